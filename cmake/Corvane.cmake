@@ -1,0 +1,52 @@
+# One static library per subsystem folder, built from every source file in the
+# folder, and one GoogleTest executable from every source file in its tests/.
+# Globbing keeps parallel work on one subsystem from colliding in this file.
+#
+#   corvane_subsystem(<folder> [DEPENDS <targets...>])
+function(corvane_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(lib corvane_${name})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  set(has_cpp FALSE)
+  foreach(s ${srcs})
+    if(s MATCHES "\\.(cpp|c)$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${lib} STATIC ${srcs})
+    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS})
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} INTERFACE ${ARG_DEPENDS})
+  endif()
+
+  if(CORVANE_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    set(has_test FALSE)
+    foreach(s ${tests})
+      if(s MATCHES "\\.cpp$")
+        set(has_test TRUE)
+      endif()
+    endforeach()
+    if(has_test)
+      set(exe ${lib}_tests)
+      add_executable(${exe} ${tests})
+      target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
+      target_compile_definitions(${exe} PRIVATE
+        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+      add_dependencies(${exe} corvane_data)
+      gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,19 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+int main(int argc, char **argv)
+{
+    // Tests run headless (CI has no display) unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Vendrel");
+    QCoreApplication::setApplicationName("Corvane");
+    // Qt sets LC_NUMERIC from the environment; pin the C locale so a test
+    // that wants another locale sets it explicitly and restores it.
+    std::setlocale(LC_NUMERIC, "C");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
