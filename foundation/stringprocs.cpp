@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace foundation {
 
 // ---------------------------------------------------------------------------
@@ -226,13 +230,14 @@ QString TPcreRegex::Match::captured(QStringView Subject, int g) const
     return Subject.mid(Starts[g], Ends[g] - Starts[g]).toString();
 }
 
-bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result,
-                        bool NotEmptyAtStart) const
+bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bool NotEmptyAtStart,
+                        bool NotEmpty) const
 {
     if (Offset < 0 || Offset > Subject.size())
         return false;
     pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
-    const uint32_t opts = NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0;
+    const uint32_t opts =
+        (NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | (NotEmpty ? PCRE2_NOTEMPTY : 0);
     const int rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()),
                                PCRE2_SIZE(Offset), opts, md, nullptr);
     if (rc < 0) {
@@ -446,6 +451,25 @@ QString RegexEscape(const QString &S)
         out += c;
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Big texts
+
+void ReserveLargeText(QString &Text, qsizetype Size)
+{
+    Text.reserve(Size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    const qsizetype bytes = Text.capacity() * qsizetype(sizeof(QChar));
+    if (bytes < qsizetype(4 * huge))
+        return;
+    const quintptr p = quintptr(Text.data());
+    const quintptr from = (p + huge - 1) & ~(huge - 1);
+    const quintptr to = (p + quintptr(bytes)) & ~(huge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 // ---------------------------------------------------------------------------

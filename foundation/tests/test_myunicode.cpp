@@ -28,7 +28,7 @@ struct Recorded {
 class MessageRecorder {
 public:
     MessageRecorder()
-        : m_scope([this](const QString &t, MessageKind k) {
+        : m_scope([this](const QString &t, MessageKind k, const QString &) {
               messages.push_back({t, k});
           })
     {
