@@ -580,30 +580,76 @@ void TEasyEditorRuler::SetTopIndent(int value)
 
 TEasyEditorColors::TEasyEditorColors(TEasySettingsOwner *owner) : FOwner(owner)
 {
-    using C = TEasyEditorColor;
-    auto &c = FColors;
-    c[size_t(C::SelColor)] = clHighlightText;
-    c[size_t(C::SelBackColor)] = clHighlight;
-    c[size_t(C::SearchMatchColor)] = rgb(0, 255, 0);
-    c[size_t(C::SearchMatchBackColor)] = 0;
-    c[size_t(C::ReadOnlyColor)] = clBtnFace;
-    c[size_t(C::DisabledColor)] = clBtnFace;
-    c[size_t(C::InActiveSelColor)] = clWindowText;
-    c[size_t(C::InActiveSelBackColor)] = clBtnFace;
-    c[size_t(C::LiveSpellColor)] = rgb(255, 0, 0);
-    c[size_t(C::HyperStringColor)] = rgb(0, 0, 255);
-    c[size_t(C::FmtMarkColor)] = clBtnShadow;
-    c[size_t(C::CollapseLineColor)] = clBtnShadow;
-    c[size_t(C::BracketMatchColor)] = rgb(153, 204, 255);
-    c[size_t(C::BlockMatchColor)] = rgb(191, 255, 191);
-    c[size_t(C::BlockMatchErrorColor)] = rgb(255, 220, 220);
-    c[size_t(C::SelectedMatchColor)] = rgb(255, 199, 60);
+    // The set starts with the button face; the stream default of the base differs.
+    FInActiveSelBackColor = clBtnFace;
 }
 
-void TEasyEditorColors::Assign(const TEasyEditorColors &source)
+TEasyColor *TEasyEditorColors::field(TEasyEditorColor which)
 {
-    for (int i = 0; i < int(TEasyEditorColor::Count); ++i)
-        Set(TEasyEditorColor(i), source.FColors[size_t(i)]);
+    using C = TEasyEditorColor;
+    switch (which) {
+    case C::SelColor:
+        return &FSelColor;
+    case C::SelBackColor:
+        return &FSelBackColor;
+    case C::SearchMatchColor:
+        return &FSearchMatchColor;
+    case C::SearchMatchBackColor:
+        return &FSearchMatchBackColor;
+    case C::ReadOnlyColor:
+        return &FReadOnlyColor;
+    case C::DisabledColor:
+        return &FDisabledColor;
+    case C::InActiveSelColor:
+        return &FInActiveSelColor;
+    case C::InActiveSelBackColor:
+        return &FInActiveSelBackColor;
+    case C::LiveSpellColor:
+        return &FLiveSpellColor;
+    case C::HyperStringColor:
+        return &FHyperStringColor;
+    case C::FmtMarkColor:
+        return &FFmtMarkColor;
+    case C::CollapseLineColor:
+        return &FCollapseLineColor;
+    case C::BracketMatchColor:
+        return &FBracketMatchColor;
+    case C::BlockMatchColor:
+        return &FBlockMatchColor;
+    case C::BlockMatchErrorColor:
+        return &FBlockMatchErrorColor;
+    case C::SelectedMatchColor:
+        return &FSelectedMatchColor;
+    case C::Count:
+        break;
+    }
+    return nullptr;
+}
+
+TColor TEasyEditorColors::Get(TEasyEditorColor which) const
+{
+    TEasyColor *f = const_cast<TEasyEditorColors *>(this)->field(which);
+    return f ? *f : clNone;
+}
+
+void TEasyEditorColors::Assign(const TCustomEasyEditorColors &source)
+{
+    SetSelColor(source.SelColor());
+    SetSelBackColor(source.SelBackColor());
+    SetSearchMatchColor(source.SearchMatchColor());
+    SetSearchMatchBackColor(source.SearchMatchBackColor());
+    SetReadOnlyColor(source.ReadOnlyColor());
+    SetDisabledColor(source.DisabledColor());
+    SetInActiveSelColor(source.InActiveSelColor());
+    SetInActiveSelBackColor(source.InActiveSelBackColor());
+    SetLiveSpellColor(source.LiveSpellColor());
+    SetHyperStringColor(source.HyperStringColor());
+    SetFmtMarkColor(source.FmtMarkColor());
+    SetCollapseLineColor(source.CollapseLineColor());
+    SetBracketMatchColor(source.BracketMatchColor());
+    SetBlockMatchColor(source.BlockMatchColor());
+    SetBlockMatchErrorColor(source.BlockMatchErrorColor());
+    SetSelectedMatchColor(source.SelectedMatchColor());
 }
 
 void TEasyEditorColors::Changed()
@@ -614,9 +660,10 @@ void TEasyEditorColors::Changed()
 
 void TEasyEditorColors::Set(TEasyEditorColor which, TColor value)
 {
-    if (which == TEasyEditorColor::Count || FColors[size_t(which)] == value)
+    TEasyColor *f = field(which);
+    if (!f || *f == value)
         return;
-    FColors[size_t(which)] = value;
+    *f = value;
     using C = TEasyEditorColor;
     using Q = TEasySettingsQuery;
     switch (which) {

@@ -6,6 +6,7 @@
 
 #include "editor/EasyControls.h"
 #include "editor/EasyEditorTypes.h"
+#include "editor/EasyParserStyles.h"
 
 #include <QBrush>
 #include <QImage>
@@ -317,48 +318,36 @@ enum class TEasyEditorColor {
     Count
 };
 
-class TEasyEditorColors {
+class TEasyEditorColors : public TCustomEasyEditorColors {
 public:
     explicit TEasyEditorColors(TEasySettingsOwner *owner);
-    virtual ~TEasyEditorColors() = default;
-    void Assign(const TEasyEditorColors &source);
+    void Assign(const TCustomEasyEditorColors &source);
 
-    TColor Get(TEasyEditorColor which) const { return FColors[size_t(which)]; }
+    TColor Get(TEasyEditorColor which) const;
     void Set(TEasyEditorColor which, TColor value);
 
-    TColor SelColor() const { return Get(TEasyEditorColor::SelColor); }
-    TColor SelBackColor() const { return Get(TEasyEditorColor::SelBackColor); }
-    TColor SearchMatchColor() const { return Get(TEasyEditorColor::SearchMatchColor); }
-    TColor SearchMatchBackColor() const { return Get(TEasyEditorColor::SearchMatchBackColor); }
-    TColor ReadOnlyColor() const { return Get(TEasyEditorColor::ReadOnlyColor); }
-    TColor DisabledColor() const { return Get(TEasyEditorColor::DisabledColor); }
-    TColor InActiveSelColor() const { return Get(TEasyEditorColor::InActiveSelColor); }
-    TColor InActiveSelBackColor() const { return Get(TEasyEditorColor::InActiveSelBackColor); }
-    TColor LiveSpellColor() const { return Get(TEasyEditorColor::LiveSpellColor); }
-    TColor HyperStringColor() const { return Get(TEasyEditorColor::HyperStringColor); }
-    TColor FmtMarkColor() const { return Get(TEasyEditorColor::FmtMarkColor); }
-    TColor CollapseLineColor() const { return Get(TEasyEditorColor::CollapseLineColor); }
-    TColor BracketMatchColor() const { return Get(TEasyEditorColor::BracketMatchColor); }
-    TColor BlockMatchColor() const { return Get(TEasyEditorColor::BlockMatchColor); }
-    TColor BlockMatchErrorColor() const { return Get(TEasyEditorColor::BlockMatchErrorColor); }
-    TColor SelectedMatchColor() const { return Get(TEasyEditorColor::SelectedMatchColor); }
-
-    void SetSelColor(TColor v) { Set(TEasyEditorColor::SelColor, v); }
-    void SetSelBackColor(TColor v) { Set(TEasyEditorColor::SelBackColor, v); }
-    void SetSearchMatchColor(TColor v) { Set(TEasyEditorColor::SearchMatchColor, v); }
-    void SetSearchMatchBackColor(TColor v) { Set(TEasyEditorColor::SearchMatchBackColor, v); }
-    void SetReadOnlyColor(TColor v) { Set(TEasyEditorColor::ReadOnlyColor, v); }
-    void SetDisabledColor(TColor v) { Set(TEasyEditorColor::DisabledColor, v); }
-    void SetInActiveSelColor(TColor v) { Set(TEasyEditorColor::InActiveSelColor, v); }
-    void SetInActiveSelBackColor(TColor v) { Set(TEasyEditorColor::InActiveSelBackColor, v); }
-    void SetLiveSpellColor(TColor v) { Set(TEasyEditorColor::LiveSpellColor, v); }
-    void SetHyperStringColor(TColor v) { Set(TEasyEditorColor::HyperStringColor, v); }
-    void SetFmtMarkColor(TColor v) { Set(TEasyEditorColor::FmtMarkColor, v); }
-    void SetCollapseLineColor(TColor v) { Set(TEasyEditorColor::CollapseLineColor, v); }
-    void SetBracketMatchColor(TColor v) { Set(TEasyEditorColor::BracketMatchColor, v); }
-    void SetBlockMatchColor(TColor v) { Set(TEasyEditorColor::BlockMatchColor, v); }
-    void SetBlockMatchErrorColor(TColor v) { Set(TEasyEditorColor::BlockMatchErrorColor, v); }
-    void SetSelectedMatchColor(TColor v) { Set(TEasyEditorColor::SelectedMatchColor, v); }
+#define EASY_EDITOR_COLOR_SETTER(Name)                                                             \
+    void Set##Name(TEasyColor Value) override                                                      \
+    {                                                                                              \
+        Set(TEasyEditorColor::Name, Value);                                                        \
+    }
+    EASY_EDITOR_COLOR_SETTER(SelColor)
+    EASY_EDITOR_COLOR_SETTER(SelBackColor)
+    EASY_EDITOR_COLOR_SETTER(SearchMatchColor)
+    EASY_EDITOR_COLOR_SETTER(SearchMatchBackColor)
+    EASY_EDITOR_COLOR_SETTER(ReadOnlyColor)
+    EASY_EDITOR_COLOR_SETTER(DisabledColor)
+    EASY_EDITOR_COLOR_SETTER(InActiveSelColor)
+    EASY_EDITOR_COLOR_SETTER(InActiveSelBackColor)
+    EASY_EDITOR_COLOR_SETTER(LiveSpellColor)
+    EASY_EDITOR_COLOR_SETTER(HyperStringColor)
+    EASY_EDITOR_COLOR_SETTER(FmtMarkColor)
+    EASY_EDITOR_COLOR_SETTER(CollapseLineColor)
+    EASY_EDITOR_COLOR_SETTER(BracketMatchColor)
+    EASY_EDITOR_COLOR_SETTER(BlockMatchColor)
+    EASY_EDITOR_COLOR_SETTER(BlockMatchErrorColor)
+    EASY_EDITOR_COLOR_SETTER(SelectedMatchColor)
+#undef EASY_EDITOR_COLOR_SETTER
 
     // The selection colours to paint with: the active pair while the editor has the
     // focus, or when the inactive pair is the same as the active one.
@@ -370,8 +359,8 @@ protected:
     virtual void Changed();
 
 private:
+    TEasyColor *field(TEasyEditorColor which);
     TEasySettingsOwner *FOwner;
-    TColor FColors[size_t(TEasyEditorColor::Count)];
 };
 
 } // namespace editor
