@@ -173,7 +173,8 @@ TEST(SearchUtils, ZeroLengthMatchesDoNotEndTheSearch)
         {"a\r\nb", "^", {}},
         {"ab", "(?=b)", {}},
         {"bab", "a|", {{2, 1, 1, 2}}},
-        {"xxx", "x??", {{1, 1, 1, 1}, {2, 1, 1, 2}, {3, 1, 1, 3}}},
+        {"xx", "x??", {{1, 1, 1, 1}, {2, 1, 1, 2}}},
+        {"12", "[0-9]+", {{1, 2, 1, 1}}}, // a pattern longer than the text
     };
     for (const auto &c : cases)
         EXPECT_EQ(findRegex(c.text, c.pattern), c.expected) << c.pattern << " in " << c.text;
