@@ -1,5 +1,6 @@
 // Delayed calls, console capture, proxy settings and folder procedures.
 
+#include "foundation/prompts.h"
 #include "foundation/sysprocs.h"
 #include "testing/TestSupport.h"
 
@@ -87,9 +88,19 @@ TEST(RunAndCaptureOutput, TimeOutAndCancelStopTheProgram)
 
 TEST(RunAndCaptureOutput, ProgramThatCannotStart)
 {
+    QStringList Shown;
+    ScopedPromptHandlers Capture(
+        [&](const QString &Text, MessageKind Kind, const QString &Caption) {
+            EXPECT_EQ(Kind, MessageKind::Error);
+            EXPECT_EQ(Caption, "Error");
+            Shown.append(Text);
+        });
     QString Output = "stale";
     EXPECT_EQ(RunAndCaptureOutput("/nonexistent/program", {}, Output, false, false), crStartFailed);
     EXPECT_TRUE(Output.isEmpty());
+    EXPECT_TRUE(Shown.isEmpty());
+    EXPECT_EQ(RunAndCaptureOutput("/nonexistent/program", {}, Output, true, false), crStartFailed);
+    EXPECT_EQ(Shown.size(), 1);
 }
 
 TEST(RunDelayed, RunsOnTheMainThreadInOrder)
