@@ -272,12 +272,12 @@ int GetVScrollBarWidth()
 
 void GetFileVersionNumbers(int &Major, int &Minor, int &Release, int &Build)
 {
-    const QStringList Parts = QCoreApplication::applicationVersion().split(u'.');
-    auto Part = [&](int I) { return I < Parts.size() ? Parts[I].toInt() & 0xFFFF : 0; };
-    Major = Part(0);
-    Minor = Part(1);
-    Release = Part(2);
-    Build = Part(3);
+    const QStringList Fields = QCoreApplication::applicationVersion().split(u'.');
+    auto Field = [&](int I) { return I < Fields.size() ? Fields[I].toInt() & 0xFFFF : 0; };
+    Major = Field(0);
+    Minor = Field(1);
+    Release = Field(2);
+    Build = Field(3);
 }
 
 QString GetFullVersionText()

@@ -86,6 +86,18 @@ TEST(RunAndCaptureOutput, TimeOutAndCancelStopTheProgram)
     EXPECT_LT(Clock.elapsed(), 10000);
 }
 
+TEST(RunAndCaptureOutput, WorksOnAWorkerThread)
+{
+    QString Output;
+    int Result = -1;
+    QThread *Worker = QThread::create([&] { Result = sh("echo worker", Output, false); });
+    Worker->start();
+    ASSERT_TRUE(Worker->wait(10000));
+    delete Worker;
+    EXPECT_EQ(Result, crOk);
+    EXPECT_EQ(Output, "worker\n");
+}
+
 TEST(RunAndCaptureOutput, ProgramThatCannotStart)
 {
     QStringList Shown;
