@@ -3,6 +3,8 @@
 // Program-wide option variables with their defaults, the program folders,
 // the product addresses, the supported file types and the parser list.
 
+#include "foundation/colorutils.h" // kNoColor
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,11 +15,9 @@ class TParserStylesAccess;
 
 inline constexpr int kProgramMajorVersion = 7;
 inline constexpr int kProgramMinorVersion = 0;
-// The build number this program records as "VersionRun7" when it saves.
+// The build of this source; recorded as "VersionRun7" when the program was
+// started without its version set (GetFileBuildNumber gives 0 then).
 inline constexpr int kProgramBuildNumber = 300;
-
-// "No colour" in the options' colour integers.
-inline constexpr int kNoColor = 0x1FFFFFFF;
 
 // Every option lives below this key of the current user.
 inline constexpr char kOptionsKey[] = "\\Software\\Vendrel\\Corvane\\7.0\\";

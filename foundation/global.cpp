@@ -2,6 +2,8 @@
 
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
+#include "foundation/proclib.h"
+#include "foundation/sysprocs.h"
 #include "foundation/registryAPI.h"
 #include "foundation/stat_actions.h"
 #include "platform/AppPaths.h"
@@ -650,9 +652,7 @@ QString NormalizeAIEngine(const QString &Name)
 void LoadSettings()
 {
     TProgramOptions &o = Options;
-    o.TempDir = QDir::tempPath() + QLatin1Char('/');
-    if (!AppFolders.TempFolder.isEmpty())
-        o.TempDir = AppFolders.TempFolder;
+    o.TempDir = GetTempDir();
 
     guarded([&] {
         TRegistryAPI reg(readFromFile());
@@ -774,7 +774,8 @@ void SaveSettings()
         reg.WriteBool(QStringLiteral("ShowWelcome"), o.General.ShowWelcome);
         reg.WriteBool(QStringLiteral("HideSplashScreen"), o.HideSplashScreen);
         reg.WriteString(QStringLiteral("InterfaceLanguage"), o.InterfaceLanguage);
-        reg.WriteInteger(versionRunName(), kProgramBuildNumber);
+        const int build = GetFileBuildNumber();
+        reg.WriteInteger(versionRunName(), build > 0 ? build : kProgramBuildNumber);
         if (o.AIAddFile.Known) {
             writeRect(reg, QStringLiteral("AIAddFile"), o.AIAddFile, 40, 50);
             reg.WriteBool(QStringLiteral("AIAddFileMaximized"), o.AIAddFile.Maximized);

@@ -1,6 +1,7 @@
 #include "foundation/global_folders.h"
 
 #include "foundation/datafiles.h"
+#include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "platform/AppPaths.h"
@@ -206,11 +207,6 @@ int GetDocTypeByName(const QString &Name)
 
 // ---------------------------------------------------------------------------
 // Paths
-
-bool IsFtpFileName(const QString &FileName)
-{
-    return FileName.startsWith(QLatin1String("FTP::"), Qt::CaseInsensitive);
-}
 
 std::optional<QString> TryGetMirroredFolder(const QString &Path)
 {

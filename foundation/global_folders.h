@@ -36,8 +36,6 @@ int GetDocTypeByName(const QString &Name);
 
 // --- Paths -----------------------------------------------------------------------
 
-bool IsFtpFileName(const QString &FileName);
-
 // The relative folder ("ftp.Site/www/css/", "web/site/") that mirrors where
 // a file lives, for backups and recovery copies. Empty for a name without a
 // folder, and also when the name holds a ".." component: a mirrored folder
