@@ -2,6 +2,7 @@
 
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "platform/AppPaths.h"
@@ -243,9 +244,13 @@ bool BackupBeforeSave(const QString &FileName, QString *Error)
     if (!Options.Files.Backups || !QFileInfo(FileName).isFile())
         return true;
     auto fail = [&](const QString &why) {
+        const QString message =
+            QStringLiteral("The backup copy of %1 could not be made: %2").arg(FileName, why);
+        // A caller that does not take the message still lets the user know.
         if (Error)
-            *Error =
-                QStringLiteral("The backup copy of %1 could not be made: %2").arg(FileName, why);
+            *Error = message;
+        else
+            ShowMessage(message, MessageKind::Warning);
         return false;
     };
     QString target;

@@ -46,8 +46,9 @@ std::optional<QString> TryGetMirroredFolder(const QString &Path);
 
 // With the Backups option on, copies an existing file before it is saved:
 // into BackupDir's mirrored folder when BackupDir exists, else to
-// FileName + ".bak". Returns false, with a message in Error, when the copy
-// could not be made; true when it was made or was not needed.
+// FileName + ".bak". Returns false when the copy could not be made, with the
+// message in Error, or shown as a warning when Error is null; true when it
+// was made or was not needed.
 bool BackupBeforeSave(const QString &FileName, QString *Error = nullptr);
 
 // Moves the file to the desktop's trash; false when it does not exist or

@@ -1,4 +1,5 @@
 #include "OptionsFixture.h"
+#include "foundation/prompts.h"
 #include "testing/TestSupport.h"
 
 #include <sys/stat.h>
@@ -144,6 +145,13 @@ TEST_F(BackupTest, CopiesBesideOrIntoTheMirroredFolderAndReportsFailures)
     writeFile(dir.filePath("blocked/") + GetMirroredFolder(file).section('/', 0, 0), "x");
     EXPECT_FALSE(BackupBeforeSave(file, &error));
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    QString shown;
+    {
+        ScopedPromptHandlers prompts(
+            [&](const QString &text, MessageKind, const QString &) { shown = text; });
+        EXPECT_FALSE(BackupBeforeSave(file));
+    }
+    EXPECT_EQ(shown, error) << "without an error slot the user is told";
     EXPECT_TRUE(BackupBeforeSave(dir.filePath("missing.html"), &error));
 }
 
