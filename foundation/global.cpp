@@ -3,9 +3,9 @@
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
-#include "foundation/sysprocs.h"
 #include "foundation/registryAPI.h"
 #include "foundation/stat_actions.h"
+#include "foundation/sysprocs.h"
 #include "platform/AppPaths.h"
 #include "platform/SecretStore.h"
 
@@ -369,16 +369,18 @@ void loadSecrets(TRegistryAPI &Reg)
 {
     platform::SecretStore secrets;
     // An older build or an imported settings file may hold the token in
-    // clear and the password scrambled: take the token into the secret
-    // store, and drop both from the settings.
-    QString legacyToken;
-    if (readText(Reg, QStringLiteral("AccountToken"), legacyToken)) {
-        if (!legacyToken.isEmpty() && !secrets.lookup(QString::fromLatin1(kAccountTokenSecret)))
-            secrets.store(QString::fromLatin1(kAccountTokenSecret), legacyToken);
-        guarded([&] { Reg.DeleteValue(QStringLiteral("AccountToken")); });
-    }
-    if (Reg.ValueExists(QStringLiteral("AccountPassword")))
-        guarded([&] { Reg.DeleteValue(QStringLiteral("AccountPassword")); });
+    // clear and the password scrambled: move both into the secret store
+    // and out of the settings.
+    const auto migrate = [&](const QString &Name, const char *Key, bool Scrambled) {
+        QString legacy;
+        if (!readText(Reg, Name, legacy))
+            return;
+        if (!legacy.isEmpty() && !secrets.lookup(QString::fromLatin1(Key)))
+            secrets.store(QString::fromLatin1(Key), Scrambled ? ScramblePassword(legacy) : legacy);
+        guarded([&] { Reg.DeleteValue(Name); });
+    };
+    migrate(QStringLiteral("AccountToken"), kAccountTokenSecret, false);
+    migrate(QStringLiteral("AccountPassword"), kAccountPasswordSecret, true);
     Options.Tools.AccountPassword =
         secrets.lookup(QString::fromLatin1(kAccountPasswordSecret)).value_or(QString());
     Options.Tools.AccountToken =

@@ -1,5 +1,6 @@
 #include "OptionsFixture.h"
 #include "foundation/global.h"
+#include "foundation/proclib.h"
 #include "foundation/stat_actions.h"
 #include "platform/SecretStore.h"
 #include "testing/TestSupport.h"
@@ -525,9 +526,10 @@ TEST_F(OptionsTest, FileExplorerValuesComeFromThePanel)
 
 TEST_F(OptionsTest, LegacySecretsLeaveTheSettings)
 {
-    store("Tools", {{"AccountToken", "tok-123"}, {"AccountPassword", "scrambled"}});
+    store("Tools", {{"AccountToken", "tok-123"}, {"AccountPassword", ScramblePassword("secret")}});
     LoadSettings();
     EXPECT_EQ(Options.Tools.AccountToken, "tok-123");
+    EXPECT_EQ(Options.Tools.AccountPassword, "secret");
     EXPECT_EQ(stored("Tools", "AccountToken"), "<missing>");
     EXPECT_EQ(stored("Tools", "AccountPassword"), "<missing>");
     EXPECT_FALSE(readFile(registryFile()).contains("tok-123"));
