@@ -15,9 +15,14 @@ class OptionsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
             saved.append({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
         }
+        // Secrets the options store go to the file in the temporary config
+        // folder, never into a keyring of the user running the tests.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
