@@ -559,10 +559,17 @@ void TEasyStrings::AppendLinesOf(const QString &Arena, int From, int To, bool Fi
         GrowFor(1);
         const int idx = Count();
         FLines.InsertGap(idx, 1);
-        if (OnGet)
-            SetRecText(FLines[idx], StoredText(QString(Arena.constData() + s, len)));
-        else
+        if (OnGet) {
+            // The filter sees the text in place; only a line it rewrites is copied.
+            QString t = QString::fromRawData(Arena.constData() + s, len);
+            OnGet(this, t, true);
+            if (t.constData() == Arena.constData() + s && t.size() == len)
+                SetRecTextShared(FLines[idx], p + s, len);
+            else
+                SetRecText(FLines[idx], t);
+        } else {
             SetRecTextShared(FLines[idx], p + s, len);
+        }
     };
     for (int i = From; i < To; ++i) {
         const char16_t c = p[i];
