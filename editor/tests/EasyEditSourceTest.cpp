@@ -697,6 +697,26 @@ TEST(EditSource, BracketsInListsAndInText)
     pt = QPoint(0, 2);
     EXPECT_FALSE(s.FindOpenBracket(u')', pt));
     EXPECT_FALSE(s.FindCloseBracket(u'x', pt));
+
+    // A bracket right after a comment is code, whatever the character before it.
+    s.SetText("(/**/)");
+    pt = QPoint(0, 0);
+    ASSERT_TRUE(s.FindCloseBracket(u'(', pt));
+    EXPECT_EQ(pt, QPoint(5, 0));
+}
+
+TEST(EditSource, LiveSpellingMarksWordsOfSpellTokens)
+{
+    TEasyEditSource s;
+    FakeParser p;
+    s.SetParser(&p);
+    s.OnWordSpell = [](TCustomEasyEditSource *, const QString &w, bool &ok) { ok = w != "teh"; };
+    s.SetOptions(s.Options() | srLiveSpell);
+    s.SetText("teh /* teh */ \"teh\"");
+    s.ParseTo(0);
+    EXPECT_EQ(s.Strings().GetData(0, 1), 1) << "a plain word token is not checked";
+    EXPECT_EQ(s.Strings().GetData(0, 8), 2 + 0x7FFF) << "in a comment";
+    EXPECT_EQ(s.Strings().GetData(0, 16), 3 + 0x7FFF) << "in a string";
 }
 
 TEST(EditSource, SpecialWords)
