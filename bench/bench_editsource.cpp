@@ -169,6 +169,28 @@ BENCHMARK(BM_KeystrokeDeepInFile)
         return c[c.size() / 2];
     });
 
+// Enter at line 1,000,000: a line is inserted in the middle of 2,000,000.
+void BM_EnterDeepInFile(benchmark::State &state)
+{
+    TEasyEditSource &s = Loaded();
+    const int line = 1000000;
+    s.ParseTo(line + Screen);
+    for (auto _ : state) {
+        s.JumpTo(10, line);
+        s.BeginSourceUpdate(oprBreak);
+        s.BreakString();
+        s.JumpTo(0, line + 1);
+        s.EndSourceUpdate();
+        s.ParseTo(line + Screen);
+        state.PauseTiming();
+        s.Undo();
+        s.ParseTo(line + Screen);
+        state.ResumeTiming();
+    }
+    state.SetLabel("break + re-parse of the screen");
+}
+BENCHMARK(BM_EnterDeepInFile)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
 // Replace 100,000 matches as one undo group, then undo it.
 void BM_ReplaceAllAndUndo(benchmark::State &state)
 {

@@ -290,6 +290,107 @@ TEST(EditSource, NavigateEdges)
     EXPECT_EQ(s.CurrentPosition(), QPoint(2, 4)) << "end of the last line";
 }
 
+TEST(EditSource, CaretOverTabs)
+{
+    TEasyEditSource s;
+    s.SetOptions(s.Options() | srUseTab);
+    s.SetText("\tx");
+    s.MoveRight();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(8, 0)) << "over the whole tab";
+    s.MoveLeft();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0));
+    s.SetOptions(s.Options() | srCursorThroughTabs);
+    s.MoveRight();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(1, 0)) << "inside the tab's span";
+    s.SetOptions(s.Options() | srAlwaysOnTabs);
+    s.JumpTo(5, 0);
+    EXPECT_EQ(s.CurrentPosition(), QPoint(8, 0)) << "snaps to the nearer edge";
+    s.JumpTo(3, 0);
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0));
+    EXPECT_EQ(s.GetCharacterPos(), QPoint(0, 0));
+    s.JumpTo(9, 0);
+    EXPECT_EQ(s.GetCharacterPos(), QPoint(2, 0));
+}
+
+TEST(EditSource, LeavingALineTrimsItWithoutEndingRedo)
+{
+    TEasyEditSource s;
+    s.SetOptions(s.Options() & ~srGroupUndo);
+    s.SetText("ab\ncd");
+    s.JumpTo(2, 0);
+    Type(s, "  x");
+    s.Undo(); // takes the x
+    EXPECT_EQ(Raw(s).at(0), "ab  ");
+    ASSERT_TRUE(s.RedoAvailable());
+    FakeView v;
+    v.Attach(s);
+    s.Navigate(0, 1);
+    EXPECT_EQ(Raw(s).at(0), "ab");
+    ASSERT_FALSE(v.ends.empty());
+    EXPECT_TRUE(v.ends.back().state & csLineTrimmed);
+    EXPECT_TRUE(s.RedoAvailable()) << "a trim is not a new edit";
+}
+
+TEST(EditSource, UndoneMultiLineDeletionIsSelectedWithItsBreaks)
+{
+    TEasyEditSource s;
+    s.SetText("ab\ncd");
+    int selLen = -1;
+    QPoint selPos;
+    s.OnUndoSelection = [&](QPoint p, int len) {
+        selPos = p;
+        selLen = len;
+    };
+    // What the editor does for a selection from (1,0) to (1,1).
+    s.BeginSourceUpdate(oprDeleteBlock);
+    s.LockUndo();
+    s.JumpTo(1, 0);
+    s.DeleteString(INT_MAX);
+    s.JoinStrings();
+    s.DeleteString(1);
+    s.UnlockUndo();
+    s.EndSourceUpdate();
+    EXPECT_EQ(Raw(s), QStringList{"ad"});
+    s.Undo();
+    EXPECT_EQ(Raw(s), (QStringList{"ab", "cd"}));
+    EXPECT_EQ(selPos, QPoint(1, 0));
+    EXPECT_EQ(selLen, 4) << "b, the line break as 2, c";
+}
+
+TEST(EditSource, UndoOnlyChangesRestoresByPosition)
+{
+    TEasyEditSource s;
+    s.SetOptions((s.Options() | srUndoOnlyChanges) & ~srGroupUndo);
+    s.SetText("abc\ndef");
+    s.JumpTo(1, 1);
+    s.InsertString("XY");
+    s.JumpTo(0, 0);
+    s.Undo();
+    EXPECT_EQ(Raw(s), (QStringList{"abc", "def"}));
+    s.Redo();
+    EXPECT_EQ(Raw(s), (QStringList{"abc", "dXYef"}));
+}
+
+TEST(EditSource, AutoIndentAndPrevIndent)
+{
+    TEasyEditSource s;
+    s.SetText("    a\n\n");
+    s.JumpTo(0, 1);
+    s.AutoIndent(true, 4);
+    EXPECT_EQ(Raw(s).at(1), "    ");
+    EXPECT_EQ(s.CurrentPosition(), QPoint(4, 1));
+    TEasyEditSource t;
+    t.SetOptions(t.Options() | srUseTab | srOptimalFill);
+    t.SetText("x\n\n");
+    t.JumpTo(0, 1);
+    t.AutoIndent(true, 10);
+    EXPECT_EQ(Raw(t).at(1), "\t  ");
+    t.SetOptions(t.Options() & ~srAutoIndent);
+    t.JumpTo(0, 0);
+    t.AutoIndent(true, 3);
+    EXPECT_EQ(Raw(t).at(0), "x") << "off: nothing";
+}
+
 TEST(EditSource, JumpOntoFoldedLineOpensTheFold)
 {
     TEasyEditSource s;
