@@ -212,7 +212,11 @@ TEST(EditSource, AssigningTextResetsHistoryAndCaret)
     s.JumpTo(1, 2);
     Type(s, "zz");
     ASSERT_TRUE(s.UndoAvailable());
+    FakeView v;
+    v.Attach(s);
     s.Strings().Put(1, "B"); // from outside the primitives
+    ASSERT_FALSE(v.ends.empty());
+    EXPECT_TRUE(v.ends.back().state & csModifiedChanged);
     EXPECT_FALSE(s.UndoAvailable());
     EXPECT_FALSE(s.RedoAvailable());
     EXPECT_EQ(s.CurrentPosition(), QPoint(0, 1));
@@ -923,6 +927,22 @@ TEST(EditSource, SkippedLinesHandOnTheirSavedState)
     s.ParseTo(3);
     EXPECT_EQ(s.Strings().GetState(2), 0) << "the } popped the state saved by {";
     EXPECT_EQ(s.Strings().GetState(3), 0);
+}
+
+TEST(EditSource, ParserGoingAwayIsForgotten)
+{
+    TEasyEditSource s;
+    {
+        FakeParser p;
+        s.SetParser(&p);
+        s.SetText("a /* b");
+        s.ParseTo(0);
+        EXPECT_EQ(s.Parser(), &p);
+    }
+    EXPECT_EQ(s.Parser(), nullptr);
+    s.JumpTo(0, 0);
+    s.InsertString("x"); // parses nothing, touches no parser
+    EXPECT_EQ(Raw(s), QStringList{"xa /* b"});
 }
 
 TEST(EditSource, UrlMarks)
