@@ -13,12 +13,10 @@
 //       -I/usr/include/KF5/KSyntaxHighlighting -lKF5SyntaxHighlighting
 //   (one command line)
 //
-// Measured on an 8-core machine under heavy load from parallel builds:
-// style sheet 61 MB/s against the peer's 8.6 MB/s, page 73 against 3.5,
-// script 41 against 1.6.
-// then build with -DCORVANE_BENCH=ON and run bench_highlight from the bin
-// folder. Without the helper the peer rows report an error and ours still run.
-// Both sides time only the highlighting of lines already in memory.
+// Measured on an 8-core machine under heavy load from parallel builds (two
+// runs): style sheet 53-61 MB/s against the peer's 6-9 MB/s, page 44-73
+// against 3.3-3.5, script 36-41 against 1.6-1.9; the target is at most half
+// the peer's time.
 
 #include "editor/EasyParserScripts.h"
 

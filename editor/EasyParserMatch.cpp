@@ -229,6 +229,8 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                     return true;
                 }
                 for (int p = max; p >= min; --p) {
+                    if (--R.Budget < 0)
+                        return false;
                     if (MatchSeq(Items, K + 1, p, false, R, End))
                         return true;
                 }
@@ -243,7 +245,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
 bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
                              bool &LineEndMatched) const
 {
-    TRun r{P, P ? Len : 0, LineStart, false};
+    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len))};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
     ALen = ok ? std::max(end, 1) : 0;

@@ -48,6 +48,9 @@ private:
         int Len;
         bool LineStart;
         mutable bool LineEnd;
+        // Backtracking steps left; a pattern that would need more (only a
+        // pathological one can) answers no match, as the pattern engine does.
+        mutable qint64 Budget;
     };
     bool Test(const TClass &C, char16_t U) const;
     static bool MatchesAtEnd(const TClass &C);

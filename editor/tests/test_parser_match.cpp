@@ -150,3 +150,17 @@ TEST(ParserFastMatch, EveryShippedRuleAgreesOnTheFixtures)
     }
     EXPECT_GT(compared, 0);
 }
+
+TEST(ParserFastMatch, PathologicalBacktrackingGivesUp)
+{
+    TEasyRegExpr re(QStringLiteral("a*a*a*a*a*a*b"), true);
+    const auto fast = TEasyRuleMatcher::Compile(re);
+    ASSERT_TRUE(fast);
+    const QString text(200, QLatin1Char('a'));
+    int len = 0;
+    bool lineEnd = false;
+    EXPECT_FALSE(fast->Match(text.constData(), int(text.size()), true, len, lineEnd));
+    const QString ok = QStringLiteral("aaab");
+    EXPECT_TRUE(fast->Match(ok.constData(), int(ok.size()), true, len, lineEnd));
+    EXPECT_EQ(len, 4);
+}
