@@ -197,6 +197,7 @@ TEasyParserRegExpr *TEasyParserState::AddExpression(const QString &Expr, int ASt
     re->SetBlock(ABlock);
     if (sdHas(ASpecial, sdHeredoc))
         re->MustCaptureGroups = true;
+    re->Prepare();
     TEasyParserRegExpr *p = re.get();
     if (Expr == QLatin1String("$")) {
         FSpecialExpr.push_back(std::move(re));
@@ -344,7 +345,7 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
         TEasyParserRegExpr *re = *it;
         int len = 0;
         bool lineEnd = false;
-        if (!re->StringMatch(text + Index, n - Index, Index == 0, len, lineEnd))
+        if (!re->RuleMatch(text + Index, n - Index, Index == 0, len, lineEnd))
             continue;
         TEasySpecialDirective special = re->Rule().Special;
         if (lineEnd)
