@@ -110,3 +110,66 @@ TEST(TagLocation, UnclosedTagUsesVoidElements)
     EXPECT_EQ(tag.Name, QStringLiteral("section"));
     EXPECT_FALSE(FindUnclosedTag(QStringLiteral("<ul></ul>"), 9, tag, kTags));
 }
+
+// The definition files the program ships: every offered tag has its section
+// with an end-tag setting, macros resolve, and value types resolve.
+class ShippedTagDefinitions : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ShippedTagDefinitions, EveryOfferedTagIsDefined)
+{
+    const QString path = QStringLiteral(CORVANE_DATA_DIR "/mldefs/") + QLatin1String(GetParam()) +
+                         QStringLiteral(".ini");
+    const foundation::TMemDataFile file(path);
+    QStringList tags =
+        sectionOf(file, QStringLiteral("%tags")) + sectionOf(file, QStringLiteral("%svgtags"));
+    ASSERT_FALSE(tags.isEmpty());
+    for (const QString &tag : tags) {
+        ASSERT_TRUE(file.ValueExists(tag, QStringLiteral("%endtag"))) << qPrintable(tag);
+        QStringList lines = sectionOf(file, tag);
+        ExpandTagDefinitionMacros(file, lines);
+        for (const QString &line : lines) {
+            EXPECT_FALSE(line.startsWith(u'#')) << qPrintable(tag);
+            const int eq = line.indexOf(u'=');
+            ASSERT_GT(eq, 0) << qPrintable(tag) << ": " << qPrintable(line);
+            int code;
+            QString resolved;
+            GetAttributeValueType(file, line.mid(eq + 1), code, 0, resolved);
+            EXPECT_GE(code, 0) << qPrintable(line);
+            EXPECT_FALSE(resolved.contains(QLatin1String("<")) && resolved.contains(u'|') &&
+                         !resolved.contains(QLatin1String("<url>")))
+                << qPrintable(line);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShippedTagDefinitions,
+                         ::testing::Values("HTML 5", "XHTML 1.0", "SVG 1.1"));
+
+TEST(ShippedHtml5Definitions, Essentials)
+{
+    const foundation::TMemDataFile file(QStringLiteral(CORVANE_DATA_DIR "/mldefs/HTML 5.ini"));
+    QStringList img = sectionOf(file, QStringLiteral("img"));
+    ExpandTagDefinitionMacros(file, img);
+    SortAttributesEventsLast(img);
+    EXPECT_TRUE(img.contains(QStringLiteral("src,r=<imageurl>")));
+    EXPECT_TRUE(img.contains(QStringLiteral("class=<class>")));
+    EXPECT_TRUE(img.last().endsWith(QLatin1String("=<event>")));
+    int code;
+    QString resolved;
+    for (const char *v : {"br", "img", "input", "meta", "link", "hr", "wbr", "source"}) {
+        GetAttributeValueType(file, QLatin1String(v), code, 1, resolved);
+        EXPECT_EQ(code, 9) << v;
+    }
+    GetAttributeValueType(file, QStringLiteral("div"), code, 1, resolved);
+    EXPECT_EQ(code, 8);
+    GetAttributeValueType(file, QStringLiteral("<target>"), code, 0, resolved);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(resolved, QStringLiteral("_blank|_self|_parent|_top"));
+
+    const QString page = QStringLiteral("<!doctype html><ul><li><img src=a.png><br>text");
+    TMarkupTag tag;
+    ASSERT_TRUE(FindUnclosedTag(page, page.size(), tag,
+                                QStringLiteral(CORVANE_DATA_DIR "/mldefs/HTML 5.ini")));
+    EXPECT_EQ(tag.Name, QStringLiteral("li"));
+    EXPECT_EQ(GetDocTypeName(page), QStringLiteral("HTML 5"));
+}
