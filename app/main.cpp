@@ -1,7 +1,8 @@
 // The corvane executable: wires the subsystems together and runs start-up.
 // Until the application shell exists it shows each named file read-only.
+#include "foundation/myunicode.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -20,10 +21,11 @@ int main(int argc, char **argv)
 
     const QStringList args = app.arguments().mid(1);
     for (const QString &name : args) {
-        QFile f(name);
         QString text;
-        if (f.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(f.readAll());
+        const foundation::TEncoding *encoding = nullptr;
+        bool detected = false;
+        if (!foundation::LoadDocumentTextEx(name, text, encoding, detected))
+            continue;
         auto *view = new QPlainTextEdit(tabs);
         view->setReadOnly(true);
         view->setPlainText(text);
