@@ -1,4 +1,8 @@
+#include "language/langutil_prefixer.h"
+#include "language/langutil_style.h"
 #include "language/validcss.h"
+
+#include "foundation/colorutils.h"
 
 #include "testing/TestSupport.h"
 
@@ -70,3 +74,30 @@ TEST_P(RealWorldSheets, ValidateWithoutErrors)
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorldSheets,
                          ::testing::Values("normalize.css", "animate.css", "bootstrap.css",
                                            "fontawesome-all.css"));
+
+class RealWorldPrefixing : public ::testing::TestWithParam<const char *> {};
+
+// Outlining and prefixing real sheets completes, and the prefixed sheet
+// still validates without errors.
+TEST_P(RealWorldPrefixing, PrefixedSheetStillValidates)
+{
+    foundation::SetColorNamesFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/colors.ini"));
+    const QString css = QString::fromUtf8(testing_support::readFile(
+        QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + QLatin1String(GetParam())));
+    TStyleSelectors rules;
+    ParseStyleSheet(css, true, rules);
+    EXPECT_GT(rules.size(), 50);
+
+    const QString prefixed =
+        PrefixizeCss(css, QStringLiteral(CORVANE_SOURCE_DIR "/data/prefixizer.ini"));
+    EXPECT_GT(prefixed.size(), css.size() / 2);
+    bool nothing = true;
+    TCSSVldtnRslts results;
+    ValidateCssText(prefixed, QStringLiteral("CSS Actual"), false, nothing, profileFolder(),
+                    results);
+    EXPECT_EQ(errorsOf(prefixed, results).toStdString(), "");
+    EXPECT_GT(results.size(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorldPrefixing,
+                         ::testing::Values("bootstrap.css", "animate.css"));
