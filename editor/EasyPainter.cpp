@@ -4,6 +4,7 @@
 
 #include <QGlyphRun>
 #include <QPainter>
+#include <QStringView>
 
 #include <algorithm>
 
@@ -220,8 +221,9 @@ void TEasyPainter::FontChanged()
 {
     if (!FFixedMetrics) {
         FLineHeight = FCharWidth = FBaseLine = FCharWidthDelta = 0;
-        FRawFonts.clear();
     }
+    for (bool &ready : FFontsReady)
+        ready = false;
     TCustomEasyPainter::FontChanged();
 }
 
@@ -512,9 +514,17 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         transparent = true;
     }
 
+    // The text part of the row is cleared in one go, so chunks in the background colour
+    // need no fill of their own.
+    if (!transparent && !FPaintBackground) {
+        const int x1 = rect.x() + begChar * cw;
+        const int x2 = rect.x() + std::max(begChar, std::min(lastChar, len)) * cw;
+        if (x2 > x1)
+            p->fillRect(QRect(x1, rect.y(), x2 - x1, lh), qc(FEdit->PaintBackgroundColor()));
+    }
     QRect textRect = rowRect;
     paintRowText(textRect, line, s, fmtS, begChar, std::min(lastChar, len), lsColor, lsBkColor,
-                 transparent, hasSel);
+                 true, hasSel);
 
     // The rest of the row, right of the text.
     const TColor background = FEdit->PaintBackgroundColor();
@@ -641,11 +651,17 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
     };
 
     int col = begChar;
+    Key key = runKey(col);
     while (col < endChar) {
-        const Key key = runKey(col);
+        // Each character's key is read once: the one that ends a run starts the next.
         int runEnd = col + 1;
-        while (runEnd < endChar && runKey(runEnd) == key && !FEdit->PaintSplitDraw(line, runEnd))
+        Key next = key;
+        while (runEnd < endChar) {
+            next = runKey(runEnd);
+            if (!(next == key) || FEdit->PaintSplitDraw(line, runEnd))
+                break;
             ++runEnd;
+        }
         TEasyStyleAttr attr;
         GetStyleAttributes(key.style < 0 ? int(NoTokenCode) : key.style, attr);
         const TEasyEditorColors &colors = FEdit->PaintColors();
@@ -667,7 +683,8 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
                    onMark(e) == cm)
                 ++e;
             const QRect r(rowRect.x() + c * cw, rowTop, (e - c) * cw, lh);
-            const QString text = cm ? fmtS.mid(c, e - c) : s.mid(c, e - c);
+            const QStringView text =
+                cm ? QStringView(fmtS).mid(c, e - c) : QStringView(s).mid(c, e - c);
             doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent);
             if (key.misspelled && FNeedSpell && !FMinimapMode) {
                 QRect w = r;
@@ -679,10 +696,11 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
             c = e;
         }
         col = runEnd;
+        key = next;
     }
 }
 
-void TEasyPainter::doTextOut(const QRect &r, const QString &text, const TEasyStyleAttr &attr,
+void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr,
                              bool inSel, bool inSearch, bool inFmtMark, TColor lsColor,
                              TColor lsBkColor, bool transparent)
 {
@@ -723,27 +741,35 @@ void TEasyPainter::doTextOut(const QRect &r, const QString &text, const TEasySty
     if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
         FDrawCanvas->fillRect(r, qc(bg));
 
-    QFont f = FEdit->PaintFont();
-    f.setBold(attr.Bold);
-    f.setItalic(attr.Italic);
-    drawCells(r, text, f, qc(fc), attr.Underline, attr.StrikeOut);
+    drawCells(r, text, attr.Bold, attr.Italic, qc(fc), attr.Underline, attr.StrikeOut);
 }
 
-const QRawFont &TEasyPainter::rawFont(const QFont &font)
+const QFont &TEasyPainter::styledFont(bool bold, bool italic)
 {
-    const QString key = font.key();
-    auto it = FRawFonts.find(key);
-    if (it == FRawFonts.end())
-        it = FRawFonts.insert(key, QRawFont::fromFont(font));
-    return it.value();
+    const int i = (bold ? 1 : 0) | (italic ? 2 : 0);
+    if (!FFontsReady[i]) {
+        FStyledFonts[i] = FEdit->PaintFont();
+        FStyledFonts[i].setBold(bold);
+        FStyledFonts[i].setItalic(italic);
+        FRawFonts[i] = QRawFont::fromFont(FStyledFonts[i]);
+        FFontsReady[i] = true;
+    }
+    return FStyledFonts[i];
 }
 
-void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &font,
+const QRawFont &TEasyPainter::rawFont(bool bold, bool italic)
+{
+    styledFont(bold, italic);
+    return FRawFonts[(bold ? 1 : 0) | (italic ? 2 : 0)];
+}
+
+void TEasyPainter::drawCells(const QRect &r, QStringView text, bool bold, bool italic,
                              const QColor &color, bool underline, bool strike)
 {
     QPainter *p = FDrawCanvas;
     const int cw = GetDefaultCharWidth();
     const int baseY = r.y() + GetBaseLine();
+    const int n = int(text.size());
     bool blank = true;
     for (QChar c : text)
         if (c != u' ') {
@@ -753,7 +779,7 @@ void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &f
     p->setPen(color);
     if (blank) {
         if (underline || strike) {
-            const QFontMetrics fm(font);
+            const QFontMetrics fm(styledFont(bold, italic));
             if (underline)
                 p->fillRect(QRect(r.x(), baseY + fm.underlinePos(), r.width(), fm.lineWidth()),
                             color);
@@ -763,36 +789,39 @@ void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &f
         }
         return;
     }
-    const QRawFont &raw = rawFont(font);
-    QVector<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(text) : QVector<quint32>();
-    const bool oneGlyphPerChar = glyphs.size() == text.size();
-    QVector<QPointF> positions;
-    QVector<quint32> present;
-    positions.reserve(text.size());
-    present.reserve(text.size());
+    const QRawFont &raw = rawFont(bold, italic);
+    FGlyphs.resize(size_t(n));
+    int nGlyphs = n;
+    const bool ok = raw.isValid() &&
+                    raw.glyphIndexesForChars(text.data(), n, FGlyphs.data(), &nGlyphs) &&
+                    nGlyphs == n;
+    FPresent.clear();
+    FPositions.clear();
     QVector<int> missing;
-    for (int i = 0; i < text.size(); ++i) {
-        if (!oneGlyphPerChar || glyphs[i] == 0) {
+    for (int i = 0; i < n; ++i) {
+        if (!ok || FGlyphs[size_t(i)] == 0) {
             if (text[i] != u' ' && !text[i].isLowSurrogate())
                 missing.append(i);
             continue;
         }
-        present.append(glyphs[i]);
-        positions.append(QPointF(i * cw, 0));
+        if (text[i] == u' ')
+            continue;
+        FPresent.push_back(FGlyphs[size_t(i)]);
+        FPositions.push_back(QPointF(r.x() + i * cw, baseY));
     }
-    if (!present.isEmpty()) {
+    if (!FPresent.empty()) {
         QGlyphRun run;
         run.setRawFont(raw);
-        run.setGlyphIndexes(present);
-        run.setPositions(positions);
+        run.setRawData(FPresent.data(), FPositions.data(), int(FPresent.size()));
         run.setUnderline(underline);
         run.setStrikeOut(strike);
-        p->drawGlyphRun(QPointF(r.x(), baseY), run);
+        p->drawGlyphRun(QPointF(0, 0), run);
     }
     if (missing.isEmpty())
         return;
     // Characters the font lacks come from a fallback font; one wider than its cell is
     // drawn smaller and lower instead of overflowing into the next cells.
+    const QFont &font = styledFont(bold, italic);
     const int lh = GetDefaultLineHeight();
     QFont small(font);
     if (font.pointSize() > 0)
@@ -802,7 +831,7 @@ void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &f
     const QFontMetrics fm(font);
     for (int i : missing) {
         const QString ch =
-            text[i].isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : QString(text[i]);
+            text[i].isHighSurrogate() && i + 1 < n ? text.mid(i, 2).toString() : QString(text[i]);
         const bool wide = fm.horizontalAdvance(ch) * 3 > cw * 4;
         p->setFont(wide ? small : font);
         p->drawText(QPointF(r.x() + i * cw, baseY + (wide ? lh / 4 : 0)), ch);

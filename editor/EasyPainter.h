@@ -11,7 +11,6 @@
 #include "editor/EasyEditorTypes.h"
 
 #include <QFont>
-#include <QHash>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -262,12 +261,13 @@ private:
     void paintRowText(QRect &rowRect, int line, const QString &s, const QString &fmtS, int begChar,
                       int endChar, TColor lsColor, TColor lsBkColor, bool transparent,
                       bool selShown);
-    void doTextOut(const QRect &r, const QString &text, const TEasyStyleAttr &attr, bool inSel,
+    void doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr, bool inSel,
                    bool inSearch, bool inFmtMark, TColor lsColor, TColor lsBkColor,
                    bool transparent);
-    void drawCells(const QRect &r, const QString &text, const QFont &font, const QColor &color,
+    void drawCells(const QRect &r, QStringView text, bool bold, bool italic, const QColor &color,
                    bool underline, bool strike);
-    const QRawFont &rawFont(const QFont &font);
+    const QFont &styledFont(bool bold, bool italic);
+    const QRawFont &rawFont(bool bold, bool italic);
 
     int FLineHeight = 0;
     int FCharWidth = 0;
@@ -276,7 +276,14 @@ private:
     int FCharWidthDelta = 0;
     bool FFixedMetrics = false;
     TIndentPainter FIndentPainter;
-    QHash<QString, QRawFont> FRawFonts;
+    // The editor font in its four styles, made once per font change.
+    QFont FStyledFonts[4];
+    QRawFont FRawFonts[4];
+    bool FFontsReady[4] = {false, false, false, false};
+    // Scratch buffers reused from row to row.
+    std::vector<quint32> FGlyphs;
+    std::vector<QPointF> FPositions;
+    std::vector<quint32> FPresent;
 };
 
 } // namespace editor
