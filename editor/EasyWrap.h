@@ -1,0 +1,84 @@
+#pragma once
+// The map of display rows under word wrap: each row is a piece of one document
+// line. Converts between text points (column, line) and wrapped points
+// (column in the row, display row), skipping rows hidden by folding.
+
+#include <QPoint>
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+namespace editor {
+
+struct TEasyWrapRow {
+    int Line = 0;          // document line
+    int EndChar = INT_MAX; // the row's end column
+    int StartChar = 0;     // the row's first column
+    bool Hidden = false;   // the row's line is folded away
+};
+
+struct TPointIndex {
+    int RealIndex = -1;        // index of the row in the list
+    int VisibleLineIndex = -1; // the display row: index less the hidden rows before it
+};
+
+class TEasyWrapList;
+using TUpdateWordWrapEvent =
+    std::function<void(TEasyWrapList *Sender, int FirstLine, int LastLine)>;
+
+class TEasyWrapList {
+public:
+    // Rows produced past the requested line, so that scrolling does not ask
+    // for every line on its own.
+    static constexpr int LookAheadLines = 256;
+
+    TEasyWrapList() = default;
+
+    int Count() const { return int(FRows.size()); }
+    const TEasyWrapRow &Rows(int Index) const { return FRows[size_t(Index)]; }
+    const TEasyWrapRow &operator[](int Index) const { return Rows(Index); }
+
+    // Inserts a row at its sorted place (by line, then end column); rows are
+    // normally appended, which costs nothing extra. Returns its index.
+    int Add(const TEasyWrapRow &Row);
+    void Delete(int Index);
+    void SetHidden(int Index, bool Hidden);
+    void SetRowRange(int Index, int StartChar, int EndChar);
+
+    // Makes sure rows exist up to a document line (WrapLine false) or a
+    // display row (WrapLine true), asking OnWrap for more.
+    void CheckWrapUpdated(int N, bool WrapLine);
+    TPointIndex IndexFromPoint(QPoint APoint, bool CheckEnd);
+    int IndexFromWrapPoint(QPoint APoint);
+    QPoint PointToWrapPoint(QPoint APoint, bool CheckEnd);
+    QPoint WrapPointToPoint(QPoint APoint);
+    QPoint WrapPointToPointEx(QPoint APoint);
+    int GetHiddenCount() const { return FAnyLineHidden ? FHiddenCount : 0; }
+    // Number of hidden rows among rows 0..Index-1.
+    int HiddenBefore(int Index);
+    void ClearLines(int FromLine, int ToLine);
+    void ClearList();
+
+    bool AnyLineHidden() const { return FAnyLineHidden; }
+    void SetAnyLineHidden(bool Value) { FAnyLineHidden = Value; }
+    TUpdateWordWrapEvent OnWrap;
+
+private:
+    static bool Contains(const TEasyWrapRow &R, QPoint P, bool CheckEnd);
+    int LowerBound(int Line, int EndChar) const;
+    void Invalidate(int FromIndex);
+    void ExtendPrefix(int UpTo);
+    // Index of the row shown at display row Row (counting from 0), Count when
+    // there are fewer shown rows.
+    int ShownRowIndex(int Row);
+
+    std::vector<TEasyWrapRow> FRows;
+    bool FAnyLineHidden = false;
+    int FHiddenCount = 0;
+    // FPrefix[k] = hidden rows among rows 0..k-1, valid for k <= FValid.
+    std::vector<int> FPrefix{0};
+    int FValid = 0;
+};
+
+} // namespace editor
