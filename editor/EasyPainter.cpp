@@ -549,7 +549,14 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
             DoFillSelRect(r, l, rt, sel, bk);
         };
         const bool lsBeyond = opts.has(TEasyEditorOption::eoLineStyleBeyondEol);
-        if (selBeyond) {
+        const bool custom = !FMinimapMode && FEdit->PaintHasCustomDraw();
+        TEasyDrawStates states{TEasyDrawState::csdAfterText};
+        if (selBeyond)
+            states += TEasyDrawState::csdSelection;
+        if (custom && FEdit->PaintCustomDraw(*p, rest, states + TEasyDrawState::csdBeforePaint,
+                                             line, len, QStringView()))
+            ; // the handler filled the row end itself
+        else if (selBeyond) {
             if (lsBeyond && lsColor != clNone)
                 fill(rest, selX1, selX2, lsColor, lsBkColor);
             else
@@ -558,6 +565,9 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
             const TColor bk = lsBeyond && lsBkColor != clNone ? lsBkColor : background;
             fill(rest, restLeft, restLeft, bk, bk);
         }
+        if (custom)
+            FEdit->PaintCustomDraw(*p, rest, states + TEasyDrawState::csdAfterPaint, line, len,
+                                   QStringView());
     }
 
     if (FEdit->PaintOptions2().has(TEasyEditorOption2::eoDrawIndentLines) && !FMinimapMode &&
@@ -685,7 +695,7 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
             const QRect r(rowRect.x() + c * cw, rowTop, (e - c) * cw, lh);
             const QStringView text =
                 cm ? QStringView(fmtS).mid(c, e - c) : QStringView(s).mid(c, e - c);
-            doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent);
+            doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent, line, c);
             if (key.misspelled && FNeedSpell && !FMinimapMode) {
                 QRect w = r;
                 const int maxBottom = rowTop + GetBaseLine() + 4;
@@ -702,7 +712,7 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
 
 void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr,
                              bool inSel, bool inSearch, bool inFmtMark, TColor lsColor,
-                             TColor lsBkColor, bool transparent)
+                             TColor lsBkColor, bool transparent, int line, int column)
 {
     const TEasyEditorOptions opts = FEdit->PaintOptions();
     const TEasyEditorColors &colors = FEdit->PaintColors();
@@ -741,7 +751,18 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
     if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
         FDrawCanvas->fillRect(r, qc(bg));
 
-    drawCells(r, text, attr.Bold, attr.Italic, qc(fc), attr.Underline, attr.StrikeOut);
+    const bool custom = !FMinimapMode && FEdit->PaintHasCustomDraw();
+    TEasyDrawStates states{TEasyDrawState::csdText};
+    if (inSel)
+        states += TEasyDrawState::csdSelection;
+    if (inSearch)
+        states += TEasyDrawState::csdSearchMark;
+    if (!custom || !FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdBeforePaint,
+                                           line, column, text))
+        drawCells(r, text, attr.Bold, attr.Italic, qc(fc), attr.Underline, attr.StrikeOut);
+    if (custom)
+        FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdAfterPaint, line,
+                               column, text);
 }
 
 const QFont &TEasyPainter::styledFont(bool bold, bool italic)

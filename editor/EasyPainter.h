@@ -105,6 +105,15 @@ public:
     {
         return (void)line, (void)column, false;
     }
+    // Custom drawing around painted elements; asked only when PaintHasCustomDraw. Returns
+    // Handled: on a before-call the element is then not drawn.
+    virtual bool PaintHasCustomDraw() const { return false; }
+    virtual bool PaintCustomDraw(QPainter &canvas, const QRect &rect, TEasyDrawStates states,
+                                 int line, int column, QStringView s)
+    {
+        (void)canvas, (void)rect, (void)states, (void)line, (void)column, (void)s;
+        return false;
+    }
 };
 
 class TCustomPainterRecord {
@@ -263,7 +272,7 @@ private:
                       bool selShown);
     void doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr, bool inSel,
                    bool inSearch, bool inFmtMark, TColor lsColor, TColor lsBkColor,
-                   bool transparent);
+                   bool transparent, int line, int column);
     void drawCells(const QRect &r, QStringView text, bool bold, bool italic, const QColor &color,
                    bool underline, bool strike);
     const QFont &styledFont(bool bold, bool italic);

@@ -87,6 +87,20 @@ public:
         return true;
     }
     bool PaintInSearchRect(int, int) const override { return false; }
+
+    bool customDraw = false;
+    std::vector<TEasyDrawStates> customCalls;
+    bool PaintHasCustomDraw() const override { return customDraw; }
+    bool PaintCustomDraw(QPainter &canvas, const QRect &rect, TEasyDrawStates states, int, int,
+                         QStringView) override
+    {
+        customCalls.push_back(states);
+        if (states.has(TEasyDrawState::csdBeforePaint) && states.has(TEasyDrawState::csdText)) {
+            canvas.fillRect(rect, QColor(0, 0, 255));
+            return true;
+        }
+        return false;
+    }
 };
 
 struct Canvas {
@@ -364,4 +378,18 @@ TEST(PainterMetrics, MeasuredFromTheFont)
     EXPECT_EQ(painter.GetDefaultLineHeight(), fm.height() + 1) << "kept until FontChanged";
     painter.FontChanged();
     EXPECT_GT(painter.GetDefaultLineHeight(), fm.height() + 1);
+}
+
+TEST_F(PainterTest, CustomDrawCanTakeOverTheText)
+{
+    host.lines = {"abc"};
+    host.customDraw = true;
+    paint(0);
+    canvas.p.end();
+    EXPECT_EQ(canvas.at(1, 1), QColor(0, 0, 255)) << "the handler drew the text cells";
+    EXPECT_EQ(canvas.at(10 * CW, 5), kWindow) << "the row end is filled as usual";
+    ASSERT_EQ(host.customCalls.size(), 4u);
+    EXPECT_TRUE(host.customCalls[0].has(TEasyDrawState::csdBeforePaint));
+    EXPECT_TRUE(host.customCalls[1].has(TEasyDrawState::csdAfterPaint));
+    EXPECT_TRUE(host.customCalls[2].has(TEasyDrawState::csdAfterText));
 }
