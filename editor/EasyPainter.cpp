@@ -751,7 +751,11 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
     if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
         FDrawCanvas->fillRect(r, qc(bg));
 
-    const bool custom = !FMinimapMode && FEdit->PaintHasCustomDraw();
+    if (FMinimapMode) {
+        minimapOut(r, text, attr.Bold, attr.Italic, attr.Underline, fc, bg);
+        return;
+    }
+    const bool custom = FEdit->PaintHasCustomDraw();
     TEasyDrawStates states{TEasyDrawState::csdText};
     if (inSel)
         states += TEasyDrawState::csdSelection;
@@ -763,6 +767,57 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
     if (custom)
         FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdAfterPaint, line,
                                column, text);
+}
+
+void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool italic,
+                              bool underline, TColor fc, TColor bg)
+{
+    QImage *img = FMinimapDrawBitmap;
+    if (!img || r.y() < 0 || r.y() >= img->height() - 1)
+        return;
+    const QRgb bgPixel = qc(bg).rgb() | 0xFF000000u;
+    const QRgb fgPixel = qc(fc).rgb() | 0xFF000000u;
+    const QString face = FEdit->PaintFont().family().left(31);
+    QRgb *row0 = reinterpret_cast<QRgb *>(img->scanLine(r.y()));
+    QRgb *row1 = reinterpret_cast<QRgb *>(img->scanLine(r.y() + 1));
+    for (int i = 0; i < text.size(); ++i) {
+        const int x = r.x() + i;
+        if (x < 0)
+            continue;
+        if (x >= img->width() - 1)
+            break;
+        const QChar ch = text[i];
+        const QString key =
+            face +
+            QLatin1Char(char('0' + (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0))) +
+            QString::number(bgPixel, 16) + QLatin1Char(':') + QString::number(fgPixel, 16) +
+            QLatin1Char(':') + ch;
+        auto it = FMinimapFontCache.find(key);
+        if (it == FMinimapFontCache.end()) {
+            QPair<QRgb, QRgb> px(bgPixel, bgPixel);
+            if (ch != u' ') {
+                // A three-pixel glyph rendered into a 1 x 2 sprite gives the character's
+                // two pixels: dense enough to show the shape of the code.
+                FMinimapFontSprite = QImage(1, 2, QImage::Format_RGB32);
+                FMinimapFontSprite.fill(bgPixel);
+                QPainter sp(&FMinimapFontSprite);
+                QFont f(face);
+                f.setPixelSize(3);
+                f.setWeight(bold ? QFont::Black : QFont::Bold);
+                f.setItalic(italic);
+                f.setUnderline(underline);
+                sp.setFont(f);
+                sp.setPen(QColor::fromRgb(fgPixel));
+                sp.drawText(QPointF(0, -1 + 3), QString(ch));
+                sp.end();
+                px.first = FMinimapFontSprite.pixel(0, 0) | 0xFF000000u;
+                px.second = FMinimapFontSprite.pixel(0, 1) | 0xFF000000u;
+            }
+            it = FMinimapFontCache.insert(key, px);
+        }
+        row0[x] = it->first;
+        row1[x] = it->second;
+    }
 }
 
 const QFont &TEasyPainter::styledFont(bool bold, bool italic)

@@ -11,6 +11,8 @@
 #include "editor/EasyEditorTypes.h"
 
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -206,6 +208,10 @@ public:
     // bkColor; a part whose colour is -1 is left alone over a background picture.
     void DoFillSelRect(const QRect &r, int left, int right, TColor color, TColor bkColor);
 
+    // The image the next minimap pass writes its pixels into (two pixel rows per text row,
+    // one pixel column per character).
+    void SetMinimapBitmap(QImage *bitmap) { FMinimapDrawBitmap = bitmap; }
+
     void BeginBeyondEof() { ++FBeyondEof; }
     void EndBeyondEof() { --FBeyondEof; }
     TCustomPainterRecord *CurPainterRecord() const { return FCurPainterRecord; }
@@ -223,6 +229,7 @@ protected:
     int FBeyondEof = 0;
     bool FSyntaxPaint = true;
     bool FMinimapMode = false;
+    QImage *FMinimapDrawBitmap = nullptr;
 };
 
 class TEasyPainter : public TCustomEasyPainter {
@@ -276,6 +283,8 @@ private:
     void drawCells(const QRect &r, QStringView text, bool bold, bool italic, const QColor &color,
                    bool underline, bool strike);
     const QFont &styledFont(bool bold, bool italic);
+    void minimapOut(const QRect &r, QStringView text, bool bold, bool italic, bool underline,
+                    TColor fc, TColor bg);
     const QRawFont &rawFont(bool bold, bool italic);
 
     int FLineHeight = 0;
@@ -293,6 +302,9 @@ private:
     std::vector<quint32> FGlyphs;
     std::vector<QPointF> FPositions;
     std::vector<quint32> FPresent;
+    // Minimap glyphs: two pixels per (font, colours, character), rendered once.
+    QHash<QString, QPair<QRgb, QRgb>> FMinimapFontCache;
+    QImage FMinimapFontSprite;
 };
 
 } // namespace editor

@@ -393,3 +393,30 @@ TEST_F(PainterTest, CustomDrawCanTakeOverTheText)
     EXPECT_TRUE(host.customCalls[1].has(TEasyDrawState::csdAfterPaint));
     EXPECT_TRUE(host.customCalls[2].has(TEasyDrawState::csdAfterText));
 }
+
+TEST(PainterMinimap, OnePixelColumnAndTwoRowsPerCharacter)
+{
+    FakeHost host;
+    host.lines = {"ab  x", "abab"};
+    TEasyPainter painter(&host);
+    painter.SetMinimapMode(true);
+    EXPECT_EQ(painter.GetDefaultLineHeight(), 2);
+    EXPECT_EQ(painter.GetDefaultCharWidth(), 1);
+    QImage img(20, 6, QImage::Format_RGB32);
+    img.fill(QColor(1, 2, 3));
+    QPainter p(&img);
+    painter.SetDrawCanvas(&p);
+    painter.SetMinimapBitmap(&img);
+    EXPECT_EQ(painter.PaintLine(0, 0, host.lines[0], QString(), QRect(0, 0, 20, 2), true), 2);
+    painter.PaintLine(0, 1, host.lines[1], QString(), QRect(0, 2, 20, 2), true);
+    // A row at the bitmap's last pixel row writes no glyph pixels past the bitmap.
+    painter.PaintLine(0, 1, host.lines[1], QString(), QRect(0, 5, 20, 2), true);
+    p.end();
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(QColor(img.pixel(2, 0)), white) << "a blank is the background";
+    EXPECT_EQ(QColor(img.pixel(2, 1)), white);
+    EXPECT_EQ(QColor(img.pixel(10, 1)), white) << "the row end is filled";
+    // The same character in the same colours gives the same two pixels.
+    EXPECT_EQ(img.pixel(0, 0), img.pixel(0, 2));
+    EXPECT_EQ(img.pixel(1, 1), img.pixel(3, 3));
+}
