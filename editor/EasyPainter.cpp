@@ -532,6 +532,8 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
     if (restLeft < right) {
         const QRect rest(restLeft, rect.y(), right - restLeft, lh);
         auto fill = [&](const QRect &r, int l, int rt, TColor sel, TColor bk) {
+            if (FPaintBackground && bk == background)
+                bk = clNone; // the picture shows through
             if (transparent && bk == background)
                 bk = clNone;
             if (transparent && bk == clNone) {
