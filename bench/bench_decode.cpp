@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <malloc.h>
+
 namespace {
 
 // Style-sheet-like text with a non-ASCII comment every few rules, so both the
@@ -52,6 +54,19 @@ void BM_DecodeTextBytes(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_DecodeTextBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the allocator keeping freed memory, as a long-running editor
+// does: the decoding itself, without the kernel zeroing fresh pages for the
+// 200 MB result on every run (which dominates on some virtual machines).
+void BM_DecodeTextBytesWarmMemory(benchmark::State &state)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    BM_DecodeTextBytes(state);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+BENCHMARK(BM_DecodeTextBytesWarmMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LooksLikeUtf8(benchmark::State &state)
 {

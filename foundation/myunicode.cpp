@@ -19,9 +19,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace foundation {
 
@@ -30,31 +27,14 @@ namespace {
 // ---------------------------------------------------------------------------
 // Encoding classes
 
-// Decoding a big file writes hundreds of megabytes of fresh memory; with
-// ordinary pages the page faults cost more than the decoding itself.
-void adviseHugePages(void *p, qsizetype bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr quintptr huge = 2 * 1024 * 1024;
-    if (bytes < qsizetype(4 * huge))
-        return;
-    const quintptr from = (quintptr(p) + huge - 1) & ~(huge - 1);
-    const quintptr to = (quintptr(p) + quintptr(bytes)) & ~(huge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(p);
-    Q_UNUSED(bytes);
-#endif
-}
-
 // Decodes UTF-8 leniently: a byte that does not start a well-formed sequence
 // becomes U+FFFD and decoding goes on with the next byte. Runs of ASCII are
 // widened sixteen bytes at a time, which is what big style sheets are made of.
 QString decodeUtf8(const char *data, qsizetype size)
 {
-    QString out(size, Qt::Uninitialized);
-    adviseHugePages(out.data(), size * 2);
+    QString out;
+    ReserveLargeText(out, size);
+    out.resize(size);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     char16_t *const begin = o;
     const auto *b = reinterpret_cast<const unsigned char *>(data);
@@ -231,8 +211,9 @@ public:
     QString GetString(const char *Data, qsizetype Size) const override
     {
         if (m_singleByte) {
-            QString s(Size, Qt::Uninitialized);
-            adviseHugePages(s.data(), Size * 2);
+            QString s;
+            ReserveLargeText(s, Size);
+            s.resize(Size);
             char16_t *out = reinterpret_cast<char16_t *>(s.data());
             const auto *in = reinterpret_cast<const unsigned char *>(Data);
             for (qsizetype i = 0; i < Size; ++i)

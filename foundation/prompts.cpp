@@ -27,7 +27,7 @@ const char *kindName(MessageKind kind)
 
 } // namespace
 
-void ShowMessage(const QString &Text, MessageKind Kind)
+void ShowMessage(const QString &Text, MessageKind Kind, const QString &Caption)
 {
     MessageHandler h;
     {
@@ -35,14 +35,14 @@ void ShowMessage(const QString &Text, MessageKind Kind)
         h = messageHandler;
     }
     if (h) {
-        h(Text, Kind);
+        h(Text, Kind, Caption);
         return;
     }
     std::fprintf(stderr, "corvane %s: %s\n", kindName(Kind), Text.toLocal8Bit().constData());
 }
 
 PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons, MessageKind Kind,
-                         PromptAnswer DefaultAnswer)
+                         PromptAnswer DefaultAnswer, const QString &Caption)
 {
     QuestionHandler h;
     {
@@ -50,7 +50,7 @@ PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons, MessageKind
         h = questionHandler;
     }
     if (h)
-        return h(Text, Kind, Buttons, DefaultAnswer);
+        return h(Text, Kind, Buttons, DefaultAnswer, Caption);
     std::fprintf(stderr, "corvane %s (answered by default): %s\n", kindName(Kind),
                  Text.toLocal8Bit().constData());
     return DefaultAnswer;

@@ -16,14 +16,19 @@ enum class MessageKind { Information, Warning, Error, Question };
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
 
-using MessageHandler = std::function<void(const QString &Text, MessageKind Kind)>;
-using QuestionHandler = std::function<PromptAnswer(
-    const QString &Text, MessageKind Kind, PromptButtons Buttons, PromptAnswer DefaultAnswer)>;
+// An empty Caption stands for the application title.
+using MessageHandler =
+    std::function<void(const QString &Text, MessageKind Kind, const QString &Caption)>;
+using QuestionHandler =
+    std::function<PromptAnswer(const QString &Text, MessageKind Kind, PromptButtons Buttons,
+                               PromptAnswer DefaultAnswer, const QString &Caption)>;
 
-void ShowMessage(const QString &Text, MessageKind Kind = MessageKind::Information);
+void ShowMessage(const QString &Text, MessageKind Kind = MessageKind::Information,
+                 const QString &Caption = QString());
 PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons = PromptButtons::YesNo,
                          MessageKind Kind = MessageKind::Question,
-                         PromptAnswer DefaultAnswer = PromptAnswer::No);
+                         PromptAnswer DefaultAnswer = PromptAnswer::No,
+                         const QString &Caption = QString());
 
 // Install a handler; an empty function restores the default. Returns the
 // handler that was installed before.

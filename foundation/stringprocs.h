@@ -78,9 +78,10 @@ public:
     };
 
     // Searches Subject from the 0-based offset. NotEmptyAtStart rejects an
-    // empty match at that offset (used to step past a zero-length match).
-    bool FindAt(QStringView Subject, qsizetype Offset, Match &Result,
-                bool NotEmptyAtStart = false) const;
+    // empty match at that offset (used to step past a zero-length match);
+    // NotEmpty rejects empty matches anywhere.
+    bool FindAt(QStringView Subject, qsizetype Offset, Match &Result, bool NotEmptyAtStart = false,
+                bool NotEmpty = false) const;
 
     // Calls Fn for each match from Offset on, stepping past zero-length matches
     // the way replace-all must (never the same empty match twice, never inside
@@ -126,6 +127,13 @@ void RegexMatchAll(const QString &Subject, const QString &Pattern, bool IgnoreCa
                    TArrayOfArrayOfString &Groups, TArrayOfArrayOfInteger &Positions);
 int Utf8CharCount(const QByteArray &Utf8Text, int ByteCount);
 QString RegexEscape(const QString &S);
+
+// ---- big texts ----
+
+// Reserves room for Size characters. Building a big text writes hundreds of
+// megabytes of fresh memory, and with ordinary pages the page faults can cost
+// more than the work itself, so large buffers ask the system for huge pages.
+void ReserveLargeText(QString &Text, qsizetype Size);
 
 // ---- other routines ----
 
