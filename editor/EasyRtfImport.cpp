@@ -1185,13 +1185,21 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
             const QChar c(ushort(((n % 65536) + 65536) % 65536));
             EmitText(QString(c));
         }
-        // The fallback that follows is for readers without Unicode.
+        // The fallback that follows is for readers without Unicode: hex
+        // escapes, or else one plain character (the writer puts "?" there).
         QString next;
-        while (FParser.PeekToken(next) == TEasyRtfParser::tkControl &&
-               next.startsWith(QLatin1String("\\'"))) {
+        int kind = FParser.PeekToken(next);
+        if (kind == TEasyRtfParser::tkText && hasParam) {
+            FParser.NextToken();
+            const int width = next.startsWith(QLatin1Char('\\')) && next.size() > 1 ? 2 : 1;
+            FParser.SetCharIndex(FParser.TokenPos() + width);
+            break;
+        }
+        while (kind == TEasyRtfParser::tkControl && next.startsWith(QLatin1String("\\'"))) {
             FParser.NextToken();
             if (next.size() > 4)
                 FParser.SetCharIndex(FParser.TokenPos() + 4);
+            kind = FParser.PeekToken(next);
         }
         break;
     }
