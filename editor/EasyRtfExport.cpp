@@ -409,7 +409,9 @@ QByteArray TEasyRtfExporter::Document() const
         }
         head += QLatin1Char('}');
     }
-    QStringEncoder ansi("windows-1252", QStringConverter::Flag::Default);
+    // Opening a code-page converter is costly; one stateless encoder serves
+    // every document written on this thread.
+    static thread_local QStringEncoder ansi("windows-1252", QStringConverter::Flag::Stateless);
     QByteArray out = ansi.isValid() ? QByteArray(ansi.encode(head)) : head.toLatin1();
     if (!(FStrings.size() == 1 && FStrings.first().isEmpty())) {
         for (const QString &line : FStrings) {

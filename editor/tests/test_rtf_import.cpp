@@ -427,6 +427,12 @@ TEST(RtfReader, Pictures)
     ev = r.parse("{x{\\pict\\dibitmap0 28000000ffff}y}");
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[1].text, "y");
+
+    // A header that claims 8 million pixels over a few bytes of data is refused.
+    ev = r.parse("{x{\\pict\\dibitmap0 28000000020080000100000001001800000000000800000000000000"
+                 "000000000000000000000000000000000000}y}");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[1].text, "y");
 }
 
 TEST(RtfReader, StreamsAndProgress)
