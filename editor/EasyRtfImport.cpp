@@ -712,13 +712,14 @@ void TEasyRtfImporter::ReadFontTable()
             name = name.trimmed();
             if (!name.isEmpty()) {
                 const TEasyRtfFontEntry entry{name, quint8(std::clamp(charset, 0, 255))};
-                if (number < 0) {
-                    FFontTable.push_back(entry);
-                } else if (number <= MaxFontNumber) {
-                    if (int(FFontTable.size()) <= number)
-                        FFontTable.resize(size_t(number) + 1);
-                    FFontTable[size_t(number)] = entry;
+                if (number < 0 && !FFontTable.empty()) {
+                    const int last = FFontTable.rbegin()->first;
+                    number = last < std::numeric_limits<int>::max() ? last + 1 : -1;
+                } else if (number < 0) {
+                    number = 0;
                 }
+                if (number >= 0)
+                    FFontTable[number] = entry;
             }
             number = -1;
             charset = 0;
@@ -1094,9 +1095,9 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
     }
     case W::f:
     case W::pnf:
-        if (n >= 0 && n < int(FFontTable.size())) {
-            top.FFontName = FFontTable[size_t(n)].Name;
-            top.FFontCharSet = FFontTable[size_t(n)].Charset;
+        if (auto it = FFontTable.find(n); n >= 0 && it != FFontTable.end()) {
+            top.FFontName = it->second.Name;
+            top.FFontCharSet = it->second.Charset;
         }
         break;
     case W::fs:
@@ -1104,8 +1105,10 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
         break;
     case W::plain:
         if (!FFontTable.empty()) {
-            top.FFontName = FFontTable[0].Name;
-            top.FFontCharSet = FFontTable[0].Charset;
+            // A table without entry 0 has an empty first entry: no face.
+            const auto it = FFontTable.find(0);
+            top.FFontName = it != FFontTable.end() ? it->second.Name : QString();
+            top.FFontCharSet = it != FFontTable.end() ? it->second.Charset : 0;
         } else {
             top.FFontName = FDefaultFont.Name;
             top.FFontCharSet = FDefaultFont.Charset;

@@ -221,9 +221,15 @@ TEST(RtfReader, ColourAndFontTables)
     EXPECT_EQ(ev[1].font, "Courier New");
     EXPECT_EQ(ev[2].font, "Times New Roman"); // padding entry: not set
     EXPECT_EQ(ev[3].font, "Times New Roman");
+    ASSERT_EQ(r.importer.FontTable().size(), 2u);
+    EXPECT_EQ(r.importer.FontTable().at(3).Charset, 238);
+    EXPECT_EQ(r.importer.FontTable().at(0).Charset, 1); // first name of the group
+
+    // Numbers far apart cost nothing; unnumbered entries follow the last one.
+    r.parse("{\\fonttbl{\\f31505 Theme;}{\\f2 A;}{B;}{\\f2147483647 Huge;}{C;}}");
     ASSERT_EQ(r.importer.FontTable().size(), 4u);
-    EXPECT_EQ(r.importer.FontTable()[3].Charset, 238);
-    EXPECT_EQ(r.importer.FontTable()[0].Charset, 1); // first name of the group
+    EXPECT_EQ(r.importer.FontTable().at(31506).Name, "B");
+    EXPECT_EQ(r.importer.FontTable().at(2147483647).Name, "Huge"); // C has no number left
 }
 
 TEST(RtfReader, EveryTextHasItsOwnTables)
