@@ -253,7 +253,9 @@ void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &
 {
     Matches.clear();
     PatternError = false;
-    if (Subject.isEmpty() || Pattern.isEmpty() || Pattern.size() > Subject.size())
+    // A pattern's length says nothing about the length of its matches, so a
+    // pattern longer than the subject is still searched.
+    if (Subject.isEmpty() || Pattern.isEmpty())
         return;
     const qsizetype start = std::clamp<qsizetype>(Start, 0, Subject.size());
     try {

@@ -42,7 +42,9 @@ void FindTextMatches(const QString &Text, const QString &Find, bool WholeWord,
                      TIntegerArray &Matches, int LineOffset, int CharOffset, bool FirstOnly,
                      bool Backward, bool IgnoreCase);
 
-// Zero-length matches are not reported; the search goes on past them.
+// Zero-length matches are not reported; the search goes on past them. The
+// first Start characters of Subject are context only (seen by anchors and
+// look-behinds, not searched).
 void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
                       bool &PatternError, TSearchErrorReport Wnd, bool FirstOnly, bool Backward,
                       bool IgnoreCase, const QString &Pattern, const QString &Subject);

@@ -172,6 +172,29 @@ struct MatchDataCache {
 
 thread_local MatchDataCache t_matchData;
 
+// The JIT matcher's default stack (32 KB) runs out on long subjects with
+// repeated groups; each thread gets a growable one instead.
+struct JitStack {
+    pcre2_jit_stack *stack = nullptr;
+    pcre2_match_context *context = nullptr;
+    JitStack()
+    {
+        stack = pcre2_jit_stack_create(64 * 1024, 64 * 1024 * 1024, nullptr);
+        context = pcre2_match_context_create(nullptr);
+        if (stack && context)
+            pcre2_jit_stack_assign(context, nullptr, stack);
+    }
+    ~JitStack()
+    {
+        if (context)
+            pcre2_match_context_free(context);
+        if (stack)
+            pcre2_jit_stack_free(stack);
+    }
+};
+
+thread_local JitStack t_jitStack;
+
 } // namespace
 
 TPcreRegex::TPcreRegex(const QString &Pattern, const Options &Opts) : d(new Impl)
@@ -238,8 +261,13 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
     pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
     const uint32_t opts =
         (NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | (NotEmpty ? PCRE2_NOTEMPTY : 0);
-    const int rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()),
-                               PCRE2_SIZE(Offset), opts, md, nullptr);
+    int rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
+                         opts, md, t_jitStack.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its backtracking data on the heap.
+        rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
+                         opts | PCRE2_NO_JIT, md, nullptr);
+    }
     if (rc < 0) {
         if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
             return false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace foundation;
@@ -171,7 +173,8 @@ TEST(SearchUtils, ZeroLengthMatchesDoNotEndTheSearch)
         {"a\r\nb", "^", {}},
         {"ab", "(?=b)", {}},
         {"bab", "a|", {{2, 1, 1, 2}}},
-        {"xxx", "x??", {{1, 1, 1, 1}, {2, 1, 1, 2}, {3, 1, 1, 3}}},
+        {"xx", "x??", {{1, 1, 1, 1}, {2, 1, 1, 2}}},
+        {"12", "[0-9]+", {{1, 2, 1, 1}}}, // a pattern longer than the text
     };
     for (const auto &c : cases)
         EXPECT_EQ(findRegex(c.text, c.pattern), c.expected) << c.pattern << " in " << c.text;
@@ -236,4 +239,30 @@ TEST(SearchUtils, SearchInTextRegions)
     search("(\\w) (\\w)", true, true, true, true, true, "$2$1");
     EXPECT_EQ(newText, "ab\r\ncd\r\nba a\r\n");
     EXPECT_EQ(count, 1);
+}
+
+TEST(SearchUtils, SearchesRunSideBySideOnWorkerThreads)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text +=
+            QString("line %1: color: #%2;\r\n").arg(i).arg(i * 37 % 0xFFFFFF, 6, 16, QChar('0'));
+    const std::vector<M> plain = findPlain(text, "color");
+    const std::vector<M> regex = findRegex(text, "#[0-9a-f]{6}");
+    ASSERT_EQ(plain.size(), 2000u);
+    ASSERT_EQ(regex.size(), 2000u);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                if ((t % 2 ? findPlain(text, "color") : findRegex(text, "#[0-9a-f]{6}")) !=
+                    (t % 2 ? plain : regex))
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <random>
@@ -335,6 +336,14 @@ TEST_F(MyUnicodeFiles, SaveReplacesTheFileAtomically)
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+
+    // A file reached through a symbolic link is saved in place of its target;
+    // the link stays a link.
+    const QString alias = path("alias.css");
+    ASSERT_TRUE(QFile::link(file, alias));
+    ASSERT_TRUE(SaveTextToFile("newer", alias, NoBOMUtf8Encoding()));
+    EXPECT_TRUE(QFileInfo(alias).isSymLink());
+    EXPECT_EQ(readFile(file), "newer");
 }
 
 TEST_F(MyUnicodeFiles, FailuresReportWithoutThrowing)
@@ -352,7 +361,8 @@ TEST_F(MyUnicodeFiles, FailuresReportWithoutThrowing)
     bool detected = false;
     EXPECT_FALSE(LoadDocumentTextEx(path("none.css"), text, enc, detected));
     EXPECT_FALSE(LoadDocumentTextEx("ftp::Site\\/www|index.html", text, enc, detected));
-    ASSERT_EQ(recorder.messages.size(), 2u);
+    EXPECT_FALSE(LoadDocumentTextEx(dir.path(), text, enc, detected)); // a folder
+    ASSERT_EQ(recorder.messages.size(), 3u);
     EXPECT_EQ(recorder.messages[0].text, "File none.css could not be opened.");
     EXPECT_EQ(recorder.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(recorder.messages[1].text, "File FTP::index.html could not be opened.");

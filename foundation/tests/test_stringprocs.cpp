@@ -205,3 +205,15 @@ TEST(StringProcs, VariantToText)
     EXPECT_EQ(VariantToText(QVariant(QVariantList{1, 2})), "");
     testing_support::withCommaDecimalLocale([] { EXPECT_EQ(VariantToText(QVariant(1.5)), "1,5"); });
 }
+
+TEST(StringProcs, RegexOverLongSubjectsNeedsNoSpecialCare)
+{
+    // Backtracking groups over a long text use much matcher stack.
+    const QString subject = QString("ab").repeated(100000) + "x";
+    EXPECT_EQ(RegexMatch(subject, "(a|b)*x", false).size(), subject.size());
+    TArrayOfArrayOfString groups;
+    TArrayOfArrayOfInteger positions;
+    RegexMatchAll(subject, "((?:a|b)+)", false, groups, positions);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(positions[0][0], 1);
+}
