@@ -262,7 +262,10 @@ TEST(RtfReader, TextEscapesAndSpecialCharacters)
     const Case cases[] = {
         {"{a\\{b\\}c\\\\d}", "a{b}c\\d"},
         {"{\\|}", "\\|"}, // an escaped bar keeps its backslash
-        {"{\\u233?t\\u-3913?}", QString("\u00e9?t") + QChar(0xF0B7) + "?"},
+        // One fallback character after a Unicode character is skipped.
+        {"{\\u233?t\\u-3913?}", QString("\u00e9t") + QChar(0xF0B7)},
+        {"{\\u233\\{x}", QString("\u00e9x")},
+        {"{\\u233}", QString("\u00e9")},
         {"{\\u8364\\'80x}", QString(QChar(0x20AC)) + "x"}, // the fallback escape is skipped
         {"{caf\\'e9 ok}", QString("caf\u00e9 ok")},
         {"{r\\'e9ea}", QString("r\u00e9ea")}, // two digits, not four
@@ -422,6 +425,12 @@ TEST(RtfReader, Pictures)
     // Forms that are not loaded, and broken data, leave nothing and reading goes on.
     EXPECT_EQ(r.text("{x{\\pict\\pngblip 89504e47}y}"), "xy");
     ev = r.parse("{x{\\pict\\dibitmap0 28000000ffff}y}");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[1].text, "y");
+
+    // A header that claims 8 million pixels over a few bytes of data is refused.
+    ev = r.parse("{x{\\pict\\dibitmap0 28000000020080000100000001001800000000000800000000000000"
+                 "000000000000000000000000000000000000}y}");
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[1].text, "y");
 }
