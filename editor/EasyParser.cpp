@@ -144,13 +144,11 @@ TEasyParserState::~TEasyParserState() = default;
 
 int TEasyParserState::KeyOf(QChar C) const
 {
+    // The same case fold as the pattern engine's, so that a rule's first
+    // character and the text's character land in the same bucket.
     char16_t u = C.unicode();
-    if (!FCaseSensitive) {
-        if (u < 128)
-            u = Tables().Upper[u];
-        else
-            u = QChar(u).toUpper().unicode();
-    }
+    if (!FCaseSensitive)
+        u = u < 128 ? Tables().Upper[u] : FoldUnit(u);
     return u & 0xFF;
 }
 
@@ -199,6 +197,7 @@ TEasyParserRegExpr *TEasyParserState::AddExpression(const QString &Expr, int ASt
     re->SetBlock(ABlock);
     if (sdHas(ASpecial, sdHeredoc))
         re->MustCaptureGroups = true;
+    re->Prepare();
     TEasyParserRegExpr *p = re.get();
     if (Expr == QLatin1String("$")) {
         FSpecialExpr.push_back(std::move(re));
@@ -314,9 +313,20 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
         int len = end - Index;
         int idx = 0;
         TFastStringList &values = *bucket->FValues;
-        if (values.FindEx(text + Index, len, idx, n - Index)) {
-            if (values.UseSpaces())
+        bool hit;
+        if (values.UseSpaces()) {
+            // The word-boundary search alone can step past a plain keyword
+            // ("end" before "end if" when the text is "end iffy"), so the word
+            // itself is looked up first; either hit is then extended to the
+            // longest entry with blanks that fits.
+            hit = values.FindEx(text + Index, len, idx, len) ||
+                  values.FindEx(text + Index, len, idx, n - Index);
+            if (hit)
                 values.FindLastEx(text + Index, idx, len, n - Index);
+        } else {
+            hit = values.FindEx(text + Index, len, idx, n - Index);
+        }
+        if (hit) {
             const TEasyRule *r = bucket->KeywordRule(idx);
             Match.Len = len;
             Match.State = r->State;
@@ -335,7 +345,7 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
         TEasyParserRegExpr *re = *it;
         int len = 0;
         bool lineEnd = false;
-        if (!re->StringMatch(text + Index, n - Index, Index == 0, len, lineEnd))
+        if (!re->RuleMatch(text + Index, n - Index, Index == 0, len, lineEnd))
             continue;
         TEasySpecialDirective special = re->Rule().Special;
         if (lineEnd)
@@ -463,6 +473,9 @@ int IndexOfText(const QStringList &List, const QString &Name)
 void TEasyParser::ReadRules()
 {
     ClearRules();
+    // A script without its own delimiters must not inherit the previous
+    // script's: they would split words of the new language wrongly.
+    bool delimitersSeen = false;
     int lineNo = 0;
     for (const QString &line : std::as_const(FRules)) {
         ++lineNo;
@@ -541,6 +554,7 @@ void TEasyParser::ReadRules()
             }
             if (key.compare(QLatin1String("Delimiters"), Qt::CaseInsensitive) == 0) {
                 FDelimiters = value;
+                delimitersSeen = true;
                 continue;
             }
         }
@@ -550,9 +564,13 @@ void TEasyParser::ReadRules()
         } catch (const EEasyParserScriptError &) {
             throw;
         } catch (const std::exception &e) {
+            if (!delimitersSeen)
+                FDelimiters.clear();
             throw EEasyParserScriptError(QString::fromUtf8(e.what()), lineNo);
         }
     }
+    if (!delimitersSeen)
+        FDelimiters.clear();
 }
 
 void TEasyParser::ReadRuleLine(const QString &Line, bool)

@@ -420,19 +420,6 @@ QString TEasyStrings::GetStr(int Index) const
     return QString(reinterpret_cast<const QChar *>(r.Text), r.Len);
 }
 
-QStringView TEasyStrings::LineView(int Index) const
-{
-    if (!Valid(Index))
-        return QStringView();
-    const LineRec &r = FLines[Index];
-    return QStringView(r.Text, r.Len);
-}
-
-int TEasyStrings::LineLength(int Index) const
-{
-    return Valid(Index) ? FLines[Index].Len : 0;
-}
-
 void TEasyStrings::Put(int Index, const QString &S)
 {
     if (!Valid(Index))
@@ -1053,20 +1040,28 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     FLines.Release();
     FArenas.clear();
 
-    // Decode in blocks so the raw bytes and the text are never both held whole.
+    // Decode in blocks so the raw bytes and the text are never both held whole;
+    // each block decodes straight into the buffer its lines will live in.
     const qint64 Block = std::max<qint64>(LoadBlockSize, 1);
+    QByteArray bytes(Block, Qt::Uninitialized);
     QString pending;
     for (;;) {
-        const QByteArray bytes = Stream->read(Block);
-        const bool final = bytes.isEmpty() || Stream->atEnd();
-        QString text = decoder.decode(bytes);
-        if (!pending.isEmpty())
-            text.prepend(pending);
-        if (!text.isEmpty()) {
-            text.squeeze();
-            FArenas.push_back(std::move(text));
-            const QString &arena = FArenas.back();
-            AppendLinesOf(arena, 0, int(arena.size()), final, &pending);
+        const qint64 got = Stream->read(bytes.data(), Block);
+        const bool final = got <= 0 || Stream->atEnd();
+        const qsizetype n = got > 0 ? got : 0;
+        QString arena(pending.size() + decoder.requiredSpace(n), Qt::Uninitialized);
+        QChar *out = arena.data();
+        if (!pending.isEmpty()) {
+            std::memcpy(static_cast<void *>(out), pending.constData(),
+                        size_t(pending.size()) * sizeof(QChar));
+            out += pending.size();
+        }
+        out = decoder.appendToBuffer(out, QByteArrayView(bytes.constData(), n));
+        arena.truncate(out - arena.constData());
+        if (!arena.isEmpty()) {
+            FArenas.push_back(std::move(arena));
+            const QString &a = FArenas.back();
+            AppendLinesOf(a, 0, int(a.size()), final, &pending);
         }
         if (final)
             break;

@@ -148,8 +148,14 @@ public:
     // The raw text; empty out of range.
     QString GetStr(int Index) const;
     // The raw text without a copy; valid until the line changes.
-    QStringView LineView(int Index) const;
-    int LineLength(int Index) const;
+    QStringView LineView(int Index) const
+    {
+        if (!Valid(Index))
+            return QStringView();
+        const LineRec &r = FLines[Index];
+        return QStringView(r.Text, r.Len);
+    }
+    int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
     virtual void Put(int Index, const QString &S);
     virtual int Add(const QString &S);
     virtual void Insert(int Index, const QString &S);
