@@ -1,0 +1,919 @@
+#include "editor/EasyPainter.h"
+
+#include "editor/EasyFontMan.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QStringView>
+
+#include <algorithm>
+
+namespace editor {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kChunkLimit = 512;
+
+QColor qc(TColor c)
+{
+    return toQColor(c);
+}
+
+bool isBlankText(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Indent guides
+
+TIndentPainter::TIndentPainter(TEasyPaintHost *editor) : FEditor(editor)
+{
+    SetColor(FColor);
+}
+
+void TIndentPainter::SetColor(TColor value)
+{
+    FColor = value;
+    // Every other pixel: a dotted guide that stays light over any text colour.
+    FPen = QPen(qc(value), 1, Qt::CustomDashLine);
+    FPen.setDashPattern({1, 1});
+    FPen.setCosmetic(true);
+    FPen.setCapStyle(Qt::FlatCap);
+}
+
+void TIndentPainter::EditorSourceChanged()
+{
+    FLineIndets.clear();
+    FDrawIndents.clear();
+}
+
+int TIndentPainter::lineIndent(int line)
+{
+    std::int16_t &v = FLineIndets[size_t(line)];
+    if (v == -1) {
+        const QString s = FEditor->PaintLineText(line);
+        if (isBlankText(s)) {
+            v = -2;
+        } else {
+            int n = 0;
+            while (n < s.size() && s[n] == u' ')
+                ++n;
+            v = std::int16_t(std::min(n, 32767));
+        }
+    }
+    return v;
+}
+
+int TIndentPainter::GuideIndent(int line)
+{
+    const int count = FEditor->PaintLineCount();
+    if (int(FLineIndets.size()) != count + 1) {
+        FLineIndets.assign(size_t(count + 1), -1);
+        FDrawIndents.assign(size_t(count + 1), -1);
+    }
+    if (line < 0 || line >= count)
+        return 0;
+    std::int16_t &d = FDrawIndents[size_t(line)];
+    if (d != -1)
+        return d;
+    const int own = lineIndent(line);
+    if (own != -2) {
+        d = std::int16_t(own);
+        return d;
+    }
+    const QString s = FEditor->PaintLineText(line);
+    int blanks = 0;
+    while (blanks < s.size() && s[blanks] == u' ')
+        ++blanks;
+    int above = 0;
+    for (int i = line - 1; i >= 0; --i)
+        if (const int v = lineIndent(i); v != -2) {
+            above = v;
+            break;
+        }
+    int below = 0;
+    if (line > 0 && line < count - 1)
+        for (int i = line + 1; i < count; ++i)
+            if (const int v = lineIndent(i); v != -2) {
+                below = v;
+                break;
+            }
+    d = std::int16_t(std::min(32767, std::max({blanks, above, below})));
+    return d;
+}
+
+void TIndentPainter::PaintLine(int startChar, int lineHeight, int charWidth, QPainter &canvas,
+                               int lineNum, const QRect &r)
+{
+    const int indent = GuideIndent(lineNum);
+    // A block indent below 1 would put a guide nowhere (or divide by zero): every column
+    // then counts as an indent step.
+    const int step = std::max(1, FEditor->PaintBlockIndent());
+    const int cw = std::max(1, charWidth);
+    int col = std::max(1, startChar);
+    if (col % step != 0)
+        col += step - col % step;
+    const int top = r.y() + ((qint64(lineHeight) * lineNum) % 2 == 0 ? 1 : 0);
+    const int bottom = r.y() + lineHeight - 1;
+    const int right = r.x() + r.width();
+    canvas.save();
+    canvas.setPen(FPen);
+    for (; col < indent; col += step) {
+        const int x = r.x() + cw * (col - startChar);
+        if (x >= right)
+            break;
+        canvas.drawLine(x, top, x, bottom);
+    }
+    canvas.restore();
+}
+
+// ---------------------------------------------------------------------------
+// Base painter
+
+TCustomEasyPainter::TCustomEasyPainter(TEasyPaintHost *edit) : FEdit(edit) {}
+
+TCustomEasyPainter::~TCustomEasyPainter() = default;
+
+const int *TCustomEasyPainter::GetWidthBuffer(int)
+{
+    return nullptr;
+}
+
+void TCustomEasyPainter::FreeWidthBuffer()
+{
+    FBuffer.clear();
+}
+
+std::unique_ptr<TCustomPainterRecord> TCustomEasyPainter::CreatePainterRecord() const
+{
+    return std::make_unique<TCustomPainterRecord>();
+}
+
+void TCustomEasyPainter::FontChanged()
+{
+    FreeWidthBuffer();
+    GetWidthBuffer(512);
+}
+
+void TCustomEasyPainter::DoFillRect(const QRect &r, TColor bkColor)
+{
+    if (r.isEmpty() || !FDrawCanvas)
+        return;
+    if (bkColor == clNone) {
+        if (FMinimapMode)
+            return;
+        FDrawCanvas->fillRect(r, qc(FEdit->PaintBackgroundColor()));
+        return;
+    }
+    FDrawCanvas->fillRect(r, qc(bkColor));
+}
+
+void TCustomEasyPainter::DoFillSelRect(const QRect &r, int left, int right, TColor color,
+                                       TColor bkColor)
+{
+    const int rl = r.x(), rr = r.x() + r.width();
+    left = std::clamp(left, rl, rr);
+    right = std::clamp(right, left, rr);
+    if (color == clNone) {
+        TColor fg;
+        FEdit->PaintColors().SelectionColors(FEdit->PaintFocused(), fg, color);
+    }
+    auto part = [&](int l, int rt, TColor c) {
+        if (rt <= l)
+            return;
+        if (c == clNone && FPaintBackground)
+            return;
+        DoFillRect(QRect(l, r.y(), rt - l, r.height()), c);
+    };
+    part(rl, left, bkColor);
+    part(left, right, color);
+    part(right, rr, bkColor);
+}
+
+// ---------------------------------------------------------------------------
+// Painter
+
+TEasyPainter::TEasyPainter(TEasyPaintHost *edit) : TCustomEasyPainter(edit), FIndentPainter(edit)
+{
+    GetWidthBuffer(512);
+}
+
+void TEasyPainter::SetFixedMetrics(int lineHeight, int charWidth, int baseLine)
+{
+    FFixedMetrics = true;
+    FLineHeight = std::max(1, lineHeight);
+    FCharWidth = std::max(1, charWidth);
+    FBaseLine = std::max(1, baseLine);
+    FCharWidthDelta = 0;
+    FreeWidthBuffer();
+    GetWidthBuffer(512);
+}
+
+void TEasyPainter::FontChanged()
+{
+    if (!FFixedMetrics) {
+        FLineHeight = FCharWidth = FBaseLine = FCharWidthDelta = 0;
+    }
+    for (bool &ready : FFontsReady)
+        ready = false;
+    TCustomEasyPainter::FontChanged();
+}
+
+void TEasyPainter::measure()
+{
+    if (FFixedMetrics || FLineHeight > 0)
+        return;
+    const QFont &font = FEdit->PaintFont();
+    const TEasyFontInfo *fi = GetFontMetrics(font);
+    int height = fi->FontHeight;
+    if (FEdit->PaintHasParser() && FSyntaxPaint) {
+        // A bold or italic style may be taller than the plain font.
+        for (int i = 0; i < FEdit->PaintStyleCount(); ++i) {
+            TEasyStyleAttr a;
+            if (!FEdit->PaintStyleAttributes(i, a))
+                continue;
+            if (a.Bold == font.bold() && a.Italic == font.italic() &&
+                a.Underline == font.underline() && a.StrikeOut == font.strikeOut())
+                continue;
+            QFont f(font);
+            f.setBold(a.Bold);
+            f.setItalic(a.Italic);
+            f.setUnderline(a.Underline);
+            f.setStrikeOut(a.StrikeOut);
+            height = std::max(height, GetFontMetrics(f)->FontHeight);
+        }
+    }
+    FLineHeight = std::max(1, height + 1);
+    FCharWidth = std::max(1, fi->AveCharWidth);
+    FBaseLine = std::max(1, fi->Ascent);
+    QFont bold(font);
+    bold.setBold(true);
+    FCharWidthDelta = fi->AveCharWidth - GetFontMetrics(bold)->AveCharWidth;
+}
+
+int TEasyPainter::GetDefaultLineHeight()
+{
+    if (FMinimapMode)
+        return 2;
+    measure();
+    return FLineHeight;
+}
+
+int TEasyPainter::GetDefaultCharWidth()
+{
+    if (FMinimapMode)
+        return 1;
+    measure();
+    return FCharWidth;
+}
+
+int TEasyPainter::GetCharWidthDelta()
+{
+    measure();
+    return FCharWidthDelta;
+}
+
+int TEasyPainter::GetBaseLine()
+{
+    measure();
+    return FBaseLine;
+}
+
+int TEasyPainter::GetOffsetFromChar(int x)
+{
+    if (x == MaxInt)
+        return MaxInt;
+    return x * GetDefaultCharWidth();
+}
+
+QSize TEasyPainter::GetCaretSize()
+{
+    const bool wide =
+        FEdit->PaintOverwrite() && FEdit->PaintOptions().has(TEasyEditorOption::eoOverwriteCaret);
+    return QSize(wide ? GetDefaultCharWidth() : 2, GetDefaultLineHeight());
+}
+
+const int *TEasyPainter::GetWidthBuffer(int count)
+{
+    const int cw = (FFixedMetrics || FLineHeight > 0) ? std::max(1, FCharWidth) : 0;
+    if (int(FBuffer.size()) < count || (!FBuffer.empty() && cw > 0 && FBuffer[0] != cw))
+        FBuffer.assign(size_t(std::max(count, int(FBuffer.size()))), cw > 0 ? cw : 1);
+    return FBuffer.data();
+}
+
+std::unique_ptr<TCustomPainterRecord> TEasyPainter::CreatePainterRecord() const
+{
+    return std::make_unique<TSimplePainterRecord>();
+}
+
+QSize TEasyPainter::ScrollPageSize(const QRect &rect, int)
+{
+    const int cols = rect.width() > 0 ? rect.width() / GetDefaultCharWidth() : -1;
+    const int rows = rect.height() > 0 ? rect.height() / GetDefaultLineHeight() : -1;
+    return QSize(cols, rows);
+}
+
+void TEasyPainter::InitWordWrap(int width)
+{
+    FWidth = width;
+    FWrapLen = std::max(1, width / GetDefaultCharWidth());
+}
+
+int TEasyPainter::LinesOnPage(QPoint startPos, const QRect &rect, int &endChar)
+{
+    endChar = MaxInt;
+    const int rows = std::max(0, rect.height() / GetDefaultLineHeight());
+    const int startRow = FEdit->PaintRealToVisibleLine(startPos.y());
+    const int lastRow = FEdit->PaintRealToVisibleLine(std::max(0, FEdit->PaintLineCount() - 1));
+    if (startRow + rows > lastRow + 1)
+        return std::max(0, FEdit->PaintLineCount() - startPos.y());
+    return FEdit->PaintVisibleToRealLine(startRow + rows) - startPos.y();
+}
+
+void TEasyPainter::InitPainterRecord(TCustomPainterRecord &record)
+{
+    const int cw = GetDefaultCharWidth(), lh = GetDefaultLineHeight();
+    auto *simple = dynamic_cast<TSimplePainterRecord *>(&record);
+    const int col0 = record.PageRect.x();
+    int beg = 0, end = MaxInt;
+    if (!(FEdit->PaintAllowHiddenLines() &&
+          FEdit->PaintCollapseOptions().has(TEasyCollapseOption::coPaintCollapsedButtons))) {
+        const int left = record.PaintRect.x() - col0;
+        const int right = record.PaintRect.x() + record.PaintRect.width() - col0;
+        beg = std::max(0, left / cw);
+        end = std::max(0, right / cw) + 1;
+    }
+    if (simple) {
+        simple->BegChar = beg;
+        simple->EndChar = end;
+    }
+    // Snap the paint rectangle to the character grid.
+    const int rowOffset = std::max(0, record.PaintRect.y() - record.PageRect.y()) / lh;
+    const int snappedLeft = beg == 0 ? record.PaintRect.x() : col0 + beg * cw;
+    const int snappedTop = record.PageRect.y() + rowOffset * lh;
+    record.PaintRect.setCoords(snappedLeft, snappedTop, record.PaintRect.right(),
+                               record.PaintRect.bottom());
+    ++FBeyondEof;
+    const int pageRow = FEdit->PaintRealToVisibleLine(record.PageStartLine);
+    record.StartLine = FEdit->PaintVisibleToRealLine(pageRow + rowOffset);
+    --FBeyondEof;
+    record.StartChar = record.PageStartChar;
+    if (record.StartChar != 0)
+        record.StartChar += 1;
+}
+
+QPoint TEasyPainter::TextToPixelPoint(QPoint point, QPoint startAt, bool, bool)
+{
+    const int x = point.x() == MaxInt ? MaxInt : point.x() * GetDefaultCharWidth();
+    if (point.y() == MaxInt)
+        return QPoint(x, MaxInt);
+    int row = point.y(), startRow = startAt.y();
+    if (FEdit->PaintAllowHiddenLines()) {
+        row = FEdit->PaintRealToVisibleLine(row);
+        startRow = FEdit->PaintRealToVisibleLine(startRow);
+    }
+    return QPoint(x, (row - startRow) * GetDefaultLineHeight());
+}
+
+QPoint TEasyPainter::PixelToTextPoint(QPoint point, QPoint startAt, int maxLine, bool,
+                                      bool checkLineEnd, bool endOfLine, bool exact)
+{
+    const int lh = GetDefaultLineHeight();
+    const int y = std::min(point.y(), maxLine);
+    int rows = y / lh;
+    if (rows > 0 && (rows + 1) * lh > maxLine)
+        --rows;
+    int row = startAt.y();
+    if (FEdit->PaintAllowHiddenLines())
+        row = FEdit->PaintRealToVisibleLine(row);
+    row += rows;
+    int line = FEdit->PaintAllowHiddenLines() ? FEdit->PaintVisibleToRealLine(row) : row;
+    const int col = PixelToTextChar(line, point.x(), checkLineEnd, endOfLine, exact);
+    return QPoint(col, line);
+}
+
+int TEasyPainter::PixelToTextChar(int &, int x, bool, bool, bool exact)
+{
+    if (x == MaxInt)
+        return MaxInt;
+    const int cw = GetDefaultCharWidth();
+    int col = x / cw;
+    if (!exact && x % cw > cw / 2)
+        ++col;
+    return col;
+}
+
+void TEasyPainter::GetStyleAttributes(int style, TEasyStyleAttr &attr)
+{
+    attr = TEasyStyleAttr();
+    const TEasyEditorColors &colors = FEdit->PaintColors();
+    const QFont &font = FEdit->PaintFont();
+    const bool withStyles = FEdit->PaintHasParser() && FSyntaxPaint;
+    if (!withStyles) {
+        attr.BkColor = FEdit->PaintBackgroundColor();
+        if ((style == UrlStyleWithoutParser && FNeedUrls) || style == UrlStyleWithParser) {
+            attr.FontColor = colors.HyperStringColor();
+            attr.Underline = true;
+        } else {
+            attr.FontColor = FEdit->PaintFontColor();
+            attr.Bold = font.bold();
+            attr.Italic = font.italic();
+            attr.Underline = font.underline();
+            attr.StrikeOut = font.strikeOut();
+        }
+        return;
+    }
+    if (!FEdit->PaintStyleAttributes(style, attr)) {
+        attr = TEasyStyleAttr();
+        if (style == UrlStyleWithParser && FNeedUrls) {
+            attr.FontColor = colors.HyperStringColor();
+            attr.Underline = true;
+        }
+    }
+    if (attr.BkColor == FEdit->PaintColor() || attr.BkColor == clNone)
+        attr.BkColor = FEdit->PaintBackgroundColor();
+}
+
+struct TEasyPainter::Chunk {
+    int start = 0;
+    int len = 0;
+};
+
+int TEasyPainter::PaintLine(int aChar, int aLine, const QString &s, const QString &fmtS,
+                            const QRect &rect, bool)
+{
+    TColor lsColor = clNone, lsBk = clNone;
+    const TEasyEditorOptions opts = FEdit->PaintOptions();
+    const int styleIdx = FEdit->PaintLineStyle(aLine);
+    const TEasyLineStyles &styles = FEdit->PaintLineStyles();
+    if (styleIdx >= 0 && styleIdx < styles.Count()) {
+        const TEasyLineStyle *st = styles.Items(styleIdx);
+        if (!st->IgnoreColors()) {
+            lsBk = st->BackColor();
+            lsColor = opts.has(TEasyEditorOption::eoInvertLineStyle) ? st->Color() : clNone;
+        }
+    } else if (FEdit->PaintLineReadOnly(aLine) && opts.has(TEasyEditorOption::eoUseReadOnlyColor)) {
+        lsBk = FEdit->PaintColors().ReadOnlyColor();
+    }
+    FNeedSpell = FEdit->PaintLiveSpell();
+    FNeedUrls = FEdit->PaintHighlightUrls();
+    (void)aChar;
+    return paintRow(0, MaxInt, s, fmtS, lsColor, lsBk, aLine, true, true, rect);
+}
+
+int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const QString &fmtS,
+                           TColor lsColor, TColor lsBkColor, int line, bool firstRow, bool lastRow,
+                           const QRect &rect)
+{
+    QPainter *p = FDrawCanvas;
+    const int lh = GetDefaultLineHeight();
+    const int cw = GetDefaultCharWidth();
+    const int linesBottom =
+        FCurPainterRecord ? FCurPainterRecord->LinesRect.y() + FCurPainterRecord->LinesRect.height()
+                          : MaxInt;
+    if (rect.y() >= linesBottom || !p)
+        return 0;
+    const TEasyEditorOptions opts = FEdit->PaintOptions();
+    const TEasyLineDivider &divider = FEdit->PaintLineDivider();
+    const int right = rect.x() + rect.width();
+    QRect rowRect(rect.x(), rect.y(), rect.width(), lh);
+    const int len = std::min<int>(int(s.size()), endChar == MaxInt ? int(s.size()) : endChar);
+
+    int begChar = startChar, lastChar = endChar;
+    if (auto *rec = dynamic_cast<TSimplePainterRecord *>(FCurPainterRecord)) {
+        begChar = std::max(begChar, rec->BegChar);
+        lastChar = std::min(lastChar, rec->EndChar);
+    }
+
+    // Selection on this row, and the part of it past the text.
+    const bool selShown = !FEdit->PaintHideSelection() || FEdit->PaintFocused();
+    int selFrom = 0, selTo = 0;
+    const bool hasSel = selShown && FEdit->PaintSelectionOfLine(line, selFrom, selTo);
+    bool selBeyond = false;
+    int selX1 = 0, selX2 = 0;
+    if (hasSel && opts.has(TEasyEditorOption::eoSelectBeyondEol) && selTo > len) {
+        selBeyond = true;
+        selX1 = rect.x() + std::max(selFrom, len) * cw;
+        selX2 = selTo == MaxInt ? right : rect.x() + selTo * cw;
+    }
+
+    const bool currentLine =
+        divider.Options().has(TEasyLineDividerOption::ldHighlightCurrentLine) &&
+        FEdit->PaintCaret().y() == line;
+    bool transparent = false;
+    if (currentLine && !divider.Brush().isClear()) {
+        p->fillRect(rowRect, divider.Brush().toQBrush());
+        transparent = true;
+    }
+
+    // The text part of the row is cleared in one go, so chunks in the background colour
+    // need no fill of their own.
+    if (!transparent && !FPaintBackground) {
+        const int x1 = rect.x() + begChar * cw;
+        const int x2 = rect.x() + std::max(begChar, std::min(lastChar, len)) * cw;
+        if (x2 > x1)
+            p->fillRect(QRect(x1, rect.y(), x2 - x1, lh), qc(FEdit->PaintBackgroundColor()));
+    }
+    QRect textRect = rowRect;
+    paintRowText(textRect, line, s, fmtS, begChar, std::min(lastChar, len), lsColor, lsBkColor,
+                 true, hasSel);
+
+    // The rest of the row, right of the text.
+    const TColor background = FEdit->PaintBackgroundColor();
+    const int restLeft = std::max(rect.x() + len * cw, rect.x() + begChar * cw);
+    if (restLeft < right) {
+        const QRect rest(restLeft, rect.y(), right - restLeft, lh);
+        auto fill = [&](const QRect &r, int l, int rt, TColor sel, TColor bk) {
+            if (FPaintBackground && bk == background)
+                bk = clNone; // the picture shows through
+            if (transparent && bk == background)
+                bk = clNone;
+            if (transparent && bk == clNone) {
+                // Keep the current-line highlight: only the selected part is filled.
+                if (rt > l) {
+                    TColor c = sel;
+                    if (c == clNone) {
+                        TColor fg;
+                        FEdit->PaintColors().SelectionColors(FEdit->PaintFocused(), fg, c);
+                    }
+                    p->fillRect(QRect(l, r.y(), rt - l, r.height()), qc(c));
+                }
+                return;
+            }
+            DoFillSelRect(r, l, rt, sel, bk);
+        };
+        const bool lsBeyond = opts.has(TEasyEditorOption::eoLineStyleBeyondEol);
+        const bool custom = !FMinimapMode && FEdit->PaintHasCustomDraw();
+        TEasyDrawStates states{TEasyDrawState::csdAfterText};
+        if (selBeyond)
+            states += TEasyDrawState::csdSelection;
+        if (custom && FEdit->PaintCustomDraw(*p, rest, states + TEasyDrawState::csdBeforePaint,
+                                             line, len, QStringView()))
+            ; // the handler filled the row end itself
+        else if (selBeyond) {
+            if (lsBeyond && lsColor != clNone)
+                fill(rest, selX1, selX2, lsColor, lsBkColor);
+            else
+                fill(rest, selX1, selX2, clNone, background);
+        } else {
+            const TColor bk = lsBeyond && lsBkColor != clNone ? lsBkColor : background;
+            fill(rest, restLeft, restLeft, bk, bk);
+        }
+        if (custom)
+            FEdit->PaintCustomDraw(*p, rest, states + TEasyDrawState::csdAfterPaint, line, len,
+                                   QStringView());
+    }
+
+    if (FEdit->PaintOptions2().has(TEasyEditorOption2::eoDrawIndentLines) && !FMinimapMode &&
+        firstRow)
+        FIndentPainter.PaintLine(0, lh, cw, *p, line, rect);
+
+    const QPen dividerPen = divider.Pen().toQPen();
+    if (currentLine && divider.Pen().Style != Qt::NoPen) {
+        p->save();
+        p->setPen(dividerPen);
+        if (firstRow) {
+            const int y = rect.y() + (divider.Pen().Width > 1 ? 1 : 0);
+            p->drawLine(rect.x(), y, right - 1, y);
+        }
+        if (lastRow)
+            p->drawLine(rect.x(), rect.y() + lh - 1, right - 1, rect.y() + lh - 1);
+        p->restore();
+    }
+    const bool separate =
+        (firstRow && divider.Options().has(TEasyLineDividerOption::ldSeparateLines)) ||
+        divider.Options().has(TEasyLineDividerOption::ldSeparateWrapLines);
+    if (separate && divider.Pen().Style != Qt::NoPen) {
+        p->save();
+        p->setPen(dividerPen);
+        const int y = rect.y() + (divider.Pen().Width > 1 ? 1 : 0);
+        p->drawLine(rect.x(), y, right - 1, y);
+        p->restore();
+    }
+
+    if (FEdit->PaintDrawLineBookmarks()) {
+        const int q = lh / 4;
+        p->save();
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(255, 0, 0));
+        for (int col : FEdit->PaintBookmarkColumns(line)) {
+            if (col < startChar || (endChar != MaxInt && col > endChar))
+                continue;
+            const int x = rect.x() + col * cw;
+            const int b = rect.y() + lh;
+            const QPoint tri[3] = {QPoint(x - q, b), QPoint(x + q, b), QPoint(x, b - q)};
+            p->drawPolygon(tri, 3);
+        }
+        p->restore();
+    }
+    return lh;
+}
+
+void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, const QString &fmtS,
+                                int begChar, int endChar, TColor lsColor, TColor lsBkColor,
+                                bool transparent, bool selShown)
+{
+    const int cw = GetDefaultCharWidth();
+    if (begChar >= endChar)
+        return;
+    const TEasyEditorOptions opts = FEdit->PaintOptions();
+    const bool useRuns = (FEdit->PaintHasParser() && FSyntaxPaint) || FNeedSpell || FNeedUrls;
+    int selFrom = 0, selTo = 0;
+    const bool hasSel = selShown && FEdit->PaintSelectionOfLine(line, selFrom, selTo);
+    const bool searchOn = opts.has(TEasyEditorOption::eoEnableSearchHighlight);
+    const bool marks = !fmtS.isEmpty();
+    const bool brackets = opts.has(TEasyEditorOption::eoHighlightBrackets);
+    const int rowTop = rowRect.y();
+    const int lh = GetDefaultLineHeight();
+
+    struct Key {
+        int style;
+        bool misspelled;
+        bool bracket;
+        int match;
+        bool operator==(const Key &) const = default;
+    };
+    auto runKey = [&](int col) {
+        Key k{-1, false, false, 0};
+        if (!useRuns)
+            return k;
+        std::uint16_t code = FEdit->PaintTokenStyle(line, col);
+        if (code >= MisspelledBase && code != NoTokenCode) {
+            k.misspelled = true;
+            code = code == 0xFFFE ? NoTokenCode : std::uint16_t(code - MisspelledBase);
+        }
+        FEdit->PaintGetDrawStyle(line, col, code);
+        k.style = code == NoTokenCode ? -1 : int(code);
+        k.bracket = brackets && FEdit->PaintBracketHighlighted(line, col);
+        k.match = FEdit->PaintMatchState(line, col);
+        return k;
+    };
+    auto inSel = [&](int col) { return hasSel && col >= selFrom && col < selTo; };
+    auto inSearch = [&](int col) { return searchOn && FEdit->PaintInSearchRect(col, line); };
+    auto onMark = [&](int col) {
+        return marks && col < fmtS.size() && s[col] == u' ' && fmtS[col] != u' ';
+    };
+
+    int col = begChar;
+    Key key = runKey(col);
+    while (col < endChar) {
+        // Each character's key is read once: the one that ends a run starts the next.
+        int runEnd = col + 1;
+        Key next = key;
+        while (runEnd < endChar) {
+            next = runKey(runEnd);
+            if (!(next == key) || FEdit->PaintSplitDraw(line, runEnd))
+                break;
+            ++runEnd;
+        }
+        TEasyStyleAttr attr;
+        GetStyleAttributes(key.style < 0 ? int(NoTokenCode) : key.style, attr);
+        const TEasyEditorColors &colors = FEdit->PaintColors();
+        if (key.bracket)
+            attr.BkColor = colors.BracketMatchColor();
+        else if (key.match == 1)
+            attr.BkColor = colors.BlockMatchColor();
+        else if (key.match == 2)
+            attr.BkColor = colors.BlockMatchErrorColor();
+        else if (key.match == 3)
+            attr.BkColor = colors.SelectedMatchColor();
+
+        // Chunks: the run split where selection, search match or marks change.
+        int c = col;
+        while (c < runEnd) {
+            const bool cs = inSel(c), cx = inSearch(c), cm = onMark(c);
+            int e = c + 1;
+            while (e < runEnd && e - c < kChunkLimit && inSel(e) == cs && inSearch(e) == cx &&
+                   onMark(e) == cm)
+                ++e;
+            const QRect r(rowRect.x() + c * cw, rowTop, (e - c) * cw, lh);
+            const QStringView text =
+                cm ? QStringView(fmtS).mid(c, e - c) : QStringView(s).mid(c, e - c);
+            doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent, line, c);
+            if (key.misspelled && FNeedSpell && !FMinimapMode) {
+                QRect w = r;
+                const int maxBottom = rowTop + GetBaseLine() + 4;
+                if (w.y() + w.height() > maxBottom)
+                    w.setHeight(std::max(1, maxBottom - w.y()));
+                DrawWavyLine(*FDrawCanvas, w, colors.LiveSpellColor());
+            }
+            c = e;
+        }
+        col = runEnd;
+        key = next;
+    }
+}
+
+void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr,
+                             bool inSel, bool inSearch, bool inFmtMark, TColor lsColor,
+                             TColor lsBkColor, bool transparent, int line, int column)
+{
+    const TEasyEditorOptions opts = FEdit->PaintOptions();
+    const TEasyEditorColors &colors = FEdit->PaintColors();
+    const TColor background = FEdit->PaintBackgroundColor();
+    TColor fc = attr.FontColor != clNone ? attr.FontColor : FEdit->PaintFontColor();
+    if (inFmtMark && lsColor == clNone)
+        fc = colors.FmtMarkColor();
+    TColor bg = attr.BkColor;
+    if (inSearch) {
+        fc = colors.SearchMatchColor();
+        bg = colors.SearchMatchBackColor();
+    } else if (inSel) {
+        TColor selFg, selBg;
+        colors.SelectionColors(FEdit->PaintFocused(), selFg, selBg);
+        const bool inverted = FEdit->PaintUseInvertedSelection();
+        if (lsColor != clNone && lsBkColor != clNone) {
+            fc = lsBkColor;
+            bg = lsColor;
+        } else {
+            if (opts.has(TEasyEditorOption::eoColorSelection))
+                ; // token colour stays
+            else if (inverted && attr.FontColor != clNone)
+                fc = InvertColor(attr.FontColor);
+            else
+                fc = selFg;
+            bg = selBg;
+        }
+        if (inverted && attr.BkColor != clNone && attr.BkColor != background)
+            bg = InvertColor(attr.BkColor);
+    } else {
+        bg = lsBkColor != clNone ? lsBkColor : attr.BkColor;
+        fc = lsColor != clNone ? lsColor : fc;
+    }
+    if (bg == clNone)
+        bg = background;
+    if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
+        FDrawCanvas->fillRect(r, qc(bg));
+
+    if (FMinimapMode) {
+        minimapOut(r, text, attr.Bold, attr.Italic, attr.Underline, fc, bg);
+        return;
+    }
+    const bool custom = FEdit->PaintHasCustomDraw();
+    TEasyDrawStates states{TEasyDrawState::csdText};
+    if (inSel)
+        states += TEasyDrawState::csdSelection;
+    if (inSearch)
+        states += TEasyDrawState::csdSearchMark;
+    if (!custom || !FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdBeforePaint,
+                                           line, column, text))
+        drawCells(r, text, attr.Bold, attr.Italic, qc(fc), attr.Underline, attr.StrikeOut);
+    if (custom)
+        FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdAfterPaint, line,
+                               column, text);
+}
+
+void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool italic,
+                              bool underline, TColor fc, TColor bg)
+{
+    QImage *img = FMinimapDrawBitmap;
+    if (!img || r.y() < 0 || r.y() >= img->height() - 1)
+        return;
+    const QRgb bgPixel = qc(bg).rgb() | 0xFF000000u;
+    const QRgb fgPixel = qc(fc).rgb() | 0xFF000000u;
+    const QString face = FEdit->PaintFont().family().left(31);
+    QRgb *row0 = reinterpret_cast<QRgb *>(img->scanLine(r.y()));
+    QRgb *row1 = reinterpret_cast<QRgb *>(img->scanLine(r.y() + 1));
+    for (int i = 0; i < text.size(); ++i) {
+        const int x = r.x() + i;
+        if (x < 0)
+            continue;
+        if (x >= img->width() - 1)
+            break;
+        const QChar ch = text[i];
+        const QString key =
+            face +
+            QLatin1Char(char('0' + (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0))) +
+            QString::number(bgPixel, 16) + QLatin1Char(':') + QString::number(fgPixel, 16) +
+            QLatin1Char(':') + ch;
+        auto it = FMinimapFontCache.find(key);
+        if (it == FMinimapFontCache.end()) {
+            QPair<QRgb, QRgb> px(bgPixel, bgPixel);
+            if (ch != u' ') {
+                // A three-pixel glyph rendered into a 1 x 2 sprite gives the character's
+                // two pixels: dense enough to show the shape of the code.
+                FMinimapFontSprite = QImage(1, 2, QImage::Format_RGB32);
+                FMinimapFontSprite.fill(bgPixel);
+                QPainter sp(&FMinimapFontSprite);
+                QFont f(face);
+                f.setPixelSize(3);
+                f.setWeight(bold ? QFont::Black : QFont::Bold);
+                f.setItalic(italic);
+                f.setUnderline(underline);
+                sp.setFont(f);
+                sp.setPen(QColor::fromRgb(fgPixel));
+                sp.drawText(QPointF(0, -1 + 3), QString(ch));
+                sp.end();
+                px.first = FMinimapFontSprite.pixel(0, 0) | 0xFF000000u;
+                px.second = FMinimapFontSprite.pixel(0, 1) | 0xFF000000u;
+            }
+            it = FMinimapFontCache.insert(key, px);
+        }
+        row0[x] = it->first;
+        row1[x] = it->second;
+    }
+}
+
+const QFont &TEasyPainter::styledFont(bool bold, bool italic)
+{
+    const int i = (bold ? 1 : 0) | (italic ? 2 : 0);
+    if (!FFontsReady[i]) {
+        FStyledFonts[i] = FEdit->PaintFont();
+        FStyledFonts[i].setBold(bold);
+        FStyledFonts[i].setItalic(italic);
+        FRawFonts[i] = QRawFont::fromFont(FStyledFonts[i]);
+        FFontsReady[i] = true;
+    }
+    return FStyledFonts[i];
+}
+
+const QRawFont &TEasyPainter::rawFont(bool bold, bool italic)
+{
+    styledFont(bold, italic);
+    return FRawFonts[(bold ? 1 : 0) | (italic ? 2 : 0)];
+}
+
+void TEasyPainter::drawCells(const QRect &r, QStringView text, bool bold, bool italic,
+                             const QColor &color, bool underline, bool strike)
+{
+    QPainter *p = FDrawCanvas;
+    const int cw = GetDefaultCharWidth();
+    const int baseY = r.y() + GetBaseLine();
+    const int n = int(text.size());
+    bool blank = true;
+    for (QChar c : text)
+        if (c != u' ') {
+            blank = false;
+            break;
+        }
+    p->setPen(color);
+    if (blank) {
+        if (underline || strike) {
+            const QFontMetrics fm(styledFont(bold, italic));
+            if (underline)
+                p->fillRect(QRect(r.x(), baseY + fm.underlinePos(), r.width(), fm.lineWidth()),
+                            color);
+            if (strike)
+                p->fillRect(QRect(r.x(), baseY - fm.strikeOutPos(), r.width(), fm.lineWidth()),
+                            color);
+        }
+        return;
+    }
+    const QRawFont &raw = rawFont(bold, italic);
+    FGlyphs.resize(size_t(n));
+    int nGlyphs = n;
+    const bool ok = raw.isValid() &&
+                    raw.glyphIndexesForChars(text.data(), n, FGlyphs.data(), &nGlyphs) &&
+                    nGlyphs == n;
+    FPresent.clear();
+    FPositions.clear();
+    QVector<int> missing;
+    for (int i = 0; i < n; ++i) {
+        if (!ok || FGlyphs[size_t(i)] == 0) {
+            if (text[i] != u' ' && !text[i].isLowSurrogate())
+                missing.append(i);
+            continue;
+        }
+        if (text[i] == u' ')
+            continue;
+        FPresent.push_back(FGlyphs[size_t(i)]);
+        FPositions.push_back(QPointF(r.x() + i * cw, baseY));
+    }
+    if (!FPresent.empty()) {
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setRawData(FPresent.data(), FPositions.data(), int(FPresent.size()));
+        run.setUnderline(underline);
+        run.setStrikeOut(strike);
+        p->drawGlyphRun(QPointF(0, 0), run);
+    }
+    if (missing.isEmpty())
+        return;
+    // Characters the font lacks come from a fallback font; one wider than its cell is
+    // drawn smaller and lower instead of overflowing into the next cells.
+    const QFont &font = styledFont(bold, italic);
+    const int lh = GetDefaultLineHeight();
+    QFont small(font);
+    if (font.pointSize() > 0)
+        small.setPointSize(std::max(1, font.pointSize() * 5 / 8));
+    else
+        small.setPixelSize(std::max(1, font.pixelSize() * 5 / 8));
+    const QFontMetrics fm(font);
+    for (int i : missing) {
+        const QString ch =
+            text[i].isHighSurrogate() && i + 1 < n ? text.mid(i, 2).toString() : QString(text[i]);
+        const bool wide = fm.horizontalAdvance(ch) * 3 > cw * 4;
+        p->setFont(wide ? small : font);
+        p->drawText(QPointF(r.x() + i * cw, baseY + (wide ? lh / 4 : 0)), ch);
+    }
+}
+
+} // namespace editor

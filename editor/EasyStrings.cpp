@@ -1,0 +1,1269 @@
+#include "editor/EasyStrings.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace editor {
+
+// Index checks for writes the callers should never get wrong: loud while
+// developing, harmless in a release build.
+#define EASY_CHECK_INDEX(cond)                                                                     \
+    do {                                                                                           \
+        Q_ASSERT_X((cond), Q_FUNC_INFO, "line index out of range");                                \
+        if (!(cond))                                                                               \
+            return;                                                                                \
+    } while (0)
+
+// ---------------------------------------------------------------------------
+// TEasyVisibleLinesList
+
+int TEasyVisibleLinesList::FindNear(int Item, bool UseIndex, bool Exact) const
+{
+    FUseIndex = UseIndex;
+    const std::vector<int> &d = Data();
+    int lo = 0, hi = int(d.size()) - 1, ans = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int key = UseIndex ? d[size_t(mid)] - mid : d[size_t(mid)];
+        if (Exact ? key < Item : key <= Item) {
+            ans = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    FUseIndex = false;
+    return ans;
+}
+
+void TEasyVisibleLinesList::LineChanged(int Line, int Delta)
+{
+    std::vector<int> &d = Storage();
+    auto it = std::lower_bound(d.begin(), d.end(), Line);
+    for (; it != d.end(); ++it)
+        *it += Delta;
+    InvalidateCache();
+}
+
+void TEasyVisibleLinesList::Assign(std::vector<int> Lines)
+{
+    Storage() = std::move(Lines);
+    InvalidateCache();
+}
+
+// ---------------------------------------------------------------------------
+// TEasyNavigateBackLinesList
+
+TEasyNavigateBackLinesList::TEasyNavigateBackLinesList() = default;
+
+int TEasyNavigateBackLinesList::FindByLine(int Line) const
+{
+    int idx = -1;
+    return FindByKey(Line, idx) ? idx : -1;
+}
+
+void TEasyNavigateBackLinesList::AddItem(int Line, int Char)
+{
+    if (FAddingLocked || FindByLine(Line) >= 0)
+        return;
+    const int excess = Count() - FAllowedListLength + 1;
+    if (excess > 0)
+        RemoveItems(excess);
+    ++FIDCounter;
+    uint32_t idx = 0;
+    if (OnBeforeNavItemAdded)
+        OnBeforeNavItemAdded(this, idx);
+    if (idx != 0)
+        FIDCounter = idx;
+    FCurPos = Add(TEasyNavigateBackLine{Char, Line, FIDCounter});
+}
+
+void TEasyNavigateBackLinesList::PlaceNavigateBackMark(int Line, int Char, QPoint OldPos,
+                                                       bool Forced)
+{
+    if (!Forced && std::abs(OldPos.y() - Line) <= 10)
+        return;
+    AddItem(Line, Char);
+}
+
+std::vector<int> TEasyNavigateBackLinesList::QuickSortByIdx() const
+{
+    std::vector<int> order(static_cast<size_t>(Count()));
+    for (int i = 0; i < Count(); ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return Items(a).IDx < Items(b).IDx; });
+    return order;
+}
+
+void TEasyNavigateBackLinesList::RemoveItems(int CountToRemove)
+{
+    if (Count() == 0 || CountToRemove <= 0)
+        return;
+    std::vector<int> order = QuickSortByIdx();
+    order.resize(size_t(std::min(CountToRemove, Count())));
+    std::sort(order.begin(), order.end(), std::greater<int>());
+    for (int i : order) {
+        Delete(i);
+        if (i < FCurPos)
+            --FCurPos;
+    }
+    FCurPos = std::clamp(FCurPos, 0, std::max(Count() - 1, 0));
+}
+
+void TEasyNavigateBackLinesList::SetAllowedLength(int I)
+{
+    FAllowedListLength = I;
+    if (Count() > I)
+        RemoveItems(Count() - std::max(I, 0));
+}
+
+void TEasyNavigateBackLinesList::NavigateBack(bool MoveUp, int &pLine, int &pChar)
+{
+    if (Count() == 0) {
+        pLine = pChar = -1;
+        return;
+    }
+    const std::vector<int> order = QuickSortByIdx();
+    const int n = int(order.size());
+    int p = n - 1;
+    for (int k = 0; k < n; ++k)
+        if (order[size_t(k)] == FCurPos)
+            p = k;
+    p += MoveUp ? -1 : 1;
+    if (p < 0)
+        p = n - 1;
+    else if (p >= n)
+        p = 0;
+    FCurPos = order[size_t(p)];
+    pLine = Items(FCurPos).Line;
+    pChar = Items(FCurPos).Char;
+}
+
+void TEasyNavigateBackLinesList::RemoveNavigateBackMark(int Line)
+{
+    const int i = FindByLine(Line);
+    if (i < 0)
+        return;
+    Delete(i);
+    if (i < FCurPos)
+        --FCurPos;
+    FCurPos = std::clamp(FCurPos, 0, std::max(Count() - 1, 0));
+}
+
+void TEasyNavigateBackLinesList::LineChanged(int Line, int Delta)
+{
+    if (Delta == 0 || Empty())
+        return;
+    std::vector<TEasyNavigateBackLine> &d = Storage();
+    bool moved = false;
+    for (TEasyNavigateBackLine &m : d) {
+        if (m.Line < Line)
+            continue;
+        moved = true;
+        if (Delta > 0 || m.Line >= Line - Delta)
+            m.Line += Delta;
+        else
+            m.Line = std::max(Line - 1, 0); // its line was deleted
+        if (m.Line < 0)
+            m.Line = 0;
+    }
+    InvalidateCache();
+    if (!moved)
+        return;
+    // Marks that now share a line: the moved one goes.
+    for (int i = Count() - 1; i > 0; --i) {
+        if (d[size_t(i)].Line == d[size_t(i) - 1].Line) {
+            Delete(i);
+            if (i < FCurPos)
+                --FCurPos;
+        }
+    }
+    FCurPos = std::clamp(FCurPos, 0, std::max(Count() - 1, 0));
+}
+
+// ---------------------------------------------------------------------------
+// TEasyStrings::LineArray
+
+TEasyStrings::LineArray::~LineArray()
+{
+    std::free(FBuf);
+}
+
+void TEasyStrings::LineArray::MoveGap(int Pos)
+{
+    if (Pos == FGapStart)
+        return;
+    if (Pos < FGapStart)
+        std::memmove(static_cast<void *>(FBuf + Pos + FGapLen), FBuf + Pos,
+                     size_t(FGapStart - Pos) * sizeof(LineRec));
+    else
+        std::memmove(static_cast<void *>(FBuf + FGapStart), FBuf + FGapStart + FGapLen,
+                     size_t(Pos - FGapStart) * sizeof(LineRec));
+    FGapStart = Pos;
+}
+
+void TEasyStrings::LineArray::Reshape(int Cap)
+{
+    const int count = Count();
+    Cap = std::max(Cap, count);
+    if (Cap == FCap)
+        return;
+    if (Cap == 0) {
+        Release();
+        return;
+    }
+    MoveGap(count); // all records at the front
+    auto *nb = static_cast<LineRec *>(std::realloc(FBuf, size_t(Cap) * sizeof(LineRec)));
+    if (!nb)
+        throw std::bad_alloc();
+    FBuf = nb;
+    FCap = Cap;
+    FGapStart = count;
+    FGapLen = Cap - count;
+}
+
+void TEasyStrings::LineArray::InsertGap(int Pos, int N)
+{
+    if (FGapLen < N)
+        Reshape(Count() + N);
+    MoveGap(Pos);
+    for (int k = 0; k < N; ++k)
+        new (&FBuf[Pos + k]) LineRec();
+    FGapStart += N;
+    FGapLen -= N;
+}
+
+void TEasyStrings::LineArray::Erase(int Pos, int N)
+{
+    MoveGap(Pos);
+    FGapLen += N;
+}
+
+void TEasyStrings::LineArray::Release()
+{
+    std::free(FBuf);
+    FBuf = nullptr;
+    FCap = FGapStart = FGapLen = 0;
+}
+
+// ---------------------------------------------------------------------------
+// TEasyStrings
+
+TEasyStrings::TEasyStrings()
+{
+    FNavigateBackLines.OnBeforeNavItemAdded = [this](void *, uint32_t &Idx) {
+        if (OnNavMarkAdded)
+            OnNavMarkAdded(this, Idx);
+    };
+}
+
+TEasyStrings::~TEasyStrings()
+{
+    for (int i = 0; i < Count(); ++i)
+        FreeRec(FLines[i]);
+}
+
+void TEasyStrings::FreeRec(LineRec &R)
+{
+    if (R.Flags & FlagOwnsText)
+        std::free(const_cast<char16_t *>(R.Text));
+    delete R.Extra;
+    R = LineRec();
+}
+
+void TEasyStrings::SetRecText(LineRec &R, QStringView S)
+{
+    if (R.Flags & FlagOwnsText)
+        std::free(const_cast<char16_t *>(R.Text));
+    R.Flags &= uint8_t(~FlagOwnsText);
+    R.Text = nullptr;
+    R.Len = 0;
+    if (S.isEmpty())
+        return;
+    auto *p = static_cast<char16_t *>(std::malloc(size_t(S.size()) * sizeof(char16_t)));
+    if (!p)
+        throw std::bad_alloc();
+    std::memcpy(p, S.utf16(), size_t(S.size()) * sizeof(char16_t));
+    R.Text = p;
+    R.Len = int32_t(S.size());
+    R.Flags |= FlagOwnsText;
+}
+
+void TEasyStrings::SetRecTextShared(LineRec &R, const char16_t *P, int Len)
+{
+    if (R.Flags & FlagOwnsText)
+        std::free(const_cast<char16_t *>(R.Text));
+    R.Flags &= uint8_t(~FlagOwnsText);
+    R.Text = Len > 0 ? P : nullptr;
+    R.Len = Len;
+}
+
+TEasyStringExtra &TEasyStrings::ExtraOf(int Index)
+{
+    LineRec &r = FLines[Index];
+    if (!r.Extra)
+        r.Extra = new TEasyStringExtra;
+    return *r.Extra;
+}
+
+const TEasyStringExtra *TEasyStrings::ExtraOrNull(int Index) const
+{
+    return Valid(Index) ? FLines[Index].Extra : nullptr;
+}
+
+QString TEasyStrings::StoredText(const QString &S)
+{
+    if (!OnGet)
+        return S;
+    QString s = S;
+    OnGet(this, s, true);
+    return s;
+}
+
+void TEasyStrings::Changed()
+{
+    if (FUpdateCount == 0 && OnChange)
+        OnChange(this);
+}
+
+void TEasyStrings::Changing()
+{
+    if (FUpdateCount == 0 && OnChanging)
+        OnChanging(this);
+}
+
+void TEasyStrings::SetUpdateState(bool Updating)
+{
+    if (Updating)
+        ResetChangedRange();
+    else
+        Changed();
+}
+
+void TEasyStrings::BeginUpdate()
+{
+    if (FUpdateCount == 0)
+        SetUpdateState(true);
+    ++FUpdateCount;
+}
+
+void TEasyStrings::EndUpdate()
+{
+    if (FUpdateCount <= 0)
+        return;
+    --FUpdateCount;
+    if (FUpdateCount == 0)
+        SetUpdateState(false);
+}
+
+void TEasyStrings::WidenRange(int First, int Last)
+{
+    if (FFirstChangedLine < 0)
+        FFirstChangedLine = First;
+    else
+        FFirstChangedLine = std::min(FFirstChangedLine, First);
+    FLastChangedLine = std::max(FLastChangedLine, Last);
+}
+
+void TEasyStrings::GrowFor(int Extra)
+{
+    const int need = Count() + Extra;
+    int cap = Capacity();
+    if (need <= cap)
+        return;
+    while (cap < need) {
+        const int delta = cap > 64 ? cap / 4 : (cap > 8 ? 16 : 4);
+        cap = std::max(cap + delta, cap < need - (need >> 3) ? need + (need >> 3) : 0);
+    }
+    FLines.Reshape(cap);
+}
+
+void TEasyStrings::SetCapacity(int Value)
+{
+    FLines.Reshape(std::max(Value, Count()));
+    RebuildInvisible();
+}
+
+void TEasyStrings::RebuildInvisible()
+{
+    std::vector<int> hidden;
+    if (FHideLines)
+        for (int i = 0; i < Count(); ++i)
+            if (FLines[i].Flags & FlagHidden)
+                hidden.push_back(i);
+    FInVisibleLines.Assign(std::move(hidden));
+}
+
+QString TEasyStrings::Get(int Index) const
+{
+    if (!Valid(Index))
+        return QString();
+    const LineRec &r = FLines[Index];
+    QString s(reinterpret_cast<const QChar *>(r.Text), r.Len);
+    if (OnGet)
+        OnGet(const_cast<TEasyStrings *>(this), s, false);
+    return s;
+}
+
+QString TEasyStrings::GetStr(int Index) const
+{
+    if (!Valid(Index))
+        return QString();
+    const LineRec &r = FLines[Index];
+    return QString(reinterpret_cast<const QChar *>(r.Text), r.Len);
+}
+
+void TEasyStrings::Put(int Index, const QString &S)
+{
+    if (!Valid(Index))
+        return;
+    Changing();
+    SetRecText(FLines[Index], StoredText(S));
+    WidenRange(Index, Index);
+    Changed();
+}
+
+int TEasyStrings::Add(const QString &S)
+{
+    const int n = Count();
+    Insert(n, S);
+    return n;
+}
+
+void TEasyStrings::InsertRecs(int Index, int N)
+{
+    GrowFor(N);
+    FLines.InsertGap(Index, N);
+    if (FHideLines)
+        FInVisibleLines.LineChanged(Index, N);
+    FNavigateBackLines.LineChanged(Index, N);
+}
+
+void TEasyStrings::Insert(int Index, const QString &S)
+{
+    if (Index < 0 || Index > Count())
+        return;
+    Changing();
+    InsertRecs(Index, 1);
+    SetRecText(FLines[Index], StoredText(S));
+    WidenRange(Index, INT_MAX);
+    Changed();
+}
+
+void TEasyStrings::InsertStrings(int Index, const QStringList &Lines)
+{
+    if (Index < 0 || Index > Count() || Lines.isEmpty())
+        return;
+    Changing();
+    InsertRecs(Index, int(Lines.size()));
+    for (int k = 0; k < Lines.size(); ++k)
+        SetRecText(FLines[Index + k], StoredText(Lines[k]));
+    WidenRange(Index, INT_MAX);
+    Changed();
+}
+
+void TEasyStrings::Delete(int Index)
+{
+    DeleteLines(Index, 1);
+}
+
+void TEasyStrings::DeleteLines(int Index, int N)
+{
+    if (!Valid(Index) || N <= 0)
+        return;
+    N = std::min(N, Count() - Index);
+    Changing();
+    for (int k = 0; k < N; ++k)
+        FreeRec(FLines[Index + k]);
+    if (FHideLines) {
+        const std::vector<int> &d = FInVisibleLines.Data();
+        auto a = std::lower_bound(d.begin(), d.end(), Index);
+        auto b = std::lower_bound(d.begin(), d.end(), Index + N);
+        if (a != b)
+            FInVisibleLines.DeleteRange(int(a - d.begin()), int(b - a));
+        FInVisibleLines.LineChanged(Index, -N);
+    }
+    FNavigateBackLines.LineChanged(Index, -N);
+    FLines.Erase(Index, N);
+    WidenRange(Index, INT_MAX);
+    Changed();
+}
+
+void TEasyStrings::Clear()
+{
+    if (Count() == 0)
+        return;
+    Changing();
+    for (int i = 0; i < Count(); ++i)
+        FreeRec(FLines[i]);
+    FLines.Release();
+    FArenas.clear();
+    RebuildInvisible();
+    WidenRange(0, INT_MAX);
+    Changed();
+}
+
+void TEasyStrings::Exchange(int Index1, int Index2)
+{
+    if (!Valid(Index1) || !Valid(Index2) || Index1 == Index2)
+        return;
+    Changing();
+    LineRec &a = FLines[Index1];
+    LineRec &b = FLines[Index2];
+    std::swap(a.Text, b.Text);
+    std::swap(a.Len, b.Len);
+    const uint8_t ownA = a.Flags & FlagOwnsText, ownB = b.Flags & FlagOwnsText;
+    a.Flags = uint8_t((a.Flags & ~FlagOwnsText) | ownB);
+    b.Flags = uint8_t((b.Flags & ~FlagOwnsText) | ownA);
+    if (a.Extra || b.Extra) {
+        TEasyStringExtra &ea = ExtraOf(Index1);
+        TEasyStringExtra &eb = ExtraOf(Index2);
+        std::swap(ea.Data, eb.Data);
+        std::swap(ea.Object, eb.Object);
+        std::swap(ea.Paragraph, eb.Paragraph);
+        std::swap(ea.Table, eb.Table);
+    }
+    WidenRange(std::min(Index1, Index2), std::max(Index1, Index2));
+    Changed();
+}
+
+void *TEasyStrings::GetObject(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->Object : nullptr;
+}
+
+void TEasyStrings::PutObject(int Index, void *Object)
+{
+    if (!Valid(Index))
+        return;
+    Changing();
+    ExtraOf(Index).Object = Object;
+    WidenRange(Index, Index);
+    Changed();
+}
+
+void TEasyStrings::AppendLinesOf(const QString &Arena, int From, int To, bool Final,
+                                 QString *Pending)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(Arena.constData());
+    int start = From;
+    auto addLine = [&](int s, int len) {
+        GrowFor(1);
+        const int idx = Count();
+        FLines.InsertGap(idx, 1);
+        if (OnGet) {
+            // The filter sees the text in place; only a line it rewrites is copied.
+            QString t = QString::fromRawData(Arena.constData() + s, len);
+            OnGet(this, t, true);
+            if (t.constData() == Arena.constData() + s && t.size() == len)
+                SetRecTextShared(FLines[idx], p + s, len);
+            else
+                SetRecText(FLines[idx], t);
+        } else {
+            SetRecTextShared(FLines[idx], p + s, len);
+        }
+    };
+    for (int i = From; i < To; ++i) {
+        const char16_t c = p[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        if (c == u'\r' && i + 1 == To && !Final)
+            break; // an LF may follow in the next block
+        addLine(start, i - start);
+        if (c == u'\r' && i + 1 < To && p[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (Final) {
+        if (start < To)
+            addLine(start, To - start);
+        if (Pending)
+            Pending->clear();
+    } else if (Pending) {
+        *Pending = Arena.mid(start, To - start);
+    }
+}
+
+void TEasyStrings::SetText(const QString &Text)
+{
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount; // one announcement at the end
+    for (int i = 0; i < Count(); ++i)
+        FreeRec(FLines[i]);
+    FLines.Release();
+    FArenas.clear();
+    if (!Text.isEmpty()) {
+        // Count the lines first so the records are allocated once.
+        const char16_t *p = reinterpret_cast<const char16_t *>(Text.constData());
+        const int n = int(Text.size());
+        int lines = 0;
+        for (int i = 0; i < n; ++i) {
+            if (p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+                ++lines;
+        }
+        if (n > 0 && p[n - 1] != u'\n' && p[n - 1] != u'\r')
+            ++lines;
+        FLines.Reshape(lines);
+        FArenas.push_back(Text);
+        AppendLinesOf(FArenas.back(), 0, n, true, nullptr);
+    }
+    FUpdateCount = oldUpdate;
+    RebuildInvisible();
+    WidenRange(0, INT_MAX);
+    Changed();
+}
+
+QStringList TEasyStrings::ToStringList() const
+{
+    QStringList l;
+    l.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        l << Get(i);
+    return l;
+}
+
+QString TEasyStrings::GetStrData(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->Data : QString();
+}
+
+uint16_t TEasyStrings::GetData(int Index, int CharPos) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    if (!e || CharPos < 1 || CharPos > e->Data.size())
+        return EasyNoCode;
+    return e->Data[CharPos - 1].unicode();
+}
+
+const QChar *TEasyStrings::DataPtr(int Index, int &Len) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    Len = e ? int(e->Data.size()) : 0;
+    return e ? e->Data.constData() : nullptr;
+}
+
+void TEasyStrings::PutData(int Index, int CharPos, int Len, uint16_t Data)
+{
+    if (!Valid(Index) || Len <= 0 || CharPos < 1)
+        return;
+    QString &d = ExtraOf(Index).Data;
+    const int need = CharPos + Len - 1;
+    if (d.size() < need)
+        d.append(QString(need - d.size(), QChar(EasyNoCode)));
+    QChar *p = d.data();
+    for (int k = CharPos - 1; k < need; ++k)
+        p[k] = QChar(Data);
+}
+
+void TEasyStrings::SetStrData(int Index, const QString &Data)
+{
+    if (!Valid(Index))
+        return;
+    ExtraOf(Index).Data = Data;
+}
+
+int TEasyStrings::GetState(int Index) const
+{
+    return Valid(Index) ? FLines[Index].State : 0;
+}
+
+void TEasyStrings::SetState(int Index, int State)
+{
+    if (Valid(Index))
+        FLines[Index].State = State;
+}
+
+int TEasyStrings::GetPrevState(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->PrevState : 0;
+}
+
+void TEasyStrings::SetPrevState(int Index, int State)
+{
+    if (Valid(Index) && (State != 0 || FLines[Index].Extra))
+        ExtraOf(Index).PrevState = State;
+}
+
+int TEasyStrings::GetSaveState(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->SaveState : 0;
+}
+
+void TEasyStrings::SetSaveState(int Index, int State)
+{
+    if (Valid(Index) && (State != 0 || FLines[Index].Extra))
+        ExtraOf(Index).SaveState = State;
+}
+
+const std::vector<int32_t> &TEasyStrings::GetSaveStateStack(int Index) const
+{
+    static const std::vector<int32_t> empty;
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->SaveStateStack : empty;
+}
+
+void TEasyStrings::SetSaveStateStack(int Index, std::vector<int32_t> Stack)
+{
+    if (Valid(Index) && (!Stack.empty() || FLines[Index].Extra))
+        ExtraOf(Index).SaveStateStack = std::move(Stack);
+}
+
+TEasyItemStates TEasyStrings::GetItemState(int Index) const
+{
+    return Valid(Index) ? FLines[Index].ItemState : 0;
+}
+
+void TEasyStrings::SetParsed(int Index, bool Value)
+{
+    if (!Valid(Index))
+        return;
+    if (Value)
+        FLines[Index].ItemState |= istParsed;
+    else
+        FLines[Index].ItemState &= uint8_t(~istParsed);
+}
+
+bool TEasyStrings::GetParsed(int Index) const
+{
+    return GetItemState(Index) & istParsed;
+}
+
+uint16_t TEasyStrings::GetParagraph(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->Paragraph : EasyNoIndex;
+}
+void TEasyStrings::SetParagraph(int Index, uint16_t V)
+{
+    if (Valid(Index))
+        ExtraOf(Index).Paragraph = V;
+}
+uint16_t TEasyStrings::GetTable(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->Table : EasyNoIndex;
+}
+void TEasyStrings::SetTable(int Index, uint16_t V)
+{
+    if (Valid(Index))
+        ExtraOf(Index).Table = V;
+}
+uint16_t TEasyStrings::GetAttribute(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->Attribute : EasyNoIndex;
+}
+void TEasyStrings::SetAttribute(int Index, uint16_t V)
+{
+    if (Valid(Index))
+        ExtraOf(Index).Attribute = V;
+}
+
+int TEasyStrings::GetHiddenLevel(int Index) const
+{
+    return Valid(Index) ? FLines[Index].HiddenLevel : 0;
+}
+
+void TEasyStrings::SetHiddenLevel(int Index, int Level)
+{
+    if (Valid(Index))
+        FLines[Index].HiddenLevel = uint8_t(std::clamp(Level, 0, 255));
+}
+
+bool TEasyStrings::GetLineReadOnly(int Index) const
+{
+    return Valid(Index) && (FLines[Index].Flags & FlagReadOnly);
+}
+
+void TEasyStrings::SetLineReadOnly(int Index, bool Value)
+{
+    if (!Valid(Index))
+        return;
+    Changing();
+    if (Value)
+        FLines[Index].Flags |= FlagReadOnly;
+    else
+        FLines[Index].Flags &= uint8_t(~FlagReadOnly);
+    WidenRange(Index, Index);
+    Changed();
+}
+
+bool TEasyStrings::GetVisible(int Index) const
+{
+    return !Valid(Index) || !(FLines[Index].ItemState & istHidden);
+}
+
+void TEasyStrings::SetVisible(int Index, bool Value)
+{
+    if (!Valid(Index))
+        return;
+    LineRec &r = FLines[Index];
+    if (Value)
+        r.ItemState &= uint8_t(~istHidden);
+    else
+        r.ItemState |= istHidden;
+    if (Value || Index == 0 || !GetLineVisible(Index - 1) || GetCollapsed(Index - 1)) {
+        FVisibleChanged = true;
+        Changing();
+        SetLineVisible(Index, Value);
+        WidenRange(Index, INT_MAX);
+        Changed();
+        FVisibleChanged = false;
+    }
+}
+
+bool TEasyStrings::GetLineVisible(int Index) const
+{
+    if (!FHideLines)
+        return true;
+    int i = 0;
+    return !FInVisibleLines.Find(Index, i);
+}
+
+void TEasyStrings::SetLineVisible(int Index, bool Value)
+{
+    EASY_CHECK_INDEX(Valid(Index));
+    LineRec &r = FLines[Index];
+    if (Value)
+        r.Flags &= uint8_t(~FlagHidden);
+    else
+        r.Flags |= FlagHidden;
+    if (FHideLines) {
+        if (Value)
+            FInVisibleLines.Remove(Index);
+        else
+            FInVisibleLines.Add(Index);
+    }
+}
+
+bool TEasyStrings::GetExpanded(int Index) const
+{
+    return GetItemState(Index) & istExpanded;
+}
+bool TEasyStrings::GetCollapsed(int Index) const
+{
+    return GetItemState(Index) & istCollapsed;
+}
+
+void TEasyStrings::SetExpanded(int Index, bool Value)
+{
+    if (!Valid(Index))
+        return;
+    FVisibleChanged = true;
+    Changing();
+    LineRec &r = FLines[Index];
+    r.ItemState &= uint8_t(~(istExpanded | istCollapsed));
+    if (Value)
+        r.ItemState |= istExpanded;
+    if (FUpdateCount == 0)
+        ApplyFold(Index);
+    WidenRange(Index, INT_MAX);
+    Changed();
+    FVisibleChanged = false;
+}
+
+void TEasyStrings::SetCollapsed(int Index, bool Value)
+{
+    if (!Valid(Index))
+        return;
+    FVisibleChanged = true;
+    Changing();
+    LineRec &r = FLines[Index];
+    r.ItemState &= uint8_t(~(istExpanded | istCollapsed));
+    if (Value)
+        r.ItemState |= istCollapsed;
+    if (FUpdateCount == 0)
+        ApplyFold(Index);
+    WidenRange(Index, INT_MAX);
+    Changed();
+    FVisibleChanged = false;
+}
+
+void TEasyStrings::ApplyFold(int S)
+{
+    const bool open = FLines[S].ItemState & istExpanded;
+    int level = -1;
+    for (int L = S + 1; L < Count(); ++L) {
+        const LineRec &r = FLines[L];
+        if (!(r.ItemState & istHidden))
+            break;
+        if (level < 0)
+            level = r.HiddenLevel;
+        if (r.HiddenLevel < level)
+            break;
+        const bool isStart = r.ItemState & (istExpanded | istCollapsed);
+        if (open && r.HiddenLevel == level && isStart) {
+            SetLineVisible(L, true);
+            ApplyFold(L);
+        } else if (!open || r.HiddenLevel == level) {
+            SetLineVisible(L, open);
+        }
+    }
+}
+
+QString TEasyStrings::GetHiddenMark(int Index) const
+{
+    const TEasyStringExtra *e = ExtraOrNull(Index);
+    return e ? e->HiddenMark : QString();
+}
+
+void TEasyStrings::SetHiddenMark(int Index, const QString &Value)
+{
+    if (Valid(Index) && (!Value.isEmpty() || FLines[Index].Extra))
+        ExtraOf(Index).HiddenMark = Value;
+}
+
+void TEasyStrings::ExpandEnclosingFold(int Index)
+{
+    for (int k = std::min(Index, Count()) - 1; k >= 0; --k) {
+        if (GetCollapsed(k)) {
+            SetExpanded(k, true);
+            return;
+        }
+    }
+}
+
+int TEasyStrings::VisibleCount() const
+{
+    return FHideLines ? std::max(0, Count() - FInVisibleLines.Count()) : Count();
+}
+
+int TEasyStrings::InvisibleCount() const
+{
+    return FHideLines ? FInVisibleLines.Count() : 0;
+}
+
+void TEasyStrings::SetHideLines(bool Value)
+{
+    if (Value == FHideLines)
+        return;
+    FHideLines = Value;
+    RebuildInvisible();
+}
+
+int TEasyStrings::RealLineToVisibleLine(int Line, TEasyWrapList *WrapList) const
+{
+    if (!FHideLines || Count() == 0 || FInVisibleLines.Empty())
+        return Line;
+    if (WrapList)
+        return WrapList->PointToWrapPoint(QPoint(0, Line), true).y();
+    const int a = FInVisibleLines.FindNear(Line, false, false);
+    int row = (a < 0 || a >= Count()) ? Line : Line - a - 1;
+    if (!GetLineVisible(Line))
+        ++row;
+    return row;
+}
+
+int TEasyStrings::VisibleLineToRealLine(int Row, TEasyWrapList *WrapList) const
+{
+    if (!FHideLines || Count() == 0 || FInVisibleLines.Empty())
+        return Row;
+    if (WrapList)
+        return WrapList->WrapPointToPoint(QPoint(0, Row)).y();
+    const int a = FInVisibleLines.FindNear(Row, true, false);
+    return (a >= 0 && a < Count()) ? Row + a + 1 : Row;
+}
+
+void TEasyStrings::SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) const
+{
+    if (!WrapList)
+        return;
+    const bool was = WrapList->AnyLineHidden();
+    WrapList->SetAnyLineHidden(false);
+    if (!was && InvisibleCount() == 0)
+        return;
+    bool any = false;
+    for (int r = WrapList->Count() - 1; r >= 0; --r) {
+        const bool hidden = !GetLineVisible(WrapList->Rows(r).Line);
+        WrapList->SetHidden(r, hidden);
+        any = any || hidden;
+    }
+    WrapList->SetAnyLineHidden(any);
+}
+
+QString TEasyStrings::GetTextAsStr() const
+{
+    const int brk = FLineBreak == TEasyLineBreak::lbCRLF ? 2 : 1;
+    qsizetype total = 0;
+    for (int i = 0; i < Count(); ++i)
+        total += FLines[i].Len + brk;
+    QString r(total, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(r.data());
+    for (int i = 0; i < Count(); ++i) {
+        const LineRec &rec = FLines[i];
+        if (rec.Len)
+            std::memcpy(out, rec.Text, size_t(rec.Len) * sizeof(char16_t));
+        out += rec.Len;
+        switch (FLineBreak) {
+        case TEasyLineBreak::lbCRLF:
+            *out++ = u'\r';
+            *out++ = u'\n';
+            break;
+        case TEasyLineBreak::lbCR:
+            *out++ = u'\r';
+            break;
+        case TEasyLineBreak::lbLF:
+            *out++ = u'\n';
+            break;
+        }
+    }
+    return r;
+}
+
+void TEasyStrings::LoadFromStream(QIODevice *Stream)
+{
+    if (!Stream)
+        return;
+    uint16_t bom = 0;
+    const bool unicode = IsUnicodeStream(Stream, bom);
+    FLoadSaveAsUnicode = unicode;
+    QStringConverter::Encoding enc = QStringConverter::Utf8;
+    if (unicode) {
+        enc = bom == 0xFFFE ? QStringConverter::Utf16BE : QStringConverter::Utf16LE;
+    } else {
+        const QByteArray head = Stream->peek(3);
+        if (head.startsWith("\xEF\xBB\xBF"))
+            Stream->read(3);
+    }
+    QStringDecoder decoder(enc);
+
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount;
+    for (int i = 0; i < Count(); ++i)
+        FreeRec(FLines[i]);
+    FLines.Release();
+    FArenas.clear();
+
+    // Decode in blocks so the raw bytes and the text are never both held whole;
+    // each block decodes straight into the buffer its lines will live in.
+    const qint64 Block = std::max<qint64>(LoadBlockSize, 1);
+    QByteArray bytes(Block, Qt::Uninitialized);
+    QString pending;
+    for (;;) {
+        const qint64 got = Stream->read(bytes.data(), Block);
+        const bool final = got <= 0 || Stream->atEnd();
+        const qsizetype n = got > 0 ? got : 0;
+        QString arena(pending.size() + decoder.requiredSpace(n), Qt::Uninitialized);
+        QChar *out = arena.data();
+        if (!pending.isEmpty()) {
+            std::memcpy(static_cast<void *>(out), pending.constData(),
+                        size_t(pending.size()) * sizeof(QChar));
+            out += pending.size();
+        }
+        out = decoder.appendToBuffer(out, QByteArrayView(bytes.constData(), n));
+        arena.truncate(out - arena.constData());
+        if (!arena.isEmpty()) {
+            FArenas.push_back(std::move(arena));
+            const QString &a = FArenas.back();
+            AppendLinesOf(a, 0, int(a.size()), final, &pending);
+        }
+        if (final)
+            break;
+    }
+    FLines.Reshape(Count());
+    FUpdateCount = oldUpdate;
+    RebuildInvisible();
+    WidenRange(0, INT_MAX);
+    Changed();
+}
+
+bool TEasyStrings::LoadFromFile(const QString &FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    LoadFromStream(&f);
+    return true;
+}
+
+void TEasyStrings::SaveToStream(QIODevice *Stream,
+                                std::optional<QStringConverter::Encoding> Encoding)
+{
+    if (!Stream)
+        return;
+    const QStringConverter::Encoding enc =
+        FLoadSaveAsUnicode ? QStringConverter::Utf16LE : Encoding.value_or(QStringConverter::Utf8);
+    QStringEncoder encoder(enc, FLoadSaveAsUnicode ? QStringConverter::Flag::WriteBom
+                                                   : QStringConverter::Flag::Default);
+    QString chunk;
+    chunk.reserve(1 << 20);
+    for (int i = 0; i < Count(); ++i) {
+        chunk += Get(i);
+        chunk += QLatin1String("\r\n");
+        if (chunk.size() >= (1 << 20)) {
+            Stream->write(encoder.encode(chunk));
+            chunk.clear();
+        }
+    }
+    if (!chunk.isEmpty())
+        Stream->write(encoder.encode(chunk));
+}
+
+void TEasyStrings::PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced)
+{
+    FNavigateBackLines.PlaceNavigateBackMark(Line, Char, OldPos, Forced);
+}
+
+void TEasyStrings::PutNavigateBackMark(int Line)
+{
+    if (!Valid(Line) || Line == FNavigateBackLines.CachedAddedLine())
+        return;
+    FNavigateBackLines.AddItem(Line, 1);
+    FNavigateBackLines.SetCachedAddedLine(Line);
+}
+
+void TEasyStrings::NavigateBack(bool MoveUp, int &Line, int &Char)
+{
+    FNavigateBackLines.NavigateBack(MoveUp, Line, Char);
+}
+
+size_t TEasyStrings::OverheadBytes() const
+{
+    size_t bytes = size_t(Capacity()) * sizeof(LineRec);
+    size_t sharedChars = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const LineRec &r = FLines[i];
+        if (r.Extra)
+            bytes += sizeof(TEasyStringExtra) + size_t(r.Extra->Data.capacity()) * 2 +
+                     r.Extra->SaveStateStack.capacity() * 4 +
+                     size_t(r.Extra->HiddenMark.capacity()) * 2;
+        if (!(r.Flags & FlagOwnsText))
+            sharedChars += size_t(r.Len);
+    }
+    size_t arenaChars = 0;
+    for (const QString &a : FArenas)
+        arenaChars += size_t(a.capacity());
+    if (arenaChars > sharedChars)
+        bytes += (arenaChars - sharedChars) * sizeof(char16_t);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// SearchLines
+
+namespace {
+
+QString FoldString(const QString &S)
+{
+    QString r = S;
+    QChar *p = r.data();
+    for (qsizetype i = 0; i < r.size(); ++i)
+        p[i] = QChar(FoldUnit(p[i].unicode()));
+    return r;
+}
+
+bool IsDelim(QChar c, const TCharSet &DelimSet)
+{
+    return DelimSet.Contains(c);
+}
+
+// The word around a match at 1-based X: its 1-based start S and end E.
+void WordAround(const QString &s, int X, int &S, int &E, const TCharSet &DelimSet)
+{
+    S = X;
+    while (S > 1 && !IsDelim(s[S - 2], DelimSet))
+        --S;
+    E = X;
+    while (E < s.size() && !IsDelim(s[E], DelimSet))
+        ++E;
+}
+
+} // namespace
+
+bool SearchLines(const QString &Text, const TEasyStrings &Lines, uint8_t Options,
+                 const TEasyMatchFunc &MatchFunc, int &Len, QPoint &Pt, const TCharSet &DelimSet)
+{
+    Len = int(Text.size());
+    if (Text.isEmpty() || Lines.Count() == 0)
+        return false;
+    const bool cs = Options & soCaseSensitive;
+    const bool whole = Options & soWholeWord;
+    const bool forward = Options & soForward;
+    const bool fold = !cs && !MatchFunc;
+    const QString t = fold ? FoldString(Text) : Text;
+    auto readLine = [&](int y) {
+        QString s = TrimRightBlanks(Lines.Get(y));
+        return fold ? FoldString(s) : s;
+    };
+
+    if (forward) {
+        while (Pt.y() < Lines.Count()) {
+            const QString line = readLine(Pt.y());
+            while (line.size() >= Pt.x() || (line.isEmpty() && Pt.x() == 1 && MatchFunc)) {
+                bool found = false;
+                if (MatchFunc) {
+                    found = MatchFunc(line, Pt, true, Len);
+                    if (!found)
+                        Pt.setX(0);
+                } else {
+                    Pt.setX(PosFrom(t, line, std::max(Pt.x(), 1)));
+                }
+                if (whole && Pt.x() != 0 && !line.isEmpty()) {
+                    int S = 0, E = 0;
+                    WordAround(line, Pt.x(), S, E, DelimSet);
+                    if (!(S == Pt.x() && E - S + 1 == Len)) {
+                        Pt.setX(std::max(E, Pt.x() + 1));
+                        continue;
+                    }
+                }
+                if (found || Pt.x() != 0)
+                    return true;
+                break;
+            }
+            Pt.setY(Pt.y() + 1);
+            Pt.setX(1);
+        }
+        return false;
+    }
+
+    while (Pt.y() >= 0) {
+        const QString line = readLine(Pt.y());
+        if (Pt.x() > 0 || (line.isEmpty() && Pt.x() == 0 && MatchFunc)) {
+            Pt.setX(std::min<int>(Pt.x(), int(line.size())));
+            for (;;) {
+                bool found = false;
+                if (MatchFunc) {
+                    found = MatchFunc(line, Pt, false, Len);
+                    if (!found)
+                        Pt.setX(0);
+                } else {
+                    Pt.setX(LastPos(t, line, Pt.x()));
+                }
+                if (whole && Pt.x() != 0 && !line.isEmpty()) {
+                    int S = 0, E = 0;
+                    WordAround(line, Pt.x(), S, E, DelimSet);
+                    if (!(S == Pt.x() && E - S + 1 == Len)) {
+                        Pt.setX(S - 1);
+                        if (Pt.x() <= 0) {
+                            Pt.setX(0);
+                            break;
+                        }
+                        continue;
+                    }
+                }
+                if (found || Pt.x() != 0)
+                    return true;
+                break;
+            }
+        }
+        Pt.setY(Pt.y() - 1);
+        if (Pt.y() >= 0)
+            Pt.setX(Lines.LineLength(Pt.y()) > 0 ? int(Lines.Get(Pt.y()).size()) : 0);
+    }
+    return false;
+}
+
+} // namespace editor

@@ -1,0 +1,359 @@
+#pragma once
+// The lines of one document. Each line carries, besides its text, the token
+// codes the highlighter gave its characters, the parser states at its end, its
+// fold marks and its read-only mark.
+//
+// Built for very large documents: a line is a 32-byte record whose text points
+// into a shared load buffer (or an own block once edited); parser data and the
+// rarely used fields live in a side block allocated only for lines that need
+// it; records sit in a gap buffer so runs of inserts at one place are cheap.
+
+#include "editor/EasyClasses.h"
+#include "editor/EasyWrap.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringConverter>
+#include <QStringList>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace editor {
+
+enum TEasyItemState : uint8_t {
+    istParsed = 1 << 0,
+    istReadolny = 1 << 1, // defined for completeness; the read-only mark is separate
+    istHidden = 1 << 2,
+    istExpanded = 1 << 3,
+    istCollapsed = 1 << 4,
+};
+using TEasyItemStates = uint8_t;
+
+enum class TEasyLineBreak { lbCRLF, lbCR, lbLF };
+
+constexpr uint16_t EasyNoCode = 0xFFFF;
+constexpr uint16_t EasyNoIndex = 0xFFFF;
+
+// ---------------------------------------------------------------------------
+
+// Ascending indexes of the lines a fold currently hides (hidden-lines mode).
+class TEasyVisibleLinesList : public TEasySortedList<int> {
+public:
+    // The largest list index whose key is below Item (Exact) or at or below it;
+    // -1 when none. The key is the entry itself, or with UseIndex the entry
+    // less its index: the number of shown lines before that hidden line.
+    int FindNear(int Item, bool UseIndex, bool Exact) const;
+    // Adds Delta to every entry at or after Line.
+    void LineChanged(int Line, int Delta);
+    void Assign(std::vector<int> Lines);
+    bool UseIndex() const { return FUseIndex; }
+
+private:
+    mutable bool FUseIndex = false;
+};
+
+struct TEasyNavigateBackLine {
+    int Char = 0;
+    int Line = 0;
+    uint32_t IDx = 0;
+};
+
+using TOnBeforeNavItemAddEvent = std::function<void(void *Sender, uint32_t &Idx)>;
+
+// The short history of places the user jumped from or edited.
+class TEasyNavigateBackLinesList : public TEasySortedList<TEasyNavigateBackLine, int> {
+public:
+    TEasyNavigateBackLinesList();
+
+    void AddItem(int Line, int Char);
+    void PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced);
+    // Line and Char -1 when there is no mark.
+    void NavigateBack(bool MoveUp, int &pLine, int &pChar);
+    int FindByLine(int Line) const;
+    void RemoveNavigateBackMark(int Line);
+    void RemoveItems(int CountToRemove);
+    void SetAllowedLength(int I);
+    // List indexes ordered by sequence number (oldest first).
+    std::vector<int> QuickSortByIdx() const;
+    // Marks at or after Line move by Delta (Delta < 0: the lines
+    // Line..Line-Delta-1 were deleted and their marks move just above them).
+    void LineChanged(int Line, int Delta);
+    void ResetNavigateBackMarks() { Clear(); }
+
+    int CachedAddedLine() const { return FCachedAddedLine; }
+    void SetCachedAddedLine(int L) { FCachedAddedLine = L; }
+    bool AddingLocked() const { return FAddingLocked; }
+    void SetAddingLocked(bool V) { FAddingLocked = V; }
+    int AllowedListLength() const { return FAllowedListLength; }
+    int CurPos() const { return FCurPos; }
+    TOnBeforeNavItemAddEvent OnBeforeNavItemAdded;
+
+protected:
+    int Compare(const TEasyNavigateBackLine &a, const TEasyNavigateBackLine &b) const override
+    {
+        return CompareValues(a.Line, b.Line);
+    }
+    int CompareByKey(const TEasyNavigateBackLine &a, const int &Key) const override
+    {
+        return CompareValues(a.Line, Key);
+    }
+
+private:
+    uint32_t FIDCounter = 0;
+    int FCachedAddedLine = 0;
+    bool FAddingLocked = false;
+    int FAllowedListLength = 5;
+    int FCurPos = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+// Rarely needed per-line data, allocated only for lines that carry any.
+struct TEasyStringExtra {
+    QString Data; // one token code per character
+    int32_t PrevState = 0;
+    int32_t SaveState = 0;
+    std::vector<int32_t> SaveStateStack;
+    void *Object = nullptr; // not owned
+    uint16_t Paragraph = EasyNoIndex;
+    uint16_t Table = EasyNoIndex;
+    uint16_t Attribute = EasyNoIndex;
+    QString HiddenMark;
+};
+
+class TEasyStrings;
+using TEasyGetStringEvent = std::function<void(TEasyStrings *Sender, QString &s, bool ChangeTabs)>;
+using TEasyNotifyProc = std::function<void(TEasyStrings *Sender)>;
+
+class TEasyStrings {
+public:
+    TEasyStrings();
+    virtual ~TEasyStrings();
+    TEasyStrings(const TEasyStrings &) = delete;
+    TEasyStrings &operator=(const TEasyStrings &) = delete;
+
+    int Count() const { return FLines.Count(); }
+    int Capacity() const { return FLines.Capacity(); }
+    void SetCapacity(int Value);
+
+    // Text read through OnGet; empty out of range.
+    virtual QString Get(int Index) const;
+    QString operator[](int Index) const { return Get(Index); }
+    // The raw text; empty out of range.
+    QString GetStr(int Index) const;
+    // The raw text without a copy; valid until the line changes.
+    QStringView LineView(int Index) const
+    {
+        if (!Valid(Index))
+            return QStringView();
+        const LineRec &r = FLines[Index];
+        return QStringView(r.Text, r.Len);
+    }
+    int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
+    virtual void Put(int Index, const QString &S);
+    virtual int Add(const QString &S);
+    virtual void Insert(int Index, const QString &S);
+    // Inserts several lines at Index with one announcement.
+    void InsertStrings(int Index, const QStringList &Lines);
+    virtual void Delete(int Index);
+    // Deletes Count lines from Index with one announcement.
+    void DeleteLines(int Index, int Count);
+    virtual void Clear();
+    virtual void Exchange(int Index1, int Index2);
+    void *GetObject(int Index) const;
+    void PutObject(int Index, void *Object);
+
+    // Replaces every line by the lines of Text (CR LF, CR or LF breaks; a
+    // break at the very end adds no line). Text is kept as the lines' storage.
+    void SetText(const QString &Text);
+    QStringList ToStringList() const;
+
+    // Token codes, 1-based character positions.
+    QString GetStrData(int Index) const;
+    uint16_t GetData(int Index, int CharPos) const;
+    const QChar *DataPtr(int Index, int &Len) const;
+    void PutData(int Index, int CharPos, int Len, uint16_t Data);
+    void SetStrData(int Index, const QString &Data);
+
+    int GetState(int Index) const;
+    void SetState(int Index, int State);
+    int GetPrevState(int Index) const;
+    void SetPrevState(int Index, int State);
+    int GetSaveState(int Index) const;
+    void SetSaveState(int Index, int State);
+    const std::vector<int32_t> &GetSaveStateStack(int Index) const;
+    void SetSaveStateStack(int Index, std::vector<int32_t> Stack);
+    TEasyItemStates GetItemState(int Index) const;
+    void SetParsed(int Index, bool Value);
+    bool GetParsed(int Index) const;
+    uint16_t GetParagraph(int Index) const;
+    void SetParagraph(int Index, uint16_t V);
+    uint16_t GetTable(int Index) const;
+    void SetTable(int Index, uint16_t V);
+    uint16_t GetAttribute(int Index) const;
+    void SetAttribute(int Index, uint16_t V);
+    int GetHiddenLevel(int Index) const;
+    void SetHiddenLevel(int Index, int Level);
+    bool GetLineReadOnly(int Index) const;
+    void SetLineReadOnly(int Index, bool Value);
+
+    // Folds.
+    bool GetVisible(int Index) const;
+    void SetVisible(int Index, bool Value);
+    bool GetLineVisible(int Index) const;
+    void SetLineVisible(int Index, bool Value);
+    bool GetExpanded(int Index) const;
+    void SetExpanded(int Index, bool Value);
+    bool GetCollapsed(int Index) const;
+    void SetCollapsed(int Index, bool Value);
+    QString GetHiddenMark(int Index) const;
+    void SetHiddenMark(int Index, const QString &Value);
+    void ExpandEnclosingFold(int Index);
+    int VisibleCount() const;
+    int InvisibleCount() const;
+    bool HideLines() const { return FHideLines; }
+    void SetHideLines(bool Value);
+    const TEasyVisibleLinesList &InVisibleLines() const { return FInVisibleLines; }
+    bool VisibleChanged() const { return FVisibleChanged; }
+
+    int RealLineToVisibleLine(int Line, TEasyWrapList *WrapList = nullptr) const;
+    int VisibleLineToRealLine(int Row, TEasyWrapList *WrapList = nullptr) const;
+    void SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) const;
+
+    // The whole document with a break after every line.
+    QString GetTextAsStr() const;
+    // Bytes decoded at a time while loading.
+    static inline qint64 LoadBlockSize = 8 << 20;
+    // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.
+    virtual void LoadFromStream(QIODevice *Stream);
+    bool LoadFromFile(const QString &FileName);
+    virtual void SaveToStream(QIODevice *Stream,
+                              std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
+
+    // Navigate-back marks.
+    TEasyNavigateBackLinesList &NavigateBackLines() { return FNavigateBackLines; }
+    void PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced);
+    void PutNavigateBackMark(int Line);
+    void NavigateBack(bool MoveUp, int &Line, int &Char);
+    void ResetNavigateBackMarks() { FNavigateBackLines.ResetNavigateBackMarks(); }
+
+    // Change announcement.
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    int FirstChangedLine() const { return FFirstChangedLine; }
+    int LastChangedLine() const { return FLastChangedLine; }
+    void ResetChangedRange()
+    {
+        FFirstChangedLine = -1;
+        FLastChangedLine = -1;
+    }
+
+    TEasyLineBreak LineBreak() const { return FLineBreak; }
+    void SetLineBreak(TEasyLineBreak V) { FLineBreak = V; }
+    bool LoadSaveAsUnicode() const { return FLoadSaveAsUnicode; }
+    void SetLoadSaveAsUnicode(bool V) { FLoadSaveAsUnicode = V; }
+
+    TEasyNotifyProc OnChange;
+    TEasyNotifyProc OnChanging;
+    TEasyGetStringEvent OnGet;
+    TOnBeforeNavItemAddEvent OnNavMarkAdded;
+
+    // Bytes held by the store beyond the text itself (records, side blocks,
+    // spare capacity); for measurements.
+    size_t OverheadBytes() const;
+
+protected:
+    virtual void Changed();
+    virtual void Changing();
+    virtual void SetUpdateState(bool Updating);
+    void WidenRange(int First, int Last);
+
+private:
+    struct LineRec {
+        const char16_t *Text = nullptr;
+        int32_t Len = 0;
+        int32_t State = 0;
+        TEasyStringExtra *Extra = nullptr;
+        uint8_t ItemState = 0;
+        uint8_t HiddenLevel = 0;
+        uint8_t Flags = 0; // FlagOwnsText | FlagHidden | FlagReadOnly
+        uint8_t Spare = 0;
+    };
+    static constexpr uint8_t FlagOwnsText = 1, FlagHidden = 2, FlagReadOnly = 4;
+
+    // Gap buffer of line records.
+    class LineArray {
+    public:
+        ~LineArray();
+        int Count() const { return FCap - FGapLen; }
+        int Capacity() const { return FCap; }
+        LineRec &operator[](int i) { return FBuf[i < FGapStart ? i : i + FGapLen]; }
+        const LineRec &operator[](int i) const { return FBuf[i < FGapStart ? i : i + FGapLen]; }
+        // Opens N default records at Pos.
+        void InsertGap(int Pos, int N);
+        void Erase(int Pos, int N);
+        // Resizes the buffer to Cap records (never below Count).
+        void Reshape(int Cap);
+        void Release();
+
+    private:
+        void MoveGap(int Pos);
+        LineRec *FBuf = nullptr;
+        int FCap = 0;
+        int FGapStart = 0;
+        int FGapLen = 0;
+    };
+
+    bool Valid(int Index) const { return Index >= 0 && Index < Count(); }
+    TEasyStringExtra &ExtraOf(int Index);
+    const TEasyStringExtra *ExtraOrNull(int Index) const;
+    void SetRecText(LineRec &R, QStringView S);
+    void SetRecTextShared(LineRec &R, const char16_t *P, int Len);
+    void FreeRec(LineRec &R);
+    QString StoredText(const QString &S);
+    void InsertRecs(int Index, int N);
+    void ApplyFold(int S);
+    void RebuildInvisible();
+    void AppendLinesOf(const QString &Arena, int From, int To, bool Final, QString *Pending);
+    void GrowFor(int Extra);
+
+    LineArray FLines;
+    std::vector<QString> FArenas; // shared storage of loaded text
+    bool FLoadSaveAsUnicode = false;
+    int FUpdateCount = 0;
+    int FFirstChangedLine = -1;
+    int FLastChangedLine = -1;
+    bool FHideLines = false;
+    TEasyVisibleLinesList FInVisibleLines;
+    TEasyNavigateBackLinesList FNavigateBackLines;
+    bool FVisibleChanged = false;
+    TEasyLineBreak FLineBreak = TEasyLineBreak::lbCRLF;
+};
+
+// ---------------------------------------------------------------------------
+// Line search.
+
+enum TEasySearchOption : uint8_t {
+    soCaseSensitive = 1 << 0,
+    soWholeWord = 1 << 1,
+    soForward = 1 << 2,
+};
+
+// A pattern match over one line: on a match, Pt.X is the 1-based start and Len
+// the match length.
+using TEasyMatchFunc = std::function<bool(const QString &Line, QPoint &Pt, bool Forward, int &Len)>;
+
+// Finds the next (soForward) or previous occurrence of Text, or of a pattern
+// through MatchFunc, from Pt (X 1-based, Y 0-based line). On success Pt is the
+// match's start and Len its length.
+bool SearchLines(const QString &Text, const TEasyStrings &Lines, uint8_t Options,
+                 const TEasyMatchFunc &MatchFunc, int &Len, QPoint &Pt, const TCharSet &DelimSet);
+
+} // namespace editor

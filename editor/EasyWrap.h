@@ -1,0 +1,94 @@
+#pragma once
+// The map of display rows under word wrap: each row is a piece of one document
+// line. Converts between text points (column, line) and wrapped points
+// (column in the row, display row), skipping rows hidden by folding.
+
+#include <QPoint>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <vector>
+
+namespace editor {
+
+struct TEasyWrapRow {
+    int Line = 0;          // document line
+    int EndChar = INT_MAX; // the row's end column
+    int StartChar = 0;     // the row's first column
+    bool Hidden = false;   // the row's line is folded away
+};
+
+struct TPointIndex {
+    int RealIndex = -1;        // index of the row in the list
+    int VisibleLineIndex = -1; // the display row: index less the hidden rows before it
+};
+
+class TEasyWrapList;
+using TUpdateWordWrapEvent =
+    std::function<void(TEasyWrapList *Sender, int FirstLine, int LastLine)>;
+
+class TEasyWrapList {
+public:
+    // Rows produced past the requested line, so that scrolling does not ask
+    // for every line on its own.
+    static constexpr int LookAheadLines = 256;
+
+    TEasyWrapList() = default;
+
+    int Count() const { return int(FRows.size()); }
+    const TEasyWrapRow &Rows(int Index) const { return FRows[size_t(Index)]; }
+    const TEasyWrapRow &operator[](int Index) const { return Rows(Index); }
+
+    // Inserts a row at its sorted place (by line, then end column); rows are
+    // normally appended, which costs nothing extra. Returns its index.
+    int Add(const TEasyWrapRow &Row);
+    void Delete(int Index);
+    void SetHidden(int Index, bool Hidden);
+    void SetRowRange(int Index, int StartChar, int EndChar);
+
+    // Makes sure rows exist up to a document line (WrapLine false) or a
+    // display row (WrapLine true), asking OnWrap for more.
+    void CheckWrapUpdated(int N, bool WrapLine);
+    TPointIndex IndexFromPoint(QPoint APoint, bool CheckEnd);
+    int IndexFromWrapPoint(QPoint APoint);
+    QPoint PointToWrapPoint(QPoint APoint, bool CheckEnd);
+    QPoint WrapPointToPoint(QPoint APoint);
+    QPoint WrapPointToPointEx(QPoint APoint);
+    int GetHiddenCount() const { return FAnyLineHidden ? FHiddenCount : 0; }
+    // Number of hidden rows among rows 0..Index-1.
+    int HiddenBefore(int Index);
+    void ClearLines(int FromLine, int ToLine);
+    void ClearList();
+
+    bool AnyLineHidden() const { return FAnyLineHidden; }
+    void SetAnyLineHidden(bool Value) { FAnyLineHidden = Value; }
+    TUpdateWordWrapEvent OnWrap;
+
+private:
+    static bool Contains(const TEasyWrapRow &R, QPoint P, bool CheckEnd);
+    int LowerBound(int Line, int EndChar) const;
+    // Index of the row shown at display row Row (counting from 0); past the
+    // last row when there are fewer shown rows.
+    int ShownRowIndex(int Row);
+
+    // Hidden rows are counted per block of rows, so that a fold toggle costs
+    // O(1), a row inserted or removed O(rows / Block), and a lookup a binary
+    // search over the blocks plus one block scan. Nothing walks from the top.
+    static constexpr int Block = 256;
+    bool H(int i) const { return i >= 0 && i < Count() && FRows[size_t(i)].Hidden; }
+    void BlocksAfterInsert(int Index);
+    void BlocksAfterDelete(int Index, int OldCount);
+    void RecountFrom(int Block);
+    void ExtendPrefix(int Blocks);
+    void InvalidatePrefix(int FromBlock) { FPrefixValid = std::min(FPrefixValid, FromBlock); }
+
+    std::vector<TEasyWrapRow> FRows;
+    bool FAnyLineHidden = false;
+    int FHiddenCount = 0;
+    std::vector<int> FBlockHidden;    // hidden rows per block
+    std::vector<int> FBlockPrefix{0}; // hidden rows before block b, valid for b <= FPrefixValid
+    int FPrefixValid = 0;
+};
+
+} // namespace editor

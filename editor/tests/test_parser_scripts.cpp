@@ -1,0 +1,440 @@
+// The shipped rule scripts: they load, and they colour small real-world files
+// of their language correctly at chosen spots.
+
+#include "editor/EasyParserScripts.h"
+#include "editor/tests/test_parser_support.h"
+#include "testing/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace editor;
+using parser_test::HighlightLines;
+using parser_test::TokenOf;
+
+namespace {
+
+QString FixturePath(const char *Name)
+{
+    return QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + QLatin1String(Name);
+}
+
+// Collects warnings while alive.
+class TWarnings {
+public:
+    TWarnings() { Previous = qInstallMessageHandler(&TWarnings::Handler); }
+    ~TWarnings() { qInstallMessageHandler(Previous); }
+    static QStringList &Messages()
+    {
+        static QStringList m;
+        return m;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext &, const QString &Msg)
+    {
+        Messages() << Msg;
+    }
+    QtMessageHandler Previous;
+};
+
+struct TScriptsDir {
+    TScriptsDir() { SetParserScriptsDir(testing_support::dataDir() + "/parsers"); }
+    ~TScriptsDir() { SetParserScriptsDir(QString()); }
+};
+
+struct TSpot {
+    int Line;
+    const char *Text;
+    const char *Token;
+    int Occurrence = 1;
+};
+
+void CheckSpots(const char *ParserName, const char *Fixture, const std::vector<TSpot> &Spots)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName(QLatin1String(ParserName));
+    ASSERT_TRUE(InitParserScript(p));
+    const QString text = QString::fromUtf8(testing_support::readFile(FixturePath(Fixture)));
+    ASSERT_FALSE(text.isEmpty()) << Fixture;
+    const auto h = HighlightLines(p, parser_test::SplitText(text));
+    for (const TSpot &s : Spots) {
+        EXPECT_EQ(TokenOf(p, h, s.Line, QString::fromUtf8(s.Text), s.Occurrence).toStdString(),
+                  s.Token)
+            << Fixture << ":" << s.Line << " at \"" << s.Text << "\"";
+    }
+}
+
+} // namespace
+
+TEST(ParserScripts, EveryShippedScriptLoadsCleanly)
+{
+    TScriptsDir dir;
+    TWarnings warnings;
+    TWarnings::Messages().clear();
+    for (const char *name :
+         {"HTMLParser", "CSSParser", "SassParser", "LessParser", "JSParser", "PHPParser",
+          "XMLParser", "TxtParser", "SVGParser", "MarkdownParser"}) {
+        TEasyEditorParser p;
+        p.setObjectName(QLatin1String(name));
+        EXPECT_TRUE(InitParserScript(p)) << name;
+        EXPECT_GT(p.Tokens().size(), 1) << name;
+        EXPECT_FALSE(p.Language().isEmpty()) << name;
+        EXPECT_EQ(p.Tokens().value(0), "tnone") << name;
+        EXPECT_TRUE(bool(p.JsxLookaheadFunction())) << name;
+    }
+    EXPECT_TRUE(TWarnings::Messages().isEmpty()) << TWarnings::Messages().join('\n').toStdString();
+}
+
+TEST(ParserScripts, SvgSharesTheHtmlScriptAndLoadedRulesAreKept)
+{
+    TScriptsDir dir;
+    TEasyEditorParser svg, html;
+    svg.setObjectName("SVGParser");
+    html.setObjectName("HTMLParser");
+    ASSERT_TRUE(InitParserScript(svg));
+    ASSERT_TRUE(InitParserScript(html));
+    EXPECT_EQ(svg.Rules(), html.Rules());
+
+    TEasyEditorParser own;
+    own.setObjectName("CSSParser");
+    own.SetRules({"Token=tnone", "Token=mine", "State=A"});
+    EXPECT_TRUE(InitParserScript(own));
+    EXPECT_EQ(own.Tokens(), (QStringList{"tnone", "mine"}));
+}
+
+TEST(ParserScripts, LoadFailuresAreReportedWithFileAndLine)
+{
+    QTemporaryDir tmp;
+    SetParserScriptsDir(tmp.path());
+    TWarnings warnings;
+    TWarnings::Messages().clear();
+
+    TEasyEditorParser missing;
+    missing.setObjectName("CSSParser");
+    EXPECT_FALSE(InitParserScript(missing));
+    ASSERT_EQ(TWarnings::Messages().size(), 1);
+    EXPECT_TRUE(TWarnings::Messages()[0].contains("CSSParser.dat"));
+    EXPECT_TRUE(missing.Tokens().isEmpty());
+
+    testing_support::writeFile(tmp.filePath("JSParser.dat"),
+                               "Token=tnone\nToken=num\nState=A\nA [0-9]+ A num\nA [ A tnone\n");
+    TEasyEditorParser bad;
+    bad.setObjectName("JSParser");
+    EXPECT_FALSE(InitParserScript(bad));
+    ASSERT_EQ(TWarnings::Messages().size(), 2);
+    EXPECT_TRUE(TWarnings::Messages()[1].contains("JSParser.dat:5"))
+        << TWarnings::Messages()[1].toStdString();
+    EXPECT_EQ(bad.Tokens(), (QStringList{"tnone", "num"})); // what was read stays
+    SetParserScriptsDir(QString());
+}
+
+TEST(ParserScripts, HooksAddWordsStylesAndFunctions)
+{
+    TScriptsDir dir;
+    TParserScriptHooks &hooks = ParserScriptHooks();
+    const TParserScriptHooks saved = hooks;
+    hooks.AddCustomResWords = [](TEasyEditorParser &, QStringList &lines) {
+        lines << "Top 'custom-word' Top tatrule";
+    };
+    hooks.ApplyStoredStyles = [](TEasyEditorParser &p) {
+        p.Styles()[p.Styles().IndexOfName("tcomment")]->SetFontStyle(fsBold);
+    };
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    EXPECT_TRUE(InitParserScript(p));
+    hooks = saved;
+    EXPECT_EQ(p.Styles()[p.GetStyleByName("tcomment")]->FontStyle(), fsBold);
+    const auto h = HighlightLines(p, {"custom-word {"});
+    EXPECT_EQ(TokenOf(p, h, 1, "custom-word").toStdString(), "tatrule");
+}
+
+TEST(ParserScripts, Css)
+{
+    CheckSpots("CSSParser", "sample.css",
+               {
+                   {1, "@charset", "tatrule"},
+                   {1, "\"utf-8\"", "tstring"},
+                   {2, "url(", "tfunction"},
+                   {2, "\"theme.css\"", "tstring"},
+                   {2, "screen", "tvalue"},
+                   {3, "@layer", "tatrule"},
+                   {5, "/* Layout", "tcomment"},
+                   {6, "spans two lines */", "tcomment"},
+                   {7, ":root", "tpseudo"},
+                   {8, "--brand-color", "tvariable"},
+                   {8, "#1a73e8", "tcolor"},
+                   {9, "calc", "tfunction"},
+                   {9, "1rem", "tinteger"},
+                   {12, ".card", "tclass"},
+                   {12, "h2", "tselector"},
+                   {12, ":hover", "tpseudo"},
+                   {12, "#main", "tid"},
+                   {12, "[href^=", "tattribute"},
+                   {12, "\"http\"", "tstring"},
+                   {13, "color", "tproperty"},
+                   {13, "--brand-color", "tvariable"},
+                   {13, "!important", "timportant"},
+                   {14, "images/bg.png", "turl"},
+                   {14, "no-repeat", "tvalue"},
+                   {15, "'Helvetica Neue'", "tstring"},
+                   {16, "\"a \\\"quoted\\\" word\"", "tstring"},
+                   {17, "-0.5em", "tinteger"},
+                   {17, ".25em", "tinteger"},
+                   {22, "&", "tselector"},
+                   {22, ":hover", "tpseudo"},
+                   {22, "red", "tvalue"},
+                   {23, ".title", "tclass"},
+                   {24, "font-weight", "tproperty"},
+                   {28, "@media", "tatrule"},
+                   {28, "and", "tatrule"},
+                   {28, "max-width", "tproperty"},
+                   {29, ".card", "tclass"},
+                   {29, "display", "tproperty"},
+                   {32, "@supports", "tatrule"},
+                   {33, "main", "tselector"},
+                   {37, "p", "tselector"},
+                   {37, "margin", "tproperty"},
+                   {41, "from", "tselector"},
+                   {41, "rotate", "tfunction"},
+                   {42, "50%", "tselector"},
+                   {42, "opacity", "tproperty"},
+               });
+}
+
+TEST(ParserScripts, Html)
+{
+    CheckSpots("HTMLParser", "sample.html",
+               {
+                   {1, "<!DOCTYPE html>", "tdirective"},
+                   {2, "<html", "ttag"},
+                   {2, "lang", "tattribute"},
+                   {2, "\"en\"", "tstring"},
+                   {5, "Caf", "tnone"},
+                   {5, "&eacute;", "tentity"},
+                   {5, "&amp;", "tentity"},
+                   {5, "</title>", "ttag"},
+                   {7, "body", "tselector"},
+                   {7, "margin", "tproperty"},
+                   {7, "#333", "tcolor"},
+                   {8, ":hover", "tpseudo"},
+                   {9, "</style>", "ttag"},
+                   {10, "\"app.js\"", "tstring"},
+                   {10, "</script>", "ttag"},
+                   {12, "const", "tresword"},
+                   {12, "reduce", "tident"},
+                   {12, "/", "tsymbol", 1},
+                   {13, "/^\\d+$/", "tregexp"},
+                   {13, "`Total: ", "ttemplate"},
+                   {13, "${", "tsymbol"},
+                   {14, "</script>", "ttag"},
+                   {16, "data-id", "tattribute"},
+                   {16, "'42'", "tstring"},
+                   {16, "hidden", "tattribute"},
+                   {17, "<!-- main navigation -->", "tcomment"},
+                   {18, "&lt;", "tentity"},
+                   {18, "&#169;", "tentity"},
+                   {18, "chips", "tnone"},
+                   {19, "=logo.png", "tstring"},
+                   {19, "\"Logo\"", "tstring"},
+                   {20, "</body>", "ttag"},
+               });
+}
+
+TEST(ParserScripts, JavaScriptWithJsx)
+{
+    CheckSpots("JSParser", "sample.jsx",
+               {
+                   {1, "import", "tresword"},
+                   {1, "'react'", "tstring"},
+                   {3, "/* Counter component */", "tcomment"},
+                   {4, "function", "tresword"},
+                   {4, "Counter", "tident"},
+                   {6, "/ab+c/gi", "tregexp"},
+                   {7, "/", "tsymbol"},
+                   {8, "`Count: ", "ttemplate"},
+                   {8, "${", "tsymbol", 1},
+                   {8, "count", "tident", 1},
+                   {8, "`", "ttemplate", 2},
+                   {8, " items`", "ttemplate"},
+                   {8, "\"one\"", "tstring"},
+                   {8, " done`", "ttemplate"},
+                   {9, "// a line comment", "tcomment"},
+                   {11, "<div", "ttag"},
+                   {11, "className", "tattribute"},
+                   {11, "\"counter\"", "tstring"},
+                   {11, "setCount", "tident"},
+                   {12, "<span>", "ttag"},
+                   {12, "Clicked ", "tjsxtext"},
+                   {12, "count", "tident"},
+                   {12, " times", "tjsxtext"},
+                   {12, "</span>", "ttag"},
+                   {13, "<br", "ttag"},
+                   {14, "<Label", "ttag"},
+                   {14, "text", "tattribute"},
+                   {15, "</div>", "ttag"},
+                   {16, ");", "tsymbol"},
+                   {18, "const", "tresword"},
+                   {18, "<", "tsymbol"},
+                   {18, "b", "tident"},
+               });
+}
+
+TEST(ParserScripts, PhpInsideHtml)
+{
+    CheckSpots("PHPParser", "sample.php",
+               {
+                   {3, "<body>", "ttag"},
+                   {4, "<?php", "tdirective"},
+                   {5, "// greet the visitor", "tcomment"},
+                   {6, "$name", "tvariable"},
+                   {6, "\"World\"", "tstring"},
+                   {8, "echo", "tresword"},
+                   {8, "<<<EOT", "tstring"},
+                   {9, "Hello ", "tstring"},
+                   {9, "$name", "tvariable"},
+                   {9, "{$count}", "tvariable"},
+                   {10, "EOT", "tstring"},
+                   {10, ";", "tsymbol"},
+                   {12, "No $interpolation here", "tstring"},
+                   {13, ";", "tsymbol"},
+                   {14, "function", "tresword"},
+                   {14, "$items", "tvariable"},
+                   {15, "return", "tresword"},
+                   {15, "# shell comment", "tcomment"},
+                   {17, "?>", "tdirective"},
+                   {18, "class", "tattribute"},
+                   {18, "Done: ", "tnone"},
+                   {18, "<?=", "tdirective"},
+                   {18, "$name", "tvariable"},
+                   {18, "?>", "tdirective"},
+                   {18, "</p>", "ttag"},
+                   {20, "color", "tproperty"},
+                   {21, "</style>", "ttag"},
+               });
+}
+
+TEST(ParserScripts, Sass)
+{
+    CheckSpots("SassParser", "sample.scss",
+               {
+                   {1, "$primary", "tvariable"},
+                   {1, "#ff6600", "tcolor"},
+                   {2, "@use", "tatrule"},
+                   {4, "@mixin", "tatrule"},
+                   {4, "$radius", "tvariable"},
+                   {5, "border-radius", "tproperty"},
+                   {5, "$radius", "tvariable"},
+                   {8, "// line comment", "tcomment"},
+                   {9, ".button", "tclass"},
+                   {10, "$primary", "tvariable"},
+                   {11, "@include", "tatrule"},
+                   {12, "darken", "tfunction"},
+                   {12, "10%", "tinteger"},
+                   {13, "#{$name}", "tvariable"},
+                   {13, "width", "tproperty"},
+                   {13, "div", "tfunction"},
+               });
+}
+
+TEST(ParserScripts, Less)
+{
+    CheckSpots("LessParser", "sample.less",
+               {
+                   {1, "@primary", "tvariable"},
+                   {1, "#ff6600", "tcolor"},
+                   {2, "@import", "tatrule"},
+                   {2, "\"base.less\"", "tstring"},
+                   {4, "// line comment", "tcomment"},
+                   {5, ".mixin", "tclass"},
+                   {5, "@a", "tvariable", 1},
+                   {5, "2px", "tinteger"},
+                   {5, "border", "tproperty"},
+                   {5, "solid", "tvalue"},
+                   {7, "@primary", "tvariable"},
+                   {8, "4px", "tinteger"},
+                   {9, "darken", "tfunction"},
+                   {10, "@{name}", "tvariable"},
+                   {10, "\"calc(100% - 10px)\"", "tstring"},
+               });
+}
+
+TEST(ParserScripts, MarkdownXmlAndText)
+{
+    CheckSpots("MarkdownParser", "sample.md",
+               {
+                   {1, "# Title here", "theading"},
+                   {3, "**bold**", "tbold"},
+                   {3, "*italic*", "titalic"},
+                   {3, "`code`", "tcode"},
+                   {3, "[link](http://example.com)", "tlink"},
+                   {3, "Some ", "tnone"},
+                   {5, "- ", "tlist"},
+                   {6, "1. ", "tlist"},
+                   {8, ">", "tquote"},
+                   {10, "```css", "tcode"},
+                   {11, ".a { color: red; }", "tcode"},
+                   {12, "```", "tcode"},
+                   {14, "https://example.org/page", "turl"},
+                   {14, " for more.", "tnone"},
+               });
+    CheckSpots("XMLParser", "sample.xml",
+               {
+                   {1, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "tdirective"},
+                   {2, "<!-- settings -->", "tcomment"},
+                   {3, "xmlns:x", "tattribute"},
+                   {3, "'urn:x'", "tstring"},
+                   {4, "&amp;", "tentity"},
+                   {4, "Text ", "tnone"},
+                   {5, "<![CDATA[ raw <data> ]]>", "tcdata"},
+                   {6, "<empty/>", "ttag"},
+               });
+    CheckSpots("TxtParser", "sample.txt",
+               {
+                   {1, "Plain notes", "tnone"},
+                   {2, "https://example.com/notes", "turl"},
+                   {2, "www.example.org", "turl"},
+               });
+}
+
+TEST(JsxTagTest, TellsTagsFromComparisons)
+{
+    struct TCase {
+        const char *Text;
+        bool IsTag, IsClosing, SelfClosing;
+    };
+    const TCase cases[] = {
+        {"<div className=\"a\">", true, false, false},
+        {"<br />", true, false, true},
+        {"<Foo.Bar x={a > b ? 1 : 2}/>", true, false, true},
+        {"<>", true, false, false},
+        {"</div>", true, true, false},
+        {"</>", true, true, false},
+        {"<Multi", true, false, true},
+        {"<a;", false, false, false},
+        {"< b", false, false, false},
+        {"<b && c>d", false, false, false},
+    };
+    for (const TCase &c : cases) {
+        const TJsxTagInfo info = DefaultJsxTagTest(QString::fromUtf8(c.Text));
+        EXPECT_EQ(info.IsTag, c.IsTag) << c.Text;
+        if (!c.IsTag)
+            continue;
+        EXPECT_EQ(info.IsClosing, c.IsClosing) << c.Text;
+        EXPECT_EQ(info.SelfClosing, c.SelfClosing) << c.Text;
+    }
+
+    TSpecialParamRec params;
+    bool opening = false, closing = false;
+    EXPECT_FALSE(JsxLookaheadHandler(sdBit(sdLookaheadJsxEnded), params, u"/>", opening, closing));
+    EXPECT_TRUE(JsxLookaheadHandler(sdBit(sdLookaheadJsx), params, u"<br/>", opening, closing));
+    EXPECT_TRUE(opening);
+    EXPECT_EQ(params.JsxIsOpeningTag, QList<bool>{true});
+    EXPECT_EQ(params.JsxIsClosingTag, QList<bool>{true});
+    EXPECT_TRUE(JsxLookaheadHandler(sdBit(sdLookaheadJsxEnded), params, u"/>", opening, closing));
+    EXPECT_TRUE(params.JsxIsOpeningTag.isEmpty());
+    EXPECT_FALSE(JsxLookaheadHandler(0, params, u"<a>", opening, closing));
+}

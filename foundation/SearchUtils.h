@@ -1,0 +1,58 @@
+#pragma once
+
+// Search and replace over a whole text held as one string: plain search with
+// whole-word and case options, regular expressions over PCRE2, replace-all,
+// case-preserving replacement, and the front end that cuts a text into the
+// part before, the searched region and the part after.
+//
+// Everything here is reentrant: no shared state, no user interface except the
+// optional error message, which goes through the prompt hooks. Worker threads
+// may search at the same time.
+//
+// A match list holds four integers per match: 1-based position in the whole
+// text, length, 1-based line and 1-based column, all in UTF-16 units.
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+namespace foundation {
+
+using TIntegerArray = QList<int>;
+
+// Whether a failed regular expression is reported to the user (the message
+// "The regular expression you entered is incomplete or erroneous.").
+enum class TSearchErrorReport { Silent, ShowMessage };
+
+QString NormalizeLineBreaks(const QString &S);
+bool IsWordChar(QChar C);
+int CountChar(QChar C, const QString &S);
+
+QString MatchReplacementCase(const QString &Found, const QString &Replacement);
+
+QString ReplaceAllText(const QString &S, const QString &Find, const QString &Replace,
+                       bool PreserveCase, bool IgnoreCase, bool WholeWord, int &Count);
+
+// Every match is replaced, zero-length ones included, and the scan always
+// ends (it steps past an empty match).
+QString RegexReplaceCounted(TSearchErrorReport Wnd, const QString &S, const QString &Pattern,
+                            bool IgnoreCase, const QString &Replacement, int &Count);
+
+void FindTextMatches(const QString &Text, const QString &Find, bool WholeWord,
+                     TIntegerArray &Matches, int LineOffset, int CharOffset, bool FirstOnly,
+                     bool Backward, bool IgnoreCase);
+
+// Zero-length matches are not reported; the search goes on past them. The
+// first Start characters of Subject are context only (seen by anchors and
+// look-behinds, not searched).
+void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
+                      bool &PatternError, TSearchErrorReport Wnd, bool FirstOnly, bool Backward,
+                      bool IgnoreCase, const QString &Pattern, const QString &Subject);
+
+void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Replace,
+                  QString &NewText, bool FirstOnly, TIntegerArray &Matches, bool ReplaceAll,
+                  int &Count, int From, int SelStart, bool WholeWord, bool PreserveCase, bool Regex,
+                  bool CaseSensitive, bool EntireText, bool NotSelectionOnly, bool Forward,
+                  const QString &SelText, const QString &AllText);
+
+} // namespace foundation

@@ -1,0 +1,85 @@
+#include "foundation/prompts.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace foundation {
+
+namespace {
+
+std::mutex handlerLock;
+MessageHandler messageHandler;
+QuestionHandler questionHandler;
+
+const char *kindName(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return "warning";
+    case MessageKind::Error:
+        return "error";
+    case MessageKind::Question:
+        return "question";
+    default:
+        return "information";
+    }
+}
+
+} // namespace
+
+void ShowMessage(const QString &Text, MessageKind Kind, const QString &Caption)
+{
+    MessageHandler h;
+    {
+        std::lock_guard<std::mutex> guard(handlerLock);
+        h = messageHandler;
+    }
+    if (h) {
+        h(Text, Kind, Caption);
+        return;
+    }
+    std::fprintf(stderr, "corvane %s: %s\n", kindName(Kind), Text.toLocal8Bit().constData());
+}
+
+PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons, MessageKind Kind,
+                         PromptAnswer DefaultAnswer, const QString &Caption)
+{
+    QuestionHandler h;
+    {
+        std::lock_guard<std::mutex> guard(handlerLock);
+        h = questionHandler;
+    }
+    if (h)
+        return h(Text, Kind, Buttons, DefaultAnswer, Caption);
+    std::fprintf(stderr, "corvane %s (answered by default): %s\n", kindName(Kind),
+                 Text.toLocal8Bit().constData());
+    return DefaultAnswer;
+}
+
+MessageHandler SetMessageHandler(MessageHandler Handler)
+{
+    std::lock_guard<std::mutex> guard(handlerLock);
+    std::swap(messageHandler, Handler);
+    return Handler;
+}
+
+QuestionHandler SetQuestionHandler(QuestionHandler Handler)
+{
+    std::lock_guard<std::mutex> guard(handlerLock);
+    std::swap(questionHandler, Handler);
+    return Handler;
+}
+
+ScopedPromptHandlers::ScopedPromptHandlers(MessageHandler Message, QuestionHandler Question)
+    : m_oldMessage(SetMessageHandler(std::move(Message))),
+      m_oldQuestion(SetQuestionHandler(std::move(Question)))
+{
+}
+
+ScopedPromptHandlers::~ScopedPromptHandlers()
+{
+    SetMessageHandler(std::move(m_oldMessage));
+    SetQuestionHandler(std::move(m_oldQuestion));
+}
+
+} // namespace foundation

@@ -1,0 +1,51 @@
+#pragma once
+
+// Messages and questions for the user, raised by core code that must not
+// show dialogs itself. The shell installs handlers that show Qt dialogs
+// captioned with the application title; until then messages go to stderr and
+// questions take their default answer. Handlers may be called from any
+// thread; a handler that shows widgets must hand the call to the GUI thread.
+
+#include <QString>
+
+#include <functional>
+
+namespace foundation {
+
+enum class MessageKind { Information, Warning, Error, Question };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+// An empty Caption stands for the application title.
+using MessageHandler =
+    std::function<void(const QString &Text, MessageKind Kind, const QString &Caption)>;
+using QuestionHandler =
+    std::function<PromptAnswer(const QString &Text, MessageKind Kind, PromptButtons Buttons,
+                               PromptAnswer DefaultAnswer, const QString &Caption)>;
+
+void ShowMessage(const QString &Text, MessageKind Kind = MessageKind::Information,
+                 const QString &Caption = QString());
+PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons = PromptButtons::YesNo,
+                         MessageKind Kind = MessageKind::Question,
+                         PromptAnswer DefaultAnswer = PromptAnswer::No,
+                         const QString &Caption = QString());
+
+// Install a handler; an empty function restores the default. Returns the
+// handler that was installed before.
+MessageHandler SetMessageHandler(MessageHandler Handler);
+QuestionHandler SetQuestionHandler(QuestionHandler Handler);
+
+// Installs handlers for one scope and puts the previous ones back after it.
+class ScopedPromptHandlers {
+public:
+    ScopedPromptHandlers(MessageHandler Message, QuestionHandler Question = {});
+    ~ScopedPromptHandlers();
+    ScopedPromptHandlers(const ScopedPromptHandlers &) = delete;
+    ScopedPromptHandlers &operator=(const ScopedPromptHandlers &) = delete;
+
+private:
+    MessageHandler m_oldMessage;
+    QuestionHandler m_oldQuestion;
+};
+
+} // namespace foundation

@@ -1,0 +1,700 @@
+#include "foundation/stringprocs.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <QLocale>
+
+#include <cmath>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace foundation {
+
+// ---------------------------------------------------------------------------
+// Substrings and splitting
+
+int LastPosFrom(const QString &SubStr, const QString &S, int Count)
+{
+    const int n = int(SubStr.size());
+    if (n == 0 || n > S.size())
+        return 0;
+    if (Count > S.size() - n + 1)
+        Count = int(S.size()) - n + 1;
+    const QChar first = SubStr.at(0);
+    for (int i = Count; i >= 1; --i) {
+        if (S.at(i - 1) == first && QStringView(S).mid(i - 1, n) == SubStr)
+            return i;
+    }
+    return 0;
+}
+
+int LastPos(const QString &SubStr, const QString &S)
+{
+    return LastPosFrom(SubStr, S, int(S.size() - SubStr.size() + 1));
+}
+
+QString ExtractBetween(const QString &StartText, const QString &EndText, const QString &S)
+{
+    qsizetype from = 0;
+    if (!StartText.isEmpty()) {
+        const qsizetype p = S.indexOf(StartText);
+        if (p < 0)
+            return {};
+        from = p + StartText.size();
+    }
+    if (EndText.isEmpty())
+        return S.mid(from);
+    const qsizetype e = S.indexOf(EndText, from);
+    if (e < 0)
+        return {};
+    return S.mid(from, e - from);
+}
+
+int CountOccurrences(QStringView Buffer, const QString &SubStr)
+{
+    if (SubStr.isEmpty())
+        return 0;
+    // The buffer is zero-terminated in callers that hand over raw text.
+    const qsizetype nul = Buffer.indexOf(QChar(0));
+    if (nul >= 0)
+        Buffer = Buffer.left(nul);
+    int count = 0;
+    qsizetype p = 0;
+    while ((p = Buffer.indexOf(SubStr, p)) >= 0) {
+        ++count;
+        p += SubStr.size();
+    }
+    return count;
+}
+
+TArrayOfString Explode(const QString &Delimiter, const QString &S)
+{
+    if (Delimiter.isEmpty())
+        return {S};
+    TArrayOfString result;
+    qsizetype from = 0;
+    qsizetype p;
+    while ((p = S.indexOf(Delimiter, from)) >= 0) {
+        result.append(S.mid(from, p - from));
+        from = p + Delimiter.size();
+    }
+    result.append(S.mid(from));
+    return result;
+}
+
+TArrayOfString ExplodeMulti(const TArrayOfString &Delimiters, const QString &S)
+{
+    TArrayOfString result;
+    qsizetype pos = 0;
+    while (pos < S.size()) {
+        qsizetype best = -1;
+        qsizetype bestLen = 0;
+        for (const QString &d : Delimiters) {
+            if (d.isEmpty())
+                continue;
+            const qsizetype p = S.indexOf(d, pos);
+            if (p >= 0 && (best < 0 || p < best)) {
+                best = p;
+                bestLen = d.size();
+            }
+        }
+        if (best < 0) {
+            result.append(S.mid(pos));
+            break;
+        }
+        if (best > pos)
+            result.append(S.mid(pos, best - pos));
+        pos = best + bestLen;
+    }
+    return result;
+}
+
+bool IsStringInArray(const QString &S, const TArrayOfString &Items)
+{
+    return Items.contains(S, Qt::CaseSensitive);
+}
+
+// ---------------------------------------------------------------------------
+// Regular expressions
+
+struct TPcreRegex::Impl {
+    pcre2_code *code = nullptr;
+    bool jit = false;
+    ~Impl()
+    {
+        if (code)
+            pcre2_code_free(code);
+    }
+};
+
+namespace {
+
+QString pcreErrorText(int code)
+{
+    PCRE2_UCHAR buf[256];
+    const int n = pcre2_get_error_message(code, buf, 256);
+    if (n < 0)
+        return QStringLiteral("regular expression error %1").arg(code);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buf), n);
+}
+
+PCRE2_SPTR16 sptr(QStringView s)
+{
+    // An empty view may carry a null pointer; PCRE2 wants a valid one.
+    static const char16_t empty[1] = {0};
+    return reinterpret_cast<PCRE2_SPTR16>(s.utf16() ? s.utf16() : empty);
+}
+
+// Match data is costly to create for every call on long scans; one block per
+// thread, grown on demand, keeps searches allocation-free.
+struct MatchDataCache {
+    pcre2_match_data *data = nullptr;
+    uint32_t pairs = 0;
+    ~MatchDataCache()
+    {
+        if (data)
+            pcre2_match_data_free(data);
+    }
+    pcre2_match_data *get(uint32_t wanted)
+    {
+        if (!data || pairs < wanted) {
+            if (data)
+                pcre2_match_data_free(data);
+            pairs = std::max<uint32_t>(wanted, 16);
+            data = pcre2_match_data_create(pairs, nullptr);
+        }
+        return data;
+    }
+};
+
+thread_local MatchDataCache t_matchData;
+
+// The JIT matcher's default stack (32 KB) runs out on long subjects with
+// repeated groups; each thread gets a growable one instead.
+struct JitStack {
+    pcre2_jit_stack *stack = nullptr;
+    pcre2_match_context *context = nullptr;
+    JitStack()
+    {
+        stack = pcre2_jit_stack_create(64 * 1024, 64 * 1024 * 1024, nullptr);
+        context = pcre2_match_context_create(nullptr);
+        if (stack && context)
+            pcre2_jit_stack_assign(context, nullptr, stack);
+    }
+    ~JitStack()
+    {
+        if (context)
+            pcre2_match_context_free(context);
+        if (stack)
+            pcre2_jit_stack_free(stack);
+    }
+};
+
+thread_local JitStack t_jitStack;
+
+} // namespace
+
+TPcreRegex::TPcreRegex(const QString &Pattern, const Options &Opts) : d(new Impl)
+{
+    compile(Pattern, Opts);
+}
+
+TPcreRegex::TPcreRegex(const QString &Pattern, bool IgnoreCase) : d(new Impl)
+{
+    Options o;
+    o.IgnoreCase = IgnoreCase;
+    compile(Pattern, o);
+}
+
+TPcreRegex::~TPcreRegex() = default;
+
+void TPcreRegex::compile(const QString &Pattern, const Options &Opts)
+{
+    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP;
+    if (Opts.IgnoreCase)
+        options |= PCRE2_CASELESS;
+    if (Opts.MultiLine)
+        options |= PCRE2_MULTILINE;
+    if (Opts.DotAll)
+        options |= PCRE2_DOTALL;
+    if (Opts.Extended)
+        options |= PCRE2_EXTENDED;
+    if (Opts.Literal)
+        options |= PCRE2_LITERAL;
+    pcre2_compile_context *ctx = pcre2_compile_context_create(nullptr);
+    // Documents carry CR LF, CR or LF line ends; all of them end a line.
+    pcre2_set_newline(ctx, PCRE2_NEWLINE_ANYCRLF);
+    int err = 0;
+    PCRE2_SIZE errOffset = 0;
+    d->code =
+        pcre2_compile(sptr(Pattern), PCRE2_SIZE(Pattern.size()), options, &err, &errOffset, ctx);
+    pcre2_compile_context_free(ctx);
+    if (!d->code)
+        throw ERegexError(pcreErrorText(err).toStdString(), int(errOffset));
+    d->jit = pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE) == 0;
+    uint32_t cc = 0;
+    pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &cc);
+    m_captureCount = int(cc);
+}
+
+int TPcreRegex::GroupNumber(const QString &Name) const
+{
+    const int n = pcre2_substring_number_from_name(d->code, sptr(Name));
+    return n < 0 ? -1 : n;
+}
+
+QString TPcreRegex::Match::captured(QStringView Subject, int g) const
+{
+    if (!matched(g))
+        return {};
+    return Subject.mid(Starts[g], Ends[g] - Starts[g]).toString();
+}
+
+bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bool NotEmptyAtStart,
+                        bool NotEmpty) const
+{
+    if (Offset < 0 || Offset > Subject.size())
+        return false;
+    pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
+    const uint32_t opts =
+        (NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | (NotEmpty ? PCRE2_NOTEMPTY : 0);
+    int rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
+                         opts, md, t_jitStack.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its backtracking data on the heap.
+        rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
+                         opts | PCRE2_NO_JIT, md, nullptr);
+    }
+    if (rc < 0) {
+        if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
+            return false;
+        throw ERegexError(pcreErrorText(rc).toStdString(), -1);
+    }
+    const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(md);
+    const int groups = m_captureCount + 1;
+    Result.Starts.assign(groups, -1);
+    Result.Ends.assign(groups, -1);
+    const int filled = rc == 0 ? groups : std::min(rc, groups);
+    Result.Reported = filled;
+    for (int g = 0; g < filled; ++g) {
+        if (ov[2 * g] == PCRE2_UNSET)
+            continue;
+        Result.Starts[g] = qsizetype(ov[2 * g]);
+        Result.Ends[g] = qsizetype(ov[2 * g + 1]);
+    }
+    return true;
+}
+
+qsizetype TPcreRegex::NextCharOffset(QStringView Subject, qsizetype Offset)
+{
+    if (Offset >= Subject.size())
+        return Offset + 1;
+    const QChar c = Subject.at(Offset);
+    if (c.isHighSurrogate() && Offset + 1 < Subject.size() &&
+        Subject.at(Offset + 1).isLowSurrogate())
+        return Offset + 2;
+    if (c == u'\r' && Offset + 1 < Subject.size() && Subject.at(Offset + 1) == u'\n')
+        return Offset + 2;
+    return Offset + 1;
+}
+
+QString TPcreRegex::ComputeReplacement(QStringView Subject, const Match &M,
+                                       const QString &Replacement) const
+{
+    if (!Replacement.contains(u'$') && !Replacement.contains(u'\\'))
+        return Replacement;
+    QString out;
+    out.reserve(Replacement.size() + 16);
+    const int groups = m_captureCount + 1;
+    auto group = [&](int g) {
+        if (g >= 0 && g < groups && M.matched(g))
+            out += Subject.mid(M.Starts[g], M.Ends[g] - M.Starts[g]);
+    };
+    // Reads a group number of one or two digits; a second digit is taken only
+    // when it still names an existing group.
+    auto readNumber = [&](qsizetype &i) -> int {
+        int n = Replacement.at(i).digitValue();
+        ++i;
+        if (i < Replacement.size() && Replacement.at(i).isDigit()) {
+            const int two = n * 10 + Replacement.at(i).digitValue();
+            if (two < groups) {
+                n = two;
+                ++i;
+            }
+        }
+        return n;
+    };
+    // ${name} or \g<name>: a number or a group name up to the closing mark.
+    auto readNamed = [&](qsizetype &i, QChar close) -> bool {
+        const qsizetype e = Replacement.indexOf(close, i);
+        if (e < 0)
+            return false;
+        const QString name = Replacement.mid(i, e - i);
+        bool isNum = false;
+        int g = name.toInt(&isNum);
+        if (!isNum)
+            g = GroupNumber(name);
+        if (g < 0)
+            return false;
+        group(g);
+        i = e + 1;
+        return true;
+    };
+    const qsizetype n = Replacement.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = Replacement.at(i);
+        if ((c != u'$' && c != u'\\') || i + 1 >= n) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar nx = Replacement.at(i + 1);
+        qsizetype j = i + 1;
+        if (nx.isDigit()) {
+            group(readNumber(j));
+            i = j;
+        } else if (nx == u'&') {
+            group(0);
+            i += 2;
+        } else if (c == u'$' && nx == u'{') {
+            j = i + 2;
+            if (readNamed(j, u'}'))
+                i = j;
+            else {
+                out += c;
+                ++i;
+            }
+        } else if (c == u'\\' && nx == u'g' && i + 2 < n && Replacement.at(i + 2) == u'<') {
+            j = i + 3;
+            if (readNamed(j, u'>'))
+                i = j;
+            else {
+                out += c;
+                ++i;
+            }
+        } else if (nx == u'`') {
+            out += Subject.left(M.Starts[0]);
+            i += 2;
+        } else if (nx == u'\'') {
+            out += Subject.mid(M.Ends[0]);
+            i += 2;
+        } else if (nx == u'_') {
+            out += Subject;
+            i += 2;
+        } else if (nx == u'+') {
+            for (int g = groups - 1; g > 0; --g) {
+                if (M.matched(g)) {
+                    group(g);
+                    break;
+                }
+            }
+            i += 2;
+        } else if (nx == c) {
+            out += c;
+            i += 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString RegexReplace(const QString &Subject, const QString &Pattern, const QString &Replacement,
+                     bool IgnoreCase)
+{
+    const TPcreRegex re(Pattern, IgnoreCase);
+    QString out;
+    qsizetype copied = 0;
+    const QStringView subj(Subject);
+    re.ForEachMatch(subj, 0, [&](const TPcreRegex::Match &m) {
+        out += subj.mid(copied, m.start() - copied);
+        out += re.ComputeReplacement(subj, m, Replacement);
+        copied = m.end();
+        return true;
+    });
+    if (copied == 0 && out.isEmpty())
+        return Subject;
+    out += subj.mid(copied);
+    return out;
+}
+
+QString RegexMatch(const QString &Subject, const QString &Pattern, bool IgnoreCase)
+{
+    const TPcreRegex re(Pattern, IgnoreCase);
+    TPcreRegex::Match m;
+    if (!re.FindAt(Subject, 0, m))
+        return {};
+    return m.captured(Subject);
+}
+
+void RegexMatchAll(const QString &Subject, const QString &Pattern, bool IgnoreCase,
+                   TArrayOfArrayOfString &Groups, TArrayOfArrayOfInteger &Positions)
+{
+    Groups.clear();
+    Positions.clear();
+    const TPcreRegex re(Pattern, IgnoreCase);
+    const QStringView subj(Subject);
+    re.ForEachMatch(subj, 0, [&](const TPcreRegex::Match &m) {
+        TArrayOfString texts;
+        TArrayOfInteger positions;
+        for (int g = 0; g < m.Reported; ++g) {
+            texts.append(m.captured(subj, g));
+            positions.append(m.matched(g) ? int(m.start(g)) + 1 : 0);
+        }
+        Groups.append(texts);
+        Positions.append(positions);
+        return true;
+    });
+}
+
+int Utf8CharCount(const QByteArray &Utf8Text, int ByteCount)
+{
+    if (ByteCount <= 0 || ByteCount > Utf8Text.size())
+        return 0;
+    int n = 0;
+    for (int i = 0; i < ByteCount; ++i) {
+        const auto b = static_cast<unsigned char>(Utf8Text.at(i));
+        if (b < 0x80 || b > 0xBF)
+            ++n;
+    }
+    return n;
+}
+
+QString RegexEscape(const QString &S)
+{
+    static const char16_t metas[] = u"\\[-{}()*+?.^$|#";
+    QString out;
+    out.reserve(S.size() * 2);
+    for (const QChar c : S) {
+        for (const char16_t *m = metas; *m; ++m) {
+            if (c.unicode() == *m) {
+                out += u'\\';
+                break;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Big texts
+
+void ReserveLargeText(QString &Text, qsizetype Size)
+{
+    Text.reserve(Size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    const qsizetype bytes = Text.capacity() * qsizetype(sizeof(QChar));
+    if (bytes < qsizetype(4 * huge))
+        return;
+    const quintptr p = quintptr(Text.data());
+    const quintptr from = (p + huge - 1) & ~(huge - 1);
+    const quintptr to = (p + quintptr(bytes)) & ~(huge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Other routines
+
+bool FuzzyMatch(const QString &Pattern, const QString &Candidate)
+{
+    if (Pattern.isEmpty() || Candidate.isEmpty())
+        return false;
+    QString p = Pattern;
+    QString c = Candidate;
+    p.replace(u'/', u'\\');
+    c.replace(u'/', u'\\');
+    p = QLocale().toLower(p);
+    c = QLocale().toLower(c);
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < c.size(); ++i) {
+        if (p.at(k) == c.at(i) || p.at(k) == u' ') {
+            if (++k == p.size())
+                return true;
+        }
+    }
+    return false;
+}
+
+QString VariantToText(const QVariant &Value)
+{
+    if (!Value.isValid() || Value.isNull())
+        return {};
+    switch (Value.typeId()) {
+    case QMetaType::QString:
+        return Value.toString();
+    case QMetaType::Bool:
+        return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QString::number(Value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QString::number(Value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double v = Value.toDouble();
+        if (!std::isfinite(v))
+            return std::isnan(v) ? QStringLiteral("NAN")
+                                 : (v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+        QString s = QString::number(v, 'g', 15);
+        // General format writes exponents as E+20 -> E20, e-05 -> E-5.
+        const qsizetype e = s.indexOf(u'e');
+        if (e >= 0) {
+            QString mant = s.left(e);
+            QString exp = s.mid(e + 1);
+            const bool neg = exp.startsWith(u'-');
+            if (exp.startsWith(u'+') || neg)
+                exp.remove(0, 1);
+            while (exp.size() > 1 && exp.startsWith(u'0'))
+                exp.remove(0, 1);
+            s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
+        }
+        const QString dp = QLocale().decimalPoint();
+        if (dp != QStringLiteral("."))
+            s.replace(u'.', dp);
+        return s;
+    }
+    default:
+        return {};
+    }
+}
+
+void OffsetToLineCol(const QStringList &Lines, int Offset, int &Line, int &Column)
+{
+    Line = 0;
+    Column = 0;
+    if (Lines.isEmpty())
+        return;
+    if (Offset < 0)
+        return;
+    qint64 start = 0;
+    for (int i = 0; i < Lines.size(); ++i) {
+        Line = i;
+        const qint64 end = start + Lines.at(i).size() + 2;
+        if (Offset < end) {
+            Column = int(Offset - start);
+            return;
+        }
+        start = end;
+    }
+    Column = int(Lines.last().size());
+}
+
+namespace {
+
+// Compares two version parts: runs of digits by value, everything else by
+// character code, so 10 is newer than 9 and 1.2b after 1.2a.
+int compareVersionPart(QStringView a, QStringView b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ie = i, je = j;
+            while (ie < a.size() && a.at(ie).isDigit())
+                ++ie;
+            while (je < b.size() && b.at(je).isDigit())
+                ++je;
+            qsizetype is = i, js = j;
+            while (is < ie - 1 && a.at(is) == u'0')
+                ++is;
+            while (js < je - 1 && b.at(js) == u'0')
+                ++js;
+            if (ie - is != je - js)
+                return ie - is < je - js ? -1 : 1;
+            for (; is < ie; ++is, ++js) {
+                if (a.at(is) != b.at(js))
+                    return a.at(is) < b.at(js) ? -1 : 1;
+            }
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a.at(i) != b.at(j))
+            return a.at(i).unicode() < b.at(j).unicode() ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+} // namespace
+
+int CompareVersionStrings(const QString &A, const QString &B)
+{
+    const TArrayOfString pa = Explode(QStringLiteral("."), A);
+    const TArrayOfString pb = Explode(QStringLiteral("."), B);
+    const qsizetype n = std::max(pa.size(), pb.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const QString x = k < pa.size() ? pa.at(k) : QString();
+        const QString y = k < pb.size() ? pb.at(k) : QString();
+        const int r = compareVersionPart(x, y);
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+QString CapitalizeWords(const QString &S)
+{
+    qsizetype b = 0, e = S.size();
+    while (b < e && S.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && S.at(e - 1).unicode() <= 32)
+        --e;
+    QString t = S.mid(b, e - b);
+    if (t.isEmpty())
+        return t;
+    if (t.size() == 1)
+        return QLocale().toUpper(t);
+    t = QLocale().toLower(t);
+    static const QString separators = QStringLiteral(" .-/\\,\"';:()[]<>+=&!*|%~@?\n\r");
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (i == 0 || separators.contains(t.at(i - 1)))
+            out += QLocale().toUpper(QString(t.at(i)));
+        else
+            out += t.at(i);
+    }
+    return out;
+}
+
+QString XorEncode(const QString &Text, const QString &Key)
+{
+    if (Text.isEmpty() || Key.isEmpty())
+        return Text;
+    QString out(Text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        out[i] = QChar(char16_t(Text.at(i).unicode() ^ Key.at(i % Key.size()).unicode()));
+    return out;
+}
+
+QString XorEncodeBase64(const QString &Text, const QString &Key)
+{
+    const QString x = XorEncode(Text, Key);
+    QByteArray bytes(x.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < x.size(); ++i)
+        bytes[i] = char(x.at(i).unicode() & 0xFF);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace foundation

@@ -1,0 +1,150 @@
+#pragma once
+
+// Small string routines shared across the program: substring search from the
+// end, splitting, regular expressions over PCRE2, version comparison and a few
+// text transforms. Positions are 1-based UTF-16 positions; nothing keeps state.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace foundation {
+
+using TArrayOfString = QStringList;
+using TArrayOfInteger = QList<int>;
+using TArrayOfArrayOfString = QList<TArrayOfString>;
+using TArrayOfArrayOfInteger = QList<TArrayOfInteger>;
+
+// ---- substrings and splitting ----
+
+int LastPos(const QString &SubStr, const QString &S);
+int LastPosFrom(const QString &SubStr, const QString &S, int Count);
+QString ExtractBetween(const QString &StartText, const QString &EndText, const QString &S);
+int CountOccurrences(QStringView Buffer, const QString &SubStr);
+TArrayOfString Explode(const QString &Delimiter, const QString &S);
+TArrayOfString ExplodeMulti(const TArrayOfString &Delimiters, const QString &S);
+bool IsStringInArray(const QString &S, const TArrayOfString &Items);
+
+// ---- regular expressions ----
+
+class ERegexError : public std::runtime_error {
+public:
+    ERegexError(const std::string &message, int offset)
+        : std::runtime_error(message), ErrorOffset(offset)
+    {
+    }
+    int ErrorOffset; // 0-based UTF-16 offset in the pattern
+};
+
+// A compiled PCRE2 pattern working directly on UTF-16 text, so every offset it
+// reports is an exact QString index. Immutable after construction: one
+// instance may be used from several threads at once (each match call makes
+// its own match data).
+class TPcreRegex {
+public:
+    struct Options {
+        bool IgnoreCase = false;
+        bool MultiLine = true;
+        bool DotAll = true;
+        bool Extended = false;
+        bool Literal = false; // the pattern is plain text
+    };
+
+    // Throws ERegexError when the pattern does not compile.
+    TPcreRegex(const QString &Pattern, const Options &Opts);
+    TPcreRegex(const QString &Pattern, bool IgnoreCase);
+    ~TPcreRegex();
+    TPcreRegex(const TPcreRegex &) = delete;
+    TPcreRegex &operator=(const TPcreRegex &) = delete;
+
+    // One match: Starts/Ends hold 0-based UTF-16 offsets per group (group 0
+    // is the whole match); a group that took no part has Start -1.
+    struct Match {
+        std::vector<qsizetype> Starts;
+        std::vector<qsizetype> Ends;
+        int Reported = 0; // groups up to the last one that took part, plus 1
+        qsizetype start(int g = 0) const { return Starts[g]; }
+        qsizetype end(int g = 0) const { return Ends[g]; }
+        qsizetype length(int g = 0) const { return Ends[g] - Starts[g]; }
+        bool matched(int g) const { return g < int(Starts.size()) && Starts[g] >= 0; }
+        QString captured(QStringView Subject, int g = 0) const;
+    };
+
+    // Searches Subject from the 0-based offset. NotEmptyAtStart rejects an
+    // empty match at that offset (used to step past a zero-length match);
+    // NotEmpty rejects empty matches anywhere.
+    bool FindAt(QStringView Subject, qsizetype Offset, Match &Result, bool NotEmptyAtStart = false,
+                bool NotEmpty = false) const;
+
+    // Calls Fn for each match from Offset on, stepping past zero-length matches
+    // the way replace-all must (never the same empty match twice, never inside
+    // a surrogate pair or a CR LF pair). Fn returns false to stop.
+    template <class F> void ForEachMatch(QStringView Subject, qsizetype Offset, F &&Fn) const
+    {
+        Match m;
+        bool notEmpty = false;
+        // After an empty match the next search forbids another empty match at
+        // the same offset only; PCRE2 then moves on by whole characters, so a
+        // search can never stall or stop inside a surrogate pair.
+        while (Offset <= Subject.size() && FindAt(Subject, Offset, m, notEmpty)) {
+            if (!Fn(static_cast<const Match &>(m)))
+                return;
+            Offset = m.end();
+            notEmpty = m.length() == 0;
+        }
+    }
+
+    int CaptureCount() const { return m_captureCount; }
+    int GroupNumber(const QString &Name) const; // -1 when unknown
+
+    // Expands group references of a replacement text for one match:
+    // $N ${N} ${name} \N \g<N> \g<name> $& \& $` $' $_ $+ $$ \\.
+    QString ComputeReplacement(QStringView Subject, const Match &M,
+                               const QString &Replacement) const;
+
+    static qsizetype NextCharOffset(QStringView Subject, qsizetype Offset);
+
+private:
+    void compile(const QString &Pattern, const Options &Opts);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int m_captureCount = 0;
+};
+
+QString RegexReplace(const QString &Subject, const QString &Pattern, const QString &Replacement,
+                     bool IgnoreCase);
+QString RegexMatch(const QString &Subject, const QString &Pattern, bool IgnoreCase);
+// Positions are 1-based UTF-16 positions of each group's start (0 when the
+// group took no part).
+void RegexMatchAll(const QString &Subject, const QString &Pattern, bool IgnoreCase,
+                   TArrayOfArrayOfString &Groups, TArrayOfArrayOfInteger &Positions);
+int Utf8CharCount(const QByteArray &Utf8Text, int ByteCount);
+QString RegexEscape(const QString &S);
+
+// ---- big texts ----
+
+// Reserves room for Size characters. Building a big text writes hundreds of
+// megabytes of fresh memory, and with ordinary pages the page faults can cost
+// more than the work itself, so large buffers ask the system for huge pages.
+void ReserveLargeText(QString &Text, qsizetype Size);
+
+// ---- other routines ----
+
+bool FuzzyMatch(const QString &Pattern, const QString &Candidate);
+QString VariantToText(const QVariant &Value);
+// Line and Column are always assigned; an offset past the text gives the end
+// of the last line.
+void OffsetToLineCol(const QStringList &Lines, int Offset, int &Line, int &Column);
+int CompareVersionStrings(const QString &A, const QString &B);
+QString CapitalizeWords(const QString &S);
+QString XorEncode(const QString &Text, const QString &Key);
+QString XorEncodeBase64(const QString &Text, const QString &Key);
+
+} // namespace foundation

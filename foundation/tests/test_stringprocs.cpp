@@ -1,0 +1,219 @@
+#include "foundation/stringprocs.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace foundation;
+
+TEST(StringProcs, LastPos)
+{
+    struct Case {
+        const char *sub, *s;
+        int pos;
+    } cases[] = {{"ab", "abab", 3},  {"b", "a", 0}, {"", "abc", 0},
+                 {"abcd", "abc", 0}, {"a", "a", 1}, {"aa", "aaa", 2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LastPos(QString::fromUtf8(c.sub), QString::fromUtf8(c.s)), c.pos)
+            << c.sub << " in " << c.s;
+    EXPECT_EQ(LastPosFrom("ab", "abab", 2), 1);
+}
+
+TEST(StringProcs, ExtractBetween)
+{
+    struct Case {
+        const char *from, *to, *s, *expected;
+    } cases[] = {
+        {"charset=\"", "\"", "<meta charset=\"utf-8\">", "utf-8"},
+        {"charset=", "\"", "<meta charset=utf-8>", ""}, // no closing quote
+        {"", ";", "a;b", "a"},
+        {"=", "", "k=v;w", "v;w"},
+        {"x", "y", "abc", ""},
+        {"a", "a", "abca", "bc"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExtractBetween(c.from, c.to, c.s), QString(c.expected)) << c.s;
+}
+
+TEST(StringProcs, CountAndExplode)
+{
+    EXPECT_EQ(CountOccurrences(u"aaaa", "aa"), 2);
+    EXPECT_EQ(CountOccurrences(u"abc", ""), 0);
+    EXPECT_EQ(CountOccurrences(QStringView(u"ab\0ab", 5), "ab"), 1); // stops at the terminator
+
+    EXPECT_EQ(Explode(",", "a,,b,"), QStringList({"a", "", "b", ""}));
+    EXPECT_EQ(Explode(",", ""), QStringList({""}));
+    EXPECT_EQ(Explode("", "a,b"), QStringList({"a,b"}));
+    EXPECT_EQ(Explode("::", "a::b"), QStringList({"a", "b"}));
+
+    EXPECT_EQ(ExplodeMulti({";", ","}, "a;b,,c"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(ExplodeMulti({";", ""}, "a;b;"), QStringList({"a", "b"}));
+    EXPECT_EQ(ExplodeMulti({"a", "ab"}, "xaby"), QStringList({"x", "by"})); // earlier one wins
+    EXPECT_TRUE(ExplodeMulti({","}, "").isEmpty());
+
+    EXPECT_TRUE(IsStringInArray("b", {"a", "b"}));
+    EXPECT_FALSE(IsStringInArray("B", {"a", "b"}));
+}
+
+TEST(StringProcs, RegexMatchAllPositionsAreUtf16AfterAnEmoji)
+{
+    TArrayOfArrayOfString groups;
+    TArrayOfArrayOfInteger positions;
+    const QString subject = QString::fromUtf8("\xF0\x9F\x98\x80 ab \xF0\x9F\x98\x80"
+                                              "ab");
+    RegexMatchAll(subject, "(a)(x)?(b)", false, groups, positions);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0], QStringList({"ab", "a", "", "b"}));
+    EXPECT_EQ(positions[0], QList<int>({4, 4, 0, 5}));
+    EXPECT_EQ(positions[1], QList<int>({9, 9, 0, 10}));
+    // The positions index the QString exactly.
+    EXPECT_EQ(subject.mid(positions[1][0] - 1, 2), "ab");
+
+    // Trailing groups that took no part are not reported.
+    RegexMatchAll("ab", "(a)b(x)?", false, groups, positions);
+    EXPECT_EQ(groups[0], QStringList({"ab", "a"}));
+
+    RegexMatchAll("abc", "z", false, groups, positions);
+    EXPECT_TRUE(groups.isEmpty());
+    EXPECT_TRUE(positions.isEmpty());
+}
+
+TEST(StringProcs, RegexReplaceAndMatch)
+{
+    struct Case {
+        const char *subject, *pattern, *replacement;
+        bool ignoreCase;
+        const char *expected;
+    } cases[] = {
+        {"a1 b22", "([a-z])(\\d+)", "$2$1", false, "1a 22b"},
+        {"a1 b22", "([a-z])(\\d+)", "\\2-\\1", false, "1-a 22-b"},
+        {"key=val", "(?<k>\\w+)=(?<v>\\w+)", "${v}:${k}", false, "val:key"},
+        {"abc", "b", "[$&]", false, "a[b]c"},
+        {"abc", "B", "x", true, "axc"},
+        {"abc", "B", "x", false, "abc"},
+        {"cost", "o", "$$", false, "c$st"},
+        {"abc", "x*", "-", false, "-a-b-c-"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         "x*", "-", false, "-a-\xF0\x9F\x98\x80-b-"},
+        {"one\r\ntwo", "^(\\w)", "<$1>", false, "<o>ne\r\n<t>wo"},
+        {"one\r\ntwo", "o$", "O", false, "one\r\ntwO"},
+        {"a\nb", "a.b", "x", false, "x"}, // dot matches line breaks
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RegexReplace(QString::fromUtf8(c.subject), c.pattern,
+                               QString::fromUtf8(c.replacement), c.ignoreCase),
+                  QString::fromUtf8(c.expected))
+            << c.subject << " / " << c.pattern;
+
+    EXPECT_EQ(RegexMatch("x = 42;", "\\d+", false), "42");
+    EXPECT_EQ(RegexMatch("x", "\\d+", false), "");
+    EXPECT_THROW(RegexMatch("x", "(", false), ERegexError);
+}
+
+TEST(StringProcs, RegexEscapeAndUtf8CharCount)
+{
+    EXPECT_EQ(RegexEscape("a.b*c"), "a\\.b\\*c");
+    EXPECT_EQ(RegexEscape("\\["), "\\\\\\[");
+    EXPECT_EQ(RegexEscape("[x]"), "\\[x]"); // closing bracket stays
+    const QString all = "[-{}()*+?.^$|#";
+    // Every escaped metacharacter matches itself literally.
+    EXPECT_EQ(RegexMatch("q" + all + "q", RegexEscape(all), false), all);
+
+    const QByteArray text = QString::fromUtf8("a\xC3\xA9\xF0\x9F\x98\x80z").toUtf8();
+    struct Case {
+        int bytes, count;
+    } cases[] = {{0, 0}, {-1, 0}, {1, 1}, {2, 2}, {3, 2}, {7, 3}, {8, 4}, {9, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Utf8CharCount(text, c.bytes), c.count) << c.bytes;
+}
+
+TEST(StringProcs, FuzzyMatch)
+{
+    struct Case {
+        const char *pattern, *candidate;
+        bool match;
+    } cases[] = {{"a c", "abc", true},  {"ca", "abc", false},    {"", "abc", false},
+                 {"a", "", false},      {"ABC", "xaxbxc", true}, {"s/a", "src\\app", true},
+                 {"abcd", "abc", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FuzzyMatch(c.pattern, c.candidate), c.match) << c.pattern << " " << c.candidate;
+}
+
+TEST(StringProcs, OffsetToLineColAlwaysAssignsBothResults)
+{
+    const QStringList lines = {"abc", "", "de"};
+    struct Case {
+        int offset, line, column;
+    } cases[] = {
+        {0, 0, 0},  {3, 0, 3}, {4, 0, 4},   {5, 1, 0},
+        {7, 2, 0},  {8, 2, 1}, {100, 2, 2}, // past the end: end of the last line
+        {-3, 0, 0},
+    };
+    for (const auto &c : cases) {
+        int line = -7, column = -7;
+        OffsetToLineCol(lines, c.offset, line, column);
+        EXPECT_EQ(line, c.line) << c.offset;
+        EXPECT_EQ(column, c.column) << c.offset;
+    }
+    int line = -7, column = -7;
+    OffsetToLineCol({}, 5, line, column);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 0);
+}
+
+TEST(StringProcs, CompareVersionStringsIsNumeric)
+{
+    struct Case {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"1.10", "1.9", 1},     {"2.0", "2.0.1", -1},
+        {"1.0", "1", 1},        {"7.0.3", "7.0.3", 0},
+        {"1.2a", "1.2b", -1},   {"1.02", "1.2", 0},
+        {"10", "9.9", 1},       {"", "0", -1},
+        {"1.2.10", "1.2.9", 1}, {"99999999999999999999.1", "1.1", 1},
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const auto &c : cases) {
+        EXPECT_EQ(sign(CompareVersionStrings(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(CompareVersionStrings(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(StringProcs, CapitalizeWordsAndXor)
+{
+    EXPECT_EQ(CapitalizeWords("  hello-world (new)"), "Hello-World (New)");
+    EXPECT_EQ(CapitalizeWords("ONE two\tthree"), "One Two\tthree");
+    EXPECT_EQ(CapitalizeWords("a@b?c"), "A@B?C");
+    EXPECT_EQ(CapitalizeWords("x"), "X");
+    EXPECT_EQ(CapitalizeWords(" \r\n"), "");
+
+    EXPECT_EQ(XorEncode("AB", "k"), QString::fromLatin1("*)"));
+    EXPECT_EQ(XorEncode(XorEncode("secret text", "key"), "key"), "secret text");
+    EXPECT_EQ(XorEncodeBase64("AB", "k"), "Kik=");
+    EXPECT_EQ(XorEncodeBase64("", "k"), "");
+}
+
+TEST(StringProcs, VariantToText)
+{
+    EXPECT_EQ(VariantToText(QVariant()), "");
+    EXPECT_EQ(VariantToText(QVariant(QString("s"))), "s");
+    EXPECT_EQ(VariantToText(QVariant(qint64(-9000000000LL))), "-9000000000");
+    EXPECT_EQ(VariantToText(QVariant(1.5)), "1.5");
+    EXPECT_EQ(VariantToText(QVariant(1e20)), "1E20");
+    EXPECT_EQ(VariantToText(QVariant(0.1 + 0.2)), "0.3");
+    EXPECT_EQ(VariantToText(QVariant(QVariantList{1, 2})), "");
+    testing_support::withCommaDecimalLocale([] { EXPECT_EQ(VariantToText(QVariant(1.5)), "1,5"); });
+}
+
+TEST(StringProcs, RegexOverLongSubjectsNeedsNoSpecialCare)
+{
+    // Backtracking groups over a long text use much matcher stack.
+    const QString subject = QString("ab").repeated(100000) + "x";
+    EXPECT_EQ(RegexMatch(subject, "(a|b)*x", false).size(), subject.size());
+    TArrayOfArrayOfString groups;
+    TArrayOfArrayOfInteger positions;
+    RegexMatchAll(subject, "((?:a|b)+)", false, groups, positions);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(positions[0][0], 1);
+}

@@ -1,0 +1,621 @@
+#include "language/langutil.h"
+
+#include "language/langeditor.h"
+
+#include "foundation/textpos.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace language {
+
+using foundation::LastPosBefore;
+
+// --- character sets -----------------------------------------------------------
+
+TCharSet::TCharSet(const char *chars)
+{
+    add(chars);
+}
+
+TCharSet TCharSet::range(char from, char to)
+{
+    TCharSet s;
+    s.addRange(from, to);
+    return s;
+}
+
+TCharSet &TCharSet::add(const char *chars)
+{
+    for (const char *p = chars; p && *p; ++p)
+        bits_.set(static_cast<unsigned char>(*p));
+    return *this;
+}
+
+TCharSet &TCharSet::addRange(char from, char to)
+{
+    for (int c = static_cast<unsigned char>(from); c <= static_cast<unsigned char>(to); ++c)
+        bits_.set(c);
+    return *this;
+}
+
+TCharSet TCharSet::operator+(const TCharSet &other) const
+{
+    TCharSet s = *this;
+    s.bits_ |= other.bits_;
+    return s;
+}
+
+const TCharSet csBlanks("\t\n\r ");
+const TCharSet csTagBlanks("\n\r ");
+const TCharSet csAlnum =
+    TCharSet::range('0', '9') + TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
+const TCharSet csNameChars = TCharSet("-") + csAlnum;
+
+namespace {
+
+inline QChar at(const QString &s, int i)
+{
+    return s.at(i - 1);
+}
+
+inline QString mid1(const QString &s, int from, int count)
+{
+    if (count <= 0 || from > s.size())
+        return QString();
+    if (from < 1) {
+        count += from - 1;
+        from = 1;
+    }
+    return s.mid(from - 1, count);
+}
+
+// Text from position a to b inclusive (1-based).
+inline QString span(const QString &s, int a, int b)
+{
+    return mid1(s, a, b - a + 1);
+}
+
+} // namespace
+
+// --- scanners -------------------------------------------------------------------
+
+QString ScanCharsInSet(const QString &text, const TCharSet &set, int &pos)
+{
+    if (pos < 1)
+        return QString();
+    const int start = pos;
+    const int n = text.size();
+    while (pos <= n && set.has(at(text, pos)))
+        ++pos;
+    return span(text, start, pos - 1);
+}
+
+QString ScanCharsInSetBack(const QString &text, const TCharSet &set, int &pos)
+{
+    const int old = pos;
+    const int n = text.size();
+    while (pos > 0 && pos <= n && set.has(at(text, pos)))
+        --pos;
+    return span(text, pos + 1, old);
+}
+
+QString ScanToCharInSet(const QString &text, const TCharSet &set, int &pos)
+{
+    const int old = pos;
+    if (pos < 1)
+        pos = 1;
+    const int n = text.size();
+    while (pos <= n && !set.has(at(text, pos)))
+        ++pos;
+    if (old < 1)
+        return text.left(pos - old);
+    return span(text, old, pos - 1);
+}
+
+QString ScanBackToCharInSet(const QString &text, const TCharSet &set, int &pos)
+{
+    const int old = pos;
+    pos = std::min(pos, static_cast<int>(text.size()));
+    while (pos > 0 && !set.has(at(text, pos)))
+        --pos;
+    return span(text, pos + 1, old);
+}
+
+QString ScanTailAfterCharInSet(const QString &text, const TCharSet &set, bool includeDelimiter)
+{
+    for (int i = text.size(); i >= 1; --i) {
+        if (set.has(at(text, i)))
+            return text.mid(includeDelimiter ? i - 1 : i);
+    }
+    return QString();
+}
+
+void FindFirstOfStringsEx(const QString &text, const QStringList &patterns, int &pos, bool movePast,
+                          bool restoreIfMissing, bool &found, QString &before)
+{
+    const int start = pos;
+    found = false;
+    // Shortest first; equal lengths keep their listed order.
+    QStringList ordered;
+    for (const QString &p : patterns)
+        if (!p.isEmpty())
+            ordered << p;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    QString firsts;
+    for (const QString &p : ordered)
+        if (!firsts.contains(p.at(0)))
+            firsts += p.at(0);
+
+    const int n = text.size();
+    int matchAt = 0;
+    int matchLen = 0;
+    for (int i = std::max(1, pos); i <= n && !matchAt; ++i) {
+        if (!firsts.contains(at(text, i)))
+            continue;
+        for (const QString &p : ordered) {
+            if (i - 1 + p.size() <= n && QStringView(text).mid(i - 1, p.size()) == p) {
+                matchAt = i;
+                matchLen = p.size();
+                break;
+            }
+        }
+    }
+    if (matchAt) {
+        found = true;
+        pos = movePast ? matchAt + matchLen : matchAt;
+    } else {
+        pos = n;
+    }
+    before = span(text, start, pos - 1);
+    if (!found && restoreIfMissing) {
+        pos = start;
+        before.clear();
+    }
+}
+
+void FindFirstOfStrings(const QString &text, const QStringList &patterns, int &pos, bool movePast,
+                        QString &before)
+{
+    bool found;
+    FindFirstOfStringsEx(text, patterns, pos, movePast, false, found, before);
+}
+
+void FindLastOfStrings(const QString &text, const QStringList &patterns, int &pos, bool movePast,
+                       QString &before)
+{
+    auto reversed = [](const QString &s) {
+        QString r(s.size(), Qt::Uninitialized);
+        std::reverse_copy(s.begin(), s.end(), r.begin());
+        return r;
+    };
+    const int n = text.size();
+    QStringList rp;
+    for (const QString &p : patterns)
+        rp << reversed(p);
+    int rpos = n - pos + 1;
+    FindFirstOfStrings(reversed(text), rp, rpos, movePast, before);
+    before = reversed(before);
+    pos = n - rpos + 1;
+}
+
+QChar SafeCharAt(const QString &text, int i)
+{
+    return (i >= 1 && i <= text.size()) ? at(text, i) : QChar(0);
+}
+QChar SafeNextCharAt(const QString &text, int i)
+{
+    return SafeCharAt(text, i + 1);
+}
+QChar SafePrevCharAt(const QString &text, int i)
+{
+    return SafeCharAt(text, i - 1);
+}
+
+// --- DOCTYPE ----------------------------------------------------------------------
+
+void FindDocTypeDeclaration(const QString &text, TRange &range)
+{
+    range = TRange();
+    // Documents write the keyword in either case ("<!doctype html>" is the
+    // common HTML5 form), so the search ignores it.
+    const int start = text.indexOf(QLatin1String("<!DOCTYPE"), 0, Qt::CaseInsensitive) + 1;
+    if (start == 0)
+        return;
+    const int end = text.indexOf(QLatin1Char('>'), start - 1) + 1;
+    if (end == 0)
+        return;
+    range.Start = start;
+    range.Length = end - start + 1;
+}
+
+QString GetDocTypeName(const QString &text)
+{
+    TRange r;
+    FindDocTypeDeclaration(text, r);
+    if (!r.Start)
+        return QString();
+    const QString decl = text.mid(r.Start - 1, r.Length).toLower();
+    const int dtd = decl.indexOf(QLatin1String("//dtd "));
+    if (dtd >= 0) {
+        int p = dtd + 6;
+        QString letters, digits;
+        while (p < decl.size() && decl.at(p) >= u'a' && decl.at(p) <= u'z')
+            letters += decl.at(p++);
+        ++p;
+        while (p < decl.size() && (decl.at(p).isDigit() || decl.at(p) == u'.'))
+            digits += decl.at(p++);
+        return (letters + QLatin1Char(' ') + digits).toUpper();
+    }
+    if (decl.contains(QLatin1String("html>")))
+        return QStringLiteral("HTML 5");
+    return QString();
+}
+
+// --- tag location -----------------------------------------------------------------
+
+namespace {
+
+// Steps 2 and 3 of the tag-start search: a ">" that ends a server block "?>"
+// does not close a tag, so look before that block.
+int resolveTagStart(const QString &text, int l, int g)
+{
+    while (l < g && SafeCharAt(text, g - 1) == u'?') {
+        const int q = LastPosBefore(text, QStringLiteral("<?"), g);
+        if (q <= 1)
+            return 0;
+        l = LastPosBefore(text, QStringLiteral("<"), q - 1);
+        g = LastPosBefore(text, QStringLiteral(">"), q - 1);
+    }
+    return l >= g ? l : 0;
+}
+
+} // namespace
+
+int FindTagStart(const QString &text, int pos)
+{
+    const int l = LastPosBefore(text, QStringLiteral("<"), pos);
+    const int g = LastPosBefore(text, QStringLiteral(">"), pos);
+    return resolveTagStart(text, l, g);
+}
+
+int FindTagStartSkipQuotes(const QString &text, int pos)
+{
+    int c = pos;
+    int l = 0, g = 0;
+    for (;;) {
+        l = LastPosBefore(text, QStringLiteral("<"), c);
+        g = LastPosBefore(text, QStringLiteral(">"), c);
+        const int d = LastPosBefore(text, QStringLiteral("\""), c);
+        const int s = LastPosBefore(text, QStringLiteral("'"), c);
+        const int m = std::max(l, g);
+        int next;
+        if (d > m && d > 1)
+            next = LastPosBefore(text, QStringLiteral("\""), d - 1) - 1;
+        else if (s > m && s > 1)
+            next = LastPosBefore(text, QStringLiteral("'"), s - 1) - 1;
+        else
+            break;
+        if (next <= 0)
+            break;
+        c = next;
+        if (pos - c > 5000)
+            return FindTagStart(text, pos);
+    }
+    return resolveTagStart(text, l, g);
+}
+
+bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &tag,
+                 bool acceptDeclarations)
+{
+    static const TCharSet lt("<");
+    static const TCharSet ltgt("<>");
+    static const TCharSet attrStop("\n\r =>");
+    tag = TMarkupTag();
+    bool found = false;
+    const int n = text.size();
+    if (!n)
+        return false;
+    int p = pos;
+    for (;;) {
+        ScanToCharInSet(text, lt, p);
+        const int start = p;
+        ++p;
+        if (start > n)
+            break;
+        QString word;
+        if (p <= n && at(text, p) == u'/') {
+            word = QStringLiteral("/");
+            ++p;
+        } else if (p <= n && at(text, p) == u'!' && acceptDeclarations) {
+            word = QStringLiteral("!");
+            ++p;
+        }
+        word += ScanCharsInSet(text, csNameChars, p);
+        if (word.isEmpty()) {
+            const QChar c = SafeCharAt(text, p);
+            auto skipPast = [&](const char *end) {
+                const int e = foundation::PosFrom(text, QLatin1String(end), p);
+                p = e ? e + int(strlen(end)) : n + 1;
+            };
+            if (c == u'?')
+                skipPast("?>");
+            else if (c == u'%')
+                skipPast("%>");
+            else if (c == u'!' && SafeCharAt(text, p + 1) == u'-' &&
+                     SafeCharAt(text, p + 2) == u'-')
+                skipPast("-->");
+            else
+                ScanToCharInSet(text, ltgt, p);
+            continue;
+        }
+        found = name.isEmpty() || word == name;
+        if (found) {
+            tag.Name = word;
+            tag.Position = start;
+        }
+        bool closed = false;
+        while (p <= n) {
+            ScanCharsInSet(text, csTagBlanks, p);
+            ScanToCharInSet(text, attrStop, p);
+            ScanCharsInSet(text, csTagBlanks, p);
+            if (p > n)
+                break;
+            if (at(text, p) == u'=') {
+                ++p;
+            } else if (at(text, p) == u'>') {
+                closed = true;
+                break;
+            }
+        }
+        if (!closed)
+            break;
+        if (found) {
+            tag.Length = p - tag.Position + 1;
+            tag.Contents = span(text, tag.Position + 1, p - 1);
+            return true;
+        }
+    }
+    return found;
+}
+
+bool FindPrevTag(const QString &text, int pos, const QString &name, TMarkupTag &tag)
+{
+    static const TCharSet gt(">");
+    static const TCharSet lt("<");
+    tag = TMarkupTag();
+    if (text.isEmpty())
+        return false;
+    int p = pos;
+    while (p > 1) {
+        ScanBackToCharInSet(text, gt, p);
+        if (p < 1)
+            break;
+        const int end = p;
+        p = p - 1;
+        const QChar before = SafeCharAt(text, p);
+        QString skipped;
+        if (before == u'?') {
+            FindLastOfStrings(text, {QStringLiteral("<?")}, p, true, skipped);
+            continue;
+        }
+        if (before == u'%') {
+            FindLastOfStrings(text, {QStringLiteral("<%")}, p, true, skipped);
+            continue;
+        }
+        if (before == u'-') {
+            if (SafeCharAt(text, p - 1) == u'-')
+                FindLastOfStrings(text, {QStringLiteral("<!--")}, p, true, skipped);
+            continue;
+        }
+        ScanBackToCharInSet(text, lt, p);
+        if (p < 1)
+            break;
+        if (end - p > 1) {
+            int q = p + 1;
+            QString word;
+            while (q <= text.size() && at(text, q) == u'/') {
+                word += u'/';
+                ++q;
+            }
+            word += ScanCharsInSet(text, csNameChars, q);
+            if (!word.isEmpty() && (name.isEmpty() || word == name)) {
+                tag.Name = word;
+                tag.Position = p;
+                tag.Length = end - p + 1;
+                tag.Contents = span(text, p + 1, end - 1);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool FindClosingTag(const QString &text, int pos, const QString &name, TMarkupTag &tag)
+{
+    const QString endName = QLatin1Char('/') + name;
+    int depth = 1;
+    int p = pos;
+    TMarkupTag t;
+    // A tag without ">" cannot be stepped past; stop there rather than
+    // finding it again forever.
+    while (FindNextTag(text, p, QString(), t, false) && t.Length > 0) {
+        if (t.Name == name) {
+            ++depth;
+        } else if (t.Name == endName) {
+            if (--depth == 0) {
+                tag = t;
+                return true;
+            }
+        }
+        p = t.Position + t.Length;
+    }
+    tag = TMarkupTag();
+    return false;
+}
+
+bool FindOpeningTag(const QString &text, int pos, const QString &name, TMarkupTag &tag)
+{
+    const QString endName = QLatin1Char('/') + name;
+    int depth = 1;
+    int p = pos;
+    TMarkupTag t;
+    while (FindPrevTag(text, p, QString(), t)) {
+        if (t.Name == endName) {
+            ++depth;
+        } else if (t.Name == name) {
+            if (--depth == 0) {
+                tag = t;
+                return true;
+            }
+        }
+        if (t.Position >= p)
+            break;
+        p = t.Position;
+    }
+    tag = TMarkupTag();
+    return false;
+}
+
+bool FindTagBlock(const QString &text, int pos, const QString &name, TMarkupBlock &block)
+{
+    block = TMarkupBlock();
+    TMarkupTag start, end;
+    if (!FindNextTag(text, pos, name, start, false) || start.Length == 0)
+        return false;
+    const int contentPos = start.Position + start.Length;
+    if (!FindClosingTag(text, contentPos, name, end))
+        return false;
+    block.TagStart = start.Position;
+    block.Position = contentPos;
+    block.TagEnd = end.Position + end.Length;
+    block.Contents = span(text, contentPos, end.Position - 1);
+    return true;
+}
+
+bool FindEnclosingTagBlock(const QString &text, int pos, const QString &name, TMarkupBlock &block)
+{
+    block = TMarkupBlock();
+    TMarkupTag start, end;
+    if (!FindNextTag(text, pos, QLatin1Char('/') + name, end, false) || end.Length == 0)
+        return false;
+    if (!FindOpeningTag(text, pos, name, start))
+        return false;
+    block.TagEnd = end.Position + end.Length;
+    block.TagStart = start.Position;
+    block.Position = start.Position + start.Length;
+    block.Contents = span(text, block.Position, end.Position - 1);
+    return true;
+}
+
+// --- tag parsing --------------------------------------------------------------------
+
+bool ParseTagDataEx(const QString &text, bool skipSlash, TTagData &data)
+{
+    static const TCharSet nameStop("\n\r <=>");
+    static const TCharSet valueStop("\n\r >");
+    data.TagName.clear();
+    data.SearchValue.clear();
+    data.TagEnd = data.TagStart;
+    data.SearchParamStart = data.SearchValueStart = data.SearchValueLength = 0;
+    if (data.Params)
+        data.Params->clear();
+
+    const int n = text.size();
+    int p = data.TagStart + 1;
+    if (p < 1)
+        return false;
+    if (skipSlash)
+        while (p <= n && at(text, p) == u'/')
+            ++p;
+    data.TagName = ScanCharsInSet(text, csAlnum, p);
+    if (data.TagName.isEmpty())
+        return false;
+    while (p <= n) {
+        const int attrStart = p;
+        ScanCharsInSet(text, csTagBlanks, p);
+        const QString attr = ScanToCharInSet(text, nameStop, p);
+        ScanCharsInSet(text, csTagBlanks, p);
+        if (p > n)
+            break;
+        const QChar c = at(text, p);
+        if (c == u'<') {
+            data.TagEnd = p;
+            return false;
+        }
+        if (c == u'>') {
+            data.TagEnd = p;
+            return true;
+        }
+        if (c != u'=')
+            continue;
+        ++p;
+        ScanCharsInSet(text, csTagBlanks, p);
+        const int valueStart = p;
+        QString value;
+        if (p <= n && (at(text, p) == u'"' || at(text, p) == u'\'')) {
+            const QChar q = at(text, p);
+            const int close = text.indexOf(q, p) + 1; // search after the opening quote
+            if (close == 0) {
+                value = text.mid(p);
+                p = n + 1;
+            } else {
+                value = span(text, p + 1, close - 1);
+                p = close + 1;
+            }
+        } else {
+            value = ScanToCharInSet(text, valueStop, p);
+        }
+        if (!data.SearchParam.isEmpty() &&
+            attr.compare(data.SearchParam, Qt::CaseInsensitive) == 0) {
+            data.SearchParamStart = attrStart;
+            data.SearchValue = value;
+            data.SearchValueStart = valueStart;
+            data.SearchValueLength = p - valueStart;
+        }
+        if (data.Params)
+            data.Params->append(attr + QLatin1Char('=') + value);
+    }
+    return false;
+}
+
+bool ParseTagData(const QString &text, TTagData &data)
+{
+    return ParseTagDataEx(text, false, data);
+}
+
+QString GetTagParamValue(const TTagData &data, const QString &name)
+{
+    if (!data.Params)
+        return QString();
+    for (const QString &line : *data.Params) {
+        const int eq = line.indexOf(u'=');
+        if (eq >= 0 && line.left(eq).toLower() == name)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+bool GetTagDataAtCaret(const LangEditor *editor, TTagData &data, QString &attributesText)
+{
+    attributesText.clear();
+    if (!editor)
+        return false;
+    const QString text = editor->text();
+    data.TagStart = FindTagStart(text, editor->selStart());
+    if (!data.TagStart)
+        return false;
+    QStringList temp;
+    const bool ownList = data.Params == nullptr;
+    if (ownList)
+        data.Params = &temp;
+    const bool ok = ParseTagData(text, data);
+    if (ok)
+        attributesText = data.Params->join(QLatin1Char('\n'));
+    if (ownList)
+        data.Params = nullptr;
+    return ok;
+}
+
+} // namespace language

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The user data folder ($XDG_DATA_HOME/Vendrel/Corvane) and the folder of
+// temporary and recovery files ($XDG_CACHE_HOME/Vendrel/Corvane); both are
+// read from the environment on every call.
+QString dataFolder();
+QString cacheFolder();
+
+// Where the program keeps its per-user configuration: $XDG_CONFIG_HOME/Vendrel
+// (~/.config/Vendrel when the variable is unset or not absolute). Read from the
+// environment on every call, so tests can point it at a temporary folder.
+QString configFolder();
+
+// The folder that holds the running executable, unless a caller overrode it
+// (tests, and a shell that wants to treat another folder as "beside the program").
+QString programFolder();
+void setProgramFolderOverride(const QString &folder);
+
+// The per-user registry file that stands in for HKEY_CURRENT_USER and friends.
+QString registryFilePath();
+
+// The portable settings file beside the program; its presence switches the
+// program to portable mode.
+QString portableSettingsFile();
+bool portableSettingsPresent();
+
+// Creates Folder (and its parents) and makes sure the folder itself is private
+// to the user (mode 0700). Returns false when it cannot be created or secured.
+bool ensurePrivateFolder(const QString &folder);
+
+} // namespace platform

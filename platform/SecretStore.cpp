@@ -1,0 +1,233 @@
+// glib's headers use "signals" as a member name, so they must be read before
+// Qt turns it into a keyword.
+#ifdef CORVANE_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
+
+#include "platform/SecretStore.h"
+
+#include "platform/AppPaths.h"
+#include "platform/RegistryFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+const QString kSecretSection = QStringLiteral("Secrets");
+
+#ifdef CORVANE_HAVE_LIBSECRET
+const SecretSchema *corvaneSchema()
+{
+    static const SecretSchema schema = {
+        "com.vendrel.Corvane.Secret",
+        SECRET_SCHEMA_NONE,
+        {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+    return &schema;
+}
+
+bool sessionBusPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+bool serviceStore(const QString &key, const QString &secret)
+{
+    GError *error = nullptr;
+    const QByteArray k = key.toUtf8();
+    const QByteArray label = QByteArrayLiteral("Corvane: ") + k;
+    const QByteArray value = secret.toUtf8();
+    const gboolean ok = secret_password_store_sync(
+        corvaneSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr,
+        &error, "key", k.constData(), static_cast<char *>(nullptr));
+    if (error)
+        g_error_free(error);
+    return ok;
+}
+
+std::optional<QString> serviceLookup(const QString &key)
+{
+    GError *error = nullptr;
+    const QByteArray k = key.toUtf8();
+    gchar *pw = secret_password_lookup_sync(corvaneSchema(), nullptr, &error, "key", k.constData(),
+                                            static_cast<char *>(nullptr));
+    if (error)
+        g_error_free(error);
+    if (!pw)
+        return std::nullopt;
+    QString out = QString::fromUtf8(pw);
+    secret_password_free(pw);
+    return out;
+}
+
+bool serviceRemove(const QString &key)
+{
+    GError *error = nullptr;
+    const QByteArray k = key.toUtf8();
+    secret_password_clear_sync(corvaneSchema(), nullptr, &error, "key", k.constData(),
+                               static_cast<char *>(nullptr));
+    const bool ok = error == nullptr;
+    if (error)
+        g_error_free(error);
+    return ok;
+}
+#endif
+
+std::shared_ptr<RegistryFile> openSecretFile()
+{
+    const QString path = SecretStore::secretFilePath();
+    if (!ensurePrivateFolder(QFileInfo(path).absolutePath()))
+        return nullptr;
+    // Someone may have widened the file's mode; secrets stay private regardless.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(native.constData(), 0600);
+    try {
+        return RegistryFile::open(path);
+    } catch (const RegistryFileError &) {
+        return nullptr;
+    }
+}
+
+bool fileStore(const QString &key, const QString &secret)
+{
+    auto file = openSecretFile();
+    if (!file)
+        return false;
+    // Base64 keeps any character on one line; the protection is the file mode.
+    file->setValue(kSecretSection, key, QString::fromLatin1(secret.toUtf8().toBase64()));
+    try {
+        file->flush();
+    } catch (const RegistryFileError &) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> fileLookup(const QString &key)
+{
+    if (!QFileInfo::exists(SecretStore::secretFilePath()))
+        return std::nullopt;
+    auto file = openSecretFile();
+    if (!file)
+        return std::nullopt;
+    const auto v = file->value(kSecretSection, key);
+    if (!v)
+        return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromBase64(v->toLatin1()));
+}
+
+bool fileRemove(const QString &key)
+{
+    if (!QFileInfo::exists(SecretStore::secretFilePath()))
+        return true;
+    auto file = openSecretFile();
+    if (!file)
+        return false;
+    file->deleteValue(kSecretSection, key);
+    try {
+        file->flush();
+    } catch (const RegistryFileError &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString SecretStore::secretFilePath()
+{
+    return configFolder() + QStringLiteral("/secrets.dat");
+}
+
+bool SecretStore::secretServiceAvailable()
+{
+#ifdef CORVANE_HAVE_LIBSECRET
+    if (!sessionBusPresent())
+        return false;
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    if (!service)
+        return false;
+    bool usable = false;
+    error = nullptr;
+    SecretCollection *collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    if (collection) {
+        usable = !secret_collection_get_locked(collection);
+        g_object_unref(collection);
+    }
+    g_object_unref(service);
+    return usable;
+#else
+    return false;
+#endif
+}
+
+SecretStore::SecretStore(std::optional<Backend> forced)
+{
+    if (forced)
+        m_backend = *forced;
+    else
+        m_backend = secretServiceAvailable() ? Backend::SecretService : Backend::File;
+#ifndef CORVANE_HAVE_LIBSECRET
+    m_backend = Backend::File;
+#endif
+}
+
+bool SecretStore::store(const QString &key, const QString &secret)
+{
+#ifdef CORVANE_HAVE_LIBSECRET
+    if (m_backend == Backend::SecretService) {
+        if (!serviceStore(key, secret))
+            return false;
+        // A copy kept in the file from a run without a keyring is now stale.
+        fileRemove(key);
+        return true;
+    }
+#endif
+    return fileStore(key, secret);
+}
+
+std::optional<QString> SecretStore::lookup(const QString &key) const
+{
+#ifdef CORVANE_HAVE_LIBSECRET
+    if (m_backend == Backend::SecretService) {
+        if (auto v = serviceLookup(key))
+            return v;
+    }
+#endif
+    return fileLookup(key);
+}
+
+bool SecretStore::remove(const QString &key)
+{
+    bool ok = fileRemove(key);
+#ifdef CORVANE_HAVE_LIBSECRET
+    if (m_backend == Backend::SecretService)
+        ok = serviceRemove(key) && ok;
+#endif
+    return ok;
+}
+
+} // namespace platform
