@@ -489,6 +489,35 @@ void TCustomEasyEdit::SetCurrentPosition(QPoint value)
     SourceApi::JumpTo(EditSource(), value);
 }
 
+QPoint TCustomEasyEdit::CharacterPos() const
+{
+    return EditSource()->GetCharacterPos();
+}
+bool TCustomEasyEdit::Modified() const
+{
+    return EditSource()->Modified();
+}
+void TCustomEasyEdit::SetModified(bool value)
+{
+    EditSource()->SetModified(value);
+}
+bool TCustomEasyEdit::CanUndo() const
+{
+    return EditSource()->UndoAvailable();
+}
+bool TCustomEasyEdit::CanRedo() const
+{
+    return EditSource()->RedoAvailable();
+}
+TEasyLineBreak TCustomEasyEdit::LineBreak() const
+{
+    return EditSource()->Strings().LineBreak();
+}
+void TCustomEasyEdit::SetLineBreak(TEasyLineBreak value)
+{
+    EditSource()->Strings().SetLineBreak(value);
+}
+
 void TCustomEasyEdit::SetOverwrite(bool value)
 {
     if (value == OverwriteMode)
@@ -513,6 +542,7 @@ void TCustomEasyEdit::EditSourceChanged()
     FSearchRect = TRect{};
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
+    tellSourceWhatToKeep();
     updateScrollBars();
     invalidateAll();
 }
@@ -667,6 +697,7 @@ void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
         return;
     const int oldGutter = FGutter->GetWidth();
     FOptions = value;
+    tellSourceWhatToKeep();
     updateScrollBars();
     recomputeLineNumberWidth();
     if (FGutter->GetWidth() != oldGutter) {
@@ -676,11 +707,26 @@ void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
     invalidateAll();
 }
 
+void TCustomEasyEdit::tellSourceWhatToKeep()
+{
+    // The source is only ever told to keep its brackets and special words, never to drop
+    // them: another view of it may still need them.
+    TCustomEasyEditSource *s = EditSource();
+    const bool brackets = FOptions.has(TEasyEditorOption::eoHighlightBrackets);
+    if (brackets && !s->NeedBrackets())
+        s->SetNeedBrackets(true);
+    if ((brackets || FOptions2.has(TEasyEditorOption2::eoHighlightSpecialWords) ||
+         FOptions2.has(TEasyEditorOption2::eoCodeCollapseSpecialWords)) &&
+        !s->NeedSpecialWords())
+        s->SetNeedSpecialWords(true);
+}
+
 void TCustomEasyEdit::SetOptions2(TEasyEditorOptions2 value)
 {
     if (value == FOptions2)
         return;
     FOptions2 = value;
+    tellSourceWhatToKeep();
     invalidateAll();
 }
 
@@ -1326,9 +1372,8 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         if (!numbersOnGutter)
             p.fillRect(QRect(left, 0, width, viewport()->height()),
                        toQColor(FLineNumbers->BackColor()));
-        p.setFont(FFont);
-        p.setPen(toQColor(FLineNumbers->Color()));
-        const int base = FPainter->GetBaseLine();
+        auto &painter = static_cast<TEasyPainter &>(*FPainter);
+        const QColor numberColor = toQColor(FLineNumbers->Color());
         for (int r = firstRow; r < lastRow; ++r) {
             const int line = PaintVisibleToRealLine(r);
             if (line >= count &&
@@ -1339,7 +1384,7 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
             int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
             if (FLineNumbers->Alignment() == TEasyLineNumbersAlignment::lnRight)
                 x = left + width - FLineNumbers->Indent() - int(n.size()) * cw;
-            p.drawText(QPoint(x, y + base), n);
+            painter.DrawPlainText(p, x, y, n, numberColor);
         }
     }
     // Line-style images on the gutter.
