@@ -157,11 +157,6 @@ QString ShownLine(TCustomEasyEditSource *s, int line)
         return s->Strings().GetStr(line);
     return s->TabStopList().GetRealString(s->Strings().LineView(line));
 }
-std::uint16_t TokenCode(TCustomEasyEditSource *s, int line, int col)
-{
-    const int ch = s->NeedTabs() ? s->GetRealChar(line, col) : col;
-    return s->Strings().GetData(line, ch + 1);
-}
 int LineStyleOf(TCustomEasyEditSource *s, int line)
 {
     return s->GetLineStyle(line);
@@ -563,6 +558,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         return;
     }
 
+    FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
     const bool active = IsActiveEdit();
@@ -1279,6 +1275,7 @@ QImage TCustomEasyEdit::Render()
 
 void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
 {
+    FTabMapLine = -1;
     const int lh = rowHeight(), cw = charWidth();
     const QRect text = TextRect();
     const int count = LineCount();
@@ -1421,7 +1418,26 @@ QString TCustomEasyEdit::PaintLineText(int line) const
 
 std::uint16_t TCustomEasyEdit::PaintTokenStyle(int line, int column) const
 {
-    return SourceApi::TokenCode(EditSource(), line, column);
+    TCustomEasyEditSource *s = EditSource();
+    if (!s->NeedTabs())
+        return s->Strings().GetData(line, column + 1);
+    // Columns are read left to right along a row: map the whole line once instead of
+    // resolving the tabs again for every character.
+    if (FTabMapLine != line) {
+        FTabMap.clear();
+        const QStringView raw = s->Strings().LineView(line);
+        TTabStopList &tabs = s->TabStopList();
+        int col = 0;
+        for (int i = 0; i < raw.size(); ++i) {
+            const int next = raw[i] == u'\t' ? std::max(col + 1, tabs.Get(col)) : col + 1;
+            for (; col < next; ++col)
+                FTabMap.push_back(i);
+        }
+        FTabMapLine = line;
+    }
+    if (column < 0 || column >= int(FTabMap.size()))
+        return NoTokenCode;
+    return s->Strings().GetData(line, FTabMap[size_t(column)] + 1);
 }
 
 int TCustomEasyEdit::PaintLineStyle(int line) const

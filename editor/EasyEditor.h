@@ -280,6 +280,9 @@ private:
     std::unique_ptr<TCustomEasyEditSource> FInternalEditSource;
     std::vector<SourceWatch *> FWatches; // owned by the receivers the sources keep
     QPoint FLastCaret{0, 0};
+    // Shown column -> character index of one line with tabs, built once per painted line.
+    mutable int FTabMapLine = -1;
+    mutable std::vector<int> FTabMap;
     TCustomEasyEditSource *FEditSource = nullptr;
     TEasyPageType FPageType = TEasyPageType::ptNormal;
     std::unique_ptr<TCustomEasyPainter> FPainter;
