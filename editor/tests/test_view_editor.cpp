@@ -302,3 +302,29 @@ TEST(EditorBinding, OptionsTellTheSourceWhatToKeepAndColoursReachTheParser)
     ASSERT_GE(sel, 0);
     EXPECT_EQ(css.Styles().Items(sel)->Color(), rgb(1, 2, 3));
 }
+
+TEST(EditorPaint, HighlightersCustomStyleFunctionHasTheLastWord)
+{
+    TEasyEditorParser css;
+    css.setObjectName("CSSParser");
+    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    ASSERT_TRUE(InitParserScript(css));
+    int calls = 0;
+    css.SetCustomStyleFunction([&](QObject *, QObject *edit, int, int line, int, int,
+                                   const QString &, int, const QString &, const QString &,
+                                   TEasyColor &bk, TEasyColor &, TEasyFontStyles &) {
+        ++calls;
+        EXPECT_NE(dynamic_cast<TEasyEdit *>(edit), nullptr);
+        if (line == 1)
+            bk = rgb(0, 200, 0);
+    });
+    TEasyEdit e;
+    e.resize(300, 80);
+    e.SetParser(&css);
+    e.SetText("a { }\nb { }\n");
+    const QImage img = e.Render();
+    const int lh = e.Painter().GetDefaultLineHeight();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(QColor(img.pixel(e.TextRect().x() + 1, lh + 1)), QColor(0, 200, 0));
+    EXPECT_NE(QColor(img.pixel(e.TextRect().x() + 1, 1)), QColor(0, 200, 0));
+}
