@@ -917,6 +917,9 @@ void TCustomEasyEdit::AdjustSelType(TEasySelType &selType) const
 
 void TCustomEasyEdit::SetSelection(const TRect &rect, TEasySelType type)
 {
+    TCustomEasyEditSource *s = EditSource();
+    if (s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        s->AddMacroRecordEx2(oprMacroSetSelection, int(type), 0);
     AdjustSelType(type);
     if (type == FSelType && rect == FSelRect)
         return;

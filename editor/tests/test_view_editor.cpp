@@ -328,3 +328,18 @@ TEST(EditorPaint, HighlightersCustomStyleFunctionHasTheLastWord)
     EXPECT_EQ(QColor(img.pixel(e.TextRect().x() + 1, lh + 1)), QColor(0, 200, 0));
     EXPECT_NE(QColor(img.pixel(e.TextRect().x() + 1, 1)), QColor(0, 200, 0));
 }
+
+TEST(EditorSelection, SettingASelectionIsRecordedInAMacro)
+{
+    TEasyEdit e;
+    e.SetText("abcdef\n");
+    TCustomEasyEditSource *s = e.EditSource();
+    s->StartRecordingMacro();
+    e.SetSelection(TRect{1, 0, 3, 0}, TEasySelType::slStream);
+    s->StopRecordingMacro();
+    ASSERT_GE(s->MacroList().Count(), 1);
+    const TEasyUndoRecord &r = s->MacroList().Last();
+    EXPECT_EQ(r.Operation, oprMacroSetSelection);
+    ASSERT_NE(r.Data, nullptr);
+    EXPECT_EQ(r.Data->DeltaX, int(TEasySelType::slStream));
+}
