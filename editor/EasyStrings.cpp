@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace editor {
 
 // Index checks for writes the callers should never get wrong: loud while
@@ -1022,6 +1026,22 @@ QString TEasyStrings::GetTextAsStr() const
     return r;
 }
 
+// A large document's text is written once into fresh memory; asking for
+// large pages there saves most of the page faults of that first write.
+static void AdviseLargePages(void *P, size_t Bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(P) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(Huge - 1);
+    if (e > a)
+        madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)P;
+    (void)Bytes;
+#endif
+}
+
 void TEasyStrings::LoadFromStream(QIODevice *Stream)
 {
     if (!Stream)
@@ -1058,6 +1078,7 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
         const qsizetype n = got > 0 ? got : 0;
         QString arena(pending.size() + decoder.requiredSpace(n), Qt::Uninitialized);
         QChar *out = arena.data();
+        AdviseLargePages(out, size_t(arena.size()) * sizeof(QChar));
         if (!pending.isEmpty()) {
             std::memcpy(static_cast<void *>(out), pending.constData(),
                         size_t(pending.size()) * sizeof(QChar));
