@@ -148,6 +148,16 @@ TEST(EditorBinding, TwoViewsOnOneSourceOnlyTheActiveOneScrolls)
     EXPECT_EQ(b.WindowLine(), 0) << "the other view stays where it was";
     EXPECT_EQ(aChanges, 1);
     EXPECT_EQ(bChanges, 1) << "both hear of every update";
+
+    // An edit reaches every view, but still only the active one scrolls to the caret.
+    b.SetWindowLine(50);
+    src.JumpTo(0, 280);
+    src.InsertString("edit");
+    EXPECT_EQ(aChanges, 3);
+    EXPECT_EQ(bChanges, 3);
+    EXPECT_GT(a.WindowLine(), 200);
+    EXPECT_EQ(b.WindowLine(), 50);
+    EXPECT_EQ(b.PaintLineText(280), "editline 280");
 }
 
 TEST(EditorSelection, StreamWithEqualCornersIsNoSelection)
