@@ -56,6 +56,14 @@ public:
     void SetSourceOptions(TEasySourceOptions value);
     QPoint CurrentPosition() const;
     void SetCurrentPosition(QPoint value);
+    // The caret with tab columns resolved to characters.
+    QPoint CharacterPos() const;
+    bool Modified() const;
+    void SetModified(bool value);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    TEasyLineBreak LineBreak() const;
+    void SetLineBreak(TEasyLineBreak value);
     bool Overwrite() const { return OverwriteMode; }
     void SetOverwrite(bool value);
     bool IsActiveEdit() const;
@@ -235,6 +243,8 @@ public:
     bool PaintSelectionOfLine(int line, int &fromCol, int &toCol) const override;
     bool PaintInSearchRect(int column, int line) const override;
     void PaintGetDrawStyle(int line, int column, std::uint16_t &style) const override;
+    void PaintCustomStyle(int line, int column, int style, const QString &s, QStringView run,
+                          TEasyStyleAttr &attr) const override;
     bool PaintSplitDraw(int line, int column) const override;
 
     // --- TEasySettingsOwner ----------------------------------------------------------
@@ -259,6 +269,7 @@ private:
     void unregisterFrom(TCustomEasyEditSource *source);
     void sourceDestroyed(TCustomEasyEditSource *source);
     void recomputeLineNumberWidth(bool force = false);
+    void tellSourceWhatToKeep();
     void updateScrollBars();
     void paintView(QPainter &p, const QRect &area);
     void paintGutter(QPainter &p, const QRect &area, int firstLine, int lastRow);
@@ -271,6 +282,9 @@ private:
     std::unique_ptr<TCustomEasyEditSource> FInternalEditSource;
     std::vector<SourceWatch *> FWatches; // owned by the receivers the sources keep
     QPoint FLastCaret{0, 0};
+    // Shown column -> character index of one line with tabs, built once per painted line.
+    mutable int FTabMapLine = -1;
+    mutable std::vector<int> FTabMap;
     TCustomEasyEditSource *FEditSource = nullptr;
     TEasyPageType FPageType = TEasyPageType::ptNormal;
     std::unique_ptr<TCustomEasyPainter> FPainter;
