@@ -221,6 +221,7 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     };
     FInternalEditSource = CreateEditSource();
     registerWith(FInternalEditSource.get());
+    bindMacroReplay(); // EasyEditorKeys.cpp
     FRuler = std::make_unique<TEasyEditorRuler>(this);
     FLineDivider = std::make_unique<TEasyLineDivider>(this);
     FPainter = CreatePainter();
@@ -538,6 +539,7 @@ void TCustomEasyEdit::EditSourceChanged()
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
     tellSourceWhatToKeep();
+    bindMacroReplay();
     updateScrollBars();
     invalidateAll();
 }

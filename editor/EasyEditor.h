@@ -460,9 +460,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    // Keys the editor binds win over application shortcuts while it has the focus.
+    bool event(QEvent *event) override;
 
 private:
     TEasyKeyboardMethod keyMethod(TEasyKeyProc proc);
+    // The document replays recorded macro steps through this editor.
+    void bindMacroReplay();
     std::unique_ptr<TEasyKeyList> makeKeyList();
     void navWordLeft();
     void navWordRight();

@@ -103,7 +103,9 @@ void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
             if (!Rec)
                 return;
             S->SetMacroState(TEasyEditSourceMacroState::csRecordingMacro);
-            S->AddMacroRecordEx2(oprMacroSelectBlock, Code, 0);
+            auto *d = new TEasyUndoData;
+            d->DeltaX = Code; // the replay reads the navigation code here
+            S->AddMacroRecord(oprMacroSelectBlock, d, 0, 0);
         }
     } finish{s, rec, code};
     const QPoint caret = CurrentPosition();

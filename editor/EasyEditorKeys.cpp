@@ -196,6 +196,27 @@ void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
     event->accept();
 }
 
+bool TCustomEasyEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const std::uint16_t key = QtKeyToVirtualKey(k->key(), k->modifiers());
+        if (key &&
+            FKeys->FindKeyData(key, QtModifiersToShift(k->modifiers()), std::int8_t(FKeyState))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TCustomEasyEdit::bindMacroReplay()
+{
+    EditSource()->OnExecuteMacroOperation = [this](int id, int code, const TEasyUndoData *d) {
+        ExecuteMacroOperation(id, code, d);
+    };
+}
+
 bool TCustomEasyEdit::focusNextPrevChild(bool next)
 {
     // With WantTabs the Tab key is the editor's.

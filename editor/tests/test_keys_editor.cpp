@@ -374,3 +374,18 @@ TEST(KeysEditor, KeyPressCharTypesControlCharacters)
     ed.E.KeyPressChar(QChar(2));
     EXPECT_EQ(ed.lines()[0], QString("a") + QChar(2) + "b");
 }
+
+TEST(KeysEditor, RecordedKeysReplayThroughTheEditor)
+{
+    Editor ed("one\ntwo");
+    ed.at(3, 0);
+    ed.E.EditSource()->StartRecordingMacro();
+    ed.type("ab");
+    ed.key(Qt::Key_Home);
+    ed.type("x");
+    ed.E.EditSource()->StopRecordingMacro();
+    EXPECT_EQ(ed.lines()[0], "xoneab");
+    ed.at(3, 1);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.lines()[1], "xtwoab");
+}
