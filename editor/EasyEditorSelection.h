@@ -7,6 +7,7 @@
 // line), Right/Bottom the second. A stream runs from the first to the second corner
 // (exclusive); a block covers columns Left..Right over lines Top..Bottom.
 
+#include "editor/EasyEditSource.h"
 #include "editor/EasyEditorTypes.h"
 #include "editor/EasyUtils.h"
 
@@ -15,11 +16,6 @@
 #include <climits>
 
 namespace editor {
-
-#ifndef CORVANE_EASY_SELTYPE_DEFINED
-#define CORVANE_EASY_SELTYPE_DEFINED
-enum class TEasySelType { slNone, slStream, slBlock };
-#endif
 
 // What the source reports after a text operation: the caret before it, the shift of the
 // text after that point on its line (visual columns), and the lines added (negative:

@@ -4,6 +4,7 @@
 
 #include <QGlyphRun>
 #include <QPainter>
+#include <QStringView>
 
 #include <algorithm>
 
@@ -220,8 +221,9 @@ void TEasyPainter::FontChanged()
 {
     if (!FFixedMetrics) {
         FLineHeight = FCharWidth = FBaseLine = FCharWidthDelta = 0;
-        FRawFonts.clear();
     }
+    for (bool &ready : FFontsReady)
+        ready = false;
     TCustomEasyPainter::FontChanged();
 }
 
@@ -512,9 +514,17 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         transparent = true;
     }
 
+    // The text part of the row is cleared in one go, so chunks in the background colour
+    // need no fill of their own.
+    if (!transparent && !FPaintBackground) {
+        const int x1 = rect.x() + begChar * cw;
+        const int x2 = rect.x() + std::max(begChar, std::min(lastChar, len)) * cw;
+        if (x2 > x1)
+            p->fillRect(QRect(x1, rect.y(), x2 - x1, lh), qc(FEdit->PaintBackgroundColor()));
+    }
     QRect textRect = rowRect;
     paintRowText(textRect, line, s, fmtS, begChar, std::min(lastChar, len), lsColor, lsBkColor,
-                 transparent, hasSel);
+                 true, hasSel);
 
     // The rest of the row, right of the text.
     const TColor background = FEdit->PaintBackgroundColor();
@@ -522,6 +532,8 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
     if (restLeft < right) {
         const QRect rest(restLeft, rect.y(), right - restLeft, lh);
         auto fill = [&](const QRect &r, int l, int rt, TColor sel, TColor bk) {
+            if (FPaintBackground && bk == background)
+                bk = clNone; // the picture shows through
             if (transparent && bk == background)
                 bk = clNone;
             if (transparent && bk == clNone) {
@@ -539,7 +551,14 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
             DoFillSelRect(r, l, rt, sel, bk);
         };
         const bool lsBeyond = opts.has(TEasyEditorOption::eoLineStyleBeyondEol);
-        if (selBeyond) {
+        const bool custom = !FMinimapMode && FEdit->PaintHasCustomDraw();
+        TEasyDrawStates states{TEasyDrawState::csdAfterText};
+        if (selBeyond)
+            states += TEasyDrawState::csdSelection;
+        if (custom && FEdit->PaintCustomDraw(*p, rest, states + TEasyDrawState::csdBeforePaint,
+                                             line, len, QStringView()))
+            ; // the handler filled the row end itself
+        else if (selBeyond) {
             if (lsBeyond && lsColor != clNone)
                 fill(rest, selX1, selX2, lsColor, lsBkColor);
             else
@@ -548,6 +567,9 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
             const TColor bk = lsBeyond && lsBkColor != clNone ? lsBkColor : background;
             fill(rest, restLeft, restLeft, bk, bk);
         }
+        if (custom)
+            FEdit->PaintCustomDraw(*p, rest, states + TEasyDrawState::csdAfterPaint, line, len,
+                                   QStringView());
     }
 
     if (FEdit->PaintOptions2().has(TEasyEditorOption2::eoDrawIndentLines) && !FMinimapMode &&
@@ -641,11 +663,17 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
     };
 
     int col = begChar;
+    Key key = runKey(col);
     while (col < endChar) {
-        const Key key = runKey(col);
+        // Each character's key is read once: the one that ends a run starts the next.
         int runEnd = col + 1;
-        while (runEnd < endChar && runKey(runEnd) == key && !FEdit->PaintSplitDraw(line, runEnd))
+        Key next = key;
+        while (runEnd < endChar) {
+            next = runKey(runEnd);
+            if (!(next == key) || FEdit->PaintSplitDraw(line, runEnd))
+                break;
             ++runEnd;
+        }
         TEasyStyleAttr attr;
         GetStyleAttributes(key.style < 0 ? int(NoTokenCode) : key.style, attr);
         const TEasyEditorColors &colors = FEdit->PaintColors();
@@ -667,8 +695,9 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
                    onMark(e) == cm)
                 ++e;
             const QRect r(rowRect.x() + c * cw, rowTop, (e - c) * cw, lh);
-            const QString text = cm ? fmtS.mid(c, e - c) : s.mid(c, e - c);
-            doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent);
+            const QStringView text =
+                cm ? QStringView(fmtS).mid(c, e - c) : QStringView(s).mid(c, e - c);
+            doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent, line, c);
             if (key.misspelled && FNeedSpell && !FMinimapMode) {
                 QRect w = r;
                 const int maxBottom = rowTop + GetBaseLine() + 4;
@@ -679,12 +708,13 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
             c = e;
         }
         col = runEnd;
+        key = next;
     }
 }
 
-void TEasyPainter::doTextOut(const QRect &r, const QString &text, const TEasyStyleAttr &attr,
+void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr,
                              bool inSel, bool inSearch, bool inFmtMark, TColor lsColor,
-                             TColor lsBkColor, bool transparent)
+                             TColor lsBkColor, bool transparent, int line, int column)
 {
     const TEasyEditorOptions opts = FEdit->PaintOptions();
     const TEasyEditorColors &colors = FEdit->PaintColors();
@@ -723,27 +753,112 @@ void TEasyPainter::doTextOut(const QRect &r, const QString &text, const TEasySty
     if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
         FDrawCanvas->fillRect(r, qc(bg));
 
-    QFont f = FEdit->PaintFont();
-    f.setBold(attr.Bold);
-    f.setItalic(attr.Italic);
-    drawCells(r, text, f, qc(fc), attr.Underline, attr.StrikeOut);
+    if (FMinimapMode) {
+        minimapOut(r, text, attr.Bold, attr.Italic, attr.Underline, fc, bg);
+        return;
+    }
+    const bool custom = FEdit->PaintHasCustomDraw();
+    TEasyDrawStates states{TEasyDrawState::csdText};
+    if (inSel)
+        states += TEasyDrawState::csdSelection;
+    if (inSearch)
+        states += TEasyDrawState::csdSearchMark;
+    if (!custom || !FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdBeforePaint,
+                                           line, column, text))
+        drawCells(r, text, attr.Bold, attr.Italic, qc(fc), attr.Underline, attr.StrikeOut);
+    if (custom)
+        FEdit->PaintCustomDraw(*FDrawCanvas, r, states + TEasyDrawState::csdAfterPaint, line,
+                               column, text);
 }
 
-const QRawFont &TEasyPainter::rawFont(const QFont &font)
+void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool italic,
+                              bool underline, TColor fc, TColor bg)
 {
-    const QString key = font.key();
-    auto it = FRawFonts.find(key);
-    if (it == FRawFonts.end())
-        it = FRawFonts.insert(key, QRawFont::fromFont(font));
-    return it.value();
+    QImage *img = FMinimapDrawBitmap;
+    if (!img || r.y() < 0 || r.y() >= img->height() - 1)
+        return;
+    const QRgb bgPixel = qc(bg).rgb() | 0xFF000000u;
+    const QRgb fgPixel = qc(fc).rgb() | 0xFF000000u;
+    const QString face = FEdit->PaintFont().family().left(31);
+    QRgb *row0 = reinterpret_cast<QRgb *>(img->scanLine(r.y()));
+    QRgb *row1 = reinterpret_cast<QRgb *>(img->scanLine(r.y() + 1));
+    for (int i = 0; i < text.size(); ++i) {
+        const int x = r.x() + i;
+        if (x < 0)
+            continue;
+        if (x >= img->width() - 1)
+            break;
+        const QChar ch = text[i];
+        const QString key =
+            face +
+            QLatin1Char(char('0' + (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0))) +
+            QString::number(bgPixel, 16) + QLatin1Char(':') + QString::number(fgPixel, 16) +
+            QLatin1Char(':') + ch;
+        auto it = FMinimapFontCache.find(key);
+        if (it == FMinimapFontCache.end()) {
+            QPair<QRgb, QRgb> px(bgPixel, bgPixel);
+            if (ch != u' ') {
+                // A three-pixel glyph rendered into a 1 x 2 sprite gives the character's
+                // two pixels: dense enough to show the shape of the code.
+                FMinimapFontSprite = QImage(1, 2, QImage::Format_RGB32);
+                FMinimapFontSprite.fill(bgPixel);
+                QPainter sp(&FMinimapFontSprite);
+                QFont f(face);
+                f.setPixelSize(3);
+                f.setWeight(bold ? QFont::Black : QFont::Bold);
+                f.setItalic(italic);
+                f.setUnderline(underline);
+                sp.setFont(f);
+                sp.setPen(QColor::fromRgb(fgPixel));
+                sp.drawText(QPointF(0, -1 + 3), QString(ch));
+                sp.end();
+                px.first = FMinimapFontSprite.pixel(0, 0) | 0xFF000000u;
+                px.second = FMinimapFontSprite.pixel(0, 1) | 0xFF000000u;
+            }
+            it = FMinimapFontCache.insert(key, px);
+        }
+        row0[x] = it->first;
+        row1[x] = it->second;
+    }
 }
 
-void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &font,
+void TEasyPainter::DrawPlainText(QPainter &canvas, int x, int top, QStringView text,
+                                 const QColor &color)
+{
+    QPainter *saved = FDrawCanvas;
+    FDrawCanvas = &canvas;
+    const QFont &f = FEdit->PaintFont();
+    drawCells(QRect(x, top, int(text.size()) * GetDefaultCharWidth(), GetDefaultLineHeight()), text,
+              f.bold(), f.italic(), color, false, false);
+    FDrawCanvas = saved;
+}
+
+const QFont &TEasyPainter::styledFont(bool bold, bool italic)
+{
+    const int i = (bold ? 1 : 0) | (italic ? 2 : 0);
+    if (!FFontsReady[i]) {
+        FStyledFonts[i] = FEdit->PaintFont();
+        FStyledFonts[i].setBold(bold);
+        FStyledFonts[i].setItalic(italic);
+        FRawFonts[i] = QRawFont::fromFont(FStyledFonts[i]);
+        FFontsReady[i] = true;
+    }
+    return FStyledFonts[i];
+}
+
+const QRawFont &TEasyPainter::rawFont(bool bold, bool italic)
+{
+    styledFont(bold, italic);
+    return FRawFonts[(bold ? 1 : 0) | (italic ? 2 : 0)];
+}
+
+void TEasyPainter::drawCells(const QRect &r, QStringView text, bool bold, bool italic,
                              const QColor &color, bool underline, bool strike)
 {
     QPainter *p = FDrawCanvas;
     const int cw = GetDefaultCharWidth();
     const int baseY = r.y() + GetBaseLine();
+    const int n = int(text.size());
     bool blank = true;
     for (QChar c : text)
         if (c != u' ') {
@@ -753,7 +868,7 @@ void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &f
     p->setPen(color);
     if (blank) {
         if (underline || strike) {
-            const QFontMetrics fm(font);
+            const QFontMetrics fm(styledFont(bold, italic));
             if (underline)
                 p->fillRect(QRect(r.x(), baseY + fm.underlinePos(), r.width(), fm.lineWidth()),
                             color);
@@ -763,36 +878,39 @@ void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &f
         }
         return;
     }
-    const QRawFont &raw = rawFont(font);
-    QVector<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(text) : QVector<quint32>();
-    const bool oneGlyphPerChar = glyphs.size() == text.size();
-    QVector<QPointF> positions;
-    QVector<quint32> present;
-    positions.reserve(text.size());
-    present.reserve(text.size());
+    const QRawFont &raw = rawFont(bold, italic);
+    FGlyphs.resize(size_t(n));
+    int nGlyphs = n;
+    const bool ok = raw.isValid() &&
+                    raw.glyphIndexesForChars(text.data(), n, FGlyphs.data(), &nGlyphs) &&
+                    nGlyphs == n;
+    FPresent.clear();
+    FPositions.clear();
     QVector<int> missing;
-    for (int i = 0; i < text.size(); ++i) {
-        if (!oneGlyphPerChar || glyphs[i] == 0) {
+    for (int i = 0; i < n; ++i) {
+        if (!ok || FGlyphs[size_t(i)] == 0) {
             if (text[i] != u' ' && !text[i].isLowSurrogate())
                 missing.append(i);
             continue;
         }
-        present.append(glyphs[i]);
-        positions.append(QPointF(i * cw, 0));
+        if (text[i] == u' ')
+            continue;
+        FPresent.push_back(FGlyphs[size_t(i)]);
+        FPositions.push_back(QPointF(r.x() + i * cw, baseY));
     }
-    if (!present.isEmpty()) {
+    if (!FPresent.empty()) {
         QGlyphRun run;
         run.setRawFont(raw);
-        run.setGlyphIndexes(present);
-        run.setPositions(positions);
+        run.setRawData(FPresent.data(), FPositions.data(), int(FPresent.size()));
         run.setUnderline(underline);
         run.setStrikeOut(strike);
-        p->drawGlyphRun(QPointF(r.x(), baseY), run);
+        p->drawGlyphRun(QPointF(0, 0), run);
     }
     if (missing.isEmpty())
         return;
     // Characters the font lacks come from a fallback font; one wider than its cell is
     // drawn smaller and lower instead of overflowing into the next cells.
+    const QFont &font = styledFont(bold, italic);
     const int lh = GetDefaultLineHeight();
     QFont small(font);
     if (font.pointSize() > 0)
@@ -802,7 +920,7 @@ void TEasyPainter::drawCells(const QRect &r, const QString &text, const QFont &f
     const QFontMetrics fm(font);
     for (int i : missing) {
         const QString ch =
-            text[i].isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : QString(text[i]);
+            text[i].isHighSurrogate() && i + 1 < n ? text.mid(i, 2).toString() : QString(text[i]);
         const bool wide = fm.horizontalAdvance(ch) * 3 > cw * 4;
         p->setFont(wide ? small : font);
         p->drawText(QPointF(r.x() + i * cw, baseY + (wide ? lh / 4 : 0)), ch);

@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -106,6 +107,15 @@ public:
     {
         return (void)line, (void)column, false;
     }
+    // Custom drawing around painted elements; asked only when PaintHasCustomDraw. Returns
+    // Handled: on a before-call the element is then not drawn.
+    virtual bool PaintHasCustomDraw() const { return false; }
+    virtual bool PaintCustomDraw(QPainter &canvas, const QRect &rect, TEasyDrawStates states,
+                                 int line, int column, QStringView s)
+    {
+        (void)canvas, (void)rect, (void)states, (void)line, (void)column, (void)s;
+        return false;
+    }
 };
 
 class TCustomPainterRecord {
@@ -198,6 +208,10 @@ public:
     // bkColor; a part whose colour is -1 is left alone over a background picture.
     void DoFillSelRect(const QRect &r, int left, int right, TColor color, TColor bkColor);
 
+    // The image the next minimap pass writes its pixels into (two pixel rows per text row,
+    // one pixel column per character).
+    void SetMinimapBitmap(QImage *bitmap) { FMinimapDrawBitmap = bitmap; }
+
     void BeginBeyondEof() { ++FBeyondEof; }
     void EndBeyondEof() { --FBeyondEof; }
     TCustomPainterRecord *CurPainterRecord() const { return FCurPainterRecord; }
@@ -215,6 +229,7 @@ protected:
     int FBeyondEof = 0;
     bool FSyntaxPaint = true;
     bool FMinimapMode = false;
+    QImage *FMinimapDrawBitmap = nullptr;
 };
 
 class TEasyPainter : public TCustomEasyPainter {
@@ -251,6 +266,9 @@ public:
                         bool exact) override;
 
     int GetTextWidth(const QString &s) { return int(s.size()) * GetDefaultCharWidth(); }
+    // Text in the editor font's cells at (x, top of row), without any background: used for
+    // the line numbers, which are drawn for every visible row.
+    void DrawPlainText(QPainter &canvas, int x, int top, QStringView text, const QColor &color);
     int GetRowHeight() { return GetDefaultLineHeight(); }
     TIndentPainter &IndentPainter() { return FIndentPainter; }
 
@@ -262,12 +280,15 @@ private:
     void paintRowText(QRect &rowRect, int line, const QString &s, const QString &fmtS, int begChar,
                       int endChar, TColor lsColor, TColor lsBkColor, bool transparent,
                       bool selShown);
-    void doTextOut(const QRect &r, const QString &text, const TEasyStyleAttr &attr, bool inSel,
+    void doTextOut(const QRect &r, QStringView text, const TEasyStyleAttr &attr, bool inSel,
                    bool inSearch, bool inFmtMark, TColor lsColor, TColor lsBkColor,
-                   bool transparent);
-    void drawCells(const QRect &r, const QString &text, const QFont &font, const QColor &color,
+                   bool transparent, int line, int column);
+    void drawCells(const QRect &r, QStringView text, bool bold, bool italic, const QColor &color,
                    bool underline, bool strike);
-    const QRawFont &rawFont(const QFont &font);
+    const QFont &styledFont(bool bold, bool italic);
+    void minimapOut(const QRect &r, QStringView text, bool bold, bool italic, bool underline,
+                    TColor fc, TColor bg);
+    const QRawFont &rawFont(bool bold, bool italic);
 
     int FLineHeight = 0;
     int FCharWidth = 0;
@@ -276,7 +297,17 @@ private:
     int FCharWidthDelta = 0;
     bool FFixedMetrics = false;
     TIndentPainter FIndentPainter;
-    QHash<QString, QRawFont> FRawFonts;
+    // The editor font in its four styles, made once per font change.
+    QFont FStyledFonts[4];
+    QRawFont FRawFonts[4];
+    bool FFontsReady[4] = {false, false, false, false};
+    // Scratch buffers reused from row to row.
+    std::vector<quint32> FGlyphs;
+    std::vector<QPointF> FPositions;
+    std::vector<quint32> FPresent;
+    // Minimap glyphs: two pixels per (font, colours, character), rendered once.
+    QHash<QString, QPair<QRgb, QRgb>> FMinimapFontCache;
+    QImage FMinimapFontSprite;
 };
 
 } // namespace editor

@@ -87,6 +87,20 @@ public:
         return true;
     }
     bool PaintInSearchRect(int, int) const override { return false; }
+
+    bool customDraw = false;
+    std::vector<TEasyDrawStates> customCalls;
+    bool PaintHasCustomDraw() const override { return customDraw; }
+    bool PaintCustomDraw(QPainter &canvas, const QRect &rect, TEasyDrawStates states, int, int,
+                         QStringView) override
+    {
+        customCalls.push_back(states);
+        if (states.has(TEasyDrawState::csdBeforePaint) && states.has(TEasyDrawState::csdText)) {
+            canvas.fillRect(rect, QColor(0, 0, 255));
+            return true;
+        }
+        return false;
+    }
 };
 
 struct Canvas {
@@ -364,4 +378,45 @@ TEST(PainterMetrics, MeasuredFromTheFont)
     EXPECT_EQ(painter.GetDefaultLineHeight(), fm.height() + 1) << "kept until FontChanged";
     painter.FontChanged();
     EXPECT_GT(painter.GetDefaultLineHeight(), fm.height() + 1);
+}
+
+TEST_F(PainterTest, CustomDrawCanTakeOverTheText)
+{
+    host.lines = {"abc"};
+    host.customDraw = true;
+    paint(0);
+    canvas.p.end();
+    EXPECT_EQ(canvas.at(1, 1), QColor(0, 0, 255)) << "the handler drew the text cells";
+    EXPECT_EQ(canvas.at(10 * CW, 5), kWindow) << "the row end is filled as usual";
+    ASSERT_EQ(host.customCalls.size(), 4u);
+    EXPECT_TRUE(host.customCalls[0].has(TEasyDrawState::csdBeforePaint));
+    EXPECT_TRUE(host.customCalls[1].has(TEasyDrawState::csdAfterPaint));
+    EXPECT_TRUE(host.customCalls[2].has(TEasyDrawState::csdAfterText));
+}
+
+TEST(PainterMinimap, OnePixelColumnAndTwoRowsPerCharacter)
+{
+    FakeHost host;
+    host.lines = {"ab  x", "abab"};
+    TEasyPainter painter(&host);
+    painter.SetMinimapMode(true);
+    EXPECT_EQ(painter.GetDefaultLineHeight(), 2);
+    EXPECT_EQ(painter.GetDefaultCharWidth(), 1);
+    QImage img(20, 6, QImage::Format_RGB32);
+    img.fill(QColor(1, 2, 3));
+    QPainter p(&img);
+    painter.SetDrawCanvas(&p);
+    painter.SetMinimapBitmap(&img);
+    EXPECT_EQ(painter.PaintLine(0, 0, host.lines[0], QString(), QRect(0, 0, 20, 2), true), 2);
+    painter.PaintLine(0, 1, host.lines[1], QString(), QRect(0, 2, 20, 2), true);
+    // A row at the bitmap's last pixel row writes no glyph pixels past the bitmap.
+    painter.PaintLine(0, 1, host.lines[1], QString(), QRect(0, 5, 20, 2), true);
+    p.end();
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(QColor(img.pixel(2, 0)), white) << "a blank is the background";
+    EXPECT_EQ(QColor(img.pixel(2, 1)), white);
+    EXPECT_EQ(QColor(img.pixel(10, 1)), white) << "the row end is filled";
+    // The same character in the same colours gives the same two pixels.
+    EXPECT_EQ(img.pixel(0, 0), img.pixel(0, 2));
+    EXPECT_EQ(img.pixel(1, 1), img.pixel(3, 3));
 }

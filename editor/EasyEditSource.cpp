@@ -1,0 +1,1098 @@
+#include "editor/EasyEditSource.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <climits>
+
+namespace editor {
+
+namespace {
+
+// Marks an undo run for the duration, also when it raises.
+struct FlagGuard {
+    bool &Flag;
+    bool Old;
+    FlagGuard(bool &F, bool V) : Flag(F), Old(F) { Flag = V; }
+    ~FlagGuard() { Flag = Old; }
+};
+
+} // namespace
+
+TCharSet TCustomEasyEditSource::DefaultDelimiters()
+{
+    TCharSet d;
+    d.Include(0);
+    d.IncludeRange(2, 32);
+    return d;
+}
+
+TCustomEasyEditSource::TCustomEasyEditSource()
+    : FStrings(std::make_unique<TEasyStrings>()), FDelimiters(DefaultDelimiters()),
+      FSupportedBrackets(TCharSet::Of("()[]{}"))
+{
+    FStrings->OnChange = [this](TEasyStrings *) { StringsChanged(); };
+    FStrings->OnGet = [this](TEasyStrings *, QString &s, bool ChangeTabs) {
+        TabFilter(s, ChangeTabs);
+    };
+    FStrings->OnNavMarkAdded = [this](void *, uint32_t &Idx) {
+        if (OnBeforeNavItemAdded)
+            OnBeforeNavItemAdded(this, Idx);
+    };
+    FStrings->SetHideLines(FOptions & srAllowHiddenLines);
+    UpdateTokenStyles();
+}
+
+TCustomEasyEditSource::~TCustomEasyEditSource()
+{
+    FStrings->OnChange = nullptr;
+    FStrings->OnNavMarkAdded = nullptr;
+    if (FParser)
+        FParser->RemoveNotifier(MakeNotifyEvent(this, &TCustomEasyEditSource::ParserNotify));
+}
+
+void TCustomEasyEditSource::Notification(void *Sender, TOperation Operation)
+{
+    if (Operation == TOperation::opRemove && FParser && Sender == static_cast<void *>(FParser)) {
+        FParser = nullptr;
+        UpdateTokenStyles();
+    }
+}
+
+void TCustomEasyEditSource::ParserNotify(void *, int32_t)
+{
+    ParserChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Views and updates
+
+void TCustomEasyEditSource::AddChangeNotifier(void *Receiver, TEasySourceNotifyProc Proc)
+{
+    RemoveChangeNotifier(Receiver);
+    FNotifiers.push_back({Receiver, std::move(Proc)});
+}
+
+void TCustomEasyEditSource::RemoveChangeNotifier(void *Receiver)
+{
+    FNotifiers.erase(std::remove_if(FNotifiers.begin(), FNotifiers.end(),
+                                    [&](const Notifier &n) { return n.Receiver == Receiver; }),
+                     FNotifiers.end());
+}
+
+void TCustomEasyEditSource::Send(TEasyOperationRec *Op)
+{
+    const std::vector<Notifier> snapshot = FNotifiers;
+    for (const Notifier &n : snapshot)
+        if (n.Proc)
+            n.Proc(this, Op);
+}
+
+void TCustomEasyEditSource::BeginSourceUpdate(TEasyOperation Operation)
+{
+    if (FUpdateCount == 0) {
+        if (FTempUnHighlightIdx == 0)
+            TempUnhighlightLine();
+        FChangedState = 0;
+        FFirstChangedLine = FLastChangedLine = FFirstChangedChar = FLastChangedChar = -1;
+        FOldPosition = FCurrentPosition;
+        FLinesCount = FStrings->Count();
+        FCurOperation = Operation;
+        FSingleOperation = true;
+    }
+    ++FUpdateCount;
+}
+
+bool TCustomEasyEditSource::ChangeRecordsFrom(TEasyUndoList &L, int From) const
+{
+    for (int i = std::max(From, 0); i < L.Count(); ++i) {
+        const TEasyOperation op = L.At(i).Operation;
+        if (op != oprNavigate && op != oprBlockUndo)
+            return true;
+    }
+    return false;
+}
+
+void TCustomEasyEditSource::EndSourceUpdate()
+{
+    if (FUpdateCount <= 0)
+        return;
+    if (--FUpdateCount > 0)
+        return;
+    if (FCurrentPosition != FOldPosition || FPosFlag)
+        FChangedState |= csPositionChanged;
+    FPosFlag = false;
+    if (FChangedState & (csEdit | csParagraphChanged)) {
+        if (!FSkipModifyFlag && !FModified) {
+            FModified = true;
+            FChangedState |= csModifiedChanged;
+        }
+        if (FFirstChangedLine >= 0 && FFirstChangedLine < FParserStr)
+            FParserStr = FFirstChangedLine;
+    }
+    if (FStrings->Count() != FLinesCount)
+        FChangedState |= csCountChanged;
+    if ((FChangedState & csEdit) && !(FChangedState & (csUndo | csLineTrimmed)) && !FInUndo &&
+        !FUndoRunning)
+        FRedoList.Clear();
+    if (FChangedState == 0)
+        return;
+    if ((FChangedState & ~(csPositionChanged | csVisibleChanged)) &&
+        !(FChangedState & csLineTrimmed))
+        SourceHasChanged = true;
+    if (FChangedState & csEdit) {
+        bool modified;
+        if (FOptions & srUndoAfterSave) {
+            const int S = FSaveModifiedIdx;
+            if (FUndoList.Count() >= S) {
+                modified = ChangeRecordsFrom(FUndoList, S);
+            } else {
+                const int k = FRedoList.Count() + FUndoList.Count() - S;
+                modified = k < 0 ? true : ChangeRecordsFrom(FRedoList, k);
+            }
+        } else {
+            modified = ChangeRecordsFrom(FUndoList, 0);
+        }
+        if (modified != FModified) {
+            FModified = modified;
+            FChangedState |= csModifiedChanged;
+        }
+    }
+    Send(nullptr);
+}
+
+void TCustomEasyEditSource::BeginBlockUpdate()
+{
+    if (FBlockUpdateCount == 0)
+        FStrings->ResetChangedRange();
+    ++FBlockUpdateCount;
+}
+
+void TCustomEasyEditSource::EndBlockUpdate()
+{
+    if (FBlockUpdateCount <= 0)
+        return;
+    if (--FBlockUpdateCount > 0)
+        return;
+    const int first = FStrings->FirstChangedLine(), last = FStrings->LastChangedLine();
+    if (first >= 0) {
+        InvalidateLines(first, last);
+        LinesUpdated(first, last);
+    }
+}
+
+void TCustomEasyEditSource::AddChange(int FromChar, int ToChar, int FromLine, int ToLine, bool Edit)
+{
+    auto widenMin = [](int &v, int x) { v = v < 0 ? x : std::min(v, x); };
+    widenMin(FFirstChangedChar, FromChar);
+    FLastChangedChar = std::max(FLastChangedChar, ToChar);
+    widenMin(FFirstChangedLine, FromLine);
+    FLastChangedLine = std::max(FLastChangedLine, ToLine);
+    if (Edit) {
+        FChangedState |= csEdit;
+        FChangedState &= ~csLineTrimmed;
+    }
+}
+
+void TCustomEasyEditSource::InvalidateLines(int FromLine, int ToLine)
+{
+    if (!(FChangedState & csParserChanged))
+        FStrings->PutNavigateBackMark(FromLine);
+    if (FParser || LiveSpellActive() || (FOptions & srHighlightUrls)) {
+        const int to = std::min(ToLine, FStrings->Count() - 1);
+        for (int i = std::max(FromLine, 0); i <= to; ++i)
+            FStrings->SetParsed(i, false);
+    }
+    FStrings->ResetChangedRange();
+}
+
+void TCustomEasyEditSource::LinesUpdated(int FromLine, int ToLine)
+{
+    TEasyOperationRec op;
+    op.Operation = oprUpdateLines;
+    op.Pt = QPoint(FromLine, ToLine);
+    Send(&op);
+}
+
+void TCustomEasyEditSource::LinesCollapseChanged()
+{
+    TEasyOperationRec op;
+    op.Operation = oprLinesCollapsed;
+    Send(&op);
+}
+
+void TCustomEasyEditSource::StringsChanged()
+{
+    const int first = FStrings->FirstChangedLine(), last = FStrings->LastChangedLine();
+    if (FBlockUpdateCount == 0)
+        LinesUpdated(first, last);
+    if (FStrings->VisibleChanged()) {
+        Update u(this, oprOther);
+        FChangedState |= csVisibleChanged;
+        AddChange(0, INT_MAX, first, last, false);
+        return;
+    }
+    if (FStringUpateCount == 0) {
+        // Lines were assigned, loaded or changed from outside: a new document.
+        Update u(this, oprOther);
+        FlagGuard skip(FSkipModifyFlag, true);
+        AddChange(0, INT_MAX, std::max(first, 0), last, true);
+        FChangedState |= csPositionChanged | csEdit | csModifiedChanged;
+        FChangedState &= ~csLineTrimmed;
+        FCurrentPosition = QPoint(0, std::clamp(first, 0, std::max(FStrings->Count() - 1, 0)));
+        FUndoList.Clear();
+        FRedoList.Clear();
+        FMacroList.Clear();
+        FStrings->ResetChangedRange();
+        InvalidateLines(std::max(first, 0), last);
+        FModified = false;
+        return;
+    }
+    if (FBlockUpdateCount == 0)
+        InvalidateLines(first, last);
+}
+
+void TCustomEasyEditSource::TabFilter(QString &s, bool ChangeTabs)
+{
+    if (!s.contains(u'\t'))
+        return;
+    if (NeedTabs()) {
+        if (!ChangeTabs)
+            s = FTabStopList.GetRealString(s);
+    } else if (ChangeTabs && FStringUpateCount == 0) {
+        s = FTabStopList.GetRealString(s);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TCustomEasyEditSource::SetOptions(TEasySourceOptions Value)
+{
+    if (Value == FOptions)
+        return;
+    const TEasySourceOptions old = FOptions;
+    const bool dropBeyondEof = (old & srBeyondEof) && !(Value & srBeyondEof);
+    const bool spellChanged = (old ^ Value) & srLiveSpell;
+    const bool hiddenChanged = (old ^ Value) & srAllowHiddenLines;
+    const bool oldNeedTabs = NeedTabs();
+    if ((old ^ Value) & srUndoOnlyChanges) {
+        FUndoList.Clear();
+        FRedoList.Clear();
+        FMacroList.Clear();
+    }
+    if ((Value & srUseTab) && !oldNeedTabs)
+        Value &= ~srSmartTab;
+    else if ((Value & srSmartTab) && oldNeedTabs)
+        Value &= ~srUseTab;
+    FOptions = Value;
+    const bool onlyChanges = FOptions & srUndoOnlyChanges;
+    FUndoList.UndoOnlyChanges = FRedoList.UndoOnlyChanges = FMacroList.UndoOnlyChanges =
+        onlyChanges;
+    FStrings->SetHideLines(FOptions & srAllowHiddenLines);
+    const bool tabsDropped = oldNeedTabs && !NeedTabs();
+    if (tabsDropped)
+        ExpandAllTabs();
+    if (dropBeyondEof && FStrings->Count() > 0 && FCurrentPosition.y() >= FStrings->Count()) {
+        const int last = FStrings->Count() - 1;
+        JumpTo(GetRelativeChar(last, LineEndCol(last)), last);
+    }
+    if (spellChanged || hiddenChanged || tabsDropped)
+        ParserChanged();
+}
+
+void TCustomEasyEditSource::ExpandAllTabs()
+{
+    // Every rewritten line gets undo records and is announced like any edit,
+    // and the whole rewrite undoes in one step.
+    std::vector<int> lines;
+    for (int y = 0; y < FStrings->Count(); ++y)
+        if (FStrings->LineView(y).contains(u'\t'))
+            lines.push_back(y);
+    if (lines.empty())
+        return;
+    const bool ro = FReadOnly;
+    FReadOnly = false;
+    Update u(this, oprOther);
+    const QPoint keep = FCurrentPosition;
+    LockUndo();
+    for (int y : lines) {
+        if (FStrings->GetLineReadOnly(y))
+            continue;
+        const QString expanded = FTabStopList.GetRealString(FStrings->LineView(y));
+        MoveCaretRecorded(QPoint(0, y));
+        DoDeleteString(INT_MAX);
+        InsertString(expanded, true);
+    }
+    MoveCaretRecorded(keep);
+    UnlockUndo();
+    FReadOnly = ro;
+}
+
+void TCustomEasyEditSource::MoveCaretRecorded(QPoint P)
+{
+    Update u(this, oprNavigate);
+    const QPoint d = P - FCurrentPosition;
+    if (d.isNull())
+        return;
+    FCurrentPosition = P;
+    if (FOptions & srAllowUndo) {
+        auto *data = new TEasyUndoData;
+        data->DeltaX = d.x();
+        data->DeltaY = d.y();
+        AddUndoRecord(oprNavigate, data, 0, 0);
+    }
+}
+
+void TCustomEasyEditSource::SetParser(TCustomEasyParser *Value)
+{
+    if (Value != FParser) {
+        Update u(this, oprOther);
+        if (FParser)
+            FParser->RemoveNotifier(MakeNotifyEvent(this, &TCustomEasyEditSource::ParserNotify));
+        FParser = Value;
+        if (FParser)
+            FParser->AddNotifier(MakeNotifyEvent(this, &TCustomEasyEditSource::ParserNotify));
+        AddChange(0, INT_MAX, 0, INT_MAX, false);
+        ParserChanged();
+    }
+    UpdateTokenStyles();
+}
+
+void TCustomEasyEditSource::ParserChanged()
+{
+    Update u(this, oprOther);
+    FParserStr = 0;
+    FChangedState |= csParserChanged;
+    InvalidateLines(0, INT_MAX);
+    UpdateDelimiters();
+    UpdateTokenStyles();
+}
+
+void TCustomEasyEditSource::UpdateDelimiters()
+{
+    if (!FParser || FParser->Delimiters().isEmpty())
+        return;
+    TCharSet d = DefaultDelimiters();
+    for (QChar c : FParser->Delimiters())
+        d.Include(c.unicode() & 0xFF);
+    FDelimiters = d;
+}
+
+void TCustomEasyEditSource::UpdateTokenStyles()
+{
+    FUrlStyle = -1;
+    FStringTokensArray.clear();
+    FSpellTokenStyles.assign(size_t(FSpellTokens.size()), -1);
+    if (!FParser)
+        return;
+    for (int i = 0; i < FSpellTokens.size(); ++i)
+        FSpellTokenStyles[size_t(i)] = FParser->GetStyleByName(FSpellTokens[i]);
+    FUrlStyle = FParser->GetStyleByName(QStringLiteral("turl"));
+    FStringTokensArray.assign(size_t(std::max(FParser->GetStyleCount(), 0)), false);
+    for (const QString &t : FStringTokens) {
+        const int s = FParser->GetStyleByName(t);
+        if (s >= 0 && size_t(s) < FStringTokensArray.size())
+            FStringTokensArray[size_t(s)] = true;
+    }
+}
+
+void TCustomEasyEditSource::SetSpellTokens(const QStringList &L)
+{
+    FSpellTokens = L;
+    ParserChanged();
+}
+
+void TCustomEasyEditSource::SetStringTokens(const QStringList &L)
+{
+    FStringTokens = L;
+    ParserChanged();
+}
+
+int TCustomEasyEditSource::UrlStyleCode() const
+{
+    if (FUrlStyle >= 0)
+        return FUrlStyle;
+    return FParser ? 32759 : 8;
+}
+
+void TCustomEasyEditSource::SetReadOnly(bool Value)
+{
+    if (Value == FReadOnly)
+        return;
+    Update u(this, oprOther);
+    FReadOnly = Value;
+    FChangedState |= csReadOnlyChanged;
+}
+
+void TCustomEasyEditSource::SetModified(bool Value)
+{
+    if (Value == FModified)
+        return;
+    Update u(this, oprOther);
+    FModified = Value;
+    FChangedState |= csModifiedChanged;
+}
+
+void TCustomEasyEditSource::SetJustSaved()
+{
+    FSaveModifiedIdx = FUndoList.Count();
+    SetModified(false);
+}
+
+void TCustomEasyEditSource::SetText(const QString &Text)
+{
+    FStrings->SetText(Text);
+}
+
+void TCustomEasyEditSource::SetTabStops(const QString &Value)
+{
+    if (Value == FTabStopList.TabStops())
+        return;
+    FTabStopList.SetTabStops(Value);
+    if (NeedTabs()) {
+        // Columns of every line with a tab moved.
+        Update u(this, oprOther);
+        AddChange(0, INT_MAX, 0, INT_MAX, false);
+    }
+}
+
+void TCustomEasyEditSource::SetUsePages(bool Value)
+{
+    const bool was = FUsePages;
+    FUsePages = Value;
+    if (Value && !was && FStrings->Count() > 0 && FCurrentPosition.y() >= FStrings->Count()) {
+        const int last = FStrings->Count() - 1;
+        JumpTo(GetRelativeChar(last, LineEndCol(last)), last);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+bool TCustomEasyEditSource::LiveSpellActive() const
+{
+    return ParsesCharacterData() && (FOptions & srLiveSpell) && bool(OnWordSpell);
+}
+
+bool TCustomEasyEditSource::UrlMarksActive() const
+{
+    return ParsesCharacterData() && (FOptions & srHighlightUrls);
+}
+
+void TCustomEasyEditSource::ParseTo(int Line)
+{
+    const int T = std::min(Line, FStrings->Count() - 1);
+    if (T >= FParserStr) {
+        ParseStrings(FParserStr, T, false);
+        FParserStr = T + 1;
+    }
+}
+
+void TCustomEasyEditSource::ParseLine(int Index, bool NeedParse)
+{
+    ParseStrings(Index, Index, NeedParse);
+}
+
+bool TCustomEasyEditSource::ReparseLine(int Index)
+{
+    if (!(FParser || LiveSpellActive()) || Index < 0 || Index >= FStrings->Count())
+        return false;
+    const int old = FStrings->GetState(Index);
+    ParseLine(Index, true);
+    return FStrings->GetState(Index) != old;
+}
+
+void TCustomEasyEditSource::SpellCheckLine(int Index)
+{
+    if (FOptions & srLiveSpell)
+        ParseLine(Index, true);
+}
+
+bool TCustomEasyEditSource::DoWordSpell(const QString &Word)
+{
+    if (!OnWordSpell)
+        return true;
+    const QString w = TrimDelimiters(Word);
+    if (w.isEmpty())
+        return true;
+    bool correct = true;
+    OnWordSpell(this, w, correct);
+    return correct;
+}
+
+void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
+{
+    const bool specials = FNeedSpecialWords && !FSpecialSearchWords.empty();
+    if (!(FParser || LiveSpellActive() || UrlMarksActive() || FNeedBrackets || specials))
+        return;
+    if (LiveSpellActive()) {
+        FSpellDelims = FDelimiters + DelimiterChars;
+        FSpellDelims.Include('_');
+    }
+    ToIndex = std::min(ToIndex, FStrings->Count() - 1);
+    int state = 0, save = 0;
+    std::vector<int32_t> stack;
+    if (FromIndex <= 0) {
+        state = FParser ? FParser->InitialState() : 0;
+    } else {
+        state = FStrings->GetState(FromIndex - 1);
+        save = FStrings->GetSaveState(FromIndex - 1);
+        stack = FStrings->GetSaveStateStack(FromIndex - 1);
+    }
+    TSpecialParamRec params;
+    for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
+        if (!NeedParse && FStrings->GetParsed(i) && FStrings->GetPrevState(i) == state) {
+            // Unchanged start: the line's end values stand, all three of them.
+            state = FStrings->GetState(i);
+            save = FStrings->GetSaveState(i);
+            stack = FStrings->GetSaveStateStack(i);
+            continue;
+        }
+        FStrings->SetPrevState(i, state);
+        const QString text = FStrings->GetStr(i);
+        const int len = int(text.size());
+        QString codes(len, QChar(EasyNoCode));
+        bool scanned = false;
+        int cRes = -1, cLen = -1, cP = -1;
+        if (FParser) {
+            FParser->SetCurrentLine(i);
+            int pos = 1;
+            QChar *out = codes.data();
+            do {
+                const int from = pos;
+                TEasySpecialDirective special = 0;
+                const int tok = FParser->ParseString(state, text, pos, save, special, params);
+                if (pos <= from)
+                    pos = from + 1; // a run is at least one character
+                const int to = std::min(pos - 1, len);
+                for (int k = from; k <= to; ++k)
+                    out[k - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
+                if (sdHas(special, sdSaveState))
+                    stack.push_back(save);
+                if (sdHas(special, sdLoadState) && !stack.empty()) {
+                    save = state = stack.back();
+                    stack.pop_back();
+                }
+                if (specials && to >= from)
+                    ScanSpecialWord(i, tok, from, to - from + 1, scanned, cRes, cLen, cP);
+            } while (pos <= len);
+        }
+        FStrings->SetStrData(i, codes);
+        FStrings->SetParsed(i, true);
+        FStrings->SetState(i, state);
+        FStrings->SetSaveState(i, save);
+        FStrings->SetSaveStateStack(i, stack);
+        if (specials && !scanned)
+            ScanSpecialWord(i, -1, 1, 0, scanned, cRes, cLen, cP);
+        if (UrlMarksActive())
+            MarkUrls(i);
+        if (LiveSpellActive())
+            MarkMisspelledWords(i);
+        if (FNeedBrackets)
+            ScanBrackets(i);
+    }
+}
+
+void TCustomEasyEditSource::MarkUrls(int Line)
+{
+    const QStringView text = FStrings->LineView(Line);
+    QString codes = FStrings->GetStrData(Line);
+    if (codes.size() != text.size())
+        return;
+    const TCharSet linkChars = UrlChars + WordChars;
+    const char16_t code = char16_t(UrlStyleCode());
+    bool changed = false;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        if (!linkChars.Contains(text[i])) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && linkChars.Contains(text[j]))
+            ++j;
+        if (IsHyperLink(text.mid(i, j - i).toString())) {
+            for (int k = i; k < j; ++k)
+                codes[k] = QChar(code);
+            changed = true;
+        }
+        i = j;
+    }
+    if (changed)
+        FStrings->SetStrData(Line, codes);
+}
+
+void TCustomEasyEditSource::MarkMisspelledWords(int Line)
+{
+    const QString text = FStrings->GetStr(Line);
+    QString codes = FStrings->GetStrData(Line);
+    if (codes.size() < text.size())
+        codes.append(QString(text.size() - codes.size(), QChar(EasyNoCode)));
+    bool changed = false;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        if (FSpellDelims.Contains(text[i])) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && !FSpellDelims.Contains(text[j]))
+            ++j;
+        const char16_t first = codes[i].unicode();
+        bool check = true;
+        if (FParser && first != EasyNoCode)
+            check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) !=
+                    FSpellTokenStyles.end();
+        if (check && !DoWordSpell(text.mid(i, j - i))) {
+            const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+            for (int k = i; k < j; ++k)
+                codes[k] = QChar(mark);
+            changed = true;
+        }
+        i = j;
+    }
+    if (changed)
+        FStrings->SetStrData(Line, codes);
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+int TCustomEasyEditSource::GetRealChar(int Line, int Char) const
+{
+    if (!NeedTabs() || Char == INT_MAX)
+        return Char;
+    return FTabStopList.PosToRealPos(FStrings->LineView(Line), Char);
+}
+
+int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
+{
+    if (!NeedTabs() || Char == INT_MAX)
+        return Char;
+    return FTabStopList.RealPosToPos(FStrings->LineView(Line), Char);
+}
+
+int TCustomEasyEditSource::GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes,
+                                                int &cacheLen, int &cacheP) const
+{
+    if (!NeedTabs() || Char == INT_MAX)
+        return Char;
+    if (cacheRes == -1 || cacheP != 0)
+        return FTabStopList.RealPosToPosCache(FStrings->LineView(Line), Char, LenS, cacheRes,
+                                              cacheLen, cacheP);
+    return Char;
+}
+
+int TCustomEasyEditSource::LineEndCol(int Line) const
+{
+    return FStrings->LineLength(Line);
+}
+
+QPoint TCustomEasyEditSource::GetCharacterPos() const
+{
+    return QPoint(GetRealChar(FCurrentPosition.y(), FCurrentPosition.x()), FCurrentPosition.y());
+}
+
+void TCustomEasyEditSource::PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced)
+{
+    if (Line < 0 || Line >= FStrings->Count() ||
+        Line == FStrings->NavigateBackLines().CachedAddedLine())
+        return;
+    FStrings->PlaceNavigateBackMark(Line, Char, OldPos, Forced);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+bool TCustomEasyEditSource::LoadFromFile(const QString &AFileName)
+{
+    FileName = AFileName;
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    LoadFromStream(&f);
+    return true;
+}
+
+void TCustomEasyEditSource::LoadFromStream(QIODevice *Stream)
+{
+    FStrings->LoadFromStream(Stream);
+}
+
+void TCustomEasyEditSource::SaveToStream(QIODevice *Stream)
+{
+    if (!(FOptions & srUndoAfterSave))
+        FUndoList.Clear();
+    // The stored text, tabs and all: the tab filter only serves the views.
+    auto filter = std::move(FStrings->OnGet);
+    FStrings->OnGet = nullptr;
+    FStrings->SaveToStream(Stream);
+    FStrings->OnGet = std::move(filter);
+}
+
+bool TCustomEasyEditSource::SaveToFile(const QString &AFileName)
+{
+    FileName = AFileName;
+    QSaveFile f(AFileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    SaveToStream(&f);
+    if (!f.commit())
+        return false;
+    SetJustSaved();
+    return true;
+}
+
+bool TCustomEasyEditSource::SafeSaveToFile(const QString &AFileName)
+{
+    QSaveFile f(AFileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    auto filter = std::move(FStrings->OnGet);
+    FStrings->OnGet = nullptr;
+    FStrings->SaveToStream(&f);
+    FStrings->OnGet = std::move(filter);
+    return f.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Undo, redo and macros
+
+void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, TEasyUndoData *Data, int Value,
+                                          uint8_t Class)
+{
+    TEasyUndoRecord r{Operation,
+                      FCurOperation,
+                      uint8_t(FLockUndoCount > 0 ? 1 : 0),
+                      uint8_t(FSingleOperation ? 1 : 0),
+                      Class,
+                      Value,
+                      Data};
+    UndoList().Push(r);
+    FSingleOperation = false;
+}
+
+void TCustomEasyEditSource::AddEditUndo(TEasyOperation Operation, int Value, uint8_t Class)
+{
+    if (FOptions & srUndoOnlyChanges) {
+        auto *d = new TEasyUndoData;
+        d->Pt = FCurrentPosition;
+        d->Len = Value;
+        AddUndoRecord(Operation, d, 0, Class);
+    } else {
+        AddUndoRecord(Operation, nullptr, Value, Class);
+    }
+}
+
+void TCustomEasyEditSource::AddMacroRecord(TEasyOperation AOperation, TEasyUndoData *AData,
+                                           int Value, uint8_t AMultiCharUndo)
+{
+    TEasyUndoRecord r{AOperation,
+                      FCurOperation,
+                      uint8_t(FLockUndoCount > 0 ? 1 : 0),
+                      uint8_t(FSingleOperation ? 1 : 0),
+                      AMultiCharUndo,
+                      Value,
+                      AData};
+    FMacroList.Push(r);
+}
+
+void TCustomEasyEditSource::AddMacroRecordEx2(TEasyOperation AOperation, int ALen,
+                                              uint8_t AMultiCharUndo)
+{
+    switch (AOperation) {
+    case oprMacroNavigating:
+    case oprMacroDelete:
+    case oprMacroProcessBlock:
+    case oprMacroSetSelection:
+    case oprMacroProcessKey: {
+        auto *d = new TEasyUndoData;
+        d->DeltaX = ALen;
+        AddMacroRecord(AOperation, d, 0, 0);
+        return;
+    }
+    default:
+        break;
+    }
+    if (FOptions & srUndoOnlyChanges) {
+        auto *d = new TEasyUndoData;
+        d->Pt = FCurrentPosition;
+        d->Len = ALen;
+        AddMacroRecord(AOperation, d, 0, AMultiCharUndo);
+    } else {
+        AddMacroRecord(AOperation, nullptr, ALen, AMultiCharUndo);
+    }
+}
+
+void TCustomEasyEditSource::LockUndo()
+{
+    ++FLockUndoCount;
+}
+
+void TCustomEasyEditSource::UnlockUndo()
+{
+    // An unpaired unlock is ignored, so the count never goes negative.
+    if (FLockUndoCount <= 0)
+        return;
+    if (--FLockUndoCount > 0)
+        return;
+    if (FOptions & srAllowUndo) {
+        AddUndoRecord(oprBlockUndo, nullptr, 0, 0);
+        if (FMacroState == TEasyEditSourceMacroState::csRecordingMacro)
+            AddMacroRecord(oprBlockUndo, nullptr, 0, 0);
+    }
+}
+
+static bool HasRealRecord(const TEasyUndoList &L)
+{
+    for (int i = 0; i < L.Count(); ++i)
+        if (!TEasyUndoList::IsBareMove(L.At(i)))
+            return true;
+    return false;
+}
+
+bool TCustomEasyEditSource::UndoAvailable() const
+{
+    return (FOptions & srAllowUndo) && HasRealRecord(FUndoList);
+}
+
+bool TCustomEasyEditSource::RedoAvailable() const
+{
+    return (FOptions & srAllowUndo) && HasRealRecord(FRedoList);
+}
+
+void TCustomEasyEditSource::Undo()
+{
+    const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
+    const bool have = (FOptions & srAllowUndo) && UndoList().Count() > 0;
+    if (!have && !(playing && FMacroList.CurItem < FMacroList.Count()))
+        return;
+    if (IsReadOnly())
+        return;
+    FlagGuard inUndo(FInUndo, playing ? FInUndo : !FInUndo);
+    FlagGuard running(FUndoRunning, true);
+    UndoStep();
+}
+
+void TCustomEasyEditSource::Redo()
+{
+    FlagGuard swap(FInUndo, !FInUndo);
+    Undo();
+}
+
+void TCustomEasyEditSource::UndoStep()
+{
+    const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
+    TEasyUndoList &L = playing ? FMacroList : RedoList();
+    auto hasCur = [&] { return playing ? L.CurItem < L.Count() : L.Count() > 0; };
+    auto cur = [&]() -> TEasyUndoRecord { return playing ? L.At(L.CurItem) : L.Last(); };
+    auto consume = [&] {
+        if (playing)
+            ++L.CurItem;
+        else
+            L.DropLast();
+    };
+
+    struct SelectionFix {
+        TCustomEasyEditSource *S;
+        TEasyOperation K = oprNavigate;
+        ~SelectionFix()
+        {
+            if (S->FDelUndoFixFlag) {
+                {
+                    Update u(S, oprNavigate);
+                    S->FCurrentPosition = S->FDelUndoFixPos;
+                }
+                int len = S->FDelUndoFixLen + S->FDelUndoFixNlLen;
+                if (S->FDelUndoFixLen < 1 || K == oprOther)
+                    len = 0;
+                if (S->OnUndoSelection)
+                    S->OnUndoSelection(S->FDelUndoFixPos, len);
+                S->FDelUndoFixFlag = false;
+                S->FDelUndoFixIsMultiline = false;
+                S->FDelUndoFixLen = 0;
+            }
+            S->FDelUndoFixNlLen = 0;
+        }
+    } fix{this};
+
+    while (hasCur() && TEasyUndoList::IsBareMove(cur())) {
+        {
+            Update u(this, oprNavigate);
+            FChangedState |= csUndo;
+            ExecuteUndoRecord(cur());
+        }
+        consume();
+    }
+    if (!hasCur())
+        return;
+    const TEasyOperation K = cur().UpdateKind;
+    fix.K = K;
+    int C = -1;
+    bool firstOfStep = true;
+    Update u(this, K);
+    struct Block {
+        TCustomEasyEditSource *S;
+        Block(TCustomEasyEditSource *s) : S(s) { S->BeginBlockUpdate(); }
+        ~Block() { S->EndBlockUpdate(); }
+    } block(this);
+    while (hasCur()) {
+        FChangedState |= csUndo;
+        const TEasyUndoRecord R = cur();
+        if (R.UpdateKind != K && !R.Grouped)
+            break;
+        if (C < 0 && R.Class != 0)
+            C = R.Class;
+        if (R.Operation == oprBlockUndo && !firstOfStep)
+            break;
+        ExecuteUndoRecord(R);
+        consume();
+        if (playing)
+            break;
+        firstOfStep = false;
+        if (R.First && !R.Grouped && !(FOptions & srGroupUndo)) {
+            if (!hasCur() || C < 0)
+                break;
+            const TEasyUndoRecord next = cur();
+            bool go = next.Class == C;
+            if (!go && next.Operation == oprNavigate && L.Count() >= 2)
+                go = L.At(L.Count() - 2).Class == C;
+            if (!go)
+                break;
+        }
+    }
+}
+
+void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
+{
+    const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
+    TEasyOperation op = R.Operation;
+    if (playing) {
+        switch (op) {
+        case oprInsert:
+            op = oprDelete;
+            break;
+        case oprDelete:
+            op = oprInsert;
+            break;
+        case oprJoin:
+            op = oprBreak;
+            break;
+        case oprBreak:
+            op = oprJoin;
+            break;
+        default:
+            break;
+        }
+    }
+    if ((FOptions & srUndoOnlyChanges) && !playing && R.Data &&
+        (op == oprInsert || op == oprDelete || op == oprJoin || op == oprBreak))
+        JumpTo(R.Data->Pt.x(), R.Data->Pt.y());
+    const int code = R.Data ? R.Data->DeltaX : 0;
+    switch (op) {
+    case oprNavigate:
+        if (R.Data) {
+            if (playing)
+                Navigate(R.Data->DeltaX, R.Data->DeltaY);
+            else
+                Navigate(-R.Data->DeltaX, -R.Data->DeltaY);
+        } else {
+            AddUndoRecord(oprNavigate, nullptr, 0, 0);
+        }
+        break;
+    case oprInsert: {
+        int len = R.Value;
+        if (R.Data)
+            len = R.Data->Len > 0 ? R.Data->Len : int(R.Data->AString.size());
+        DeleteString(len);
+        break;
+    }
+    case oprDelete:
+        if (!R.Data)
+            break;
+        if (!FDelUndoFixFlag) {
+            FDelUndoFixPos = R.Data->Pt;
+            FDelUndoFixFlag = true;
+        }
+        FDelUndoFixLen += R.Data->Sel;
+        InsertStringWithData(R.Data->AString, R.Data->AData);
+        break;
+    case oprJoin:
+        FDelUndoFixNlLen += 2;
+        BreakString();
+        break;
+    case oprBreak:
+        JoinStrings();
+        break;
+    case oprBlockUndo:
+        AddUndoRecord(oprBlockUndo, nullptr, 0, 0);
+        break;
+    case oprUpdateData:
+        if (R.Data) {
+            UpdateData(R.Data->Pt, R.Data->AData);
+            AddChange(0, INT_MAX, R.Data->Pt.y(), R.Data->Pt.y(), false);
+        }
+        break;
+    case oprMacroNavigating:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(1, code, nullptr);
+        break;
+    case oprMacroDelete:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(4, code, nullptr);
+        break;
+    case oprMacroProcessBlock:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(3, code, nullptr);
+        break;
+    case oprMacroSetSelection:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(6, code, nullptr);
+        break;
+    case oprMacroProcessKey:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(5, code, nullptr);
+        break;
+    case oprKeyPressDoInsertString:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(7, code, R.Data);
+        break;
+    case oprMacroSelectBlock:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(2, code, R.Data);
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomEasyEditSource::StartRecordingMacro()
+{
+    FMacroList.Clear();
+    FMacroList.CurItem = 0;
+    FMacroState = TEasyEditSourceMacroState::csRecordingMacro;
+}
+
+void TCustomEasyEditSource::StopRecordingMacro()
+{
+    FMacroState = TEasyEditSourceMacroState::csNoAction;
+}
+
+void TCustomEasyEditSource::PlayMacro()
+{
+    struct Reset {
+        TEasyEditSourceMacroState &S;
+        ~Reset() { S = TEasyEditSourceMacroState::csNoAction; }
+    } reset{FMacroState};
+    FMacroState = TEasyEditSourceMacroState::csPlayingMacro;
+    FMacroList.CurItem = 0;
+    const int n = FMacroList.Count();
+    for (int k = 0; k < n; ++k)
+        Undo();
+}
+
+} // namespace editor

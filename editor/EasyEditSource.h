@@ -1,0 +1,539 @@
+#pragma once
+// The document behind one or more editor views: lines, caret, options, lazy
+// parsing, undo/redo/macro records, bookmarks, line styles, brackets and
+// special words. Every change runs inside BeginSourceUpdate/EndSourceUpdate;
+// when the outermost update ends, the views hear what changed.
+
+#include "editor/EasyClasses.h"
+#include "editor/EasyParser.h"
+#include "editor/EasyStrings.h"
+#include "editor/EasyTab.h"
+#include "editor/EasyUndo.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace editor {
+
+enum TEasySourceOption : uint32_t {
+    srAutoIndent = 1u << 0,
+    srBackUnindents = 1u << 1,
+    srUseTab = 1u << 2,
+    srCursorThroughTabs = 1u << 3,
+    srAlwaysOnTabs = 1u << 4,
+    srOptimalFill = 1u << 5,
+    srSmartTab = 1u << 6,
+    srAllowUndo = 1u << 7,
+    srGroupUndo = 1u << 8,
+    srBeyondEof = 1u << 9,
+    srBeyondEol = 1u << 10,
+    srMoveUpAtLineBegin = 1u << 11,
+    srLeaveTrailSpaces = 1u << 12,
+    srLiveSpell = 1u << 13,
+    srMoveDownAtLineEnd = 1u << 14,
+    srAllowHiddenLines = 1u << 15,
+    srHighlightUrls = 1u << 16,
+    srUndoOnlyChanges = 1u << 17,
+    srAutoCorrect = 1u << 18,
+    srUndoAfterSave = 1u << 19,
+    srLeaveTabs = 1u << 20,
+    srPrevIndent = 1u << 21,
+    srTabIndent = 1u << 22,
+};
+using TEasySourceOptions = uint32_t;
+constexpr TEasySourceOptions EasyDefaultSourceOptions =
+    srAutoIndent | srBackUnindents | srAllowUndo | srGroupUndo | srBeyondEol | srHighlightUrls;
+
+enum TEasyEditSourceState : uint32_t {
+    csParagraphChanged = 1u << 0,
+    csPositionChanged = 1u << 1,
+    csParserChanged = 1u << 2,
+    csEdit = 1u << 3,
+    csCountChanged = 1u << 4,
+    csUndo = 1u << 5,
+    csBookMarkChanged = 1u << 6,
+    csLineStyleChanged = 1u << 7,
+    csReadOnlyChanged = 1u << 8,
+    csBlockChanged = 1u << 9,
+    csVisibleChanged = 1u << 10,
+    csIncrementalSearchChanged = 1u << 11,
+    csInsModeChanged = 1u << 12,
+    csModifiedChanged = 1u << 13,
+    csLineTrimmed = 1u << 14,
+};
+using TEasyEditSourceStates = uint32_t;
+
+enum class TEasyEditSourceMacroState {
+    csNoAction,
+    csRecordingMacro,
+    csPlayingMacro,
+    csRecordingMacroBlock,
+    csRecordingMacroBlockingState,
+    csRecordingMacroWaitingString,
+};
+
+enum class TEasyWordSelType { wsWord, wsWordAndSpace, wsToNextWord };
+enum class TEasySelType { slNone, slStream, slBlock };
+
+// What a view hears besides the end of an update.
+struct TEasyOperationRec {
+    TEasyOperation Operation = oprNavigate;
+    // oprUpdateBlock: Left = caret X and Top = caret line before the operation,
+    // Right = the column shift after that point, Bottom = lines added.
+    TRect Block;
+    bool HasBlock = false;
+    QPoint Pt;
+    QPoint Pt2;
+};
+
+class TCustomEasyEditSource;
+// Op is null at the end of an update.
+using TEasySourceNotifyProc =
+    std::function<void(TCustomEasyEditSource *Sender, TEasyOperationRec *Op)>;
+using TWordSpellEvent =
+    std::function<void(TCustomEasyEditSource *Sender, const QString &s, bool &Correct)>;
+using TOnExecuteMacroEvent = std::function<void(int ID, int Code, const TEasyUndoData *AData)>;
+
+// ---------------------------------------------------------------------------
+// Position lists.
+
+struct TEasyBookMark {
+    int X = 0;
+    int Y = 0;
+    int Number = 0;
+};
+
+// Bookmarks (Number = bookmark number) or line styles (Number = style index).
+class TEasyBookMarkList : public TEasySortedList<TEasyBookMark, int> {
+public:
+    TEasyBookMarkList() { SetDuplicates(TDuplicates::dupAccept); }
+    // Moves the items that follow an edit at (X, Y); true when any moved.
+    bool Shift(int X, int Y, int LineDelta, int CharDelta);
+    int IndexOfNumber(int Number) const;
+    int IndexOfLine(int Line) const;
+    void Replace(int Index, const TEasyBookMark &B);
+
+protected:
+    int Compare(const TEasyBookMark &a, const TEasyBookMark &b) const override;
+    int CompareByKey(const TEasyBookMark &a, const int &Line) const override
+    {
+        return CompareValues(a.Y, Line);
+    }
+};
+
+struct TEasyBracketItem {
+    QPoint Point; // 0-based character index, line
+    bool Open = false;
+};
+
+class TEasyBracketsList : public TEasySortedList<TEasyBracketItem, QPoint> {
+public:
+    TEasyBracketsList() { SetDuplicates(TDuplicates::dupAccept); }
+    static bool PosIsLess(QPoint APosition, QPoint CheckPoint, bool OrEquals);
+    static bool PosIsGreater(QPoint APosition, QPoint CheckPoint);
+    int FindFirstGreater(QPoint APoint, bool DoCheck) const;
+    int FindFirstSmaller(QPoint APoint) const;
+    bool FindCloseBracket(QPoint &APoint) const;
+    bool FindOpenBracket(QPoint &APoint) const;
+    void RemoveLine(int Line);
+
+protected:
+    int Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const override;
+    int CompareByKey(const TEasyBracketItem &a, const QPoint &p) const override;
+};
+
+struct TEasySpecialWordSearchItem {
+    uint16_t SelfTokID = 0;
+    uint16_t MatchingTokID = 0xFFFF;
+    QString SpWName;
+    bool IsOpening = false;
+    bool IsClosing = false;
+    bool IsHTMLToken = false;
+    bool UsedInCollapse = false;
+    bool UsedInHighlighting = false;
+    bool DontHighlightUnmatched = false;
+    uint16_t Dimension = 0;
+};
+
+struct TEasySpecialWordItem {
+    QPoint FPoint;          // 0-based character index, line
+    QPoint FPointDrawCheck; // visual column, line
+    int FLength = 0;
+    uint16_t FStartType = 0;
+    uint16_t FEndtype = 0;
+    bool FOpen = false;
+    bool FDontHighlightIfNotClosed = false;
+    uint16_t FDimension = 0;
+};
+
+class TEasySpecialWordsList : public TEasySortedList<TEasySpecialWordItem, QPoint> {
+public:
+    TEasySpecialWordsList() { SetDuplicates(TDuplicates::dupAccept); }
+    static bool PosIsLess(const TEasySpecialWordItem &Item, QPoint CheckPoint, bool OrEqual);
+    static bool PosIsGreater(const TEasySpecialWordItem &Item, QPoint CheckPoint, bool OrEqual);
+    int FindFirstGreater(QPoint APoint, bool DoCheck) const;
+    // Removes the occurrences on Line; true when any.
+    bool RemoveLine(int Line);
+
+protected:
+    int Compare(const TEasySpecialWordItem &a, const TEasySpecialWordItem &b) const override;
+    int CompareByKey(const TEasySpecialWordItem &a, const QPoint &p) const override;
+};
+
+// ---------------------------------------------------------------------------
+
+class TCustomEasyEditSource : public TEasyComponent {
+public:
+    static constexpr int MaxSpecialWords = 256;
+    static constexpr int MaxSpecialOccurrences = 100000;
+
+    TCustomEasyEditSource();
+    ~TCustomEasyEditSource() override;
+    TCustomEasyEditSource(const TCustomEasyEditSource &) = delete;
+    TCustomEasyEditSource &operator=(const TCustomEasyEditSource &) = delete;
+
+    void Notification(void *Sender, TOperation Operation) override;
+
+    // Views.
+    void AddChangeNotifier(void *Receiver, TEasySourceNotifyProc Proc);
+    void RemoveChangeNotifier(void *Receiver);
+
+    // Updates.
+    virtual void BeginSourceUpdate(TEasyOperation Operation);
+    virtual void EndSourceUpdate();
+    virtual void BeginBlockUpdate();
+    virtual void EndBlockUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    void AddChange(int FromChar, int ToChar, int FromLine, int ToLine, bool Edit);
+    void InvalidateLines(int FromLine, int ToLine);
+    void LinesUpdated(int FromLine, int ToLine);
+    void LinesCollapseChanged();
+    void AddState(TEasyEditSourceStates S) { FChangedState |= S; }
+    TEasyEditSourceStates State() const { return FChangedState; }
+    int FirstChangedLine() const { return FFirstChangedLine; }
+    int LastChangedLine() const { return FLastChangedLine; }
+    int FirstChangedChar() const { return FFirstChangedChar; }
+    int LastChangedChar() const { return FLastChangedChar; }
+    TEasyOperation CurOperation() const { return FCurOperation; }
+    bool SourceHasChanged = false;
+
+    // Settings.
+    TEasySourceOptions Options() const { return FOptions; }
+    void SetOptions(TEasySourceOptions Value);
+    bool HasOption(TEasySourceOption O) const { return (FOptions & O) != 0; }
+    TCustomEasyParser *Parser() const { return FParser; }
+    void SetParser(TCustomEasyParser *Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    virtual bool IsReadOnly() const { return FReadOnly; }
+    bool Modified() const { return FModified; }
+    void SetModified(bool Value);
+    void SetJustSaved();
+    TEasyStrings &Strings() { return *FStrings; }
+    const TEasyStrings &Strings() const { return *FStrings; }
+    // Replaces the document's text as a whole (not through the primitives).
+    void SetText(const QString &Text);
+    QString TabStops() const { return FTabStopList.TabStops(); }
+    void SetTabStops(const QString &Value);
+    TTabStopList &TabStopList() { return FTabStopList; }
+    const TCharSet &Delimiters() const { return FDelimiters; }
+    void SetDelimiters(const TCharSet &D) { FDelimiters = D; }
+    static TCharSet DefaultDelimiters();
+    QString FileName;
+    bool Focused = false;
+    bool UseCollapsingMarks = false;
+    bool UsePages() const { return FUsePages; }
+    void SetUsePages(bool Value);
+    int InvalidSyntaxLine = -1;
+    int OldInvalidSyntaxLine = -1;
+    bool TemplateInsFlag = false;
+    bool DoNotExpandLinesAutomatically = false;
+    virtual bool NeedTabs() const { return FOptions & (srUseTab | srLeaveTabs); }
+
+    // Token lists and styles.
+    QStringList SpellTokens() const { return FSpellTokens; }
+    void SetSpellTokens(const QStringList &L);
+    QStringList StringTokens() const { return FStringTokens; }
+    void SetStringTokens(const QStringList &L);
+    int UrlStyleCode() const;
+    TWordSpellEvent OnWordSpell;
+    TOnBeforeNavItemAddEvent OnBeforeNavItemAdded;
+
+    // Parsing.
+    void ParseTo(int Line);
+    void ParseLine(int Index, bool NeedParse);
+    void ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
+    bool ReparseLine(int Index);
+    void SpellCheckLine(int Index);
+    virtual bool DoWordSpell(const QString &Word);
+    bool LiveSpellActive() const;
+    bool UrlMarksActive() const;
+    virtual bool ParsesCharacterData() const { return true; }
+    int ParserStr() const { return FParserStr; }
+    virtual void ParserChanged();
+
+    // Columns.
+    int GetRealChar(int Line, int Char) const;
+    int GetRelativeChar(int Line, int Char) const;
+    int GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes, int &cacheLen,
+                             int &cacheP) const;
+    int LineEndCol(int Line) const;
+    QPoint GetCharacterPos() const;
+
+    // Caret.
+    QPoint CurrentPosition() const { return FCurrentPosition; }
+    void SetCurrentPosition(QPoint P) { JumpTo(P.x(), P.y()); }
+    void Navigate(int DeltaX, int DeltaY);
+    void JumpTo(int Char, int Line);
+    void JumpToLine(int Line) { JumpTo(FCurrentPosition.x(), Line); }
+    void JumpToChar(int Char) { JumpTo(Char, FCurrentPosition.y()); }
+    void MoveLeft();
+    void MoveRight() { MoveRightEx(false); }
+    void MoveRightEx(bool Force);
+    bool CaretInHiddenMark(int Char, int Line, int &Dif, int &ALen, bool CheckEnd) const;
+    void EnsureCaretLine();
+    bool CaretBeyondLastLine() const { return FCurrentPosition.y() >= FStrings->Count(); }
+
+    // Words.
+    bool IsDelimiter(const QString &s, int Index) const;
+    void GetWord(QPoint APoint, int &ABegin, int &AEnd, TEasyWordSelType AType) const;
+    QString GetTextAt(QPoint Pt, bool CheckWord) const;
+    QString TextAtCursor() const { return GetTextAt(FCurrentPosition, true); }
+
+    // Text primitives; none moves the caret.
+    virtual bool CanChange(TEasyOperation Operation, const QString &Text);
+    virtual void InsertStringWithData(const QString &S, const QString &Data,
+                                      bool DisableSpellingCheck = false);
+    virtual void InsertString(const QString &S, bool DisableSpellingCheck = false)
+    {
+        InsertStringWithData(S, QString(), DisableSpellingCheck);
+    }
+    virtual void DeleteString(int Len);
+    virtual void JoinStrings();
+    virtual void BreakString();
+    virtual void AddString(int Index, const QString &S);
+    virtual void Clear();
+    void DeleteLeft();
+    void AutoIndent(bool Insert, int Column);
+    bool TrimTrailingSpaces(bool Undoable);
+    int PrevIndentColumn() const;
+    void UpdateData(QPoint Point, const QString &Data);
+
+    // Hooks around a line rewrite, for descendants.
+    virtual void BeforeLineChange(int Char, int Line, TEasyOperation Operation, int Len,
+                                  const QString &Data);
+    virtual void AfterLineChange(int Char, int Line, TEasyOperation Operation);
+    virtual void EditorActionHook(uint8_t Code) { (void)Code; }
+
+    // Undo, redo, macros.
+    void AddUndoRecord(TEasyOperation Operation, TEasyUndoData *Data, int Value, uint8_t Class);
+    void AddEditUndo(TEasyOperation Operation, int Value, uint8_t Class);
+    void AddMacroRecord(TEasyOperation AOperation, TEasyUndoData *AData, int Value,
+                        uint8_t AMultiCharUndo);
+    void AddMacroRecordEx2(TEasyOperation AOperation, int ALen, uint8_t AMultiCharUndo);
+    void LockUndo();
+    void UnlockUndo();
+    int LockUndoCount() const { return FLockUndoCount; }
+    void Undo();
+    void Redo();
+    bool UndoAvailable() const;
+    bool RedoAvailable() const;
+    bool InUndo() const { return FInUndo; }
+    TEasyUndoList &UndoList() { return FInUndo ? FRedoList : FUndoList; }
+    TEasyUndoList &RedoList() { return FInUndo ? FUndoList : FRedoList; }
+    TEasyUndoList &MacroList() { return FMacroList; }
+    void StartRecordingMacro();
+    void StopRecordingMacro();
+    void PlayMacro();
+    TEasyEditSourceMacroState MacroState() const { return FMacroState; }
+    void SetMacroState(TEasyEditSourceMacroState S) { FMacroState = S; }
+    virtual void ExecuteUndoRecord(const TEasyUndoRecord &R);
+    TOnExecuteMacroEvent OnExecuteMacroOperation;
+    // The active view's selection after an undo brought text back: where it
+    // starts and how long it is (0: none).
+    std::function<void(QPoint Pos, int SelLength)> OnUndoSelection;
+    // Whether the active view has a selection (an undone deletion selects the
+    // text it brings back only then).
+    std::function<bool()> ActiveViewHasSelection;
+
+    // Bookmarks and line styles.
+    void SetBookMark(int Number, QPoint APoint);
+    void ClearBookmark(int Number);
+    void ClearAllBookmarks();
+    void ToggleBookMark(int Number, QPoint Point);
+    void GoToBookmark(int Number);
+    bool FindBookMark(int Number, QPoint &APoint) const;
+    int MaxBookMarkNumber() const;
+    int GetLineBookMark(int Index) const;
+    void SetLineBookMark(int Index, int Value);
+    bool JumpingToBookMark() const { return FJumpToBookMark; }
+    const TEasyBookMarkList &BookMarks() const { return FBookMarks; }
+    int GetLineStyle(int Index) const;
+    void SetLineStyle(int Index, int Value);
+    void ToggleLineStyle(int Index, int Value);
+    virtual void TempHighlightLine(int Index, int StyleIndex);
+    virtual void TempUnhighlightLine();
+    const TEasyBookMarkList &LineStyles() const { return FLineStyles; }
+    virtual void ShiftMarks(int CharDelta, int LineDelta);
+
+    // Brackets.
+    bool NeedBrackets() const { return FNeedBrackets; }
+    void SetNeedBrackets(bool Value);
+    const TCharSet &SupportedBrackets() const { return FSupportedBrackets; }
+    void SetSupportedBrackets(const TCharSet &Value);
+    TEasyBracketsList *CurlyBrackets() const { return FCurlyBrackets.get(); }
+    TEasyBracketsList *RoundBrackets() const { return FRoundBrackets.get(); }
+    TEasyBracketsList *SquareBrackets() const { return FSquareBrackets.get(); }
+    TEasyBracketsList *AngleBrackets() const { return FAngleBrackets.get(); }
+    bool FindCloseBracket(QChar ch, QPoint &APoint);
+    bool FindOpenBracket(QChar ch, QPoint &APoint);
+
+    // Special words.
+    int AddSpecialSearchWord(const QString &SpecWord, const QString &TokenType, int WordType,
+                             int WordTypeMatch, int Dimension, bool IsHTMLToken, bool IsHighlighted,
+                             bool IsUsedInCollapse);
+    void ClearSpecialSearchWords();
+    bool NeedSpecialWords() const { return FNeedSpecialWords; }
+    void SetNeedSpecialWords(bool Value);
+    int GetSpcSrchWrdsHashIdx(const QString &aStr) const;
+    const std::vector<TEasySpecialWordSearchItem> &SpecialSearchWords() const
+    {
+        return FSpecialSearchWords;
+    }
+    const std::vector<uint16_t> &SupportedSpecialWordIDs() const
+    {
+        return FSupportedSpecialWordIDs;
+    }
+    TEasySpecialWordsList *SpecialWords() const { return FSpecialWords.get(); }
+    TEasySpecialWordsList *SpecialCollapseWords() const { return FSpecialCollapseWords.get(); }
+    bool SpecDeleted = false;
+
+    // Navigate-back history.
+    void PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced);
+    void NavigateBack(bool MoveUp, int &Line, int &Char)
+    {
+        FStrings->NavigateBack(MoveUp, Line, Char);
+    }
+    void ResetNavigateBackMarks() { FStrings->ResetNavigateBackMarks(); }
+
+    // Files.
+    bool LoadFromFile(const QString &AFileName);
+    virtual void LoadFromStream(QIODevice *Stream);
+    bool SaveToFile(const QString &AFileName);
+    bool SafeSaveToFile(const QString &AFileName);
+    virtual void SaveToStream(QIODevice *Stream);
+
+protected:
+    // Guards one source update, closing it also when an exception leaves.
+    class Update {
+    public:
+        Update(TCustomEasyEditSource *S, TEasyOperation Op) : FS(S) { FS->BeginSourceUpdate(Op); }
+        ~Update() { FS->EndSourceUpdate(); }
+        Update(const Update &) = delete;
+        Update &operator=(const Update &) = delete;
+
+    private:
+        TCustomEasyEditSource *FS;
+    };
+    void Send(TEasyOperationRec *Op);
+    void ParserNotify(void *Sender, int32_t Param);
+    // Moves the caret with an undo record but without trimming the line left.
+    void MoveCaretRecorded(QPoint P);
+    void StringsChanged();
+    void TabFilter(QString &s, bool ChangeTabs);
+    void UpdateDelimiters();
+    void UpdateTokenStyles();
+    void ExpandAllTabs();
+    void MarkUrls(int Line);
+    void MarkMisspelledWords(int Line);
+    void ScanBrackets(int Line);
+    void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
+                         int &cacheLen, int &cacheP);
+    bool RefusesEdit(int Line) const;
+    int CaretCharIndex(int &Dif) const;
+    void StoreLine(int Line, const QString &S);
+    void AfterTextChange(int Line, int FromX);
+    void DoDeleteString(int Len);
+    void UndoStep();
+    bool ChangeRecordsFrom(TEasyUndoList &L, int From) const;
+    void MarkBookmarkLine(int Line);
+    bool BracketSkipped(int Line, int Index0) const;
+
+    std::unique_ptr<TEasyStrings> FStrings;
+    struct Notifier {
+        void *Receiver;
+        TEasySourceNotifyProc Proc;
+    };
+    std::vector<Notifier> FNotifiers;
+
+    TEasyEditSourceStates FChangedState = 0;
+    int FUpdateCount = 0;
+    int FFirstChangedLine = -1, FLastChangedLine = -1;
+    int FFirstChangedChar = -1, FLastChangedChar = -1;
+    QPoint FOldPosition;
+    int FLinesCount = 0;
+    TEasyOperation FCurOperation = oprNavigate;
+    bool FSingleOperation = false;
+    int FStringUpateCount = 0;
+    int FBlockUpdateCount = 0;
+    bool FSkipModifyFlag = false;
+    bool FPosFlag = false;
+
+    QPoint FCurrentPosition;
+    TCharSet FDelimiters;
+    TCustomEasyParser *FParser = nullptr;
+    int FParserStr = 0;
+    TEasySourceOptions FOptions = EasyDefaultSourceOptions;
+    bool FReadOnly = false;
+    bool FModified = false;
+    bool FUsePages = false;
+    bool FJumpFlag = false;
+    bool FUndoRunning = false; // inside Undo/Redo (or a macro replay)
+
+    TEasyUndoList FUndoList, FRedoList, FMacroList;
+    bool FInUndo = false;
+    int FLockUndoCount = 0;
+    TEasyEditSourceMacroState FMacroState = TEasyEditSourceMacroState::csNoAction;
+    int FSaveModifiedIdx = -1;
+    bool FDelUndoFixFlag = false;
+    bool FDelUndoFixIsMultiline = false;
+    int FDelUndoFixLen = 0;
+    int FDelUndoFixNlLen = 0;
+    QPoint FDelUndoFixPos;
+
+    TEasyBookMarkList FBookMarks, FLineStyles;
+    int FTempHighlightStr = 0;
+    int FTempHighlightIdx = -1;
+    int FTempUnHighlightIdx = 0;
+    bool FJumpToBookMark = false;
+
+    mutable TTabStopList FTabStopList; // its column cache fills on reads
+    QStringList FSpellTokens{QStringLiteral("tstring"), QStringLiteral("tcomment")};
+    std::vector<int> FSpellTokenStyles;
+    QStringList FStringTokens{QStringLiteral("tstring")};
+    std::vector<bool> FStringTokensArray;
+    int FUrlStyle = -1;
+    TCharSet FSpellDelims;
+
+    bool FNeedBrackets = false;
+    TCharSet FSupportedBrackets;
+    std::unique_ptr<TEasyBracketsList> FCurlyBrackets, FRoundBrackets, FSquareBrackets,
+        FAngleBrackets;
+    bool FNeedSpecialWords = false;
+    std::unique_ptr<TEasySpecialWordsList> FSpecialWords, FSpecialCollapseWords;
+    std::vector<TEasySpecialWordSearchItem> FSpecialSearchWords;
+    std::vector<uint16_t> FSupportedSpecialWordIDs;
+    std::vector<QString> FSpcSrchWrdsHashTable;
+    std::vector<uint8_t> FSpecialSearchWordsHashArray;
+};
+
+class TEasyEditSource : public TCustomEasyEditSource {};
+
+} // namespace editor

@@ -1,0 +1,723 @@
+// Bookmarks, line styles, brackets and special words of the edit source.
+
+#include "editor/EasyEditSource.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace editor {
+
+namespace {
+
+int ComparePoints(QPoint a, QPoint b)
+{
+    if (a.y() != b.y())
+        return CompareValues(a.y(), b.y());
+    return CompareValues(a.x(), b.x());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TEasyBookMarkList
+
+int TEasyBookMarkList::Compare(const TEasyBookMark &a, const TEasyBookMark &b) const
+{
+    if (a.Y != b.Y)
+        return CompareValues(a.Y, b.Y);
+    if (a.X != b.X)
+        return CompareValues(a.X, b.X);
+    return CompareValues(a.Number, b.Number);
+}
+
+int TEasyBookMarkList::IndexOfNumber(int Number) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i).Number == Number)
+            return i;
+    return -1;
+}
+
+int TEasyBookMarkList::IndexOfLine(int Line) const
+{
+    int i = 0;
+    return FindByKey(Line, i) ? i : -1;
+}
+
+void TEasyBookMarkList::Replace(int Index, const TEasyBookMark &B)
+{
+    Delete(Index);
+    Add(B);
+}
+
+bool TEasyBookMarkList::Shift(int X, int Y, int LineDelta, int CharDelta)
+{
+    if (Empty() || (LineDelta == 0 && CharDelta == 0))
+        return false;
+    bool moved = false;
+    for (TEasyBookMark &b : Storage()) {
+        if (b.Y < Y)
+            continue;
+        if (LineDelta == 0) {
+            if (b.Y == Y && (CharDelta >= 0 ? b.X >= X : b.X > X)) {
+                b.X += CharDelta;
+                moved = true;
+            }
+        } else if (LineDelta > 0) {
+            if (b.Y > Y || b.X >= X) {
+                if (b.Y == Y)
+                    b.X += CharDelta;
+                b.Y += LineDelta;
+                moved = true;
+            }
+        } else if (b.Y > Y) {
+            // Lines were joined up to line Y; marks on line Y itself stay.
+            if (b.Y == Y - LineDelta)
+                b.X += CharDelta;
+            b.Y += LineDelta;
+            moved = true;
+        }
+    }
+    if (moved) {
+        SetSorted(false);
+        SetSorted(true);
+    }
+    return moved;
+}
+
+// ---------------------------------------------------------------------------
+// TEasyBracketsList
+
+int TEasyBracketsList::Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const
+{
+    return ComparePoints(a.Point, b.Point);
+}
+
+int TEasyBracketsList::CompareByKey(const TEasyBracketItem &a, const QPoint &p) const
+{
+    return ComparePoints(a.Point, p);
+}
+
+bool TEasyBracketsList::PosIsLess(QPoint APosition, QPoint CheckPoint, bool OrEquals)
+{
+    const int c = ComparePoints(APosition, CheckPoint);
+    return c < 0 || (OrEquals && c == 0);
+}
+
+bool TEasyBracketsList::PosIsGreater(QPoint APosition, QPoint CheckPoint)
+{
+    return ComparePoints(APosition, CheckPoint) >= 0;
+}
+
+int TEasyBracketsList::FindFirstGreater(QPoint APoint, bool DoCheck) const
+{
+    const auto &d = Data();
+    const auto it =
+        std::lower_bound(d.begin(), d.end(), APoint, [](const TEasyBracketItem &a, QPoint p) {
+            return ComparePoints(a.Point, p) < 0;
+        });
+    int i = int(it - d.begin());
+    if (DoCheck)
+        i = std::clamp(i, 0, std::max(Count() - 1, 0));
+    return i;
+}
+
+int TEasyBracketsList::FindFirstSmaller(QPoint APoint) const
+{
+    const int i = FindFirstGreater(APoint, false) - 1;
+    return i < 0 ? 0 : i;
+}
+
+bool TEasyBracketsList::FindCloseBracket(QPoint &APoint) const
+{
+    int levels = 1, closings = 0;
+    for (int i = FindFirstGreater(APoint, false); i < Count(); ++i) {
+        if (Items(i).Open) {
+            ++levels;
+        } else if (++closings == levels) {
+            APoint = Items(i).Point;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TEasyBracketsList::FindOpenBracket(QPoint &APoint) const
+{
+    if (Empty())
+        return false;
+    const int start = FindFirstGreater(QPoint(APoint.x() + 1, APoint.y()), false) - 1;
+    int closings = 0, openings = 0;
+    for (int i = start; i >= 0; --i) {
+        if (!Items(i).Open) {
+            ++closings;
+        } else if (closings == openings + 1) {
+            APoint = Items(i).Point;
+            return true;
+        } else {
+            ++openings;
+        }
+    }
+    return false;
+}
+
+void TEasyBracketsList::RemoveLine(int Line)
+{
+    const int a = FindFirstGreater(QPoint(0, Line), false);
+    const int b = FindFirstGreater(QPoint(0, Line + 1), false);
+    if (b > a)
+        DeleteRange(a, b - a);
+}
+
+// ---------------------------------------------------------------------------
+// TEasySpecialWordsList
+
+int TEasySpecialWordsList::Compare(const TEasySpecialWordItem &a,
+                                   const TEasySpecialWordItem &b) const
+{
+    return ComparePoints(a.FPoint, b.FPoint);
+}
+
+int TEasySpecialWordsList::CompareByKey(const TEasySpecialWordItem &a, const QPoint &p) const
+{
+    return ComparePoints(a.FPoint, p);
+}
+
+bool TEasySpecialWordsList::PosIsLess(const TEasySpecialWordItem &Item, QPoint CheckPoint,
+                                      bool OrEqual)
+{
+    const int c = ComparePoints(Item.FPoint, CheckPoint);
+    return c < 0 || (OrEqual && c == 0);
+}
+
+bool TEasySpecialWordsList::PosIsGreater(const TEasySpecialWordItem &Item, QPoint CheckPoint,
+                                         bool OrEqual)
+{
+    if (Item.FPoint.y() != CheckPoint.y())
+        return Item.FPoint.y() > CheckPoint.y();
+    const int end = Item.FPoint.x() + Item.FLength;
+    return OrEqual ? CheckPoint.x() <= end : CheckPoint.x() < end;
+}
+
+int TEasySpecialWordsList::FindFirstGreater(QPoint APoint, bool DoCheck) const
+{
+    const auto &d = Data();
+    // The first occurrence that does not end before APoint.
+    int lo = 0, hi = Count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (ComparePoints(d[size_t(mid)].FPoint, APoint) <= 0 &&
+            !PosIsGreater(d[size_t(mid)], APoint, false))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int i = lo;
+    if (DoCheck)
+        i = std::clamp(i, 0, std::max(Count() - 1, 0));
+    return i;
+}
+
+bool TEasySpecialWordsList::RemoveLine(int Line)
+{
+    const auto &d = Data();
+    auto first =
+        std::lower_bound(d.begin(), d.end(), Line,
+                         [](const TEasySpecialWordItem &a, int l) { return a.FPoint.y() < l; });
+    auto last =
+        std::lower_bound(first, d.end(), Line + 1,
+                         [](const TEasySpecialWordItem &a, int l) { return a.FPoint.y() < l; });
+    if (first == last)
+        return false;
+    DeleteRange(int(first - d.begin()), int(last - first));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Following the text
+
+void TCustomEasyEditSource::ShiftMarks(int CharDelta, int LineDelta)
+{
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    TEasyOperationRec op;
+    op.Operation = oprUpdateBlock;
+    op.Block = TRect{X, Y, CharDelta, LineDelta};
+    op.HasBlock = true;
+    op.Pt = QPoint(-1, -1);
+    Send(&op);
+    if (FBookMarks.Shift(X, Y, LineDelta, CharDelta))
+        FChangedState |= csBookMarkChanged;
+    if (LineDelta != 0 && FLineStyles.Shift(X, Y, LineDelta, 0))
+        FChangedState |= csLineStyleChanged;
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+void TCustomEasyEditSource::MarkBookmarkLine(int Line)
+{
+    if (Line < 0 || Line >= FStrings->Count())
+        return;
+    AddChange(0, INT_MAX, Line, Line, false);
+    FChangedState |= csBookMarkChanged;
+}
+
+void TCustomEasyEditSource::SetBookMark(int Number, QPoint APoint)
+{
+    if (Number < 0)
+        return;
+    Update u(this, oprOther);
+    ClearBookmark(Number);
+    const TEasyBookMark b{APoint.x(), APoint.y(), Number};
+    bool exists = false;
+    for (const TEasyBookMark &x : FBookMarks.Data())
+        exists = exists || (x.X == b.X && x.Y == b.Y && x.Number == b.Number);
+    if (!exists)
+        FBookMarks.Add(b);
+    MarkBookmarkLine(APoint.y());
+}
+
+void TCustomEasyEditSource::ClearBookmark(int Number)
+{
+    if (Number < 0)
+        return;
+    Update u(this, oprOther);
+    const int i = FBookMarks.IndexOfNumber(Number);
+    if (i < 0)
+        return;
+    const int line = FBookMarks.Items(i).Y;
+    FBookMarks.Delete(i);
+    MarkBookmarkLine(line);
+}
+
+void TCustomEasyEditSource::ClearAllBookmarks()
+{
+    Update u(this, oprOther);
+    FBookMarks.Clear();
+}
+
+void TCustomEasyEditSource::ToggleBookMark(int Number, QPoint Point)
+{
+    if (Number < 0)
+        return;
+    QPoint p;
+    if (FindBookMark(Number, p) && p.y() == Point.y())
+        ClearBookmark(Number);
+    else
+        SetBookMark(Number, Point);
+}
+
+void TCustomEasyEditSource::GoToBookmark(int Number)
+{
+    QPoint p;
+    if (!FindBookMark(Number, p))
+        return;
+    FJumpToBookMark = true;
+    struct Reset {
+        bool &F;
+        ~Reset() { F = false; }
+    } reset{FJumpToBookMark};
+    JumpTo(p.x(), p.y());
+}
+
+bool TCustomEasyEditSource::FindBookMark(int Number, QPoint &APoint) const
+{
+    const int i = Number < 0 ? -1 : FBookMarks.IndexOfNumber(Number);
+    if (i < 0) {
+        APoint = QPoint(-1, -1);
+        return false;
+    }
+    APoint = QPoint(FBookMarks.Items(i).X, FBookMarks.Items(i).Y);
+    return true;
+}
+
+int TCustomEasyEditSource::MaxBookMarkNumber() const
+{
+    int m = -1;
+    for (const TEasyBookMark &b : FBookMarks.Data())
+        m = std::max(m, b.Number);
+    return m;
+}
+
+int TCustomEasyEditSource::GetLineBookMark(int Index) const
+{
+    const int i = FBookMarks.IndexOfLine(Index);
+    return i < 0 ? -1 : FBookMarks.Items(i).Number;
+}
+
+void TCustomEasyEditSource::SetLineBookMark(int Index, int Value)
+{
+    if (Value < 0)
+        return;
+    Update u(this, oprOther);
+    ClearBookmark(Value);
+    FBookMarks.Add(TEasyBookMark{0, Index, Value});
+    MarkBookmarkLine(Index);
+}
+
+// ---------------------------------------------------------------------------
+// Line styles
+
+int TCustomEasyEditSource::GetLineStyle(int Index) const
+{
+    const int i = FLineStyles.IndexOfLine(Index);
+    return i < 0 ? -1 : FLineStyles.Items(i).Number;
+}
+
+void TCustomEasyEditSource::SetLineStyle(int Index, int Value)
+{
+    Update u(this, oprOther);
+    const int i = FLineStyles.IndexOfLine(Index);
+    if (i >= 0) {
+        if (Value < 0)
+            FLineStyles.Delete(i);
+        else
+            FLineStyles.Replace(i, TEasyBookMark{0, Index, Value});
+    } else if (Value >= 0) {
+        FLineStyles.Add(TEasyBookMark{0, Index, Value});
+    }
+    FChangedState |= csLineStyleChanged;
+    AddChange(0, INT_MAX, Index, Index, false);
+}
+
+void TCustomEasyEditSource::ToggleLineStyle(int Index, int Value)
+{
+    SetLineStyle(Index, GetLineStyle(Index) == Value ? -1 : Value);
+}
+
+void TCustomEasyEditSource::TempHighlightLine(int Index, int StyleIndex)
+{
+    TempUnhighlightLine();
+    FTempHighlightIdx = GetLineStyle(Index);
+    SetLineStyle(Index, StyleIndex);
+    FTempHighlightStr = Index + 1;
+}
+
+void TCustomEasyEditSource::TempUnhighlightLine()
+{
+    if (FTempHighlightStr == 0 || FTempUnHighlightIdx != 0)
+        return;
+    FTempUnHighlightIdx = 1;
+    struct Reset {
+        int &F;
+        ~Reset() { F = 0; }
+    } reset{FTempUnHighlightIdx};
+    const int line = FTempHighlightStr - 1;
+    FTempHighlightStr = 0;
+    SetLineStyle(line, FTempHighlightIdx);
+    FTempHighlightIdx = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Brackets
+
+void TCustomEasyEditSource::SetNeedBrackets(bool Value)
+{
+    if (Value == FNeedBrackets)
+        return;
+    FNeedBrackets = Value;
+    if (Value && !FCurlyBrackets) {
+        FCurlyBrackets = std::make_unique<TEasyBracketsList>();
+        FRoundBrackets = std::make_unique<TEasyBracketsList>();
+        FSquareBrackets = std::make_unique<TEasyBracketsList>();
+        FAngleBrackets = std::make_unique<TEasyBracketsList>();
+    }
+    ParserChanged();
+}
+
+void TCustomEasyEditSource::SetSupportedBrackets(const TCharSet &Value)
+{
+    if (Value == FSupportedBrackets)
+        return;
+    FSupportedBrackets = Value;
+    ParserChanged();
+}
+
+void TCustomEasyEditSource::ScanBrackets(int Line)
+{
+    if (!FCurlyBrackets)
+        return;
+    for (TEasyBracketsList *l :
+         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
+        l->RemoveLine(Line);
+    const QStringView s = FStrings->LineView(Line);
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!FSupportedBrackets.Contains(c))
+            continue;
+        const char16_t u = c.unicode();
+        const bool open = u == '(' || u == '<' || u == '[' || u == '{';
+        TEasyBracketsList *l = FAngleBrackets.get();
+        if (u == '{' || u == '}')
+            l = FCurlyBrackets.get();
+        else if (u == '(' || u == ')')
+            l = FRoundBrackets.get();
+        else if (u == '[' || u == ']')
+            l = FSquareBrackets.get();
+        l->Add(TEasyBracketItem{QPoint(i, Line), open});
+    }
+}
+
+bool TCustomEasyEditSource::BracketSkipped(int Line, int Index0) const
+{
+    // The bracket's own code decides: one inside a comment does not count,
+    // one inside a string does.
+    uint16_t code = FStrings->GetData(Line, Index0 + 1);
+    if (code == EasyNoCode)
+        return false;
+    if (code == 0xFFFE)
+        return false;
+    if (code >= 0x7FFF)
+        code = uint16_t(code - 0x7FFF);
+    const bool spell = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(code)) !=
+                       FSpellTokenStyles.end();
+    const bool str = code < FStringTokensArray.size() && FStringTokensArray[code];
+    return spell && !str;
+}
+
+static QChar BracketPartner(QChar ch)
+{
+    switch (ch.unicode()) {
+    case '(':
+        return u')';
+    case '<':
+        return u'>';
+    case '[':
+        return u']';
+    case '{':
+        return u'}';
+    case ')':
+        return u'(';
+    case '>':
+        return u'<';
+    case ']':
+        return u'[';
+    case '}':
+        return u'{';
+    default:
+        return QChar();
+    }
+}
+
+bool TCustomEasyEditSource::FindCloseBracket(QChar ch, QPoint &APoint)
+{
+    if (ch != u'(' && ch != u'<' && ch != u'[' && ch != u'{')
+        return false;
+    const QChar partner = BracketPartner(ch);
+    int depth = 1;
+    int x = APoint.x() + 1;
+    for (int y = APoint.y(); y < FStrings->Count(); ++y, x = 0) {
+        ParseTo(y);
+        const QStringView s = FStrings->LineView(y);
+        for (int i = std::max(x, 0); i < s.size(); ++i) {
+            if (s[i] != ch && s[i] != partner)
+                continue;
+            if (BracketSkipped(y, i))
+                continue;
+            depth += s[i] == ch ? 1 : -1;
+            if (depth == 0) {
+                APoint = QPoint(i, y);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool TCustomEasyEditSource::FindOpenBracket(QChar ch, QPoint &APoint)
+{
+    if (ch != u')' && ch != u'>' && ch != u']' && ch != u'}')
+        return false;
+    const QChar partner = BracketPartner(ch);
+    int depth = 1;
+    ParseTo(APoint.y());
+    int x = APoint.x() - 1;
+    for (int y = std::min(APoint.y(), FStrings->Count() - 1); y >= 0; --y) {
+        const QStringView s = FStrings->LineView(y);
+        if (y != APoint.y())
+            x = int(s.size()) - 1;
+        for (int i = std::min(x, int(s.size()) - 1); i >= 0; --i) {
+            if (s[i] != ch && s[i] != partner)
+                continue;
+            if (BracketSkipped(y, i))
+                continue;
+            depth += s[i] == ch ? 1 : -1;
+            if (depth == 0) {
+                APoint = QPoint(i, y);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Special words
+
+static int SpcSrchWrdsHash(const QString &Key)
+{
+    if (Key.isEmpty())
+        return 0;
+    int h = Key[0].isDigit() ? Key[0].digitValue() : Key[0].unicode();
+    for (int i = 1; i < Key.size(); ++i)
+        h += 2 * Key[i].unicode();
+    return h % 256;
+}
+
+int TCustomEasyEditSource::GetSpcSrchWrdsHashIdx(const QString &aStr) const
+{
+    if (FSpcSrchWrdsHashTable.size() != 256)
+        return -1;
+    const QString key = aStr.toLower();
+    const int start = SpcSrchWrdsHash(key);
+    for (int k = 0; k < 256; ++k) {
+        const int slot = (start + k) % 256;
+        const QString &s = FSpcSrchWrdsHashTable[size_t(slot)];
+        if (s.isEmpty())
+            return -1;
+        if (s == key)
+            return slot;
+    }
+    return -1;
+}
+
+int TCustomEasyEditSource::AddSpecialSearchWord(const QString &SpecWord, const QString &TokenType,
+                                                int WordType, int WordTypeMatch, int Dimension,
+                                                bool IsHTMLToken, bool IsHighlighted,
+                                                bool IsUsedInCollapse)
+{
+    if (!FParser || WordType < 1 || WordType > 4)
+        return -1;
+    // Ids are kept in bytes and every word needs its own hash slot.
+    if (FSpecialSearchWords.size() >= size_t(MaxSpecialWords))
+        return -1;
+    const int style = FParser->GetStyleByName(TokenType);
+    if (style < 0)
+        return -1;
+    if (!FSpecialWords) {
+        FSpecialWords = std::make_unique<TEasySpecialWordsList>();
+        FSpecialCollapseWords = std::make_unique<TEasySpecialWordsList>();
+    }
+    if (std::find(FSupportedSpecialWordIDs.begin(), FSupportedSpecialWordIDs.end(),
+                  uint16_t(style)) == FSupportedSpecialWordIDs.end())
+        FSupportedSpecialWordIDs.push_back(uint16_t(style));
+    TEasySpecialWordSearchItem w;
+    w.SelfTokID = uint16_t(FSpecialSearchWords.size());
+    w.SpWName = QString::number(style) + SpecWord;
+    w.MatchingTokID = uint16_t(WordTypeMatch);
+    w.IsHTMLToken = IsHTMLToken;
+    w.UsedInCollapse = IsUsedInCollapse;
+    w.UsedInHighlighting = IsHighlighted;
+    w.Dimension = uint16_t(Dimension);
+    switch (WordType) {
+    case 1:
+        w.IsOpening = true;
+        break;
+    case 4:
+        w.IsOpening = true;
+        w.DontHighlightUnmatched = true;
+        break;
+    case 2:
+        w.IsClosing = true;
+        w.MatchingTokID = 0xFFFF;
+        break;
+    default:
+        w.IsOpening = w.IsClosing = true;
+        w.MatchingTokID = w.SelfTokID;
+        break;
+    }
+    FSpecialSearchWords.push_back(w);
+    if (FSpcSrchWrdsHashTable.size() != 256) {
+        FSpcSrchWrdsHashTable.assign(256, QString());
+        FSpecialSearchWordsHashArray.assign(256, 0);
+    }
+    const QString key = w.SpWName.toLower();
+    const int start = SpcSrchWrdsHash(key);
+    for (int k = 0; k < 256; ++k) {
+        const int slot = (start + k) % 256;
+        if (FSpcSrchWrdsHashTable[size_t(slot)].isEmpty()) {
+            FSpcSrchWrdsHashTable[size_t(slot)] = key;
+            FSpecialSearchWordsHashArray[size_t(slot)] = uint8_t(w.SelfTokID);
+            break;
+        }
+    }
+    return w.SelfTokID;
+}
+
+void TCustomEasyEditSource::ClearSpecialSearchWords()
+{
+    FSupportedSpecialWordIDs.clear();
+    FSpecialSearchWords.clear();
+    if (FSpecialWords) {
+        FSpecialWords->Clear();
+        FSpecialCollapseWords->Clear();
+    }
+    SpecDeleted = true;
+    FSpcSrchWrdsHashTable.assign(256, QString());
+    FSpecialSearchWordsHashArray.assign(256, 0);
+}
+
+void TCustomEasyEditSource::SetNeedSpecialWords(bool Value)
+{
+    if (Value == FNeedSpecialWords)
+        return;
+    FNeedSpecialWords = Value;
+    if (Value && !FSpecialWords) {
+        FSpecialWords = std::make_unique<TEasySpecialWordsList>();
+        FSpecialCollapseWords = std::make_unique<TEasySpecialWordsList>();
+    }
+    ParserChanged();
+}
+
+void TCustomEasyEditSource::ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned,
+                                            int &cacheRes, int &cacheLen, int &cacheP)
+{
+    if (!FSpecialWords)
+        return;
+    if (!Scanned) {
+        FSpecialWords->RemoveLine(Line);
+        FSpecialCollapseWords->RemoveLine(Line);
+        SpecDeleted = true;
+        Scanned = true;
+    }
+    if (Code < 0 || Len <= 0 ||
+        std::find(FSupportedSpecialWordIDs.begin(), FSupportedSpecialWordIDs.end(),
+                  uint16_t(Code)) == FSupportedSpecialWordIDs.end())
+        return;
+    const QStringView text = FStrings->LineView(Line);
+    const int slot =
+        GetSpcSrchWrdsHashIdx(QString::number(Code) + text.mid(Start - 1, Len).toString());
+    if (slot < 0)
+        return;
+    const TEasySpecialWordSearchItem &w =
+        FSpecialSearchWords[FSpecialSearchWordsHashArray[size_t(slot)]];
+    TEasySpecialWordItem o;
+    o.FPoint = QPoint(Start - 1, Line);
+    o.FLength = Len;
+    o.FDimension = w.Dimension;
+    o.FOpen = w.IsOpening;
+    o.FDontHighlightIfNotClosed = w.DontHighlightUnmatched;
+    if (w.IsOpening) {
+        o.FStartType = w.SelfTokID;
+        o.FEndtype = w.MatchingTokID;
+    } else {
+        o.FStartType = w.MatchingTokID == 0xFFFF ? w.SelfTokID : w.MatchingTokID;
+        o.FEndtype = w.SelfTokID;
+    }
+    if (w.IsHTMLToken && Start >= 3 && text[Start - 3] == u'<' && text[Start - 2] == u'/' &&
+        (Len < 2 || text[Start] != u'?'))
+        o.FOpen = false;
+    o.FPointDrawCheck = QPoint(
+        GetRelativeCharCache(Line, Start - 1, int(text.size()), cacheRes, cacheLen, cacheP), Line);
+    if (FSpecialWords->Count() > MaxSpecialOccurrences - 1)
+        return;
+    if (w.UsedInHighlighting) {
+        FSpecialWords->Add(o);
+        if (w.UsedInCollapse)
+            FSpecialCollapseWords->Add(o);
+    } else {
+        FSpecialCollapseWords->Add(o);
+    }
+}
+
+} // namespace editor

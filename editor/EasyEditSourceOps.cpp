@@ -1,0 +1,648 @@
+// Caret movements and text primitives of the edit source.
+
+#include "editor/EasyEditSource.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace editor {
+
+namespace {
+
+struct CountGuard {
+    int &C;
+    explicit CountGuard(int &c) : C(c) { ++C; }
+    ~CountGuard() { --C; }
+};
+
+bool IsBlankText(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Caret
+
+void TCustomEasyEditSource::Navigate(int DeltaX, int DeltaY)
+{
+    if (FUpdateCount == 0)
+        FOldPosition = FCurrentPosition;
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    if (DeltaX < 0 && X + DeltaX < 0)
+        DeltaX = -X;
+    if (DeltaY < 0 && Y + DeltaY < 0)
+        DeltaY = -Y;
+    const int n = FStrings->Count();
+    bool clamped = false;
+    if ((!(FOptions & srBeyondEof) || FUsePages) && (long long)Y + DeltaY >= n) {
+        DeltaY = n == 0 ? -Y : n - 1 - Y;
+        clamped = true;
+    }
+    const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
+    const bool exactUndo = FUndoRunning && !playing;
+    const int ty = Y + DeltaY;
+    const int L = GetRelativeChar(ty, LineEndCol(ty));
+    if ((long long)X + DeltaX > L) {
+        if ((FOptions & srBeyondEol) || TemplateInsFlag) {
+            TEasyOperationRec op;
+            op.Operation = oprNavigate;
+            op.Pt = op.Pt2 = QPoint(DeltaX, DeltaY);
+            Send(&op);
+            DeltaX = op.Pt.x();
+            DeltaY = op.Pt.y();
+        } else if (!exactUndo) {
+            DeltaX = L - X;
+        }
+    }
+    if (clamped)
+        DeltaX = L - X;
+    const int tx = X + DeltaX;
+    int alen = 0, dif = 0;
+    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab) && tx != INT_MAX) {
+        FTabStopList.PosToRealPos(FStrings->LineView(Y + DeltaY), tx, alen, dif);
+        if (dif > 0)
+            DeltaX += dif > (alen + 1) / 2 ? alen + 1 - dif : -dif;
+    } else if (CaretInHiddenMark(tx, Y + DeltaY, dif, alen, true)) {
+        DeltaX += dif > (alen + 1) / 2 ? alen + 1 - dif : -dif;
+    }
+    if (DeltaX == 0 && DeltaY == 0) {
+        Update u(this, oprNavigate);
+        FPosFlag = true;
+        return;
+    }
+    Update u(this, oprNavigate);
+    if (DeltaY != 0) {
+        const bool editBefore = FChangedState & csEdit;
+        const bool trimmed = TrimTrailingSpaces(!(FOptions & srBeyondEol));
+        if (trimmed && (FOptions & srBeyondEol) && !editBefore)
+            FChangedState |= csLineTrimmed;
+    }
+    FCurrentPosition += QPoint(DeltaX, DeltaY);
+    if (FOptions & srAllowUndo) {
+        TEasyUndoData *data = nullptr;
+        if (FCurOperation == oprInsert || !(FOptions & srUndoOnlyChanges)) {
+            data = new TEasyUndoData;
+            data->DeltaX = DeltaX;
+            data->DeltaY = DeltaY;
+        }
+        AddUndoRecord(oprNavigate, data, 0, 0);
+    }
+    const int ny = FCurrentPosition.y();
+    if (FJumpFlag && ny < FStrings->Count() && !FStrings->GetLineVisible(ny) &&
+        !DoNotExpandLinesAutomatically) {
+        FStrings->ExpandEnclosingFold(ny);
+        LinesCollapseChanged();
+    }
+}
+
+void TCustomEasyEditSource::JumpTo(int Char, int Line)
+{
+    const bool old = FJumpFlag;
+    FJumpFlag = true;
+    struct Restore {
+        bool &F;
+        bool V;
+        ~Restore() { F = V; }
+    } restore{FJumpFlag, old};
+    const long long dx = (long long)Char - FCurrentPosition.x();
+    Navigate(int(std::clamp<long long>(dx, INT_MIN, INT_MAX)), Line - FCurrentPosition.y());
+}
+
+void TCustomEasyEditSource::MoveLeft()
+{
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    int alen = 0, dif = 0;
+    if (NeedTabs() && X > 0 && (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+        FTabStopList.PosToRealPos(FStrings->LineView(Y), X - 1, alen, dif);
+        if (dif > 0) {
+            Navigate(-dif - 1, 0);
+            return;
+        }
+    }
+    if (X > 0 && CaretInHiddenMark(X - 1, Y, dif, alen, false) && dif > 0) {
+        Navigate(-dif - 1, 0);
+        return;
+    }
+    if (X > 0 || !(FOptions & srMoveUpAtLineBegin))
+        Navigate(-1, 0);
+    else if (Y > 0)
+        JumpTo(GetRelativeChar(Y - 1, LineEndCol(Y - 1)), Y - 1);
+}
+
+void TCustomEasyEditSource::MoveRightEx(bool Force)
+{
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    int alen = 0, dif = 0;
+    if (NeedTabs() && (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+        FTabStopList.PosToRealPos(FStrings->LineView(Y), X + 1, alen, dif);
+        if (dif > 0) {
+            Navigate(alen - dif + 2, 0);
+            return;
+        }
+    }
+    if (CaretInHiddenMark(X + 1, Y, dif, alen, false) && dif > 0) {
+        Navigate(alen - dif + 2, 0);
+        return;
+    }
+    if ((FOptions & srMoveDownAtLineEnd) && X >= GetRelativeChar(Y, LineEndCol(Y)) &&
+        (Y < FStrings->Count() - 1 || (FOptions & srBeyondEof))) {
+        JumpTo(0, Y + 1);
+        return;
+    }
+    Navigate(1, 0);
+}
+
+bool TCustomEasyEditSource::CaretInHiddenMark(int Char, int Line, int &Dif, int &ALen,
+                                              bool CheckEnd) const
+{
+    if (!UseCollapsingMarks || !(FOptions & srAllowHiddenLines) || !FStrings->GetCollapsed(Line))
+        return false;
+    QString mark = FStrings->GetHiddenMark(Line);
+    if (mark.isEmpty())
+        mark = QStringLiteral("...");
+    const int N = int(mark.size());
+    const int T = GetRelativeChar(Line, LineEndCol(Line));
+    if (Char > T && (!CheckEnd || Char < T + N)) {
+        Dif = Char - T;
+        if (N > 0)
+            ALen = N - 1;
+        return true;
+    }
+    return false;
+}
+
+void TCustomEasyEditSource::EnsureCaretLine()
+{
+    const int Y = FCurrentPosition.y();
+    if (Y < FStrings->Count())
+        return;
+    CountGuard own(FStringUpateCount);
+    QStringList add;
+    for (int k = FStrings->Count(); k <= Y; ++k)
+        add << QString();
+    FStrings->InsertStrings(FStrings->Count(), add);
+    AddChange(0, INT_MAX, Y, INT_MAX, true);
+}
+
+// ---------------------------------------------------------------------------
+// Words
+
+bool TCustomEasyEditSource::IsDelimiter(const QString &s, int Index) const
+{
+    if (Index < 1 || Index > s.size())
+        return false;
+    return FDelimiters.Contains(s[Index - 1]);
+}
+
+void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd,
+                                    TEasyWordSelType AType) const
+{
+    ABegin = AEnd = 0;
+    if (APoint.x() < 0)
+        return;
+    const QString s = FStrings->Get(APoint.y());
+    const int len = int(s.size());
+    if (len == 0)
+        return;
+    auto isD = [&](int i) { return IsDelimiter(s, i); };
+    auto is1 = [&](int i) { return i >= 1 && i <= len && s[i - 1].unicode() == 1; };
+    int i = std::min(APoint.x() + 1, len);
+    const int fallback = i;
+    while (i > 0 && isD(i))
+        --i;
+    bool firstStep = true;
+    while (i - 1 >= 1 && !isD(i - 1) && !is1(i) && (firstStep || !is1(i - 1))) {
+        --i;
+        firstStep = false;
+    }
+    if (i == 0)
+        i = fallback;
+    while (i <= len && isD(i))
+        ++i;
+    if (i > len)
+        return;
+    ABegin = i;
+    firstStep = true;
+    while (i < len && !isD(i + 1) && !is1(i) && (firstStep || !is1(i + 1))) {
+        ++i;
+        firstStep = false;
+    }
+    if (AType == TEasyWordSelType::wsWordAndSpace) {
+        if (i < len && s[i] == u' ')
+            ++i;
+    } else if (AType == TEasyWordSelType::wsToNextWord) {
+        while (i < len && isD(i + 1))
+            ++i;
+    }
+    AEnd = i;
+}
+
+QString TCustomEasyEditSource::GetTextAt(QPoint Pt, bool CheckWord) const
+{
+    const QString s = FStrings->Get(Pt.y());
+    if (CheckWord && (Pt.x() < 0 || Pt.x() >= s.size() || IsDelimiter(s, Pt.x() + 1)))
+        return QString();
+    int b = 0, e = 0;
+    GetWord(Pt, b, e, TEasyWordSelType::wsWord);
+    if (b < e || (b == e && b > 0))
+        return s.mid(b - 1, e - b + 1);
+    return QString();
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+bool TCustomEasyEditSource::CanChange(TEasyOperation, const QString &)
+{
+    return true;
+}
+
+void TCustomEasyEditSource::BeforeLineChange(int, int, TEasyOperation, int, const QString &) {}
+
+void TCustomEasyEditSource::AfterLineChange(int, int, TEasyOperation) {}
+
+bool TCustomEasyEditSource::RefusesEdit(int Line) const
+{
+    return IsReadOnly() || FStrings->GetLineReadOnly(Line);
+}
+
+int TCustomEasyEditSource::CaretCharIndex(int &Dif) const
+{
+    Dif = 0;
+    const int X = FCurrentPosition.x();
+    if (!NeedTabs() || X == INT_MAX)
+        return X;
+    int alen = 0;
+    return FTabStopList.PosToRealPos(FStrings->LineView(FCurrentPosition.y()), X, alen, Dif);
+}
+
+void TCustomEasyEditSource::StoreLine(int Line, const QString &S)
+{
+    FStrings->Put(Line, S);
+}
+
+void TCustomEasyEditSource::AfterTextChange(int Line, int FromX)
+{
+    const bool stateChanged = ReparseLine(Line);
+    AddChange(FromX, INT_MAX, Line, stateChanged ? INT_MAX : Line, true);
+}
+
+void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString &Data,
+                                                 bool DisableSpellingCheck)
+{
+    if (RefusesEdit(FCurrentPosition.y()) || !CanChange(oprInsert, S))
+        return;
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprInsert);
+    EnsureCaretLine();
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    QString raw = FStrings->GetStr(Y);
+    int dif = 0;
+    int P = CaretCharIndex(dif);
+    const QString ins = dif > 0 ? QString(dif, u' ') + S : S;
+    if (raw.size() < P || (NeedTabs() && dif == 0 && X > GetRelativeChar(Y, int(raw.size())))) {
+        // Pad up to the caret's column.
+        const int target = NeedTabs() ? X : P;
+        auto width = [&](const QString &t) {
+            return NeedTabs() ? FTabStopList.RealPosToPos(t, int(t.size())) : int(t.size());
+        };
+        if (IsBlankText(raw) && (FOptions & srTabIndent) && (FOptions & srOptimalFill)) {
+            while (width(raw + u'\t') <= target)
+                raw += u'\t';
+        }
+        const int w = width(raw);
+        if (w < target)
+            raw += QString(target - w, u' ');
+        P = int(raw.size());
+    }
+    BeforeLineChange(P, Y, oprInsert, int(ins.size()), Data);
+    const QString text = raw.left(P) + ins + raw.mid(P);
+    StoreLine(Y, text);
+    AfterLineChange(P, Y, oprInsert);
+    AfterTextChange(Y, X);
+    if (FOptions & srAllowUndo) {
+        uint8_t cls = 0;
+        if (S.size() == 1 && WordChars.Contains(S[0]))
+            cls = 1;
+        else if (!S.isEmpty() && IsBlankText(S))
+            cls = 2;
+        if (dif == 0) {
+            AddEditUndo(oprInsert, int(ins.size()), cls);
+        } else {
+            LockUndo();
+            auto *back = new TEasyUndoData;
+            back->DeltaX = -dif;
+            AddUndoRecord(oprNavigate, back, 0, 0);
+            AddEditUndo(oprInsert, int(ins.size()), cls);
+            auto *fwd = new TEasyUndoData;
+            fwd->DeltaX = dif;
+            AddUndoRecord(oprNavigate, fwd, 0, 0);
+            UnlockUndo();
+        }
+    }
+    int widthDelta = int(ins.size());
+    if (NeedTabs())
+        widthDelta = FTabStopList.RealPosToPos(text, P + int(ins.size())) -
+                     FTabStopList.RealPosToPos(text, P);
+    ShiftMarks(widthDelta, 0);
+    if (!DisableSpellingCheck)
+        SpellCheckLine(Y);
+}
+
+void TCustomEasyEditSource::DeleteString(int Len)
+{
+    if (RefusesEdit(FCurrentPosition.y()) || !CanChange(oprDelete, QString()))
+        return;
+    int dif = 0;
+    CaretCharIndex(dif);
+    if (NeedTabs() && dif >= 1 && FCurrentPosition.y() < FStrings->Count()) {
+        // Split the tab so that the caret column starts where it does.
+        LockUndo();
+        Navigate(-dif, 0);
+        InsertString(QString(dif, u' '), true);
+        Navigate(dif, 0);
+        DoDeleteString(Len);
+        UnlockUndo();
+        return;
+    }
+    DoDeleteString(Len);
+}
+
+void TCustomEasyEditSource::DoDeleteString(int Len)
+{
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    if (Y >= FStrings->Count() || Len <= 0)
+        return;
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprDelete);
+    const QString raw = FStrings->GetStr(Y);
+    int dif = 0;
+    const int P = CaretCharIndex(dif);
+    if (P >= raw.size())
+        return;
+    const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
+    int n = Len;
+    if (Len == INT_MAX) {
+        n = int(raw.size()) - P;
+    } else if (NeedTabs() && !(FUndoRunning && !playing)) {
+        int alen = 0, d2 = 0;
+        int e = FTabStopList.PosToRealPos(raw, X + Len, alen, d2);
+        if (d2 > 0)
+            ++e;
+        n = e - P;
+    }
+    const QString R = raw.mid(P, std::max(n, 0));
+    if (R.isEmpty())
+        return;
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->AString = R;
+        d->AData = FStrings->GetStrData(Y).mid(P, R.size());
+        d->Pt = FCurrentPosition;
+        d->Len = 0;
+        const bool viewSel = ActiveViewHasSelection && ActiveViewHasSelection();
+        d->Sel = (FUndoRunning && !viewSel) ? 0 : int(R.size());
+        AddUndoRecord(oprDelete, d, 0, 0);
+    }
+    const int widthR = NeedTabs() ? FTabStopList.RealPosToPos(raw, P + int(R.size())) -
+                                        FTabStopList.RealPosToPos(raw, P)
+                                  : int(R.size());
+    BeforeLineChange(P, Y, oprDelete, Len, QString());
+    StoreLine(Y, raw.left(P) + raw.mid(P + R.size()));
+    AfterLineChange(P, Y, oprDelete);
+    AfterTextChange(Y, X);
+    ShiftMarks(-widthR, 0);
+    SpellCheckLine(Y);
+}
+
+void TCustomEasyEditSource::JoinStrings()
+{
+    const int Y = FCurrentPosition.y();
+    if (RefusesEdit(Y) || FStrings->GetLineReadOnly(Y + 1) || !CanChange(oprJoin, QString()))
+        return;
+    if (Y >= FStrings->Count() - 1 || FStrings->Count() == 1)
+        return;
+    int dif = 0;
+    const int P = CaretCharIndex(dif);
+    QString raw = FStrings->GetStr(Y);
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprJoin);
+    if ((FChangedState & csUndo) && raw.size() > P) {
+        // Undoing a break: only blanks the break left behind may be cut.
+        bool blanks = true;
+        for (int k = P; k < raw.size(); ++k)
+            if (raw[k].unicode() > 32 || raw[k].unicode() == 1)
+                blanks = false;
+        if (blanks) {
+            raw.truncate(P);
+            StoreLine(Y, raw);
+        }
+    }
+    // Joining with text after the caret could not be undone exactly.
+    if (raw.size() > P)
+        return;
+    const int ALen = std::max(P - int(raw.size()), 0);
+    BeforeLineChange(P, Y, oprJoin, ALen, QString());
+    const bool markBelow = FStrings->NavigateBackLines().FindByLine(Y + 2) >= 0;
+    const int oldLen = GetRelativeChar(Y, int(raw.size()));
+    StoreLine(Y, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
+    FStrings->Delete(Y + 1);
+    if (!markBelow)
+        FStrings->NavigateBackLines().RemoveNavigateBackMark(Y + 1);
+    if (FOptions & srAllowUndo) {
+        AddEditUndo(oprJoin, 0, 0);
+        if (FMacroState == TEasyEditSourceMacroState::csRecordingMacro)
+            AddMacroRecordEx2(oprJoin, 0, 0);
+    }
+    AfterLineChange(P, Y, oprJoin);
+    ReparseLine(Y);
+    AddChange(P, INT_MAX, Y, INT_MAX, true);
+    ShiftMarks(oldLen + ALen, -1);
+}
+
+void TCustomEasyEditSource::BreakString()
+{
+    if (RefusesEdit(FCurrentPosition.y()) || !CanChange(oprBreak, QString()))
+        return;
+    int Y = FCurrentPosition.y();
+    {
+        CountGuard own(FStringUpateCount);
+        if (FStrings->Count() == 0)
+            FStrings->Add(QString());
+        if (Y > FStrings->Count() - 1)
+            return;
+        Update u(this, oprBreak);
+        FStrings->Insert(Y + 1, QString());
+        if (FStrings->GetItemState(Y) & (istHidden | istExpanded | istCollapsed)) {
+            FStrings->SetHiddenLevel(Y + 1, FStrings->GetHiddenLevel(Y));
+            FStrings->SetVisible(Y + 1, false);
+        }
+        int dif = 0;
+        const int P = CaretCharIndex(dif) + (dif > 0 ? 1 : 0);
+        BeforeLineChange(P, Y, oprBreak, 0, QString());
+        const QString raw = FStrings->GetStr(Y);
+        if (P < raw.size()) {
+            StoreLine(Y + 1, raw.mid(P));
+            StoreLine(Y, raw.left(P));
+        }
+        if (FOptions & srAllowUndo) {
+            AddEditUndo(oprBreak, 0, 0);
+            if (FMacroState == TEasyEditSourceMacroState::csRecordingMacro)
+                AddMacroRecordEx2(oprBreak, 0, 0);
+        }
+        AfterLineChange(P, Y, oprBreak);
+        ReparseLine(Y);
+        AddChange(FCurrentPosition.x(), INT_MAX, Y, INT_MAX, true);
+        ShiftMarks(-GetRelativeChar(Y, LineEndCol(Y)), 1);
+        if (!FUndoRunning)
+            TrimTrailingSpaces(true);
+    }
+    FStrings->NavigateBackLines().RemoveNavigateBackMark(Y);
+    FStrings->PlaceNavigateBackMark(Y + 1, 0, FCurrentPosition, true);
+}
+
+void TCustomEasyEditSource::AddString(int Index, const QString &S)
+{
+    Update u(this, oprInsert);
+    if (Index <= 0)
+        JumpTo(0, 0);
+    else
+        JumpTo(GetRelativeChar(Index - 1, LineEndCol(Index - 1)), Index - 1);
+    BreakString();
+    JumpTo(0, Index);
+    InsertString(S);
+}
+
+void TCustomEasyEditSource::Clear()
+{
+    Update u(this, oprOther);
+    FChangedState |= csBookMarkChanged;
+    FStrings->Clear();
+    FBookMarks.Clear();
+    FLineStyles.Clear();
+}
+
+void TCustomEasyEditSource::DeleteLeft()
+{
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    if ((FOptions & srBackUnindents) && X > 0 && Y < FStrings->Count() &&
+        FirstNonBlank(FStrings->Get(Y)) == X + 1) {
+        const int C = PrevIndentColumn();
+        JumpTo(C, Y);
+        DeleteString(X - C);
+        if (NeedTabs()) {
+            const int f = FirstNonBlank(FStrings->Get(Y)) - 1;
+            if (f < C) {
+                JumpTo(f, Y);
+                InsertString(QString(C - f, u' '));
+            }
+        }
+        JumpTo(C, Y);
+        return;
+    }
+    MoveLeft();
+    DeleteString(1);
+}
+
+int TCustomEasyEditSource::PrevIndentColumn() const
+{
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    int line = 0;
+    for (int k = std::min(Y, FStrings->Count()) - 1; k >= 1; --k) {
+        const QString s = FStrings->Get(k);
+        if (!IsBlankText(s) && FirstNonBlank(s) <= X) {
+            line = k;
+            break;
+        }
+    }
+    const QString s = FStrings->Get(line);
+    if (s.isEmpty())
+        return 0;
+    const int indent = FirstNonBlank(s) - 1;
+    return indent < X ? indent : 0;
+}
+
+void TCustomEasyEditSource::AutoIndent(bool Insert, int Column)
+{
+    if (!(FOptions & srAutoIndent))
+        return;
+    const int Y = FCurrentPosition.y();
+    if (Insert && Column > 0) {
+        QString fill;
+        if (!(FOptions & srUseTab)) {
+            fill = QString(Column, u' ');
+        } else if (FOptions & srOptimalFill) {
+            int col = 0;
+            while (FTabStopList.Get(col) <= Column) {
+                fill += u'\t';
+                col = FTabStopList.Get(col);
+            }
+            fill += QString(Column - col, u' ');
+        } else if ((FOptions & srPrevIndent) && Y > 0) {
+            fill = FStrings->GetStr(Y - 1).left(GetRealChar(Y - 1, Column));
+        } else {
+            fill = QString(Column, u' ');
+        }
+        InsertString(fill);
+    }
+    JumpTo(Column, Y);
+}
+
+bool TCustomEasyEditSource::TrimTrailingSpaces(bool Undoable)
+{
+    if (FOptions & srLeaveTrailSpaces)
+        return false;
+    const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
+    if (Y >= FStrings->Count() || RefusesEdit(Y))
+        return false;
+    const QString raw = FStrings->GetStr(Y);
+    const QString t = TrimRightBlanks(raw);
+    if (t.size() == raw.size())
+        return false;
+    Update u(this, oprDelete);
+    const TEasySourceOptions saved = FOptions;
+    FOptions |= srBeyondEol;
+    struct Restore {
+        TEasySourceOptions &O;
+        TEasySourceOptions V;
+        ~Restore() { O = (O & ~srBeyondEol) | (V & srBeyondEol); }
+    } restore{FOptions, saved};
+    if (Undoable) {
+        JumpTo(GetRelativeChar(Y, int(t.size())), Y);
+        DoDeleteString(INT_MAX);
+        JumpTo(X, Y);
+    } else {
+        {
+            CountGuard own(FStringUpateCount);
+            StoreLine(Y, t);
+        }
+        AfterTextChange(Y, X);
+    }
+    return true;
+}
+
+void TCustomEasyEditSource::UpdateData(QPoint Point, const QString &Data)
+{
+    const int Y = Point.y();
+    if (Y < 0 || Y >= FStrings->Count() || Point.x() < 0)
+        return;
+    QString codes = FStrings->GetStrData(Y);
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->AData = codes.mid(Point.x(), Data.size());
+        d->Pt = Point;
+        AddUndoRecord(oprUpdateData, d, 0, 0);
+    }
+    const int need = Point.x() + int(Data.size());
+    if (codes.size() < need)
+        codes.append(QString(need - codes.size(), QChar(EasyNoCode)));
+    codes.replace(Point.x(), Data.size(), Data);
+    FStrings->SetStrData(Y, codes);
+}
+
+} // namespace editor

@@ -1,0 +1,1541 @@
+#include "editor/EasyEditor.h"
+
+#include "editor/EasyFontMan.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace editor {
+
+using namespace platform;
+
+bool OverwriteMode = false;
+int CollapseButtonSize = 9;
+
+namespace {
+
+std::vector<TCustomEasyEdit *> &editors()
+{
+    static std::vector<TCustomEasyEdit *> list;
+    return list;
+}
+
+int scaled(int v)
+{
+    const int dpi = ScreenPixelsPerInchX > 0 ? ScreenPixelsPerInchX : 96;
+    return v * dpi / 96;
+}
+
+} // namespace
+
+const std::vector<TCustomEasyEdit *> &EditorList()
+{
+    return editors();
+}
+
+// How the view reads and drives its document and highlighter; kept in one place.
+namespace SourceApi {
+
+void AssignEditorColors(TCustomEasyParser *p, TCustomEasyEditorColors &c)
+{
+    p->AssignEditorColors(&c, true);
+}
+void SetUseCollapsingMarks(TCustomEasyEditSource *s, bool v)
+{
+    s->UseCollapsingMarks = v;
+}
+TCustomEasyEdit *ActiveEdit(TCustomEasyEditSource *s)
+{
+    return TCustomEasyEdit::ActiveEditOf(s);
+}
+TEasyStrings *Strings(TCustomEasyEditSource *s)
+{
+    return &s->Strings();
+}
+void AssignLines(TCustomEasyEditSource *s, const QStringList &l)
+{
+    s->SetText(l.join(QLatin1Char('\n')));
+}
+void SetText(TCustomEasyEditSource *s, const QString &t)
+{
+    s->SetText(t);
+}
+TCustomEasyParser *Parser(TCustomEasyEditSource *s)
+{
+    return s->Parser();
+}
+void SetParser(TCustomEasyEditSource *s, TCustomEasyParser *p)
+{
+    s->SetParser(p);
+}
+bool ReadOnly(TCustomEasyEditSource *s)
+{
+    return s->ReadOnly();
+}
+void SetReadOnly(TCustomEasyEditSource *s, bool v)
+{
+    s->SetReadOnly(v);
+}
+TEasySourceOptions Options(TCustomEasyEditSource *s)
+{
+    return s->Options();
+}
+void SetOptions(TCustomEasyEditSource *s, TEasySourceOptions o)
+{
+    s->SetOptions(o);
+}
+QPoint Caret(TCustomEasyEditSource *s)
+{
+    return s->CurrentPosition();
+}
+void JumpTo(TCustomEasyEditSource *s, QPoint p)
+{
+    s->JumpTo(p.x(), p.y());
+}
+void BeginUpdate(TCustomEasyEditSource *s)
+{
+    s->BeginSourceUpdate(oprOther);
+}
+void EndUpdate(TCustomEasyEditSource *s)
+{
+    s->EndSourceUpdate();
+}
+TEasyBlockUpdate BlockUpdate(const TEasyOperationRec &r)
+{
+    return TEasyBlockUpdate{r.Block.Left, r.Block.Top, r.Block.Right, r.Block.Bottom};
+}
+TEasyEditSourceStates State(TCustomEasyEditSource *s)
+{
+    return s->State();
+}
+int FirstChangedLine(TCustomEasyEditSource *s)
+{
+    return s->FirstChangedLine();
+}
+int LastChangedLine(TCustomEasyEditSource *s)
+{
+    return s->LastChangedLine();
+}
+bool PlayingMacro(TCustomEasyEditSource *s)
+{
+    return s->MacroState() == TEasyEditSourceMacroState::csPlayingMacro;
+}
+TColor ParserDefaultColor(TCustomEasyParser *p)
+{
+    return p->GetDefaultColor();
+}
+void ParserColorChanged(TCustomEasyParser *p, TColor c)
+{
+    p->ColorChanged(c);
+}
+bool LiveSpellActive(TCustomEasyEditSource *s)
+{
+    return s->LiveSpellActive();
+}
+void ParseTo(TCustomEasyEditSource *s, int line)
+{
+    s->ParseTo(line);
+}
+int UpdateCount(TCustomEasyEditSource *s)
+{
+    return s->UpdateCount();
+}
+int LineCount(TCustomEasyEditSource *s)
+{
+    return s->Strings().Count();
+}
+QString ShownLine(TCustomEasyEditSource *s, int line)
+{
+    if (!s->NeedTabs())
+        return s->Strings().GetStr(line);
+    return s->TabStopList().GetRealString(s->Strings().LineView(line));
+}
+int LineStyleOf(TCustomEasyEditSource *s, int line)
+{
+    return s->GetLineStyle(line);
+}
+bool LineReadOnly(TCustomEasyEditSource *s, int line)
+{
+    return s->Strings().GetLineReadOnly(line);
+}
+QVector<int> BookmarkColumns(TCustomEasyEditSource *s, int line)
+{
+    QVector<int> cols;
+    for (const TEasyBookMark &b : s->BookMarks().Data())
+        if (b.Y == line)
+            cols.append(b.X);
+    return cols;
+}
+int RealToVisible(TCustomEasyEditSource *s, int line)
+{
+    return s->Strings().RealLineToVisibleLine(line);
+}
+int VisibleToReal(TCustomEasyEditSource *s, int row)
+{
+    return s->Strings().VisibleLineToRealLine(row);
+}
+int StyleCount(TCustomEasyParser *p)
+{
+    return p->GetStyleCount();
+}
+bool StyleAttributes(TCustomEasyParser *p, int style, TEasyStyleAttr &a)
+{
+    if (style < 0 || style >= p->GetStyleCount())
+        return false;
+    TEasyColor fc = clNone;
+    TEasyFontStyles fs = 0;
+    p->GetFont(style, fc, fs);
+    a.FontColor = fc;
+    a.Bold = fs & fsBold;
+    a.Italic = fs & fsItalic;
+    a.Underline = fs & fsUnderline;
+    a.StrikeOut = fs & fsStrikeOut;
+    a.BkColor = p->GetColor(style);
+    return true;
+}
+
+} // namespace SourceApi
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    FBackground = std::make_unique<TEasyControlBackground>(viewport());
+    FGutter = std::make_unique<TEasyEditorGutter>(this);
+    FMargin = std::make_unique<TEasyEditorMargin>(this);
+    FLineNumbers = std::make_unique<TEasyLineNumbers>(this);
+    FLineStyles = std::make_unique<TEasyLineStyles>(this);
+    FColors = std::make_unique<TEasyEditorColors>(this);
+    FColors->OnChange = [this] {
+        if (TCustomEasyParser *p = Parser())
+            SourceApi::AssignEditorColors(p, *FColors);
+        invalidateAll();
+    };
+    FInternalEditSource = CreateEditSource();
+    registerWith(FInternalEditSource.get());
+    FRuler = std::make_unique<TEasyEditorRuler>(this);
+    FLineDivider = std::make_unique<TEasyLineDivider>(this);
+    FPainter = CreatePainter();
+
+    InitDefaultFont();
+    FOptions = {TEasyEditorOption::eoPaintGutter,           TEasyEditorOption::eoPaintMargin,
+                TEasyEditorOption::eoOverwriteBlocks,       TEasyEditorOption::eoEnableDragging,
+                TEasyEditorOption::eoEnableSearchHighlight, TEasyEditorOption::eoEnableSelection,
+                TEasyEditorOption::eoSelectBeyondEol,       TEasyEditorOption::eoForceCutCopy,
+                TEasyEditorOption::eoLineStyleBeyondEol,    TEasyEditorOption::eoInvertLineStyle};
+    FCollapseOptions = {TEasyCollapseOption::coPaintCollapseLines,
+                        TEasyCollapseOption::coPaintCollapsedButtons,
+                        TEasyCollapseOption::coShowCollapsedHints};
+    resize(scaled(185), scaled(89));
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    SetBorderStyle(TBorderStyle::bsSingle);
+    SetScrollBars(TScrollStyle::ssNone);
+    editors().push_back(this);
+    SourceApi::SetUseCollapsingMarks(
+        FInternalEditSource.get(),
+        FCollapseOptions.has(TEasyCollapseOption::coPaintCollapsedButtons));
+    FAutoCorrectDelims = QStringLiteral(" .,;:\t");
+    if (ScreenPixelsPerInchX > 0 && ScreenPixelsPerInchX != 96)
+        CollapseButtonSize = (9 * ScreenPixelsPerInchX + 48) / 96;
+
+    FCaretTimer.setInterval(
+        QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
+    QObject::connect(&FCaretTimer, &QTimer::timeout, [this] { blinkCaret(); });
+    recomputeLineNumberWidth(true);
+}
+
+TCustomEasyEdit::~TCustomEasyEdit()
+{
+    auto &list = editors();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    FCaretTimer.stop();
+    FPainter.reset();
+    if (FEditSource)
+        unregisterFrom(FEditSource);
+    unregisterFrom(FInternalEditSource.get());
+    FInternalEditSource.reset();
+}
+
+void TCustomEasyEdit::InitDefaultFont()
+{
+    FFont = QFont(QStringLiteral("Courier New"), 10);
+    FFont.setStyleHint(QFont::Monospace);
+    FFont.setFixedPitch(true);
+    QAbstractScrollArea::setFont(FFont);
+    if (FPainter)
+        FPainter->FontChanged();
+}
+
+std::unique_ptr<TCustomEasyEditSource> TCustomEasyEdit::CreateEditSource() const
+{
+    return std::make_unique<TEasyEditSource>();
+}
+
+std::unique_ptr<TCustomEasyPainter> TCustomEasyEdit::CreatePainter()
+{
+    return std::make_unique<TEasyPainter>(this);
+}
+
+TIndentPainter &TCustomEasyEdit::IndentPainter()
+{
+    return static_cast<TEasyPainter &>(*FPainter).IndentPainter();
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+namespace {
+
+std::unordered_map<const TCustomEasyEditSource *, TCustomEasyEdit *> &activeEdits()
+{
+    static std::unordered_map<const TCustomEasyEditSource *, TCustomEasyEdit *> map;
+    return map;
+}
+
+void setActiveEdit(const TCustomEasyEditSource *s, TCustomEasyEdit *e)
+{
+    if (e)
+        activeEdits()[s] = e;
+    else
+        activeEdits().erase(s);
+}
+
+} // namespace
+
+TCustomEasyEdit *TCustomEasyEdit::ActiveEditOf(const TCustomEasyEditSource *source)
+{
+    auto it = activeEdits().find(source);
+    return it == activeEdits().end() ? nullptr : it->second;
+}
+
+// Lives inside the receiver the source keeps for this view: when the source goes away
+// and drops its receivers, the watch tells the view, which then falls back to its own
+// document instead of keeping a dangling one.
+struct TCustomEasyEdit::SourceWatch {
+    SourceWatch(TCustomEasyEdit *e, TCustomEasyEditSource *s) : Edit(e), Source(s) {}
+    SourceWatch(const SourceWatch &) = delete;
+    SourceWatch &operator=(const SourceWatch &) = delete;
+    TCustomEasyEdit *Edit;
+    TCustomEasyEditSource *Source;
+    bool Active = true;
+    ~SourceWatch()
+    {
+        if (Active && Edit)
+            Edit->sourceDestroyed(Source);
+    }
+};
+
+void TCustomEasyEdit::registerWith(TCustomEasyEditSource *source)
+{
+    auto watch = std::make_shared<SourceWatch>(this, source);
+    FWatches.push_back(watch.get());
+    source->AddChangeNotifier(this, [this, watch](TCustomEasyEditSource *s, TEasyOperationRec *op) {
+        SourceChanged(s, op);
+    });
+    if (!ActiveEditOf(source))
+        setActiveEdit(source, this);
+}
+
+void TCustomEasyEdit::unregisterFrom(TCustomEasyEditSource *source)
+{
+    if (!source)
+        return;
+    for (auto it = FWatches.begin(); it != FWatches.end();) {
+        if ((*it)->Source == source) {
+            (*it)->Active = false;
+            it = FWatches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    source->RemoveChangeNotifier(this);
+    if (ActiveEditOf(source) == this) {
+        // Another view of the document takes the caret over.
+        setActiveEdit(source, nullptr);
+        for (TCustomEasyEdit *e : editors())
+            if (e != this && e->EditSource() == source) {
+                setActiveEdit(source, e);
+                break;
+            }
+    }
+}
+
+void TCustomEasyEdit::sourceDestroyed(TCustomEasyEditSource *source)
+{
+    FWatches.erase(std::remove_if(FWatches.begin(), FWatches.end(),
+                                  [&](SourceWatch *w) { return w->Source == source; }),
+                   FWatches.end());
+    if (ActiveEditOf(source))
+        setActiveEdit(source, nullptr);
+    if (source == FEditSource)
+        Notification(source, TOperation::opRemove);
+}
+
+TCustomEasyEditSource *TCustomEasyEdit::EditSource() const
+{
+    return FEditSource ? FEditSource : FInternalEditSource.get();
+}
+
+bool TCustomEasyEdit::IsEditSourceClass(const TCustomEasyEditSource *source) const
+{
+    return dynamic_cast<const TEasyEditSource *>(source) != nullptr;
+}
+
+void TCustomEasyEdit::SetEditSource(TCustomEasyEditSource *value)
+{
+    if (value && !IsEditSourceClass(value))
+        throw EEasyError(QStringLiteral("The instance of %1 expected").arg(EditSourceClassName()));
+    if (value == FEditSource)
+        return;
+    if (FEditSource) {
+        FEditSource->SetUsePages(false);
+        unregisterFrom(FEditSource);
+    }
+    FEditSource = value;
+    if (value) {
+        registerWith(value);
+        value->SetUsePages(FPageType != TEasyPageType::ptNormal);
+        value->SetMacroState(TEasyEditSourceMacroState::csNoAction);
+        value->UseCollapsingMarks =
+            FCollapseOptions.has(TEasyCollapseOption::coPaintCollapsedButtons);
+    }
+    FLastCaret = CurrentPosition();
+    EditSourceChanged();
+}
+
+void TCustomEasyEdit::Notification(void *sender, TOperation operation)
+{
+    if (operation == TOperation::opRemove && FEditSource &&
+        sender == static_cast<void *>(FEditSource)) {
+        // The shared document is going away: fall back to our own.
+        FEditSource = nullptr;
+        FLastCaret = CurrentPosition();
+        EditSourceChanged();
+    }
+}
+
+bool TCustomEasyEdit::IsActiveEdit() const
+{
+    return ActiveEditOf(EditSource()) == this;
+}
+
+TEasyStrings *TCustomEasyEdit::Lines() const
+{
+    return SourceApi::Strings(EditSource());
+}
+
+void TCustomEasyEdit::SetLines(const QStringList &lines)
+{
+    SourceApi::AssignLines(EditSource(), lines);
+}
+
+void TCustomEasyEdit::SetText(const QString &text)
+{
+    SourceApi::SetText(EditSource(), text);
+}
+
+TCustomEasyParser *TCustomEasyEdit::Parser() const
+{
+    return SourceApi::Parser(EditSource());
+}
+
+void TCustomEasyEdit::SetParser(TCustomEasyParser *value)
+{
+    SourceApi::SetParser(EditSource(), value);
+}
+
+bool TCustomEasyEdit::ReadOnly() const
+{
+    return SourceApi::ReadOnly(EditSource());
+}
+void TCustomEasyEdit::SetReadOnly(bool value)
+{
+    SourceApi::SetReadOnly(EditSource(), value);
+}
+
+TEasySourceOptions TCustomEasyEdit::SourceOptions() const
+{
+    return SourceApi::Options(EditSource());
+}
+
+void TCustomEasyEdit::SetSourceOptions(TEasySourceOptions value)
+{
+    SourceApi::SetOptions(EditSource(), value);
+}
+
+QPoint TCustomEasyEdit::CurrentPosition() const
+{
+    return SourceApi::Caret(EditSource());
+}
+
+void TCustomEasyEdit::SetCurrentPosition(QPoint value)
+{
+    SourceApi::JumpTo(EditSource(), value);
+}
+
+QPoint TCustomEasyEdit::CharacterPos() const
+{
+    return EditSource()->GetCharacterPos();
+}
+bool TCustomEasyEdit::Modified() const
+{
+    return EditSource()->Modified();
+}
+void TCustomEasyEdit::SetModified(bool value)
+{
+    EditSource()->SetModified(value);
+}
+bool TCustomEasyEdit::CanUndo() const
+{
+    return EditSource()->UndoAvailable();
+}
+bool TCustomEasyEdit::CanRedo() const
+{
+    return EditSource()->RedoAvailable();
+}
+TEasyLineBreak TCustomEasyEdit::LineBreak() const
+{
+    return EditSource()->Strings().LineBreak();
+}
+void TCustomEasyEdit::SetLineBreak(TEasyLineBreak value)
+{
+    EditSource()->Strings().SetLineBreak(value);
+}
+
+void TCustomEasyEdit::SetOverwrite(bool value)
+{
+    if (value == OverwriteMode)
+        return;
+    TCustomEasyEditSource *s = EditSource();
+    SourceApi::BeginUpdate(s);
+    OverwriteMode = value;
+    s->AddState(csInsModeChanged);
+    SourceApi::EndUpdate(s);
+    // Every view paints its caret in the new shape.
+    for (TCustomEasyEdit *e : editors())
+        e->viewport()->update();
+}
+
+void TCustomEasyEdit::EditSourceChanged()
+{
+    recomputeLineNumberWidth();
+    EnsureCaretVisible();
+    UpdateCaret();
+    FSelType = TEasySelType::slNone;
+    FSelRect = TRect{};
+    FSearchRect = TRect{};
+    FPainter->FontChanged();
+    IndentPainter().EditorSourceChanged();
+    tellSourceWhatToKeep();
+    updateScrollBars();
+    invalidateAll();
+}
+
+// ---------------------------------------------------------------------------
+// Notifications from the source
+
+void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperationRec *op)
+{
+    TCustomEasyEditSource *s = EditSource();
+    if (sender != s)
+        return;
+    if (op) {
+        // Word-wrap navigation and changed-width tracking belong to the wrap code; the
+        // view follows text edits with its stored positions and selection.
+        if (op->Operation == oprUpdateBlock && op->HasBlock)
+            followBlockUpdate(SourceApi::BlockUpdate(*op));
+        return;
+    }
+
+    FTabMapLine = -1;
+    const TEasyEditSourceStates st = SourceApi::State(s);
+    const bool edit = (st & csEdit);
+    const bool active = IsActiveEdit();
+    if ((st & csCountChanged) && FHideScrollBars) {
+        const int last = std::max(0, LineCount() - VisibleLineCount());
+        if (FWindowLine > last)
+            SetWindowLine(last);
+    }
+    if (edit || (st & csParagraphChanged) || (st & csVisibleChanged)) {
+        FBlockStart = QPoint(-1, -1);
+        InvalidateLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
+    } else if ((st & csBookMarkChanged) || (st & csLineStyleChanged)) {
+        InvalidateLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
+    }
+    if ((st & csUndo) && !SourceApi::PlayingMacro(s))
+        SetSelection(TRect{}, TEasySelType::slNone);
+    if (((st & csPositionChanged) && active) || edit) {
+        const QPoint oldPos = FLastCaret;
+        const QPoint pos = CurrentPosition();
+        if (FLineDivider->Options().has(TEasyLineDividerOption::ldHighlightCurrentLine) &&
+            oldPos.y() != pos.y()) {
+            InvalidateLines(oldPos.y(), oldPos.y());
+            InvalidateLines(pos.y(), pos.y());
+        }
+        if (FSelUpdateCount <= 0 && !FOptions.has(TEasyEditorOption::eoPersistentBlocks) &&
+            !SourceApi::PlayingMacro(s))
+            SetSelection(TRect{}, TEasySelType::slNone);
+        if (FSearchUpdateCount <= 0)
+            SetSearchRect(TRect{});
+        if (FEndOfLineUpdateCount <= 0)
+            FLineEnd.FPos = false;
+        if (active) {
+            EnsureCaretVisible();
+            UpdateCaret();
+        }
+        recomputeLineNumberWidth();
+        updateScrollBars();
+    }
+    if (edit)
+        IndentPainter().EditorSourceChanged();
+    if ((st & csReadOnlyChanged) && FOptions.has(TEasyEditorOption::eoUseReadOnlyColor))
+        invalidateAll();
+    if ((st & csParserChanged)) {
+        TCustomEasyParser *p = Parser();
+        const TColor dc = p ? SourceApi::ParserDefaultColor(p) : clNone;
+        if (p && dc != clNone && dc != FColor) {
+            FColor = dc;
+            FPainter->FontChanged();
+        }
+        if (p)
+            SourceApi::AssignEditorColors(p, *FColors);
+        FPainter->FontChanged();
+        invalidateAll();
+    }
+    if ((st & csVisibleChanged)) {
+        updateScrollBars();
+        invalidateAll();
+    }
+    if (Parser() || SourceApi::LiveSpellActive(s)) {
+        const int first = FWindowLine;
+        SourceApi::ParseTo(s, first + std::max(VisibleLineCount(), 1) + 100);
+    }
+    FLastCaret = CurrentPosition();
+    DoSourceChanged(st);
+    if ((st & csPositionChanged) || edit)
+        SelectionChanged();
+}
+
+void TCustomEasyEdit::DoSourceChanged(TEasyEditSourceStates state)
+{
+    if (OnSourceChanged)
+        OnSourceChanged(this, state);
+}
+
+void TCustomEasyEdit::SelectionChanged()
+{
+    if (OnSelectionChanged)
+        OnSelectionChanged(this);
+}
+
+void TCustomEasyEdit::followBlockUpdate(const TEasyBlockUpdate &u)
+{
+    for (auto &sp : FStoredPositions) {
+        int x = sp.second.x(), y = sp.second.y();
+        FollowBlockUpdate(x, y, u);
+        sp.second = QPoint(x, y);
+    }
+    if (FSelType == TEasySelType::slStream) {
+        TRect r = FSelRect;
+        FollowBlockUpdate(r.Left, r.Top, u);
+        FollowBlockUpdate(r.Right, r.Bottom, u);
+        if (SourceApi::UpdateCount(EditSource()) > 0) {
+            FSelRect = r;
+            if (IsSelectionEmpty(r, FSelType, FOptions.has(TEasyEditorOption::eoReduceBlockSel))) {
+                FSelType = TEasySelType::slNone;
+                FSelRect = TRect{};
+            }
+        } else {
+            SetSelRect(r);
+        }
+    }
+}
+
+int TCustomEasyEdit::AddStoredPosition(QPoint p)
+{
+    const int h = FNextStoredHandle++;
+    FStoredPositions.emplace_back(h, p);
+    return h;
+}
+
+QPoint TCustomEasyEdit::StoredPosition(int handle) const
+{
+    for (const auto &sp : FStoredPositions)
+        if (sp.first == handle)
+            return sp.second;
+    return QPoint(-1, -1);
+}
+
+void TCustomEasyEdit::RemoveStoredPosition(int handle)
+{
+    FStoredPositions.erase(std::remove_if(FStoredPositions.begin(), FStoredPositions.end(),
+                                          [&](const auto &sp) { return sp.first == handle; }),
+                           FStoredPositions.end());
+}
+
+// ---------------------------------------------------------------------------
+// Options and settings
+
+void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
+{
+    if (value == FOptions)
+        return;
+    const int oldGutter = FGutter->GetWidth();
+    FOptions = value;
+    tellSourceWhatToKeep();
+    updateScrollBars();
+    recomputeLineNumberWidth();
+    if (FGutter->GetWidth() != oldGutter) {
+        FBackground->Changed();
+        FGutter->Background().Changed();
+    }
+    invalidateAll();
+}
+
+void TCustomEasyEdit::tellSourceWhatToKeep()
+{
+    // The source is only ever told to keep its brackets and special words, never to drop
+    // them: another view of it may still need them.
+    TCustomEasyEditSource *s = EditSource();
+    const bool brackets = FOptions.has(TEasyEditorOption::eoHighlightBrackets);
+    if (brackets && !s->NeedBrackets())
+        s->SetNeedBrackets(true);
+    if ((brackets || FOptions2.has(TEasyEditorOption2::eoHighlightSpecialWords) ||
+         FOptions2.has(TEasyEditorOption2::eoCodeCollapseSpecialWords)) &&
+        !s->NeedSpecialWords())
+        s->SetNeedSpecialWords(true);
+}
+
+void TCustomEasyEdit::SetOptions2(TEasyEditorOptions2 value)
+{
+    if (value == FOptions2)
+        return;
+    FOptions2 = value;
+    tellSourceWhatToKeep();
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetCollapseOptions(TEasyCollapseOptions value)
+{
+    if (value == FCollapseOptions)
+        return;
+    FCollapseOptions = value;
+    SourceApi::SetUseCollapsingMarks(EditSource(),
+                                     value.has(TEasyCollapseOption::coPaintCollapsedButtons));
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetBlockSelMode(TEasyBlockSelMode value)
+{
+    FBlockSelMode = value;
+    SetSelection(FSelRect, FSelType);
+}
+
+void TCustomEasyEdit::SetBorderColor(TColor value)
+{
+    if (value == FBorderColor)
+        return;
+    FBorderColor = value;
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetBorderStyle(TBorderStyle value)
+{
+    FBorderStyle = value;
+    setFrameShape(value == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TCustomEasyEdit::SetColor(TColor value)
+{
+    if (value == FColor)
+        return;
+    FColor = value;
+    if (TCustomEasyParser *p = Parser())
+        SourceApi::ParserColorChanged(p, value);
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetFont(const QFont &value)
+{
+    FFont = value;
+    QAbstractScrollArea::setFont(FFont);
+    DoFontChange();
+}
+
+void TCustomEasyEdit::DoFontChange()
+{
+    FPainter->FontChanged();
+    recomputeLineNumberWidth(true);
+    updateScrollBars();
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetDrawLineBookmarks(bool value)
+{
+    if (value == FDrawLineBookmarks)
+        return;
+    FDrawLineBookmarks = value;
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetHideCaret(bool value)
+{
+    FHideCaret = value;
+    UpdateCaret();
+}
+
+void TCustomEasyEdit::SetHideScrollBars(bool value)
+{
+    if (value == FHideScrollBars)
+        return;
+    FHideScrollBars = value;
+    updateScrollBars();
+}
+
+void TCustomEasyEdit::SetHideSelection(bool value)
+{
+    if (value == FHideSelection)
+        return;
+    FHideSelection = value;
+    InvalidateSelection(FSelRect, FSelType);
+}
+
+void TCustomEasyEdit::SetMaxScrollPos(int value)
+{
+    value = std::max(0, value);
+    if (value == FMaxScrollPos)
+        return;
+    FMaxScrollPos = value;
+    updateScrollBars();
+}
+
+void TCustomEasyEdit::SetPageType(TEasyPageType value)
+{
+    if (value == FPageType)
+        return;
+    FPageType = value;
+    PageTypeChanged();
+    EditSource()->SetUsePages(value != TEasyPageType::ptNormal);
+}
+
+void TCustomEasyEdit::PageTypeChanged()
+{
+    FBackground->Changed();
+    FGutter->Background().Changed();
+    if (IsActiveEdit())
+        EnsureCaretVisible();
+    updateScrollBars();
+    invalidateAll();
+}
+
+void TCustomEasyEdit::SetScrollBars(TScrollStyle value)
+{
+    FScrollBars = value;
+    const bool h = value == TScrollStyle::ssHorizontal || value == TScrollStyle::ssBoth;
+    const bool v = value == TScrollStyle::ssVertical || value == TScrollStyle::ssBoth;
+    const Qt::ScrollBarPolicy on = FHideScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    setHorizontalScrollBarPolicy(h ? on : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(v ? on : Qt::ScrollBarAlwaysOff);
+    updateScrollBars();
+}
+
+void TCustomEasyEdit::SetUseGlobalSettings(bool value)
+{
+    if (value == FUseGlobalSettings)
+        return;
+    FUseGlobalSettings = value;
+    // The shared settings registry holds no object that serves an editor, so nothing
+    // is applied.
+}
+
+bool TCustomEasyEdit::SettingsQuery(TEasySettingsQuery q) const
+{
+    const TEasySourceOptions o = SourceOptions();
+    switch (q) {
+    case TEasySettingsQuery::LiveSpell:
+        return ((o)&srLiveSpell);
+    case TEasySettingsQuery::HighlightUrls:
+        return ((o)&srHighlightUrls);
+    case TEasySettingsQuery::AllowHiddenLines:
+        return ((o)&srAllowHiddenLines);
+    case TEasySettingsQuery::PagesShown:
+        return FPageType != TEasyPageType::ptNormal;
+    case TEasySettingsQuery::HasSelection:
+        return FSelType != TEasySelType::slNone;
+    case TEasySettingsQuery::HasSearchRect:
+        return !IsNullRect(FSearchRect);
+    }
+    return false;
+}
+
+void TCustomEasyEdit::SettingsAction(TEasySettingsAction a)
+{
+    switch (a) {
+    case TEasySettingsAction::Repaint:
+    case TEasySettingsAction::RepaintMinimap:
+    case TEasySettingsAction::LayoutPages:
+    case TEasySettingsAction::ApplyRulers:
+        invalidateAll();
+        break;
+    case TEasySettingsAction::LayoutLineNumbers:
+        recomputeLineNumberWidth(true);
+        invalidateAll();
+        break;
+    case TEasySettingsAction::RepaintBackgrounds:
+        if (FBackground)
+            FBackground->Changed();
+        if (FGutter)
+            FGutter->Background().Changed();
+        break;
+    case TEasySettingsAction::RepaintSelection:
+        InvalidateSelection(FSelRect, FSelType);
+        break;
+    case TEasySettingsAction::RepaintSearchRect:
+        InvalidateSelection(FSearchRect, TEasySelType::slStream);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void TCustomEasyEdit::AdjustSelType(TEasySelType &selType) const
+{
+    selType = editor::AdjustSelType(selType, FBlockSelMode, FWordWrap);
+}
+
+void TCustomEasyEdit::SetSelection(const TRect &rect, TEasySelType type)
+{
+    AdjustSelType(type);
+    if (type == FSelType && rect == FSelRect)
+        return;
+    InvalidateSelection(FSelRect, FSelType);
+    if (CanSelect()) {
+        FSelRect = rect;
+        FSelType = type;
+        if (IsSelectionEmpty(rect, type, FOptions.has(TEasyEditorOption::eoReduceBlockSel))) {
+            FSelType = TEasySelType::slNone;
+        } else if (type == TEasySelType::slStream && !((SourceOptions()) & srBeyondEol) &&
+                   rect.Top == rect.Bottom) {
+            // Without positions past the line end, a selection that starts at the end
+            // holds nothing.
+            const int len = int(PaintLineText(rect.Top).size());
+            if (rect.Left >= len && rect.Right > rect.Left)
+                FSelType = TEasySelType::slNone;
+        }
+    } else {
+        FSelType = TEasySelType::slNone;
+    }
+    if (FSelType == TEasySelType::slNone) {
+        FSelRect = TRect{};
+        FLineEnd.FTopLeft = FLineEnd.FBottomRight = false;
+    }
+    InvalidateSelection(FSelRect, FSelType);
+    if (SourceApi::UpdateCount(EditSource()) == 0)
+        SelectionChanged();
+}
+
+void TCustomEasyEdit::SetSearchRect(const TRect &value)
+{
+    if (value == FSearchRect)
+        return;
+    InvalidateSelection(FSearchRect, TEasySelType::slStream);
+    FSearchRect = value;
+    InvalidateSelection(FSearchRect, TEasySelType::slStream);
+}
+
+bool TCustomEasyEdit::InsideBlock(int aChar, int aLine) const
+{
+    int from = 0, to = 0;
+    if (FSelType == TEasySelType::slNone)
+        return false;
+    if (FSelType == TEasySelType::slStream)
+        return InsideStream(FSelRect, aChar, aLine);
+    return SelectionRangeOfLine(FSelRect, FSelType, aLine,
+                                FOptions.has(TEasyEditorOption::eoReduceBlockSel), from, to) &&
+           aChar >= from && aChar < to;
+}
+
+bool TCustomEasyEdit::InsideSearchRect(int aChar, int aLine) const
+{
+    if (IsNullRect(FSearchRect))
+        return false;
+    return InsideStream(FSearchRect, aChar, aLine);
+}
+
+bool TCustomEasyEdit::IsSelectionEdge(int aChar, int aLine) const
+{
+    return editor::IsSelectionEdge(FSelRect, FSelType, aChar, aLine);
+}
+
+void TCustomEasyEdit::SelectBlock(bool extend, TEasySelType selType, const bool *lineEnd,
+                                  const std::function<void()> &navigate, QPoint oldPos)
+{
+    AdjustSelType(selType);
+    const TRect current = FSelRect;
+    const bool edge = IsSelectionEdge(oldPos.x(), oldPos.y()) && FSelType != TEasySelType::slNone;
+    ++FSelUpdateCount;
+    if (navigate)
+        navigate();
+    ++FEndOfLineUpdateCount;
+    const QPoint pos = CurrentPosition();
+    const TRect r = ExtendSelection(current, selType, extend, edge, oldPos, pos, FWordWrap);
+    SetSelection(r, selType);
+    --FEndOfLineUpdateCount;
+    --FSelUpdateCount;
+    if (FSelType != TEasySelType::slNone) {
+        if (pos == QPoint(FSelRect.Left, FSelRect.Top))
+            FLineEnd.FTopLeft = FLineEnd.FPos;
+        else if (pos == QPoint(FSelRect.Right, FSelRect.Bottom))
+            FLineEnd.FBottomRight = FLineEnd.FPos;
+        if (lineEnd) {
+            if (oldPos == QPoint(FSelRect.Left, FSelRect.Top))
+                FLineEnd.FTopLeft = *lineEnd;
+            else if (oldPos == QPoint(FSelRect.Right, FSelRect.Bottom))
+                FLineEnd.FBottomRight = *lineEnd;
+        }
+    }
+    InvalidateSelection(FSelRect, FSelType);
+}
+
+void TCustomEasyEdit::InvalidateSelection(const TRect &rect, TEasySelType selType)
+{
+    if (selType == TEasySelType::slNone)
+        return;
+    InvalidateLines(std::min(rect.Top, rect.Bottom), std::max(rect.Top, rect.Bottom));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int TCustomEasyEdit::rowHeight() const
+{
+    return FPainter->GetDefaultLineHeight();
+}
+int TCustomEasyEdit::charWidth() const
+{
+    return FPainter->GetDefaultCharWidth();
+}
+
+int TCustomEasyEdit::LineCount() const
+{
+    return PaintLineCount();
+}
+
+int TCustomEasyEdit::VisibleLineCount() const
+{
+    return std::max(0, viewport()->height() / std::max(1, rowHeight()));
+}
+
+void TCustomEasyEdit::recomputeLineNumberWidth(bool force)
+{
+    const int last = std::max(1, LineCount()) + FLineNumbers->StartFrom();
+    const int digits = std::max(1, int(QString::number(last).size()));
+    if (!force && digits == FLineNumberLength)
+        return;
+    FLineNumberLength = digits;
+    const int old = FLineNumberWidth;
+    FLineNumberWidth = FLineNumbers->Visible() ? FLineNumbers->LeftIndent() + digits * charWidth() +
+                                                     2 * FLineNumbers->Indent()
+                                               : 0;
+    FGutter->SetLineNumbersOnGutter(
+        FLineNumbers->Visible() &&
+        FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter));
+    if (old != FLineNumberWidth)
+        invalidateAll();
+}
+
+QRect TCustomEasyEdit::TextRect() const
+{
+    int left = FGutter->GetWidth();
+    if (FLineNumbers->Visible() &&
+        !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter))
+        left += FLineNumberWidth;
+    left += 2;
+    return QRect(left, 0, std::max(0, viewport()->width() - left), viewport()->height());
+}
+
+QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
+{
+    const QPoint p = FPainter->TextToPixelPoint(textPoint, QPoint(FWindowChar, FWindowLine), false,
+                                                FLineEnd.FPos);
+    const int x = p.x() == MaxInt ? MaxInt : p.x() - FWindowChar * charWidth() + TextRect().x();
+    return QPoint(x, p.y());
+}
+
+QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
+{
+    const int x = pixel.x() - TextRect().x() + FWindowChar * charWidth();
+    return FPainter->PixelToTextPoint(QPoint(x, pixel.y()), QPoint(0, FWindowLine), MaxInt, false,
+                                      false, false, false);
+}
+
+void TCustomEasyEdit::SetWindowLine(int value)
+{
+    value = std::max(0, std::min(value, std::max(0, LineCount() - 1)));
+    if (value == FWindowLine)
+        return;
+    FWindowLine = value;
+    FInScrollUpdate = true;
+    verticalScrollBar()->setValue(value);
+    FInScrollUpdate = false;
+    if (Parser())
+        SourceApi::ParseTo(EditSource(), value + VisibleLineCount() + 100);
+    invalidateAll();
+    if (OnScroll)
+        OnScroll(this, true, 0);
+}
+
+void TCustomEasyEdit::SetWindowChar(int value)
+{
+    value = std::max(0, value);
+    if (value == FWindowChar)
+        return;
+    FWindowChar = value;
+    FInScrollUpdate = true;
+    horizontalScrollBar()->setValue(value);
+    FInScrollUpdate = false;
+    invalidateAll();
+    if (OnScroll)
+        OnScroll(this, false, 0);
+}
+
+void TCustomEasyEdit::EnsureCaretVisible()
+{
+    const QPoint pos = CurrentPosition();
+    const int rows = std::max(1, VisibleLineCount());
+    const int visRow = PaintRealToVisibleLine(pos.y());
+    const int top = PaintRealToVisibleLine(FWindowLine);
+    if (visRow < top)
+        SetWindowLine(pos.y());
+    else if (visRow >= top + rows)
+        SetWindowLine(PaintVisibleToRealLine(visRow - rows + 1));
+    const int cols = std::max(1, TextRect().width() / std::max(1, charWidth()));
+    if (pos.x() < FWindowChar)
+        SetWindowChar(pos.x());
+    else if (pos.x() >= FWindowChar + cols)
+        SetWindowChar(pos.x() - cols + 1);
+}
+
+void TCustomEasyEdit::updateScrollBars()
+{
+    FInScrollUpdate = true;
+    QScrollBar *v = verticalScrollBar();
+    v->setRange(0, std::max(0, LineCount() - (FHideScrollBars ? VisibleLineCount() : 1)));
+    v->setPageStep(std::max(1, VisibleLineCount()));
+    v->setValue(FWindowLine);
+    QScrollBar *h = horizontalScrollBar();
+    h->setRange(0, FMaxScrollPos);
+    h->setPageStep(std::max(1, TextRect().width() / std::max(1, charWidth())));
+    h->setValue(FWindowChar);
+    FInScrollUpdate = false;
+}
+
+void TCustomEasyEdit::scrollContentsBy(int, int)
+{
+    if (FInScrollUpdate)
+        return;
+    SetWindowLine(verticalScrollBar()->value());
+    SetWindowChar(horizontalScrollBar()->value());
+}
+
+void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    FBackground->Changed();
+    FGutter->Background().Changed();
+    updateScrollBars();
+}
+
+void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
+{
+    if (fromLine < 0)
+        fromLine = 0;
+    if (toLine < fromLine)
+        std::swap(fromLine, toLine);
+    const int lh = rowHeight();
+    const int top = (PaintRealToVisibleLine(fromLine) - PaintRealToVisibleLine(FWindowLine)) * lh;
+    const long long bottom = toLine == MaxInt
+                                 ? viewport()->height()
+                                 : (long long)(PaintRealToVisibleLine(toLine) -
+                                               PaintRealToVisibleLine(FWindowLine) + 1) *
+                                       lh;
+    const int t = std::max(0, top);
+    const int b = int(std::min<long long>(bottom, viewport()->height()));
+    if (b > t)
+        viewport()->update(QRect(0, t, viewport()->width(), b - t));
+}
+
+void TCustomEasyEdit::invalidateAll()
+{
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Caret
+
+void TCustomEasyEdit::UpdateCaret()
+{
+    FCaretVisible = true;
+    if (hasFocus() && !FHideCaret)
+        FCaretTimer.start();
+    else
+        FCaretTimer.stop();
+    viewport()->update();
+}
+
+void TCustomEasyEdit::blinkCaret()
+{
+    FCaretVisible = !FCaretVisible;
+    const QPoint p = TextToPixelPoint(CurrentPosition());
+    const QSize sz = FPainter->GetCaretSize();
+    viewport()->update(QRect(p.x() - 1, p.y(), sz.width() + 2, sz.height()));
+}
+
+void TCustomEasyEdit::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    setActiveEdit(EditSource(), this);
+    UpdateCaret();
+    InvalidateSelection(FSelRect, FSelType);
+}
+
+void TCustomEasyEdit::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    UpdateCaret();
+    InvalidateSelection(FSelRect, FSelType);
+}
+
+void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && event->position().x() >= TextRect().x()) {
+        QPoint tp = PixelToTextPoint(event->position().toPoint());
+        tp.setY(std::clamp(tp.y(), 0, std::max(0, LineCount() - 1)));
+        tp.setX(std::max(0, tp.x()));
+        SetCurrentPosition(tp);
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TCustomEasyEdit::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange && font() != FFont) {
+        FFont = font();
+        DoFontChange();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+bool TCustomEasyEdit::PaintFocused() const
+{
+    return hasFocus();
+}
+
+TColor TCustomEasyEdit::PaintBackgroundColor() const
+{
+    if (!isEnabled() && FOptions.has(TEasyEditorOption::eoUseDisabledColor))
+        return FColors->DisabledColor();
+    if (ReadOnly() && FOptions.has(TEasyEditorOption::eoUseReadOnlyColor))
+        return FColors->ReadOnlyColor();
+    return FColor;
+}
+
+void TCustomEasyEdit::paintEvent(QPaintEvent *event)
+{
+    if (FUpdateCount > 0)
+        return;
+    QPainter p(viewport());
+    paintView(p, event->rect());
+}
+
+QImage TCustomEasyEdit::Render()
+{
+    QImage img(viewport()->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintView(p, img.rect());
+    return img;
+}
+
+void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
+{
+    FTabMapLine = -1;
+    const int lh = rowHeight(), cw = charWidth();
+    const QRect text = TextRect();
+    const int count = LineCount();
+    const int firstRow = PaintRealToVisibleLine(FWindowLine);
+    const int rows = area.bottom() / lh + 1;
+    if (Parser() || SourceApi::LiveSpellActive(EditSource()))
+        SourceApi::ParseTo(EditSource(), PaintVisibleToRealLine(firstRow + rows));
+
+    paintGutter(p, area, firstRow, firstRow + rows);
+
+    // A background picture or gradient lies under the text, which is then drawn over it.
+    const bool picture = FBackground->NeedPaint() && !FBackground->TempBackground().isNull();
+    FPainter->SetPaintBackground(picture);
+    if (picture) {
+        p.save();
+        p.setClipRect(text.intersected(area));
+        p.drawImage(0, 0, FBackground->TempBackground());
+        p.restore();
+    }
+
+    // Text rows.
+    p.save();
+    p.setClipRect(text.intersected(area));
+    FPainter->SetDrawCanvas(&p);
+    auto rec = FPainter->CreatePainterRecord();
+    rec->PageRect = QRect(text.x() - FWindowChar * cw, 0, text.width() + FWindowChar * cw,
+                          viewport()->height());
+    rec->PaintRect = area.intersected(text);
+    rec->LinesRect = text;
+    rec->PageStartLine = FWindowLine;
+    FPainter->InitPainterRecord(*rec);
+    FPainter->SetCurPainterRecord(rec.get());
+    const int colX = text.x() - FWindowChar * cw;
+    const TColor bg = PaintBackgroundColor();
+    for (int r = area.top() / lh; r < rows; ++r) {
+        const int line = PaintVisibleToRealLine(firstRow + r);
+        const QRect rowRect(colX, r * lh, text.right() + 1 - colX, lh);
+        if (line >= count || line < 0) {
+            p.fillRect(QRect(text.x(), r * lh, text.width(), lh), toQColor(bg));
+            continue;
+        }
+        FPainter->PaintLine(0, line, PaintLineText(line), QString(), rowRect, true);
+    }
+    FPainter->SetCurPainterRecord(nullptr);
+
+    if (FOptions.has(TEasyEditorOption::eoPaintMargin)) {
+        const int x = colX + FMargin->Position() * cw;
+        if (x >= text.x() && x <= text.right()) {
+            p.setPen(FMargin->Pen().toQPen());
+            p.drawLine(x, area.top(), x, area.bottom());
+        }
+    }
+
+    // Our own caret: a bar (or a block in overwrite mode), blinking while focused.
+    if (!FHideCaret && hasFocus() && FCaretVisible) {
+        const QPoint cp = TextToPixelPoint(CurrentPosition());
+        const QSize sz = FPainter->GetCaretSize();
+        if (cp.x() >= text.x() && cp.x() != MaxInt) {
+            if (sz.width() > 2) {
+                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                p.fillRect(QRect(cp, sz), Qt::white);
+            } else {
+                p.fillRect(QRect(cp, sz), toQColor(FFontColor));
+            }
+        }
+    }
+    p.restore();
+}
+
+void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, int lastRow)
+{
+    const int lh = rowHeight(), cw = charWidth();
+    const int gw = FGutter->GetWidth();
+    const QRect text = TextRect();
+    const bool numbersOnGutter =
+        FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter);
+    const int count = LineCount();
+
+    if (gw > 0) {
+        const QRect g(0, 0, gw, viewport()->height());
+        if (!FGutter->Background().TempBackground().isNull() && FGutter->Background().NeedPaint())
+            p.drawImage(0, 0, FGutter->Background().TempBackground());
+        else
+            p.fillRect(g, FGutter->Brush().toQBrush());
+        DrawDividerLine(p, QRect(0, 0, gw, viewport()->height() - 1), gw - 2,
+                        FGutter->Pen().toQPen(), FGutter->BackColor());
+    }
+    if (FLineNumbers->Visible()) {
+        const int left = numbersOnGutter ? 0 : gw;
+        const int width = numbersOnGutter ? std::max(gw, FLineNumberWidth) - 2 : FLineNumberWidth;
+        if (!numbersOnGutter)
+            p.fillRect(QRect(left, 0, width, viewport()->height()),
+                       toQColor(FLineNumbers->BackColor()));
+        auto &painter = static_cast<TEasyPainter &>(*FPainter);
+        const QColor numberColor = toQColor(FLineNumbers->Color());
+        for (int r = firstRow; r < lastRow; ++r) {
+            const int line = PaintVisibleToRealLine(r);
+            if (line >= count &&
+                !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
+                break;
+            const QString n = QString::number(line + 1 + FLineNumbers->StartFrom());
+            const int y = (r - firstRow) * lh;
+            int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
+            if (FLineNumbers->Alignment() == TEasyLineNumbersAlignment::lnRight)
+                x = left + width - FLineNumbers->Indent() - int(n.size()) * cw;
+            painter.DrawPlainText(p, x, y, n, numberColor);
+        }
+    }
+    // Line-style images on the gutter.
+    if (gw > 0) {
+        for (int r = firstRow; r < lastRow; ++r) {
+            const int line = PaintVisibleToRealLine(r);
+            if (line >= count)
+                break;
+            const int st = PaintLineStyle(line);
+            if (st < 0 || st >= FLineStyles->Count())
+                continue;
+            const int img = FLineStyles->Items(st)->ImageIndex();
+            if (img >= 0 && img < FGutter->Images().size())
+                p.drawImage(FGutter->Indent() + 1, (r - firstRow) * lh, FGutter->Images()[img]);
+        }
+    }
+    // The strip between gutter and text.
+    p.fillRect(QRect(text.x() - 2, 0, 2, viewport()->height()), toQColor(PaintBackgroundColor()));
+    (void)area;
+}
+
+// ---------------------------------------------------------------------------
+// Paint host: what the painter reads of the document
+
+int TCustomEasyEdit::PaintLineCount() const
+{
+    return SourceApi::LineCount(EditSource());
+}
+
+QString TCustomEasyEdit::PaintLineText(int line) const
+{
+    return SourceApi::ShownLine(EditSource(), line);
+}
+
+std::uint16_t TCustomEasyEdit::PaintTokenStyle(int line, int column) const
+{
+    TCustomEasyEditSource *s = EditSource();
+    if (!s->NeedTabs())
+        return s->Strings().GetData(line, column + 1);
+    // Columns are read left to right along a row: map the whole line once instead of
+    // resolving the tabs again for every character.
+    if (FTabMapLine != line) {
+        FTabMap.clear();
+        const QStringView raw = s->Strings().LineView(line);
+        TTabStopList &tabs = s->TabStopList();
+        int col = 0;
+        for (int i = 0; i < raw.size(); ++i) {
+            const int next = raw[i] == u'\t' ? std::max(col + 1, tabs.Get(col)) : col + 1;
+            for (; col < next; ++col)
+                FTabMap.push_back(i);
+        }
+        FTabMapLine = line;
+    }
+    if (column < 0 || column >= int(FTabMap.size()))
+        return NoTokenCode;
+    return s->Strings().GetData(line, FTabMap[size_t(column)] + 1);
+}
+
+int TCustomEasyEdit::PaintLineStyle(int line) const
+{
+    return SourceApi::LineStyleOf(EditSource(), line);
+}
+
+bool TCustomEasyEdit::PaintLineReadOnly(int line) const
+{
+    return SourceApi::LineReadOnly(EditSource(), line);
+}
+
+QVector<int> TCustomEasyEdit::PaintBookmarkColumns(int line) const
+{
+    return SourceApi::BookmarkColumns(EditSource(), line);
+}
+
+bool TCustomEasyEdit::PaintLiveSpell() const
+{
+    return SourceApi::LiveSpellActive(EditSource());
+}
+
+bool TCustomEasyEdit::PaintHighlightUrls() const
+{
+    return ((SourceOptions()) & srHighlightUrls);
+}
+
+bool TCustomEasyEdit::PaintAllowHiddenLines() const
+{
+    return ((SourceOptions()) & srAllowHiddenLines);
+}
+
+int TCustomEasyEdit::PaintRealToVisibleLine(int line) const
+{
+    if (!PaintAllowHiddenLines())
+        return line;
+    return SourceApi::RealToVisible(EditSource(), line);
+}
+
+int TCustomEasyEdit::PaintVisibleToRealLine(int row) const
+{
+    if (!PaintAllowHiddenLines())
+        return row;
+    return SourceApi::VisibleToReal(EditSource(), row);
+}
+
+bool TCustomEasyEdit::PaintHasParser() const
+{
+    return Parser() != nullptr;
+}
+
+int TCustomEasyEdit::PaintStyleCount() const
+{
+    TCustomEasyParser *p = Parser();
+    return p ? SourceApi::StyleCount(p) : 0;
+}
+
+bool TCustomEasyEdit::PaintStyleAttributes(int style, TEasyStyleAttr &attr) const
+{
+    TCustomEasyParser *p = Parser();
+    return p && SourceApi::StyleAttributes(p, style, attr);
+}
+
+bool TCustomEasyEdit::PaintSelectionOfLine(int line, int &fromCol, int &toCol) const
+{
+    if (FSelType == TEasySelType::slNone)
+        return false;
+    return SelectionRangeOfLine(FSelRect, FSelType, line,
+                                FOptions.has(TEasyEditorOption::eoReduceBlockSel), fromCol, toCol);
+}
+
+bool TCustomEasyEdit::PaintInSearchRect(int column, int line) const
+{
+    return InsideSearchRect(column, line);
+}
+
+void TCustomEasyEdit::PaintGetDrawStyle(int line, int column, std::uint16_t &style) const
+{
+    DoGetDrawStyle(line, column, style);
+}
+
+bool TCustomEasyEdit::PaintSplitDraw(int line, int column) const
+{
+    return DoSplitDraw(line, column);
+}
+
+void TCustomEasyEdit::DoGetDrawStyle(int line, int aChar, std::uint16_t &style) const
+{
+    if (OnGetDrawStyle)
+        OnGetDrawStyle(const_cast<TCustomEasyEdit *>(this), line, aChar, style);
+}
+
+bool TCustomEasyEdit::DoSplitDraw(int line, int aChar) const
+{
+    bool split = false;
+    if (OnSplitDraw)
+        OnSplitDraw(const_cast<TCustomEasyEdit *>(this), line, aChar, split);
+    return split;
+}
+
+} // namespace editor

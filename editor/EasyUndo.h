@@ -1,0 +1,103 @@
+#pragma once
+// Undo, redo and macro records of the edit source.
+
+#include "editor/EasyClasses.h"
+
+#include <QPoint>
+#include <QString>
+
+namespace editor {
+
+enum TEasyOperation : uint8_t {
+    oprNavigate,
+    oprInsert,
+    oprDelete,
+    oprJoin,
+    oprBreak,
+    oprInsertBlock,
+    oprDeleteBlock,
+    oprInsertObject,
+    oprOther,
+    oprBlockUndo,
+    oprUpdateBlock,
+    oprUpdateData,
+    oprUpdateObject,
+    oprUpdateParagraph,
+    oprUpdateLine,
+    oprUpdateLines,
+    oprMacroNavigating,
+    oprMacroDelete,
+    oprKeyPressDoInsertString,
+    oprMacroSelectBlock,
+    oprMacroProcessBlock,
+    oprMacroSetSelection,
+    oprMacroProcessKey,
+    oprLinesCollapsed,
+};
+
+// The data a record carries, by operation: caret deltas (oprNavigate), the
+// removed text with its codes (oprDelete), previous codes (oprUpdateData), an
+// editor code (macro records), or the caret and a length (only-changes mode).
+struct TEasyUndoData {
+    int DeltaX = 0; // oprNavigate; the editor's code for macro records
+    int DeltaY = 0;
+    QString AString;
+    QString AData;
+    QPoint Pt;
+    int Len = 0;
+    int Sel = 0;
+};
+
+struct TEasyUndoRecord {
+    TEasyOperation Operation;
+    TEasyOperation UpdateKind; // the update during which the record was added
+    uint8_t Grouped;           // added inside an undo group
+    uint8_t First;             // first record of its update
+    uint8_t Class;             // 1 a word character, 2 blanks and controls, 0 otherwise
+    int32_t Value;             // an inserted length kept in the record itself
+    TEasyUndoData *Data;       // owned by the list holding the record; may be null
+};
+
+// A list of records that owns their data.
+class TEasyUndoList : public TEasyRecordList<TEasyUndoRecord> {
+public:
+    ~TEasyUndoList() override { FreeAll(); }
+
+    void Clear() override
+    {
+        FreeAll();
+        TEasyRecordList<TEasyUndoRecord>::Clear();
+    }
+    // Appends a record; the list takes Data.
+    int Push(const TEasyUndoRecord &R) { return Add(&R); }
+    const TEasyUndoRecord &At(int Index) const { return *Get(Index); }
+    const TEasyUndoRecord &Last() const { return *Get(Count() - 1); }
+    // Removes the last record and frees its data.
+    void DropLast()
+    {
+        if (Count() == 0)
+            return;
+        delete Get(Count() - 1)->Data;
+        SetCount(Count() - 1);
+    }
+    // A bare caret move: an oprNavigate record without data.
+    static bool IsBareMove(const TEasyUndoRecord &R)
+    {
+        return R.Operation == oprNavigate && !R.Data;
+    }
+
+    bool UndoOnlyChanges = false;
+    int CurItem = 0; // replay position of a macro
+
+private:
+    void FreeAll()
+    {
+        for (int i = 0; i < Count(); ++i) {
+            TEasyUndoRecord *r = Get(i);
+            delete r->Data;
+            r->Data = nullptr;
+        }
+    }
+};
+
+} // namespace editor
