@@ -56,6 +56,14 @@ public:
     void SetSourceOptions(TEasySourceOptions value);
     QPoint CurrentPosition() const;
     void SetCurrentPosition(QPoint value);
+    // The caret with tab columns resolved to characters.
+    QPoint CharacterPos() const;
+    bool Modified() const;
+    void SetModified(bool value);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    TEasyLineBreak LineBreak() const;
+    void SetLineBreak(TEasyLineBreak value);
     bool Overwrite() const { return OverwriteMode; }
     void SetOverwrite(bool value);
     bool IsActiveEdit() const;
@@ -259,6 +267,7 @@ private:
     void unregisterFrom(TCustomEasyEditSource *source);
     void sourceDestroyed(TCustomEasyEditSource *source);
     void recomputeLineNumberWidth(bool force = false);
+    void tellSourceWhatToKeep();
     void updateScrollBars();
     void paintView(QPainter &p, const QRect &area);
     void paintGutter(QPainter &p, const QRect &area, int firstLine, int lastRow);
@@ -271,6 +280,9 @@ private:
     std::unique_ptr<TCustomEasyEditSource> FInternalEditSource;
     std::vector<SourceWatch *> FWatches; // owned by the receivers the sources keep
     QPoint FLastCaret{0, 0};
+    // Shown column -> character index of one line with tabs, built once per painted line.
+    mutable int FTabMapLine = -1;
+    mutable std::vector<int> FTabMap;
     TCustomEasyEditSource *FEditSource = nullptr;
     TEasyPageType FPageType = TEasyPageType::ptNormal;
     std::unique_ptr<TCustomEasyPainter> FPainter;

@@ -822,6 +822,17 @@ void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool 
     }
 }
 
+void TEasyPainter::DrawPlainText(QPainter &canvas, int x, int top, QStringView text,
+                                 const QColor &color)
+{
+    QPainter *saved = FDrawCanvas;
+    FDrawCanvas = &canvas;
+    const QFont &f = FEdit->PaintFont();
+    drawCells(QRect(x, top, int(text.size()) * GetDefaultCharWidth(), GetDefaultLineHeight()), text,
+              f.bold(), f.italic(), color, false, false);
+    FDrawCanvas = saved;
+}
+
 const QFont &TEasyPainter::styledFont(bool bold, bool italic)
 {
     const int i = (bold ? 1 : 0) | (italic ? 2 : 0);

@@ -266,6 +266,9 @@ public:
                         bool exact) override;
 
     int GetTextWidth(const QString &s) { return int(s.size()) * GetDefaultCharWidth(); }
+    // Text in the editor font's cells at (x, top of row), without any background: used for
+    // the line numbers, which are drawn for every visible row.
+    void DrawPlainText(QPainter &canvas, int x, int top, QStringView text, const QColor &color);
     int GetRowHeight() { return GetDefaultLineHeight(); }
     TIndentPainter &IndentPainter() { return FIndentPainter; }
 

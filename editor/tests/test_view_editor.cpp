@@ -265,3 +265,40 @@ TEST(EditorPaint, HighlightedCssUsesTheStylesColours)
         }
     EXPECT_GE(colours.size(), 2);
 }
+
+TEST(EditorPaint, TabColumnsReadTheTokenOfTheirCharacter)
+{
+    TEasyEdit e;
+    e.SetSourceOptions(e.SourceOptions() | srUseTab);
+    e.SetText("\tx\n");
+    EXPECT_EQ(e.PaintLineText(0), "        x");
+    e.Lines()->PutData(0, 1, 1, 3); // the tab
+    e.Lines()->PutData(0, 2, 1, 7); // the x
+    EXPECT_EQ(e.PaintTokenStyle(0, 0), 3);
+    EXPECT_EQ(e.PaintTokenStyle(0, 7), 3);
+    EXPECT_EQ(e.PaintTokenStyle(0, 8), 7);
+    EXPECT_EQ(e.PaintTokenStyle(0, 9), NoTokenCode);
+}
+
+TEST(EditorBinding, OptionsTellTheSourceWhatToKeepAndColoursReachTheParser)
+{
+    TEasyEditorParser css;
+    css.setObjectName("CSSParser");
+    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    ASSERT_TRUE(InitParserScript(css));
+    TEasyEdit e;
+    e.SetParser(&css);
+    EXPECT_EQ(e.Color(), css.GetDefaultColor()) << "the editor takes the highlighter's colour";
+    e.SetOptions(e.Options() + TEasyEditorOption::eoHighlightBrackets);
+    EXPECT_TRUE(e.EditSource()->NeedBrackets());
+    EXPECT_TRUE(e.EditSource()->NeedSpecialWords());
+    e.SetOptions(e.Options() - TEasyEditorOption::eoHighlightBrackets);
+    EXPECT_TRUE(e.EditSource()->NeedBrackets()) << "never told to drop them";
+
+    e.SetColor(rgb(30, 30, 30));
+    EXPECT_EQ(css.GetDefaultColor(), rgb(30, 30, 30));
+    e.Colors().SetSelBackColor(rgb(1, 2, 3));
+    const int sel = css.Styles().IndexOfName("Active Selection");
+    ASSERT_GE(sel, 0);
+    EXPECT_EQ(css.Styles().Items(sel)->Color(), rgb(1, 2, 3));
+}
