@@ -546,6 +546,16 @@ public:
     void ShowPopupColorHintEx(int color, QPoint point, bool autoHide, bool keepActive);
     void HidePopupHint();
     bool KeepHint() const { return FKeepHint; }
+    void DisplayHintAbove(const QString &s, bool autoHide, QPoint hintPos);
+    void DisplayColorHintAbove(int color, bool autoHide, QPoint hintPos);
+    void StartHintTimer();
+    void StopHintTimer();
+    bool HintTimerActive() const { return FHintTimer.isActive(); }
+    void ShowFoldHint();
+    virtual bool IsCollapsedMarkAt(QPoint clientPoint);
+    bool IsOnCollapsedMark(int line, int startChar, int aChar) const;
+    QPoint CollapseHintPos() const { return FCollapseHintPos; }
+    void SetCollapseHintPos(QPoint p) { FCollapseHintPos = p; }
     bool PopupListHasFocus() const;
     bool HasEditFocus() const;
 
@@ -588,7 +598,10 @@ private:
     bool FInTemplateCallBack = false;
     bool FPopupFlag = false;
     bool FKeepHint = false;
+    bool FCollapsedHint = false;
+    QPoint FCollapseHintPos{0, 0};
     QTimer FAutoCompleteTimer;
+    QTimer FHintTimer;
     // ==== end of auto-complete, popup list, code templates and hints ==================
 };
 

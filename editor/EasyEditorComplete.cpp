@@ -42,6 +42,19 @@ bool IsCodeParamChar(QChar c)
     return c.isSpace() || QStringLiteral(";:,(){}[]<>=\"'").contains(c);
 }
 
+// Plain text inside mini-RTF: backslashes and braces are escaped.
+QString EscapeMiniRtf(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 bool IsWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
@@ -632,6 +645,91 @@ void TCustomEasyEdit::HidePopupHint()
 {
     if (FPopupHint && FPopupHint->Visible())
         FPopupHint->CancelHint();
+    FCollapsedHint = false;
+}
+
+void TCustomEasyEdit::DisplayHintAbove(const QString &text, bool autoHide, QPoint hintPos)
+{
+    const QPoint at = mapToGlobal(TextToPixelPoint(hintPos)) - QPoint(0, DefaultLineHeight());
+    ShowPopupHint(text, at, autoHide);
+}
+
+void TCustomEasyEdit::DisplayColorHintAbove(int color, bool autoHide, QPoint hintPos)
+{
+    const QPoint at = mapToGlobal(TextToPixelPoint(hintPos)) - QPoint(0, 28);
+    ShowPopupColorHint(color, at, autoHide);
+}
+
+void TCustomEasyEdit::StartHintTimer()
+{
+    QObject::disconnect(&FHintTimer, nullptr, nullptr, nullptr);
+    QObject::connect(&FHintTimer, &QTimer::timeout, this, [this] {
+        StopHintTimer();
+        ShowFoldHint();
+    });
+    FHintTimer.start(FHintPause);
+}
+
+void TCustomEasyEdit::StopHintTimer()
+{
+    FHintTimer.stop();
+    HidePopupHint();
+}
+
+bool TCustomEasyEdit::IsOnCollapsedMark(int line, int startChar, int aChar) const
+{
+    const TCustomEasyEditSource *s = EditSource();
+    if (!s->HasOption(srAllowHiddenLines) ||
+        !FCollapseOptions.has(TEasyCollapseOption::coPaintCollapsedButtons) ||
+        !FCollapseOptions.has(TEasyCollapseOption::coShowCollapsedHints))
+        return false;
+    const TEasyStrings &strings = s->Strings();
+    if (line < 0 || line >= strings.Count() || !strings.GetCollapsed(line))
+        return false;
+    const int len = int(strings[line].size());
+    QString mark = strings.GetHiddenMark(line);
+    if (mark.isEmpty())
+        mark = QStringLiteral("...");
+    const int markLen = int(mark.size());
+    if (startChar < 0)
+        return aChar >= len && aChar < len + markLen;
+    return startChar < len + markLen && aChar >= len;
+}
+
+bool TCustomEasyEdit::IsCollapsedMarkAt(QPoint clientPoint)
+{
+    const QPoint p = PixelToTextPoint(clientPoint);
+    if (!IsOnCollapsedMark(p.y(), -1, p.x()))
+        return false;
+    FCollapseHintPos = p;
+    FCollapsedHint = true;
+    return true;
+}
+
+void TCustomEasyEdit::ShowFoldHint()
+{
+    const TEasyStrings &strings = EditSource()->Strings();
+    const int folded = FCollapseHintPos.y();
+    if (folded < 0 || folded >= strings.Count())
+        return;
+    const int level = strings.GetHiddenLevel(folded);
+    QStringList lines;
+    for (int i = folded + 1; i < strings.Count(); ++i) {
+        if (strings.GetLineVisible(i) || strings.GetHiddenLevel(i) < level)
+            break;
+        if (lines.size() == 20) {
+            lines.last() += QStringLiteral("...");
+            break;
+        }
+        lines << strings[i];
+    }
+    if (lines.isEmpty())
+        return;
+    const QPoint at =
+        mapToGlobal(TextToPixelPoint(FCollapseHintPos) + QPoint(0, DefaultLineHeight()));
+    // The lines are shown as text, never read as formatting.
+    ShowPopupHint(EscapeMiniRtf(lines.join(QStringLiteral("\r\n"))), at, false);
+    FCollapsedHint = true;
 }
 
 bool TCustomEasyEdit::PopupListHasFocus() const

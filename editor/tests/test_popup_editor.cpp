@@ -212,3 +212,44 @@ TEST_F(EditorPopup, SchedulingRules)
     edit.HidePopupHint();
     EXPECT_FALSE(edit.PopupHint()->Visible());
 }
+
+TEST_F(EditorPopup, FoldHintShowsTwentyHiddenLines)
+{
+    QStringList text{QStringLiteral("a {")};
+    for (int i = 1; i <= 30; ++i)
+        text << QStringLiteral("  line%1 {x}").arg(i);
+    text << QStringLiteral("}");
+    setText(text.join(QStringLiteral("\r\n")), 0, 0);
+    TCustomEasyEditSource *s = edit.EditSource();
+    s->SetOptions(s->Options() | srAllowHiddenLines);
+    edit.SetCollapseOptions(
+        {TEasyCollapseOption::coPaintCollapsedButtons, TEasyCollapseOption::coShowCollapsedHints});
+    TEasyStrings &st = s->Strings();
+    st.SetHideLines(true);
+    st.SetCollapsed(0, true);
+    for (int i = 1; i <= 30; ++i)
+        st.SetLineVisible(i, false);
+
+    // The mark follows the line's text: "a {" is 3 long, "..." 3 more.
+    struct {
+        int startChar, aChar;
+        bool on;
+    } cases[] = {{-1, 2, false}, {-1, 3, true}, {-1, 5, true}, {-1, 6, false},
+                 {0, 3, true},   {0, 2, false}, {6, 9, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(edit.IsOnCollapsedMark(0, c.startChar, c.aChar), c.on)
+            << c.startChar << "," << c.aChar;
+    EXPECT_FALSE(edit.IsOnCollapsedMark(1, -1, 20));
+
+    edit.SetCollapseHintPos(QPoint(3, 0));
+    edit.ShowFoldHint();
+    TEasyHint *hint = edit.PopupHint();
+    ASSERT_TRUE(hint->Visible());
+    EXPECT_FALSE(hint->AutoHide);
+    EXPECT_EQ(hint->HintWindow()->LineCount(), 20);
+    const QStringList shownLines = hint->Caption().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(shownLines.last(), QStringLiteral("  line20 \\{x\\}..."));
+
+    edit.StopHintTimer();
+    EXPECT_FALSE(hint->Visible());
+}
