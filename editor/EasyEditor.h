@@ -521,6 +521,12 @@ public:
     QPoint AutoCompletePosEnd() const { return FAutoCompletePosEnd; }
     bool PopupWindowVisible() const { return FPopupFlag; }
     bool InTemplateCallBack() const { return FInTemplateCallBack; }
+    // Drops the parsed items kept for the next filtered list.
+    void DestroyRtfCopy()
+    {
+        FAcItemsRtfCopy1.reset();
+        FAcItemsRtfStrings.clear();
+    }
 
     void ShowPopupListBox(const QStringList &strings, bool useCurrentPos, bool filterStrings,
                           const std::vector<int> &objects = {});
