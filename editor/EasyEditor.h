@@ -11,6 +11,7 @@
 #include "editor/EasyEditorTypes.h"
 #include "editor/EasyKeys.h"
 #include "editor/EasyPainter.h"
+#include "editor/EasyTemplates.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -375,7 +376,7 @@ public:
     // Commands whose work belongs to the search, template and bracket features; they do
     // nothing until those features override them.
     virtual void FindNext(std::uint8_t code) { (void)code; }
-    virtual void ShowCodeTemplates(std::uint8_t code) { (void)code; }
+    virtual void ShowCodeTemplates(std::uint8_t code); // EasyEditorComplete.cpp
     virtual void FindBracket(std::uint8_t code) { (void)code; }
     virtual void InitIncrementalSearch(std::uint8_t code) { (void)code; }
     // Runs one of the editor's dialogs (find 26/68, replace 27/69-71, go to line 28);
@@ -506,6 +507,114 @@ private:
     int FFirstScrollLine = -1;
     int FLastScrollLine = -1;
     // ==== end of keyboard, navigation, blocks and typing ==============================
+
+    // ==== Auto-complete, popup list, code templates and hints ========================
+    // (EasyEditorComplete.cpp)
+public:
+    using TAutoCompleteEvent = std::function<void(TCustomEasyEdit *, QStringList &strings,
+                                                  QChar key, bool &allowPopup, bool &filter)>;
+    using TDisplayHintEvent =
+        std::function<void(TCustomEasyEdit *, QString &s, QChar key, bool &allowPopup)>;
+    using TBeforeInsertPopupEvent =
+        std::function<void(TCustomEasyEdit *, QString &s, bool &updatePos)>;
+
+    TEasyListBox *PopupListBox();
+    TEasyHint *PopupHint();
+    TEasyPopupWindow &PopupWindow() { return *FPopupWindow; }
+    TEasyCodeTemplates &CodeTemplates() { return *FCodeTemplates; }
+    QPoint AutoCompletePos() const { return FAutoCompletePos; }
+    void SetAutoCompletePos(QPoint p) { FAutoCompletePos = p; }
+    QPoint AutoCompletePosEnd() const { return FAutoCompletePosEnd; }
+    bool PopupWindowVisible() const { return FPopupFlag; }
+    bool InTemplateCallBack() const { return FInTemplateCallBack; }
+    // Drops the parsed items kept for the next filtered list.
+    void DestroyRtfCopy()
+    {
+        FAcItemsRtfCopy1.reset();
+        FAcItemsRtfStrings.clear();
+    }
+
+    void ShowPopupListBox(const QStringList &strings, bool useCurrentPos, bool filterStrings,
+                          const std::vector<int> &objects = {});
+    void HidePopupListBox();
+    void ExecAutoComplete(QChar key);
+    void ExecAutoCompleteNow(QChar key);
+    void StartAutoCompleteTimer();
+    void StopAutoCompleteTimer();
+    bool AutoCompleteTimerActive() const;
+    virtual bool DoAutoComplete();
+    void FilterPopupList(TEasyListBox *listBox);
+    int FindPopupItem(const QStringList &strings, const QString &word);
+    void SizePopupList(TEasyListBox *listBox);
+    void PopupListKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void PopupListKeyPress(QObject *sender, QChar &key);
+    void PopupListClick(QObject *sender);
+    void AcceptPopupChoice(QWidget *sender, bool accept);
+    void TemplatesCustomSort();
+    void InsertTemplate(int index);
+    void ShowPopupHint(const QString &s, QPoint point, bool autoHide);
+    void ShowPopupHintEx(const QString &s, QPoint point, bool autoHide, bool keepActive);
+    void ShowPopupColorHint(int color, QPoint point, bool autoHide);
+    void ShowPopupColorHintEx(int color, QPoint point, bool autoHide, bool keepActive);
+    void HidePopupHint();
+    bool KeepHint() const { return FKeepHint; }
+    void DisplayHintAbove(const QString &s, bool autoHide, QPoint hintPos);
+    void DisplayColorHintAbove(int color, bool autoHide, QPoint hintPos);
+    void StartHintTimer();
+    void StopHintTimer();
+    bool HintTimerActive() const { return FHintTimer.isActive(); }
+    void ShowFoldHint();
+    virtual bool IsCollapsedMarkAt(QPoint clientPoint);
+    bool IsOnCollapsedMark(int line, int startChar, int aChar) const;
+    QPoint CollapseHintPos() const { return FCollapseHintPos; }
+    void SetCollapseHintPos(QPoint p) { FCollapseHintPos = p; }
+    bool PopupListHasFocus() const;
+    bool HasEditFocus() const;
+
+    TAutoCompleteEvent OnAutoComplete;
+    TDisplayHintEvent OnDisplayHint;
+    TBeforeInsertPopupEvent OnBeforeInsertPopup;
+    std::function<void(TCustomEasyEdit *)> OnAfterInsertPopup;
+    std::function<void(TCustomEasyEdit *)> OnPopupClosed;
+    std::function<void(TCustomEasyEdit *)> OnPopupDropped;
+    std::function<void(QObject *)> OnPopupListChanged;
+    std::function<void(TCustomEasyEdit *, QString &word)> OnGetACWord;
+    std::function<void(TCustomEasyEdit *, const QStringList &strings, const QString &word,
+                       int &index, bool &handled)>
+        OnFindStringInPopup;
+    std::function<void(TCustomEasyEdit *, QPoint &hintPos)> OnGetHintPos;
+    std::function<void(QObject *, int &key, Qt::KeyboardModifiers shift)> OnPopupKeyDown;
+
+protected:
+    virtual void DoBeforeInsertPopup(QString &s, bool &updatePos);
+    virtual void DoAfterInsertPopup();
+    virtual void DoPopupClosed();
+    virtual void DoPopupDropped();
+    virtual void DoGetHintPos(QPoint &hintPos);
+    virtual bool DoFindStringInPopup(const QStringList &strings, const QString &word, int &index);
+
+private:
+    QString WordForPopup() const;
+    void SelectWordForTemplate();
+    int DefaultLineHeight() const;
+
+    std::unique_ptr<TEasyListBox> FPopupListBox;
+    std::unique_ptr<TEasyHint> FPopupHint;
+    std::unique_ptr<TEasyPopupWindow> FPopupWindow = std::make_unique<TEasyPopupWindow>();
+    std::unique_ptr<TEasyCodeTemplates> FCodeTemplates = std::make_unique<TEasyCodeTemplates>();
+    std::unique_ptr<TEasyRtfList> FAcItemsRtfCopy1;
+    QStringList FAcItemsRtfStrings; // the items FAcItemsRtfCopy1 was parsed from
+    QPoint FAutoCompletePos{0, 0};
+    QPoint FAutoCompletePosEnd{0, 0};
+    QChar FAutoCompleteChar;
+    bool FInTemplateCallBack = false;
+    bool FPopupFlag = false;
+    bool FKeepHint = false;
+    bool FCollapsedHint = false;
+    QPoint FCollapseHintPos{0, 0};
+    QTimer FAutoCompleteTimer;
+    QTimer FHintTimer;
+    // ==== end of auto-complete, popup list, code templates and hints ==================
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

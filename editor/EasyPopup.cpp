@@ -1,6 +1,7 @@
 #include "editor/EasyPopup.h"
 
 #include "editor/EasyFontMan.h"
+#include "editor/EasyRtfImport.h"
 #include "platform/ColorPalette.h"
 
 #include <QApplication>
@@ -80,8 +81,29 @@ TEasyRtfList CopyRtfList(const TEasyRtfList &list)
     return copy;
 }
 
-const QFont &TEasyRtfFontManager::FindFont(const QString &name, int size, TFontStyles style,
-                                           int color)
+static TFontStyles toFontStyles(quint8 bits)
+{
+    TFontStyles s;
+    if (bits & TEasyRtfInfo::Bold)
+        s += fsBold;
+    if (bits & TEasyRtfInfo::Italic)
+        s += fsItalic;
+    if (bits & TEasyRtfInfo::Underline)
+        s += fsUnderline;
+    if (bits & TEasyRtfInfo::StrikeOut)
+        s += fsStrikeOut;
+    return s;
+}
+
+static quint8 toStyleBits(TFontStyles s)
+{
+    return quint8((s.contains(fsBold) ? TEasyRtfInfo::Bold : 0) |
+                  (s.contains(fsItalic) ? TEasyRtfInfo::Italic : 0) |
+                  (s.contains(fsUnderline) ? TEasyRtfInfo::Underline : 0) |
+                  (s.contains(fsStrikeOut) ? TEasyRtfInfo::StrikeOut : 0));
+}
+
+const QFont &TEasyRtfFontManager::FindFont(const QString &name, int size, quint8 style, int color)
 {
     for (const auto &e : FFontList)
         if (e->Size == size && e->Style == style && e->Color == color && e->Name == name)
@@ -89,7 +111,7 @@ const QFont &TEasyRtfFontManager::FindFont(const QString &name, int size, TFontS
     TEasyFont f;
     f.Name = name;
     f.Size = size;
-    f.Style = style;
+    f.Style = toFontStyles(style);
     f.Color = color;
     FFontList.push_back(std::make_unique<Entry>(Entry{name, size, style, color, f.toQFont()}));
     return FFontList.back()->Font;
@@ -120,7 +142,8 @@ void TEasyRtfPainter::ParseText(const QString &text, TCustomEasyEditorAttributes
 {
     if (!FInfo)
         return;
-    const QFont &font = FFontManager->FindFont(a->Name(), a->Size(), a->Style(), a->Color());
+    const QFont &font =
+        FFontManager->FindFont(a->Name(), a->Size(), toStyleBits(a->Style()), a->Color());
     auto run = std::make_unique<TEasyRtfInfo>();
     const TEasyFontInfo *info = nullptr;
     run->Width =
@@ -132,7 +155,7 @@ void TEasyRtfPainter::ParseText(const QString &text, TCustomEasyEditorAttributes
     run->NaturalWidth = run->Width;
     run->FColor = a->BkColor();
     run->FFontColor = a->Color();
-    run->FStyle = a->Style();
+    run->FStyle = toStyleBits(a->Style());
     run->FString = text;
 
     FInfo->Width += run->Width;
@@ -245,10 +268,10 @@ void TEasyRtfPainter::PaintToCanvas(QPainter &canvas, const QRect &rect, bool im
     QFont font = canvas.font();
     int left = area.left();
     for (const TEasyRtfInfo *r = header->Next.get(); r; r = r->Next.get()) {
-        font.setBold(r->FStyle.contains(fsBold));
-        font.setItalic(r->FStyle.contains(fsItalic));
-        font.setUnderline(r->FStyle.contains(fsUnderline));
-        font.setStrikeOut(r->FStyle.contains(fsStrikeOut));
+        font.setBold(r->HasStyle(TEasyRtfInfo::Bold));
+        font.setItalic(r->HasStyle(TEasyRtfInfo::Italic));
+        font.setUnderline(r->HasStyle(TEasyRtfInfo::Underline));
+        font.setStrikeOut(r->HasStyle(TEasyRtfInfo::StrikeOut));
         canvas.setFont(font);
         QColor color;
         if (selected)
@@ -570,8 +593,21 @@ void TEasyListBox::keyPressEvent(QKeyEvent *e)
     int key = e->key();
     if (OnKeyDown)
         OnKeyDown(this, key, e->modifiers());
-    if (key == 0)
-        return; // handled by the owner
+    const QString text = e->text();
+    auto typeText = [this, &text] {
+        if (!OnKeyPress)
+            return;
+        for (QChar c : text) {
+            QChar ch = c;
+            OnKeyPress(this, ch);
+        }
+    };
+    if (key == 0) {
+        // The owner took the key; the characters it types still arrive, as
+        // they would after a key-down whose key was cleared.
+        typeText();
+        return;
+    }
     const int page = std::max(1, viewport()->height() / FNodeHeight);
     const int cur = FFocused;
     switch (key) {
@@ -593,16 +629,9 @@ void TEasyListBox::keyPressEvent(QKeyEvent *e)
     case Qt::Key_End:
         FocusRow(FNodeCount - 1);
         break;
-    default: {
-        const QString text = e->text();
-        if (OnKeyPress && !text.isEmpty()) {
-            for (QChar c : text) {
-                QChar ch = c;
-                OnKeyPress(this, ch);
-            }
-        }
+    default:
+        typeText();
         break;
-    }
     }
 }
 

@@ -5,8 +5,7 @@
 // controls colour and embolden parts of an item. A lone "|" in an item is an
 // invisible column separator that lines the items up in columns.
 
-#include "editor/EasyRtf.h"
-#include "editor/EasyRtfImport.h"
+#include "platform/ColorPalette.h"
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -23,6 +22,9 @@ class QPainter;
 
 namespace editor {
 
+class TEasyRtfImporter;
+class TCustomEasyEditorAttributes;
+
 // Pixels per inch of the primary screen (96 without a screen).
 int EasyScreenPPI();
 // The width of the tab column SimulateTab widens the first run to.
@@ -31,12 +33,15 @@ int EasyTabColumnWidth();
 // One element of a parsed mini-RTF string. The first element of a chain is a
 // header whose sizes are the totals of the runs that follow it.
 struct TEasyRtfInfo {
+    // Bits of FStyle.
+    enum : quint8 { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+
     int Width = 0;
     int Height = 0;
     int BaseLine = 0;
     int FColor = 0;
     int FFontColor = 0;
-    TFontStyles FStyle;
+    quint8 FStyle = 0; // font style bits
     QString FString;
     int ImageIndex = 0;
     std::unique_ptr<TEasyRtfInfo> Next;
@@ -50,6 +55,7 @@ struct TEasyRtfInfo {
     // Frees the chain without recursing once per element.
     ~TEasyRtfInfo();
 
+    bool HasStyle(quint8 style) const { return (FStyle & style) != 0; }
     bool IsSeparator() const { return FString == QLatin1String("|"); }
 };
 using TEasyRtfChain = std::unique_ptr<TEasyRtfInfo>;
@@ -62,14 +68,14 @@ TEasyRtfList CopyRtfList(const TEasyRtfList &list);
 // Keeps one font for each combination of name, size, style and colour.
 class TEasyRtfFontManager {
 public:
-    const QFont &FindFont(const QString &name, int size, TFontStyles style, int color);
+    const QFont &FindFont(const QString &name, int size, quint8 style, int color);
     int Count() const { return int(FFontList.size()); }
 
 private:
     struct Entry {
         QString Name;
         int Size;
-        TFontStyles Style;
+        quint8 Style;
         int Color;
         QFont Font;
     };
@@ -83,7 +89,7 @@ public:
     TEasyRtfPainter &operator=(const TEasyRtfPainter &) = delete;
     ~TEasyRtfPainter();
 
-    void AssignFont(const QFont &font, int color = clWindowText);
+    void AssignFont(const QFont &font, int color = platform::clWindowText);
     TEasyRtfInfo *AddRtfString(const QString &s);
     TEasyRtfInfo *InsertRtfString(int index, const QString &s);
     void DeleteRtfString(int index);
@@ -265,7 +271,7 @@ protected:
 
 private:
     TEasyHintWindowMode FMode = ehwmHint;
-    int FHintColor = clWhite;
+    int FHintColor = platform::clWhite;
     bool FDisableUpdate = false;
     QString FText;
     QStringList FStrings;

@@ -39,7 +39,7 @@ TEST(MiniRtfPainter, BoldGroupMakesOneRunReadableByOffset)
     auto r = runs(h);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]->FString, QStringLiteral("Choose Font... "));
-    EXPECT_TRUE(r[0]->FStyle.contains(fsBold));
+    EXPECT_TRUE(r[0]->HasStyle(TEasyRtfInfo::Bold));
     EXPECT_TRUE(h->FString.isEmpty());
     EXPECT_EQ(h->Width, r[0]->Width);
     EXPECT_GT(h->Width, 0);

@@ -157,7 +157,7 @@ TEST(CodeTemplateList, ItemTextShowsNameInItsOwnBoldColumn)
     const TEasyRtfInfo *last = h;
     while (last->Next)
         last = last->Next.get();
-    EXPECT_TRUE(last->FStyle.contains(fsBold));
+    EXPECT_TRUE(last->HasStyle(TEasyRtfInfo::Bold));
 }
 
 TEST(CodeTemplateList, CustomSortIsStableAndIgnoresCase)
