@@ -45,13 +45,13 @@ void TEasyFormattedExport::ExportText(TCustomEasyExporter &exporter, const QStri
         FAttributes->SetColor(fontColor);
     TFontStyles style;
     if (bits & TEasyExportSource::stBold)
-        style += fsBold;
+        style += TFontStyle::fsBold;
     if (bits & TEasyExportSource::stItalic)
-        style += fsItalic;
+        style += TFontStyle::fsItalic;
     if (bits & TEasyExportSource::stUnderline)
-        style += fsUnderline;
+        style += TFontStyle::fsUnderline;
     if (bits & TEasyExportSource::stStrikeOut)
-        style += fsStrikeOut;
+        style += TFontStyle::fsStrikeOut;
     FAttributes->SetStyle(style);
     FAttributes->SetBkColor(bkColor == FSource.Color() ? clNone : bkColor);
     exporter.WriteString(text, FAttributes.get(), nullptr);

@@ -85,22 +85,22 @@ static TFontStyles toFontStyles(quint8 bits)
 {
     TFontStyles s;
     if (bits & TEasyRtfInfo::Bold)
-        s += fsBold;
+        s += TFontStyle::fsBold;
     if (bits & TEasyRtfInfo::Italic)
-        s += fsItalic;
+        s += TFontStyle::fsItalic;
     if (bits & TEasyRtfInfo::Underline)
-        s += fsUnderline;
+        s += TFontStyle::fsUnderline;
     if (bits & TEasyRtfInfo::StrikeOut)
-        s += fsStrikeOut;
+        s += TFontStyle::fsStrikeOut;
     return s;
 }
 
 static quint8 toStyleBits(TFontStyles s)
 {
-    return quint8((s.contains(fsBold) ? TEasyRtfInfo::Bold : 0) |
-                  (s.contains(fsItalic) ? TEasyRtfInfo::Italic : 0) |
-                  (s.contains(fsUnderline) ? TEasyRtfInfo::Underline : 0) |
-                  (s.contains(fsStrikeOut) ? TEasyRtfInfo::StrikeOut : 0));
+    return quint8((s.contains(TFontStyle::fsBold) ? TEasyRtfInfo::Bold : 0) |
+                  (s.contains(TFontStyle::fsItalic) ? TEasyRtfInfo::Italic : 0) |
+                  (s.contains(TFontStyle::fsUnderline) ? TEasyRtfInfo::Underline : 0) |
+                  (s.contains(TFontStyle::fsStrikeOut) ? TEasyRtfInfo::StrikeOut : 0));
 }
 
 const QFont &TEasyRtfFontManager::FindFont(const QString &name, int size, quint8 style, int color)

@@ -16,13 +16,13 @@ TEasyFont TEasyFont::fromQFont(const QFont &font, int color)
     f.Size = font.pointSize() > 0 ? font.pointSize() : 10;
     f.Color = color;
     if (font.bold())
-        f.Style += fsBold;
+        f.Style += TFontStyle::fsBold;
     if (font.italic())
-        f.Style += fsItalic;
+        f.Style += TFontStyle::fsItalic;
     if (font.underline())
-        f.Style += fsUnderline;
+        f.Style += TFontStyle::fsUnderline;
     if (font.strikeOut())
-        f.Style += fsStrikeOut;
+        f.Style += TFontStyle::fsStrikeOut;
     f.Pitch = font.fixedPitch() ? fpFixed : fpDefault;
     return f;
 }
@@ -31,10 +31,10 @@ QFont TEasyFont::toQFont() const
 {
     QFont font(Name);
     font.setPointSize(Size > 0 ? Size : 10);
-    font.setBold(Style.contains(fsBold));
-    font.setItalic(Style.contains(fsItalic));
-    font.setUnderline(Style.contains(fsUnderline));
-    font.setStrikeOut(Style.contains(fsStrikeOut));
+    font.setBold(Style.contains(TFontStyle::fsBold));
+    font.setItalic(Style.contains(TFontStyle::fsItalic));
+    font.setUnderline(Style.contains(TFontStyle::fsUnderline));
+    font.setStrikeOut(Style.contains(TFontStyle::fsStrikeOut));
     if (Pitch == fpFixed)
         font.setFixedPitch(true);
     return font;
@@ -95,13 +95,13 @@ void TCustomEasyEditorAttributes::SetStyle(TFontStyles v)
         return;
     FStyle = v;
     FState += caStyle;
-    if (v.contains(fsBold))
+    if (v.contains(TFontStyle::fsBold))
         FState += caBold;
-    if (v.contains(fsItalic))
+    if (v.contains(TFontStyle::fsItalic))
         FState += caItalic;
-    if (v.contains(fsUnderline))
+    if (v.contains(TFontStyle::fsUnderline))
         FState += caUnderline;
-    if (v.contains(fsStrikeOut))
+    if (v.contains(TFontStyle::fsStrikeOut))
         FState += caStrikeOut;
     Changed();
 }

@@ -78,7 +78,8 @@ using platform::clWindowText;
 // The 00BBGGRR value of a colour integer, system colours from the current palette.
 int EasyColorToRGB(int color);
 
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+// Scoped: the highlighter has font-style bits with the same names.
+enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TEasySet<TFontStyle>;
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };

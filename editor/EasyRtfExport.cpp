@@ -101,14 +101,14 @@ void TEasyRtfExporter::WriteAttributes(const TCustomEasyEditorAttributes &a)
     const struct {
         TFontStyle style;
         W word;
-    } styles[] = {{fsBold, W::b}, {fsItalic, W::i}, {fsUnderline, W::ul}, {fsStrikeOut, W::strike}};
+    } styles[] = {{TFontStyle::fsBold, W::b}, {TFontStyle::fsItalic, W::i}, {TFontStyle::fsUnderline, W::ul}, {TFontStyle::fsStrikeOut, W::strike}};
     for (const auto &s : styles) {
         const bool on = a.Style().contains(s.style);
         if (on == before.contains(s.style))
             continue;
         if (on)
             Word(s.word);
-        else if (s.style == fsUnderline)
+        else if (s.style == TFontStyle::fsUnderline)
             Word(W::ulnone);
         else
             Word(s.word, 0);

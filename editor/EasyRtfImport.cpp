@@ -1056,19 +1056,19 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
 
     switch (w) {
     case W::b:
-        switchStyle(fsBold, on);
+        switchStyle(TFontStyle::fsBold, on);
         break;
     case W::i:
-        switchStyle(fsItalic, on);
+        switchStyle(TFontStyle::fsItalic, on);
         break;
     case W::ul:
-        switchStyle(fsUnderline, on);
+        switchStyle(TFontStyle::fsUnderline, on);
         break;
     case W::strike:
-        switchStyle(fsStrikeOut, on);
+        switchStyle(TFontStyle::fsStrikeOut, on);
         break;
     case W::ulnone:
-        switchStyle(fsUnderline, false);
+        switchStyle(TFontStyle::fsUnderline, false);
         break;
     case W::sub:
     case W::super:

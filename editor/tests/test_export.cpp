@@ -81,7 +81,7 @@ struct Recorder : TCustomEasyExporter {
     {
         if (throwOnWrite)
             throw std::runtime_error("disk full");
-        calls->push_back({text, false, a->Color(), a->BkColor(), a->Style().contains(fsBold)});
+        calls->push_back({text, false, a->Color(), a->BkColor(), a->Style().contains(TFontStyle::fsBold)});
     }
     void Flush() override { *flushed = true; }
 };

@@ -90,7 +90,7 @@ TEST(RtfWriter, FormattingIsWrittenOnlyWhenItChanges)
 {
     Writer w;
     auto plain = attrs();
-    auto bold = attrs(0x0000FF, {fsBold, fsUnderline}, "Arial", 12);
+    auto bold = attrs(0x0000FF, {TFontStyle::fsBold, TFontStyle::fsUnderline}, "Arial", 12);
     w.x->WriteString("one", plain.get(), nullptr);
     w.x->WriteString("two", plain.get(), nullptr);
     w.x->WriteString("three", bold.get(), nullptr);
@@ -267,8 +267,8 @@ TEST(RtfWriter, RoundTripThroughTheReader)
     const TEasyFont font = courier();
     TEasyRtfExporter x(&buffer, &font);
 
-    auto a1 = attrs(0x000080, {fsBold}, "Arial", 12);
-    auto a2 = attrs(0x008000, {fsItalic, fsStrikeOut}, "Courier New", 9);
+    auto a1 = attrs(0x000080, {TFontStyle::fsBold}, "Arial", 12);
+    auto a2 = attrs(0x008000, {TFontStyle::fsItalic, TFontStyle::fsStrikeOut}, "Courier New", 9);
     a2->SetScriptStyle(ssSuperScript);
     auto a3 = attrs(0x000000);
     a3->SetUrl("https://x.example/a b");
@@ -320,9 +320,9 @@ TEST(RtfWriter, RoundTripThroughTheReader)
     }
     ASSERT_EQ(joined.size(), 7u);
     EXPECT_EQ(breaks.front(), algCenter);
-    EXPECT_EQ(joined[1], (TextRun{"Hello {world}", {fsBold}, 0x000080, clNone, 12, "Arial"}));
+    EXPECT_EQ(joined[1], (TextRun{"Hello {world}", {TFontStyle::fsBold}, 0x000080, clNone, 12, "Arial"}));
     EXPECT_EQ(joined[2], (TextRun{QString("caf\u00e9 \u20ac \\ |"),
-                                  {fsItalic, fsStrikeOut},
+                                  {TFontStyle::fsItalic, TFontStyle::fsStrikeOut},
                                   0x008000,
                                   clNone,
                                   9,
@@ -335,7 +335,7 @@ TEST(RtfWriter, RoundTripThroughTheReader)
     EXPECT_EQ(joined[4].bk, 0x00FFFF);
     EXPECT_EQ(joined[4].url, ""); // the link ended with its field
     EXPECT_EQ(joined[5].text, "\n");
-    EXPECT_EQ(joined[6], (TextRun{"second line", {fsBold}, 0x000080, clNone, 12, "Arial"}));
+    EXPECT_EQ(joined[6], (TextRun{"second line", {TFontStyle::fsBold}, 0x000080, clNone, 12, "Arial"}));
 }
 
 TEST(RtfWriter, TableRoundTrip)
@@ -433,7 +433,7 @@ TEST(RtfWriter, ReadableByUnrtf)
     {
         TEasyFont font = courier();
         TEasyRtfExporter x(&file, &font);
-        auto bold = attrs(0x0000FF, {fsBold});
+        auto bold = attrs(0x0000FF, {TFontStyle::fsBold});
         x.NewLine(nullptr, false);
         x.WriteString("body {", nullptr, nullptr);
         x.WriteString(" color: red; } \\ x", bold.get(), nullptr);

@@ -161,19 +161,19 @@ TEST(RtfReader, CharacterFormatting)
     auto ev = r.parse("{\\rtf\\b Choose Font... }");
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].text, "Choose Font... ");
-    EXPECT_TRUE(ev[0].style.contains(fsBold));
+    EXPECT_TRUE(ev[0].style.contains(TFontStyle::fsBold));
 
     ev = r.parse("{\\b on\\b0 off\\b on}");
     ASSERT_EQ(ev.size(), 3u);
-    EXPECT_TRUE(ev[0].style.contains(fsBold));
-    EXPECT_FALSE(ev[1].style.contains(fsBold));
-    EXPECT_TRUE(ev[2].style.contains(fsBold));
+    EXPECT_TRUE(ev[0].style.contains(TFontStyle::fsBold));
+    EXPECT_FALSE(ev[1].style.contains(TFontStyle::fsBold));
+    EXPECT_TRUE(ev[2].style.contains(TFontStyle::fsBold));
 
     // Group ends restore the formatting of the group outside.
     ev = r.parse("{\\i a{\\ul\\strike b}c\\ulnone}");
     ASSERT_EQ(ev.size(), 3u);
-    EXPECT_EQ(ev[1].style, (TFontStyles{fsItalic, fsUnderline, fsStrikeOut}));
-    EXPECT_EQ(ev[2].style, TFontStyles{fsItalic});
+    EXPECT_EQ(ev[1].style, (TFontStyles{TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut}));
+    EXPECT_EQ(ev[2].style, TFontStyles{TFontStyle::fsItalic});
 
     ev = r.parse("{\\fs x}{\\fs17 y}{\\fs-4 z}");
     ASSERT_EQ(ev.size(), 3u);

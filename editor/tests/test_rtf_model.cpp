@@ -46,7 +46,7 @@ TEST(RtfAttributes, SettersRecordStateAndSkipOnlyConsistentRepeats)
     a.SetColor(0x123456);
     EXPECT_EQ(a.changes, 2);
 
-    a.SetStyle({fsBold, fsUnderline});
+    a.SetStyle({TFontStyle::fsBold, TFontStyle::fsUnderline});
     EXPECT_TRUE(a.State().contains(caStyle));
     EXPECT_TRUE(a.State().contains(caBold));
     EXPECT_TRUE(a.State().contains(caUnderline));
@@ -68,7 +68,7 @@ TEST(RtfAttributes, AssignFromFontAndAttributes)
     font.Name = "Courier New";
     font.Size = 11;
     font.Color = 0xFF;
-    font.Style = {fsItalic};
+    font.Style = {TFontStyle::fsItalic};
     font.Pitch = fpFixed;
     TCustomEasyEditorAttributes a;
     a.SetScriptStyle(ssSubScript);
@@ -77,7 +77,7 @@ TEST(RtfAttributes, AssignFromFontAndAttributes)
     EXPECT_EQ(a.Name(), "Courier New");
     EXPECT_EQ(a.Size(), 11);
     EXPECT_EQ(a.Color(), 0xFF);
-    EXPECT_EQ(a.Style(), TFontStyles{fsItalic});
+    EXPECT_EQ(a.Style(), TFontStyles{TFontStyle::fsItalic});
     EXPECT_EQ(a.Pitch(), fpFixed);
     EXPECT_EQ(a.ScriptStyle(), ssNormal);
     EXPECT_EQ(a.Url(), "u"); // a font knows no link
