@@ -3,6 +3,7 @@
 
 #include "editor/EasyEditor.h"
 #include "editor/EasyKeyMap.h"
+#include "editor/EasyPopupForm.h"
 #include "platform/KeyCodes.h"
 
 #include <QDialog>
@@ -150,7 +151,20 @@ void TCustomEasyEdit::KeyPress(QChar &key)
     if (s->ReadOnly())
         return;
     FLastKey = key;
+    // Decided before the insert: a list or hint already up for a handler keeps
+    // typing from scheduling another one.
+    const bool listShows = OnAutoComplete && FPopupFlag && CurrentEasyPopup();
+    const bool hintShows = OnDisplayHint && FPopupHint && FPopupHint->Visible();
+    const bool autoPopup = !listShows && !hintShows;
+    StopAutoCompleteTimer();
+    if (!FKeepHint) {
+        StopHintTimer();
+        HidePopupHint();
+    }
+    const QChar typed = key;
     InsertTypedText(QString(key), key);
+    if (autoPopup)
+        ExecAutoComplete(typed);
 }
 
 void TCustomEasyEdit::KeyPressChar(QChar key)

@@ -253,3 +253,27 @@ TEST_F(EditorPopup, FoldHintShowsTwentyHiddenLines)
     edit.StopHintTimer();
     EXPECT_FALSE(hint->Visible());
 }
+
+// Typing schedules auto-complete through the pause timer, and hides a hint
+// unless it was shown to survive typing.
+TEST_F(EditorPopup, TypingSchedulesAutoCompleteAndHidesTransientHints)
+{
+    setText(QStringLiteral("a { }"), 4, 0);
+    edit.OnDisplayHint = nullptr;
+    QTest::keyClick(&edit, Qt::Key_C);
+    EXPECT_EQ(line(0), QStringLiteral("a { c}"));
+    EXPECT_TRUE(edit.AutoCompleteTimerActive());
+
+    const QPoint at = edit.mapToGlobal(QPoint(20, 20));
+    struct Row {
+        bool keepActive;
+        bool visibleAfterTyping;
+    } rows[] = {{false, false}, {true, true}};
+    for (const Row &r : rows) {
+        edit.ShowPopupHintEx(QStringLiteral("hint"), at, false, r.keepActive);
+        ASSERT_TRUE(edit.PopupHint()->Visible());
+        QTest::keyClick(&edit, Qt::Key_O);
+        EXPECT_EQ(edit.PopupHint()->Visible(), r.visibleAfterTyping) << r.keepActive;
+        edit.HidePopupHint();
+    }
+}
