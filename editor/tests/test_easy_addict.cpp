@@ -151,8 +151,9 @@ TEST_F(SpellSession, ReplacesAndIgnoresWordByWord)
         RunSpellCheck(parser, &edit, speller, [&](const QString &w, const QStringList &s) {
             asked.append(w);
             selected.append(selectedText(edit));
-            if (w == "Ths")
+            if (w == "Ths") {
                 EXPECT_TRUE(s.contains("This")) << s.join(',').toStdString();
+            }
             return script.value(w, TSpellDecision{TSpellDecision::Stop, {}});
         });
 
