@@ -111,3 +111,81 @@ QStringList SplitCommaText(const QString &CommaText);
 QString JoinCommaText(const QStringList &Items);
 
 } // namespace foundation
+
+// ---- Document windows and the active editor, for crash recovery and the tag dialogs ----
+// The document windows and the shell implement these small interfaces; the
+// state behind them lives in mz_recovery.cpp.
+
+namespace foundation {
+
+// One document window, as crash recovery reads and clears it.
+class TChildFormAccess {
+public:
+    virtual ~TChildFormAccess() = default;
+    // Untitled documents have a name that begins with "*".
+    virtual QString FileName() const = 0;
+    virtual QString Caption() const = 0;
+    // The document's encoding index (0 ANSI, 1 UTF-8, 2 UTF-8 without BOM, 3 UTF-16).
+    virtual int TextEncoding() const = 0;
+    // False while the window's editor has no document behind it.
+    virtual bool HasEditSource() const = 0;
+    virtual bool Modified() const = 0;
+    // The editor's whole text, lines joined by CR LF with one trailing CR LF.
+    virtual QString EditorText() const = 0;
+    // Set by the window whenever the document changes; cleared by recovery.
+    virtual bool RecoveryDirty() const = 0;
+    virtual void SetRecoveryDirty(bool Value) = 0;
+    // Writes caret, bookmarks and (unless SkipFolding) folding into memory.ini.
+    virtual void SaveFileState(bool SkipFolding) = 0;
+};
+
+// The editor's block selection mode that selects both stream and block.
+inline constexpr int kBlockSelModeBoth = 3;
+
+// The active editor, as the tag dialogs read and change it. Positions are
+// linear offsets in which every line break counts as 2.
+class TActiveEditorAccess {
+public:
+    virtual ~TActiveEditorAccess() = default;
+    virtual QString SelText() const = 0;
+    virtual QString Text() const = 0;
+    virtual int SelStart() const = 0;
+    virtual int SelLength() const = 0;
+    virtual int BlockSelMode() const = 0;
+    virtual void SetBlockSelMode(int Mode) = 0;
+    virtual void ClearAllBookmarks() = 0;
+    virtual void SelectAll() = 0;
+    // Replaces the selection as one undo step.
+    virtual void SetSelText(const QString &Text) = 0;
+};
+
+// Caret-context features the shell runs; the tag dialogs refresh the inspector.
+inline constexpr unsigned kCodeFeatureInspector = 1u << 0;
+
+struct TChildFormServices {
+    // The window manager, in tab order.
+    std::function<int()> GetFormCount;
+    std::function<TChildFormAccess *(int Index)> GetChild;
+    // The active document's editor, null when no document is open.
+    std::function<TActiveEditorAccess *()> GetEditor;
+    // Reads the recovery dock layout into memory and queues its loading.
+    std::function<void(const QString &FileName)> LoadRecoveryLayoutDelayed;
+    // Hides and frees the splash screen when it is shown.
+    std::function<void()> HideSplashScreen;
+    std::function<QString()> GetAssetsBrowseDir;
+    std::function<void(const QString &Folder)> SetAssetsBrowseDir;
+    std::function<void(unsigned Features)> InvokeCodeFeatures;
+    // The current interface language; defaults to the option.
+    std::function<QString()> GetInterfaceLanguage;
+};
+TChildFormServices &ChildFormServices();
+
+// Set by the document windows when tabs open, close or move; cleared by the
+// recovery step.
+extern bool TabsChanged;
+
+// Back to the defaults (start-up, and tests).
+void ResetChildFormServices();
+
+} // namespace foundation
+// ---- end of document windows and the active editor ----

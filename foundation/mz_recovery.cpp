@@ -1,0 +1,304 @@
+#include "foundation/mz_recovery.h"
+
+#include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+#include "foundation/stringsu.h"
+#include "foundation/sysprocs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+
+namespace foundation {
+
+// ---------------------------------------------------------------------------
+// Hooks of the document windows
+
+bool TabsChanged = false;
+
+namespace {
+
+TChildFormServices makeChildFormDefaults()
+{
+    TChildFormServices s;
+    s.GetFormCount = [] { return 0; };
+    s.GetChild = [](int) -> TChildFormAccess * { return nullptr; };
+    s.GetEditor = []() -> TActiveEditorAccess * { return nullptr; };
+    s.GetInterfaceLanguage = [] { return Options.InterfaceLanguage; };
+    return s;
+}
+
+TChildFormServices &childForms()
+{
+    static TChildFormServices s = makeChildFormDefaults();
+    return s;
+}
+
+// Copies this process wrote, so a copy whose document was saved, closed or
+// renamed since is removed at the next step even when its window did not
+// report it.
+std::set<QString> &writtenCopies()
+{
+    static std::set<QString> s;
+    return s;
+}
+
+const QString kTabsFile = QStringLiteral("tabs.dat");
+const QString kLayoutFile = QStringLiteral("layout.dat");
+
+// A caption or remote leaf name becomes one plain file name: it must neither
+// climb out of its folder nor reach into another.
+QString safeLeafName(QString Name)
+{
+    Name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    Name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    Name.replace(QChar(0), QLatin1Char('_'));
+    if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String(".."))
+        Name.prepend(QLatin1Char('_'));
+    return Name;
+}
+
+QString recoveryFolder()
+{
+    return AppFolders.RecoveryFolder;
+}
+
+QString pathOf(TChildFormAccess &Form)
+{
+    return GetRecoveryFileName(Form.FileName(), Form.Caption());
+}
+
+void forgetCopy(const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    QFile::remove(Path);
+    writtenCopies().erase(Path);
+}
+
+} // namespace
+
+TChildFormServices &ChildFormServices()
+{
+    return childForms();
+}
+
+void ResetChildFormServices()
+{
+    childForms() = makeChildFormDefaults();
+    TabsChanged = false;
+    writtenCopies().clear();
+}
+
+// ---------------------------------------------------------------------------
+// The recovery folder
+
+QString GetRecoveryFileName(const QString &FileName, const QString &Caption)
+{
+    const QString root = recoveryFolder();
+    if (root.isEmpty())
+        return QString();
+    ForceFolders(root);
+    const std::optional<QString> mirrored = TryGetMirroredFolder(FileName);
+    if (!mirrored)
+        return QString();
+    QString leaf;
+    if (FileName.startsWith(QLatin1Char('*')))
+        leaf = QLatin1Char('@') + safeLeafName(Caption);
+    else
+        leaf = safeLeafName(GetRemoteOrLocalFileName(FileName));
+    return root + *mirrored + leaf;
+}
+
+void RemoveRecoveryCopy(const QString &FileName, const QString &Caption)
+{
+    if (!FolderExists(recoveryFolder()))
+        return;
+    forgetCopy(GetRecoveryFileName(FileName, Caption));
+}
+
+void RemoveRecoveryCopy(const TChildFormAccess &Form)
+{
+    RemoveRecoveryCopy(Form.FileName(), Form.Caption());
+}
+
+QString KeptRecoveryFolder()
+{
+    return AppFolders.Base + QStringLiteral("recovered/");
+}
+
+// ---------------------------------------------------------------------------
+// The recovery step
+
+void SaveRecoveryState()
+{
+    if (!Options.Files.CrashRecovery)
+        return;
+    TChildFormServices &forms = ChildFormServices();
+    const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
+    std::set<QString> live; // copies that still stand for a modified document
+    for (int i = 0; i < count; ++i) {
+        TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr;
+        if (!form || !form->HasEditSource())
+            continue;
+        try {
+            const bool modified = form->Modified();
+            QString path;
+            if (modified) {
+                path = pathOf(*form);
+                live.insert(path);
+            }
+            if (!form->RecoveryDirty())
+                continue;
+            if (modified) {
+                const QString text =
+                    ApplyLineBreakStyle(form->EditorText(), Options.Files.TextFormat);
+                if (path.isEmpty() || !ForceFolders(QFileInfo(path).path()) ||
+                    !SaveTextToFile(text, path, GetTextEncoding(form->TextEncoding())))
+                    continue; // flag stays set: tried again at the next step
+                writtenCopies().insert(path);
+            } else {
+                // Saved or undone back to the file: the copy would only hold
+                // text older than (or equal to) what is on disk.
+                forgetCopy(pathOf(*form));
+                form->SaveFileState(true);
+            }
+            form->SetRecoveryDirty(false);
+        } catch (...) {
+            // This window is tried again at the next step; its copy stays.
+            try {
+                live.insert(pathOf(*form));
+            } catch (...) {
+            }
+        }
+    }
+
+    // Copies of documents closed, saved or renamed since they were written.
+    for (auto it = writtenCopies().begin(); it != writtenCopies().end();) {
+        if (live.count(*it)) {
+            ++it;
+            continue;
+        }
+        QFile::remove(*it);
+        it = writtenCopies().erase(it);
+    }
+
+    if (count > 0) {
+        if (TabsChanged) {
+            try {
+                if (DocumentServices().SaveFileList)
+                    DocumentServices().SaveFileList(GetRecoveryFileName(kTabsFile, QString()),
+                                                    true);
+            } catch (...) {
+            }
+            TabsChanged = false;
+        }
+    } else {
+        const QString root = recoveryFolder();
+        QFile::remove(root + kTabsFile);
+        QFile::remove(root + kLayoutFile);
+        TabsChanged = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The restore at start-up
+
+namespace {
+
+// After an accepted restore: copies that no open window stands for belong to
+// documents that failed to reopen. They are moved out of the recovery folder
+// before it is deleted, and the user is told where they are.
+void keepCopiesNotReopened()
+{
+    const QString root = recoveryFolder();
+    std::set<QString> reopened;
+    TChildFormServices &forms = ChildFormServices();
+    const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr)
+            reopened.insert(QFileInfo(pathOf(*form)).absoluteFilePath());
+
+    QStringList orphans;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = QFileInfo(it.next()).absoluteFilePath();
+        const QString relative = QDir(root).relativeFilePath(file);
+        if (relative == kTabsFile || relative == kLayoutFile)
+            continue;
+        if (!reopened.count(file))
+            orphans.append(relative);
+    }
+    if (orphans.isEmpty())
+        return;
+
+    const QString target =
+        KeptRecoveryFolder() +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('/');
+    QStringList kept;
+    for (const QString &relative : orphans) {
+        const QString to = target + relative;
+        if (!ForceFolders(QFileInfo(to).path()))
+            continue;
+        QFile::remove(to);
+        if (QFile::rename(root + relative, to) || QFile::copy(root + relative, to))
+            kept.append(to);
+    }
+    if (!kept.isEmpty())
+        ShowMessage(QStringLiteral("Some recovered documents could not be reopened. Their "
+                                   "recovered text was kept in:\n%1")
+                        .arg(QDir::toNativeSeparators(target)),
+                    MessageKind::Warning);
+}
+
+} // namespace
+
+bool RestoreRecoveryState()
+{
+    if (!Options.Files.CrashRecovery)
+        return false;
+    const QString root = recoveryFolder();
+    if (root.isEmpty() || !QFileInfo(root + kTabsFile).isFile())
+        return false;
+
+    TChildFormServices &forms = ChildFormServices();
+    if (forms.HideSplashScreen)
+        forms.HideSplashScreen();
+
+    bool restored = false;
+    // Without a shell to ask, keeping the user's text is the safer default.
+    if (AskQuestion(strLoadRecovery, PromptButtons::YesNo, MessageKind::Information,
+                    PromptAnswer::Yes) == PromptAnswer::Yes) {
+        if (DocumentServices().LoadFileList)
+            DocumentServices().LoadFileList(root + kTabsFile, true);
+        if (forms.LoadRecoveryLayoutDelayed)
+            forms.LoadRecoveryLayoutDelayed(root + kLayoutFile);
+        keepCopiesNotReopened();
+        restored = true;
+    }
+    DeleteFolder(root);
+    writtenCopies().clear();
+    return restored;
+}
+
+// ---------------------------------------------------------------------------
+// Crash reports while the session ends
+
+void ShutdownReportFilter(TCrashReport &Report)
+{
+    Report.Handled = true;
+    Report.CloseApplication =
+        Report.ExceptionClass == QLatin1String("EExternalException") &&
+        !Report.Message.startsWith(QLatin1String("External exception 80000003"));
+}
+
+} // namespace foundation

@@ -1,0 +1,52 @@
+#pragma once
+
+// Crash recovery: while the CrashRecovery option is on, copies of modified
+// documents and the list of open tabs are kept in the private recovery
+// folder (AppFolders.RecoveryFolder), so that after a crash the next start
+// can offer them back. The shell runs SaveRecoveryState from a timer,
+// RestoreRecoveryState once when the main window is first shown, and deletes
+// the folder at a normal shutdown.
+
+#include <QString>
+
+namespace foundation {
+
+class TChildFormAccess;
+
+// The path of a document's recovery copy below the recovery folder (created
+// when missing): the mirrored folder of FileName, then the file's own name,
+// or "@" + Caption for an untitled document (a name beginning with "*").
+// "tabs.dat" and "layout.dat" lie directly in the folder. Empty when the
+// name would lead outside the recovery folder.
+QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
+
+// One recovery step. Does nothing while CrashRecovery is off.
+void SaveRecoveryState();
+
+// Offers the recovery data at start-up and reopens the documents when the
+// user accepts. False when CrashRecovery is off or nothing was restored.
+bool RestoreRecoveryState();
+
+// The document windows call this when a document is saved or closed: its
+// copy must not outlive the saved text, or a later restore would bring back
+// older text than the file holds.
+void RemoveRecoveryCopy(const QString &FileName, const QString &Caption);
+void RemoveRecoveryCopy(const TChildFormAccess &Form);
+
+// Where copies of documents that could not be reopened after an accepted
+// restore are kept (below the user data folder), so a failed reopen loses
+// nothing when the recovery folder is deleted.
+QString KeptRecoveryFolder();
+
+// Crash reports while the desktop session ends: the shell registers this
+// filter with the crash reporter when the session asks to end and removes it
+// when the end is cancelled.
+struct TCrashReport {
+    QString ExceptionClass;
+    QString Message;
+    bool Handled = false;
+    bool CloseApplication = false; // false: the program continues
+};
+void ShutdownReportFilter(TCrashReport &Report);
+
+} // namespace foundation
