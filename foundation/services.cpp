@@ -83,6 +83,7 @@ void ResetServices()
     documents() = TDocumentServices{};
     shell() = makeShellDefaults();
     explorer() = TFileExplorerServices{};
+    ResetChildFormServices();
 }
 
 QStringList SplitCommaText(const QString &CommaText)
