@@ -31,12 +31,13 @@ QByteArray CssLine(int i)
 {
     switch (i % 4) {
     case 0:
-        return QByteArray(".block-") + QByteArray::number(i) + " > a:hover { color: #a0b0c0; }\n";
+        return QByteArray("    .block-") + QByteArray::number(i) +
+               " > a:hover { color: #a0b0c0; }\n";
     case 1:
-        return QByteArray("  margin: 0 auto 4px ") + QByteArray::number(i % 97) +
-               "px; padding: 1em;\n";
+        return QByteArray("      margin: 0 auto 4px ") + QByteArray::number(i % 97) +
+               "px; padding: 1.5em;\n";
     case 2:
-        return QByteArray("  background: url(img/bg") + QByteArray::number(i % 13) +
+        return QByteArray("      background: url(img/bg") + QByteArray::number(i % 13) +
                ".png) no-repeat;  \n";
     default:
         return QByteArray("}/* ") + QByteArray::number(i) +
@@ -47,9 +48,9 @@ QByteArray CssLine(int i)
 const QString &BigFile()
 {
     // Kept between runs: generating it costs more than the measurements.
-    static QString path = QDir::temp().filePath("corvane_bench_2m_lines.css");
+    static QString path = QDir::temp().filePath("corvane_bench_2m_lines_v2.css");
     static bool ready = false;
-    if (!ready && QFileInfo(path).size() < 90000000) {
+    if (!ready && QFileInfo(path).size() < 95000000) {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         QByteArray block;

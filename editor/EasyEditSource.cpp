@@ -235,8 +235,9 @@ void TCustomEasyEditSource::StringsChanged()
     }
     if (FStringUpateCount == 0) {
         // Lines were assigned, loaded or changed from outside: a new document.
-        Update u(this, oprOther);
+        // The guard outlives the update, so its end does not count as an edit.
         FlagGuard skip(FSkipModifyFlag, true);
+        Update u(this, oprOther);
         AddChange(0, INT_MAX, std::max(first, 0), last, true);
         FChangedState |= csPositionChanged | csEdit | csModifiedChanged;
         FChangedState &= ~csLineTrimmed;

@@ -295,7 +295,7 @@ void TCustomEasyEditSource::AfterTextChange(int Line, int FromX)
 void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString &Data,
                                                  bool DisableSpellingCheck)
 {
-    if (RefusesEdit(FCurrentPosition.y()) || !CanChange(oprInsert, S))
+    if (S.isEmpty() || RefusesEdit(FCurrentPosition.y()) || !CanChange(oprInsert, S))
         return;
     CountGuard own(FStringUpateCount);
     Update u(this, oprInsert);

@@ -921,6 +921,9 @@ void TCustomEasyEdit::AdjustSelType(TEasySelType &selType) const
 
 void TCustomEasyEdit::SetSelection(const TRect &rect, TEasySelType type)
 {
+    TCustomEasyEditSource *s = EditSource();
+    if (s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        s->AddMacroRecordEx2(oprMacroSetSelection, int(type), 0);
     AdjustSelType(type);
     if (type == FSelType && rect == FSelRect)
         return;
@@ -1504,6 +1507,26 @@ bool TCustomEasyEdit::PaintSelectionOfLine(int line, int &fromCol, int &toCol) c
 bool TCustomEasyEdit::PaintInSearchRect(int column, int line) const
 {
     return InsideSearchRect(column, line);
+}
+
+void TCustomEasyEdit::PaintCustomStyle(int line, int column, int style, const QString &s,
+                                       QStringView run, TEasyStyleAttr &attr) const
+{
+    TCustomEasyParser *p = Parser();
+    if (!p || !p->CustomStyleFunction())
+        return;
+    TEasyColor bk = attr.BkColor, fc = attr.FontColor;
+    TEasyFontStyles fs =
+        TEasyFontStyles((attr.Bold ? fsBold : 0) | (attr.Italic ? fsItalic : 0) |
+                        (attr.Underline ? fsUnderline : 0) | (attr.StrikeOut ? fsStrikeOut : 0));
+    p->CustomStyleFunction()(p, const_cast<TCustomEasyEdit *>(this), column, line, 0, style, s,
+                             column + 1, run.toString(), QString(), bk, fc, fs);
+    attr.BkColor = bk;
+    attr.FontColor = fc;
+    attr.Bold = fs & fsBold;
+    attr.Italic = fs & fsItalic;
+    attr.Underline = fs & fsUnderline;
+    attr.StrikeOut = fs & fsStrikeOut;
 }
 
 void TCustomEasyEdit::PaintGetDrawStyle(int line, int column, std::uint16_t &style) const

@@ -244,6 +244,8 @@ public:
     bool PaintSelectionOfLine(int line, int &fromCol, int &toCol) const override;
     bool PaintInSearchRect(int column, int line) const override;
     void PaintGetDrawStyle(int line, int column, std::uint16_t &style) const override;
+    void PaintCustomStyle(int line, int column, int style, const QString &s, QStringView run,
+                          TEasyStyleAttr &attr) const override;
     bool PaintSplitDraw(int line, int column) const override;
 
     // --- TEasySettingsOwner ----------------------------------------------------------

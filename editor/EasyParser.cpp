@@ -197,6 +197,7 @@ TEasyParserRegExpr *TEasyParserState::AddExpression(const QString &Expr, int ASt
     re->SetBlock(ABlock);
     if (sdHas(ASpecial, sdHeredoc))
         re->MustCaptureGroups = true;
+    re->Prepare();
     TEasyParserRegExpr *p = re.get();
     if (Expr == QLatin1String("$")) {
         FSpecialExpr.push_back(std::move(re));
@@ -344,7 +345,7 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
         TEasyParserRegExpr *re = *it;
         int len = 0;
         bool lineEnd = false;
-        if (!re->StringMatch(text + Index, n - Index, Index == 0, len, lineEnd))
+        if (!re->RuleMatch(text + Index, n - Index, Index == 0, len, lineEnd))
             continue;
         TEasySpecialDirective special = re->Rule().Special;
         if (lineEnd)
@@ -559,9 +560,7 @@ void TEasyParser::ReadRules()
         }
 
         try {
-            ReadRuleLine(trimmed, caseFlag);
-        } catch (const EEasyParserScriptError &) {
-            throw;
+            ReadRuleLine(trimmed);
         } catch (const std::exception &e) {
             if (!delimitersSeen)
                 FDelimiters.clear();
@@ -572,7 +571,7 @@ void TEasyParser::ReadRules()
         FDelimiters.clear();
 }
 
-void TEasyParser::ReadRuleLine(const QString &Line, bool)
+void TEasyParser::ReadRuleLine(const QString &Line)
 {
     QString words[5];
     QStringView rest(Line);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/EasyClasses.h"
+#include "editor/EasyParserMatch.h"
 #include "editor/EasyRegExpr.h"
 
 namespace editor {
@@ -169,9 +170,22 @@ public:
     int Block() const { return FBlock; }
     void SetBlock(int Value) { FBlock = Value; }
 
+    // Picks the fast matcher when the pattern allows it; call once the
+    // capture setting is final.
+    void Prepare() { FFast = TEasyRuleMatcher::Compile(*this); }
+    bool HasFastMatcher() const { return FFast != nullptr; }
+    // The anchored match the highlighter uses.
+    bool RuleMatch(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched)
+    {
+        if (FFast)
+            return FFast->Match(P, Len, LineStart, ALen, LineEndMatched);
+        return StringMatch(P, Len, LineStart, ALen, LineEndMatched);
+    }
+
 private:
     TEasyRule FRule;
     int FBlock = -1;
+    std::unique_ptr<TEasyRuleMatcher> FFast;
 };
 
 // One bucket of a state: the keywords and the patterns that can start with
@@ -315,7 +329,7 @@ private:
     int InternHeredoc(const QString &Terminator, int StartState, int Token);
     int EncodeHeredocState(int State, int Id) const;
     bool MatchHeredocEnd(const QString &S, const THeredoc &H, bool ACaseSensitive, int &Len) const;
-    void ReadRuleLine(const QString &Line, bool LineCaseFlag);
+    void ReadRuleLine(const QString &Line);
 
     QStringList FRules;
     QStringList FStates;

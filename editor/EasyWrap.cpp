@@ -17,22 +17,69 @@ int CompareRowKey(const TEasyWrapRow &R, int Line, int EndChar)
 
 } // namespace
 
-void TEasyWrapList::Invalidate(int FromIndex)
+void TEasyWrapList::RecountFrom(int B)
 {
-    if (FromIndex < FValid)
-        FValid = std::max(FromIndex, 0);
+    const int nb = (Count() + Block - 1) / Block;
+    FBlockHidden.resize(size_t(nb));
+    for (int b = std::max(B, 0); b < nb; ++b) {
+        int c = 0;
+        const int end = std::min(Count(), (b + 1) * Block);
+        for (int i = b * Block; i < end; ++i)
+            c += FRows[size_t(i)].Hidden ? 1 : 0;
+        FBlockHidden[size_t(b)] = c;
+    }
+    InvalidatePrefix(B);
 }
 
-void TEasyWrapList::ExtendPrefix(int UpTo)
+void TEasyWrapList::BlocksAfterInsert(int Index)
 {
-    UpTo = std::min(UpTo, Count());
-    if (UpTo <= FValid)
-        return;
-    if (int(FPrefix.size()) < Count() + 1)
-        FPrefix.resize(size_t(Count()) + 1);
-    for (int k = FValid; k < UpTo; ++k)
-        FPrefix[size_t(k) + 1] = FPrefix[size_t(k)] + (FRows[size_t(k)].Hidden ? 1 : 0);
-    FValid = UpTo;
+    const int n = Count();
+    const int nb = (n + Block - 1) / Block;
+    FBlockHidden.resize(size_t(nb), 0);
+    const int b0 = Index / Block;
+    if (Index == n - 1) {
+        FBlockHidden[size_t(b0)] += H(Index) ? 1 : 0;
+    } else {
+        // Every later block took in the last row of the block before it and
+        // passed on its own last row.
+        for (int b = nb - 1; b > b0; --b)
+            FBlockHidden[size_t(b)] += (H(b * Block) ? 1 : 0) - (H((b + 1) * Block) ? 1 : 0);
+        int c = 0;
+        const int end = std::min(n, (b0 + 1) * Block);
+        for (int i = b0 * Block; i < end; ++i)
+            c += H(i) ? 1 : 0;
+        FBlockHidden[size_t(b0)] = c;
+    }
+    InvalidatePrefix(b0);
+}
+
+void TEasyWrapList::BlocksAfterDelete(int Index, int OldCount)
+{
+    const int n = Count();
+    const int oldBlocks = (OldCount + Block - 1) / Block;
+    const int b0 = Index / Block;
+    for (int b = b0 + 1; b < oldBlocks; ++b)
+        FBlockHidden[size_t(b)] += (H((b + 1) * Block - 1) ? 1 : 0) - (H(b * Block - 1) ? 1 : 0);
+    FBlockHidden.resize(size_t((n + Block - 1) / Block));
+    if (b0 < int(FBlockHidden.size())) {
+        int c = 0;
+        const int end = std::min(n, (b0 + 1) * Block);
+        for (int i = b0 * Block; i < end; ++i)
+            c += H(i) ? 1 : 0;
+        FBlockHidden[size_t(b0)] = c;
+    }
+    InvalidatePrefix(b0);
+}
+
+void TEasyWrapList::ExtendPrefix(int Blocks)
+{
+    const int nb = int(FBlockHidden.size());
+    Blocks = std::min(Blocks, nb);
+    if (int(FBlockPrefix.size()) < nb + 1)
+        FBlockPrefix.resize(size_t(nb) + 1);
+    for (int b = FPrefixValid; b < Blocks; ++b)
+        FBlockPrefix[size_t(b) + 1] = FBlockPrefix[size_t(b)] + FBlockHidden[size_t(b)];
+    FPrefixValid = std::max(FPrefixValid, Blocks);
 }
 
 int TEasyWrapList::HiddenBefore(int Index)
@@ -40,8 +87,12 @@ int TEasyWrapList::HiddenBefore(int Index)
     if (Index <= 0 || FHiddenCount == 0)
         return 0;
     Index = std::min(Index, Count());
-    ExtendPrefix(Index);
-    return FPrefix[size_t(Index)];
+    const int b = Index / Block;
+    ExtendPrefix(b);
+    int h = FBlockPrefix[size_t(b)];
+    for (int i = b * Block; i < Index; ++i)
+        h += FRows[size_t(i)].Hidden ? 1 : 0;
+    return h;
 }
 
 int TEasyWrapList::LowerBound(int Line, int EndChar) const
@@ -65,7 +116,7 @@ int TEasyWrapList::Add(const TEasyWrapRow &Row)
     FRows.insert(FRows.begin() + idx, Row);
     if (Row.Hidden)
         ++FHiddenCount;
-    Invalidate(idx);
+    BlocksAfterInsert(idx);
     return idx;
 }
 
@@ -75,8 +126,9 @@ void TEasyWrapList::Delete(int Index)
         return;
     if (FRows[size_t(Index)].Hidden)
         --FHiddenCount;
+    const int old = Count();
     FRows.erase(FRows.begin() + Index);
-    Invalidate(Index);
+    BlocksAfterDelete(Index, old);
 }
 
 void TEasyWrapList::SetHidden(int Index, bool Hidden)
@@ -85,7 +137,8 @@ void TEasyWrapList::SetHidden(int Index, bool Hidden)
         return;
     FRows[size_t(Index)].Hidden = Hidden;
     FHiddenCount += Hidden ? 1 : -1;
-    Invalidate(Index);
+    FBlockHidden[size_t(Index / Block)] += Hidden ? 1 : -1;
+    InvalidatePrefix(Index / Block);
 }
 
 void TEasyWrapList::SetRowRange(int Index, int StartChar, int EndChar)
@@ -149,27 +202,27 @@ TPointIndex TEasyWrapList::IndexFromPoint(QPoint APoint, bool CheckEnd)
 
 int TEasyWrapList::ShownRowIndex(int Row)
 {
-    // The (Row + 1)-th shown row: extend the prefix until enough rows are
-    // counted, then bisect it.
     const int want = Row + 1;
-    int k = std::max(FValid, 0);
-    while (k < Count() && (k - HiddenBefore(k)) < want) {
-        k = std::min(Count(), std::max(k * 2, k + 1024));
-        ExtendPrefix(k);
-    }
-    int lo = 0, hi = std::min(FValid, Count());
-    // Smallest k with k + 1 - hidden(k + 1) >= want, that is rows 0..k hold
-    // `want` shown rows.
-    if (hi - FPrefix[size_t(hi)] < want)
-        return Count() + (want - (hi - FPrefix[size_t(hi)])) - 1;
+    const int nb = int(FBlockHidden.size());
+    ExtendPrefix(nb);
+    const int shownTotal = Count() - FBlockPrefix[size_t(nb)];
+    if (shownTotal < want)
+        return Count() + (want - shownTotal) - 1;
+    // The last block with fewer than `want` shown rows before it.
+    int lo = 0, hi = nb - 1;
     while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (mid + 1 - FPrefix[size_t(mid) + 1] >= want)
-            hi = mid;
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (mid * Block - FBlockPrefix[size_t(mid)] < want)
+            lo = mid;
         else
-            lo = mid + 1;
+            hi = mid - 1;
     }
-    return lo;
+    int shown = lo * Block - FBlockPrefix[size_t(lo)];
+    for (int i = lo * Block; i < Count(); ++i) {
+        if (!FRows[size_t(i)].Hidden && ++shown == want)
+            return i;
+    }
+    return Count() - 1;
 }
 
 int TEasyWrapList::IndexFromWrapPoint(QPoint APoint)
@@ -227,11 +280,16 @@ void TEasyWrapList::ClearLines(int FromLine, int ToLine)
     const int end = ToLine == INT_MAX ? Count() : LowerBound(ToLine + 1, INT_MIN);
     if (end <= first)
         return;
+    if (end - first <= 4) {
+        for (int k = end - 1; k >= first; --k)
+            Delete(k);
+        return;
+    }
     for (int k = first; k < end; ++k)
         if (FRows[size_t(k)].Hidden)
             --FHiddenCount;
     FRows.erase(FRows.begin() + first, FRows.begin() + end);
-    Invalidate(first);
+    RecountFrom(first / Block);
 }
 
 void TEasyWrapList::ClearList()
@@ -239,8 +297,9 @@ void TEasyWrapList::ClearList()
     FRows.clear();
     FAnyLineHidden = false;
     FHiddenCount = 0;
-    FValid = 0;
-    FPrefix.assign(1, 0);
+    FBlockHidden.clear();
+    FBlockPrefix.assign(1, 0);
+    FPrefixValid = 0;
 }
 
 } // namespace editor

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -67,18 +68,27 @@ public:
 private:
     static bool Contains(const TEasyWrapRow &R, QPoint P, bool CheckEnd);
     int LowerBound(int Line, int EndChar) const;
-    void Invalidate(int FromIndex);
-    void ExtendPrefix(int UpTo);
-    // Index of the row shown at display row Row (counting from 0), Count when
-    // there are fewer shown rows.
+    // Index of the row shown at display row Row (counting from 0); past the
+    // last row when there are fewer shown rows.
     int ShownRowIndex(int Row);
+
+    // Hidden rows are counted per block of rows, so that a fold toggle costs
+    // O(1), a row inserted or removed O(rows / Block), and a lookup a binary
+    // search over the blocks plus one block scan. Nothing walks from the top.
+    static constexpr int Block = 256;
+    bool H(int i) const { return i >= 0 && i < Count() && FRows[size_t(i)].Hidden; }
+    void BlocksAfterInsert(int Index);
+    void BlocksAfterDelete(int Index, int OldCount);
+    void RecountFrom(int Block);
+    void ExtendPrefix(int Blocks);
+    void InvalidatePrefix(int FromBlock) { FPrefixValid = std::min(FPrefixValid, FromBlock); }
 
     std::vector<TEasyWrapRow> FRows;
     bool FAnyLineHidden = false;
     int FHiddenCount = 0;
-    // FPrefix[k] = hidden rows among rows 0..k-1, valid for k <= FValid.
-    std::vector<int> FPrefix{0};
-    int FValid = 0;
+    std::vector<int> FBlockHidden;    // hidden rows per block
+    std::vector<int> FBlockPrefix{0}; // hidden rows before block b, valid for b <= FPrefixValid
+    int FPrefixValid = 0;
 };
 
 } // namespace editor

@@ -212,7 +212,11 @@ TEST(EditSource, AssigningTextResetsHistoryAndCaret)
     s.JumpTo(1, 2);
     Type(s, "zz");
     ASSERT_TRUE(s.UndoAvailable());
+    FakeView v;
+    v.Attach(s);
     s.Strings().Put(1, "B"); // from outside the primitives
+    ASSERT_FALSE(v.ends.empty());
+    EXPECT_TRUE(v.ends.back().state & csModifiedChanged);
     EXPECT_FALSE(s.UndoAvailable());
     EXPECT_FALSE(s.RedoAvailable());
     EXPECT_EQ(s.CurrentPosition(), QPoint(0, 1));
@@ -288,6 +292,107 @@ TEST(EditSource, NavigateEdges)
     s.JumpTo(0, 2);
     s.Navigate(0, 5);
     EXPECT_EQ(s.CurrentPosition(), QPoint(2, 4)) << "end of the last line";
+}
+
+TEST(EditSource, CaretOverTabs)
+{
+    TEasyEditSource s;
+    s.SetOptions(s.Options() | srUseTab);
+    s.SetText("\tx");
+    s.MoveRight();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(8, 0)) << "over the whole tab";
+    s.MoveLeft();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0));
+    s.SetOptions(s.Options() | srCursorThroughTabs);
+    s.MoveRight();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(1, 0)) << "inside the tab's span";
+    s.SetOptions(s.Options() | srAlwaysOnTabs);
+    s.JumpTo(5, 0);
+    EXPECT_EQ(s.CurrentPosition(), QPoint(8, 0)) << "snaps to the nearer edge";
+    s.JumpTo(3, 0);
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0));
+    EXPECT_EQ(s.GetCharacterPos(), QPoint(0, 0));
+    s.JumpTo(9, 0);
+    EXPECT_EQ(s.GetCharacterPos(), QPoint(2, 0));
+}
+
+TEST(EditSource, LeavingALineTrimsItWithoutEndingRedo)
+{
+    TEasyEditSource s;
+    s.SetOptions(s.Options() & ~srGroupUndo);
+    s.SetText("ab\ncd");
+    s.JumpTo(2, 0);
+    Type(s, "  x");
+    s.Undo(); // takes the x
+    EXPECT_EQ(Raw(s).at(0), "ab  ");
+    ASSERT_TRUE(s.RedoAvailable());
+    FakeView v;
+    v.Attach(s);
+    s.Navigate(0, 1);
+    EXPECT_EQ(Raw(s).at(0), "ab");
+    ASSERT_FALSE(v.ends.empty());
+    EXPECT_TRUE(v.ends.back().state & csLineTrimmed);
+    EXPECT_TRUE(s.RedoAvailable()) << "a trim is not a new edit";
+}
+
+TEST(EditSource, UndoneMultiLineDeletionIsSelectedWithItsBreaks)
+{
+    TEasyEditSource s;
+    s.SetText("ab\ncd");
+    int selLen = -1;
+    QPoint selPos;
+    s.OnUndoSelection = [&](QPoint p, int len) {
+        selPos = p;
+        selLen = len;
+    };
+    // What the editor does for a selection from (1,0) to (1,1).
+    s.BeginSourceUpdate(oprDeleteBlock);
+    s.LockUndo();
+    s.JumpTo(1, 0);
+    s.DeleteString(INT_MAX);
+    s.JoinStrings();
+    s.DeleteString(1);
+    s.UnlockUndo();
+    s.EndSourceUpdate();
+    EXPECT_EQ(Raw(s), QStringList{"ad"});
+    s.Undo();
+    EXPECT_EQ(Raw(s), (QStringList{"ab", "cd"}));
+    EXPECT_EQ(selPos, QPoint(1, 0));
+    EXPECT_EQ(selLen, 4) << "b, the line break as 2, c";
+}
+
+TEST(EditSource, UndoOnlyChangesRestoresByPosition)
+{
+    TEasyEditSource s;
+    s.SetOptions((s.Options() | srUndoOnlyChanges) & ~srGroupUndo);
+    s.SetText("abc\ndef");
+    s.JumpTo(1, 1);
+    s.InsertString("XY");
+    s.JumpTo(0, 0);
+    s.Undo();
+    EXPECT_EQ(Raw(s), (QStringList{"abc", "def"}));
+    s.Redo();
+    EXPECT_EQ(Raw(s), (QStringList{"abc", "dXYef"}));
+}
+
+TEST(EditSource, AutoIndentAndPrevIndent)
+{
+    TEasyEditSource s;
+    s.SetText("    a\n\n");
+    s.JumpTo(0, 1);
+    s.AutoIndent(true, 4);
+    EXPECT_EQ(Raw(s).at(1), "    ");
+    EXPECT_EQ(s.CurrentPosition(), QPoint(4, 1));
+    TEasyEditSource t;
+    t.SetOptions(t.Options() | srUseTab | srOptimalFill);
+    t.SetText("x\n\n");
+    t.JumpTo(0, 1);
+    t.AutoIndent(true, 10);
+    EXPECT_EQ(Raw(t).at(1), "\t  ");
+    t.SetOptions(t.Options() & ~srAutoIndent);
+    t.JumpTo(0, 0);
+    t.AutoIndent(true, 3);
+    EXPECT_EQ(Raw(t).at(0), "x") << "off: nothing";
 }
 
 TEST(EditSource, JumpOntoFoldedLineOpensTheFold)
@@ -697,6 +802,26 @@ TEST(EditSource, BracketsInListsAndInText)
     pt = QPoint(0, 2);
     EXPECT_FALSE(s.FindOpenBracket(u')', pt));
     EXPECT_FALSE(s.FindCloseBracket(u'x', pt));
+
+    // A bracket right after a comment is code, whatever the character before it.
+    s.SetText("(/**/)");
+    pt = QPoint(0, 0);
+    ASSERT_TRUE(s.FindCloseBracket(u'(', pt));
+    EXPECT_EQ(pt, QPoint(5, 0));
+}
+
+TEST(EditSource, LiveSpellingMarksWordsOfSpellTokens)
+{
+    TEasyEditSource s;
+    FakeParser p;
+    s.SetParser(&p);
+    s.OnWordSpell = [](TCustomEasyEditSource *, const QString &w, bool &ok) { ok = w != "teh"; };
+    s.SetOptions(s.Options() | srLiveSpell);
+    s.SetText("teh /* teh */ \"teh\"");
+    s.ParseTo(0);
+    EXPECT_EQ(s.Strings().GetData(0, 1), 1) << "a plain word token is not checked";
+    EXPECT_EQ(s.Strings().GetData(0, 8), 2 + 0x7FFF) << "in a comment";
+    EXPECT_EQ(s.Strings().GetData(0, 16), 3 + 0x7FFF) << "in a string";
 }
 
 TEST(EditSource, SpecialWords)
@@ -802,6 +927,61 @@ TEST(EditSource, SkippedLinesHandOnTheirSavedState)
     s.ParseTo(3);
     EXPECT_EQ(s.Strings().GetState(2), 0) << "the } popped the state saved by {";
     EXPECT_EQ(s.Strings().GetState(3), 0);
+}
+
+TEST(EditSource, ParserGoingAwayIsForgotten)
+{
+    TEasyEditSource s;
+    {
+        FakeParser p;
+        s.SetParser(&p);
+        s.SetText("a /* b");
+        s.ParseTo(0);
+        EXPECT_EQ(s.Parser(), &p);
+    }
+    EXPECT_EQ(s.Parser(), nullptr);
+    s.JumpTo(0, 0);
+    s.InsertString("x"); // parses nothing, touches no parser
+    EXPECT_EQ(Raw(s), QStringList{"xa /* b"});
+}
+
+TEST(EditSource, CodeUpdatesUndo)
+{
+    TEasyEditSource s;
+    s.SetText("abcd");
+    s.Strings().SetStrData(0, QString(4, QChar(1)));
+    s.BeginSourceUpdate(oprOther);
+    s.UpdateData(QPoint(1, 0), QString(5, QChar(7)));
+    s.EndSourceUpdate();
+    EXPECT_EQ(s.Strings().GetData(0, 2), 7);
+    EXPECT_EQ(s.Strings().GetStrData(0).size(), 6) << "lengthened";
+    s.Undo();
+    EXPECT_EQ(s.Strings().GetData(0, 2), 1);
+    EXPECT_EQ(s.Strings().GetData(0, 4), 1);
+}
+
+TEST(EditSource, CollapsedLineMarkActsLikeATab)
+{
+    TEasyEditSource s;
+    s.SetOptions(s.Options() | srAllowHiddenLines);
+    s.UseCollapsingMarks = true;
+    s.SetText("ab\n  c\nd");
+    auto &l = s.Strings();
+    l.SetExpanded(0, true);
+    l.SetHiddenLevel(1, 1);
+    l.SetVisible(1, false);
+    l.SetCollapsed(0, true);
+    int dif = 0, alen = 0;
+    EXPECT_TRUE(s.CaretInHiddenMark(3, 0, dif, alen, true));
+    EXPECT_EQ(dif, 1);
+    EXPECT_EQ(alen, 2) << "\"...\" is three columns";
+    EXPECT_FALSE(s.CaretInHiddenMark(2, 0, dif, alen, true));
+    EXPECT_FALSE(s.CaretInHiddenMark(5, 0, dif, alen, true));
+    s.JumpTo(2, 0);
+    s.MoveRight();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(5, 0)) << "over the mark";
+    s.MoveLeft();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(2, 0));
 }
 
 TEST(EditSource, UrlMarks)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace editor;
 
 namespace {
@@ -140,6 +142,57 @@ TEST(WrapList, PointsAndRows)
     EXPECT_EQ(w.Count(), 2);
     EXPECT_EQ(w.GetHiddenCount(), 0);
     EXPECT_EQ(w.Rows(0).Line, 2);
+}
+
+// Hidden-row counts kept per block must agree with a plain count through any
+// mix of inserts, removals and fold toggles.
+TEST(WrapList, HiddenRowIndexMatchesAPlainCount)
+{
+    TEasyWrapList w;
+    std::mt19937 rng(11);
+    std::vector<int> lines;
+    for (int i = 0; i < 2000; ++i)
+        w.Add({i, INT_MAX, 0, (rng() % 7) == 0});
+    w.SetAnyLineHidden(true);
+    auto check = [&](const char *what) {
+        int hidden = 0;
+        std::vector<int> shown;
+        for (int i = 0; i < w.Count(); ++i) {
+            ASSERT_EQ(w.HiddenBefore(i), hidden) << what << " at " << i;
+            if (w.Rows(i).Hidden)
+                ++hidden;
+            else
+                shown.push_back(i);
+        }
+        EXPECT_EQ(w.GetHiddenCount(), hidden) << what;
+        for (int r = 0; r < int(shown.size()); r += 37)
+            ASSERT_EQ(w.IndexFromWrapPoint(QPoint(0, r)), shown[size_t(r)]) << what << " row " << r;
+    };
+    check("built");
+    for (int step = 0; step < 300; ++step) {
+        const int i = int(rng() % unsigned(w.Count()));
+        switch (rng() % 4) {
+        case 0:
+            w.SetHidden(i, !w.Rows(i).Hidden);
+            break;
+        case 1: { // another row for the same line, inserted in the middle
+            TEasyWrapRow r = w.Rows(i);
+            r.EndChar = r.EndChar == INT_MAX ? INT_MAX - 1 : r.EndChar - 1;
+            r.Hidden = rng() % 2;
+            w.Add(r);
+            break;
+        }
+        case 2:
+            w.Delete(i);
+            break;
+        default:
+            w.ClearLines(w.Rows(i).Line, w.Rows(i).Line + int(rng() % 12));
+            break;
+        }
+        if (step % 25 == 0)
+            check("edited");
+    }
+    check("end");
 }
 
 TEST(WrapList, AsksForRowsOnDemand)

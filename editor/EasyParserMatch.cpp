@@ -1,0 +1,256 @@
+#include "editor/EasyParserMatch.h"
+
+namespace editor {
+
+namespace {
+
+using TElements = std::vector<TEasyRegElement>;
+
+// Reads one character item (a character, an escaped character, a set or ".")
+// at I; false when the element there is something else.
+bool ReadClass(const TElements &E, size_t &I, bool CaseSensitive, TEasyRuleMatcher::TClass &C)
+{
+    if (I < E.size() && E[I].Kind == rkEscaped && !E[I].Negated)
+        ++I; // the marker; the character follows
+    if (I >= E.size())
+        return false;
+    const TEasyRegElement &e = E[I];
+    if (e.Negated || e.IsEnd)
+        return false;
+    switch (e.Kind) {
+    case rkChar:
+        C.Kind = TEasyRuleMatcher::TClass::Char;
+        C.Ch = e.Char;
+        break;
+    case rkCharSet:
+        C.Kind = TEasyRuleMatcher::TClass::Set;
+        C.Members = e.CharSet;
+        C.SetNegated = e.SetNegated;
+        break;
+    case rkAnyChar:
+        C.Kind = TEasyRuleMatcher::TClass::Any;
+        break;
+    default:
+        return false;
+    }
+    ++I;
+    for (char16_t u = 0; u < 128; ++u) {
+        const char16_t f = CaseSensitive ? u : FoldUnit(u);
+        switch (C.Kind) {
+        case TEasyRuleMatcher::TClass::Char:
+            C.Ascii[u] = f == C.Ch;
+            break;
+        case TEasyRuleMatcher::TClass::Set:
+            C.Ascii[u] = C.Members.Contains(f) != C.SetNegated;
+            break;
+        case TEasyRuleMatcher::TClass::Any:
+            C.Ascii[u] = true;
+            break;
+        }
+    }
+    return true;
+}
+
+// Reads items from I up to (not including) Stop; false for any shape the
+// matcher does not handle.
+bool ReadItems(const TElements &E, size_t &I, size_t Stop, bool CaseSensitive, bool InLook,
+               std::vector<TEasyRuleMatcher::TItem> &Items)
+{
+    using TItem = TEasyRuleMatcher::TItem;
+    while (I < Stop) {
+        const TEasyRegElement &e = E[I];
+        if (e.IsEnd)
+            return true;
+        TItem item;
+        if (e.Kind == rkLineStart) {
+            if (!Items.empty() || InLook || e.Negated)
+                return false;
+            item.Kind = TItem::LineStart;
+            ++I;
+        } else if (e.Kind == rkLineEnd) {
+            if (InLook || e.Negated)
+                return false;
+            item.Kind = TItem::LineEnd;
+            ++I;
+        } else if (e.Kind == rkGroupOpen && e.Char == 0) {
+            // An implicit group around one character item and its operator.
+            const size_t open = I++;
+            if (!ReadClass(E, I, CaseSensitive, item.C))
+                return false;
+            if (I + 1 >= E.size() || E[I].Kind != rkGroupClose || E[I].Char != 0 ||
+                E[open].RangeEnd != int(I))
+                return false;
+            const TEasyRegKind op = E[I + 1].Kind;
+            if (op == rkZeroOrMore)
+                item.Min = 0;
+            else if (op != rkOneOrMore)
+                return false;
+            item.Many = true;
+            I += 2;
+        } else if (e.Kind == rkGroupOpen && e.IsLookGroup && !InLook) {
+            // Find the group's close; look-aheads do not nest in this shape.
+            size_t close = I + 1;
+            while (close < E.size() && !(E[close].Kind == rkGroupClose && E[close].IsLookGroup))
+                ++close;
+            if (close >= E.size())
+                return false;
+            size_t j = I + 1;
+            if (e.LookaheadNegative) {
+                item.Kind = TItem::NegLook;
+                if (!ReadClass(E, j, CaseSensitive, item.C) || j != close)
+                    return false;
+            } else {
+                item.Kind = TItem::PosLook;
+                if (!ReadItems(E, j, close, CaseSensitive, true, item.Sub) || j != close)
+                    return false;
+            }
+            I = close + 1;
+        } else {
+            if (e.RangeEnd != -1)
+                return false;
+            if (!ReadClass(E, I, CaseSensitive, item.C))
+                return false;
+        }
+        // Look-aheads and the line end may only be followed by more of them.
+        if (!Items.empty()) {
+            const auto prev = Items.back().Kind;
+            if ((prev == TItem::NegLook || prev == TItem::PosLook || prev == TItem::LineEnd) &&
+                (item.Kind == TItem::Class || item.Kind == TItem::LineStart))
+                return false;
+        }
+        Items.push_back(std::move(item));
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &Expr)
+{
+    if (Expr.MustCaptureGroups)
+        return nullptr;
+    const TElements &e = Expr.Elements();
+    auto m = std::unique_ptr<TEasyRuleMatcher>(new TEasyRuleMatcher);
+    m->FCaseSensitive = Expr.CaseSensitive();
+    size_t i = 0;
+    if (!ReadItems(e, i, e.size(), m->FCaseSensitive, false, m->FItems))
+        return nullptr;
+    if (i >= e.size() || !e[i].IsEnd || i + 1 != e.size())
+        return nullptr;
+    return m;
+}
+
+inline bool TEasyRuleMatcher::MatchesAtEnd(const TClass &C)
+{
+    return C.Kind == TClass::Any || (C.Kind == TClass::Set && C.SetNegated);
+}
+
+inline bool TEasyRuleMatcher::Test(const TClass &C, char16_t U) const
+{
+    if (U < 128)
+        return C.Ascii[U];
+    const char16_t f = FCaseSensitive ? U : FoldUnit(U);
+    switch (C.Kind) {
+    case TClass::Char:
+        return f == C.Ch;
+    case TClass::Set:
+        return C.Members.Contains(f) != C.SetNegated;
+    case TClass::Any:
+        return true;
+    }
+    return false;
+}
+
+bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int Pos, bool PastEnd,
+                                const TRun &R, int &End) const
+{
+    for (; K < Items.size(); ++K) {
+        const TItem &it = Items[K];
+        switch (it.Kind) {
+        case TItem::LineStart:
+            if (Pos != 0 || !R.LineStart)
+                return false;
+            break;
+        case TItem::LineEnd:
+            if (Pos < R.Len)
+                return false;
+            R.LineEnd = true;
+            break;
+        case TItem::NegLook:
+            if (Pos < R.Len) {
+                if (Test(it.C, R.Text[Pos].unicode()))
+                    return false;
+            } else {
+                // At the end "." and negated sets count as matching there (so
+                // the look-ahead fails); anything else lets it pass but uses up
+                // the one consume-nothing step of the end.
+                if (MatchesAtEnd(it.C) || PastEnd)
+                    return false;
+                PastEnd = true;
+            }
+            break;
+        case TItem::PosLook: {
+            int ignored = 0;
+            if (!MatchSeq(it.Sub, 0, Pos, PastEnd, R, ignored))
+                return false;
+            if (Pos < R.Len)
+                PastEnd = false;
+            break;
+        }
+        case TItem::Class:
+            if (!it.Many) {
+                if (Pos >= R.Len) {
+                    // "." and negated sets match the end, consuming nothing,
+                    // once.
+                    if (!MatchesAtEnd(it.C) || PastEnd)
+                        return false;
+                    PastEnd = true;
+                    break;
+                }
+                if (!Test(it.C, R.Text[Pos].unicode()))
+                    return false;
+                ++Pos;
+                break;
+            }
+            {
+                if (Pos >= R.Len) {
+                    if (it.Min > 0)
+                        return false;
+                    break; // the repetition is skipped at the end
+                }
+                int max = Pos;
+                while (max < R.Len && Test(it.C, R.Text[max].unicode()))
+                    ++max;
+                const int min = Pos + it.Min;
+                if (max < min)
+                    return false;
+                if (K + 1 == Items.size()) {
+                    End = max;
+                    return true;
+                }
+                for (int p = max; p >= min; --p) {
+                    if (--R.Budget < 0)
+                        return false;
+                    if (MatchSeq(Items, K + 1, p, false, R, End))
+                        return true;
+                }
+                return false;
+            }
+        }
+    }
+    End = Pos;
+    return true;
+}
+
+bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
+                             bool &LineEndMatched) const
+{
+    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len))};
+    int end = 0;
+    const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
+    ALen = ok ? std::max(end, 1) : 0;
+    LineEndMatched = r.LineEnd;
+    return ok;
+}
+
+} // namespace editor

@@ -1,0 +1,64 @@
+#pragma once
+
+// A faster matcher for the simple patterns that make up nearly every
+// highlighter rule: a line-start mark, then single characters, sets or "."
+// each optionally repeated with "*" or "+", then an optional line-end mark and
+// look-ahead groups at the end. It is built from the pattern engine's own
+// compiled elements and gives the same answers as its anchored match; any
+// pattern outside that shape keeps using the pattern engine.
+
+#include "editor/EasyRegExpr.h"
+
+#include <QChar>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace editor {
+
+class TEasyRuleMatcher {
+public:
+    // Null when the pattern is not of the simple shape (or captures groups).
+    static std::unique_ptr<TEasyRuleMatcher> Compile(const TEasyRegExpr &Expr);
+
+    // As TEasyRegExpr::StringMatch: anchored at P with Len characters readable.
+    bool Match(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched) const;
+
+    struct TClass {
+        // Members among the first 128 units after the case fold; other units
+        // are tested through the fold at match time.
+        std::array<bool, 128> Ascii{};
+        enum { Char, Set, Any } Kind = Char;
+        char16_t Ch = 0;
+        TCharSet Members;
+        bool SetNegated = false;
+    };
+    struct TItem {
+        enum { Class, LineStart, LineEnd, NegLook, PosLook } Kind = Class;
+        TClass C;
+        int Min = 1;            // 0 for "*", 1 otherwise
+        bool Many = false;      // "*" or "+"
+        std::vector<TItem> Sub; // the look-ahead's items
+    };
+
+private:
+    struct TRun {
+        const QChar *Text;
+        int Len;
+        bool LineStart;
+        mutable bool LineEnd;
+        // Backtracking steps left; a pattern that would need more (only a
+        // pathological one can) answers no match, as the pattern engine does.
+        mutable qint64 Budget;
+    };
+    bool Test(const TClass &C, char16_t U) const;
+    static bool MatchesAtEnd(const TClass &C);
+    bool MatchSeq(const std::vector<TItem> &Items, size_t K, int Pos, bool PastEnd, const TRun &R,
+                  int &End) const;
+
+    std::vector<TItem> FItems;
+    bool FCaseSensitive = false;
+};
+
+} // namespace editor
