@@ -221,6 +221,7 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     };
     FInternalEditSource = CreateEditSource();
     registerWith(FInternalEditSource.get());
+    bindMacroReplay(); // EasyEditorKeys.cpp
     FRuler = std::make_unique<TEasyEditorRuler>(this);
     FLineDivider = std::make_unique<TEasyLineDivider>(this);
     FPainter = CreatePainter();
@@ -538,6 +539,7 @@ void TCustomEasyEdit::EditSourceChanged()
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
     tellSourceWhatToKeep();
+    bindMacroReplay();
     updateScrollBars();
     invalidateAll();
 }
@@ -569,6 +571,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     }
     if (edit || (st & csParagraphChanged) || (st & csVisibleChanged)) {
         FBlockStart = QPoint(-1, -1);
+        FVertNavigateFlag = false;
+        TrackChangedLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
         InvalidateLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
     } else if ((st & csBookMarkChanged) || (st & csLineStyleChanged)) {
         InvalidateLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
@@ -1117,19 +1121,7 @@ void TCustomEasyEdit::SetWindowChar(int value)
 
 void TCustomEasyEdit::EnsureCaretVisible()
 {
-    const QPoint pos = CurrentPosition();
-    const int rows = std::max(1, VisibleLineCount());
-    const int visRow = PaintRealToVisibleLine(pos.y());
-    const int top = PaintRealToVisibleLine(FWindowLine);
-    if (visRow < top)
-        SetWindowLine(pos.y());
-    else if (visRow >= top + rows)
-        SetWindowLine(PaintVisibleToRealLine(visRow - rows + 1));
-    const int cols = std::max(1, TextRect().width() / std::max(1, charWidth()));
-    if (pos.x() < FWindowChar)
-        SetWindowChar(pos.x());
-    else if (pos.x() >= FWindowChar + cols)
-        SetWindowChar(pos.x() - cols + 1);
+    EnsureVisible(CurrentPosition()); // EasyEditorNav.cpp
 }
 
 void TCustomEasyEdit::updateScrollBars()

@@ -11,6 +11,7 @@
 #include "editor/EasyEditorTypes.h"
 #include "editor/EasyMinimap.h"
 #include "editor/EasyPages.h"
+#include "editor/EasyKeys.h"
 #include "editor/EasyPainter.h"
 
 #include <QAbstractScrollArea>
@@ -104,7 +105,7 @@ public:
     int HintPause() const { return FHintPause; }
     void SetHintPause(int v) { FHintPause = v; }
     TEasyKeyMapping KeyMapping() const { return FKeyMapping; }
-    void SetKeyMapping(TEasyKeyMapping value) { FKeyMapping = value; }
+    void SetKeyMapping(TEasyKeyMapping value); // rebuilds the key table (EasyEditorKeys.cpp)
     int MaxScrollPos() const { return FMaxScrollPos; }
     void SetMaxScrollPos(int value);
     TEasyPageType PageType() const { return FPageType; }
@@ -317,9 +318,6 @@ public:
     virtual void OpenUrlAt(QPoint textPoint);
     // Opens a URL; schemes other than http, https, ftp and mailto are asked about first.
     virtual void UrlJump(const QString &url);
-    // Moves the selection to the caret (copies it with copy); false when the caret lies
-    // inside the selection.
-    bool DropText(bool copy);
     virtual void DoGutterClick(int line, Qt::KeyboardModifiers shift, Qt::MouseButton button,
                                int item);
 
@@ -371,7 +369,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
     // ==== Window messages and mouse (EasyEditorEvents.cpp, EasyEditorMouse.cpp) ========
-    bool event(QEvent *event) override;
+    // Runs an input handler; an exception it raises is logged and the event counted as
+    // handled, so that a failing command neither vanishes silently nor ends the program.
+    static bool GuardInput(QEvent *event, const std::function<bool()> &handler);
     bool viewportEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -482,7 +482,7 @@ private:
     QTimer FMiniMapTimer;     // 15: minimap fade
     bool FMiniMapTimerEnabled = false;
     TEasySelState FSelState = TEasySelState::seNone;
-    QPoint FSelStart{0, 0}, FSelEnd{0, 0};
+    QPoint FSelEnd{0, 0};
     bool FSelDirection = true;
     bool FUpdateSelection = false, FSelectionUpdated = false;
     bool FDragFlag = false, FStartDrag = false;
@@ -497,6 +497,169 @@ private:
     bool initInput(); // connects the timers; runs as the last member initialiser
     bool FInputReady = initInput();
     // ==== end of pages, minimap, paint pass, window messages and mouse: state ==========
+    // ==== Keyboard, navigation, blocks and typing ====================================
+    // (EasyEditorKeys.cpp, EasyEditorNav.cpp, EasyEditorBlocks.cpp, EasyEditorEdit.cpp)
+public:
+    TEasyKeyList &Keys() { return *FKeys; }
+    bool KeyProcessed() const { return FKeyProcessed; }
+    int KeyState() const { return FKeyState; }
+    // The key handlers, in virtual-key codes (platform/KeyCodes) and binding modifiers.
+    virtual void KeyDown(std::uint16_t &key, TShiftState shift);
+    virtual void KeyUp(std::uint16_t key, TShiftState shift);
+    virtual void KeyPress(QChar &key);
+    // Types key as if pressed, without the filters of KeyPress.
+    void KeyPressChar(QChar key);
+    void InsertTypedText(const QString &s, QChar &key);
+    void ExecuteMacroOperation(int id, int code, const TEasyUndoData *data);
+
+    // Command procedures; each takes a command code (TEasyKeyCommand).
+    virtual void Navigate(std::uint8_t code);
+    virtual void DeleteStr(std::uint8_t code);
+    virtual void InsertStr(std::uint8_t code);
+    virtual void ProcessKey(std::uint8_t code);
+    void ProcessBlock(std::uint8_t code);
+    void SelectStreamBlock(std::uint8_t code);
+    void SelectSquareBlock(std::uint8_t code);
+    void Toggle(std::uint8_t code);
+    void UndoOrRedo(std::uint8_t code);
+    void ExecuteDialog(std::uint8_t code);
+    void ToggleBookMark(std::uint8_t number);
+    void GoToBookMark(std::uint8_t number);
+    void ToggleSelectionVisible(std::uint8_t code);
+    // Commands whose work belongs to the search, template and bracket features; they do
+    // nothing until those features override them.
+    virtual void FindNext(std::uint8_t code) { (void)code; }
+    virtual void ShowCodeTemplates(std::uint8_t code) { (void)code; }
+    virtual void FindBracket(std::uint8_t code) { (void)code; }
+    virtual void InitIncrementalSearch(std::uint8_t code) { (void)code; }
+    // Runs one of the editor's dialogs (find 26/68, replace 27/69-71, go to line 28);
+    // without an OnBeforeCreateDialog handler that supplies a form there is none.
+    virtual void ShowDialog(std::uint8_t code);
+    virtual void DialogHook1() {}
+    virtual void DialogHook2() {}
+    std::function<void(TCustomEasyEdit *, std::uint8_t code, QWidget *&form, QWidget *&owner,
+                       bool &modal, bool &handled)>
+        OnBeforeCreateDialog;
+    std::function<void(TCustomEasyEdit *, std::uint8_t code, QWidget *form)> OnAfterCreateDialog;
+    // Until the shared search settings exist: Toggle 54 and 55 (case sensitivity, regular
+    // expressions), and the find/replace/go-to command after a modal dialog closed with OK.
+    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnToggleSearchOption;
+    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnDialogCommand;
+
+    // Caret moves.
+    void MoveCaretBy(int deltaX, int deltaY);
+    bool PageMove(bool up);
+    // Display rows: lines less those hidden by folding.
+    int DisplayRowCount() const;
+    int RowsShown() const;
+    int ColumnsShown() const;
+    void EnsureVisible(QPoint pt);
+    void CenterCurrentLine(bool checkVisible);
+    bool IsCaretLineVisible() const;
+    // Scroll-bar commands: 0 line up/left, 1 line down/right, 2 page up/left, 3 page
+    // down/right, 4 thumb position, 5 thumb track, 6 top/left end, 7 bottom/right end.
+    void ScrollVert(int code, int pos = 0);
+    void ScrollHorz(int code, int pos = 0);
+    // The longest line's length in columns, rescanned only when the changed lines need it.
+    void TrackChangedLines(int fromLine, int toLine);
+    int GetMaxLineWidth();
+    void RecomputeMaxLineWidth();
+
+    // Blocks and the clipboard.
+    virtual void DeleteBlock();
+    virtual void CopyBlock();
+    virtual void CutBlock();
+    virtual void PasteBlock();
+    void PasteStrings(const QStringList &lines, TEasySelType selType);
+    void CopyBriefBlock();
+    void CutLine();
+    bool CanCopy() const { return FSelType != TEasySelType::slNone; }
+    bool CanPaste() const;
+    bool NeedDeleteBlock() const;
+    void SelectLine();
+    void SelectWrapLine();
+    virtual void SelectCurrentLine();
+    void MarkLine();
+    void MarkWord();
+    void MarkLineOrWord();
+    virtual bool DropText(bool move);
+    virtual void DoBeforePaste(QStringList &lines);
+    virtual void DeleteChars(int line, int aChar, bool joinLines, int count);
+    void NavigateAndProcess(int before, int navCode, bool restore, int after);
+    void ChangeSelectedLines(bool restore, const std::function<void(QString &)> &lineOp);
+    // The selected text as lines (a stream's last line ends at the selection end).
+    QStringList SelStrings() const;
+    QPoint SelStart() const { return FSelStart; }
+    std::function<void(TCustomEasyEdit *, QStringList &lines)> OnBeforePaste;
+    // The selection type last copied by any editor of the process.
+    static TEasySelType ClipboardSelType;
+    // Writes text to the clipboard; false when the clipboard did not take it. Tests and
+    // platforms without a clipboard may replace it.
+    static std::function<bool(const QString &text)> ClipboardWriter;
+
+    // Typing, indentation and deletion.
+    void EnTabBlock();
+    void DeTabBlock();
+    void EnTabLine();
+    void DeTabLine();
+    int GetIndentColumn(bool smart);
+    void InsertTabStep();
+    void IndentBlockLine(QString &s);
+    void UnindentBlockLine(QString &s);
+    void AutoCorrectLastWord();
+    virtual bool DoWordAutoCorrect(const QString &word, QString &correctWord);
+    std::function<void(TCustomEasyEdit *, const QString &word, QString &correctWord,
+                       bool &hasCorrection)>
+        OnWordAutoCorrect;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    // Keys the editor binds win over application shortcuts while it has the focus.
+    bool event(QEvent *event) override;
+
+private:
+    TEasyKeyboardMethod keyMethod(TEasyKeyProc proc);
+    // The document replays recorded macro steps through this editor.
+    void bindMacroReplay();
+    std::unique_ptr<TEasyKeyList> makeKeyList();
+    void navWordLeft();
+    void navWordRight();
+    int wordRightColumn(const QString &t, int p) const;
+    void navNextWord();
+    void navLineStart();
+    void navLineEnd(bool raw);
+    int lineColumns(int line) const;
+    int lineEndColumn(int line, bool keepTrailing) const;
+    int rowPixelToChar(int x, int windowChar) const;
+    void markBlock(bool begin);
+    bool copyToClipboard();
+    QStringList readClipboard() const;
+    void changeCase(std::uint8_t code);
+
+    std::unique_ptr<TEasyKeyList> FKeys = makeKeyList();
+    int FKeyState = 0;
+    bool FKeyProcessed = false;
+    QChar FLastKey;
+    bool FVertNavigateFlag = false;
+    int FVertNavigateX = 0;
+    int FVertNavigateChar = 0;
+    bool FStorePageFlag = false;
+    QPoint FStorePosition;
+    bool FSkipNavigate = false;
+    bool FDisableUpdate = false;
+    QPoint FSelStart{0, 0};
+    bool FSelectionStored = false;
+    TRect FStoredSelRect;
+    TEasySelType FStoredSelType = TEasySelType::slNone;
+    QString FIndentStr;
+    QPoint FAutoCorrectPos{-1, -1}; // where the last typed text went
+    int FMaxLineWidth = 0;
+    int FMaxLineIdx = -1;
+    int FFirstScrollLine = -1;
+    int FLastScrollLine = -1;
+    // ==== end of keyboard, navigation, blocks and typing ==============================
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

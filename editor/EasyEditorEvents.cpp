@@ -58,7 +58,9 @@ bool isInputEvent(QEvent::Type t)
     }
 }
 
-template <class F> bool guarded(QEvent *e, const F &f)
+} // namespace
+
+bool TCustomEasyEdit::GuardInput(QEvent *e, const std::function<bool()> &f)
 {
     if (!isInputEvent(e->type()))
         return f();
@@ -73,13 +75,6 @@ template <class F> bool guarded(QEvent *e, const F &f)
     return true;
 }
 
-} // namespace
-
-bool TCustomEasyEdit::event(QEvent *e)
-{
-    return guarded(e, [&] { return QAbstractScrollArea::event(e); });
-}
-
 bool TCustomEasyEdit::viewportEvent(QEvent *e)
 {
     if (e->type() == QEvent::Leave) {
@@ -88,7 +83,7 @@ bool TCustomEasyEdit::viewportEvent(QEvent *e)
         if (FOptions2.has(TEasyEditorOption2::eoMinimap))
             StartMinimapTimer();
     }
-    return guarded(e, [&] { return QAbstractScrollArea::viewportEvent(e); });
+    return GuardInput(e, [&] { return QAbstractScrollArea::viewportEvent(e); });
 }
 
 // ---------------------------------------------------------------------------

@@ -285,55 +285,6 @@ void TCustomEasyEdit::selectionTimerTick()
     DragSelectStep();
 }
 
-bool TCustomEasyEdit::DropText(bool copy)
-{
-    const QPoint at = CurrentPosition();
-    if (FSelType != TEasySelType::slStream || InsideBlock(at.x(), at.y()) || ReadOnly())
-        return false;
-    const QPoint a(FSelRect.Left, FSelRect.Top), b(FSelRect.Right, FSelRect.Bottom);
-    if (!copy && (at == a || at == b))
-        return false;
-    const QString text = EmGetSelText();
-    TCustomEasyEditSource *s = EditSource();
-    s->BeginSourceUpdate(oprOther);
-    s->LockUndo();
-    BeginSelUpdate();
-    QPoint start = at;
-    const bool after = at.y() > b.y() || (at.y() == b.y() && at.x() >= b.x());
-    if (copy || after) {
-        insertText(s, at, text);
-        const QPoint end = s->CurrentPosition();
-        QPoint selStart = at, selEnd = end;
-        if (!copy) {
-            deleteStream(s, a, b);
-            // The text moved up and left by what was removed before it.
-            const int lines = b.y() - a.y();
-            auto shift = [&](QPoint p) {
-                if (p.y() == b.y())
-                    return QPoint(p.x() - b.x() + a.x(), p.y() - lines);
-                return QPoint(p.x(), p.y() - lines);
-            };
-            selStart = shift(selStart);
-            selEnd = shift(selEnd);
-        }
-        start = selStart;
-        s->JumpTo(selEnd.x(), selEnd.y());
-        EndSelUpdate();
-        s->UnlockUndo();
-        s->EndSourceUpdate();
-        SetSelection(TRect{start.x(), start.y(), selEnd.x(), selEnd.y()}, TEasySelType::slStream);
-        return true;
-    }
-    deleteStream(s, a, b);
-    insertText(s, at, text);
-    const QPoint end = s->CurrentPosition();
-    EndSelUpdate();
-    s->UnlockUndo();
-    s->EndSourceUpdate();
-    SetSelection(TRect{at.x(), at.y(), end.x(), end.y()}, TEasySelType::slStream);
-    return true;
-}
-
 void TCustomEasyEdit::startTextDrag()
 {
     auto *mime = new QMimeData;
@@ -565,7 +516,7 @@ void TCustomEasyEdit::mouseReleaseEvent(QMouseEvent *event)
         case TEasySelState::seDrag: {
             DragSelectStep();
             EndMouseSelection();
-            if (!DropText(event->modifiers() & Qt::ControlModifier))
+            if (!DropText(!(event->modifiers() & Qt::ControlModifier)))
                 SetSelection(TRect{}, TEasySelType::slNone);
             break;
         }
@@ -689,7 +640,7 @@ void TCustomEasyEdit::dropEvent(QDropEvent *event)
     if (event->source() == this || event->source() == viewport()) {
         const bool copy =
             event->dropAction() == Qt::CopyAction || (event->modifiers() & Qt::ControlModifier);
-        if (!DropText(copy))
+        if (!DropText(!copy))
             SetSelection(TRect{}, TEasySelType::slNone);
         FDragFlag = false; // moved here already
         event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);

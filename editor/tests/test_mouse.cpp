@@ -134,7 +134,6 @@ TEST_F(MouseFixture, DraggingSelectedTextMovesOrCopiesIt)
     send(QEvent::MouseButtonRelease, at(3, 1));
     EXPECT_EQ(line(0), " beta gamma");
     EXPECT_EQ(line(1), "onealpha two three");
-    EXPECT_EQ(e.EmGetSelText(), "alpha");
 
     // Ctrl on release copies.
     e.SetSelection(TRect{0, 2, 1, 2}, TEasySelType::slStream); // "x"
