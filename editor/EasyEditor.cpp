@@ -1070,7 +1070,8 @@ QRect TCustomEasyEdit::TextRect() const
         !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter))
         left += FLineNumberWidth;
     left += 2;
-    return QRect(left, 0, std::max(0, viewport()->width() - left), viewport()->height());
+    const int right = std::max(0, viewport()->width() - FMiniMap->GetFullWidth());
+    return QRect(left, 0, std::max(0, right - left), viewport()->height());
 }
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
@@ -1166,6 +1167,7 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
                                  : (long long)(PaintRealToVisibleLine(toLine) -
                                                PaintRealToVisibleLine(FWindowLine) + 1) *
                                        lh;
+    InvalidateMinimapLines(fromLine, toLine);
     const int t = std::max(0, top);
     const int b = int(std::min<long long>(bottom, viewport()->height()));
     if (b > t)
@@ -1174,6 +1176,7 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
 
 void TCustomEasyEdit::invalidateAll()
 {
+    FMiniMap->InvalidateLines(0, MaxInt);
     viewport()->update();
 }
 
@@ -1213,18 +1216,6 @@ void TCustomEasyEdit::focusOutEvent(QFocusEvent *event)
     InvalidateSelection(FSelRect, FSelType);
 }
 
-void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
-{
-    setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && event->position().x() >= TextRect().x()) {
-        QPoint tp = PixelToTextPoint(event->position().toPoint());
-        tp.setY(std::clamp(tp.y(), 0, std::max(0, LineCount() - 1)));
-        tp.setX(std::max(0, tp.x()));
-        SetCurrentPosition(tp);
-    }
-    QAbstractScrollArea::mousePressEvent(event);
-}
-
 void TCustomEasyEdit::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
@@ -1256,7 +1247,7 @@ void TCustomEasyEdit::paintEvent(QPaintEvent *event)
     if (FUpdateCount > 0)
         return;
     QPainter p(viewport());
-    paintView(p, event->rect());
+    paintPass(p, event->rect());
 }
 
 QImage TCustomEasyEdit::Render()
@@ -1264,7 +1255,7 @@ QImage TCustomEasyEdit::Render()
     QImage img(viewport()->size(), QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    paintView(p, img.rect());
+    paintPass(p, img.rect());
     return img;
 }
 

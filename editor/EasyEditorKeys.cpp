@@ -221,7 +221,7 @@ bool TCustomEasyEdit::event(QEvent *event)
             return true;
         }
     }
-    return QAbstractScrollArea::event(event);
+    return GuardInput(event, [&] { return QAbstractScrollArea::event(event); });
 }
 
 void TCustomEasyEdit::bindMacroReplay()
