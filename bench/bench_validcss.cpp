@@ -3,9 +3,7 @@
 #include "language/validcss.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,24 +15,14 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void copyTo(const QString &from, const QString &to)
-{
-    QDir().mkpath(QFileInfo(to).path());
-    QFile::copy(from, to);
-}
-
-// The program's default profile, the tests' colour names, and the style
+// The program's data folder (default profile, colour names), and the style
 // sheets of well-known packages repeated up to about 1 MB.
 struct Sheet {
-    QTemporaryDir dir;
+    QString data = QStringLiteral(CORVANE_SOURCE_DIR "/data");
     QString css;
     Sheet()
     {
         const QString src = QStringLiteral(CORVANE_SOURCE_DIR);
-        copyTo(src + QStringLiteral("/data/cssdefs/CSS Actual.ini"),
-               dir.path() + QStringLiteral("/cssdefs/CSS Actual.ini"));
-        copyTo(src + QStringLiteral("/language/tests/fixtures/colors.ini"),
-               dir.path() + QStringLiteral("/colors.ini"));
         QString all;
         for (const char *name :
              {"bootstrap.css", "animate.css", "fontawesome-all.css", "normalize.css"})
@@ -56,7 +44,7 @@ void BM_ValidateOneMegabyte(benchmark::State &state)
     language::TCSSVldtnRslts results;
     for (auto _ : state) {
         language::ValidateCssText(sheet.css, QStringLiteral("CSS Actual"), false, nothing,
-                                  sheet.dir.path(), results);
+                                  sheet.data, results);
         benchmark::DoNotOptimize(results);
     }
     int errors, warnings;

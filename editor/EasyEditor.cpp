@@ -221,6 +221,7 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     };
     FInternalEditSource = CreateEditSource();
     registerWith(FInternalEditSource.get());
+    bindMacroReplay(); // EasyEditorKeys.cpp
     FRuler = std::make_unique<TEasyEditorRuler>(this);
     FLineDivider = std::make_unique<TEasyLineDivider>(this);
     FPainter = CreatePainter();
@@ -539,6 +540,7 @@ void TCustomEasyEdit::EditSourceChanged()
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
     tellSourceWhatToKeep();
+    bindMacroReplay();
     updateScrollBars();
     invalidateAll();
 }
@@ -570,6 +572,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     }
     if (edit || (st & csParagraphChanged) || (st & csVisibleChanged)) {
         FBlockStart = QPoint(-1, -1);
+        FVertNavigateFlag = false;
+        TrackChangedLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
         InvalidateLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
     } else if ((st & csBookMarkChanged) || (st & csLineStyleChanged)) {
         InvalidateLines(SourceApi::FirstChangedLine(s), SourceApi::LastChangedLine(s));
@@ -926,6 +930,9 @@ void TCustomEasyEdit::AdjustSelType(TEasySelType &selType) const
 
 void TCustomEasyEdit::SetSelection(const TRect &rect, TEasySelType type)
 {
+    TCustomEasyEditSource *s = EditSource();
+    if (s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        s->AddMacroRecordEx2(oprMacroSetSelection, int(type), 0);
     AdjustSelType(type);
     if (type == FSelType && rect == FSelRect)
         return;
@@ -1122,19 +1129,7 @@ void TCustomEasyEdit::SetWindowChar(int value)
 
 void TCustomEasyEdit::EnsureCaretVisible()
 {
-    const QPoint pos = CurrentPosition();
-    const int rows = std::max(1, VisibleLineCount());
-    const int visRow = PaintRealToVisibleLine(pos.y());
-    const int top = PaintRealToVisibleLine(FWindowLine);
-    if (visRow < top)
-        SetWindowLine(pos.y());
-    else if (visRow >= top + rows)
-        SetWindowLine(PaintVisibleToRealLine(visRow - rows + 1));
-    const int cols = std::max(1, TextRect().width() / std::max(1, charWidth()));
-    if (pos.x() < FWindowChar)
-        SetWindowChar(pos.x());
-    else if (pos.x() >= FWindowChar + cols)
-        SetWindowChar(pos.x() - cols + 1);
+    EnsureVisible(CurrentPosition()); // EasyEditorNav.cpp
 }
 
 void TCustomEasyEdit::updateScrollBars()
@@ -1521,6 +1516,26 @@ bool TCustomEasyEdit::PaintSelectionOfLine(int line, int &fromCol, int &toCol) c
 bool TCustomEasyEdit::PaintInSearchRect(int column, int line) const
 {
     return InsideSearchRect(column, line);
+}
+
+void TCustomEasyEdit::PaintCustomStyle(int line, int column, int style, const QString &s,
+                                       QStringView run, TEasyStyleAttr &attr) const
+{
+    TCustomEasyParser *p = Parser();
+    if (!p || !p->CustomStyleFunction())
+        return;
+    TEasyColor bk = attr.BkColor, fc = attr.FontColor;
+    TEasyFontStyles fs =
+        TEasyFontStyles((attr.Bold ? fsBold : 0) | (attr.Italic ? fsItalic : 0) |
+                        (attr.Underline ? fsUnderline : 0) | (attr.StrikeOut ? fsStrikeOut : 0));
+    p->CustomStyleFunction()(p, const_cast<TCustomEasyEdit *>(this), column, line, 0, style, s,
+                             column + 1, run.toString(), QString(), bk, fc, fs);
+    attr.BkColor = bk;
+    attr.FontColor = fc;
+    attr.Bold = fs & fsBold;
+    attr.Italic = fs & fsItalic;
+    attr.Underline = fs & fsUnderline;
+    attr.StrikeOut = fs & fsStrikeOut;
 }
 
 void TCustomEasyEdit::PaintGetDrawStyle(int line, int column, std::uint16_t &style) const

@@ -9,8 +9,10 @@
 #include "editor/EasyEditorSelection.h"
 #include "editor/EasyEditorSettings.h"
 #include "editor/EasyEditorTypes.h"
+#include "editor/EasyKeys.h"
 #include "editor/EasyPainter.h"
 #include "editor/EasySettings.h"
+#include "editor/EasyTemplates.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -119,7 +121,7 @@ public:
     int HintPause() const { return FHintPause; }
     void SetHintPause(int v) { FHintPause = v; }
     TEasyKeyMapping KeyMapping() const { return FKeyMapping; }
-    void SetKeyMapping(TEasyKeyMapping value) { FKeyMapping = value; }
+    void SetKeyMapping(TEasyKeyMapping value); // rebuilds the key table (EasyEditorKeys.cpp)
     int MaxScrollPos() const { return FMaxScrollPos; }
     void SetMaxScrollPos(int value);
     TEasyPageType PageType() const { return FPageType; }
@@ -235,7 +237,8 @@ public:
     void SetSelLength(int value);
     int GetSelStart() const;
     void SetSelStart(int value);
-    TEasySelStrings &SelStrings() { return *FSelStrings; }
+    // The selected lines as a live list (SelStrings gives a copy).
+    TEasySelStrings &SelStringsView() { return *FSelStrings; }
     void GetSelectionPoints(QPoint &anchor, QPoint &end) const;
     // A point with X = -1 is left as it is.
     void SetSelPoints(QPoint anchor, QPoint end);
@@ -251,8 +254,6 @@ public:
     int GetRealChar(int line, int aChar) const;
     int GetRelativeChar(int line, int aChar) const;
     void TriggerSelectionChanged() { SelectionChanged(); }
-    void ToggleBookMark(int code);
-    void GoToBookMark(int code);
     // Deletes the selected text as one edit; the caret ends at the selection start.
     void DeleteSelectedText();
     // Inserts lines at the caret: a stream continues the caret's line, a block puts each
@@ -263,26 +264,14 @@ public:
     virtual void GutterDblClick(int line, int index);
     virtual void DoScroll(bool vertical, int code);
     virtual void DoScrollHint(int line, int page, QString &s);
-    virtual void DoBeforeInsertPopup(QString &s, int &updatePos);
-    virtual void DoAfterInsertPopup();
     virtual bool IsCodeParamChar(QChar &key);
-    virtual void DoPopupDropped();
-    virtual void DoPopupClosed();
-    virtual bool DoFindStringInPopup(const QStringList &strings, const QString &s, int &index);
 
     std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
         OnGutterClick;
     std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
         OnGutterDblClick;
     std::function<void(TCustomEasyEdit *, int line, int page, QString &s)> OnScrollHint;
-    std::function<void(TCustomEasyEdit *, QString &s, int &updatePos)> OnBeforeInsertPopup;
-    std::function<void(TCustomEasyEdit *)> OnAfterInsertPopup;
     std::function<void(TCustomEasyEdit *, QChar &key, bool &isStopChar)> OnCodeParamChar;
-    std::function<void(TCustomEasyEdit *)> OnPopupDropped;
-    std::function<void(TCustomEasyEdit *)> OnPopupClosed;
-    std::function<void(TCustomEasyEdit *, const QStringList &, const QString &, int &index,
-                       bool &handled)>
-        OnFindStringInPopup;
     // === end of document interface ==================================================
 
     // === Find, replace and incremental search =======================================
@@ -290,12 +279,10 @@ public:
     bool Find() { return FindEx(false); }
     bool ReplaceEx(int &count);
     bool Replace();
-    void FindNext(int code) { FindNextEx(code, false); }
     // aRepeat lets the search wrap once to the document start.
     void FindNextEx(int code, bool aRepeat);
     int OccurrenceCount();
     void GotoLine();
-    void InitIncrementalSearch(int code = 0);
     void DoneIncrementalSearch();
     bool IncrementalSearchStep(const QString &text, bool backspace);
     // Ends incremental search unless the search itself moved the caret.
@@ -307,7 +294,6 @@ public:
     // === end of find ================================================================
 
     // === Bracket, tag-block and found-word marks ====================================
-    void FindBracket(int code = 0);
     virtual void UpdateBracketMatch();
     virtual void ClearBracketMatch();
     void UpdateSpecialWordMatch();
@@ -391,6 +377,8 @@ public:
     bool PaintSelectionOfLine(int line, int &fromCol, int &toCol) const override;
     bool PaintInSearchRect(int column, int line) const override;
     void PaintGetDrawStyle(int line, int column, std::uint16_t &style) const override;
+    void PaintCustomStyle(int line, int column, int style, const QString &s, QStringView run,
+                          TEasyStyleAttr &attr) const override;
     bool PaintSplitDraw(int line, int column) const override;
 
     // --- TEasySettingsOwner ----------------------------------------------------------
@@ -492,7 +480,6 @@ private:
     friend class TEasySelStrings;
     std::unique_ptr<TEasySelStrings> FSelStrings = std::make_unique<TEasySelStrings>(this);
     QPoint FSelAnchor{0, 0}, FSelMoving{0, 0};
-    bool FVertNavigateFlag = false;
     bool FDestroying = false;
     QString FIncrSearchString;
     bool FInIncrementalSearch = false;
@@ -522,6 +509,278 @@ private:
     const std::vector<TFoundWord> &foundWordsOfLine(int line) const;
     bool insideBracketInterval(QPoint p) const;
     // === end of document interface state ============================================
+
+    // ==== Keyboard, navigation, blocks and typing ====================================
+    // (EasyEditorKeys.cpp, EasyEditorNav.cpp, EasyEditorBlocks.cpp, EasyEditorEdit.cpp)
+public:
+    TEasyKeyList &Keys() { return *FKeys; }
+    bool KeyProcessed() const { return FKeyProcessed; }
+    int KeyState() const { return FKeyState; }
+    // The key handlers, in virtual-key codes (platform/KeyCodes) and binding modifiers.
+    virtual void KeyDown(std::uint16_t &key, TShiftState shift);
+    virtual void KeyUp(std::uint16_t key, TShiftState shift);
+    virtual void KeyPress(QChar &key);
+    // Types key as if pressed, without the filters of KeyPress.
+    void KeyPressChar(QChar key);
+    void InsertTypedText(const QString &s, QChar &key);
+    void ExecuteMacroOperation(int id, int code, const TEasyUndoData *data);
+
+    // Command procedures; each takes a command code (TEasyKeyCommand).
+    virtual void Navigate(std::uint8_t code);
+    virtual void DeleteStr(std::uint8_t code);
+    virtual void InsertStr(std::uint8_t code);
+    virtual void ProcessKey(std::uint8_t code);
+    void ProcessBlock(std::uint8_t code);
+    void SelectStreamBlock(std::uint8_t code);
+    void SelectSquareBlock(std::uint8_t code);
+    void Toggle(std::uint8_t code);
+    void UndoOrRedo(std::uint8_t code);
+    void ExecuteDialog(std::uint8_t code);
+    void ToggleBookMark(std::uint8_t number);
+    void GoToBookMark(std::uint8_t number);
+    void ToggleSelectionVisible(std::uint8_t code);
+    // Commands whose work belongs to the search, template and bracket features; they do
+    // nothing until those features override them.
+    virtual void FindNext(std::uint8_t code);              // EasyEditorFind.cpp
+    virtual void ShowCodeTemplates(std::uint8_t code);     // EasyEditorComplete.cpp
+    virtual void FindBracket(std::uint8_t code);           // EasyEditorHighlight.cpp
+    virtual void InitIncrementalSearch(std::uint8_t code); // EasyEditorFind.cpp
+    // Runs one of the editor's dialogs (find 26/68, replace 27/69-71, go to line 28);
+    // without an OnBeforeCreateDialog handler that supplies a form there is none.
+    virtual void ShowDialog(std::uint8_t code);
+    virtual void DialogHook1() {}
+    virtual void DialogHook2() {}
+    std::function<void(TCustomEasyEdit *, std::uint8_t code, QWidget *&form, QWidget *&owner,
+                       bool &modal, bool &handled)>
+        OnBeforeCreateDialog;
+    std::function<void(TCustomEasyEdit *, std::uint8_t code, QWidget *form)> OnAfterCreateDialog;
+    // Until the shared search settings exist: Toggle 54 and 55 (case sensitivity, regular
+    // expressions), and the find/replace/go-to command after a modal dialog closed with OK.
+    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnToggleSearchOption;
+    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnDialogCommand;
+
+    // Caret moves.
+    void MoveCaretBy(int deltaX, int deltaY);
+    bool PageMove(bool up);
+    // Display rows: lines less those hidden by folding.
+    int DisplayRowCount() const;
+    int RowsShown() const;
+    int ColumnsShown() const;
+    void EnsureVisible(QPoint pt);
+    void CenterCurrentLine(bool checkVisible);
+    bool IsCaretLineVisible() const;
+    // Scroll-bar commands: 0 line up/left, 1 line down/right, 2 page up/left, 3 page
+    // down/right, 4 thumb position, 5 thumb track, 6 top/left end, 7 bottom/right end.
+    void ScrollVert(int code, int pos = 0);
+    void ScrollHorz(int code, int pos = 0);
+    // The longest line's length in columns, rescanned only when the changed lines need it.
+    void TrackChangedLines(int fromLine, int toLine);
+    int GetMaxLineWidth();
+    void RecomputeMaxLineWidth();
+
+    // Blocks and the clipboard.
+    virtual void DeleteBlock();
+    virtual void CopyBlock();
+    virtual void CutBlock();
+    virtual void PasteBlock();
+    void PasteStrings(const QStringList &lines, TEasySelType selType);
+    void CopyBriefBlock();
+    void CutLine();
+    bool CanCopy() const { return FSelType != TEasySelType::slNone; }
+    bool CanPaste() const;
+    bool NeedDeleteBlock() const;
+    void SelectLine();
+    void SelectWrapLine();
+    virtual void SelectCurrentLine();
+    void MarkLine();
+    void MarkWord();
+    void MarkLineOrWord();
+    virtual bool DropText(bool move);
+    virtual void DoBeforePaste(QStringList &lines);
+    virtual void DeleteChars(int line, int aChar, bool joinLines, int count);
+    void NavigateAndProcess(int before, int navCode, bool restore, int after);
+    void ChangeSelectedLines(bool restore, const std::function<void(QString &)> &lineOp);
+    // The selected text as lines (a stream's last line ends at the selection end).
+    QStringList SelStrings() const;
+    QPoint SelStart() const { return FSelStart; }
+    std::function<void(TCustomEasyEdit *, QStringList &lines)> OnBeforePaste;
+    // The selection type last copied by any editor of the process.
+    static TEasySelType ClipboardSelType;
+    // Writes text to the clipboard; false when the clipboard did not take it. Tests and
+    // platforms without a clipboard may replace it.
+    static std::function<bool(const QString &text)> ClipboardWriter;
+
+    // Typing, indentation and deletion.
+    void EnTabBlock();
+    void DeTabBlock();
+    void EnTabLine();
+    void DeTabLine();
+    int GetIndentColumn(bool smart);
+    void InsertTabStep();
+    void IndentBlockLine(QString &s);
+    void UnindentBlockLine(QString &s);
+    void AutoCorrectLastWord();
+    virtual bool DoWordAutoCorrect(const QString &word, QString &correctWord);
+    std::function<void(TCustomEasyEdit *, const QString &word, QString &correctWord,
+                       bool &hasCorrection)>
+        OnWordAutoCorrect;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    // Keys the editor binds win over application shortcuts while it has the focus.
+    bool event(QEvent *event) override;
+
+private:
+    TEasyKeyboardMethod keyMethod(TEasyKeyProc proc);
+    // The document replays recorded macro steps through this editor.
+    void bindMacroReplay();
+    std::unique_ptr<TEasyKeyList> makeKeyList();
+    void navWordLeft();
+    void navWordRight();
+    int wordRightColumn(const QString &t, int p) const;
+    void navNextWord();
+    void navLineStart();
+    void navLineEnd(bool raw);
+    int lineColumns(int line) const;
+    int lineEndColumn(int line, bool keepTrailing) const;
+    int rowPixelToChar(int x, int windowChar) const;
+    void markBlock(bool begin);
+    bool copyToClipboard();
+    QStringList readClipboard() const;
+    void changeCase(std::uint8_t code);
+
+    std::unique_ptr<TEasyKeyList> FKeys = makeKeyList();
+    int FKeyState = 0;
+    bool FKeyProcessed = false;
+    QChar FLastKey;
+    bool FVertNavigateFlag = false;
+    int FVertNavigateX = 0;
+    int FVertNavigateChar = 0;
+    bool FStorePageFlag = false;
+    QPoint FStorePosition;
+    bool FSkipNavigate = false;
+    bool FDisableUpdate = false;
+    QPoint FSelStart{0, 0};
+    bool FSelectionStored = false;
+    TRect FStoredSelRect;
+    TEasySelType FStoredSelType = TEasySelType::slNone;
+    QString FIndentStr;
+    QPoint FAutoCorrectPos{-1, -1}; // where the last typed text went
+    int FMaxLineWidth = 0;
+    int FMaxLineIdx = -1;
+    int FFirstScrollLine = -1;
+    int FLastScrollLine = -1;
+    // ==== end of keyboard, navigation, blocks and typing ==============================
+
+    // ==== Auto-complete, popup list, code templates and hints ========================
+    // (EasyEditorComplete.cpp)
+public:
+    using TAutoCompleteEvent = std::function<void(TCustomEasyEdit *, QStringList &strings,
+                                                  QChar key, bool &allowPopup, bool &filter)>;
+    using TDisplayHintEvent =
+        std::function<void(TCustomEasyEdit *, QString &s, QChar key, bool &allowPopup)>;
+    using TBeforeInsertPopupEvent =
+        std::function<void(TCustomEasyEdit *, QString &s, bool &updatePos)>;
+
+    TEasyListBox *PopupListBox();
+    TEasyHint *PopupHint();
+    TEasyPopupWindow &PopupWindow() { return *FPopupWindow; }
+    TEasyCodeTemplates &CodeTemplates() { return *FCodeTemplates; }
+    QPoint AutoCompletePos() const { return FAutoCompletePos; }
+    void SetAutoCompletePos(QPoint p) { FAutoCompletePos = p; }
+    QPoint AutoCompletePosEnd() const { return FAutoCompletePosEnd; }
+    bool PopupWindowVisible() const { return FPopupFlag; }
+    bool InTemplateCallBack() const { return FInTemplateCallBack; }
+    // Drops the parsed items kept for the next filtered list.
+    void DestroyRtfCopy()
+    {
+        FAcItemsRtfCopy1.reset();
+        FAcItemsRtfStrings.clear();
+    }
+
+    void ShowPopupListBox(const QStringList &strings, bool useCurrentPos, bool filterStrings,
+                          const std::vector<int> &objects = {});
+    void HidePopupListBox();
+    void ExecAutoComplete(QChar key);
+    void ExecAutoCompleteNow(QChar key);
+    void StartAutoCompleteTimer();
+    void StopAutoCompleteTimer();
+    bool AutoCompleteTimerActive() const;
+    virtual bool DoAutoComplete();
+    void FilterPopupList(TEasyListBox *listBox);
+    int FindPopupItem(const QStringList &strings, const QString &word);
+    void SizePopupList(TEasyListBox *listBox);
+    void PopupListKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void PopupListKeyPress(QObject *sender, QChar &key);
+    void PopupListClick(QObject *sender);
+    void AcceptPopupChoice(QWidget *sender, bool accept);
+    void TemplatesCustomSort();
+    void InsertTemplate(int index);
+    void ShowPopupHint(const QString &s, QPoint point, bool autoHide);
+    void ShowPopupHintEx(const QString &s, QPoint point, bool autoHide, bool keepActive);
+    void ShowPopupColorHint(int color, QPoint point, bool autoHide);
+    void ShowPopupColorHintEx(int color, QPoint point, bool autoHide, bool keepActive);
+    void HidePopupHint();
+    bool KeepHint() const { return FKeepHint; }
+    void DisplayHintAbove(const QString &s, bool autoHide, QPoint hintPos);
+    void DisplayColorHintAbove(int color, bool autoHide, QPoint hintPos);
+    void StartHintTimer();
+    void StopHintTimer();
+    bool HintTimerActive() const { return FHintTimer.isActive(); }
+    void ShowFoldHint();
+    virtual bool IsCollapsedMarkAt(QPoint clientPoint);
+    bool IsOnCollapsedMark(int line, int startChar, int aChar) const;
+    QPoint CollapseHintPos() const { return FCollapseHintPos; }
+    void SetCollapseHintPos(QPoint p) { FCollapseHintPos = p; }
+    bool PopupListHasFocus() const;
+    bool HasEditFocus() const;
+
+    TAutoCompleteEvent OnAutoComplete;
+    TDisplayHintEvent OnDisplayHint;
+    TBeforeInsertPopupEvent OnBeforeInsertPopup;
+    std::function<void(TCustomEasyEdit *)> OnAfterInsertPopup;
+    std::function<void(TCustomEasyEdit *)> OnPopupClosed;
+    std::function<void(TCustomEasyEdit *)> OnPopupDropped;
+    std::function<void(QObject *)> OnPopupListChanged;
+    std::function<void(TCustomEasyEdit *, QString &word)> OnGetACWord;
+    std::function<void(TCustomEasyEdit *, const QStringList &strings, const QString &word,
+                       int &index, bool &handled)>
+        OnFindStringInPopup;
+    std::function<void(TCustomEasyEdit *, QPoint &hintPos)> OnGetHintPos;
+    std::function<void(QObject *, int &key, Qt::KeyboardModifiers shift)> OnPopupKeyDown;
+
+protected:
+    virtual void DoBeforeInsertPopup(QString &s, bool &updatePos);
+    virtual void DoAfterInsertPopup();
+    virtual void DoPopupClosed();
+    virtual void DoPopupDropped();
+    virtual void DoGetHintPos(QPoint &hintPos);
+    virtual bool DoFindStringInPopup(const QStringList &strings, const QString &word, int &index);
+
+private:
+    QString WordForPopup() const;
+    void SelectWordForTemplate();
+    int DefaultLineHeight() const;
+
+    std::unique_ptr<TEasyListBox> FPopupListBox;
+    std::unique_ptr<TEasyHint> FPopupHint;
+    std::unique_ptr<TEasyPopupWindow> FPopupWindow = std::make_unique<TEasyPopupWindow>();
+    std::unique_ptr<TEasyCodeTemplates> FCodeTemplates = std::make_unique<TEasyCodeTemplates>();
+    std::unique_ptr<TEasyRtfList> FAcItemsRtfCopy1;
+    QStringList FAcItemsRtfStrings; // the items FAcItemsRtfCopy1 was parsed from
+    QPoint FAutoCompletePos{0, 0};
+    QPoint FAutoCompletePosEnd{0, 0};
+    QChar FAutoCompleteChar;
+    bool FInTemplateCallBack = false;
+    bool FPopupFlag = false;
+    bool FKeepHint = false;
+    bool FCollapsedHint = false;
+    QPoint FCollapseHintPos{0, 0};
+    QTimer FAutoCompleteTimer;
+    QTimer FHintTimer;
+    // ==== end of auto-complete, popup list, code templates and hints ==================
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

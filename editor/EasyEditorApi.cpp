@@ -370,31 +370,6 @@ void TCustomEasyEdit::SelectAll()
 }
 
 // ---------------------------------------------------------------------------
-// Bookmarks
-
-void TCustomEasyEdit::ToggleBookMark(int code)
-{
-    EditSource()->ToggleBookMark(code, CurrentPosition());
-}
-
-void TCustomEasyEdit::GoToBookMark(int code)
-{
-    const int oldTop = FWindowLine;
-    EditSource()->GoToBookmark(code);
-    EnsureCaretVisible();
-    const int row = RealLineToVisibleLine(CurrentPosition().y());
-    const int newTop = FWindowLine;
-    const int rows = std::max(VisibleLineCount(), 1);
-    const int q = rows / 4;
-    // A bookmark reached by scrolling keeps a quarter of the window between it and the
-    // edge it came in from.
-    if (newTop < oldTop && row - newTop < q)
-        SetWindowLine(std::max(0, row - q));
-    else if (newTop > oldTop && newTop + rows - row < q)
-        SetWindowLine(std::max(0, row + q - rows));
-}
-
-// ---------------------------------------------------------------------------
 // Slots
 
 void TCustomEasyEdit::GutterClick(int line, int index, Qt::KeyboardModifiers shift)
@@ -425,46 +400,12 @@ void TCustomEasyEdit::DoScrollHint(int line, int page, QString &s)
         OnScrollHint(this, line, page, s);
 }
 
-void TCustomEasyEdit::DoBeforeInsertPopup(QString &s, int &updatePos)
-{
-    updatePos = 0;
-    if (OnBeforeInsertPopup)
-        OnBeforeInsertPopup(this, s, updatePos);
-}
-
-void TCustomEasyEdit::DoAfterInsertPopup()
-{
-    if (OnAfterInsertPopup)
-        OnAfterInsertPopup(this);
-}
-
 bool TCustomEasyEdit::IsCodeParamChar(QChar &key)
 {
     bool stop = FCodeParamChars.contains(key);
     if (OnCodeParamChar)
         OnCodeParamChar(this, key, stop);
     return stop;
-}
-
-void TCustomEasyEdit::DoPopupDropped()
-{
-    if (OnPopupDropped)
-        OnPopupDropped(this);
-}
-
-void TCustomEasyEdit::DoPopupClosed()
-{
-    if (OnPopupClosed)
-        OnPopupClosed(this);
-}
-
-bool TCustomEasyEdit::DoFindStringInPopup(const QStringList &strings, const QString &s, int &index)
-{
-    if (!OnFindStringInPopup)
-        return false;
-    bool handled = false;
-    OnFindStringInPopup(this, strings, s, index, handled);
-    return handled;
 }
 
 } // namespace editor

@@ -408,7 +408,12 @@ void TCustomEasyEdit::GotoLine()
 // ---------------------------------------------------------------------------
 // Incremental search
 
-void TCustomEasyEdit::InitIncrementalSearch(int)
+void TCustomEasyEdit::FindNext(std::uint8_t code)
+{
+    FindNextEx(code, false);
+}
+
+void TCustomEasyEdit::InitIncrementalSearch(std::uint8_t)
 {
     FInIncrementalSearch = true;
     EasySearchSettings().InReplace = false;

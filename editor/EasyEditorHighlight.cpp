@@ -35,7 +35,7 @@ void TCustomEasyEdit::invalidateCell(QPoint textPoint, int width)
 // ---------------------------------------------------------------------------
 // Brackets
 
-void TCustomEasyEdit::FindBracket(int)
+void TCustomEasyEdit::FindBracket(std::uint8_t)
 {
     TCustomEasyEditSource *s = EditSource();
     const QPoint caret = CurrentPosition();

@@ -676,6 +676,9 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
         }
         TEasyStyleAttr attr;
         GetStyleAttributes(key.style < 0 ? int(NoTokenCode) : key.style, attr);
+        if (useRuns && FSyntaxPaint && FEdit->PaintHasParser())
+            FEdit->PaintCustomStyle(line, col, key.style, s, QStringView(s).mid(col, runEnd - col),
+                                    attr);
         const TEasyEditorColors &colors = FEdit->PaintColors();
         if (key.bracket)
             attr.BkColor = colors.BracketMatchColor();

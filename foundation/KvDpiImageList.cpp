@@ -52,7 +52,8 @@ void TKvDpiImageList::SetSource(QPointer<TCustomImageList> &slot, TCustomImageLi
     if (slot)
         disconnect(slot, nullptr, this, nullptr);
     slot = list;
-    if (list) {
+    // A list set as its own source is kept but never watched (nor chosen).
+    if (list && list != this) {
         connect(list, &TCustomImageList::Changed, this, [this, list] {
             if (list == FChosen)
                 Change();

@@ -16,7 +16,7 @@ QString &programFolderOverride()
     return folder;
 }
 
-// The base directory specification says relative values are to be ignored.
+// XDG base folders given as relative paths are to be ignored.
 QString xdgBase(const char *variable, const char *fallback)
 {
     QString base = qEnvironmentVariable(variable);

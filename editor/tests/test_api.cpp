@@ -59,15 +59,15 @@ TEST(EditorApi, SelectedLinesAndText)
     e.SetText("ab\ncdef\nghi");
     // One line whose end lies past the line end: filled up with blanks.
     select(e, 1, 0, 5, 0);
-    ASSERT_EQ(e.SelStrings().Count(), 1);
-    EXPECT_EQ(e.SelStrings().Get(0), "b   ");
+    ASSERT_EQ(e.SelStringsView().Count(), 1);
+    EXPECT_EQ(e.SelStringsView().Get(0), "b   ");
     // Several lines: the first is never filled up.
     select(e, 1, 0, 2, 2);
-    ASSERT_EQ(e.SelStrings().Count(), 3);
-    EXPECT_EQ(e.SelStrings().Get(0), "b");
-    EXPECT_EQ(e.SelStrings().Get(1), "cdef");
-    EXPECT_EQ(e.SelStrings().Get(2), "gh");
-    EXPECT_EQ(e.SelStrings().Get(3), "");
+    ASSERT_EQ(e.SelStringsView().Count(), 3);
+    EXPECT_EQ(e.SelStringsView().Get(0), "b");
+    EXPECT_EQ(e.SelStringsView().Get(1), "cdef");
+    EXPECT_EQ(e.SelStringsView().Get(2), "gh");
+    EXPECT_EQ(e.SelStringsView().Get(3), "");
     EXPECT_EQ(e.GetSelText(), "b\r\ncdef\r\ngh");
     EXPECT_EQ(e.GetSelLength(), 11);
     EXPECT_EQ(e.GetSelStart(), 1);
@@ -142,7 +142,7 @@ TEST(EditorApi, ClearSelectionAndSelStringsClearDeleteTheBlock)
     TEasyEdit e;
     e.SetText("one\ntwo\nthree");
     select(e, 1, 0, 2, 2);
-    e.SelStrings().Clear();
+    e.SelStringsView().Clear();
     EXPECT_EQ(e.Lines()->ToStringList(), (QStringList{"oree"}));
     EXPECT_EQ(e.CurrentPosition(), QPoint(1, 0));
     e.SelectAll();
@@ -177,16 +177,10 @@ TEST(EditorApi, BookmarksAndSlots)
     e.GutterDblClick(4, 0);
     EXPECT_EQ(e.GetSelText(), "30");
 
-    QString s = "abc";
-    int upd = 7;
-    e.DoBeforeInsertPopup(s, upd);
-    EXPECT_EQ(upd, 0);
     QChar key = u'.';
     EXPECT_TRUE(e.IsCodeParamChar(key));
     key = u'x';
     EXPECT_FALSE(e.IsCodeParamChar(key));
     e.OnCodeParamChar = [](TCustomEasyEdit *, QChar &k, bool &stop) { stop = k == u'x'; };
     EXPECT_TRUE(e.IsCodeParamChar(key));
-    int idx = 0;
-    EXPECT_FALSE(e.DoFindStringInPopup({}, "a", idx));
 }

@@ -220,7 +220,7 @@ TEST(EditorFind, IncrementalSearchExtendsTheSameMatch)
     SearchFixture f;
     TEasyEdit e;
     e.SetText("ac ab\nzz");
-    e.InitIncrementalSearch();
+    e.InitIncrementalSearch(0);
     EXPECT_TRUE(e.InIncrementalSearch());
     EXPECT_TRUE(e.IncrementalSearchStep("a", false));
     EXPECT_EQ(e.CurrentPosition(), QPoint(0, 0));

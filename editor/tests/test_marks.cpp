@@ -110,12 +110,12 @@ TEST(EditorMarks, FindBracketJumpsToThePartner)
 {
     HtmlView v(kPage);
     v.e.SetCurrentPosition(QPoint(12, 1)); // before }
-    v.e.FindBracket();
+    v.e.FindBracket(0);
     EXPECT_EQ(v.e.CurrentPosition(), QPoint(10, 1));
-    v.e.FindBracket();
+    v.e.FindBracket(0);
     EXPECT_EQ(v.e.CurrentPosition(), QPoint(12, 1));
     v.e.SetCurrentPosition(QPoint(9, 1)); // a letter: nothing
-    v.e.FindBracket();
+    v.e.FindBracket(0);
     EXPECT_EQ(v.e.CurrentPosition(), QPoint(9, 1));
 }
 

@@ -148,6 +148,16 @@ TEST(EditorBinding, TwoViewsOnOneSourceOnlyTheActiveOneScrolls)
     EXPECT_EQ(b.WindowLine(), 0) << "the other view stays where it was";
     EXPECT_EQ(aChanges, 1);
     EXPECT_EQ(bChanges, 1) << "both hear of every update";
+
+    // An edit reaches every view, but still only the active one scrolls to the caret.
+    b.SetWindowLine(50);
+    src.JumpTo(0, 280);
+    src.InsertString("edit");
+    EXPECT_EQ(aChanges, 3);
+    EXPECT_EQ(bChanges, 3);
+    EXPECT_GT(a.WindowLine(), 200);
+    EXPECT_EQ(b.WindowLine(), 50);
+    EXPECT_EQ(b.PaintLineText(280), "editline 280");
 }
 
 TEST(EditorSelection, StreamWithEqualCornersIsNoSelection)
@@ -301,4 +311,45 @@ TEST(EditorBinding, OptionsTellTheSourceWhatToKeepAndColoursReachTheParser)
     const int sel = css.Styles().IndexOfName("Active Selection");
     ASSERT_GE(sel, 0);
     EXPECT_EQ(css.Styles().Items(sel)->Color(), rgb(1, 2, 3));
+}
+
+TEST(EditorPaint, HighlightersCustomStyleFunctionHasTheLastWord)
+{
+    TEasyEditorParser css;
+    css.setObjectName("CSSParser");
+    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    ASSERT_TRUE(InitParserScript(css));
+    int calls = 0;
+    css.SetCustomStyleFunction([&](QObject *, QObject *edit, int, int line, int, int,
+                                   const QString &, int, const QString &, const QString &,
+                                   TEasyColor &bk, TEasyColor &, TEasyFontStyles &) {
+        ++calls;
+        EXPECT_NE(dynamic_cast<TEasyEdit *>(edit), nullptr);
+        if (line == 1)
+            bk = rgb(0, 200, 0);
+    });
+    TEasyEdit e;
+    e.resize(300, 80);
+    e.SetParser(&css);
+    e.SetText("a { }\nb { }\n");
+    const QImage img = e.Render();
+    const int lh = e.Painter().GetDefaultLineHeight();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(QColor(img.pixel(e.TextRect().x() + 1, lh + 1)), QColor(0, 200, 0));
+    EXPECT_NE(QColor(img.pixel(e.TextRect().x() + 1, 1)), QColor(0, 200, 0));
+}
+
+TEST(EditorSelection, SettingASelectionIsRecordedInAMacro)
+{
+    TEasyEdit e;
+    e.SetText("abcdef\n");
+    TCustomEasyEditSource *s = e.EditSource();
+    s->StartRecordingMacro();
+    e.SetSelection(TRect{1, 0, 3, 0}, TEasySelType::slStream);
+    s->StopRecordingMacro();
+    ASSERT_GE(s->MacroList().Count(), 1);
+    const TEasyUndoRecord &r = s->MacroList().Last();
+    EXPECT_EQ(r.Operation, oprMacroSetSelection);
+    ASSERT_NE(r.Data, nullptr);
+    EXPECT_EQ(r.Data->DeltaX, int(TEasySelType::slStream));
 }

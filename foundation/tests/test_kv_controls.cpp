@@ -184,6 +184,20 @@ TEST(KvListView, DrawsRowsItselfOrThroughTheEvent)
     EXPECT_EQ(shot.pixelColor(view.columnWidth(0) - 2, r.center().y()),
               view.palette().color(QPalette::Highlight));
 
+    // The small image goes at the left of column 0, centred in the row.
+    TCustomImageList images;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    images.Add(red);
+    view.SetSmallImages(&images);
+    auto *second = view.topLevelItem(1);
+    second->setData(0, TKvListView::ImageIndexRole, 0);
+    const QImage withImage = view.viewport()->grab().toImage();
+    const QRect r2 = view.visualItemRect(second);
+    EXPECT_EQ(withImage.pixelColor(8, r2.center().y()), QColor(Qt::red));
+    second->setData(0, TKvListView::ImageIndexRole, 5); // beyond the list: no picture
+    EXPECT_NE(view.viewport()->grab().toImage().pixelColor(8, r2.center().y()), QColor(Qt::red));
+
     std::vector<QString> drawn;
     view.OnDrawItem = [&](TKvListView *, QTreeWidgetItem *it, QPainter *, const QRect &rect,
                           bool selected) {

@@ -41,8 +41,9 @@ TEST(Jsx, OpeningAndClosingTags)
     for (const auto &c : cases) {
         bool selfClosing = !c.selfClosing;
         EXPECT_EQ(opening(c.text, selfClosing), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(selfClosing, c.selfClosing) << c.text;
+        }
     }
     EXPECT_TRUE(closing("</div>"));
     EXPECT_FALSE(closing("</div >"));

@@ -143,7 +143,7 @@ TEST_P(ShippedTagDefinitions, EveryOfferedTagIsDefined)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShippedTagDefinitions,
-                         ::testing::Values("HTML 5", "XHTML 1.0", "SVG 1.1"));
+                         ::testing::Values("HTML 5", "HTML 4.01", "XHTML 1.0", "SVG 1.1"));
 
 TEST(ShippedHtml5Definitions, Essentials)
 {

@@ -48,8 +48,9 @@ TEST(CssColours, Normalise)
         const bool ok = NormaliseCssColor(QLatin1String(c.text), color, used);
         EXPECT_EQ(ok, *c.color != 0) << c.text;
         EXPECT_EQ(color, QLatin1String(c.color)) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(used, c.used) << c.text;
+        }
     }
 }
 

@@ -173,3 +173,36 @@ TEST(CssItems, DocumentVariablesAndTheOutlineCache)
     CollectCssDocumentItems(text, doc, items);
     EXPECT_EQ(itemsText(items).toStdString(), "$:--gap $:--other $:--more");
 }
+
+// The item parser runs on the library scanner thread and the main thread at
+// once; results never depend on what another thread is doing.
+TEST(CssItems, ParsingOnSeveralThreadsAgrees)
+{
+    const QString path = QStringLiteral(CORVANE_TEST_DIR "/fixtures/bootstrap.css");
+    TCSSItems reference;
+    ParseCssItems(path, reference, true);
+    ASSERT_GT(reference.size(), 1000);
+    QList<TCSSItems> results(4);
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t)
+        threads << QThread::create([&results, t, path] {
+            for (int i = 0; i < 3; ++i) {
+                TCSSItems items;
+                ParseCssItems(path, items, true);
+                TStyleSelectors outline;
+                ParseStyleSheet(QString::fromUtf8(testing_support::readFile(path)), true, outline);
+                results[t] = items;
+            }
+        });
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    for (const TCSSItems &r : results) {
+        ASSERT_EQ(r.size(), reference.size());
+        EXPECT_EQ(r.last().Name, reference.last().Name);
+        EXPECT_EQ(r[r.size() / 2].Start, reference[reference.size() / 2].Start);
+    }
+}

@@ -88,8 +88,9 @@ TEST(CssValues, Numbers)
             CheckCssNumber(QLatin1String(c.text), QStringLiteral("+-"), number,
                            QLatin1String(c.kind), QLatin1String(c.units), c.intOnly, false, end);
         EXPECT_EQ(ok, c.ok) << c.text << " as " << c.kind;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(end, c.end) << c.text;
+        }
     }
     QString number;
     int end = 0;
@@ -183,8 +184,9 @@ TEST(CssValues, Urls)
     for (const auto &c : cases) {
         int end = 0, mode = c.mode;
         EXPECT_EQ(CheckCssUrl(QLatin1String(c.text), end, mode), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(end, c.end) << c.text;
+        }
     }
 }
 

@@ -12,24 +12,8 @@ using namespace language;
 
 namespace {
 
-// The program's profile with the tests' colour names (the colour list of
-// the program is not part of this library).
-QString profileFolder()
-{
-    static QString folder = [] {
-        static QTemporaryDir dir;
-        testing_support::writeFile(
-            dir.path() + QStringLiteral("/cssdefs/CSS Actual.ini"),
-            testing_support::readFile(QStringLiteral(CORVANE_SOURCE_DIR) +
-                                      QStringLiteral("/data/cssdefs/CSS Actual.ini")));
-        testing_support::writeFile(
-            dir.path() + QStringLiteral("/colors.ini"),
-            testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR) +
-                                      QStringLiteral("/fixtures/colors.ini")));
-        return dir.path();
-    }();
-    return folder;
-}
+// The program's own data folder: the default profile and the colour names.
+QString profileFolder() { return QStringLiteral(CORVANE_DATA_DIR); }
 
 QString errorsOf(const QString &css, const TCSSVldtnRslts &results)
 {

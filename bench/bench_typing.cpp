@@ -1,0 +1,172 @@
+// Keystroke to repaint in an offscreen editor: each key event goes in through the
+// widget's event handling, and the time stops once the rows it invalidated are painted.
+//
+// BM_TypeIntoLargeCss: 1,000 characters typed at line 1,000,000 of a 2,000,000-line
+// highlighted style sheet. Targets: median < 2 ms, p99 < 8 ms per key.
+// BM_TypeAtEndOfMinifiedLine: 1,000 characters at the end of a 5 MB single-line file.
+// The target (p99 < 16 ms) is for word wrap on; until the editor wraps, this row measures
+// the same typing on the unwrapped line, with a one-minute budget.
+#include "editor/EasyEditor.h"
+#include "editor/EasyParser.h"
+#include "editor/EasyParserScripts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+using namespace editor;
+
+namespace {
+
+TEasyEditorParser &cssParser()
+{
+    static TEasyEditorParser css;
+    static bool ready = false;
+    if (!ready) {
+        css.setObjectName(QStringLiteral("CSSParser"));
+        SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
+        InitParserScript(css);
+        ready = true;
+    }
+    return css;
+}
+
+QString largeCss(int lines)
+{
+    static const char *const rules[] = {
+        ".nav > li a:hover { color: #1a73e8; }",
+        "  margin: 0 auto; padding: 4px 8px;",
+        "/* header bar stays on top */",
+        "@media (max-width: 768px) { .side { display: none; } }",
+        "body { font: 16px/1.5 Arial, sans-serif; }",
+    };
+    QString t;
+    t.reserve(qsizetype(lines) * 42);
+    for (int i = 0; i < lines; ++i) {
+        t += QLatin1String(rules[i % 5]);
+        t += QLatin1Char('\n');
+    }
+    return t;
+}
+
+QString minifiedCss(int bytes)
+{
+    const QString rule = QStringLiteral(
+        ".a>li a:hover{color:#1a73e8;background:rgba(0,0,0,.5)}@media(max-width:768px){.b{"
+        "display:none}}");
+    QString t;
+    t.reserve(bytes + rule.size());
+    while (t.size() < bytes)
+        t += rule;
+    return t;
+}
+
+// Counts paints of the viewport, so a run proves that each key was painted.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// Shows the editor and waits until its window can paint.
+void showExposed(TEasyEdit &edit)
+{
+    edit.show();
+    edit.setFocus();
+    for (int i = 0; i < 200 && !(edit.windowHandle() && edit.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+}
+
+// Types up to 1,000 keys; a budget (seconds) ends a run whose keys are too slow to finish,
+// and the counters say how many keys were measured.
+void typeAndMeasure(benchmark::State &state, TEasyEdit &edit, double budget = 1e9)
+{
+    const QPoint start = edit.CurrentPosition();
+    const int before = int(edit.Lines()->GetStr(start.y()).size());
+    PaintCounter counter;
+    edit.viewport()->installEventFilter(&counter);
+    std::vector<double> ms;
+    ms.reserve(1000);
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() >
+                budget)
+                break;
+            const QChar ch = QChar(u'a' + i % 26);
+            const auto t0 = std::chrono::steady_clock::now();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&edit, &release);
+            // The update request the edit posted paints the invalidated rows.
+            QCoreApplication::processEvents();
+            const auto t1 = std::chrono::steady_clock::now();
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+    state.counters["paints"] = counter.Paints;
+    state.counters["keys"] = double(ms.size());
+    state.counters["typed"] = int(edit.Lines()->GetStr(start.y()).size()) - before;
+    edit.viewport()->removeEventFilter(&counter);
+}
+
+void BM_TypeIntoLargeCss(benchmark::State &state)
+{
+    TEasyEdit edit;
+    edit.SetParser(&cssParser());
+    edit.SetText(largeCss(2000000));
+    edit.resize(1000, 700);
+    showExposed(edit);
+    edit.SetCurrentPosition(QPoint(10, 1000000));
+    edit.Render(); // parses what is shown once, as opening the file would
+    QCoreApplication::sendPostedEvents();
+    state.counters["lines"] = edit.LineCount();
+    typeAndMeasure(state, edit);
+}
+BENCHMARK(BM_TypeIntoLargeCss)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TypeAtEndOfMinifiedLine(benchmark::State &state)
+{
+    TEasyEdit edit;
+    edit.SetParser(&cssParser());
+    const QString text = minifiedCss(5 * 1000 * 1000);
+    edit.SetText(text);
+    edit.resize(1000, 700);
+    showExposed(edit);
+    edit.SetCurrentPosition(QPoint(int(text.size()), 0));
+    edit.Render();
+    QCoreApplication::sendPostedEvents();
+    state.counters["chars"] = double(text.size());
+    state.counters["word_wrap"] = edit.WordWrap() ? 1 : 0;
+    typeAndMeasure(state, edit, 60);
+}
+BENCHMARK(BM_TypeAtEndOfMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

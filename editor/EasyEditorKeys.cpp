@@ -1,0 +1,339 @@
+// Keys of the editor: the key table lookup with its chord states, the Qt key events
+// turned into virtual keys, and the small commands (overwrite, undo, dialogs, bookmarks).
+
+#include "editor/EasyEditor.h"
+#include "editor/EasyKeyMap.h"
+#include "platform/KeyCodes.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+
+namespace editor {
+
+using namespace platform;
+
+TEasyKeyboardMethod TCustomEasyEdit::keyMethod(TEasyKeyProc proc)
+{
+    // Virtual procedures are called through the object, so a descendant's override is
+    // what the keys run.
+    switch (proc) {
+    case TEasyKeyProc::kpNavigate:
+        return [this](std::uint8_t c) { Navigate(c); };
+    case TEasyKeyProc::kpSelectStreamBlock:
+        return [this](std::uint8_t c) { SelectStreamBlock(c); };
+    case TEasyKeyProc::kpSelectSquareBlock:
+        return [this](std::uint8_t c) { SelectSquareBlock(c); };
+    case TEasyKeyProc::kpDeleteStr:
+        return [this](std::uint8_t c) { DeleteStr(c); };
+    case TEasyKeyProc::kpInsertStr:
+        return [this](std::uint8_t c) { InsertStr(c); };
+    case TEasyKeyProc::kpProcessKey:
+        return [this](std::uint8_t c) { ProcessKey(c); };
+    case TEasyKeyProc::kpProcessBlock:
+        return [this](std::uint8_t c) { ProcessBlock(c); };
+    case TEasyKeyProc::kpToggle:
+        return [this](std::uint8_t c) { Toggle(c); };
+    case TEasyKeyProc::kpUndoOrRedo:
+        return [this](std::uint8_t c) { UndoOrRedo(c); };
+    case TEasyKeyProc::kpExecuteDialog:
+        return [this](std::uint8_t c) { ExecuteDialog(c); };
+    case TEasyKeyProc::kpFindNext:
+        return [this](std::uint8_t c) { FindNext(c); };
+    case TEasyKeyProc::kpToggleBookMark:
+        return [this](std::uint8_t c) { ToggleBookMark(c); };
+    case TEasyKeyProc::kpGoToBookMark:
+        return [this](std::uint8_t c) { GoToBookMark(c); };
+    case TEasyKeyProc::kpShowCodeTemplates:
+        return [this](std::uint8_t c) { ShowCodeTemplates(c); };
+    case TEasyKeyProc::kpFindBracket:
+        return [this](std::uint8_t c) { FindBracket(c); };
+    case TEasyKeyProc::kpInitIncrementalSearch:
+        return [this](std::uint8_t c) { InitIncrementalSearch(c); };
+    case TEasyKeyProc::kpToggleSelectionVisible:
+        return [this](std::uint8_t c) { ToggleSelectionVisible(c); };
+    case TEasyKeyProc::kpNone:
+    case TEasyKeyProc::kpCustom:
+        break;
+    }
+    return {};
+}
+
+std::unique_ptr<TEasyKeyList> TCustomEasyEdit::makeKeyList()
+{
+    auto keys = std::make_unique<TEasyKeyList>();
+    ApplyKeyMapping(*keys, TEasyKeyMapping::kmDefault,
+                    [this](TEasyKeyProc p) { return keyMethod(p); });
+    return keys;
+}
+
+void TCustomEasyEdit::SetKeyMapping(TEasyKeyMapping value)
+{
+    if (value == FKeyMapping)
+        return;
+    FKeyMapping = value;
+    ApplyKeyMapping(*FKeys, value, [this](TEasyKeyProc p) { return keyMethod(p); });
+}
+
+// ---------------------------------------------------------------------------
+// Key handlers
+
+void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
+{
+    FKeyProcessed = false;
+    if (key == VK_TAB || key == VK_RETURN)
+        FLastKey = key == VK_TAB ? QChar(u'\t') : QChar(u'\r');
+    // Left or Right without Shift collapses a stream selection onto its near end.
+    if (FSelType == TEasySelType::slStream && !(shift & ssShift) &&
+        (key == VK_LEFT || key == VK_RIGHT)) {
+        const QPoint p = key == VK_LEFT ? QPoint(FSelRect.Left, FSelRect.Top)
+                                        : QPoint(FSelRect.Right, FSelRect.Bottom);
+        SetCurrentPosition(p);
+        SetSelection(TRect{}, TEasySelType::slNone);
+        FKeyProcessed = true;
+        return;
+    }
+    if ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs)) {
+        if (!(shift & ssCtrl))
+            return; // the key belongs to the form
+        shift = 0;
+    }
+    if (key == 0) {
+        FKeyProcessed = true;
+        return;
+    }
+    const TEasyKeyData *d = FKeys->FindKeyData(key, shift, std::int8_t(FKeyState));
+    if (!d) {
+        // A key that ends a pending chord without a binding types nothing either; a
+        // modifier key only ends the chord.
+        if (FKeyState != 0 && key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU)
+            FKeyProcessed = true;
+        FKeyState = 0;
+        return;
+    }
+    key = 0;
+    FKeyProcessed = true;
+    FKeyState = d->LeaveState;
+    // The entry may be replaced by the command it runs; keep what is needed.
+    const TEasyKeyboardMethod action = d->ActionCode;
+    const std::uint8_t param = d->Param;
+    if (action)
+        action(param);
+}
+
+void TCustomEasyEdit::KeyUp(std::uint16_t key, TShiftState shift)
+{
+    (void)key;
+    (void)shift;
+    FKeyProcessed = false;
+    TCustomEasyEditSource *s = EditSource();
+    if ((s->Options() & srAutoCorrect) && !FLastKey.isNull()) {
+        const QChar k = FLastKey;
+        if (k == u'\t' || k == u'\n' || k == u'\r' ||
+            FAutoCorrectDelims.contains(k, Qt::CaseInsensitive))
+            AutoCorrectLastWord();
+        FLastKey = QChar();
+    }
+}
+
+void TCustomEasyEdit::KeyPress(QChar &key)
+{
+    if (FKeyProcessed) {
+        FKeyProcessed = false;
+        key = QChar();
+        return;
+    }
+    if (FKeyState != 0 || key.unicode() < 32 || key.unicode() == 127) {
+        key = QChar();
+        return;
+    }
+    TCustomEasyEditSource *s = EditSource();
+    if (s->ReadOnly())
+        return;
+    FLastKey = key;
+    InsertTypedText(QString(key), key);
+}
+
+void TCustomEasyEdit::KeyPressChar(QChar key)
+{
+    InsertTypedText(QString(key), key);
+}
+
+void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
+{
+    std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());
+    const TShiftState shift = QtModifiersToShift(event->modifiers());
+    const bool wasKey = key != 0;
+    if (wasKey) {
+        KeyDown(key, shift);
+        if (!FKeyProcessed &&
+            ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs))) {
+            event->ignore();
+            return;
+        }
+    }
+    // The characters the key typed go to typing unless the binding took the key.
+    const QString text = event->text();
+    bool typed = false;
+    for (QChar ch : text) {
+        QChar c = ch;
+        KeyPress(c);
+        typed = true;
+    }
+    if (!typed)
+        FKeyProcessed = false;
+    if (wasKey || typed)
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    KeyUp(QtKeyToVirtualKey(event->key(), event->modifiers()),
+          QtModifiersToShift(event->modifiers()));
+    event->accept();
+}
+
+bool TCustomEasyEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const std::uint16_t key = QtKeyToVirtualKey(k->key(), k->modifiers());
+        if (key &&
+            FKeys->FindKeyData(key, QtModifiersToShift(k->modifiers()), std::int8_t(FKeyState))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TCustomEasyEdit::bindMacroReplay()
+{
+    EditSource()->OnExecuteMacroOperation = [this](int id, int code, const TEasyUndoData *d) {
+        ExecuteMacroOperation(id, code, d);
+    };
+}
+
+bool TCustomEasyEdit::focusNextPrevChild(bool next)
+{
+    // With WantTabs the Tab key is the editor's.
+    if (FWantTabs)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// ---------------------------------------------------------------------------
+// Small commands
+
+void TCustomEasyEdit::Toggle(std::uint8_t code)
+{
+    switch (code) {
+    case kcToggleOverwrite:
+        SetOverwrite(!Overwrite());
+        break;
+    default:
+        // Case sensitivity and regular expressions belong to the shared search settings,
+        // which the search feature toggles.
+        if (OnToggleSearchOption)
+            OnToggleSearchOption(this, code);
+        break;
+    }
+}
+
+void TCustomEasyEdit::UndoOrRedo(std::uint8_t code)
+{
+    TCustomEasyEditSource *s = EditSource();
+    if (code == kcUndo)
+        s->Undo();
+    else if (code == kcRedo)
+        s->Redo();
+}
+
+void TCustomEasyEdit::ToggleBookMark(std::uint8_t number)
+{
+    EditSource()->ToggleBookMark(number, CurrentPosition());
+}
+
+void TCustomEasyEdit::GoToBookMark(std::uint8_t number)
+{
+    EditSource()->GoToBookmark(number);
+}
+
+void TCustomEasyEdit::ExecuteDialog(std::uint8_t code)
+{
+    ShowDialog(code);
+}
+
+void TCustomEasyEdit::ShowDialog(std::uint8_t code)
+{
+    QWidget *form = nullptr;
+    QWidget *owner = window();
+    bool modal = true, handled = false;
+    if (OnBeforeCreateDialog)
+        OnBeforeCreateDialog(this, code, form, owner, modal, handled);
+    if (!form)
+        return; // no dialog of our own: the application supplies them
+    if (OnAfterCreateDialog)
+        OnAfterCreateDialog(this, code, form);
+    auto *dlg = qobject_cast<QDialog *>(form);
+    if (!modal || !dlg) {
+        form->show();
+        return;
+    }
+    const int result = dlg->exec();
+    dlg->deleteLater();
+    if (result == QDialog::Rejected)
+        return;
+    switch (code) {
+    case 68:
+        DialogHook1();
+        break;
+    case 69:
+    case 71:
+        DialogHook2();
+        break;
+    default:
+        if (OnDialogCommand)
+            OnDialogCommand(this, code);
+        break;
+    }
+}
+
+void TCustomEasyEdit::ExecuteMacroOperation(int id, int code, const TEasyUndoData *data)
+{
+    (void)data;
+    const auto c = std::uint8_t(code);
+    switch (id) {
+    case 1:
+        Navigate(c);
+        break;
+    case 2:
+        SelectStreamBlock(c);
+        break;
+    case 3:
+        ProcessBlock(c);
+        break;
+    case 4:
+        DeleteStr(c);
+        break;
+    case 5:
+        ProcessKey(c);
+        break;
+    case 6:
+        SetSelection(FSelRect, TEasySelType(code));
+        break;
+    case 7:
+        if (data) {
+            QChar k = data->AString.isEmpty() ? QChar() : data->AString[0];
+            InsertTypedText(data->AString, k);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace editor

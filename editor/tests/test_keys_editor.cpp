@@ -1,0 +1,391 @@
+// The editor driven by key events: chords, presets, typing, deleting and indenting.
+
+#include "editor/EasyEditor.h"
+#include "platform/KeyCodes.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QStringList linesOf(TCustomEasyEdit &e)
+{
+    QStringList l;
+    TEasyStrings *s = e.Lines();
+    for (int i = 0; i < s->Count(); ++i)
+        l << s->GetStr(i);
+    return l;
+}
+
+struct Editor {
+    TEasyEdit E;
+    explicit Editor(const QString &text, int w = 400, int h = 300)
+    {
+        E.resize(w, h);
+        E.SetText(text);
+        E.show();
+        E.setFocus();
+        OverwriteMode = false;
+    }
+    ~Editor() { OverwriteMode = false; }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&E, k, m); }
+    void type(const QString &s) { QTest::keyClicks(&E, s); }
+    // A key pressed while its modifiers are still held from the previous stroke.
+    void held(Qt::Key k, Qt::KeyboardModifiers m, const QString &text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, k, m, text);
+        QCoreApplication::sendEvent(&E, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, m, text);
+        QCoreApplication::sendEvent(&E, &release);
+    }
+    void at(int x, int y) { E.SetCurrentPosition(QPoint(x, y)); }
+    QPoint caret() const { return E.CurrentPosition(); }
+    QStringList lines() { return linesOf(E); }
+    TRect sel() const { return E.SelRect(); }
+};
+
+::testing::AssertionResult selIs(const TCustomEasyEdit &e, TEasySelType t, TRect r)
+{
+    if (e.SelType() == t && (t == TEasySelType::slNone || e.SelRect() == r))
+        return ::testing::AssertionSuccess();
+    const TRect &s = e.SelRect();
+    return ::testing::AssertionFailure() << "type " << int(e.SelType()) << " rect " << s.Left << ","
+                                         << s.Top << " - " << s.Right << "," << s.Bottom;
+}
+
+} // namespace
+
+TEST(KeysEditor, BlockChordsMarkAndEndOnUnboundKeys)
+{
+    Editor ed("0123456789\n0123456789\n0123456789\n0123456789\n");
+    ed.at(2, 1);
+    ed.key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(ed.E.KeyState(), 1);
+    ed.key(Qt::Key_B);
+    ed.at(5, 3);
+    ed.key(Qt::Key_K, Qt::ControlModifier);
+    ed.held(Qt::Key_K, Qt::ControlModifier); // Ctrl+K, Ctrl+K works like Ctrl+K, K
+    EXPECT_TRUE(selIs(ed.E, TEasySelType::slStream, TRect{2, 1, 5, 3}));
+    EXPECT_EQ(ed.E.KeyState(), 0);
+
+    // An unbound second stroke does nothing, types nothing, and ends the chord.
+    ed.key(Qt::Key_Escape);
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(0, 0);
+    ed.key(Qt::Key_K, Qt::ControlModifier);
+    ed.key(Qt::Key_X);
+    EXPECT_EQ(ed.E.KeyState(), 0);
+    EXPECT_EQ(ed.lines()[0], "0123456789");
+    ed.key(Qt::Key_B);
+    EXPECT_EQ(ed.lines()[0], "b0123456789");
+
+    // Cursor keys work inside a chord and end it.
+    ed.at(3, 2);
+    ed.key(Qt::Key_Q, Qt::ControlModifier);
+    ed.key(Qt::Key_Up);
+    EXPECT_EQ(ed.caret(), QPoint(3, 1));
+    EXPECT_EQ(ed.E.KeyState(), 0);
+    ed.key(Qt::Key_Q, Qt::ControlModifier);
+    ed.key(Qt::Key_R); // Ctrl+Q R: document start
+    EXPECT_EQ(ed.caret(), QPoint(0, 0));
+}
+
+TEST(KeysEditor, LeftAndRightCollapseAStreamSelection)
+{
+    Editor ed("abcdefgh\n");
+    ed.at(2, 0);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(selIs(ed.E, TEasySelType::slStream, TRect{2, 0, 5, 0}));
+    ed.key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(selIs(ed.E, TEasySelType::slStream, TRect{2, 0, 4, 0}));
+    ed.key(Qt::Key_Left);
+    EXPECT_EQ(ed.caret(), QPoint(2, 0));
+    EXPECT_EQ(ed.E.SelType(), TEasySelType::slNone);
+
+    ed.key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier); // column selection
+    ed.key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(ed.E.SelType(), TEasySelType::slBlock);
+}
+
+TEST(KeysEditor, TabBelongsToTheFormUnlessWanted)
+{
+    Editor ed("ab\n");
+    ed.E.SetSourceOptions(ed.E.SourceOptions() | srUseTab);
+    ed.at(1, 0);
+    ed.key(Qt::Key_Tab);
+    EXPECT_EQ(ed.lines()[0], "ab");
+    ed.key(Qt::Key_Tab, Qt::ControlModifier); // Ctrl+Tab is the plain Tab command
+    EXPECT_EQ(ed.lines()[0], "a\tb");
+    ed.E.SetWantTabs(true);
+    ed.key(Qt::Key_Tab);
+    EXPECT_EQ(ed.lines()[0], "a\t\tb");
+}
+
+TEST(KeysEditor, PresetsInTheEditor)
+{
+    {
+        Editor ed("alpha beta\n");
+        ed.E.SetKeyMapping(TEasyKeyMapping::kmClassic);
+        ed.at(8, 0);
+        ed.key(Qt::Key_A, Qt::ControlModifier); // word left, not select all
+        EXPECT_EQ(ed.caret(), QPoint(6, 0));
+        EXPECT_EQ(ed.E.SelType(), TEasySelType::slNone);
+    }
+    {
+        Editor ed("one\ntwo\nthree\nfour\n");
+        ed.E.SetKeyMapping(TEasyKeyMapping::kmBrief);
+        ed.at(1, 0);
+        ed.key(Qt::Key_A, Qt::AltModifier);
+        ed.key(Qt::Key_Down);
+        ed.key(Qt::Key_Down);
+        EXPECT_TRUE(selIs(ed.E, TEasySelType::slStream, TRect{1, 0, 1, 2}));
+        EXPECT_EQ(ed.E.KeyState(), 5);
+        ed.key(Qt::Key_Escape);
+        EXPECT_EQ(ed.E.SelType(), TEasySelType::slNone);
+        EXPECT_EQ(ed.E.KeyState(), 0);
+        ed.key(Qt::Key_Down);
+        EXPECT_EQ(ed.E.SelType(), TEasySelType::slNone);
+        ed.key(Qt::Key_Home);
+        EXPECT_EQ(ed.caret(), QPoint(0, 3));
+        ed.key(Qt::Key_Home);
+        EXPECT_EQ(ed.caret(), QPoint(0, 0));
+    }
+    {
+        Editor ed("abc\n");
+        ed.E.SetKeyMapping(TEasyKeyMapping::kmVisualStudio);
+        ed.key(Qt::Key_End);
+        ed.type("d");
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines()[0], "abc");
+        ed.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(ed.lines()[0], "abcd");
+    }
+}
+
+TEST(KeysEditor, CharactersTypedInsideAChordAreDropped)
+{
+    Editor ed("x\n");
+    ed.key(Qt::Key_O, Qt::ControlModifier); // prefix to state 3
+    ed.key(Qt::Key_Q);                      // unbound there: ends the chord, types nothing
+    EXPECT_EQ(ed.lines()[0], "x");
+    ed.type("q");
+    EXPECT_EQ(ed.lines()[0], "qx");
+}
+
+// ---------------------------------------------------------------------------
+// Typing
+
+TEST(KeysEditor, OverwriteTypingAndEnter)
+{
+    Editor ed("xyz\n  indented\nlast");
+    ed.E.SetOverwrite(true);
+    ed.at(0, 0);
+    ed.type("ab");
+    EXPECT_EQ(ed.lines()[0], "abz");
+    ed.key(Qt::Key_End);
+    ed.type("!");
+    EXPECT_EQ(ed.lines()[0], "abz!");
+
+    // Enter on a line that is not the last only moves to the next line.
+    ed.at(1, 0);
+    ed.key(Qt::Key_Return);
+    EXPECT_EQ(ed.lines().size(), 3);
+    EXPECT_EQ(ed.caret().y(), 1);
+    // On the last line it adds a line.
+    ed.at(2, 2);
+    ed.key(Qt::Key_Return);
+    EXPECT_EQ(ed.lines(), QStringList({"abz!", "  indented", "last", ""}));
+    EXPECT_EQ(ed.caret(), QPoint(0, 3));
+    EXPECT_TRUE(ed.E.Overwrite());
+    ed.key(Qt::Key_Insert);
+    EXPECT_FALSE(ed.E.Overwrite());
+}
+
+TEST(KeysEditor, EnterIndentsLikeTheNearestShallowerLine)
+{
+    struct Case {
+        const char *text;
+        QPoint at;
+        QStringList after;
+        QPoint caret;
+    } cases[] = {
+        // Column 0 never indents.
+        {"    foo\nbar", {0, 1}, {"    foo", "", "bar"}, {0, 2}},
+        // Inside the leading blanks: like the nearest line above not deeper than the column.
+        {"  a\n      b\n      c", {4, 2}, {"  a", "      b", "", "    c"}, {2, 3}},
+        // Breaking a line keeps its own indentation; the upper part loses its blanks.
+        {"    foo bar", {8, 0}, {"    foo", "    bar"}, {4, 1}},
+    };
+    for (const Case &c : cases) {
+        Editor ed(c.text);
+        ed.at(c.at.x(), c.at.y());
+        ed.key(Qt::Key_Return);
+        EXPECT_EQ(ed.lines(), c.after) << c.text;
+        EXPECT_EQ(ed.caret(), c.caret) << c.text;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+TEST(KeysEditor, BackspaceAndDeleteAtLineEnds)
+{
+    {
+        Editor ed("abc\nnext");
+        ed.at(6, 0); // three columns past the end
+        ed.key(Qt::Key_Backspace);
+        EXPECT_EQ(ed.lines()[0], "abc");
+        EXPECT_EQ(ed.caret(), QPoint(3, 0));
+        ed.key(Qt::Key_Delete); // at the end: joins the next line
+        EXPECT_EQ(ed.lines(), QStringList({"abcnext"}));
+    }
+    {
+        Editor ed("abc   \nnext");
+        ed.at(0, 1);
+        ed.key(Qt::Key_Backspace); // joins at the last non-blank character
+        EXPECT_EQ(ed.lines(), QStringList({"abcnext"}));
+        EXPECT_EQ(ed.caret(), QPoint(3, 0));
+    }
+    {
+        Editor ed("abc   \nnext");
+        ed.E.SetSourceOptions(ed.E.SourceOptions() | srLeaveTrailSpaces);
+        ed.at(0, 1);
+        ed.key(Qt::Key_Backspace);
+        EXPECT_EQ(ed.lines(), QStringList({"abc   next"}));
+    }
+}
+
+TEST(KeysEditor, DeletionCommands)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QPoint at;
+        QStringList after;
+    } cases[] = {
+        {Qt::Key_Backspace, Qt::ControlModifier, {8, 0}, {"qux baz", "second"}},
+        {Qt::Key_T, Qt::ControlModifier, {0, 0}, {"bar.baz qux", "second"}},
+        {Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, {4, 0}, {"foo ", "second"}},
+        {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, {2, 0}, {"second"}},
+        {Qt::Key_Delete, Qt::ControlModifier, {3, 0}, {"foo", "second"}},
+    };
+    for (const Case &c : cases) {
+        Editor ed("foo bar.baz qux\nsecond");
+        if (c.key == Qt::Key_Backspace)
+            ed.E.SetText("foo.bar qux baz\nsecond");
+        ed.at(c.at.x(), c.at.y());
+        ed.key(c.key, c.mods);
+        EXPECT_EQ(ed.lines(), c.after) << int(c.key);
+    }
+}
+
+TEST(KeysEditor, EveryDeletionRemovesASelectionFirst)
+{
+    for (Qt::Key k : {Qt::Key_Backspace, Qt::Key_Delete}) {
+        Editor ed("abcdef\n");
+        ed.E.SetSelection(TRect{1, 0, 4, 0}, TEasySelType::slStream);
+        ed.at(4, 0);
+        ed.E.SetSelection(TRect{1, 0, 4, 0}, TEasySelType::slStream);
+        ed.key(k);
+        EXPECT_EQ(ed.lines()[0], "aef");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Indentation
+
+TEST(KeysEditor, TabIndentsABlockAndUnindentRemovesATab)
+{
+    Editor ed("zero\none\ntwo\nthree\nfour");
+    ed.E.SetOptions(ed.E.Options() + TEasyEditorOption::eoEnTabBlock);
+    ed.E.SetSourceOptions(ed.E.SourceOptions() | srUseTab);
+    ed.E.SetWantTabs(true);
+    ed.at(0, 1);
+    ed.E.SetSelection(TRect{0, 1, 0, 4}, TEasySelType::slStream);
+    ed.key(Qt::Key_Tab);
+    EXPECT_EQ(ed.lines(), QStringList({"zero", "\tone", "\ttwo", "\tthree", "four"}));
+
+    // Unindent one step of BlockIndent 2 from a tab-led line takes only the tab.
+    ed.E.SetSelection(TRect{0, 1, 0, 2}, TEasySelType::slStream);
+    ed.key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed.lines()[1], "one");
+    EXPECT_EQ(ed.lines()[2], "\ttwo");
+
+    // Ctrl+K I indents by BlockIndent blanks.
+    ed.E.SetSelection(TRect{0, 0, 0, 1}, TEasySelType::slStream);
+    ed.key(Qt::Key_K, Qt::ControlModifier);
+    ed.key(Qt::Key_I);
+    EXPECT_EQ(ed.lines()[0], "  zero");
+}
+
+TEST(KeysEditor, TabWithAOneLineSelection)
+{
+    {
+        Editor ed("abcdef");
+        ed.E.SetWantTabs(true);
+        ed.E.SetOptions(ed.E.Options() + TEasyEditorOption::eoEnTabBlock);
+        ed.at(1, 0);
+        ed.E.SetSelection(TRect{1, 0, 3, 0}, TEasySelType::slStream);
+        ed.key(Qt::Key_Tab); // eoOverwriteBlocks is on by default: replaced
+        EXPECT_FALSE(ed.lines()[0].contains("bc"));
+    }
+}
+
+TEST(KeysEditor, SmartTabGoesUnderTheNextWordAbove)
+{
+    Editor ed("int   value = 1;\nx");
+    ed.E.SetWantTabs(true);
+    ed.E.SetSourceOptions((ed.E.SourceOptions() | srSmartTab) & ~srUseTab);
+    ed.at(0, 1);
+    ed.key(Qt::Key_Tab);
+    EXPECT_EQ(ed.caret(), QPoint(6, 1));
+    EXPECT_EQ(ed.lines()[1], "      x");
+}
+
+TEST(KeysEditor, AutoCorrectionAfterADelimiter)
+{
+    Editor ed("");
+    ed.E.SetSourceOptions(ed.E.SourceOptions() | srAutoCorrect);
+    ed.E.OnWordAutoCorrect = [](TCustomEasyEdit *, const QString &w, QString &c, bool &has) {
+        if (w == "teh") {
+            c = "the";
+            has = true;
+        }
+    };
+    ed.type("teh ");
+    EXPECT_EQ(ed.lines()[0], "the ");
+    EXPECT_EQ(ed.caret(), QPoint(4, 0));
+}
+
+TEST(KeysEditor, KeyPressCharTypesControlCharacters)
+{
+    Editor ed("ab");
+    ed.at(1, 0);
+    ed.E.KeyPressChar(QChar(2));
+    EXPECT_EQ(ed.lines()[0], QString("a") + QChar(2) + "b");
+}
+
+TEST(KeysEditor, RecordedKeysReplayThroughTheEditor)
+{
+    Editor ed("one\ntwo");
+    ed.at(3, 0);
+    ed.E.EditSource()->StartRecordingMacro();
+    ed.type("ab");
+    ed.key(Qt::Key_Home);
+    ed.type("x");
+    ed.E.EditSource()->StopRecordingMacro();
+    EXPECT_EQ(ed.lines()[0], "xoneab");
+    ed.at(3, 1);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.lines()[1], "xtwoab");
+}

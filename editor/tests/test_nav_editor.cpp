@@ -1,0 +1,232 @@
+// Caret navigation, page moves and scrolling of the editor, driven by key events.
+
+#include "editor/EasyEditor.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+struct Nav {
+    TEasyEdit E;
+    explicit Nav(const QString &text, int w = 400, int h = 200)
+    {
+        E.resize(w, h);
+        E.SetText(text);
+        E.show();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&E, k, m); }
+    void at(int x, int y) { E.SetCurrentPosition(QPoint(x, y)); }
+    QPoint caret() const { return E.CurrentPosition(); }
+};
+
+QString numbered(int n)
+{
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << QStringLiteral("line %1 of the document").arg(i);
+    return l.join('\n');
+}
+
+} // namespace
+
+TEST(NavEditor, DownThroughAShortLineKeepsTheColumn)
+{
+    // With the caret held inside lines, the kept pixel column brings it back.
+    Nav n("a long line of text here\nshort\nanother long line of text");
+    n.E.SetSourceOptions(n.E.SourceOptions() & ~srBeyondEol);
+    n.E.SetOptions(n.E.Options() + TEasyEditorOption::eoKeepColumn);
+    n.at(20, 0);
+    n.key(Qt::Key_Down);
+    EXPECT_EQ(n.caret(), QPoint(5, 1));
+    n.key(Qt::Key_Down);
+    EXPECT_EQ(n.caret(), QPoint(20, 2));
+    n.key(Qt::Key_Up);
+    n.key(Qt::Key_Up);
+    EXPECT_EQ(n.caret(), QPoint(20, 0));
+    // A horizontal move drops the kept column.
+    n.key(Qt::Key_Down);
+    n.key(Qt::Key_Left);
+    n.key(Qt::Key_Down);
+    EXPECT_EQ(n.caret(), QPoint(4, 2));
+}
+
+TEST(NavEditor, DownOnTheLastLineStays)
+{
+    for (bool keep : {false, true}) {
+        Nav n("one\ntwo");
+        if (keep)
+            n.E.SetOptions(n.E.Options() + TEasyEditorOption::eoKeepColumn);
+        n.at(1, 1);
+        n.key(Qt::Key_Down);
+        EXPECT_EQ(n.caret().y(), 1) << keep;
+        n.at(1, 0);
+        n.key(Qt::Key_Up);
+        EXPECT_EQ(n.caret().y(), 0) << keep;
+    }
+}
+
+TEST(NavEditor, WordMoves)
+{
+    struct Case {
+        const char *text;
+        QPoint from;
+        Qt::Key key;
+        bool legacy;
+        QPoint to;
+    } cases[] = {
+        {"foo  bar", {0, 0}, Qt::Key_Right, false, {5, 0}},
+        {"foo  bar", {0, 0}, Qt::Key_Right, true, {3, 0}},
+        {"foo.bar", {3, 0}, Qt::Key_Right, false, {4, 0}},
+        {"foo bar", {7, 0}, Qt::Key_Right, false, {7, 0}}, // last line end: stays
+        {"abc\n\n\n  def", {3, 0}, Qt::Key_Right, false, {2, 3}},
+        {"abc  \n\n\nxyz", {0, 3}, Qt::Key_Left, false, {3, 0}},
+        {"foo bar", {7, 0}, Qt::Key_Left, false, {4, 0}},
+        {"foo.bar", {7, 0}, Qt::Key_Left, false, {4, 0}},
+        {"foo...", {6, 0}, Qt::Key_Left, false, {3, 0}},
+        {"x\nfoo", {0, 1}, Qt::Key_Left, true, {1, 0}},
+        {"foo", {0, 0}, Qt::Key_Left, false, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        Nav n(c.text);
+        TCharSet d = TCustomEasyEditSource::DefaultDelimiters();
+        d.Include(u'.');
+        n.E.EditSource()->SetDelimiters(d);
+        if (c.legacy)
+            n.E.SetOptions2(n.E.Options2() + TEasyEditorOption2::eoLegacyWordNavigate);
+        n.at(c.from.x(), c.from.y());
+        n.key(c.key, Qt::ControlModifier);
+        EXPECT_EQ(n.caret(), c.to) << c.text << " from " << c.from.x() << "," << c.from.y();
+    }
+}
+
+TEST(NavEditor, NextWordStartAndLineEnds)
+{
+    Nav n("foo bar  \nsecond");
+    n.at(1, 0);
+    n.E.Navigate(kcNextWord);
+    EXPECT_EQ(n.caret(), QPoint(4, 0));
+    n.key(Qt::Key_End); // without the trailing blanks
+    EXPECT_EQ(n.caret(), QPoint(7, 0));
+    n.E.Navigate(kcLineEndRaw);
+    EXPECT_EQ(n.caret(), QPoint(9, 0));
+    n.key(Qt::Key_Home);
+    EXPECT_EQ(n.caret(), QPoint(0, 0));
+    n.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(n.caret(), QPoint(6, 1));
+    n.key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(n.caret(), QPoint(0, 0));
+}
+
+TEST(NavEditor, DocumentStartLeavesANavigateBackMark)
+{
+    Nav n(numbered(300));
+    n.at(4, 250);
+    n.key(Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(n.caret(), QPoint(0, 0));
+    int line = 0, ch = 0;
+    n.E.EditSource()->NavigateBack(true, line, ch);
+    EXPECT_EQ(line, 250);
+}
+
+TEST(NavEditor, PageUpAndDownRoundTrip)
+{
+    Nav n(numbered(1000));
+    n.at(7, 500);
+    n.E.CenterCurrentLine(false);
+    const int top = n.E.WindowLine();
+    const int rows = n.E.RowsShown();
+    ASSERT_GT(rows, 3);
+    const int offset = 500 - top;
+    n.key(Qt::Key_PageUp);
+    n.key(Qt::Key_PageUp);
+    EXPECT_EQ(n.E.WindowLine(), top - 2 * (rows - 1));
+    EXPECT_EQ(n.caret().y() - n.E.WindowLine(), offset);
+    n.key(Qt::Key_PageDown);
+    n.key(Qt::Key_PageDown);
+    EXPECT_EQ(n.E.WindowLine(), top);
+    EXPECT_EQ(n.caret(), QPoint(7, 500));
+}
+
+TEST(NavEditor, PageMovesAtTheDocumentEnds)
+{
+    Nav n(numbered(30));
+    n.at(3, 25);
+    n.key(Qt::Key_PageDown);
+    n.key(Qt::Key_PageDown);
+    n.key(Qt::Key_PageDown);
+    EXPECT_EQ(n.caret().y(), 29);
+    n.key(Qt::Key_PageUp);
+    n.key(Qt::Key_PageUp);
+    n.key(Qt::Key_PageUp);
+    n.key(Qt::Key_PageUp);
+    EXPECT_EQ(n.caret(), QPoint(3, 0));
+    EXPECT_EQ(n.E.WindowLine(), 0);
+}
+
+TEST(NavEditor, CaretMovesScrollFiveColumnsMoreSelectingScrollsExactly)
+{
+    const QString longLine(300, u'x');
+    for (bool selecting : {false, true}) {
+        Nav n(longLine + "\n" + longLine);
+        const Qt::KeyboardModifiers m = selecting ? Qt::ShiftModifier : Qt::NoModifier;
+        const int cols = n.E.ColumnsShown();
+        n.at(cols - 2, 0);
+        ASSERT_EQ(n.E.WindowChar(), 0);
+        for (int i = 0; i < 4 && n.E.WindowChar() == 0; ++i)
+            n.key(Qt::Key_Right, m);
+        EXPECT_EQ(n.E.WindowChar(), selecting ? 1 : 5) << selecting;
+        if (selecting) {
+            n.key(Qt::Key_Right, m);
+            EXPECT_EQ(n.E.WindowChar(), 2);
+        }
+    }
+}
+
+TEST(NavEditor, ScrollingToTheRightEndShowsTheLongestLine)
+{
+    Nav n(QString(200, u'a') + "\nshort\n" + QString(120, u'b'));
+    n.E.ScrollHorz(7);
+    const int cols = n.E.ColumnsShown();
+    EXPECT_EQ(n.E.WindowChar(), 200 + 1 - cols);
+    n.E.ScrollHorz(6);
+    EXPECT_EQ(n.E.WindowChar(), 0);
+    // Shortening the longest line rescans.
+    n.at(0, 0);
+    n.key(Qt::Key_End, Qt::ShiftModifier);
+    n.key(Qt::Key_Delete);
+    n.E.ScrollHorz(7);
+    EXPECT_EQ(n.E.WindowChar(), std::max(0, 120 + 1 - cols));
+}
+
+TEST(NavEditor, ScrollKeysMoveTheViewNotTheCaret)
+{
+    Nav n(numbered(200));
+    n.at(0, 50);
+    n.E.CenterCurrentLine(false);
+    const int top = n.E.WindowLine();
+    n.key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(n.E.WindowLine(), top + 1);
+    EXPECT_EQ(n.caret(), QPoint(0, 50));
+    n.key(Qt::Key_Up, Qt::ControlModifier);
+    n.key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(n.E.WindowLine(), top - 1);
+    // Centring checks visibility first when asked.
+    n.E.CenterCurrentLine(true);
+    EXPECT_EQ(n.E.WindowLine(), top - 1);
+    n.E.CenterCurrentLine(false);
+    EXPECT_EQ(n.E.WindowLine(), top);
+}
+
+TEST(NavEditor, WindowTopAndBottom)
+{
+    Nav n(numbered(200));
+    n.E.SetWindowLine(40);
+    n.at(5, 45);
+    n.key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(n.caret(), QPoint(5, 40));
+    n.key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(n.caret(), QPoint(5, 40 + n.E.RowsShown() - 1));
+}

@@ -1,0 +1,255 @@
+#include "editor/EasyEditor.h"
+#include "editor/EasyPopupForm.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+struct EditorPopup : ::testing::Test {
+    TEasyEdit edit;
+    void SetUp() override
+    {
+        edit.resize(500, 300);
+        edit.show();
+    }
+    void TearDown() override
+    {
+        CloseEasyPopup(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setText(const QString &text, int x, int y)
+    {
+        edit.EditSource()->SetText(text);
+        edit.EditSource()->JumpTo(x, y);
+    }
+    QString line(int i) { return edit.EditSource()->Strings()[i]; }
+    QPoint caret() { return edit.CurrentPosition(); }
+    TEasyListBox *list() { return edit.PopupListBox(); }
+    QStringList shown()
+    {
+        QStringList r;
+        for (int i = 0; i < list()->Items().size(); ++i)
+            r << list()->Painter().ReadCodeString(i, 2);
+        return r;
+    }
+    // The program's auto-complete: CSS properties, plain or filtered.
+    void offerProperties(bool filter)
+    {
+        edit.OnAutoComplete = [this, filter](TCustomEasyEdit *, QStringList &strings, QChar,
+                                             bool &allow, bool &filterOut) {
+            const QStringList codes{"color", "column-count", "background", "colour"};
+            for (const QString &c : codes)
+                strings << QStringLiteral("{\\b ") + c + QStringLiteral("}|property");
+            edit.PopupWindow().CodeStrings() = codes;
+            allow = true;
+            filterOut = filter;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(EditorPopup, TemplateAcceptedFromTheListLeavesCaretAtMarker)
+{
+    TEasyCodeTemplate &t = edit.CodeTemplates().Add();
+    t.Name = QStringLiteral("for");
+    t.Desc = QStringLiteral("loop");
+    t.Code = QStringList{QStringLiteral("for (;;) {"), QStringLiteral("  ") + QChar(1),
+                         QStringLiteral("}")};
+    TEasyCodeTemplate &u = edit.CodeTemplates().Add();
+    u.Name = QStringLiteral("fore");
+    u.Code = QStringList{QStringLiteral("fore")};
+
+    setText(QStringLiteral("        fo;"), 10, 0);
+    edit.ShowCodeTemplates(0);
+    ASSERT_NE(CurrentEasyPopup(), nullptr);
+    EXPECT_TRUE(edit.PopupWindowVisible());
+    EXPECT_EQ(list()->Items().size(), 2);
+    EXPECT_EQ(list()->GetSelectedIndex(), 0); // "for" matches the word at the caret
+    QTest::keyClick(list(), Qt::Key_Return);
+
+    EXPECT_EQ(line(0), QStringLiteral("        for (;;) {"));
+    EXPECT_EQ(line(1), QStringLiteral("          "));
+    EXPECT_EQ(line(2), QStringLiteral("        };"));
+    EXPECT_EQ(caret(), QPoint(10, 1));
+    EXPECT_FALSE(edit.PopupWindowVisible());
+    EXPECT_FALSE(edit.InTemplateCallBack());
+    EXPECT_FALSE(edit.EditSource()->TemplateInsFlag);
+}
+
+TEST_F(EditorPopup, SingleExactTemplateIsInsertedAtOnce)
+{
+    TEasyCodeTemplate &t = edit.CodeTemplates().Add();
+    t.Name = QStringLiteral("br");
+    t.Code = QStringList{QStringLiteral("<br>")};
+    edit.OnAutoComplete = [](TCustomEasyEdit *, QStringList &l, QChar key, bool &, bool &) {
+        EXPECT_EQ(key, QChar(0));
+        l << QStringLiteral("br");
+    };
+    setText(QStringLiteral("x br"), 4, 0);
+    edit.ShowCodeTemplates(0);
+    EXPECT_EQ(CurrentEasyPopup(), nullptr);
+    EXPECT_EQ(line(0), QStringLiteral("x <br>"));
+    EXPECT_EQ(caret(), QPoint(6, 0));
+}
+
+TEST_F(EditorPopup, TypingIntoTheListTypesAndAcceptingReplacesTheWord)
+{
+    offerProperties(false);
+    setText(QStringLiteral("a { "), 4, 0);
+    edit.ExecAutoCompleteNow(QLatin1Char(' '));
+    ASSERT_NE(CurrentEasyPopup(), nullptr);
+    EXPECT_EQ(edit.AutoCompletePos(), QPoint(4, 0));
+    QTest::keyClicks(list(), QStringLiteral("bac"));
+    EXPECT_EQ(line(0), QStringLiteral("a { bac"));
+    EXPECT_EQ(list()->GetSelectedIndex(), 2);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(line(0), QStringLiteral("a { background"));
+    EXPECT_EQ(caret(), QPoint(14, 0));
+    EXPECT_EQ(edit.AutoCompletePosEnd(), QPoint(7, 0));
+}
+
+TEST_F(EditorPopup, AcceptingWhatWasTypedChangesNothing)
+{
+    offerProperties(false);
+    int inserted = 0;
+    edit.OnAfterInsertPopup = [&inserted](TCustomEasyEdit *) { ++inserted; };
+    setText(QStringLiteral("a { "), 4, 0);
+    edit.ExecAutoCompleteNow(QLatin1Char(' '));
+    QTest::keyClicks(list(), QStringLiteral("color"));
+    QTest::keyClick(list(), Qt::Key_Tab);
+    EXPECT_EQ(line(0), QStringLiteral("a { color"));
+    EXPECT_EQ(caret(), QPoint(9, 0));
+    EXPECT_EQ(inserted, 1);
+}
+
+TEST_F(EditorPopup, FilterModeNarrowsWidensAndKeepsMarkersOut)
+{
+    offerProperties(true);
+    setText(QStringLiteral("p { "), 4, 0);
+    edit.ExecAutoCompleteNow(QLatin1Char(' '));
+    ASSERT_NE(CurrentEasyPopup(), nullptr);
+    EXPECT_EQ(shown().size(), 4);
+    QTest::keyClicks(list(), QStringLiteral("col"));
+    EXPECT_EQ(shown(), (QStringList{"color", "column-count", "colour"}));
+    QTest::keyClicks(list(), QStringLiteral("o"));
+    EXPECT_EQ(shown(), (QStringList{"color", "colour"}));
+    QTest::keyClick(list(), Qt::Key_Backspace);
+    EXPECT_EQ(line(0), QStringLiteral("p { col"));
+    EXPECT_EQ(shown(), (QStringList{"color", "column-count", "colour"}));
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    // No handler read the item-type markers: only the item's code goes in.
+    EXPECT_EQ(line(0), QStringLiteral("p { column-count"));
+
+    // A handler that keeps the markers does not get them into the text either.
+    edit.OnBeforeInsertPopup = [](TCustomEasyEdit *, QString &s, bool &) {
+        EXPECT_TRUE(s.startsWith(QStringLiteral("#ITEMTYPESTART#color#ITEMTYPEEND#")));
+        s += QStringLiteral(": ");
+    };
+    setText(QStringLiteral("p { "), 4, 0);
+    edit.ExecAutoCompleteNow(QLatin1Char(' '));
+    QTest::keyClicks(list(), QStringLiteral("c"));
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_FALSE(line(0).contains(QLatin1Char('#')));
+    EXPECT_TRUE(line(0).startsWith(QStringLiteral("p { color")));
+}
+
+TEST_F(EditorPopup, LeftClosesTheListAndMovesTheCaret)
+{
+    offerProperties(false);
+    int closed = 0;
+    edit.OnPopupClosed = [&closed](TCustomEasyEdit *) { ++closed; };
+    setText(QStringLiteral("a { co"), 6, 0);
+    edit.ExecAutoCompleteNow(QLatin1Char('o'));
+    ASSERT_NE(CurrentEasyPopup(), nullptr);
+    QTest::keyClick(list(), Qt::Key_Left);
+    EXPECT_EQ(CurrentEasyPopup(), nullptr);
+    EXPECT_EQ(caret(), QPoint(5, 0));
+    EXPECT_EQ(line(0), QStringLiteral("a { co"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(edit.PopupWindowVisible());
+}
+
+TEST_F(EditorPopup, SchedulingRules)
+{
+    offerProperties(false);
+    setText(QStringLiteral("a"), 1, 0);
+    edit.ExecAutoComplete(QLatin1Char('a'));
+    EXPECT_TRUE(edit.AutoCompleteTimerActive());
+    EXPECT_EQ(edit.AutoCompletePos(), QPoint(1, 0));
+
+    // Not while a macro records.
+    edit.EditSource()->SetMacroState(TEasyEditSourceMacroState::csRecordingMacro);
+    edit.ExecAutoComplete(QLatin1Char('a'));
+    EXPECT_FALSE(edit.AutoCompleteTimerActive());
+    edit.EditSource()->SetMacroState(TEasyEditSourceMacroState::csNoAction);
+
+    // Not a second time while the list shows.
+    edit.ExecAutoCompleteNow(QLatin1Char('a'));
+    ASSERT_NE(CurrentEasyPopup(), nullptr);
+    edit.ExecAutoComplete(QLatin1Char('b'));
+    EXPECT_FALSE(edit.AutoCompleteTimerActive());
+    edit.HidePopupListBox();
+
+    // A showing hint blocks, except for "!".
+    edit.OnAutoComplete = nullptr;
+    int asked = 0;
+    edit.OnDisplayHint = [&asked](TCustomEasyEdit *, QString &s, QChar, bool &allow) {
+        ++asked;
+        s = QStringLiteral("hint");
+        allow = true;
+    };
+    edit.ExecAutoCompleteNow(QLatin1Char('a'));
+    ASSERT_TRUE(edit.PopupHint()->Visible());
+    edit.ExecAutoCompleteNow(QLatin1Char('b'));
+    EXPECT_EQ(asked, 1);
+    edit.ExecAutoCompleteNow(QLatin1Char('!'));
+    EXPECT_EQ(asked, 2);
+    edit.HidePopupHint();
+    EXPECT_FALSE(edit.PopupHint()->Visible());
+}
+
+TEST_F(EditorPopup, FoldHintShowsTwentyHiddenLines)
+{
+    QStringList text{QStringLiteral("a {")};
+    for (int i = 1; i <= 30; ++i)
+        text << QStringLiteral("  line%1 {x}").arg(i);
+    text << QStringLiteral("}");
+    setText(text.join(QStringLiteral("\r\n")), 0, 0);
+    TCustomEasyEditSource *s = edit.EditSource();
+    s->SetOptions(s->Options() | srAllowHiddenLines);
+    edit.SetCollapseOptions(
+        {TEasyCollapseOption::coPaintCollapsedButtons, TEasyCollapseOption::coShowCollapsedHints});
+    TEasyStrings &st = s->Strings();
+    st.SetHideLines(true);
+    st.SetCollapsed(0, true);
+    for (int i = 1; i <= 30; ++i)
+        st.SetLineVisible(i, false);
+
+    // The mark follows the line's text: "a {" is 3 long, "..." 3 more.
+    struct {
+        int startChar, aChar;
+        bool on;
+    } cases[] = {{-1, 2, false}, {-1, 3, true}, {-1, 5, true}, {-1, 6, false},
+                 {0, 3, true},   {0, 2, false}, {6, 9, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(edit.IsOnCollapsedMark(0, c.startChar, c.aChar), c.on)
+            << c.startChar << "," << c.aChar;
+    EXPECT_FALSE(edit.IsOnCollapsedMark(1, -1, 20));
+
+    edit.SetCollapseHintPos(QPoint(3, 0));
+    edit.ShowFoldHint();
+    TEasyHint *hint = edit.PopupHint();
+    ASSERT_TRUE(hint->Visible());
+    EXPECT_FALSE(hint->AutoHide);
+    EXPECT_EQ(hint->HintWindow()->LineCount(), 20);
+    const QStringList shownLines = hint->Caption().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(shownLines.last(), QStringLiteral("  line20 \\{x\\}..."));
+
+    edit.StopHintTimer();
+    EXPECT_FALSE(hint->Visible());
+}
