@@ -36,7 +36,7 @@ QString htmlDocument()
     lines.reserve(kLines);
     for (int i = 0; lines.size() < kLines; ++i)
         for (const QString &l : block)
-            lines << QString(l).arg(i);
+            lines << (l.contains(QLatin1String("%1")) ? QString(l).arg(i) : l);
     while (lines.size() > kLines)
         lines.removeLast();
     return lines.join(u'\n');
@@ -55,8 +55,14 @@ struct Opened {
         e->SetParser(&html);
         TCustomEasyEditSource *s = e->EditSource();
         s->SetSupportedBrackets(TCharSet::Of("(){}[]<>"));
-        for (const char *tag : {"div", "p", "span", "ul", "li", "a", "b", "h2"})
-            s->AddSpecialSearchWord(tag, "ttag", 3, 0, 0, true, true, true);
+        // The rule script gives a tag start one run: "<p" opens, "</p" closes.
+        for (const char *tag : {"div", "p", "span", "ul", "li", "a", "b", "h2"}) {
+            const int id = int(s->SpecialSearchWords().size());
+            s->AddSpecialSearchWord(QStringLiteral("<%1").arg(tag), "ttag", 1, id + 1, 0, true,
+                                    true, true);
+            s->AddSpecialSearchWord(QStringLiteral("</%1").arg(tag), "ttag", 2, 0, 0, true, true,
+                                    true);
+        }
         e->SetOptions(e->Options() + TEasyEditorOption::eoHighlightBrackets);
         e->SetOptions2(e->Options2() + TEasyEditorOption2::eoHighlightSpecialWords);
         e->SetText(htmlDocument());
@@ -70,6 +76,8 @@ struct Opened {
 void BM_CaretMoveP99(benchmark::State &state)
 {
     Opened doc;
+    if (doc.e->EditSource()->SpecialSearchWords().empty())
+        state.SkipWithError("no tag words registered");
     std::vector<double> ms;
     double first = 0;
     int line = 0;
@@ -77,6 +85,7 @@ void BM_CaretMoveP99(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         doc.e->SetCurrentPosition(QPoint(10, (line * 7919) % kLines));
+        benchmark::DoNotOptimize(doc.e->CloseBracket());
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         if (line == 0)
             first = ms.back();
