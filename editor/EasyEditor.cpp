@@ -258,6 +258,7 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
 
 TCustomEasyEdit::~TCustomEasyEdit()
 {
+    FDestroying = true;
     auto &list = editors();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     FCaretTimer.stop();
@@ -626,6 +627,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         SourceApi::ParseTo(s, first + std::max(VisibleLineCount(), 1) + 100);
     }
     FLastCaret = CurrentPosition();
+    if ((st & csPositionChanged) || edit)
+        CheckIncrementalSearch();
     DoSourceChanged(st);
     if ((st & csPositionChanged) || edit)
         SelectionChanged();
@@ -639,6 +642,12 @@ void TCustomEasyEdit::DoSourceChanged(TEasyEditSourceStates state)
 
 void TCustomEasyEdit::SelectionChanged()
 {
+    // The tag-block match first: it sets the intervals the bracket match pairs within.
+    if (FOptions2.has(TEasyEditorOption2::eoHighlightSpecialWords) ||
+        FOptions.has(TEasyEditorOption::eoHighlightBrackets))
+        UpdateSpecialWordMatch();
+    if (FOptions.has(TEasyEditorOption::eoHighlightBrackets))
+        UpdateBracketMatch();
     if (OnSelectionChanged)
         OnSelectionChanged(this);
 }

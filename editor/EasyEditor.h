@@ -9,10 +9,11 @@
 #include "editor/EasyEditorSelection.h"
 #include "editor/EasyEditorSettings.h"
 #include "editor/EasyEditorTypes.h"
+#include "editor/EasyKeys.h"
 #include "editor/EasyMinimap.h"
 #include "editor/EasyPages.h"
-#include "editor/EasyKeys.h"
 #include "editor/EasyPainter.h"
+#include "editor/EasySettings.h"
 #include "editor/EasyTemplates.h"
 
 #include <QAbstractScrollArea>
@@ -21,12 +22,30 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace editor {
 
 class TCustomEasyEdit;
+
+// The selected lines of an editor as a read-only list; it holds no lines of its own.
+// Clear deletes the selected text.
+class TEasySelStrings {
+public:
+    explicit TEasySelStrings(TCustomEasyEdit *edit) : FEdit(edit) {}
+    int Count() const;
+    QString Get(int index) const;
+    void Clear();
+    // Copies the selected lines into a line list (the search engine reads one).
+    void AssignTo(TEasyStrings &target) const;
+    // Lines come through the store's display hook with columns taken as they are.
+    bool FDisplayFlag = false;
+
+private:
+    TCustomEasyEdit *FEdit;
+};
 
 // Every live editor, in creation order.
 const std::vector<TCustomEasyEdit *> &EditorList();
@@ -213,6 +232,119 @@ public:
     std::function<void(TCustomEasyEdit *, int line, int aChar, bool &split)> OnSplitDraw;
     std::function<void(TCustomEasyEdit *, bool vertical, int code)> OnScroll;
 
+    // === Document interface: selection, offsets, bookmarks, event slots ============
+    // Offsets count the document as one string with a two-character break after every
+    // line, whatever the source's line break setting.
+    QString GetSelText() const;
+    void SetSelText(const QString &value);
+    int GetSelLength() const;
+    void SetSelLength(int value);
+    int GetSelStart() const;
+    void SetSelStart(int value);
+    // The selected lines as a live list (SelStrings gives a copy).
+    TEasySelStrings &SelStringsView() { return *FSelStrings; }
+    void GetSelectionPoints(QPoint &anchor, QPoint &end) const;
+    // A point with X = -1 is left as it is.
+    void SetSelPoints(QPoint anchor, QPoint end);
+    int GetTextLen() const;
+    void Clear();
+    void ClearSelection();
+    void ClearUndo();
+    void Undo();
+    void Redo();
+    void SelectAll();
+    int TextPointToPos(QPoint p) const;
+    QPoint PosToTextPoint(int pos) const;
+    int GetRealChar(int line, int aChar) const;
+    int GetRelativeChar(int line, int aChar) const;
+    void TriggerSelectionChanged() { SelectionChanged(); }
+    // Deletes the selected text as one edit; the caret ends at the selection start.
+    void DeleteSelectedText();
+    // Inserts lines at the caret: a stream continues the caret's line, a block puts each
+    // line at the caret column of successive lines. The caret ends after the text.
+    void InsertLines(const QStringList &lines, TEasySelType type);
+
+    virtual void GutterClick(int line, int index, Qt::KeyboardModifiers shift);
+    virtual void GutterDblClick(int line, int index);
+    virtual void DoScroll(bool vertical, int code);
+    virtual void DoScrollHint(int line, int page, QString &s);
+    virtual bool IsCodeParamChar(QChar &key);
+
+    std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
+        OnGutterClick;
+    std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
+        OnGutterDblClick;
+    std::function<void(TCustomEasyEdit *, int line, int page, QString &s)> OnScrollHint;
+    std::function<void(TCustomEasyEdit *, QChar &key, bool &isStopChar)> OnCodeParamChar;
+    // === end of document interface ==================================================
+
+    // === Find, replace and incremental search =======================================
+    bool FindEx(bool silent);
+    bool Find() { return FindEx(false); }
+    bool ReplaceEx(int &count);
+    bool Replace();
+    // aRepeat lets the search wrap once to the document start.
+    void FindNextEx(int code, bool aRepeat);
+    int OccurrenceCount();
+    void GotoLine();
+    void DoneIncrementalSearch();
+    bool IncrementalSearchStep(const QString &text, bool backspace);
+    // Ends incremental search unless the search itself moved the caret.
+    void CheckIncrementalSearch();
+    const QString &IncrSearchString() const { return FIncrSearchString; }
+    bool InIncrementalSearch() const { return FInIncrementalSearch; }
+    QPoint PointToSelPoint(QPoint p) const;
+    QPoint SelPointToPoint(QPoint p) const;
+    // === end of find ================================================================
+
+    // === Bracket, tag-block and found-word marks ====================================
+    virtual void UpdateBracketMatch();
+    virtual void ClearBracketMatch();
+    void UpdateSpecialWordMatch();
+    bool HighlightFindWords(const QString &strToHighlight, bool caseSensitive);
+    void UnHighlightFindWords();
+    void SelectHilightedNext(bool moveDownwards);
+    QPoint OpenBracket() const { return FOpenBracket; }
+    QPoint CloseBracket() const { return FCloseBracket; }
+    QPoint OpenBracket2() const { return FOpenBracket2; }
+    QPoint CloseBracket2() const { return FCloseBracket2; }
+    struct TFoundWord {
+        int Char = 0; // 1-based
+        int Line = 0;
+        int Len = 0;
+    };
+    // The occurrences found so far: the rows shown are searched when the marks are
+    // asked for, so this grows as the view scrolls (FoundWordsAll searches every line).
+    std::vector<TFoundWord> WordsToHilight() const;
+    std::vector<TFoundWord> FoundWordsAll() const;
+    const QString &HighlightedWord() const { return FFindWordsText; }
+    const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const
+    {
+        return FSpecialWordsDisplayed;
+    }
+    int SpecialWordStart() const { return FSpecialWordStart; }
+    int SpecialWordEnd() const { return FSpecialWordEnd; }
+    const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
+    // For the painter: Char is 1-based, ranges are pairs of 1-based characters.
+    bool IsBracketHighlighted(int line, int aChar) const;
+    void GetHighlightedWordRanges(int line, int fromChar, int toChar,
+                                  std::vector<int> &ranges) const;
+    void GetSpecialWordRanges(int line, int fromChar, int toChar, std::vector<int> &ranges,
+                              int &startIndex, int &endIndex) const;
+    // === end of marks ===============================================================
+
+    // === Code folding ===============================================================
+    void CollapseCode(const QStringList &startTokens, const QStringList &endTokens,
+                      const QStringList &tokenMarks, const std::vector<int> &tokens,
+                      bool caseSensitive, bool updateCaret, bool keepCollapsing, bool usePrevLine);
+    void UnCollapseCode();
+    bool FoldingEnabled() const;
+    // Toggles the fold that starts on line; false when the line starts none.
+    bool ToggleFold(int line);
+    int RealLineToVisibleLine(int line) const;
+    int VisibleLineToRealLine(int row) const;
+    // === end of folding =============================================================
+
     // --- TEasyPaintHost --------------------------------------------------------------
     const QFont &PaintFont() const override { return FFont; }
     TColor PaintFontColor() const override { return FFontColor; }
@@ -252,7 +384,6 @@ public:
     void PaintCustomStyle(int line, int column, int style, const QString &s, QStringView run,
                           TEasyStyleAttr &attr) const override;
     bool PaintSplitDraw(int line, int column) const override;
-
 
     // ==== Pages, minimap, paint pass, window messages and mouse (EasyEditorPaint.cpp,
     // EasyEditorEvents.cpp, EasyEditorMouse.cpp) ==========================================
@@ -319,14 +450,8 @@ public:
     virtual void OpenUrlAt(QPoint textPoint);
     // Opens a URL; schemes other than http, https, ftp and mailto are asked about first.
     virtual void UrlJump(const QString &url);
-    virtual void DoGutterClick(int line, Qt::KeyboardModifiers shift, Qt::MouseButton button,
-                               int item);
 
     std::function<void(TCustomEasyEdit *, const QString &url, bool &handled)> OnUrlJump;
-    std::function<void(TCustomEasyEdit *, int line, Qt::KeyboardModifiers, Qt::MouseButton,
-                       int item)>
-        OnGutterClick;
-    std::function<void(TCustomEasyEdit *, int line, int item)> OnGutterDblClick;
     std::function<void(TCustomEasyEdit *, bool vertical, int code, int &value)> OnBeforeScroll;
     std::function<void(TCustomEasyEdit *, int line, TEasyFormattingMark, QChar &mark)>
         OnGetFormattingMark;
@@ -462,7 +587,7 @@ private:
     bool FCaretVisible = true;
     bool FInScrollUpdate = false;
 
-    // ==== Pages, minimap, paint pass, window messages and mouse: state ================
+    // ==== Pages, minimap, paint pass, window messages and mouse: state =========
     void paintPass(QPainter &p, const QRect &area);
     void paintPages(QPainter &p, const QRect &area);
     void paintMinimap(QPainter &p);
@@ -498,6 +623,41 @@ private:
     bool initInput(); // connects the timers; runs as the last member initialiser
     bool FInputReady = initInput();
     // ==== end of pages, minimap, paint pass, window messages and mouse: state ==========
+
+    // === Document interface, find and marks state ===================================
+    friend class TEasySelStrings;
+    std::unique_ptr<TEasySelStrings> FSelStrings = std::make_unique<TEasySelStrings>(this);
+    QPoint FSelAnchor{0, 0}, FSelMoving{0, 0};
+    bool FDestroying = false;
+    QString FIncrSearchString;
+    bool FInIncrementalSearch = false;
+    bool FIncrSearchFlag = false;
+    std::unique_ptr<TEasySearchSettings> FIncrementalSettings;
+    int FExtraReplaceUpdates = 0;
+    bool doFind(int &len, bool silent, bool wrap);
+    void showFoundText(TEasySearchScope scope, TEasySearchDirection dir, bool caretAtEnd, int len,
+                       QPoint pt);
+    bool replaceStep(int &count, bool wrap, QPoint &lastEmpty);
+    bool replaceRun(int &count, bool wrap);
+    void invalidateCell(QPoint textPoint, int width);
+    std::vector<TEasySpecialWordItem> FSpecialWordsDisplayed;
+    int FSpecialWordStart = -1;
+    int FSpecialWordEnd = -1;
+    std::vector<int> FSpecialWordsInvalid;
+    std::vector<int> FBracketIntervals;
+    QString FFindWordsText;
+    bool FFindWordsCase = false;
+    // Occurrences per line, with the line text they were found in so that an edited
+    // line is searched again.
+    struct FoundLine {
+        QString Text;
+        std::vector<TFoundWord> Words;
+    };
+    mutable std::map<int, FoundLine> FFoundWordLines;
+    const std::vector<TFoundWord> &foundWordsOfLine(int line) const;
+    bool insideBracketInterval(QPoint p) const;
+    // === end of document interface state ============================================
+
     // ==== Keyboard, navigation, blocks and typing ====================================
     // (EasyEditorKeys.cpp, EasyEditorNav.cpp, EasyEditorBlocks.cpp, EasyEditorEdit.cpp)
 public:
@@ -529,10 +689,10 @@ public:
     void ToggleSelectionVisible(std::uint8_t code);
     // Commands whose work belongs to the search, template and bracket features; they do
     // nothing until those features override them.
-    virtual void FindNext(std::uint8_t code) { (void)code; }
-    virtual void ShowCodeTemplates(std::uint8_t code); // EasyEditorComplete.cpp
-    virtual void FindBracket(std::uint8_t code) { (void)code; }
-    virtual void InitIncrementalSearch(std::uint8_t code) { (void)code; }
+    virtual void FindNext(std::uint8_t code);              // EasyEditorFind.cpp
+    virtual void ShowCodeTemplates(std::uint8_t code);     // EasyEditorComplete.cpp
+    virtual void FindBracket(std::uint8_t code);           // EasyEditorHighlight.cpp
+    virtual void InitIncrementalSearch(std::uint8_t code); // EasyEditorFind.cpp
     // Runs one of the editor's dialogs (find 26/68, replace 27/69-71, go to line 28);
     // without an OnBeforeCreateDialog handler that supplies a form there is none.
     virtual void ShowDialog(std::uint8_t code);

@@ -420,8 +420,7 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (PointOnGutter(pt)) {
         bool le = false;
         const QPoint tp = mouseTextPoint(pt, le);
-        if (OnGutterDblClick)
-            OnGutterDblClick(this, tp.y(), GutterItemAt(tp, pt.x()));
+        GutterDblClick(tp.y(), GutterItemAt(tp, pt.x()));
         return;
     }
     if (event->button() != Qt::LeftButton || !CanSelect())
@@ -534,29 +533,10 @@ void TCustomEasyEdit::mouseReleaseEvent(QMouseEvent *event)
     if (FMouseOnGutter && PointOnGutter(pt)) {
         bool le = false;
         const QPoint tp = mouseTextPoint(pt, le);
-        DoGutterClick(tp.y(), event->modifiers(), button, GutterItemAt(tp, pt.x()));
+        GutterClick(tp.y(), GutterItemAt(tp, pt.x()), event->modifiers());
     }
     FMouseOnGutter = FMouseOnMinimap = FMouseOnMinimapPage = false;
     FUrlUnderCursor = false;
-}
-
-void TCustomEasyEdit::DoGutterClick(int line, Qt::KeyboardModifiers shift, Qt::MouseButton button,
-                                    int item)
-{
-    if (button == Qt::LeftButton && (item == 12 || item == 13) && line >= 0 && line < LineCount()) {
-        // The fold button: a collapsed block opens, an open one closes.
-        TCustomEasyEditSource *s = EditSource();
-        s->BeginSourceUpdate(oprOther);
-        if (item == 12)
-            s->Strings().SetExpanded(line, true);
-        else
-            s->Strings().SetCollapsed(line, true);
-        s->EndSourceUpdate();
-        updateScrollBars();
-        invalidateAll();
-    }
-    if (OnGutterClick)
-        OnGutterClick(this, line, shift, button, item);
 }
 
 // ---------------------------------------------------------------------------

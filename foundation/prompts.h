@@ -13,8 +13,9 @@
 namespace foundation {
 
 enum class MessageKind { Information, Warning, Error, Question };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class PromptAnswer { Ok, Cancel, Yes, No };
+// YesNoCancelAll adds a button that answers All (yes to this and every later case).
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelAll };
+enum class PromptAnswer { Ok, Cancel, Yes, No, All };
 
 // An empty Caption stands for the application title.
 using MessageHandler =

@@ -117,7 +117,7 @@ TEST(EditorEvents, ExceptionInInputIsLoggedNotSwallowedSilently)
     TEasyEdit e;
     e.resize(300, 100);
     e.SetLines({"text"});
-    e.OnGutterClick = [](TCustomEasyEdit *, int, Qt::KeyboardModifiers, Qt::MouseButton, int) {
+    e.OnGutterClick = [](TCustomEasyEdit *, int, int, Qt::KeyboardModifiers) {
         throw std::runtime_error("gutter handler failed");
     };
     static QStringList warnings;

@@ -219,12 +219,8 @@ TEST_F(MouseFixture, GutterClickTogglesFold)
     s.SetExpanded(0, true);
     ASSERT_TRUE(s.GetLineVisible(1));
     const QPoint p = at(0, 0);
-    const int bx = e.TextRect().x() > CollapseButtonSize + 4 ? e.TextRect().x() - 8 : 2;
-    (void)bx;
     int item = -2;
-    e.OnGutterClick = [&](TCustomEasyEdit *, int, Qt::KeyboardModifiers, Qt::MouseButton, int it) {
-        item = it;
-    };
+    e.OnGutterClick = [&](TCustomEasyEdit *, int, int it, Qt::KeyboardModifiers) { item = it; };
     // Find the button's column through the hit test.
     int x = -1;
     for (int i = 0; i < e.TextRect().x() && x < 0; ++i)

@@ -230,3 +230,30 @@ TEST(NavEditor, WindowTopAndBottom)
     n.key(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(n.caret(), QPoint(5, 40 + n.E.RowsShown() - 1));
 }
+
+TEST(NavEditor, BeyondTheLastLineWhenAllowed)
+{
+    Nav n("one\ntwo");
+    n.E.SetSourceOptions(n.E.SourceOptions() | srBeyondEof);
+    n.at(2, 1);
+    n.key(Qt::Key_Down);
+    n.key(Qt::Key_Down);
+    EXPECT_EQ(n.caret(), QPoint(2, 3));
+    n.key(Qt::Key_Right, Qt::ControlModifier); // no line below: stays
+    EXPECT_EQ(n.caret(), QPoint(2, 3));
+    n.key(Qt::Key_End);
+    QTest::keyClicks(&n.E, "x");
+    EXPECT_EQ(n.E.Lines()->Count(), 4);
+    EXPECT_EQ(n.E.Lines()->GetStr(3), "x");
+}
+
+TEST(NavEditor, BackTabGoesToThePreviousStopWithoutDeleting)
+{
+    Nav n("abcdefghijklmnop");
+    n.E.EditSource()->SetTabStops("4");
+    n.E.SetWantTabs(true);
+    n.at(10, 0);
+    n.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_LT(n.caret().x(), 10);
+    EXPECT_EQ(n.E.Lines()->GetStr(0), "abcdefghijklmnop");
+}
