@@ -237,6 +237,19 @@ public:
     void PaintGetDrawStyle(int line, int column, std::uint16_t &style) const override;
     bool PaintSplitDraw(int line, int column) const override;
 
+
+    // ==== Pages and rulers, small queries, print support (EasyEditorRuler.cpp) =========
+    // Lines are copied from the other editor: its selected lines with selectionOnly, else
+    // all of them.
+    virtual void AssignText(TCustomEasyEdit *editor, bool selectionOnly);
+    // Highlights line index with the line style of that name until the next change;
+    // nothing for an unknown name.
+    void TempHighlightLineWithStyle(int index, const QString &styleName);
+    // Paints rows from firstLine on into area (area's top-left is the view's origin), as
+    // the view would show them; used for printed pages.
+    void PaintRowsTo(QPainter &p, const QRect &area, int firstLine);
+    // ==== end of pages and rulers ========================================================
+
     // --- TEasySettingsOwner ----------------------------------------------------------
     TEasyEditorOptions SettingsOptions() const override { return FOptions; }
     bool SettingsQuery(TEasySettingsQuery q) const override;
