@@ -1,11 +1,12 @@
 // One full screen of highlighted CSS (60 rows x 200 columns) painted into an image by
 // the text painter, with the shipped CSS rule script. Target: median under 4 ms.
+#include "editor/EasyEditor.h"
 #include "editor/EasyPainter.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStyles.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -155,13 +156,40 @@ BENCHMARK(BM_PaintCssScreen)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same screen through the editor control: its own paint pass over a real document,
+// gutter and line numbers included.
+void BM_EditorRenderCss(benchmark::State &state)
+{
+    TEasyEditorParser css;
+    css.setObjectName(QStringLiteral("CSSParser"));
+    SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
+    InitParserScript(css);
+    TEasyEdit edit;
+    edit.SetParser(&css);
+    edit.SetText(cssLines().join(QLatin1Char('\n')));
+    const int lh = edit.Painter().GetDefaultLineHeight(), cw = edit.Painter().GetDefaultCharWidth();
+    edit.resize(edit.TextRect().x() + kCols * cw + 4, kRows * lh + 4);
+    edit.show();   // lays the viewport out at its full size
+    edit.Render(); // parses the shown lines once
+    state.counters["rows"] = double(edit.viewport()->height() / lh);
+    state.counters["cols"] = double(edit.TextRect().width() / cw);
+    for (auto _ : state) {
+        QImage img = edit.Render();
+        benchmark::DoNotOptimize(img.bits());
+    }
+}
+BENCHMARK(BM_EditorRenderCss)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

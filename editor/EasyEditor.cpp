@@ -157,11 +157,6 @@ QString ShownLine(TCustomEasyEditSource *s, int line)
         return s->Strings().GetStr(line);
     return s->TabStopList().GetRealString(s->Strings().LineView(line));
 }
-std::uint16_t TokenCode(TCustomEasyEditSource *s, int line, int col)
-{
-    const int ch = s->NeedTabs() ? s->GetRealChar(line, col) : col;
-    return s->Strings().GetData(line, ch + 1);
-}
 int LineStyleOf(TCustomEasyEditSource *s, int line)
 {
     return s->GetLineStyle(line);
@@ -489,6 +484,35 @@ void TCustomEasyEdit::SetCurrentPosition(QPoint value)
     SourceApi::JumpTo(EditSource(), value);
 }
 
+QPoint TCustomEasyEdit::CharacterPos() const
+{
+    return EditSource()->GetCharacterPos();
+}
+bool TCustomEasyEdit::Modified() const
+{
+    return EditSource()->Modified();
+}
+void TCustomEasyEdit::SetModified(bool value)
+{
+    EditSource()->SetModified(value);
+}
+bool TCustomEasyEdit::CanUndo() const
+{
+    return EditSource()->UndoAvailable();
+}
+bool TCustomEasyEdit::CanRedo() const
+{
+    return EditSource()->RedoAvailable();
+}
+TEasyLineBreak TCustomEasyEdit::LineBreak() const
+{
+    return EditSource()->Strings().LineBreak();
+}
+void TCustomEasyEdit::SetLineBreak(TEasyLineBreak value)
+{
+    EditSource()->Strings().SetLineBreak(value);
+}
+
 void TCustomEasyEdit::SetOverwrite(bool value)
 {
     if (value == OverwriteMode)
@@ -513,6 +537,7 @@ void TCustomEasyEdit::EditSourceChanged()
     FSearchRect = TRect{};
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
+    tellSourceWhatToKeep();
     updateScrollBars();
     invalidateAll();
 }
@@ -533,6 +558,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         return;
     }
 
+    FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
     const bool active = IsActiveEdit();
@@ -667,6 +693,7 @@ void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
         return;
     const int oldGutter = FGutter->GetWidth();
     FOptions = value;
+    tellSourceWhatToKeep();
     updateScrollBars();
     recomputeLineNumberWidth();
     if (FGutter->GetWidth() != oldGutter) {
@@ -676,11 +703,26 @@ void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
     invalidateAll();
 }
 
+void TCustomEasyEdit::tellSourceWhatToKeep()
+{
+    // The source is only ever told to keep its brackets and special words, never to drop
+    // them: another view of it may still need them.
+    TCustomEasyEditSource *s = EditSource();
+    const bool brackets = FOptions.has(TEasyEditorOption::eoHighlightBrackets);
+    if (brackets && !s->NeedBrackets())
+        s->SetNeedBrackets(true);
+    if ((brackets || FOptions2.has(TEasyEditorOption2::eoHighlightSpecialWords) ||
+         FOptions2.has(TEasyEditorOption2::eoCodeCollapseSpecialWords)) &&
+        !s->NeedSpecialWords())
+        s->SetNeedSpecialWords(true);
+}
+
 void TCustomEasyEdit::SetOptions2(TEasyEditorOptions2 value)
 {
     if (value == FOptions2)
         return;
     FOptions2 = value;
+    tellSourceWhatToKeep();
     invalidateAll();
 }
 
@@ -875,6 +917,9 @@ void TCustomEasyEdit::AdjustSelType(TEasySelType &selType) const
 
 void TCustomEasyEdit::SetSelection(const TRect &rect, TEasySelType type)
 {
+    TCustomEasyEditSource *s = EditSource();
+    if (s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        s->AddMacroRecordEx2(oprMacroSetSelection, int(type), 0);
     AdjustSelType(type);
     if (type == FSelType && rect == FSelRect)
         return;
@@ -1021,7 +1066,8 @@ QRect TCustomEasyEdit::TextRect() const
         !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter))
         left += FLineNumberWidth;
     left += 2;
-    return QRect(left, 0, std::max(0, viewport()->width() - left), viewport()->height());
+    const int right = std::max(0, viewport()->width() - FMiniMap->GetFullWidth());
+    return QRect(left, 0, std::max(0, right - left), viewport()->height());
 }
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
@@ -1129,6 +1175,7 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
                                  : (long long)(PaintRealToVisibleLine(toLine) -
                                                PaintRealToVisibleLine(FWindowLine) + 1) *
                                        lh;
+    InvalidateMinimapLines(fromLine, toLine);
     const int t = std::max(0, top);
     const int b = int(std::min<long long>(bottom, viewport()->height()));
     if (b > t)
@@ -1137,6 +1184,7 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
 
 void TCustomEasyEdit::invalidateAll()
 {
+    FMiniMap->InvalidateLines(0, MaxInt);
     viewport()->update();
 }
 
@@ -1176,18 +1224,6 @@ void TCustomEasyEdit::focusOutEvent(QFocusEvent *event)
     InvalidateSelection(FSelRect, FSelType);
 }
 
-void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
-{
-    setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && event->position().x() >= TextRect().x()) {
-        QPoint tp = PixelToTextPoint(event->position().toPoint());
-        tp.setY(std::clamp(tp.y(), 0, std::max(0, LineCount() - 1)));
-        tp.setX(std::max(0, tp.x()));
-        SetCurrentPosition(tp);
-    }
-    QAbstractScrollArea::mousePressEvent(event);
-}
-
 void TCustomEasyEdit::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
@@ -1219,7 +1255,7 @@ void TCustomEasyEdit::paintEvent(QPaintEvent *event)
     if (FUpdateCount > 0)
         return;
     QPainter p(viewport());
-    paintView(p, event->rect());
+    paintPass(p, event->rect());
 }
 
 QImage TCustomEasyEdit::Render()
@@ -1227,12 +1263,13 @@ QImage TCustomEasyEdit::Render()
     QImage img(viewport()->size(), QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    paintView(p, img.rect());
+    paintPass(p, img.rect());
     return img;
 }
 
 void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
 {
+    FTabMapLine = -1;
     const int lh = rowHeight(), cw = charWidth();
     const QRect text = TextRect();
     const int count = LineCount();
@@ -1326,9 +1363,8 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         if (!numbersOnGutter)
             p.fillRect(QRect(left, 0, width, viewport()->height()),
                        toQColor(FLineNumbers->BackColor()));
-        p.setFont(FFont);
-        p.setPen(toQColor(FLineNumbers->Color()));
-        const int base = FPainter->GetBaseLine();
+        auto &painter = static_cast<TEasyPainter &>(*FPainter);
+        const QColor numberColor = toQColor(FLineNumbers->Color());
         for (int r = firstRow; r < lastRow; ++r) {
             const int line = PaintVisibleToRealLine(r);
             if (line >= count &&
@@ -1339,7 +1375,7 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
             int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
             if (FLineNumbers->Alignment() == TEasyLineNumbersAlignment::lnRight)
                 x = left + width - FLineNumbers->Indent() - int(n.size()) * cw;
-            p.drawText(QPoint(x, y + base), n);
+            painter.DrawPlainText(p, x, y, n, numberColor);
         }
     }
     // Line-style images on the gutter.
@@ -1376,7 +1412,26 @@ QString TCustomEasyEdit::PaintLineText(int line) const
 
 std::uint16_t TCustomEasyEdit::PaintTokenStyle(int line, int column) const
 {
-    return SourceApi::TokenCode(EditSource(), line, column);
+    TCustomEasyEditSource *s = EditSource();
+    if (!s->NeedTabs())
+        return s->Strings().GetData(line, column + 1);
+    // Columns are read left to right along a row: map the whole line once instead of
+    // resolving the tabs again for every character.
+    if (FTabMapLine != line) {
+        FTabMap.clear();
+        const QStringView raw = s->Strings().LineView(line);
+        TTabStopList &tabs = s->TabStopList();
+        int col = 0;
+        for (int i = 0; i < raw.size(); ++i) {
+            const int next = raw[i] == u'\t' ? std::max(col + 1, tabs.Get(col)) : col + 1;
+            for (; col < next; ++col)
+                FTabMap.push_back(i);
+        }
+        FTabMapLine = line;
+    }
+    if (column < 0 || column >= int(FTabMap.size()))
+        return NoTokenCode;
+    return s->Strings().GetData(line, FTabMap[size_t(column)] + 1);
 }
 
 int TCustomEasyEdit::PaintLineStyle(int line) const
@@ -1451,6 +1506,26 @@ bool TCustomEasyEdit::PaintSelectionOfLine(int line, int &fromCol, int &toCol) c
 bool TCustomEasyEdit::PaintInSearchRect(int column, int line) const
 {
     return InsideSearchRect(column, line);
+}
+
+void TCustomEasyEdit::PaintCustomStyle(int line, int column, int style, const QString &s,
+                                       QStringView run, TEasyStyleAttr &attr) const
+{
+    TCustomEasyParser *p = Parser();
+    if (!p || !p->CustomStyleFunction())
+        return;
+    TEasyColor bk = attr.BkColor, fc = attr.FontColor;
+    TEasyFontStyles fs =
+        TEasyFontStyles((attr.Bold ? fsBold : 0) | (attr.Italic ? fsItalic : 0) |
+                        (attr.Underline ? fsUnderline : 0) | (attr.StrikeOut ? fsStrikeOut : 0));
+    p->CustomStyleFunction()(p, const_cast<TCustomEasyEdit *>(this), column, line, 0, style, s,
+                             column + 1, run.toString(), QString(), bk, fc, fs);
+    attr.BkColor = bk;
+    attr.FontColor = fc;
+    attr.Bold = fs & fsBold;
+    attr.Italic = fs & fsItalic;
+    attr.Underline = fs & fsUnderline;
+    attr.StrikeOut = fs & fsStrikeOut;
 }
 
 void TCustomEasyEdit::PaintGetDrawStyle(int line, int column, std::uint16_t &style) const

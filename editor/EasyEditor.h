@@ -9,11 +9,15 @@
 #include "editor/EasyEditorSelection.h"
 #include "editor/EasyEditorSettings.h"
 #include "editor/EasyEditorTypes.h"
+#include "editor/EasyMinimap.h"
+#include "editor/EasyPages.h"
 #include "editor/EasyPainter.h"
+#include "editor/EasyRuler.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -34,7 +38,9 @@ extern int CollapseButtonSize;
 class TCustomEasyEdit : public QAbstractScrollArea,
                         public TEasyComponent,
                         public TEasyPaintHost,
-                        public TEasySettingsOwner {
+                        public TEasySettingsOwner,
+                        public TEasyPagesHost,
+                        public TEasyMinimapHost {
 public:
     explicit TCustomEasyEdit(QWidget *parent = nullptr);
     ~TCustomEasyEdit() override;
@@ -56,6 +62,14 @@ public:
     void SetSourceOptions(TEasySourceOptions value);
     QPoint CurrentPosition() const;
     void SetCurrentPosition(QPoint value);
+    // The caret with tab columns resolved to characters.
+    QPoint CharacterPos() const;
+    bool Modified() const;
+    void SetModified(bool value);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    TEasyLineBreak LineBreak() const;
+    void SetLineBreak(TEasyLineBreak value);
     bool Overwrite() const { return OverwriteMode; }
     void SetOverwrite(bool value);
     bool IsActiveEdit() const;
@@ -235,10 +249,11 @@ public:
     bool PaintSelectionOfLine(int line, int &fromCol, int &toCol) const override;
     bool PaintInSearchRect(int column, int line) const override;
     void PaintGetDrawStyle(int line, int column, std::uint16_t &style) const override;
+    void PaintCustomStyle(int line, int column, int style, const QString &s, QStringView run,
+                          TEasyStyleAttr &attr) const override;
     bool PaintSplitDraw(int line, int column) const override;
 
-
-    // ==== Pages and rulers, small queries, print support (EasyEditorRuler.cpp) =========
+    // ==== Pages and rulers, small queries, print support (EasyEditorRuler.cpp) ==
     // Lines are copied from the other editor: its selected lines with selectionOnly, else
     // all of them.
     virtual void AssignText(TCustomEasyEdit *editor, bool selectionOnly);
@@ -248,7 +263,123 @@ public:
     // Paints rows from firstLine on into area (area's top-left is the view's origin), as
     // the view would show them; used for printed pages.
     void PaintRowsTo(QPainter &p, const QRect &area, int firstLine);
+    // The page that holds the caret, else the first page.
+    TEasyPage *CurrentPage();
+    TEasyPage *DefaultPage();
+    // Copies the setup into the first page; nothing without pages.
+    void SetDefaultPage(const TEasyPage &value);
+    TEasyPage *AddPage();
+    // The rulers shown beside the pages (made by whoever shows them); either may be null.
+    void SetRulers(TEasyRuler *horizontal, TEasyRuler *vertical);
+    TEasyRuler *HorzRuler() const { return FHorzRuler; }
+    TEasyRuler *VertRuler() const { return FVertRuler; }
+    // The rulers follow the current page's extent and margins.
+    void UpdateRulers();
+    // A margin dragged on a ruler sets the margin of the pages concerned.
+    virtual void RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *indentation);
     // ==== end of pages and rulers ========================================================
+
+    // ==== Pages, minimap, paint pass, window messages and mouse (EasyEditorPaint.cpp,
+    // EasyEditorEvents.cpp, EasyEditorMouse.cpp) ==========================================
+    TEasyPages &Pages() { return *FPages; }
+    TEasyEditorMinimap &MiniMap() { return *FMiniMap; }
+    // Marks document lines for redrawing into the minimap (0, MaxInt: all of it).
+    void InvalidateMinimapLines(int fromLine, int toLine);
+    int MaxVisibleLine() const;
+    // While the update count is positive the control paints nothing.
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    QString GetFormattingMark(int line, TEasyFormattingMark mark) const;
+
+    // Edit-control requests, by linear offsets (2 per line break).
+    quint32 EmGetSel() const;
+    void EmExGetSel(int &start, int &end) const;
+    int EmSetSel(int start, int end); // 0, -1 selects all; result: selected length
+    bool EmLineScroll(int chars, int lines);
+    bool EmGetModify() const;
+    int EmGetLineCount() const { return LineCount(); }
+    int EmLineIndex(int line) const; // -1: the caret line
+    QString EmGetLine(int line, int maxChars) const;
+    bool EmCanUndo() const;
+    bool EmUndo();
+    int EmLineFromChar(int pos) const;
+    void EmEmptyUndoBuffer();
+    int EmGetFirstVisibleLine() const;
+    QPoint EmPosFromChar(int aChar, int line) const;
+    QString EmGetSelText() const;
+    void EmHideSelection(bool hide) { SetHideSelection(hide); }
+    QString EmGetTextRange(int start, int end);
+    bool EmCanPaste(int format) const;
+    // Which keys the control wants from a dialog (arrows, characters, all keys, tab).
+    unsigned GetDlgCode() const;
+
+    // Wheel and scrolling.
+    int WheelDelta() const { return FWheelDelta; }
+    // Wheel delta in 1/120 of a notch; shift scrolls sideways.
+    void MouseWheel(int delta, Qt::KeyboardModifiers modifiers);
+    bool MouseHWheel(int delta);
+    // Moves the content after a change of the top line or column (old values given).
+    void ScrollWindowContent(int oldLine, int oldChar);
+
+    // Timers of the window (selection 11, triple click 14, minimap fade 15).
+    bool SelectionTimerActive() const { return FSelTimer.isActive(); }
+    bool TripleClickArmed() const { return FTripleClickSelection; }
+    bool MinimapTimerEnabled() const { return FMiniMapTimerEnabled; }
+    void StartMinimapTimer();
+    void StopMinimapTimer();
+
+    // Mouse.
+    TEasySelState SelState() const { return FSelState; }
+    void SetPosByMouse(int x, int y);
+    bool TextIsDragging() const { return FSelState == TEasySelState::seDrag; }
+    bool CursorOnGutter() const;
+    bool PointOnGutter(QPoint p) const;
+    bool PointOnMinimap(QPoint p) const;
+    bool PointOnMinimapPage(QPoint p) const;
+    int GutterItemAt(QPoint textPoint, int x) const;
+    void DragSelectStep();
+    void EndMouseSelection();
+    virtual bool IsUrlAtPoint(QPoint p) const;
+    virtual void OpenUrlAt(QPoint textPoint);
+    // Opens a URL; schemes other than http, https, ftp and mailto are asked about first.
+    virtual void UrlJump(const QString &url);
+    // Moves the selection to the caret (copies it with copy); false when the caret lies
+    // inside the selection.
+    bool DropText(bool copy);
+    virtual void DoGutterClick(int line, Qt::KeyboardModifiers shift, Qt::MouseButton button,
+                               int item);
+
+    std::function<void(TCustomEasyEdit *, const QString &url, bool &handled)> OnUrlJump;
+    std::function<void(TCustomEasyEdit *, int line, Qt::KeyboardModifiers, Qt::MouseButton,
+                       int item)>
+        OnGutterClick;
+    std::function<void(TCustomEasyEdit *, int line, int item)> OnGutterDblClick;
+    std::function<void(TCustomEasyEdit *, bool vertical, int code, int &value)> OnBeforeScroll;
+    std::function<void(TCustomEasyEdit *, int line, TEasyFormattingMark, QChar &mark)>
+        OnGetFormattingMark;
+
+    // TEasyPagesHost
+    bool PagesShown() const override { return FPageType != TEasyPageType::ptNormal; }
+    bool PageLayoutShown() const override { return FPageType == TEasyPageType::ptPageLayout; }
+    int PagesLineCount() const override { return LineCount(); }
+    int PagesLineHeight() const override { return rowHeight(); }
+    int PagesTextLeft() const override;
+    int PagesScrollX() const override { return FWindowChar * charWidth(); }
+    int PagesScrollY() const override;
+    void PagesRepaint() override { invalidateAll(); }
+    void PagesExtentChanged() override { updateScrollBars(); }
+    QSize PagesDpi() const override;
+    // TEasyMinimapHost
+    bool MinimapEnabled() const override;
+    int MinimapClientWidth() const override { return viewport()->width(); }
+    int MinimapDefaultCharWidth() const override { return charWidth(); }
+    int MinimapMaxVisibleLine() const override { return MaxVisibleLine(); }
+    int MinimapRowsShown() const override { return VisibleLineCount(); }
+    int MinimapWindowLine() const override;
+    void MinimapSetWindowLine(int row) override;
+    bool MinimapHorzScrollShown() const override;
+    // ==== end of pages, minimap, paint pass, window messages and mouse ====================
 
     // --- TEasySettingsOwner ----------------------------------------------------------
     TEasyEditorOptions SettingsOptions() const override { return FOptions; }
@@ -266,12 +397,25 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    // ==== Window messages and mouse (EasyEditorEvents.cpp, EasyEditorMouse.cpp) ========
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    // ==== end of window messages and mouse ===========================================
+
 private:
     struct SourceWatch;
     void registerWith(TCustomEasyEditSource *source);
     void unregisterFrom(TCustomEasyEditSource *source);
     void sourceDestroyed(TCustomEasyEditSource *source);
     void recomputeLineNumberWidth(bool force = false);
+    void tellSourceWhatToKeep();
     void updateScrollBars();
     void paintView(QPainter &p, const QRect &area);
     void paintGutter(QPainter &p, const QRect &area, int firstLine, int lastRow);
@@ -284,6 +428,9 @@ private:
     std::unique_ptr<TCustomEasyEditSource> FInternalEditSource;
     std::vector<SourceWatch *> FWatches; // owned by the receivers the sources keep
     QPoint FLastCaret{0, 0};
+    // Shown column -> character index of one line with tabs, built once per painted line.
+    mutable int FTabMapLine = -1;
+    mutable std::vector<int> FTabMap;
     TCustomEasyEditSource *FEditSource = nullptr;
     TEasyPageType FPageType = TEasyPageType::ptNormal;
     std::unique_ptr<TCustomEasyPainter> FPainter;
@@ -340,6 +487,46 @@ private:
     QTimer FCaretTimer;
     bool FCaretVisible = true;
     bool FInScrollUpdate = false;
+
+    // ==== Pages and rulers: state (EasyEditorRuler.cpp) ====
+    QPointer<TEasyRuler> FHorzRuler, FVertRuler;
+    // ==== end of pages and rulers: state ====
+    // ==== Pages, minimap, paint pass, window messages and mouse: state ================
+    void paintPass(QPainter &p, const QRect &area);
+    void paintPages(QPainter &p, const QRect &area);
+    void paintMinimap(QPainter &p);
+    void paintFoldMarks(QPainter &p, const QRect &area);
+    int foldButtonLeft() const;
+    QPoint mouseTextPoint(QPoint pixel, bool &lineEnd) const;
+    void selectionTimerTick();
+    void minimapTimerTick();
+    void wordSnap();
+    void startTextDrag();
+    int linearOffset(QPoint p) const;
+    QPoint pointFromOffset(int offset) const;
+    std::unique_ptr<TEasyPages> FPages = std::make_unique<TEasyPages>(this);
+    std::unique_ptr<TEasyEditorMinimap> FMiniMap = std::make_unique<TEasyEditorMinimap>(this);
+    int FWheelDelta = 0;
+    QTimer FSelTimer;         // 11: selection by dragging
+    QTimer FTripleClickTimer; // 14: triple-click window
+    QTimer FMiniMapTimer;     // 15: minimap fade
+    bool FMiniMapTimerEnabled = false;
+    TEasySelState FSelState = TEasySelState::seNone;
+    QPoint FSelStart{0, 0}, FSelEnd{0, 0};
+    bool FSelDirection = true;
+    bool FUpdateSelection = false, FSelectionUpdated = false;
+    bool FDragFlag = false, FStartDrag = false;
+    bool FTripleClickSelection = false;
+    QPoint FTripleClickPos;
+    bool FUrlUnderCursor = false, FMouseOnGutter = false, FMouseOnMinimap = false;
+    bool FMouseOnMinimapPage = false, FMouseOverMinimap = false;
+    qint64 FMouseOverMinimapTime = 0;
+    bool FCursorIsUrl = false;
+    QPoint FLastMouse{-1, -1};
+    QPoint FDragPressPos{-1, -1};
+    bool initInput(); // connects the timers; runs as the last member initialiser
+    bool FInputReady = initInput();
+    // ==== end of pages, minimap, paint pass, window messages and mouse: state ==========
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

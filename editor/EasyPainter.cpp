@@ -676,6 +676,9 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
         }
         TEasyStyleAttr attr;
         GetStyleAttributes(key.style < 0 ? int(NoTokenCode) : key.style, attr);
+        if (useRuns && FSyntaxPaint && FEdit->PaintHasParser())
+            FEdit->PaintCustomStyle(line, col, key.style, s, QStringView(s).mid(col, runEnd - col),
+                                    attr);
         const TEasyEditorColors &colors = FEdit->PaintColors();
         if (key.bracket)
             attr.BkColor = colors.BracketMatchColor();
@@ -820,6 +823,17 @@ void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool 
         row0[x] = it->first;
         row1[x] = it->second;
     }
+}
+
+void TEasyPainter::DrawPlainText(QPainter &canvas, int x, int top, QStringView text,
+                                 const QColor &color)
+{
+    QPainter *saved = FDrawCanvas;
+    FDrawCanvas = &canvas;
+    const QFont &f = FEdit->PaintFont();
+    drawCells(QRect(x, top, int(text.size()) * GetDefaultCharWidth(), GetDefaultLineHeight()), text,
+              f.bold(), f.italic(), color, false, false);
+    FDrawCanvas = saved;
 }
 
 const QFont &TEasyPainter::styledFont(bool bold, bool italic)

@@ -107,6 +107,12 @@ public:
     {
         return (void)line, (void)column, false;
     }
+    // The highlighter's own say over a run's colours and font style, asked last.
+    virtual void PaintCustomStyle(int line, int column, int style, const QString &s,
+                                  QStringView run, TEasyStyleAttr &attr) const
+    {
+        (void)line, (void)column, (void)style, (void)s, (void)run, (void)attr;
+    }
     // Custom drawing around painted elements; asked only when PaintHasCustomDraw. Returns
     // Handled: on a before-call the element is then not drawn.
     virtual bool PaintHasCustomDraw() const { return false; }
@@ -266,6 +272,9 @@ public:
                         bool exact) override;
 
     int GetTextWidth(const QString &s) { return int(s.size()) * GetDefaultCharWidth(); }
+    // Text in the editor font's cells at (x, top of row), without any background: used for
+    // the line numbers, which are drawn for every visible row.
+    void DrawPlainText(QPainter &canvas, int x, int top, QStringView text, const QColor &color);
     int GetRowHeight() { return GetDefaultLineHeight(); }
     TIndentPainter &IndentPainter() { return FIndentPainter; }
 

@@ -560,9 +560,7 @@ void TEasyParser::ReadRules()
         }
 
         try {
-            ReadRuleLine(trimmed, caseFlag);
-        } catch (const EEasyParserScriptError &) {
-            throw;
+            ReadRuleLine(trimmed);
         } catch (const std::exception &e) {
             if (!delimitersSeen)
                 FDelimiters.clear();
@@ -573,7 +571,7 @@ void TEasyParser::ReadRules()
         FDelimiters.clear();
 }
 
-void TEasyParser::ReadRuleLine(const QString &Line, bool)
+void TEasyParser::ReadRuleLine(const QString &Line)
 {
     QString words[5];
     QStringView rest(Line);

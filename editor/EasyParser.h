@@ -329,7 +329,7 @@ private:
     int InternHeredoc(const QString &Terminator, int StartState, int Token);
     int EncodeHeredocState(int State, int Id) const;
     bool MatchHeredocEnd(const QString &S, const THeredoc &H, bool ACaseSensitive, int &Len) const;
-    void ReadRuleLine(const QString &Line, bool LineCaseFlag);
+    void ReadRuleLine(const QString &Line);
 
     QStringList FRules;
     QStringList FStates;

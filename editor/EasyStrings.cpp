@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace editor {
 
 // Index checks for writes the callers should never get wrong: loud while
@@ -1022,6 +1026,22 @@ QString TEasyStrings::GetTextAsStr() const
     return r;
 }
 
+// A large document's text is written once into fresh memory; asking for
+// large pages there saves most of the page faults of that first write.
+static void AdviseLargePages(void *P, size_t Bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(P) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(Huge - 1);
+    if (e > a)
+        madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)P;
+    (void)Bytes;
+#endif
+}
+
 void TEasyStrings::LoadFromStream(QIODevice *Stream)
 {
     if (!Stream)
@@ -1030,48 +1050,64 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     const bool unicode = IsUnicodeStream(Stream, bom);
     FLoadSaveAsUnicode = unicode;
     QStringConverter::Encoding enc = QStringConverter::Utf8;
-    if (unicode) {
+    if (unicode)
         enc = bom == 0xFFFE ? QStringConverter::Utf16BE : QStringConverter::Utf16LE;
-    } else {
-        const QByteArray head = Stream->peek(3);
-        if (head.startsWith("\xEF\xBB\xBF"))
+    bool hadBom = unicode;
+    if (!unicode) {
+        hadBom = Stream->peek(3).startsWith("\xEF\xBB\xBF");
+        if (hadBom)
             Stream->read(3);
     }
-    QStringDecoder decoder(enc);
+    const qint64 start = Stream->pos();
 
     Changing();
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount;
-    for (int i = 0; i < Count(); ++i)
-        FreeRec(FLines[i]);
-    FLines.Release();
-    FArenas.clear();
-
+    auto dropAll = [this] {
+        for (int i = 0; i < Count(); ++i)
+            FreeRec(FLines[i]);
+        FLines.Release();
+        FArenas.clear();
+    };
     // Decode in blocks so the raw bytes and the text are never both held whole;
     // each block decodes straight into the buffer its lines will live in.
-    const qint64 Block = std::max<qint64>(LoadBlockSize, 1);
-    QByteArray bytes(Block, Qt::Uninitialized);
-    QString pending;
-    for (;;) {
-        const qint64 got = Stream->read(bytes.data(), Block);
-        const bool final = got <= 0 || Stream->atEnd();
-        const qsizetype n = got > 0 ? got : 0;
-        QString arena(pending.size() + decoder.requiredSpace(n), Qt::Uninitialized);
-        QChar *out = arena.data();
-        if (!pending.isEmpty()) {
-            std::memcpy(static_cast<void *>(out), pending.constData(),
-                        size_t(pending.size()) * sizeof(QChar));
-            out += pending.size();
+    auto load = [&](QStringDecoder &decoder) {
+        dropAll();
+        const qint64 Block = std::max<qint64>(LoadBlockSize, 1);
+        QByteArray bytes(Block, Qt::Uninitialized);
+        QString pending;
+        for (;;) {
+            const qint64 got = Stream->read(bytes.data(), Block);
+            const bool final = got <= 0 || Stream->atEnd();
+            const qsizetype n = got > 0 ? got : 0;
+            QString arena(pending.size() + decoder.requiredSpace(n), Qt::Uninitialized);
+            QChar *out = arena.data();
+            AdviseLargePages(out, size_t(arena.size()) * sizeof(QChar));
+            if (!pending.isEmpty()) {
+                std::memcpy(static_cast<void *>(out), pending.constData(),
+                            size_t(pending.size()) * sizeof(QChar));
+                out += pending.size();
+            }
+            out = decoder.appendToBuffer(out, QByteArrayView(bytes.constData(), n));
+            arena.truncate(out - arena.constData());
+            if (!arena.isEmpty()) {
+                FArenas.push_back(std::move(arena));
+                const QString &a = FArenas.back();
+                AppendLinesOf(a, 0, int(a.size()), final, &pending);
+            }
+            if (final)
+                break;
         }
-        out = decoder.appendToBuffer(out, QByteArrayView(bytes.constData(), n));
-        arena.truncate(out - arena.constData());
-        if (!arena.isEmpty()) {
-            FArenas.push_back(std::move(arena));
-            const QString &a = FArenas.back();
-            AppendLinesOf(a, 0, int(a.size()), final, &pending);
-        }
-        if (final)
-            break;
+    };
+    QStringDecoder decoder(enc);
+    load(decoder);
+    if (!hadBom && decoder.hasError() && !Stream->isSequential() && Stream->seek(start)) {
+        // Not UTF-8 after all: read it as the legacy single-byte code page
+        // rather than replacing its characters.
+        QStringDecoder legacy("windows-1252");
+        if (!legacy.isValid())
+            legacy = QStringDecoder(QStringConverter::Latin1);
+        load(legacy);
     }
     FLines.Reshape(Count());
     FUpdateCount = oldUpdate;

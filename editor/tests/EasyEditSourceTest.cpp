@@ -945,6 +945,45 @@ TEST(EditSource, ParserGoingAwayIsForgotten)
     EXPECT_EQ(Raw(s), QStringList{"xa /* b"});
 }
 
+TEST(EditSource, CodeUpdatesUndo)
+{
+    TEasyEditSource s;
+    s.SetText("abcd");
+    s.Strings().SetStrData(0, QString(4, QChar(1)));
+    s.BeginSourceUpdate(oprOther);
+    s.UpdateData(QPoint(1, 0), QString(5, QChar(7)));
+    s.EndSourceUpdate();
+    EXPECT_EQ(s.Strings().GetData(0, 2), 7);
+    EXPECT_EQ(s.Strings().GetStrData(0).size(), 6) << "lengthened";
+    s.Undo();
+    EXPECT_EQ(s.Strings().GetData(0, 2), 1);
+    EXPECT_EQ(s.Strings().GetData(0, 4), 1);
+}
+
+TEST(EditSource, CollapsedLineMarkActsLikeATab)
+{
+    TEasyEditSource s;
+    s.SetOptions(s.Options() | srAllowHiddenLines);
+    s.UseCollapsingMarks = true;
+    s.SetText("ab\n  c\nd");
+    auto &l = s.Strings();
+    l.SetExpanded(0, true);
+    l.SetHiddenLevel(1, 1);
+    l.SetVisible(1, false);
+    l.SetCollapsed(0, true);
+    int dif = 0, alen = 0;
+    EXPECT_TRUE(s.CaretInHiddenMark(3, 0, dif, alen, true));
+    EXPECT_EQ(dif, 1);
+    EXPECT_EQ(alen, 2) << "\"...\" is three columns";
+    EXPECT_FALSE(s.CaretInHiddenMark(2, 0, dif, alen, true));
+    EXPECT_FALSE(s.CaretInHiddenMark(5, 0, dif, alen, true));
+    s.JumpTo(2, 0);
+    s.MoveRight();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(5, 0)) << "over the mark";
+    s.MoveLeft();
+    EXPECT_EQ(s.CurrentPosition(), QPoint(2, 0));
+}
+
 TEST(EditSource, UrlMarks)
 {
     TEasyEditSource s;

@@ -247,6 +247,10 @@ TEST(EasyStrings, TextAsStringAndStreams)
         QStringList lines;
         bool unicode;
     } cases[] = {
+        // Not UTF-8: the legacy code page, not replacement characters.
+        {QByteArray("caf\xE9\n\x80"),
+         {QString::fromUtf8("caf\xC3\xA9"), QString(QChar(0x20AC))},
+         false},
         {QByteArray("\xEF\xBB\xBFx\r\ny\xC3\xA9"), {"x", QString::fromUtf8("y\xC3\xA9")}, false},
         {QByteArray("\xFF\xFEh\0i\0\n\0", 8), {"hi"}, true},
         {QByteArray("\xFE\xFF\0h\0i", 6), {"hi"}, true},

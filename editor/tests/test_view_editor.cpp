@@ -148,6 +148,16 @@ TEST(EditorBinding, TwoViewsOnOneSourceOnlyTheActiveOneScrolls)
     EXPECT_EQ(b.WindowLine(), 0) << "the other view stays where it was";
     EXPECT_EQ(aChanges, 1);
     EXPECT_EQ(bChanges, 1) << "both hear of every update";
+
+    // An edit reaches every view, but still only the active one scrolls to the caret.
+    b.SetWindowLine(50);
+    src.JumpTo(0, 280);
+    src.InsertString("edit");
+    EXPECT_EQ(aChanges, 3);
+    EXPECT_EQ(bChanges, 3);
+    EXPECT_GT(a.WindowLine(), 200);
+    EXPECT_EQ(b.WindowLine(), 50);
+    EXPECT_EQ(b.PaintLineText(280), "editline 280");
 }
 
 TEST(EditorSelection, StreamWithEqualCornersIsNoSelection)
@@ -264,4 +274,82 @@ TEST(EditorPaint, HighlightedCssUsesTheStylesColours)
                 colours.insert(img.pixel(x, y) & 0xF0F0F0);
         }
     EXPECT_GE(colours.size(), 2);
+}
+
+TEST(EditorPaint, TabColumnsReadTheTokenOfTheirCharacter)
+{
+    TEasyEdit e;
+    e.SetSourceOptions(e.SourceOptions() | srUseTab);
+    e.SetText("\tx\n");
+    EXPECT_EQ(e.PaintLineText(0), "        x");
+    e.Lines()->PutData(0, 1, 1, 3); // the tab
+    e.Lines()->PutData(0, 2, 1, 7); // the x
+    EXPECT_EQ(e.PaintTokenStyle(0, 0), 3);
+    EXPECT_EQ(e.PaintTokenStyle(0, 7), 3);
+    EXPECT_EQ(e.PaintTokenStyle(0, 8), 7);
+    EXPECT_EQ(e.PaintTokenStyle(0, 9), NoTokenCode);
+}
+
+TEST(EditorBinding, OptionsTellTheSourceWhatToKeepAndColoursReachTheParser)
+{
+    TEasyEditorParser css;
+    css.setObjectName("CSSParser");
+    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    ASSERT_TRUE(InitParserScript(css));
+    TEasyEdit e;
+    e.SetParser(&css);
+    EXPECT_EQ(e.Color(), css.GetDefaultColor()) << "the editor takes the highlighter's colour";
+    e.SetOptions(e.Options() + TEasyEditorOption::eoHighlightBrackets);
+    EXPECT_TRUE(e.EditSource()->NeedBrackets());
+    EXPECT_TRUE(e.EditSource()->NeedSpecialWords());
+    e.SetOptions(e.Options() - TEasyEditorOption::eoHighlightBrackets);
+    EXPECT_TRUE(e.EditSource()->NeedBrackets()) << "never told to drop them";
+
+    e.SetColor(rgb(30, 30, 30));
+    EXPECT_EQ(css.GetDefaultColor(), rgb(30, 30, 30));
+    e.Colors().SetSelBackColor(rgb(1, 2, 3));
+    const int sel = css.Styles().IndexOfName("Active Selection");
+    ASSERT_GE(sel, 0);
+    EXPECT_EQ(css.Styles().Items(sel)->Color(), rgb(1, 2, 3));
+}
+
+TEST(EditorPaint, HighlightersCustomStyleFunctionHasTheLastWord)
+{
+    TEasyEditorParser css;
+    css.setObjectName("CSSParser");
+    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    ASSERT_TRUE(InitParserScript(css));
+    int calls = 0;
+    css.SetCustomStyleFunction([&](QObject *, QObject *edit, int, int line, int, int,
+                                   const QString &, int, const QString &, const QString &,
+                                   TEasyColor &bk, TEasyColor &, TEasyFontStyles &) {
+        ++calls;
+        EXPECT_NE(dynamic_cast<TEasyEdit *>(edit), nullptr);
+        if (line == 1)
+            bk = rgb(0, 200, 0);
+    });
+    TEasyEdit e;
+    e.resize(300, 80);
+    e.SetParser(&css);
+    e.SetText("a { }\nb { }\n");
+    const QImage img = e.Render();
+    const int lh = e.Painter().GetDefaultLineHeight();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(QColor(img.pixel(e.TextRect().x() + 1, lh + 1)), QColor(0, 200, 0));
+    EXPECT_NE(QColor(img.pixel(e.TextRect().x() + 1, 1)), QColor(0, 200, 0));
+}
+
+TEST(EditorSelection, SettingASelectionIsRecordedInAMacro)
+{
+    TEasyEdit e;
+    e.SetText("abcdef\n");
+    TCustomEasyEditSource *s = e.EditSource();
+    s->StartRecordingMacro();
+    e.SetSelection(TRect{1, 0, 3, 0}, TEasySelType::slStream);
+    s->StopRecordingMacro();
+    ASSERT_GE(s->MacroList().Count(), 1);
+    const TEasyUndoRecord &r = s->MacroList().Last();
+    EXPECT_EQ(r.Operation, oprMacroSetSelection);
+    ASSERT_NE(r.Data, nullptr);
+    EXPECT_EQ(r.Data->DeltaX, int(TEasySelType::slStream));
 }

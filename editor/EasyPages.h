@@ -1,0 +1,197 @@
+#pragma once
+// Paper pages of the page modes: the page setup (size in millimetres, orientation, indents),
+// the page geometry in screen pixels, a lazy layout that flows lines into pages as the view
+// needs them, and the header and footer texts with their macros.
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace editor {
+
+enum class TEasyPageSize {
+    psLetter,
+    psLegal,
+    psExecutive,
+    psA3,
+    psA4,
+    psA5,
+    psEnvelope10,
+    psEnvelopeDL,
+    psEnvelopeC5,
+    psEnvelopeMonarch,
+    psOther
+};
+enum class TEasyPageOrientation { pgPortrait, pgLandscape };
+
+// Width x height in millimetres.
+QSize PaperSizeMm(TEasyPageSize size);
+
+class TEasyPage;
+class TEasyPages;
+
+class TEasyHeader {
+public:
+    explicit TEasyHeader(TEasyPage *owner = nullptr);
+    const QString &LeftText() const { return FLeftText; }
+    void SetLeftText(const QString &v);
+    const QString &CenterText() const { return FCenterText; }
+    void SetCenterText(const QString &v);
+    const QString &RightText() const { return FRightText; }
+    void SetRightText(const QString &v);
+    const QFont &Font() const { return FFont; }
+    void SetFont(const QFont &v);
+    void Assign(const TEasyHeader &other);
+
+private:
+    void changed();
+    TEasyPage *FOwner;
+    QString FLeftText, FCenterText, FRightText;
+    QFont FFont;
+};
+
+// Widths the left, centre and right texts may take on a header of width W, given their
+// measured widths (0 for an empty text).
+struct THeaderWidths {
+    int Left, Center, Right;
+};
+THeaderWidths HeaderTextWidths(int W, int leftWidth, int centerWidth, int rightWidth);
+
+// What a page needs of the editor that shows it.
+class TEasyPagesHost {
+public:
+    virtual ~TEasyPagesHost() = default;
+    virtual bool PagesShown() const = 0;      // page breaks or page layout
+    virtual bool PageLayoutShown() const = 0; // page layout
+    virtual int PagesLineCount() const = 0;
+    virtual int PagesLineHeight() const = 0;
+    virtual int PagesTextLeft() const = 0; // gutter and line numbers
+    virtual int PagesScrollX() const = 0;  // pixels
+    virtual int PagesScrollY() const = 0;  // pixels
+    virtual void PagesRepaint() = 0;
+    virtual void PagesExtentChanged() = 0;
+    virtual QSize PagesDpi() const = 0;
+};
+
+class TEasyPage {
+public:
+    explicit TEasyPage(TEasyPages *pages = nullptr);
+    ~TEasyPage();
+
+    int PageWidth() const { return FPageWidth; }
+    void SetPageWidth(int v);
+    int PageHeight() const { return FPageHeight; }
+    void SetPageHeight(int v);
+    TEasyPageSize PageSize() const { return FPageSize; }
+    void SetPageSize(TEasyPageSize v);
+    TEasyPageOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TEasyPageOrientation v);
+    int LeftIndent() const { return FLeftIndent; }
+    void SetLeftIndent(int v);
+    int TopIndent() const { return FTopIndent; }
+    void SetTopIndent(int v);
+    int RightIndent() const { return FRightIndent; }
+    void SetRightIndent(int v);
+    int BottomIndent() const { return FBottomIndent; }
+    void SetBottomIndent(int v);
+    int LeftGutterWidth() const { return FLeftGutterWidth; }
+    void SetLeftGutterWidth(int v);
+    int TopGutterHeight() const { return FTopGutterHeight; }
+    void SetTopGutterHeight(int v);
+    TEasyHeader &Header() { return *FHeader; }
+    TEasyHeader &Footer() { return *FFooter; }
+    void SetHeader(const TEasyHeader &h) { FHeader->Assign(h); }
+    void SetFooter(const TEasyHeader &f) { FFooter->Assign(f); }
+    bool PaintHeader() const { return FPaintHeader; }
+    void SetPaintHeader(bool v);
+    bool PaintFooter() const { return FPaintFooter; }
+    void SetPaintFooter(bool v);
+
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    void Assign(const TEasyPage &other);
+
+    // The page in screen pixels (landscape swapped); dpi 0 asks the host or the screen.
+    QSize GetRealPageSize(QSize dpi = QSize()) const;
+    int Index() const;
+    // The text rectangle as shown (scrolled).
+    QRect PageRect() const;
+    QRect OuterRect() const;
+    QRect PaintRect(bool inflate) const;
+    QRect TextRect(bool scrolled, bool full) const;
+    int LeftOffset() const;
+    int TopGap() const;
+    void ResetLayout();
+    QString ExpandMacros(const QString &text) const;
+    // Draws the header (or the footer) between the page edge and its text.
+    void PaintHeaderFooter(QPainter &canvas, bool footer) const;
+
+    // Layout (screen pixels, before scrolling) and the stretch of text the page holds.
+    int FOuterTop = 0, FOuterHeight = 0;
+    int FStartLine = 0, FStartChar = 0, FEndLine = INT_MAX, FEndChar = INT_MAX;
+
+private:
+    friend class TEasyHeader;
+    void changed();
+    void repaint();
+    TEasyPages *FPages;
+    int FUpdateCount = 0;
+    int FPageWidth = 0, FPageHeight = 0;
+    TEasyPageSize FPageSize = TEasyPageSize::psLetter;
+    TEasyPageOrientation FOrientation = TEasyPageOrientation::pgPortrait;
+    int FLeftIndent = 24, FTopIndent = 24, FRightIndent = 24, FBottomIndent = 24;
+    int FLeftGutterWidth = 64, FTopGutterHeight = 24;
+    std::unique_ptr<TEasyHeader> FHeader, FFooter;
+    bool FPaintHeader = true, FPaintFooter = true;
+};
+
+class TEasyPages {
+public:
+    explicit TEasyPages(TEasyPagesHost *host = nullptr);
+    ~TEasyPages();
+
+    int Count() const { return int(FItems.size()); }
+    TEasyPage *Items(int i) const { return FItems[size_t(i)].get(); }
+    TEasyPage *DefaultPage() const { return Items(0); }
+    TEasyPage *Add();
+    TEasyPagesHost *Host() const { return FHost; }
+
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+
+    // The page holding a text position (character, line) or a pixel position in the view.
+    int GetPageIndexAt(QPoint p, bool textLines);
+    TEasyPage *GetPageAt(QPoint p, bool textLines);
+    void LayoutPage(int index, bool computeLines);
+    // Forget the layout from this page on.
+    void PageChanged(int index);
+    void RemoveTrailingPages();
+    int ChangedPageIndex() const { return FChangedPageIndex; }
+    // Lays pages out (adding them) until the document's end; returns the page count.
+    int LayoutAll();
+    // The total height of the laid-out pages in page layout.
+    int TotalHeight() const;
+    void Refresh();
+
+private:
+    friend class TEasyPage;
+    bool holds(int index, QPoint p, bool textLines) const;
+    void setPageStart(int index);
+    int linesOnPage(const TEasyPage &page) const;
+    TEasyPagesHost *FHost;
+    std::vector<std::unique_ptr<TEasyPage>> FItems;
+    int FUpdateCount = 0;
+    int FCachedPageIndex = -1;
+    int FChangedPageIndex = 0;
+};
+
+} // namespace editor

@@ -1,0 +1,140 @@
+#include "editor/EasyEditor.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace editor;
+
+namespace {
+
+QStringList numbered(int n)
+{
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << QStringLiteral("line %1").arg(i);
+    return l;
+}
+
+} // namespace
+
+TEST(EditorEvents, WheelAccumulatesHalfSteps)
+{
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.SetLines(numbered(300));
+    e.SetWindowLine(100);
+    const int step = std::max(1, QApplication::wheelScrollLines());
+    e.MouseWheel(-60, Qt::NoModifier);
+    EXPECT_EQ(e.WindowLine(), 100);
+    EXPECT_EQ(e.WheelDelta(), -60);
+    e.MouseWheel(-60, Qt::NoModifier);
+    EXPECT_EQ(e.WindowLine(), 100 + step);
+    EXPECT_EQ(e.WheelDelta(), 0);
+    e.MouseWheel(240, Qt::NoModifier);
+    EXPECT_EQ(e.WindowLine(), 100 + step - 2 * step);
+    // Up at the top stays at 0; down at the bottom stops at the last row.
+    e.MouseWheel(120 * 1000, Qt::NoModifier);
+    EXPECT_EQ(e.WindowLine(), 0);
+    e.MouseWheel(-120 * 1000, Qt::NoModifier);
+    EXPECT_EQ(e.WindowLine(), 299);
+    // Shift scrolls sideways.
+    e.SetWindowChar(5);
+    e.MouseWheel(-120, Qt::ShiftModifier);
+    EXPECT_EQ(e.WindowChar(), 6);
+    EXPECT_EQ(e.WindowLine(), 299);
+    // The real event goes the same way.
+    QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(e.viewport(), &ev);
+    EXPECT_EQ(e.WindowLine(), 299 - step);
+}
+
+TEST(EditorEvents, EditControlRequestsUseLinearOffsets)
+{
+    TEasyEdit e;
+    e.SetLines({"abc", "de", "", "fgh"});
+    // 0..3 "abc", 5..6 "de", 9 "", 11..13 "fgh": 14 characters with breaks counted as 2.
+    EXPECT_EQ(e.EmSetSel(0, -1), 14);
+    EXPECT_EQ(e.EmGetSel(), quint32(0) | (quint32(14) << 16));
+    EXPECT_EQ(e.EmSetSel(1, 6), 5);
+    EXPECT_EQ(e.EmGetSelText(), "bc\r\nd");
+    int s = -1, t = -1;
+    e.EmExGetSel(s, t);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(t, 6);
+    EXPECT_EQ(e.EmLineIndex(3), 11);
+    EXPECT_EQ(e.EmLineFromChar(11), 3);
+    EXPECT_EQ(e.EmLineFromChar(9), 2);
+    EXPECT_EQ(e.EmGetLine(3, 2), "fg");
+    EXPECT_EQ(e.EmGetTextRange(5, 13), "de\r\n\r\nfg");
+    e.SetSelection(TRect{}, TEasySelType::slNone);
+    EXPECT_EQ(e.EmGetSel(), 0u);
+    EXPECT_EQ(e.EmGetLineCount(), 4);
+
+    e.SetWantTabs(true);
+    e.SetWantReturns(false);
+    EXPECT_EQ(e.GetDlgCode(), 0x83u);
+    e.SetWantReturns(true);
+    EXPECT_EQ(e.GetDlgCode(), 0x87u);
+}
+
+TEST(EditorEvents, LineScrollKeepsInRange)
+{
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.SetLines(numbered(50));
+    EXPECT_TRUE(e.EmLineScroll(3, 10));
+    EXPECT_EQ(e.WindowLine(), 10);
+    EXPECT_EQ(e.WindowChar(), 3);
+    e.EmLineScroll(-10, -100);
+    EXPECT_EQ(e.WindowLine(), 0);
+    EXPECT_EQ(e.WindowChar(), 0);
+    e.EmLineScroll(0, 1000);
+    EXPECT_EQ(e.WindowLine(), 49);
+}
+
+TEST(EditorEvents, NothingPaintedWhileUpdating)
+{
+    TEasyEdit e;
+    e.resize(300, 100);
+    e.SetColor(platform::rgb(10, 20, 30));
+    e.SetLines({"text"});
+    e.BeginUpdate();
+    QImage img = e.Render();
+    // Render starts from white: a paint would have laid the background down.
+    EXPECT_EQ(QColor(img.pixel(200, 50)), QColor(Qt::white));
+    e.EndUpdate();
+    img = e.Render();
+    EXPECT_EQ(QColor(img.pixel(200, 50)), QColor(10, 20, 30));
+}
+
+TEST(EditorEvents, ExceptionInInputIsLoggedNotSwallowedSilently)
+{
+    TEasyEdit e;
+    e.resize(300, 100);
+    e.SetLines({"text"});
+    e.OnGutterClick = [](TCustomEasyEdit *, int, Qt::KeyboardModifiers, Qt::MouseButton, int) {
+        throw std::runtime_error("gutter handler failed");
+    };
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler old =
+        qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+            if (t == QtWarningMsg)
+                warnings << m;
+        });
+    const QPoint p(2, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, p, e.viewport()->mapToGlobal(QPointF(p)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, e.viewport()->mapToGlobal(QPointF(p)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(e.viewport(), &press);
+    QApplication::sendEvent(e.viewport(), &release);
+    qInstallMessageHandler(old);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("gutter handler failed"));
+}

@@ -1,0 +1,266 @@
+#include "editor/EasyEditor.h"
+#include "editor/EasyStrings.h"
+#include "foundation/prompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+struct MouseFixture : ::testing::Test {
+    TEasyEdit e;
+    void SetUp() override
+    {
+        e.resize(600, 200);
+        e.show();
+        QStringList l;
+        l << "alpha beta gamma"
+          << "one two three"
+          << "x";
+        for (int i = 0; i < 100; ++i)
+            l << QStringLiteral("row %1").arg(i);
+        e.SetLines(l);
+    }
+    QPoint at(int col, int line) const
+    {
+        return e.TextToPixelPoint(QPoint(col, line)) + QPoint(1, 2);
+    }
+    void send(QEvent::Type t, QPoint p, Qt::MouseButton b = Qt::LeftButton,
+              Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        const Qt::MouseButtons held =
+            t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
+        QMouseEvent ev(t, QPointF(p), e.viewport()->mapToGlobal(QPointF(p)),
+                       t == QEvent::MouseMove ? Qt::NoButton : b, held, m);
+        QApplication::sendEvent(e.viewport(), &ev);
+    }
+    void click(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonPress, p, Qt::LeftButton, m);
+        send(QEvent::MouseButtonRelease, p, Qt::LeftButton, m);
+    }
+    QString line(int i) const { return e.Lines()->Get(i); }
+};
+
+} // namespace
+
+TEST_F(MouseFixture, ClickPlacesCaretAndShiftClickExtends)
+{
+    click(at(6, 0));
+    EXPECT_EQ(e.CurrentPosition(), QPoint(6, 0));
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+    click(at(3, 1), Qt::ShiftModifier);
+    EXPECT_EQ(e.SelType(), TEasySelType::slStream);
+    EXPECT_EQ(e.SelRect(), (TRect{6, 0, 3, 1}));
+    // A plain click drops the selection.
+    click(at(2, 2));
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+}
+
+TEST_F(MouseFixture, DragSelectsAndAutoScrollsEvery30ms)
+{
+    send(QEvent::MouseButtonPress, at(2, 0));
+    EXPECT_TRUE(e.SelectionTimerActive());
+    send(QEvent::MouseMove, at(4, 1));
+    EXPECT_EQ(e.SelRect(), (TRect{2, 0, 4, 1}));
+    // Below the window and holding still: the view scrolls and the selection grows.
+    send(QEvent::MouseMove, QPoint(at(0, 0).x(), e.viewport()->height() + 10));
+    const int firstBottom = e.SelRect().Bottom;
+    const int firstTop = e.WindowLine();
+    QTest::qWait(250);
+    EXPECT_GT(e.WindowLine(), firstTop + 2);
+    EXPECT_GT(e.SelRect().Bottom, firstBottom + 2);
+    EXPECT_EQ(e.SelRect().Top, 0);
+    send(QEvent::MouseButtonRelease, QPoint(at(0, 0).x(), e.viewport()->height() + 10));
+    EXPECT_FALSE(e.SelectionTimerActive());
+    EXPECT_EQ(e.SelState(), TEasySelState::seNone);
+    EXPECT_EQ(e.SelType(), TEasySelType::slStream);
+}
+
+TEST_F(MouseFixture, DoubleClickWordTripleClickLine)
+{
+    auto o = e.Options();
+    o += TEasyEditorOption::eoTripleClickLine;
+    e.SetOptions(o);
+    const QPoint p = at(7, 0); // inside "beta"
+    send(QEvent::MouseButtonPress, p);
+    send(QEvent::MouseButtonRelease, p);
+    send(QEvent::MouseButtonDblClick, p);
+    send(QEvent::MouseButtonRelease, p);
+    EXPECT_EQ(e.EmGetSelText(), "beta");
+    EXPECT_TRUE(e.TripleClickArmed());
+    // One pixel away is not a triple click.
+    click(p + QPoint(1, 0));
+    EXPECT_NE(e.EmGetSelText(), "alpha beta gamma\r\n");
+
+    send(QEvent::MouseButtonPress, p);
+    send(QEvent::MouseButtonRelease, p);
+    send(QEvent::MouseButtonDblClick, p);
+    send(QEvent::MouseButtonRelease, p);
+    click(p);
+    EXPECT_EQ(e.EmGetSelText(), "alpha beta gamma\r\n");
+
+    // With eoDblClickLine a double click takes the line.
+    o += TEasyEditorOption::eoDblClickLine;
+    e.SetOptions(o);
+    const QPoint q = at(1, 1);
+    send(QEvent::MouseButtonPress, q);
+    send(QEvent::MouseButtonRelease, q);
+    send(QEvent::MouseButtonDblClick, q);
+    send(QEvent::MouseButtonRelease, q);
+    EXPECT_EQ(e.EmGetSelText(), "one two three");
+}
+
+TEST_F(MouseFixture, DraggingSelectedTextMovesOrCopiesIt)
+{
+    e.SetSelection(TRect{0, 0, 5, 0}, TEasySelType::slStream); // "alpha"
+    send(QEvent::MouseButtonPress, at(2, 0));
+    EXPECT_EQ(e.SelState(), TEasySelState::seDrag);
+    send(QEvent::MouseMove, at(3, 1));
+    send(QEvent::MouseButtonRelease, at(3, 1));
+    EXPECT_EQ(line(0), " beta gamma");
+    EXPECT_EQ(line(1), "onealpha two three");
+    EXPECT_EQ(e.EmGetSelText(), "alpha");
+
+    // Ctrl on release copies.
+    e.SetSelection(TRect{0, 2, 1, 2}, TEasySelType::slStream); // "x"
+    send(QEvent::MouseButtonPress, at(0, 2));
+    send(QEvent::MouseMove, at(0, 0));
+    send(QEvent::MouseButtonRelease, at(0, 0), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(line(0), "x beta gamma");
+    EXPECT_EQ(line(2), "x");
+
+    // Released inside the selection: nothing changes and the selection goes.
+    e.SetSelection(TRect{0, 1, 8, 1}, TEasySelType::slStream);
+    send(QEvent::MouseButtonPress, at(2, 1));
+    send(QEvent::MouseMove, at(4, 1));
+    send(QEvent::MouseButtonRelease, at(4, 1));
+    EXPECT_EQ(line(1), "onealpha two three");
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+}
+
+TEST_F(MouseFixture, LinksOpenForWebSchemesOnly)
+{
+    UrlCatcher web, local;
+    QDesktopServices::setUrlHandler("http", &web, "open");
+    QDesktopServices::setUrlHandler("mailto", &web, "open");
+    QDesktopServices::setUrlHandler("file", &local, "open");
+    int asked = 0;
+    foundation::ScopedPromptHandlers prompts({}, [&](const QString &, foundation::MessageKind,
+                                                     foundation::PromptButtons,
+                                                     foundation::PromptAnswer, const QString &) {
+        ++asked;
+        return foundation::PromptAnswer::No;
+    });
+
+    // Mark "http://example.com/x" as a link the way the highlighter does.
+    const QString text = "see http://example.com/x now";
+    e.SetLines({text, "file:///etc/passwd", "me@example.org"});
+    const int code = e.EditSource()->UrlStyleCode();
+    auto mark = [&](int line, int from, int to) {
+        QString data(e.Lines()->Get(line).size(), QChar(0));
+        for (int i = from; i < to; ++i)
+            data[i] = QChar(code);
+        e.Lines()->SetStrData(line, data);
+    };
+    mark(0, 4, 24);
+    mark(1, 0, 18);
+    mark(2, 0, 14);
+
+    EXPECT_TRUE(e.IsUrlAtPoint(at(6, 0)));
+    EXPECT_FALSE(e.IsUrlAtPoint(at(1, 0)));
+    click(at(6, 0));
+    ASSERT_EQ(web.urls.size(), 1);
+    EXPECT_EQ(web.urls[0], QUrl("http://example.com/x"));
+
+    // A dragged press does not open.
+    send(QEvent::MouseButtonPress, at(6, 0));
+    send(QEvent::MouseMove, at(2, 0));
+    send(QEvent::MouseButtonRelease, at(2, 0));
+    EXPECT_EQ(web.urls.size(), 1);
+
+    // file: is asked about and refused by default.
+    click(at(3, 1));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(local.urls.isEmpty());
+
+    // An address without its scheme opens as mail.
+    click(at(3, 2));
+    ASSERT_EQ(web.urls.size(), 2);
+    EXPECT_EQ(web.urls[1].scheme(), "mailto");
+
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("mailto");
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+TEST_F(MouseFixture, GutterClickTogglesFold)
+{
+    e.SetSourceOptions(e.SourceOptions() | srAllowHiddenLines);
+    TEasyStrings &s = e.EditSource()->Strings();
+    // Lines 1..2 form a block headed by line 0.
+    s.SetHiddenLevel(1, 1);
+    s.SetHiddenLevel(2, 1);
+    s.SetVisible(1, false);
+    s.SetVisible(2, false);
+    s.SetExpanded(0, true);
+    ASSERT_TRUE(s.GetLineVisible(1));
+    const QPoint p = at(0, 0);
+    const int bx = e.TextRect().x() > CollapseButtonSize + 4 ? e.TextRect().x() - 8 : 2;
+    (void)bx;
+    int item = -2;
+    e.OnGutterClick = [&](TCustomEasyEdit *, int, Qt::KeyboardModifiers, Qt::MouseButton, int it) {
+        item = it;
+    };
+    // Find the button's column through the hit test.
+    int x = -1;
+    for (int i = 0; i < e.TextRect().x() && x < 0; ++i)
+        if (e.GutterItemAt(QPoint(0, 0), i) == 13)
+            x = i;
+    ASSERT_GE(x, 0);
+    click(QPoint(x, p.y()));
+    EXPECT_EQ(item, 13);
+    EXPECT_TRUE(s.GetCollapsed(0));
+    EXPECT_FALSE(s.GetLineVisible(1));
+    click(QPoint(x, p.y()));
+    EXPECT_EQ(item, 12);
+    EXPECT_TRUE(s.GetLineVisible(1));
+}
+
+TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
+{
+    auto o2 = e.Options2();
+    o2 += TEasyEditorOption2::eoMinimap;
+    e.SetOptions2(o2);
+    e.Render();
+    const int x = e.viewport()->width() - 10;
+    ASSERT_TRUE(e.PointOnMinimap(QPoint(x, 10)));
+    // Line 80 lies at y 160: it comes to the middle of the window.
+    send(QEvent::MouseButtonPress, QPoint(x, 160));
+    send(QEvent::MouseButtonRelease, QPoint(x, 160));
+    EXPECT_EQ(e.WindowLine(), std::max(0, 80 - e.VisibleLineCount() / 2));
+    e.Render();
+    const int top = 2 * (e.WindowLine() - e.MiniMap().TopLine()) + 2;
+    ASSERT_TRUE(e.PointOnMinimapPage(QPoint(x, top)));
+    const int before = e.WindowLine();
+    send(QEvent::MouseButtonPress, QPoint(x, top));
+    send(QEvent::MouseMove, QPoint(x, top - 40), Qt::LeftButton);
+    EXPECT_LT(e.WindowLine(), before);
+    send(QEvent::MouseButtonRelease, QPoint(x, top - 40));
+}
+
+#include "test_mouse.moc"
