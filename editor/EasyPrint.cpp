@@ -273,16 +273,24 @@ void TEasyPrintPreview::layoutPages()
     TCustomEasyEdit &ed = *FInternalEditor;
     const TEasyPrintOptions opts = EasyPrintSettings().Options;
     const QSize dpi = editorDpi();
-    const QSize pagePx(mulDiv(kPageWidthMm * 10, dpi.width(), 254),
-                       mulDiv(kPageHeightMm * 10, dpi.height(), 254));
-    int top = kIndent;
+    QSize pagePx(mulDiv(kPageWidthMm * 10, dpi.width(), 254),
+                 mulDiv(kPageHeightMm * 10, dpi.height(), 254));
+    FMargins = QMargins(kIndent, kIndent, kIndent, kIndent);
+    // The source's page setup decides the paper and the margins.
+    if (TEasyPage *setup = FEditor ? FEditor->DefaultPage() : nullptr) {
+        pagePx = setup->GetRealPageSize(dpi);
+        FMargins = QMargins(setup->LeftIndent(), setup->TopIndent(), setup->RightIndent(),
+                            setup->BottomIndent());
+    }
+    int top = FMargins.top();
     const int textHeight = QFontMetrics(ed.Font()).height();
     if (opts.has(TEasyPrintOption::prPrintHeader))
         top = std::max(top, textHeight);
     if (opts.has(TEasyPrintOption::prPageNumbers))
         top = std::max(top, textHeight);
     FHeaderHeight = top;
-    const QSize text(pagePx.width() - 2 * kIndent, pagePx.height() - top - kIndent);
+    const QSize text(std::max(1, pagePx.width() - FMargins.left() - FMargins.right()),
+                     std::max(1, pagePx.height() - top - FMargins.bottom()));
     // The view is sized to one page's text so that it paints exactly one page of rows.
     ed.resize(text + (ed.size() - ed.viewport()->size()));
     const int lh = std::max(1, ed.Painter().GetDefaultLineHeight());
@@ -457,7 +465,7 @@ void TEasyPrintPreview::paintPageContent(int index, QPainter &p)
     const TEasyPrintSettings &settings = EasyPrintSettings();
     const QSize size = page.OuterRect.size();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const QRect text(kIndent, FHeaderHeight, ed.viewport()->width(),
+    const QRect text(FMargins.left(), FHeaderHeight, ed.viewport()->width(),
                      (page.EndLine - page.StartLine + 1) *
                          std::max(1, ed.Painter().GetDefaultLineHeight()));
     ed.PaintRowsTo(p, text, page.StartLine);
@@ -468,8 +476,9 @@ void TEasyPrintPreview::paintPageContent(int index, QPainter &p)
     p.setPen(platform::toQColor(platform::clBtnShadow));
     const QFontMetrics fm(f);
     const int pages = PageCount();
-    const QRect header(kIndent, 0, text.width(), FHeaderHeight);
-    const QRect footer(kIndent, size.height() - kIndent, text.width(), kIndent);
+    const QRect header(FMargins.left(), 0, text.width(), FHeaderHeight);
+    const QRect footer(FMargins.left(), size.height() - FMargins.bottom(), text.width(),
+                       FMargins.bottom());
     auto drawRow = [&](const QRect &r, const QString &left, const QString &centre,
                        const QString &right) {
         const int w = r.width();
@@ -617,6 +626,13 @@ void TEasyPrintPreview::PrintEx(int first, int last, int copies, bool range)
         return;
     const bool showProgress = EasyPrintSettings().Options.has(TEasyPrintOption::prDisplayProgress);
     QPrinter &printer = Printer();
+    if (!FPages.empty()) {
+        const QSize px = FPages.front().OuterRect.size();
+        const QSize dpi = editorDpi();
+        printer.setPageSize(
+            QPageSize(QSizeF(px.width() * 25.4 / dpi.width(), px.height() * 25.4 / dpi.height()),
+                      QPageSize::Millimeter));
+    }
     FPrinterCaps = QSize(printer.logicalDpiX(), printer.logicalDpiY());
     FEditorCaps = editorDpi();
     if (!range) {

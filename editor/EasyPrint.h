@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QMargins>
 #include <QPicture>
 #include <QPoint>
 #include <QPointer>
@@ -178,6 +179,7 @@ private:
     int FWheelDelta = 0;
     // The header's top gap and the room for the page headers, in editor pixels.
     int FHeaderHeight = 0;
+    QMargins FMargins;
 };
 
 } // namespace editor

@@ -275,3 +275,16 @@ TEST(PrintSettings, AssignAndPersist)
     EXPECT_EQ(c.Indent, 7);
     EXPECT_EQ(c.Font().pointSize(), 14);
 }
+
+TEST_F(PrintTest, PagesFollowTheSourcePageSetup)
+{
+    editor.SetText(numberedLines(10));
+    editor.DefaultPage()->SetPageSize(TEasyPageSize::psA4);
+    editor.DefaultPage()->SetOrientation(TEasyPageOrientation::pgLandscape);
+    preview.SetEditor(&editor);
+    const QWidget &internal = *preview.InternalEditor();
+    const QSize expected = editor.DefaultPage()->GetRealPageSize(
+        QSize(internal.logicalDpiX(), internal.logicalDpiY()));
+    EXPECT_EQ(preview.Page(0).OuterRect.size(), expected);
+    EXPECT_GT(expected.width(), expected.height());
+}
