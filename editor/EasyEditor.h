@@ -15,10 +15,12 @@
 #include "editor/EasyPainter.h"
 #include "editor/EasySettings.h"
 #include "editor/EasyTemplates.h"
+#include "editor/EasyRuler.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -385,6 +387,32 @@ public:
                           TEasyStyleAttr &attr) const override;
     bool PaintSplitDraw(int line, int column) const override;
 
+    // ==== Pages and rulers, small queries, print support (EasyEditorRuler.cpp) ==
+    // Lines are copied from the other editor: its selected lines with selectionOnly, else
+    // all of them.
+    virtual void AssignText(TCustomEasyEdit *editor, bool selectionOnly);
+    // Highlights line index with the line style of that name until the next change;
+    // nothing for an unknown name.
+    void TempHighlightLineWithStyle(int index, const QString &styleName);
+    // Paints rows from firstLine on into area (area's top-left is the view's origin), as
+    // the view would show them; used for printed pages.
+    void PaintRowsTo(QPainter &p, const QRect &area, int firstLine);
+    // The page that holds the caret, else the first page.
+    TEasyPage *CurrentPage();
+    TEasyPage *DefaultPage();
+    // Copies the setup into the first page; nothing without pages.
+    void SetDefaultPage(const TEasyPage &value);
+    TEasyPage *AddPage();
+    // The rulers shown beside the pages (made by whoever shows them); either may be null.
+    void SetRulers(TEasyRuler *horizontal, TEasyRuler *vertical);
+    TEasyRuler *HorzRuler() const { return FHorzRuler; }
+    TEasyRuler *VertRuler() const { return FVertRuler; }
+    // The rulers follow the current page's extent and margins.
+    void UpdateRulers();
+    // A margin dragged on a ruler sets the margin of the pages concerned.
+    virtual void RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *indentation);
+    // ==== end of pages and rulers ========================================================
+
     // ==== Pages, minimap, paint pass, window messages and mouse (EasyEditorPaint.cpp,
     // EasyEditorEvents.cpp, EasyEditorMouse.cpp) ==========================================
     TEasyPages &Pages() { return *FPages; }
@@ -587,7 +615,10 @@ private:
     bool FCaretVisible = true;
     bool FInScrollUpdate = false;
 
-    // ==== Pages, minimap, paint pass, window messages and mouse: state =========
+    // ==== Pages and rulers: state (EasyEditorRuler.cpp) ====
+    QPointer<TEasyRuler> FHorzRuler, FVertRuler;
+    // ==== end of pages and rulers: state ====
+    // ==== Pages, minimap, paint pass, window messages and mouse: state ================
     void paintPass(QPainter &p, const QRect &area);
     void paintPages(QPainter &p, const QRect &area);
     void paintMinimap(QPainter &p);

@@ -1,0 +1,290 @@
+#include "editor/EasyEditor.h"
+#include "editor/EasyPrint.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+// The print settings persist themselves; keep them away from the user's own file.
+struct PrintSettingsFile {
+    PrintSettingsFile()
+    {
+        static const QString path = QDir::tempPath() + QStringLiteral("/corvane-print-tests-") +
+                                    QString::number(QCoreApplication::applicationPid()) +
+                                    QStringLiteral(".txt");
+        SetEasySettingsFileName(path);
+    }
+};
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("body line %1").arg(i);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PrintSettingsFile file;
+        saved = EasyPrintSettings().Options;
+        EasyPrintSettings().Options = TEasyPrintSettings::DefaultOptions();
+        EasyPrintSettings().Scope = TEasyPrintScope::psGlobal;
+        preview.resize(800, 600);
+    }
+    void TearDown() override
+    {
+        EasyPrintSettings().Options = saved;
+        EasyPrintProgress = nullptr;
+    }
+    // An editor whose text fills exactly `pages` pages, the last one partly.
+    void fillPages(int pages)
+    {
+        editor.SetText(numberedLines(1000));
+        preview.SetEditor(&editor);
+        const int perPage = preview.Page(0).EndLine + 1;
+        preview.SetEditor(nullptr);
+        editor.SetText(numberedLines(perPage * (pages - 1) + 3));
+        preview.SetEditor(&editor);
+    }
+
+    TEasyPrintOptions saved;
+    TEasyEdit editor;
+    TEasyPrintPreview preview;
+};
+
+} // namespace
+
+TEST(PreviewGrid, RowsFollowColumnsAndPagesLeft)
+{
+    const std::vector<QSize> seven(7, QSize(100, 200));
+    struct Case {
+        int pageIndex, rows, columns;
+        std::vector<QPoint> expected;
+    } cases[] = {
+        // 3 columns, 3 rows, 7 pages: rows of 3, 3 and 1.
+        {0, 3, 3, {{16, 16}, {124, 16}, {232, 16}, {16, 224}, {124, 224}, {232, 224}, {16, 432}}},
+        // From page 5 only two pages are left.
+        {5, 2, 2, {{16, 16}, {124, 16}}},
+        {7, 1, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pageIndex);
+        const TEasyPreviewGrid g =
+            PreviewGrid(seven, c.pageIndex, c.rows, c.columns, 100, 8, QPoint(16, 16));
+        ASSERT_EQ(g.Pages.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(g.Pages[i].topLeft(), c.expected[i]) << i;
+    }
+    // Scale shrinks pages and keeps the interval unscaled; a tall page pushes the next row.
+    const std::vector<QSize> mixed = {QSize(100, 200), QSize(100, 400), QSize(100, 200)};
+    const TEasyPreviewGrid g = PreviewGrid(mixed, 0, 2, 2, 50, 8, QPoint(0, 0));
+    EXPECT_EQ(g.Pages[1], QRect(58, 0, 50, 200));
+    EXPECT_EQ(g.Pages[2].topLeft(), QPoint(0, 208));
+    EXPECT_EQ(g.Extent, QRect(0, 0, 108, 308));
+}
+
+TEST(PreviewGrid, FitScaleTable)
+{
+    struct Case {
+        int client, page, scale;
+    } cases[] = {
+        {800, 768, 100}, // divides evenly
+        {800, 767, 99},  // one less when it does not
+        {1601, 768, 199},
+        {10, 5000, 1}, // never below 1
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PreviewFitScale(c.client, c.page), c.scale) << c.client << " " << c.page;
+}
+
+TEST_F(PrintTest, SettersClamp)
+{
+    fillPages(2);
+    preview.SetPageIndex(-5);
+    EXPECT_EQ(preview.PageIndex(), 0);
+    preview.SetRows(0);
+    preview.SetColumns(-1);
+    preview.SetScale(0);
+    preview.SetPageInterval(-3);
+    EXPECT_EQ(preview.Rows(), 1);
+    EXPECT_EQ(preview.Columns(), 1);
+    EXPECT_EQ(preview.Scale(), 1);
+    EXPECT_EQ(preview.PageInterval(), 0);
+
+    // A tiny scale in a wide window is still held to ten columns and rows.
+    preview.SetScale(1);
+    preview.FitPagesToWindow(QRect(0, 0, 5000, 5000));
+    EXPECT_EQ(preview.Columns(), 10);
+    EXPECT_EQ(preview.Rows(), 10);
+}
+
+TEST_F(PrintTest, ScaleTypesFitThePage)
+{
+    fillPages(1);
+    const QSize page = preview.Page(0).OuterRect.size();
+    preview.SetColumns(3);
+    preview.ApplyScaleType(QRect(0, 0, page.width() + 32, 10000), TEasyScaleType::stPageWidth);
+    EXPECT_EQ(preview.Scale(), 100);
+    EXPECT_EQ(preview.Columns(), 1);
+    EXPECT_EQ(preview.PageStart(), QPoint(16, 16));
+    preview.ApplyScaleType(QRect(0, 0, page.width() + 32, (page.height() + 32) / 2),
+                           TEasyScaleType::stWholePage);
+    EXPECT_EQ(preview.Scale(), PreviewFitScale((page.height() + 32) / 2, page.height()));
+    EXPECT_LT(preview.Scale(), 51);
+}
+
+TEST_F(PrintTest, PreviewLeavesTheSourceAlone)
+{
+    editor.SetText(QStringLiteral("a\r\nb"));
+    editor.SetSelection(TRect{0, 1, 1, 1}, TEasySelType::slStream);
+    EasyPrintSettings().Scope = TEasyPrintScope::psSelectedText;
+    preview.SetEditor(&editor);
+    ASSERT_NE(preview.InternalEditor(), nullptr);
+    EXPECT_EQ(preview.InternalEditor()->LineCount(), 1);
+    EXPECT_EQ(preview.InternalEditor()->Lines()->Get(0), QStringLiteral("b"));
+    EXPECT_EQ(editor.LineCount(), 2);
+    EXPECT_EQ(preview.PageCount(), 1);
+}
+
+TEST_F(PrintTest, ForgetsAFreedEditor)
+{
+    auto *ed = new TEasyEdit;
+    ed->SetText(QStringLiteral("x"));
+    preview.SetEditor(ed);
+    EXPECT_EQ(preview.PageCount(), 1);
+    delete ed;
+    EXPECT_EQ(preview.Editor(), nullptr);
+    EXPECT_EQ(preview.PageCount(), 0);
+    preview.Print(); // nothing to print, nothing happens
+}
+
+TEST_F(PrintTest, ThreePagesToPdf)
+{
+    QTemporaryDir dir;
+    const QString pdf = qEnvironmentVariableIsSet("KEEP_PDF")
+                            ? QStringLiteral("/tmp/hp-out.pdf")
+                            : dir.filePath(QStringLiteral("out.pdf"));
+    fillPages(3);
+    ASSERT_EQ(preview.PageCount(), 3);
+    preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+    preview.Printer().setOutputFileName(pdf);
+    preview.Print();
+
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))))
+        << info.toStdString();
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("1 of 3"))) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3 of 3")));
+    // The body's glyph runs carry no text for pdftotext; the header's date does.
+    EXPECT_TRUE(text.contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+}
+
+TEST_F(PrintTest, CopiesRangeAndProgress)
+{
+    QTemporaryDir dir;
+    fillPages(3);
+    preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+    preview.Printer().setOutputFileName(dir.filePath(QStringLiteral("r.pdf")));
+    struct Call {
+        int stage, a, b;
+    };
+    std::vector<Call> calls;
+    EasyPrintProgress = [&](TEasyPrintPreview *, int stage, int a, int b) {
+        calls.push_back({stage, a, b});
+        return true;
+    };
+
+    // Copies 0 still prints one copy; a last page past the end stops at the last.
+    preview.PrintEx(1, 99, 0, true);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].stage, 0);
+    EXPECT_EQ(calls[1].stage, 2);
+    EXPECT_EQ(calls[1].a, 1);
+    EXPECT_EQ(calls[1].b, 2);
+    EXPECT_EQ(calls[2].a, 2);
+    EXPECT_EQ(calls[3].stage, 2); // the closing count, always sent
+    EXPECT_EQ(calls[3].a, 2);
+    EXPECT_EQ(calls[4].stage, 1);
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("r.pdf"))})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+
+    // Two copies are two jobs; refusing at a page stops that copy only.
+    calls.clear();
+    EasyPrintProgress = [&](TEasyPrintPreview *, int stage, int a, int b) {
+        calls.push_back({stage, a, b});
+        return !(stage == 2 && a == 1 && b == 3);
+    };
+    preview.PrintEx(0, 0, 2, false);
+    int starts = 0, pagesDrawn = 0;
+    for (const Call &c : calls) {
+        starts += c.stage == 0;
+        pagesDrawn += c.stage == 2 && c.a < c.b;
+    }
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(pagesDrawn, 4); // pages 0 and 1 asked in each copy; 1 refused
+}
+
+TEST(PrintSettings, AssignAndPersist)
+{
+    PrintSettingsFile file;
+    TEasyPrintSettings a;
+    a.Options = {TEasyPrintOption::prLineNumbers};
+    a.Scope = TEasyPrintScope::psSelectedText;
+    a.Header = QStringLiteral("My header");
+    a.Indent = 7;
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSize(14);
+    a.SetFont(f);
+    TEasyPrintSettings b;
+    b.Assign(a);
+    EXPECT_EQ(b.Options, a.Options);
+    EXPECT_EQ(b.Scope, a.Scope);
+    EXPECT_EQ(b.Header, a.Header);
+    EXPECT_EQ(b.Indent, 0);
+    EXPECT_EQ(b.Font().pointSize(), 10);
+
+    ASSERT_TRUE(a.WriteSettings());
+    TEasyPrintSettings c; // loads what a stored
+    EXPECT_EQ(c.Options, a.Options);
+    EXPECT_EQ(c.Header, QStringLiteral("My header"));
+    EXPECT_EQ(c.Indent, 7);
+    EXPECT_EQ(c.Font().pointSize(), 14);
+}
+
+TEST_F(PrintTest, PagesFollowTheSourcePageSetup)
+{
+    editor.SetText(numberedLines(10));
+    editor.DefaultPage()->SetPageSize(TEasyPageSize::psA4);
+    editor.DefaultPage()->SetOrientation(TEasyPageOrientation::pgLandscape);
+    preview.SetEditor(&editor);
+    const QWidget &internal = *preview.InternalEditor();
+    const QSize expected = editor.DefaultPage()->GetRealPageSize(
+        QSize(internal.logicalDpiX(), internal.logicalDpiY()));
+    EXPECT_EQ(preview.Page(0).OuterRect.size(), expected);
+    EXPECT_GT(expected.width(), expected.height());
+}
