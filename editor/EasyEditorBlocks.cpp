@@ -1,6 +1,7 @@
 // Keyboard selection, the block commands, and the clipboard.
 
 #include "editor/EasyEditor.h"
+#include "editor/EasyEditSourceScopes.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -39,38 +40,10 @@ bool writeSystemClipboard(const QString &text)
     return back && back->text() == text;
 }
 
-struct SourceUpdate {
-    TCustomEasyEditSource *S;
-    SourceUpdate(TCustomEasyEditSource *s, TEasyOperation op) : S(s) { S->BeginSourceUpdate(op); }
-    ~SourceUpdate() { S->EndSourceUpdate(); }
-};
-
-struct BlockUpdate {
-    TCustomEasyEditSource *S;
-    explicit BlockUpdate(TCustomEasyEditSource *s) : S(s) { S->BeginBlockUpdate(); }
-    ~BlockUpdate() { S->EndBlockUpdate(); }
-};
-
 struct CountUp {
     int &C;
     explicit CountUp(int &c) : C(c) { ++C; }
     ~CountUp() { --C; }
-};
-
-// Switches source options on for a scope.
-struct OptionScope {
-    TCustomEasyEditSource *S;
-    TEasySourceOptions Old;
-    OptionScope(TCustomEasyEditSource *s, TEasySourceOptions on) : S(s), Old(s->Options())
-    {
-        if ((Old | on) != Old)
-            S->SetOptions(Old | on);
-    }
-    ~OptionScope()
-    {
-        if (S->Options() != Old)
-            S->SetOptions(Old);
-    }
 };
 
 TRect ordered(QPoint a, QPoint b)

@@ -1,6 +1,7 @@
 // The editor's auto-complete list, code templates and popup hints.
 
 #include "editor/EasyEditor.h"
+#include "editor/EasyEditSourceScopes.h"
 #include "editor/EasyPopupForm.h"
 #include "platform/KeyCodes.h"
 
@@ -17,18 +18,6 @@ using MS = TEasyEditSourceMacroState;
 
 const QString kItemTypeStart = QStringLiteral("#ITEMTYPESTART#");
 const QString kItemTypeEnd = QStringLiteral("#ITEMTYPEEND#");
-
-struct UpdateGuard {
-    TCustomEasyEditSource *S;
-    UpdateGuard(TCustomEasyEditSource *s, TEasyOperation op) : S(s) { S->BeginSourceUpdate(op); }
-    ~UpdateGuard() { S->EndSourceUpdate(); }
-};
-
-struct UndoGroup {
-    TCustomEasyEditSource *S;
-    explicit UndoGroup(TCustomEasyEditSource *s) : S(s) { S->LockUndo(); }
-    ~UndoGroup() { S->UnlockUndo(); }
-};
 
 struct TemplateFlag {
     TCustomEasyEditSource *S;
@@ -451,7 +440,7 @@ void TCustomEasyEdit::AcceptPopupChoice(QWidget *, bool accept)
             const int to = s->GetRealChar(pos.y(), endCol);
             const QString typed = line.mid(from, std::max(0, to - from));
             {
-                UpdateGuard u(s, oprInsert);
+                SourceUpdate u(s, oprInsert);
                 SetSelection(TRect{}, TEasySelType::slNone);
                 if (typed != text) {
                     s->JumpTo(pos.x(), pos.y());
@@ -537,7 +526,7 @@ void TCustomEasyEdit::InsertTemplate(int index)
     if (index < 0 || index >= FCodeTemplates->Count())
         return;
     TCustomEasyEditSource *s = EditSource();
-    UpdateGuard u(s, oprInsertBlock);
+    SourceUpdate u(s, oprInsertBlock);
     UndoGroup undo(s);
     QStringList lines = FCodeTemplates->Items(index).Code;
     if (OnBeforeInsertPopup) {

@@ -2,6 +2,7 @@
 // automatic correction of the word before a typed delimiter.
 
 #include "editor/EasyEditor.h"
+#include "editor/EasyEditSourceScopes.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,12 +12,6 @@ namespace editor {
 namespace {
 
 using MS = TEasyEditSourceMacroState;
-
-struct SourceUpdate {
-    TCustomEasyEditSource *S;
-    SourceUpdate(TCustomEasyEditSource *s, TEasyOperation op) : S(s) { S->BeginSourceUpdate(op); }
-    ~SourceUpdate() { S->EndSourceUpdate(); }
-};
 
 // Holds a recording macro in another state for the duration of a command, so that the
 // command's inner edits are not recorded twice; the state returns also on failure.
@@ -33,21 +28,6 @@ struct MacroHold {
     {
         if (Active)
             S->SetMacroState(MS::csRecordingMacro);
-    }
-};
-
-struct OptionScope {
-    TCustomEasyEditSource *S;
-    TEasySourceOptions Old;
-    OptionScope(TCustomEasyEditSource *s, TEasySourceOptions on) : S(s), Old(s->Options())
-    {
-        if ((Old | on) != Old)
-            S->SetOptions(Old | on);
-    }
-    ~OptionScope()
-    {
-        if (S->Options() != Old)
-            S->SetOptions(Old);
     }
 };
 

@@ -1,6 +1,7 @@
 // Find, replace and incremental search on the program-wide search settings.
 
 #include "editor/EasyEditor.h"
+#include "editor/EasyEditSourceScopes.h"
 
 #include "foundation/prompts.h"
 
@@ -33,15 +34,6 @@ struct Raise {
         if (on)
             --c;
     }
-};
-
-struct SourceUpdate {
-    TCustomEasyEditSource *s;
-    SourceUpdate(TCustomEasyEditSource *src, TEasyOperation op) : s(src)
-    {
-        s->BeginSourceUpdate(op);
-    }
-    ~SourceUpdate() { s->EndSourceUpdate(); }
 };
 
 // Shows the wait cursor unless it is already shown (or the call is silent).

@@ -2,6 +2,7 @@
 // the scrolling that keeps a point in view.
 
 #include "editor/EasyEditor.h"
+#include "editor/EasyEditSourceScopes.h"
 
 #include <QScrollBar>
 
@@ -21,13 +22,6 @@ bool isBarrier(QChar c)
 {
     return c.unicode() == 1;
 }
-
-// Closes a source update also when a move raises.
-struct SourceUpdate {
-    TCustomEasyEditSource *S;
-    SourceUpdate(TCustomEasyEditSource *s, TEasyOperation op) : S(s) { S->BeginSourceUpdate(op); }
-    ~SourceUpdate() { S->EndSourceUpdate(); }
-};
 
 } // namespace
 
