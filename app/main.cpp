@@ -72,6 +72,15 @@ int main(int argc, char **argv)
         auto *view = new editor::TEasyEdit(tabs);
         view->SetScrollBars(editor::TScrollStyle::ssBoth);
         view->LineNumbers().SetVisible(true);
+        // The program's defaults until the shell applies the stored options: minimap on,
+        // blocks may fold.
+        auto o2 = view->Options2();
+        o2 += editor::TEasyEditorOption2::eoMinimap;
+        view->SetOptions2(o2);
+        view->SetSourceOptions(view->SourceOptions() | editor::srAllowHiddenLines);
+        auto co = view->CollapseOptions();
+        co += editor::TEasyCollapseOption::coPaintCollapseLines;
+        view->SetCollapseOptions(co);
         view->SetParser(parserFor(parserNameFor(name)));
         view->SetText(text);
         tabs->addTab(view, QFileInfo(name).fileName());
