@@ -1,57 +1,12 @@
 #include "editor/EasyRtf.h"
 
-#include <QDataStream>
-#include <QGuiApplication>
-#include <QPalette>
-
 #include <algorithm>
 
 namespace editor {
 
-namespace {
-
-int qColorToInt(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
-} // namespace
-
 int EasyColorToRGB(int color)
 {
-    if ((quint32(color) & 0xFF000000u) != 0xFF000000u)
-        return color & 0xFFFFFF;
-    const int index = color & 0xFF;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        const QPalette pal = QGuiApplication::palette();
-        switch (index) {
-        case 5: // window
-            return qColorToInt(pal.color(QPalette::Base));
-        case 8: // window text
-            return qColorToInt(pal.color(QPalette::Text));
-        case 13: // highlight
-            return qColorToInt(pal.color(QPalette::Highlight));
-        case 14: // highlight text
-            return qColorToInt(pal.color(QPalette::HighlightedText));
-        case 15: // button face
-            return qColorToInt(pal.color(QPalette::Button));
-        case 16: // button shadow
-            return qColorToInt(pal.color(QPalette::Dark));
-        case 18: // button text
-            return qColorToInt(pal.color(QPalette::ButtonText));
-        default:
-            break;
-        }
-    }
-    // The classic system colours, for the rest and for runs without a GUI.
-    static const int classic[] = {
-        0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000,
-        0x000000, 0xFFFFFF, 0xC8D0D4, 0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4,
-        0x808080, 0x808080, 0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040, 0xC8D0D4, 0x000000,
-        0xE1FFFF, 0xB5B5B5, 0x800000, 0xF0CAA6, 0xC0C0C0, 0xD77800, 0xF0F0F0};
-    if (index < int(std::size(classic)))
-        return classic[index];
-    return 0;
+    return platform::colorToRGB(color);
 }
 
 TEasyFont TEasyFont::fromQFont(const QFont &font, int color)

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/ColorPalette.h"
+
 #include <memory>
 #include <vector>
 
@@ -64,17 +66,16 @@ private:
 };
 
 // Colours are Windows colour integers: 00BBGGRR, FF0000nn for system colour nn,
-// -1 for "no colour".
-constexpr int clNone = -1;
-constexpr int clBlack = 0x000000;
-constexpr int clWhite = 0xFFFFFF;
-constexpr int clBlue = 0xFF0000;
-constexpr int clWindow = int(0xFF000005);
-constexpr int clWindowText = int(0xFF000008);
-constexpr int clBtnShadow = int(0xFF000010);
+// -1 for "no colour" (the platform's palette resolver gives them RGB values).
+using platform::clBlack;
+using platform::clBlue;
+using platform::clBtnShadow;
+using platform::clNone;
+using platform::clWhite;
+using platform::clWindow;
+using platform::clWindowText;
 
-// Resolves a colour integer to 00BBGGRR, looking system colours up in the
-// application palette (or the classic defaults when there is none).
+// The 00BBGGRR value of a colour integer, system colours from the current palette.
 int EasyColorToRGB(int color);
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };

@@ -712,13 +712,14 @@ void TEasyRtfImporter::ReadFontTable()
             name = name.trimmed();
             if (!name.isEmpty()) {
                 const TEasyRtfFontEntry entry{name, quint8(std::clamp(charset, 0, 255))};
-                if (number < 0) {
-                    FFontTable.push_back(entry);
-                } else if (number <= MaxFontNumber) {
-                    if (int(FFontTable.size()) <= number)
-                        FFontTable.resize(size_t(number) + 1);
-                    FFontTable[size_t(number)] = entry;
+                if (number < 0 && !FFontTable.empty()) {
+                    const int last = FFontTable.rbegin()->first;
+                    number = last < std::numeric_limits<int>::max() ? last + 1 : -1;
+                } else if (number < 0) {
+                    number = 0;
                 }
+                if (number >= 0)
+                    FFontTable[number] = entry;
             }
             number = -1;
             charset = 0;
@@ -915,6 +916,24 @@ void TEasyRtfImporter::LoadPicture(int form, const QByteArray &bytes, qint64 wid
                 offset += (1u << bitCount) * 3;
         }
         putLe32(file, 10, offset);
+        // The header's size must be backed by pixel data: a few bytes must
+        // not turn into a picture of millions of pixels.
+        if (infoSize >= 40 && bytes.size() >= 40) {
+            const qint64 w = qint32(getLe32(bytes, 4));
+            const qint64 h = qint32(getLe32(bytes, 8));
+            const int bitCount = quint8(bytes[14]) | (quint8(bytes[15]) << 8);
+            const quint32 compression = getLe32(bytes, 16);
+            const qint64 pixels = std::abs(w) * std::abs(h);
+            const qint64 pixelBytes = qint64(bytes.size()) - (offset - 14);
+            const qint64 rowBytes = (std::abs(w) * bitCount + 31) / 32 * 4;
+            if (compression == 1 || compression == 2) {
+                if (pixels > pixelBytes * 255)
+                    return; // more than run-length data can describe
+            } else if (compression == 0 || compression == 3 || compression == 6) {
+                if (rowBytes * std::abs(h) > pixelBytes)
+                    return;
+            }
+        }
         file += bytes;
         graphic->kind = TEasyGraphic::Bitmap;
         if (!graphic->image.loadFromData(file, "BMP"))
@@ -1076,9 +1095,9 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
     }
     case W::f:
     case W::pnf:
-        if (n >= 0 && n < int(FFontTable.size())) {
-            top.FFontName = FFontTable[size_t(n)].Name;
-            top.FFontCharSet = FFontTable[size_t(n)].Charset;
+        if (auto it = FFontTable.find(n); n >= 0 && it != FFontTable.end()) {
+            top.FFontName = it->second.Name;
+            top.FFontCharSet = it->second.Charset;
         }
         break;
     case W::fs:
@@ -1086,8 +1105,10 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
         break;
     case W::plain:
         if (!FFontTable.empty()) {
-            top.FFontName = FFontTable[0].Name;
-            top.FFontCharSet = FFontTable[0].Charset;
+            // A table without entry 0 has an empty first entry: no face.
+            const auto it = FFontTable.find(0);
+            top.FFontName = it != FFontTable.end() ? it->second.Name : QString();
+            top.FFontCharSet = it != FFontTable.end() ? it->second.Charset : 0;
         } else {
             top.FFontName = FDefaultFont.Name;
             top.FFontCharSet = FDefaultFont.Charset;
@@ -1185,13 +1206,21 @@ void TEasyRtfImporter::ProcessResWord(const QString &token, int prevToken)
             const QChar c(ushort(((n % 65536) + 65536) % 65536));
             EmitText(QString(c));
         }
-        // The fallback that follows is for readers without Unicode.
+        // The fallback that follows is for readers without Unicode: hex
+        // escapes, or else one plain character (the writer puts "?" there).
         QString next;
-        while (FParser.PeekToken(next) == TEasyRtfParser::tkControl &&
-               next.startsWith(QLatin1String("\\'"))) {
+        int kind = FParser.PeekToken(next);
+        if (kind == TEasyRtfParser::tkText && hasParam) {
+            FParser.NextToken();
+            const int width = next.startsWith(QLatin1Char('\\')) && next.size() > 1 ? 2 : 1;
+            FParser.SetCharIndex(FParser.TokenPos() + width);
+            break;
+        }
+        while (kind == TEasyRtfParser::tkControl && next.startsWith(QLatin1String("\\'"))) {
             FParser.NextToken();
             if (next.size() > 4)
                 FParser.SetCharIndex(FParser.TokenPos() + 4);
+            kind = FParser.PeekToken(next);
         }
         break;
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -287,11 +288,8 @@ public:
 
     // The tables of the text read last: colour numbers (00BBGGRR) and fonts.
     const std::vector<int> &ColorTable() const { return FColorTable; }
-    const std::vector<TEasyRtfFontEntry> &FontTable() const { return FFontTable; }
-
-    // Font numbers beyond this are not kept: a table entry is stored at its
-    // number, and a hostile number must not make the table huge.
-    static constexpr int MaxFontNumber = 65535;
+    // Fonts by number; numbers may have gaps (Word numbers theme fonts above 31500).
+    const std::map<int, TEasyRtfFontEntry> &FontTable() const { return FFontTable; }
 
 private:
     void EmitText(const QString &text);
@@ -311,7 +309,7 @@ private:
 
     TEasyRtfParser FParser;
     std::vector<int> FColorTable;
-    std::vector<TEasyRtfFontEntry> FFontTable;
+    std::map<int, TEasyRtfFontEntry> FFontTable;
     bool FInBullets = false;
     bool FNewLine = false;
     bool FFirstWord = true;

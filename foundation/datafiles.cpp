@@ -1,5 +1,6 @@
 #include "foundation/datafiles.h"
 
+#include "foundation/myunicode.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -383,6 +384,13 @@ TMemDataFile::TMemDataFile(const QString &FileName, DataFileEncoding Encoding)
     LoadFromFile();
 }
 
+TMemDataFile::TMemDataFile(const QString &FileName, const TEncoding *Encoding)
+    : TCustomDataFile(FileName), FCustomEncoding(Encoding),
+      FGivenEncoding(DataFileEncoding::Detect), FEncoding(DataFileEncoding::Detect)
+{
+    LoadFromFile();
+}
+
 TMemDataFile::~TMemDataFile() = default;
 
 void TMemDataFile::LoadFromFile()
@@ -406,6 +414,13 @@ void TMemDataFile::LoadFromFile()
                              f.errorString().toStdString());
 
     QByteArrayView body(bytes);
+    if (FCustomEncoding) {
+        const QByteArray preamble = FCustomEncoding->GetPreamble();
+        if (!preamble.isEmpty() && body.startsWith(preamble))
+            body = body.sliced(preamble.size());
+        ParseText(FCustomEncoding->GetString(body.data(), body.size()));
+        return;
+    }
     const bool utf8Bom = body.startsWith("\xEF\xBB\xBF");
     const bool le = body.startsWith("\xFF\xFE");
     const bool be = body.startsWith("\xFE\xFF");
@@ -701,34 +716,37 @@ void TMemDataFile::UpdateFile()
 {
     const QString text = ToText();
     QByteArray bytes;
-    switch (FEncoding) {
-    case DataFileEncoding::Detect:
-    case DataFileEncoding::Ansi: {
-        bool lossless = true;
-        bytes = platform::encodeWindows1252(text, &lossless);
-        // Without a caller's choice, never drop characters the code page
-        // cannot hold: such a file becomes UTF-8 with a byte-order mark.
-        if (!lossless && FGivenEncoding == DataFileEncoding::Detect) {
-            FEncoding = DataFileEncoding::Utf8;
-            bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (FCustomEncoding)
+        bytes = FCustomEncoding->GetPreamble() + FCustomEncoding->GetBytes(text);
+    else
+        switch (FEncoding) {
+        case DataFileEncoding::Detect:
+        case DataFileEncoding::Ansi: {
+            bool lossless = true;
+            bytes = platform::encodeWindows1252(text, &lossless);
+            // Without a caller's choice, never drop characters the code page
+            // cannot hold: such a file becomes UTF-8 with a byte-order mark.
+            if (!lossless && FGivenEncoding == DataFileEncoding::Detect) {
+                FEncoding = DataFileEncoding::Utf8;
+                bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+            }
+            break;
         }
-        break;
-    }
-    case DataFileEncoding::Utf8:
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-        break;
-    case DataFileEncoding::Utf8NoBom:
-        bytes = text.toUtf8();
-        break;
-    case DataFileEncoding::Utf16LE:
-    case DataFileEncoding::Utf16BE: {
-        QStringEncoder enc(FEncoding == DataFileEncoding::Utf16LE ? QStringEncoder::Utf16LE
-                                                                  : QStringEncoder::Utf16BE,
-                           QStringEncoder::Flag::WriteBom);
-        bytes = enc(text);
-        break;
-    }
-    }
+        case DataFileEncoding::Utf8:
+            bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+            break;
+        case DataFileEncoding::Utf8NoBom:
+            bytes = text.toUtf8();
+            break;
+        case DataFileEncoding::Utf16LE:
+        case DataFileEncoding::Utf16BE: {
+            QStringEncoder enc(FEncoding == DataFileEncoding::Utf16LE ? QStringEncoder::Utf16LE
+                                                                      : QStringEncoder::Utf16BE,
+                               QStringEncoder::Flag::WriteBom);
+            bytes = enc(text);
+            break;
+        }
+        }
 
     QSaveFile out(FFileName);
     if (!out.open(QIODevice::WriteOnly))

@@ -13,6 +13,8 @@
 
 namespace foundation {
 
+class TEncoding;
+
 // Raised when a data file cannot be read or written.
 class EDataFileError : public std::runtime_error {
 public:
@@ -96,6 +98,9 @@ class TMemDataFile : public TCustomDataFile {
 public:
     explicit TMemDataFile(const QString &FileName,
                           DataFileEncoding Encoding = DataFileEncoding::Detect);
+    // With one of the program's text encodings (any code page); null detects
+    // as DataFileEncoding::Detect does. The encoding is not owned.
+    TMemDataFile(const QString &FileName, const TEncoding *Encoding);
     ~TMemDataFile() override;
 
     QString ReadString(const QString &Section, const QString &Ident,
@@ -141,6 +146,7 @@ private:
     void RebuildSectionIndex();
     QString ToText() const;
 
+    const TEncoding *FCustomEncoding = nullptr;
     DataFileEncoding FGivenEncoding;
     DataFileEncoding FEncoding;
     std::vector<std::unique_ptr<TSection>> FSections;

@@ -1,7 +1,9 @@
 // File, path, mask and text procedures.
 
 #include "foundation/proclib.h"
+#include "foundation/myunicode.h"
 #include "foundation/sysprocs.h"
+#include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -490,6 +492,45 @@ QString BuildFileTreeText(const QStringList &Paths, const QString &BaseFolder)
         Out += QString(4 * Names.size(), u' ') + Entry.mid(Last + 1) + QLatin1String("\r\n");
     }
     return Out;
+}
+
+// ---------------------------------------------------------------------------
+// Text files
+
+QString LoadTextFromFileWithEncoding(const QString &FileName, const TEncoding *&Encoding,
+                                     bool AutoDetect)
+{
+    bool Detected = false;
+    return LoadTextFromFileEx(FileName, Encoding, Detected, AutoDetect);
+}
+
+QString LoadTextFromFile(const QString &FileName, const TEncoding *Encoding)
+{
+    try {
+        const TEncoding *E = Encoding;
+        bool Detected = false;
+        return LoadTextFromFileEx(FileName, E, Detected, Encoding == nullptr);
+    } catch (...) {
+        return QString();
+    }
+}
+
+void FixDoubledLineBreaks(const QString &FileName)
+{
+    const TEncoding *Encoding = nullptr;
+    bool Detected = false;
+    const QString Text = DecodeFileText(FileName, Encoding, Detected, true, 0);
+    static const QString Doubled = QStringLiteral("\r\r\n");
+    if (!Text.contains(Doubled))
+        return;
+    QString Rest = Text;
+    Rest.remove(Doubled);
+    if (Rest.contains(u'\r') || Rest.contains(u'\n'))
+        return; // some lines end otherwise: not a doubled download
+    QString Fixed = Text;
+    Fixed.replace(Doubled, QStringLiteral("\r\n"));
+    if (!SaveTextToFile(Fixed, FileName, Encoding))
+        throw EFileError("Cannot write file \"" + FileName.toStdString() + "\"");
 }
 
 // ---------------------------------------------------------------------------

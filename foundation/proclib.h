@@ -23,6 +23,8 @@ class QWidget;
 
 namespace foundation {
 
+class TEncoding;
+
 using TStringArray = QStringList;
 
 // ---------------------------------------------------------------------------
@@ -110,6 +112,19 @@ bool GetImageSize(const QString &FileName, int &Width, int &Height);
 bool LoadFileToBitmap(const QString &FileName, QImage &Bitmap);
 
 // ---------------------------------------------------------------------------
+// Text files
+
+// LoadTextFromFileEx without its found-by-content result; file errors
+// propagate.
+QString LoadTextFromFileWithEncoding(const QString &FileName, const TEncoding *&Encoding,
+                                     bool AutoDetect);
+// The text in Encoding, detected when Encoding is null; empty on any error.
+QString LoadTextFromFile(const QString &FileName, const TEncoding *Encoding = nullptr);
+// Repairs a downloaded file whose every line ends in CR CR LF; any other file
+// is left alone. File errors propagate.
+void FixDoubledLineBreaks(const QString &FileName);
+
+// ---------------------------------------------------------------------------
 // Text procedures
 
 TStringArray SplitByChar(const QString &S, QChar Separator);
@@ -156,8 +171,9 @@ void SetDragStarter(TDragStarter Starter);
 
 void SetWindowTranslucent(QWidget *Window, bool Translucent);
 
-// Where window placements are kept (the settings store in the program; a
-// memory store in tests). Keys are registry-style paths.
+// Where window placements are kept: the registry of the settings store
+// unless another store is installed (tests). Keys are registry-style paths
+// relative to the current user's root.
 class TWindowPlacementStore {
 public:
     virtual ~TWindowPlacementStore() = default;
@@ -169,7 +185,7 @@ public:
     virtual void WriteBool(const QString &Name, bool Value) = 0;
 };
 using TWindowPlacementStoreFactory = std::function<std::unique_ptr<TWindowPlacementStore>()>;
-// Installed at start-up; until then placements are neither saved nor loaded.
+// An empty factory puts the registry store back.
 void SetWindowPlacementStoreFactory(TWindowPlacementStoreFactory Factory);
 
 void SaveWindowPlacement(QWidget *Form, const QString &Key);

@@ -2,6 +2,7 @@
 
 #include "foundation/proclib.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -230,9 +231,8 @@ void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool
     if (MinDate.isValid() && MinDate.toMSecsSinceEpoch() != 0)
         W.MinMSecs = MinDate.toMSecsSinceEpoch();
 
-    QString Root = withSlashes(Folder);
-    while (Root.size() > 1 && Root.endsWith(u'/'))
-        Root.chop(1);
+    // Full paths also for a relative Folder; links in it stay as given.
+    QString Root = QDir::cleanPath(QDir::current().absoluteFilePath(withSlashes(Folder)));
     if (Root == QLatin1String("/"))
         Root.clear(); // children are then "/name"
 

@@ -2,6 +2,7 @@
 // and installed browsers.
 
 #include "foundation/proclib.h"
+#include "foundation/registryAPI.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -159,9 +160,35 @@ void SetWindowTranslucent(QWidget *Window, bool Translucent)
 
 namespace {
 
+// Placements live in the registry, also in portable mode: they describe
+// this machine's screens, not the user's portable settings.
+class RegistryPlacementStore : public TWindowPlacementStore {
+public:
+    bool OpenKey(const QString &Key, bool CanCreate) override
+    {
+        return Registry.OpenKey(Key, CanCreate);
+    }
+    bool ValueExists(const QString &Name) override { return Registry.ValueExists(Name); }
+    int ReadInteger(const QString &Name) override { return Registry.ReadInteger(Name); }
+    bool ReadBool(const QString &Name) override { return Registry.ReadBool(Name); }
+    void WriteInteger(const QString &Name, int Value) override
+    {
+        Registry.WriteInteger(Name, Value);
+    }
+    void WriteBool(const QString &Name, bool Value) override { Registry.WriteBool(Name, Value); }
+
+private:
+    TRegistryAPI Registry{false};
+};
+
+std::unique_ptr<TWindowPlacementStore> registryPlacementStore()
+{
+    return std::make_unique<RegistryPlacementStore>();
+}
+
 TWindowPlacementStoreFactory &placementFactory()
 {
-    static TWindowPlacementStoreFactory Factory;
+    static TWindowPlacementStoreFactory Factory = registryPlacementStore;
     return Factory;
 }
 
@@ -169,7 +196,8 @@ TWindowPlacementStoreFactory &placementFactory()
 
 void SetWindowPlacementStoreFactory(TWindowPlacementStoreFactory Factory)
 {
-    placementFactory() = std::move(Factory);
+    placementFactory() =
+        Factory ? std::move(Factory) : TWindowPlacementStoreFactory(registryPlacementStore);
 }
 
 void SaveWindowPlacement(QWidget *Form, const QString &Key)
@@ -244,12 +272,12 @@ int GetVScrollBarWidth()
 
 void GetFileVersionNumbers(int &Major, int &Minor, int &Release, int &Build)
 {
-    const QStringList Parts = QCoreApplication::applicationVersion().split(u'.');
-    auto Part = [&](int I) { return I < Parts.size() ? Parts[I].toInt() & 0xFFFF : 0; };
-    Major = Part(0);
-    Minor = Part(1);
-    Release = Part(2);
-    Build = Part(3);
+    const QStringList Fields = QCoreApplication::applicationVersion().split(u'.');
+    auto Field = [&](int I) { return I < Fields.size() ? Fields[I].toInt() & 0xFFFF : 0; };
+    Major = Field(0);
+    Minor = Field(1);
+    Release = Field(2);
+    Build = Field(3);
 }
 
 QString GetFullVersionText()

@@ -1,4 +1,7 @@
 #include "foundation/sysprocs.h"
+#include "foundation/myunicode.h"
+#include "foundation/prompts.h"
+#include "platform/AppPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,10 +26,10 @@ namespace {
 std::atomic<TDelayQueue *> TheQueue{nullptr};
 TUnhandledExceptionHandler ExceptionHandler;
 
-void showErrorBox(QWidget *Owner, const QString &Text)
+// Owner windows are the shell's business; the prompt handler picks one.
+void showErrorBox(QWidget *, const QString &Text)
 {
-    Q_UNUSED(Owner);
-    qWarning("Error: %s", qUtf8Printable(Text));
+    ShowMessage(Text, MessageKind::Error, QStringLiteral("Error"));
 }
 
 } // namespace
@@ -112,17 +115,13 @@ private:
     bool AfterCR = false;
 };
 
-// Whole output: by byte-order mark, else UTF-8 (what console programs here
-// write).
+// Whole output: byte-order mark, UTF-8 test, else the ANSI code page; no
+// meta sniffing.
 QString decodeWholeOutput(const QByteArray &Bytes)
 {
-    if (Bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(Bytes.mid(2));
-    if (Bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(Bytes.mid(2));
-    if (Bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(Bytes.mid(3));
-    return QString::fromUtf8(Bytes);
+    const TEncoding *Encoding = nullptr;
+    bool Detected = false;
+    return DecodeTextBytes(Bytes, Encoding, Detected, false, 0);
 }
 
 } // namespace
@@ -199,11 +198,9 @@ QString GetTempDir()
     QString Base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (Base.isEmpty())
         Base = QDir::tempPath();
-    const QString Dir = Base + QStringLiteral("/Vendrel/Corvane");
-    QDir().mkpath(Dir);
     // Temporary copies of documents are private to the user.
-    QFile::setPermissions(Dir,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString Dir = Base + QStringLiteral("/Vendrel/Corvane");
+    platform::ensurePrivateFolder(Dir);
     return Dir + u'/';
 }
 

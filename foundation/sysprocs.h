@@ -83,10 +83,9 @@ int GetWindowsVersionId();
 QString GetTempDir();
 // The system folder (no trailing "/").
 QString GetWindowsDir();
-// The folder for one of the shell's folder numbers (26 application data,
-// 28 local application data, 5 documents, 0 and 16 desktop, 39 pictures,
-// 13 music, 14 videos, 20 fonts, 8 recent documents, 35 shared application
-// data, 33 cookies, 32 internet cache); empty for any other number.
+// The folder for one of the shell's folder numbers (26 and 28 application
+// data, 5 documents, 0 and 16 desktop, 39 pictures, 13 music, 14 videos,
+// 20 fonts, 8 the folder of the recent-documents list); empty for any other.
 QString GetSpecialFolderPath(int CSIDL);
 
 // ---------------------------------------------------------------------------

@@ -2,10 +2,14 @@
 
 #include "language/langeditor.h"
 
+#include "foundation/textpos.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace language {
+
+using foundation::LastPosBefore;
 
 // --- character sets -----------------------------------------------------------
 
@@ -70,14 +74,6 @@ inline QString mid1(const QString &s, int from, int count)
 inline QString span(const QString &s, int a, int b)
 {
     return mid1(s, a, b - a + 1);
-}
-
-int posFrom(const QString &s, const QString &sub, int from)
-{
-    if (from < 1)
-        from = 1;
-    const int i = s.indexOf(sub, from - 1);
-    return i < 0 ? 0 : i + 1;
 }
 
 } // namespace
@@ -217,15 +213,6 @@ QChar SafePrevCharAt(const QString &text, int i)
     return SafeCharAt(text, i - 1);
 }
 
-int LastPosBefore(const QString &s, const QString &sub, int n)
-{
-    if (sub.isEmpty() || n < sub.size())
-        return 0;
-    n = std::min(n, static_cast<int>(s.size()));
-    const int i = s.lastIndexOf(sub, n - sub.size());
-    return i < 0 ? 0 : i + 1;
-}
-
 // --- DOCTYPE ----------------------------------------------------------------------
 
 void FindDocTypeDeclaration(const QString &text, TRange &range)
@@ -349,7 +336,7 @@ bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &
         if (word.isEmpty()) {
             const QChar c = SafeCharAt(text, p);
             auto skipPast = [&](const char *end) {
-                const int e = posFrom(text, QLatin1String(end), p);
+                const int e = foundation::PosFrom(text, QLatin1String(end), p);
                 p = e ? e + int(strlen(end)) : n + 1;
             };
             if (c == u'?')

@@ -94,10 +94,6 @@ QChar SafeCharAt(const QString &text, int i);
 QChar SafeNextCharAt(const QString &text, int i);
 QChar SafePrevCharAt(const QString &text, int i);
 
-// 1-based start of the last occurrence of sub lying wholly within the first n
-// characters of s; 0 when none.
-int LastPosBefore(const QString &s, const QString &sub, int n);
-
 // --- DOCTYPE ----------------------------------------------------------------
 
 void FindDocTypeDeclaration(const QString &text, TRange &range);

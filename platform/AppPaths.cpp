@@ -16,15 +16,32 @@ QString &programFolderOverride()
     return folder;
 }
 
+// XDG base folders given as relative paths are to be ignored.
+QString xdgBase(const char *variable, const char *fallback)
+{
+    QString base = qEnvironmentVariable(variable);
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QLatin1String(fallback);
+    return base;
+}
+
 } // namespace
 
 QString configFolder()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification says relative values are to be ignored.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(base + QStringLiteral("/Vendrel"));
+    return QDir::cleanPath(xdgBase("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/Vendrel"));
+}
+
+QString dataFolder()
+{
+    return QDir::cleanPath(xdgBase("XDG_DATA_HOME", "/.local/share") +
+                           QStringLiteral("/Vendrel/Corvane"));
+}
+
+QString cacheFolder()
+{
+    return QDir::cleanPath(xdgBase("XDG_CACHE_HOME", "/.cache") +
+                           QStringLiteral("/Vendrel/Corvane"));
 }
 
 QString programFolder()

@@ -4,6 +4,12 @@
 
 namespace platform {
 
+// The user data folder ($XDG_DATA_HOME/Vendrel/Corvane) and the folder of
+// temporary and recovery files ($XDG_CACHE_HOME/Vendrel/Corvane); both are
+// read from the environment on every call.
+QString dataFolder();
+QString cacheFolder();
+
 // Where the program keeps its per-user configuration: $XDG_CONFIG_HOME/Vendrel
 // (~/.config/Vendrel when the variable is unset or not absolute). Read from the
 // environment on every call, so tests can point it at a temporary folder.

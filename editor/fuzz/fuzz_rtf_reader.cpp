@@ -2,6 +2,7 @@
 // read: as 8-bit text through ParseString (most RTF is ASCII), or as the raw
 // UTF-16 stream that ParseStream takes.
 
+#include "editor/EasyRtfExport.h"
 #include "editor/EasyRtfImport.h"
 
 #include <QBuffer>
@@ -18,10 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     editor::TEasyRtfImporter importer;
     size_t sink = 0;
-    importer.OnParseText = [&sink](editor::TCustomEasyImporter *, const QString &text,
-                                   editor::TCustomEasyEditorAttributes *attrs,
-                                   editor::TCustomEasyParagraph *para,
-                                   editor::TCustomEasyEditorObject *object) {
+    // Everything read is written out again, so the writer sees what a
+    // hostile text can make of the formatting objects.
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    editor::TEasyRtfExporter exporter(&out, nullptr);
+    importer.OnParseText = [&](editor::TCustomEasyImporter *, const QString &text,
+                               editor::TCustomEasyEditorAttributes *attrs,
+                               editor::TCustomEasyParagraph *para,
+                               editor::TCustomEasyEditorObject *object) {
+        if (para)
+            exporter.NewLine(para, !text.isEmpty());
+        else
+            exporter.WriteString(text, attrs, object);
         // Touch what a receiver reads, so bad pointers show up here.
         sink += size_t(text.size());
         if (attrs)
@@ -40,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         importer.ParseString(QString::fromLatin1(bytes));
     }
+    exporter.Flush();
+    editor::TEasyRtfImporter again;
+    again.ParseString(QString::fromLatin1(written));
     // A second text through the same reader: nothing may leak from the first.
     importer.ParseString(QStringLiteral("{\\colortbl\\red1\\green2\\blue3;}{\\cf0 x}"));
     return sink == size_t(-1) ? 1 : 0;

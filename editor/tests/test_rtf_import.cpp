@@ -221,9 +221,15 @@ TEST(RtfReader, ColourAndFontTables)
     EXPECT_EQ(ev[1].font, "Courier New");
     EXPECT_EQ(ev[2].font, "Times New Roman"); // padding entry: not set
     EXPECT_EQ(ev[3].font, "Times New Roman");
+    ASSERT_EQ(r.importer.FontTable().size(), 2u);
+    EXPECT_EQ(r.importer.FontTable().at(3).Charset, 238);
+    EXPECT_EQ(r.importer.FontTable().at(0).Charset, 1); // first name of the group
+
+    // Numbers far apart cost nothing; unnumbered entries follow the last one.
+    r.parse("{\\fonttbl{\\f31505 Theme;}{\\f2 A;}{B;}{\\f2147483647 Huge;}{C;}}");
     ASSERT_EQ(r.importer.FontTable().size(), 4u);
-    EXPECT_EQ(r.importer.FontTable()[3].Charset, 238);
-    EXPECT_EQ(r.importer.FontTable()[0].Charset, 1); // first name of the group
+    EXPECT_EQ(r.importer.FontTable().at(31506).Name, "B");
+    EXPECT_EQ(r.importer.FontTable().at(2147483647).Name, "Huge"); // C has no number left
 }
 
 TEST(RtfReader, EveryTextHasItsOwnTables)
@@ -262,7 +268,10 @@ TEST(RtfReader, TextEscapesAndSpecialCharacters)
     const Case cases[] = {
         {"{a\\{b\\}c\\\\d}", "a{b}c\\d"},
         {"{\\|}", "\\|"}, // an escaped bar keeps its backslash
-        {"{\\u233?t\\u-3913?}", QString("\u00e9?t") + QChar(0xF0B7) + "?"},
+        // One fallback character after a Unicode character is skipped.
+        {"{\\u233?t\\u-3913?}", QString("\u00e9t") + QChar(0xF0B7)},
+        {"{\\u233\\{x}", QString("\u00e9x")},
+        {"{\\u233}", QString("\u00e9")},
         {"{\\u8364\\'80x}", QString(QChar(0x20AC)) + "x"}, // the fallback escape is skipped
         {"{caf\\'e9 ok}", QString("caf\u00e9 ok")},
         {"{r\\'e9ea}", QString("r\u00e9ea")}, // two digits, not four
@@ -422,6 +431,12 @@ TEST(RtfReader, Pictures)
     // Forms that are not loaded, and broken data, leave nothing and reading goes on.
     EXPECT_EQ(r.text("{x{\\pict\\pngblip 89504e47}y}"), "xy");
     ev = r.parse("{x{\\pict\\dibitmap0 28000000ffff}y}");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[1].text, "y");
+
+    // A header that claims 8 million pixels over a few bytes of data is refused.
+    ev = r.parse("{x{\\pict\\dibitmap0 28000000020080000100000001001800000000000800000000000000"
+                 "000000000000000000000000000000000000}y}");
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[1].text, "y");
 }

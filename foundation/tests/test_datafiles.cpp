@@ -1,4 +1,5 @@
 #include "foundation/datafiles.h"
+#include "foundation/myunicode.h"
 #include "platform/Windows1252.h"
 #include "testing/TestSupport.h"
 
@@ -229,6 +230,21 @@ TEST_F(DataFileTest, EncodingsAreDetectedAndKept)
     TMemDataFile given(file("given.ini", QByteArray("\xEF\xBB\xBF[S]\r\nk=1\r\n")),
                        DataFileEncoding::Utf8NoBom);
     EXPECT_EQ(given.ReadString("S", "k", ""), "1");
+}
+
+TEST_F(DataFileTest, TheProgramsTextEncodingsReadAndWrite)
+{
+    const QString text = QString::fromUtf8("[S]\r\nk=\xD0\xB6\xC3\xA9\r\n\r\n");
+    const QByteArray utf16 =
+        TEncoding::Unicode()->GetPreamble() + TEncoding::Unicode()->GetBytes(text);
+    const QString path = file("utf16.ini", utf16);
+    TMemDataFile data(path, TEncoding::Unicode());
+    EXPECT_EQ(data.ReadString("S", "k", ""), QString::fromUtf8("\xD0\xB6\xC3\xA9"));
+    data.UpdateFile();
+    EXPECT_EQ(readFile(path), utf16);
+
+    TMemDataFile detected(path, static_cast<const TEncoding *>(nullptr));
+    EXPECT_EQ(detected.Encoding(), DataFileEncoding::Utf16LE);
 }
 
 TEST_F(DataFileTest, NewFilesAreAnsiUnlessTheTextNeedsMore)

@@ -148,6 +148,19 @@ TEST_F(FindFilesTest, ExceptionFromProgressStillDeliversTheFiles)
     EXPECT_FALSE(Files.contains("stale"));
 }
 
+TEST_F(FindFilesTest, RelativeFolderGivesFullPaths)
+{
+    writeFile(at("sub/a.css"), "");
+    const QString Saved = QDir::currentPath();
+    QDir::setCurrent(Root);
+    bool Cancel = false;
+    int Rejected = 0;
+    QStringList Files;
+    FindFiles("sub\\", "*.css", false, Cancel, Files, false, Rejected);
+    QDir::setCurrent(Saved);
+    EXPECT_EQ(Files, QStringList{QDir(Root).canonicalPath() + "/sub/a.css"});
+}
+
 TEST_F(FindFilesTest, MissingFolderGivesNothing)
 {
     bool Cancel = false;

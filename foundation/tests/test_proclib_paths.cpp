@@ -1,5 +1,6 @@
 // Paths, masks and text procedures.
 
+#include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "testing/TestSupport.h"
 
@@ -239,6 +240,36 @@ TEST(FileTree, ListFilesWithoutExt)
     EXPECT_EQ(List, (QStringList{"Default", "Mine"}));
     ListFilesWithoutExt(List, Dir.filePath("missing/"), "*.lay");
     EXPECT_TRUE(List.isEmpty());
+}
+
+TEST(TextFiles, LoadAndRepairDoubledLineBreaks)
+{
+    QTemporaryDir Dir;
+    const QString Doubled =
+        testing_support::writeFile(Dir.filePath("d.html"), "\xEF\xBB\xBF"
+                                                           "a\r\r\nb\xC3\xA9\r\r\n");
+    FixDoubledLineBreaks(Doubled);
+    EXPECT_EQ(testing_support::readFile(Doubled), "\xEF\xBB\xBF"
+                                                  "a\r\nb\xC3\xA9\r\n");
+
+    // A file with any other line end is not a doubled download.
+    const QByteArray Mixed = "a\r\r\nb\r\nc";
+    const QString Other = testing_support::writeFile(Dir.filePath("m.html"), Mixed);
+    FixDoubledLineBreaks(Other);
+    EXPECT_EQ(testing_support::readFile(Other), Mixed);
+    EXPECT_THROW(FixDoubledLineBreaks(Dir.filePath("missing.html")), std::exception);
+
+    const QString Latin = testing_support::writeFile(Dir.filePath("l.txt"), "caf\xE9");
+    EXPECT_EQ(LoadTextFromFile(Latin), QString::fromUtf8("café"));
+    EXPECT_EQ(LoadTextFromFile(Latin, NoBOMUtf8Encoding()), QString::fromUtf8("caf\uFFFD"));
+    EXPECT_EQ(LoadTextFromFile(Dir.filePath("missing.txt")), "");
+
+    const TEncoding *Encoding = nullptr;
+    EXPECT_EQ(LoadTextFromFileWithEncoding(Doubled, Encoding, true),
+              QString::fromUtf8("a\r\nbé\r\n"));
+    EXPECT_EQ(Encoding, MyUtf8Encoding());
+    EXPECT_THROW(LoadTextFromFileWithEncoding(Dir.filePath("missing.txt"), Encoding, true),
+                 std::exception);
 }
 
 } // namespace

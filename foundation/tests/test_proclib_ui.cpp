@@ -152,7 +152,28 @@ TEST(WindowPlacement, RestoresWhatWasSavedAndBringsBackStrayWindows)
     QWidget None;
     EXPECT_FALSE(LoadWindowPlacement(&None, "Never saved"));
     SetWindowPlacementStoreFactory({});
-    EXPECT_FALSE(LoadWindowPlacement(&None, "Tools\\Preview"));
+}
+
+TEST(WindowPlacement, KeptInTheRegistryByDefault)
+{
+    QTemporaryDir Config;
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    SetWindowPlacementStoreFactory({});
+
+    QWidget None;
+    EXPECT_FALSE(LoadWindowPlacement(&None, "\\Software\\Vendrel\\Corvane\\7.0\\Tools\\Preview"));
+    QWidget Form;
+    Form.setGeometry(10, 20, 640, 480);
+    SaveWindowPlacement(&Form, "\\Software\\Vendrel\\Corvane\\7.0\\Tools\\Preview");
+    QWidget Next;
+    EXPECT_TRUE(LoadWindowPlacement(&Next, "\\Software\\Vendrel\\Corvane\\7.0\\Tools\\Preview"));
+    EXPECT_EQ(Next.geometry(), QRect(10, 20, 640, 480));
+
+    if (Saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", Saved);
 }
 
 TEST(Version, TextsFromTheApplicationVersion)

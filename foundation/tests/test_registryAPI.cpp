@@ -382,12 +382,14 @@ TEST_F(SettingsFixture, KilledWriterLeavesAWholeFile)
                 reg.WriteString(QString("v%1").arg(i), value);
         }
     }
-    // Let the child get a few saves in, then kill it wherever it is.
-    for (int i = 0; i < 200; ++i) {
-        QThread::msleep(5);
-        if (::stat(path.constData(), &st) == 0 && st.st_ino != firstInode && i > 20)
+    // Wait for the child's first save (a new file replaces the old one),
+    // let it run on a little, then kill it wherever it is.
+    for (int i = 0; i < 3000; ++i) {
+        if (::stat(path.constData(), &st) == 0 && st.st_ino != firstInode)
             break;
+        QThread::msleep(5);
     }
+    QThread::msleep(40);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -1,5 +1,6 @@
 // Delayed calls, console capture, proxy settings and folder procedures.
 
+#include "foundation/prompts.h"
 #include "foundation/sysprocs.h"
 #include "testing/TestSupport.h"
 
@@ -85,11 +86,33 @@ TEST(RunAndCaptureOutput, TimeOutAndCancelStopTheProgram)
     EXPECT_LT(Clock.elapsed(), 10000);
 }
 
+TEST(RunAndCaptureOutput, WorksOnAWorkerThread)
+{
+    QString Output;
+    int Result = -1;
+    QThread *Worker = QThread::create([&] { Result = sh("echo worker", Output, false); });
+    Worker->start();
+    ASSERT_TRUE(Worker->wait(10000));
+    delete Worker;
+    EXPECT_EQ(Result, crOk);
+    EXPECT_EQ(Output, "worker\n");
+}
+
 TEST(RunAndCaptureOutput, ProgramThatCannotStart)
 {
+    QStringList Shown;
+    ScopedPromptHandlers Capture(
+        [&](const QString &Text, MessageKind Kind, const QString &Caption) {
+            EXPECT_EQ(Kind, MessageKind::Error);
+            EXPECT_EQ(Caption, "Error");
+            Shown.append(Text);
+        });
     QString Output = "stale";
     EXPECT_EQ(RunAndCaptureOutput("/nonexistent/program", {}, Output, false, false), crStartFailed);
     EXPECT_TRUE(Output.isEmpty());
+    EXPECT_TRUE(Shown.isEmpty());
+    EXPECT_EQ(RunAndCaptureOutput("/nonexistent/program", {}, Output, true, false), crStartFailed);
+    EXPECT_EQ(Shown.size(), 1);
 }
 
 TEST(RunDelayed, RunsOnTheMainThreadInOrder)

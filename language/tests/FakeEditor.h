@@ -8,8 +8,14 @@
 class FakeEditor : public language::LangEditor {
 public:
     QString Text;
-    int Caret = 0;      // 0-based offset
-    QStringList Styles; // one entry per character, may be shorter than the text
+    int Caret = 0;          // 0-based offset
+    QStringList Styles;     // one entry per character, may be shorter than the text
+    int VirtualColumns = 0; // how far the caret stands beyond its line's end
+
+    int caretColumn() const override
+    {
+        return language::LangEditor::caretColumn() + VirtualColumns;
+    }
 
     QString text() const override { return Text; }
     int selStart() const override { return Caret; }

@@ -1,0 +1,66 @@
+// Validating a large real-world style sheet: target under 50 ms for 1 MB.
+
+#include "language/validcss.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The program's data folder (default profile, colour names), and the style
+// sheets of well-known packages repeated up to about 1 MB.
+struct Sheet {
+    QString data = QStringLiteral(CORVANE_SOURCE_DIR "/data");
+    QString css;
+    Sheet()
+    {
+        const QString src = QStringLiteral(CORVANE_SOURCE_DIR);
+        QString all;
+        for (const char *name :
+             {"bootstrap.css", "animate.css", "fontawesome-all.css", "normalize.css"})
+            all += QString::fromUtf8(
+                readAll(src + QStringLiteral("/language/tests/fixtures/") + QLatin1String(name)));
+        // @charset may only open a sheet; later copies drop it.
+        QString body = all;
+        body.remove(QStringLiteral("@charset \"UTF-8\";"));
+        css = all;
+        while (css.size() < 1000 * 1000)
+            css += body;
+    }
+};
+
+void BM_ValidateOneMegabyte(benchmark::State &state)
+{
+    static Sheet sheet;
+    bool nothing = false;
+    language::TCSSVldtnRslts results;
+    for (auto _ : state) {
+        language::ValidateCssText(sheet.css, QStringLiteral("CSS Actual"), false, nothing,
+                                  sheet.data, results);
+        benchmark::DoNotOptimize(results);
+    }
+    int errors, warnings;
+    language::CountCssMessages(results, errors, warnings);
+    state.counters["errors"] = errors;
+    state.counters["warnings"] = warnings;
+    state.SetBytesProcessed(int64_t(state.iterations()) * sheet.css.size() * 2);
+}
+BENCHMARK(BM_ValidateOneMegabyte)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The generic completion source: library items of the document type, member
+// names the document itself uses after the same object word, and the word the
+// chosen entry replaces.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace language {
+
+class LangEditor;
+
+enum TDefItemType {
+    ditLibitem = 0,
+    ditSourceTextItem,
+    ditCssClass,
+    ditCssId,
+    ditCssVar,
+    ditHtmlTag,
+    ditHtmlAttrib
+};
+
+struct TDefaultACItem {
+    QString itName;
+    TDefItemType itType = ditLibitem;
+    QString description;
+};
+using TDefaultACItems = QList<TDefaultACItem>;
+
+// The default library items of a document type for an object word; installed
+// by the framework libraries, none until then.
+extern std::function<TDefaultACItems(int docType, const QString &objectWord)>
+    GetLibraryCompletionItems;
+
+bool GetCompletionItems(const LangEditor *editor, int docType, bool forced, QString &word,
+                        int &wordStart, int &wordLength, int &lineOffset, TDefaultACItems &items);
+bool AddSourceTextItems(const LangEditor *editor, const QString &objectWord, int objectStart,
+                        TDefaultACItems &items);
+void InsertCompletionItem(const TDefaultACItem &item, TDefaultACItems &items);
+// Member names that follow the object word elsewhere in the text (1-based start).
+QStringList CollectObjectMembers(const LangEditor *editor, const QString &objectWord,
+                                 int objectStart);
+
+} // namespace language

@@ -1,0 +1,309 @@
+#include "language/langutil_csscontext.h"
+
+#include "language/langeditor.h"
+#include "language/langutil.h"
+#include "language/langutil_htmlcontext.h"
+
+namespace language {
+
+namespace {
+
+const TCharSet csWordChars = TCharSet("#%()-.\\_") + csAlnum;
+const TCharSet csNameChars = TCharSet("-\\_") + csAlnum;
+const TCharSet csWordEnders("\t\n\r \"'(),/:;{}");
+const TCharSet csLineEnders("\n\r}");
+const TCharSet csVarChars = TCharSet("-_") + csAlnum;
+
+class Analysis {
+public:
+    Analysis(const LangEditor *e, bool forced, TCssCompletionContext &c)
+        : editor(e), text(e->text()), forced(forced), ctx(c)
+    {
+    }
+
+    bool run();
+
+private:
+    QChar at(int i) const { return SafeCharAt(text, i); }
+    QString rawStyle(int pos) const { return GetTokenStyleAt(editor, pos - 1, true); }
+    QString style(int pos) const;
+    bool isPropertyBefore(int x);
+    void skipCommentsBack(int &p) const;
+
+    const LangEditor *editor;
+    const QString text;
+    const bool forced;
+    TCssCompletionContext &ctx;
+    bool stopped = false;
+};
+
+QString Analysis::style(int pos) const
+{
+    QString s = rawStyle(pos);
+    if (!s.startsWith(QLatin1String("tcss"))) {
+        for (int back = 1; back <= 5 && pos - back >= 1; ++back) {
+            const QString b = rawStyle(pos - back);
+            if (b == QLatin1String("tnone"))
+                break;
+            if (b.startsWith(QLatin1String("tcss"))) {
+                s = back == 1 ? b : QStringLiteral("tcsssymbol");
+                break;
+            }
+        }
+    }
+    if (s == QLatin1String("tnone") && forced)
+        s = QStringLiteral("tcsssymbol");
+    return s;
+}
+
+void Analysis::skipCommentsBack(int &p) const
+{
+    for (;;) {
+        ScanCharsInSetBack(text, csBlanks, p);
+        if (p >= 2 && at(p) == u'/' && at(p - 1) == u'*') {
+            const int open = text.lastIndexOf(QLatin1String("/*"), p - 3);
+            p = open < 0 ? 0 : open; // before the "/*"
+            continue;
+        }
+        if (p >= 1 && rawStyle(p) == QLatin1String("tcsscomment")) {
+            while (p >= 1 && rawStyle(p) == QLatin1String("tcsscomment"))
+                --p;
+            continue;
+        }
+        return;
+    }
+}
+
+bool Analysis::isPropertyBefore(int x)
+{
+    int p = x;
+    if (at(p) == u':')
+        --p;
+    ScanCharsInSetBack(text, csBlanks, p);
+    const QString name = ScanCharsInSetBack(text, csNameChars, p);
+    if (name.isEmpty())
+        return false;
+    if (ctx.WordStart == 0)
+        ctx.WordStart = p + 1;
+    skipCommentsBack(p);
+    if (p >= 1 && at(p) != u';' && at(p) != u'{')
+        return false;
+    ctx.PropertyName = name;
+    return true;
+}
+
+bool Analysis::run()
+{
+    const int base = ctx.ACType;
+    ctx.ACType = 2;
+    const int column = editor->caretColumn(), lineEnd = editor->caretLineEndColumn();
+    if (column > lineEnd)
+        ctx.LineOffset = column - lineEnd;
+    if (text.trimmed().isEmpty())
+        return false;
+    const int p = editor->selStart() + 1;
+    const int sel = editor->selLength();
+
+    // The word around the caret, with a parenthesised group after it.
+    {
+        int s = csWordChars.has(at(p - 1)) && at(p - 1) != u'(' ? p - 1 : p;
+        while (s > 1 && csWordChars.has(at(s - 1)) && at(s - 1) != u'(' && at(s - 1) != u')')
+            --s;
+        int e = s;
+        while (e <= text.size() && csWordChars.has(at(e)) && at(e) != u'(')
+            ++e;
+        if (at(e) == u'(') {
+            int depth = 0;
+            while (e <= text.size()) {
+                if (at(e) == u'(')
+                    ++depth;
+                else if (at(e) == u')' && --depth == 0) {
+                    ++e;
+                    break;
+                }
+                ++e;
+            }
+        }
+        ctx.Word = text.mid(s - 1, e - s).trimmed();
+    }
+    // A custom property inside var(.
+    {
+        static const TCharSet back = TCharSet("(-_") + csAlnum;
+        const bool left = back.has(at(p - 1));
+        int s = left ? p - 1 : p;
+        while (s > 1 && (back.has(at(s - 1)) || csBlanks.has(at(s - 1))))
+            --s;
+        const int v = text.indexOf(QLatin1String("var("), s - 1);
+        if (v >= 0 && v + 5 <= (left ? p : p + 1)) {
+            int q = v + 5;
+            ScanCharsInSet(text, csBlanks, q);
+            ctx.VarStart = q;
+            ctx.VarName = ScanCharsInSet(text, csVarChars, q);
+            ctx.VarLength = ctx.VarName.size();
+            ctx.InVar = true;
+        }
+    }
+    if (!forced && at(p - 1) == u';')
+        return false;
+
+    int a = p;
+    if (sel > 0) {
+        ctx.WordStart = p;
+        ctx.WordLength = sel;
+    } else if (!(csWordChars.has(at(p)) || csWordChars.has(at(p - 1)))) {
+        ctx.WordStart = p;
+    } else if (csWordChars.has(at(p - 1)) && csBlanks.has(at(p))) {
+        a = p - 1;
+    }
+    const QString s = style(a);
+    if (s.isEmpty() || s == QLatin1String("tcsscomment"))
+        return false;
+
+    int q = 0;
+    if ((s == QLatin1String("tcssproperty") || s == QLatin1String("tcssresword")) &&
+        isPropertyBefore(a)) {
+        q = 1;
+    } else if (s == QLatin1String("tcsssymbol") && at(a) == u':' && isPropertyBefore(a)) {
+        q = 2;
+    } else if ((s == QLatin1String("tcsssymbol") && (csBlanks.has(at(a)) || at(a) == u';')) ||
+               s == QLatin1String("tcssbracket")) {
+        int k = (s == QLatin1String("tcssbracket") || at(a) == u';') ? a - 1 : a;
+        for (;;) {
+            ScanCharsInSetBack(text, csBlanks + csNameChars, k);
+            const int before = k;
+            skipCommentsBack(k);
+            if (k == before)
+                break;
+        }
+        if (at(k) == u';' || at(k) == u'{') {
+            q = 3;
+            ctx.WordStart = a;
+        }
+    }
+    if (q == 0) {
+        // A value: walk back to the ":" that starts it.
+        const bool inString = rawStyle(a) == QLatin1String("tcssstring");
+        if (inString && rawStyle(a - 1) != QLatin1String("tcssstring")) {
+            ctx.WordStart = a;
+            ++a;
+        } else if (!inString && rawStyle(a - 1) == QLatin1String("tcssstring") &&
+                   (csBlanks.has(at(a)) || QStringLiteral(",/;}").contains(at(a)))) {
+            --a;
+        } else if (!inString) {
+            if (!csWordChars.has(at(a - 1)) && ctx.WordStart == 0)
+                ctx.WordStart = a;
+            if (csBlanks.has(at(a - 1)) || csWordChars.has(at(a - 1)) || at(a - 1) == u':')
+                --a;
+        }
+        bool blanksStop = true;
+        int k = a;
+        while (k >= 1) {
+            const QString ks = rawStyle(k);
+            const QChar c = at(k);
+            if (ks == QLatin1String("tcssstring")) {
+                int e = k;
+                while (e < text.size() && rawStyle(e + 1) == QLatin1String("tcssstring"))
+                    ++e;
+                while (k >= 1 && rawStyle(k) == QLatin1String("tcssstring"))
+                    --k;
+                const int start = k + 1;
+                // The range becomes the string; inside it, without its quotes.
+                const bool caretInside = p > start && p <= e;
+                if (caretInside || ctx.WordStart == 0) {
+                    const int from = caretInside ? start + 1 : start;
+                    const int to = caretInside ? e - 1 : e;
+                    ctx.WordStart = from;
+                    ctx.WordLength = to - from + 1;
+                    ctx.Word = text.mid(from - 1, to - from + 1);
+                }
+                continue;
+            }
+            if (ks == QLatin1String("tcsscomment")) {
+                --k;
+                continue;
+            }
+            if (c == u':' && ks != QLatin1String("tcssvalue")) {
+                if (ctx.WordStart == 0)
+                    ctx.WordStart = k + 1;
+                if (isPropertyBefore(k))
+                    q = 4;
+                break;
+            }
+            if (c == u'}' || c == u';' || c == u'{')
+                break;
+            const bool stop = (blanksStop && csBlanks.has(c)) || c == u'"' || c == u'\'';
+            if (stop) {
+                if (ctx.WordStart == 0)
+                    ctx.WordStart = k + 1;
+                if (csBlanks.has(c))
+                    blanksStop = false;
+            }
+            --k;
+        }
+    }
+    if (q == 0)
+        return false;
+
+    ctx.Kind = q == 4 ? 2 : 1;
+    ctx.ACType = 2;
+    int e = sel > 0 ? p + sel : ctx.WordStart + ctx.WordLength;
+    while (e <= text.size() && !csWordEnders.has(at(e)))
+        ++e;
+    if (at(e) == u'(') {
+        int depth = 0;
+        while (e <= text.size()) {
+            if (at(e) == u'(')
+                ++depth;
+            else if (at(e) == u')' && --depth == 0) {
+                ++e;
+                break;
+            }
+            ++e;
+        }
+    }
+    if (ctx.WordLength == 0)
+        ctx.WordLength = e - ctx.WordStart;
+    int f = e;
+    while (at(f) == u' ' || at(f) == u'\t')
+        ++f;
+    const QChar c = at(f);
+    const bool lineEnder = csLineEnders.has(c) || c.unicode() == 0;
+    if (q == 1) {
+        if (c == u':')
+            ctx.ACType = f == e ? 2 : 0;
+        else if (c == u';')
+            ctx.ACType = 3;
+        else if (lineEnder)
+            ctx.ACType = 0;
+    } else if (q == 3) {
+        int g = f + 1;
+        while (at(g) == u' ' || at(g) == u'\t')
+            ++g;
+        if ((c == u':' && !csLineEnders.has(at(g)) && at(g).unicode() != 0) || lineEnder)
+            ctx.ACType = 0;
+        else if (c == u';')
+            ctx.ACType = 3;
+    } else if (q == 4) {
+        if ((c == u':' && f == e) || lineEnder)
+            ctx.ACType = 1;
+    }
+    ctx.ACType += base;
+    return true;
+}
+
+} // namespace
+
+bool GetCssCompletionContext(const LangEditor *editor, bool isMarkup, bool forced,
+                             TCssCompletionContext &context)
+{
+    Q_UNUSED(isMarkup);
+    const int base = context.ACType;
+    context = TCssCompletionContext();
+    context.ACType = base;
+    if (!editor)
+        return false;
+    Analysis analysis(editor, forced, context);
+    return analysis.run();
+}
+
+} // namespace language

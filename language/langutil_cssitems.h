@@ -1,0 +1,55 @@
+#pragma once
+
+// The class names, ids and custom properties that style sheets define, and the
+// style sheets an HTML page pulls in (link tags and @import).
+
+#include "language/langutil_style.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace language {
+
+enum TCSSItemType { citCSSClass = 0, citCSSId = 1, citCssVar = 2 };
+
+struct TCSSItem {
+    TCSSItemType ItemType = citCSSClass;
+    QString ContextElement;
+    QString Name;
+    QString FilePath;
+    int Start = 0;
+};
+using TCSSItems = QList<TCSSItem>;
+
+struct TStyleSearch {
+    bool DoSearch = false;
+    QString sID;
+    QString sClass;
+};
+
+// The symbol index's items of one kind (installed by the index; none until then).
+extern std::function<void(TCSSItemType kind, const QString &contextElement, TCSSItems &items)>
+    GetLibItemsCSS;
+
+void ParseCssItems(const QString &filePath, TCSSItems &items, bool includeVariables);
+void CollectHtmlCssItems(const QString &html, const QString &tagName, const QString &fileName,
+                         bool collectItems, TCSSItems &items, int mode, const TStyleSearch &search,
+                         TStyleSelectors &selectors);
+void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSItems &items);
+bool FindStylesheetLink(const QString &html, const QString &htmlFileName,
+                        const QString &cssFileName, int &start, int &len);
+void FindCssImport(const QString &text, int &start, int &len, bool inStyleOnly, int fromPos,
+                   QString &url);
+
+// The local file a link of a document names, with the letter case kept; empty
+// for addresses with a scheme, protocol-relative ones, and documents that have
+// no folder of their own (a link is never resolved against the process's
+// current folder).
+QString ResolveStyleSheetLink(const QString &documentPath, const QString &link);
+
+// The outline of a style sheet file, kept while its size and time stay the same.
+TStyleSelectors CachedStyleSheetOutline(const QString &path);
+
+} // namespace language

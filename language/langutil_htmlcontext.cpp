@@ -1,0 +1,314 @@
+#include "language/langutil_htmlcontext.h"
+
+#include "language/langeditor.h"
+#include "language/langutil.h"
+
+namespace language {
+
+namespace {
+
+const TCharSet csHtmlName = TCharSet("-:") + csAlnum;
+const TCharSet csAttrName = csHtmlName + TCharSet("#.@[]");
+const TCharSet csValue = TCharSet("#()./:\\") + csAlnum;
+const TCharSet csClass = csHtmlName + TCharSet("_");
+const TCharSet csStyleWord = TCharSet("#%()-.\\_") + csAlnum;
+const TCharSet csStyleName = TCharSet("-\\_") + csAlnum;
+
+inline QChar at(const QString &s, int i)
+{
+    return SafeCharAt(s, i);
+}
+
+bool isBlankText(const QString &s)
+{
+    return s.trimmed().isEmpty();
+}
+
+} // namespace
+
+QString GetTokenStyleAt(const LangEditor *editor, int offset, bool exact)
+{
+    if (!editor)
+        return QString();
+    const QString text = editor->text();
+    int o = std::min(offset, int(text.size()) - 1);
+    if (o < 0)
+        return QStringLiteral("tnone");
+    QString style = editor->tokenStyleAt(o);
+    if (exact)
+        return style.isEmpty() ? QStringLiteral("tnone") : style;
+    while (o > 0 && (style.isEmpty() || style == QLatin1String("tnone") ||
+                     style == QLatin1String("twhitespace"))) {
+        --o;
+        style = editor->tokenStyleAt(o);
+    }
+    return style.isEmpty() ? QStringLiteral("tnone") : style;
+}
+
+bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &tagName,
+                              QString &attrName, QString &word, int &kind, int &wordStart,
+                              int &wordLength, int &lineOffset, int &acType)
+{
+    const int base = acType;
+    tagName.clear();
+    attrName.clear();
+    word.clear();
+    acType = lineOffset = wordLength = wordStart = kind = 0;
+    if (!editor)
+        return false;
+    const QString text = editor->text();
+    if (isBlankText(text))
+        return false;
+    const int p = editor->selStart() + 1;
+    const int selLength = editor->selLength();
+    if (GetTokenStyleAt(editor, p - 1, true) == QLatin1String("tcomment") ||
+        GetTokenStyleAt(editor, p - 2, true) == QLatin1String("tcomment"))
+        return false;
+
+    auto setBounds = [&](int start, int length) {
+        if (wordStart == 0 && start != 0)
+            wordStart = start;
+        if (wordLength == 0 && length != 0)
+            wordLength = length;
+    };
+    bool boundsFromSelection = false;
+
+    // The word: the run of value characters around the caret.
+    {
+        int s = csValue.has(at(text, p - 1)) ? p - 1 : p;
+        while (s > 1 && csValue.has(at(text, s - 1)))
+            --s;
+        int e = std::max(s, p);
+        while (e <= text.size() && csValue.has(at(text, e)))
+            ++e;
+        if (csValue.has(at(text, s)))
+            word = text.mid(s - 1, e - s);
+    }
+    if (selLength > 0) {
+        setBounds(p, selLength);
+        boundsFromSelection = true;
+    }
+
+    int t;
+    if (at(text, p) != u'>')
+        t = FindTagStart(text, p);
+    else
+        t = at(text, p - 1) == u'<' ? p - 1 : FindTagStart(text, p - 1);
+    if (t == 0 || t >= p)
+        return false;
+
+    int code = 0;
+    int i = t + 1;
+    const bool closing = at(text, i) == u'/';
+    if (closing) {
+        ++i;
+        setBounds(t + 2, 0);
+        if (word.startsWith(u'/'))
+            word.remove(0, 1);
+    }
+    tagName = ScanCharsInSet(text, csHtmlName, i);
+    if (closing) {
+        setBounds(0, tagName.size());
+        code = at(text, i) == u'>' ? 10 : 9;
+    } else if (p <= i && at(text, i) != u'/') {
+        code = 1;
+        setBounds(t + 1, i - t - 1);
+        int k = i;
+        ScanCharsInSet(text, csBlanks, k);
+        if (at(text, k) == u'<')
+            code = 7;
+    } else if (!csBlanks.has(at(text, i))) {
+        return false;
+    } else {
+        for (;;) {
+            ScanCharsInSet(text, csBlanks, i);
+            if (p <= i) {
+                const QString before = text.mid(t, p - t - 1); // T+1 .. P-1
+                if (forced && isBlankText(before)) {
+                    code = at(text, i) == u'<' ? 7 : 1;
+                    setBounds(t + 1, p - t - 1);
+                } else if (!isBlankText(before)) {
+                    code = 2;
+                    setBounds(p, 0);
+                } else {
+                    return false;
+                }
+                break;
+            }
+            if (!csAttrName.has(at(text, i)))
+                return false;
+            attrName = ScanCharsInSet(text, csAttrName, i);
+            if (p <= i) {
+                code = 3;
+                setBounds(i - attrName.size(), attrName.size());
+                break;
+            }
+            if (at(text, i) == u'=')
+                ++i;
+            ScanCharsInSet(text, csBlanks, i);
+            if (p < i) {
+                code = 4;
+                setBounds(p, 0);
+                break;
+            }
+            const QChar c = at(text, i);
+            if (c == u'"' || c == u'\'') {
+                const int q = i;
+                int e = q + 1;
+                while (e <= text.size() && at(text, e) != c && at(text, e) != u'\r' &&
+                       at(text, e) != u'\n')
+                    ++e;
+                const bool closed = at(text, e) == c;
+                const int end = closed ? e + 1 : e; // just after the value
+                i = end;
+                if (p >= end)
+                    continue; // the caret is past this value
+
+                if (attrName.compare(QLatin1String("class"), Qt::CaseInsensitive) == 0) {
+                    code = 8;
+                    int s = p - 1;
+                    while (s > q && csClass.has(at(text, s)))
+                        --s;
+                    int f = p;
+                    while (f < e && csClass.has(at(text, f)))
+                        ++f;
+                    word = text.mid(s, f - s - 1).trimmed();
+                    setBounds(s + 1, f - s - 1);
+                } else {
+                    code = 5;
+                    word = text.mid(q, e - q - 1).trimmed();
+                    if (boundsFromSelection && !(wordStart == q && wordLength == end - q))
+                        code = 8;
+                    setBounds(q, end - q);
+                }
+                break;
+            }
+            if (csValue.has(c) || c == u'>') {
+                const int s = i;
+                ScanCharsInSet(text, csValue, i);
+                if (p < i || (p == i && at(text, i) == u'>')) {
+                    code = 6;
+                    setBounds(s, 0);
+                    break;
+                }
+                continue;
+            }
+            return false;
+        }
+    }
+
+    switch (code) {
+    case 1:
+        acType = 0;
+        kind = 1;
+        break;
+    case 2:
+    case 3: {
+        kind = 2;
+        int e = wordStart + wordLength;
+        if (code == 2)
+            ScanCharsInSet(text, csAttrName, e);
+        const QChar c = at(text, e);
+        if (c == u'=' || c == u'"' || c == u'\'') {
+            if (wordLength == 0)
+                wordLength = e - wordStart;
+            acType = c == u'=' ? 0 : 3;
+        } else {
+            acType = 1;
+        }
+        break;
+    }
+    case 4: {
+        kind = 3;
+        int e = wordStart + wordLength - 1;
+        while (e >= 1 && csBlanks.has(at(text, e)))
+            --e;
+        acType = at(text, e) == u'=' ? 2 : 1;
+        break;
+    }
+    case 5:
+    case 6:
+        acType = 2;
+        kind = 3;
+        break;
+    case 7:
+        acType = 4;
+        kind = 1;
+        break;
+    case 8:
+        acType = 0;
+        kind = 3;
+        break;
+    case 9:
+        acType = 4;
+        kind = 4;
+        break;
+    case 10:
+        acType = 4;
+        kind = 5;
+        break;
+    default:
+        return false;
+    }
+    acType += base;
+    return true;
+}
+
+bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &propertyName,
+                                   QString &word, int &kind, int &wordStart, int &wordLength,
+                                   int &acType)
+{
+    const int base = acType;
+    acType = 2;
+    kind = 0;
+    propertyName.clear();
+    if (pos == 0 || pos == wordLength)
+        return false;
+    wordStart = pos;
+    wordLength = 0;
+    word.clear();
+    bool colonAfterWord = false;
+    bool haveWord = false;
+    int p = pos;
+    if (csStyleWord.has(at(styleText, pos)) || csStyleWord.has(at(styleText, pos - 1))) {
+        int s = csStyleWord.has(at(styleText, pos - 1)) ? pos - 1 : pos;
+        while (s > 1 && csStyleWord.has(at(styleText, s - 1)))
+            --s;
+        int e = s;
+        while (e <= styleText.size() && csStyleWord.has(at(styleText, e)))
+            ++e;
+        wordStart = s;
+        word = styleText.mid(s - 1, e - s);
+        wordLength = word.size();
+        colonAfterWord = at(styleText, e) == u':';
+        haveWord = true;
+        p = s - 1;
+    } else if ((at(styleText, pos) == u':' || at(styleText, pos) == u';') && pos > 1) {
+        p = pos - 1;
+    }
+    ScanBackToCharInSet(styleText, TCharSet(":;"), p);
+    if (p < 1 || at(styleText, p) == u';') {
+        kind = 1;
+        acType = 3;
+        if (haveWord) {
+            int e = wordStart + wordLength;
+            while (e <= styleText.size() && at(styleText, e) != u':' && at(styleText, e) != u';')
+                ++e;
+            if (at(styleText, e) == u':')
+                acType = 2;
+        }
+    } else {
+        kind = 2;
+        if (colonAfterWord) {
+            wordLength = 0;
+            acType = 1;
+        }
+        int q = p - 1;
+        ScanCharsInSetBack(styleText, csBlanks, q);
+        propertyName = ScanCharsInSetBack(styleText, csStyleName, q);
+    }
+    acType += base;
+    return true;
+}
+
+} // namespace language

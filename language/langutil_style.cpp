@@ -1,0 +1,658 @@
+#include "language/langutil_style.h"
+
+#include "language/langutil.h"
+#include "language/validcss.h"
+
+#include "foundation/textpos.h"
+
+#include <QHash>
+
+namespace language {
+
+namespace {
+
+inline QChar ch(const QString &s, int i)
+{
+    return (i >= 1 && i <= s.size()) ? s.at(i - 1) : QChar(0);
+}
+
+inline QString span(const QString &s, int a, int b)
+{
+    return b >= a && a >= 1 ? s.mid(a - 1, b - a + 1) : QString();
+}
+
+const TCharSet csSpaceBreaks("\n\r ");
+const TCharSet csAllBlanks("\t\n\r ");
+
+// Position of the ";", "{" or "}" that ends a value starting at p, or one
+// past the end. Quoted strings and parentheses are passed whole, so a ";" in
+// "a;b" or in url(data:...;base64,...) does not end the value.
+int valueEnd(const QString &text, int p)
+{
+    int depth = 0;
+    const int n = text.size();
+    while (p <= n) {
+        const QChar c = text.at(p - 1);
+        if (c == u'"' || c == u'\'') {
+            SkipQuotedString(text, p, c);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && depth > 0)
+            --depth;
+        else if (depth == 0 && (c == u';' || c == u'{' || c == u'}'))
+            return p;
+        ++p;
+    }
+    return n + 1;
+}
+
+void skipBlanksAndComments(const QString &text, int &p)
+{
+    for (;;) {
+        ScanCharsInSet(text, csAllBlanks, p);
+        if (ch(text, p) == u'/' && ch(text, p + 1) == u'*') {
+            const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
+            p = e ? e + 2 : text.size() + 1;
+            continue;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+int FindRuleOpenBrace(const QString &text, int pos)
+{
+    const int b = foundation::LastPosBefore(text, QStringLiteral("{"), pos);
+    const int c = foundation::LastPosBefore(text, QStringLiteral("}"), pos);
+    return b < c ? 0 : b;
+}
+
+bool ParseStyleData(const QString &text, TStyleData &data, int caretPos)
+{
+    static const QStringList nameStops = {
+        QStringLiteral(":"),  QStringLiteral("}"), QStringLiteral("{"), QStringLiteral("\n"),
+        QStringLiteral("\r"), QStringLiteral(" "), QStringLiteral("/*")};
+    const bool caretMode = caretPos != -1;
+    if (caretMode)
+        data.SearchParam.clear();
+    data.StyleEnd = data.LastParamEnd = data.StyleStart;
+    data.SearchParamStart = data.SearchParamLength = 0;
+    data.SearchValueStart = data.SearchValueLength = 0;
+    data.SearchValue.clear();
+    data.EndSemiColon = true;
+    data.Multiline = false;
+    if (data.Params)
+        data.Params->clear();
+
+    const int n = text.size();
+    int depth = 0;
+    int p = data.StyleStart + 1;
+    bool result = false;
+    while (p <= n) {
+        const int before = p;
+        const int declStart = p;
+        ScanCharsInSet(text, csAllBlanks, p);
+        QString name;
+        FindFirstOfStrings(text, nameStops, p, false, name);
+        name = name.toLower();
+        if (!name.isEmpty())
+            data.EndSemiColon = false;
+        ScanCharsInSet(text, csSpaceBreaks, p);
+        const QChar c = ch(text, p);
+        if (c == u'/' && ch(text, p + 1) == u'*') {
+            const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
+            p = e ? e + 2 : n + 1;
+            data.LastParamEnd = p - 1;
+        } else if (c == u':') {
+            const int colon = p;
+            ++p;
+            if (depth == 0) {
+                ScanCharsInSet(text, csSpaceBreaks, p);
+                const int end = valueEnd(text, p);
+                const QString raw = span(text, p, end - 1);
+                const QString value = raw.trimmed();
+                int lead = 0;
+                while (lead < raw.size() && raw.at(lead).isSpace())
+                    ++lead;
+                const int valueStart = p + lead;
+                if (ch(text, end) == u';') {
+                    data.EndSemiColon = true;
+                    data.LastParamEnd = end;
+                    p = end + 1;
+                } else {
+                    data.EndSemiColon = false;
+                    data.LastParamEnd = value.isEmpty() ? colon : valueStart + value.size() - 1;
+                    p = end;
+                }
+                if (caretMode && declStart <= caretPos && caretPos <= data.LastParamEnd)
+                    data.SearchParam = name;
+                bool matches = !name.isEmpty() && name == data.SearchParam;
+                if (matches && !data.SearchValueMatch.isEmpty()) {
+                    matches = false;
+                    for (const QString &m : std::as_const(data.SearchValueMatch))
+                        if (value.startsWith(m))
+                            matches = true;
+                }
+                if (matches) {
+                    data.SearchParamStart = declStart;
+                    data.SearchParamLength = data.LastParamEnd - declStart + 1;
+                    data.SearchValue = value;
+                    data.SearchValueStart = valueStart;
+                    data.SearchValueLength = value.size();
+                    if (caretMode && caretPos <= colon) {
+                        data.SearchValue.clear();
+                        data.SearchValueStart = data.SearchValueLength = 0;
+                    }
+                }
+                if (data.Params)
+                    data.Params->append(name + QLatin1Char('=') + value);
+            }
+        } else if (c == u'{') {
+            ++depth;
+            ++p;
+        } else if (c == u'}') {
+            if (depth == 0) {
+                data.StyleEnd = p;
+                result = true;
+                break;
+            }
+            if (--depth == 0) {
+                data.EndSemiColon = true;
+                data.LastParamEnd = p;
+            }
+            ++p;
+        }
+        // Text that holds none of the stops cannot be read further.
+        if (p == before)
+            break;
+    }
+    const QString read = span(text, data.StyleStart, std::min(p, n));
+    data.Multiline = read.contains(QLatin1String("\r\n"));
+    data.Style = span(text, data.StyleStart + 1, std::min(p, n + 1) - 1);
+    return result;
+}
+
+void SetStyleProperty(QString &styleText, const QString &name, const QString &value)
+{
+    QString text = QLatin1Char('{') + styleText + QLatin1Char('}');
+    TStyleData d;
+    d.StyleStart = 1;
+    d.SearchParam = name;
+    if (ParseStyleData(text, d, -1)) {
+        const bool found = d.SearchParamStart > 0;
+        if (!value.isEmpty() && found && d.SearchValueStart > 0) {
+            text.replace(d.SearchValueStart - 1, d.SearchValueLength, value);
+        } else if (!value.isEmpty()) {
+            text.remove(d.LastParamEnd, d.StyleEnd - d.LastParamEnd - 1);
+            const QString insert = (d.EndSemiColon ? QString() : QStringLiteral("; ")) + name +
+                                   QStringLiteral(": ") + value + QLatin1Char(' ');
+            text.insert(d.LastParamEnd, insert);
+        } else if (found) {
+            text.remove(d.SearchParamStart - 1, d.SearchParamLength);
+        }
+    }
+    styleText = text.mid(1, text.size() - 2).trimmed();
+}
+
+QString GetStyleProperty(const QString &styleText, const QString &name)
+{
+    TStyleData d;
+    d.StyleStart = 1;
+    d.SearchParam = name;
+    ParseStyleData(QLatin1Char('{') + styleText + QLatin1Char('}'), d, -1);
+    return d.SearchValue;
+}
+
+void SplitCssValueBySpaces(const QString &value, QStringList &parts)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    int from = 0, p = 0, depth = 0;
+    const int n = v.size();
+    while (p < n) {
+        const QChar c = v.at(p);
+        if (c == u'"' || c == u'\'') {
+            int q = p + 1; // 1-based position of the quote
+            SkipQuotedString(v, q, c);
+            p = q - 2; // on the closing quote; stepped past below
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == u' ' || c == u'\t')) {
+            const QString part = v.mid(from, p - from).trimmed();
+            if (!part.isEmpty())
+                parts << part;
+            from = p + 1;
+        }
+        ++p;
+    }
+    const QString last = v.mid(from).trimmed();
+    if (!last.isEmpty())
+        parts << last;
+}
+
+void SplitCssValueByCommas(const QString &value, QStringList &parts)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    int from = 0, depth = 0;
+    for (int p = 0; p < v.size(); ++p) {
+        const QChar c = v.at(p);
+        if (c == u'"' || c == u'\'') {
+            int q = p + 1;
+            SkipQuotedString(v, q, c);
+            p = q - 2;
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if ((c == u',' && depth == 0) || (c == u')' && depth < 0)) {
+            parts << v.mid(from, p - from).trimmed();
+            from = p + 1;
+            depth = std::max(depth, 0);
+        }
+    }
+    const QString last = v.mid(from).trimmed();
+    if (!last.isEmpty())
+        parts << last;
+}
+
+// --- the outline ----------------------------------------------------------------------
+
+namespace {
+
+QString collapseBlanks(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    bool blank = false;
+    for (const QChar c : s) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += u' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+int selectorType(const QString &name)
+{
+    return name.contains(u'#') ? 2 : name.contains(u'.') ? 1 : 0;
+}
+
+bool isVarNameChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'-' || c == u'_' || c == u'\\';
+}
+
+// Reads the declaration block whose "{" is at p; p ends just past its "}".
+void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule)
+{
+    static const QStringList valueStops = {
+        QStringLiteral("/*"),   QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
+        QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")};
+    static const TCharSet nameStop("\t\n\r :;}");
+    const int n = text.size();
+    rule.StyleStart = p;
+    for (;;) {
+        const int before = p;
+        ++p; // over "{" or ";"
+        skipBlanksAndComments(text, p);
+        if (p > n || ch(text, p) == u'}')
+            break;
+        const int nameStart = p;
+        const QString name = ScanToCharInSet(text, nameStop, p);
+        const int nameEnd = p;
+        const int sepStart = p;
+        ScanCharsInSet(text, csAllBlanks, p);
+        if (ch(text, p) == u':') {
+            ++p;
+            ScanCharsInSet(text, csAllBlanks, p);
+        }
+        const QString separator = span(text, sepStart, p - 1);
+        skipBlanksAndComments(text, p);
+        const int valueStart = p;
+        const int varsAtStart = rule.Variables.size();
+        for (;;) {
+            QString skipped;
+            bool found = false;
+            FindFirstOfStringsEx(lower, valueStops, p, false, false, found, skipped);
+            if (!found) {
+                p = n + 1;
+                break;
+            }
+            const QChar c = lower.at(p - 1);
+            if (c == u'/') {
+                const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
+                p = e ? e + 2 : n + 1;
+            } else if (c == u'"' || c == u'\'') {
+                SkipQuotedString(text, p, c);
+            } else if (c == u'u') {
+                int end = 0, mode = -1;
+                const int stop = valueEnd(lower, p);
+                if (CheckCssUrl(lower.mid(p - 1, stop - p + 1), end, mode))
+                    p += mode - 1;
+                else
+                    ++p;
+            } else if (c == u'v') {
+                int q = p + 4;
+                skipBlanksAndComments(text, q);
+                const int varStart = q;
+                while (q <= n && isVarNameChar(text.at(q - 1)))
+                    ++q;
+                const QString var = span(text, varStart, q - 1);
+                if (var.size() > 2 && var.startsWith(QLatin1String("--")) &&
+                    rule.Variables.size() < kMaxRuleVariables)
+                    rule.Variables << TCSSVariable{varStart, q, var, true};
+                ++p;
+            } else {
+                break; // ";" or "}"
+            }
+        }
+        const int valueEndPos = std::min(p, n + 1);
+        const QString value = span(text, valueStart, valueEndPos - 1).trimmed();
+        if (name.size() > 2 && name.startsWith(QLatin1String("--"))) {
+            if (name.size() < 200 && rule.Variables.size() < kMaxRuleVariables)
+                rule.Variables.insert(varsAtStart, TCSSVariable{nameStart, nameEnd, name, false});
+        } else if (!name.isEmpty() && rule.Properties.size() < kMaxRuleProperties &&
+                   name.size() < 200 && value.size() < 1000) {
+            TCSSProperty prop;
+            prop.PropertyNameStart = nameStart;
+            prop.PropertyNameEnd = nameEnd;
+            prop.PropertyValueStart = valueStart;
+            prop.PropertyValueEnd = valueEndPos;
+            prop.PropertyValueAndSeparatorEnd = valueEndPos + (ch(text, p) == u';' ? 1 : 0);
+            prop.ColumnSeparator = separator;
+            prop.PropertyName = name;
+            prop.PropertyValue = value;
+            rule.Properties << prop;
+        }
+        if (p > n || ch(text, p) == u'}' || p == before)
+            break;
+    }
+    rule.StyleEnd = p;
+    ++p;
+}
+
+void splitSelectorGroups(const QString &name, QStringList &out)
+{
+    int depth = 0, from = 0;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == u'(' || c == u'[')
+            ++depth;
+        else if ((c == u')' || c == u']') && depth > 0)
+            --depth;
+        else if (c == u',' && depth == 0) {
+            out << name.mid(from, i - from).trimmed();
+            from = i + 1;
+        }
+    }
+    out << name.mid(from).trimmed();
+}
+
+} // namespace
+
+void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors)
+{
+    static const QStringList patterns = {QStringLiteral("/*"),
+                                         QStringLiteral("//"),
+                                         QStringLiteral("{"),
+                                         QStringLiteral("}"),
+                                         QStringLiteral(";"),
+                                         QStringLiteral("@import"),
+                                         QStringLiteral("@media"),
+                                         QStringLiteral("@charset"),
+                                         QStringLiteral("@namespace"),
+                                         QStringLiteral("@document"),
+                                         QStringLiteral("@supports"),
+                                         QStringLiteral("@keyframes"),
+                                         QStringLiteral("@-moz-keyframes"),
+                                         QStringLiteral("@-webkit-keyframes"),
+                                         QStringLiteral("@-o-keyframes"),
+                                         QStringLiteral("@-moz-document"),
+                                         QStringLiteral("@layer"),
+                                         QStringLiteral("@container"),
+                                         QStringLiteral("<!--"),
+                                         QStringLiteral("-->")};
+    const QString lower = text.toLower();
+    const int n = text.size();
+    QString media;
+    int p = 1;
+    TStyleSelectors found;
+    found.reserve(16);
+    while (p <= n) {
+        const int outerBefore = p;
+        QString name;
+        int blankStart = p, start = p;
+        bool atBrace = false;
+        while (p <= n) {
+            if (name.trimmed().isEmpty())
+                blankStart = p;
+            ScanCharsInSet(text, csSpaceBreaks, p);
+            if (name.trimmed().isEmpty()) {
+                name.clear();
+                start = p;
+            }
+            const int mark = p;
+            QString skipped;
+            bool hit = false;
+            FindFirstOfStringsEx(lower, patterns, p, false, false, hit, skipped);
+            if (!hit) {
+                name += text.mid(mark - 1);
+                p = n + 1;
+                break;
+            }
+            name += span(text, mark, p - 1);
+            const QChar c = lower.at(p - 1);
+            const QChar c2 = ch(lower, p + 1);
+            if (c == u'/' && c2 == u'*') {
+                const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
+                p = e ? e + 2 : n + 1;
+            } else if (c == u'/') {
+                while (p <= n && text.at(p - 1) != u'\r' && text.at(p - 1) != u'\n')
+                    ++p;
+            } else if (c == u'@') {
+                // "@layer a, b;" is a statement; "@layer a {" opens a block.
+                const int semi = foundation::PosFrom(lower, QStringLiteral(";"), p);
+                const int brace = foundation::PosFrom(lower, QStringLiteral("{"), p);
+                if (c2 == u'i' || c2 == u'c' || c2 == u'n' || (semi && (!brace || semi < brace))) {
+                    while (p <= n && !QStringLiteral(";\r\n").contains(text.at(p - 1)))
+                        ++p;
+                    ++p;
+                    name.clear();
+                } else {
+                    const int b = brace ? brace : n + 1;
+                    QString prelude = span(text, p, b - 1);
+                    prelude.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                    media = prelude.trimmed();
+                    p = b + 1;
+                    name.clear();
+                }
+            } else if (c == u'}') {
+                media.clear();
+                ++p;
+            } else if (c == u'<') {
+                p += 4;
+            } else if (c == u'-') {
+                p += 3;
+            } else if (c == u';') {
+                name.clear();
+                ++p;
+            } else {
+                atBrace = true;
+                break;
+            }
+        }
+        if (!atBrace)
+            break;
+        TStyleSelector rule;
+        rule.BlankStart = blankStart;
+        rule.Start = start;
+        rule.Media = media;
+        readRuleBlock(text, lower, p, rule);
+        QString ruleName = collapseBlanks(name);
+        if (!ruleName.isEmpty()) {
+            if (!media.isEmpty() && !splitGroups)
+                ruleName += QLatin1Char('(') + media + QLatin1Char(')');
+            rule.Name = ruleName;
+            rule.SType = selectorType(ruleName);
+            if (splitGroups) {
+                QStringList groups;
+                splitSelectorGroups(collapseBlanks(name), groups);
+                for (const QString &g : std::as_const(groups)) {
+                    TStyleSelector copy = rule;
+                    copy.Name =
+                        media.isEmpty() ? g : g + QStringLiteral(" (") + media + QLatin1Char(')');
+                    copy.SType = selectorType(g);
+                    found << copy;
+                }
+            } else {
+                found << rule;
+            }
+        }
+        if (p <= outerBefore)
+            break;
+    }
+    found.squeeze();
+    selectors += found;
+}
+
+void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors)
+{
+    int pos = 1;
+    TMarkupBlock block;
+    while (FindTagBlock(text, pos, QStringLiteral("style"), block)) {
+        TStyleSelectors rules;
+        ParseStyleSheet(block.Contents, splitGroups, rules);
+        const int shift = block.Position - 1;
+        for (TStyleSelector &r : rules) {
+            r.BlankStart += shift;
+            r.Start += shift;
+            r.StyleStart += shift;
+            r.StyleEnd += shift;
+        }
+        selectors += rules;
+        if (block.TagEnd <= pos)
+            break;
+        pos = block.TagEnd;
+    }
+}
+
+void CollectCssVariables(const TStyleSelectors &selectors, bool withOccurrences,
+                         TStyleSelectors &variables)
+{
+    QHash<QString, int> index;
+    for (const TStyleSelector &rule : selectors) {
+        for (const TCSSVariable &v : rule.Variables) {
+            auto it = index.find(v.VarName);
+            if (it == index.end()) {
+                TStyleSelector entry;
+                entry.Name = v.VarName;
+                if (v.IsRef) {
+                    entry.Media = QStringLiteral(":ref");
+                    entry.SType = 1;
+                }
+                entry.Start = entry.StyleStart = v.VarStart;
+                entry.StyleEnd = v.VarEnd;
+                if (withOccurrences)
+                    entry.SubStyles << entry;
+                index.insert(v.VarName, variables.size());
+                variables << entry;
+                continue;
+            }
+            TStyleSelector &entry = variables[it.value()];
+            if (!v.IsRef && entry.Media == QLatin1String(":ref")) {
+                entry.Start = entry.StyleStart = v.VarStart;
+                entry.StyleEnd = v.VarEnd;
+                entry.Media.clear();
+                entry.SType = 0;
+            }
+            if (withOccurrences) {
+                TStyleSelector occ = rule;
+                occ.SubStyles.clear();
+                occ.Name = v.VarName;
+                occ.SType = v.IsRef ? 1 : 0;
+                occ.Media = v.IsRef ? QStringLiteral(":ref") : QString();
+                occ.Start = occ.StyleStart = v.VarStart;
+                occ.StyleEnd = v.VarEnd;
+                entry.SubStyles << occ;
+            }
+        }
+    }
+}
+
+void ParseCssSelector(const QString &selector, TCSSSelectorParts &parts)
+{
+    parts.clear();
+    const QString s = selector.trimmed();
+    if (s.isEmpty())
+        return;
+    parts << TCSSSelectorPart();
+    static const QString wordStops = QStringLiteral("\t\n\r #(+.:>[~");
+    const int n = s.size();
+    int i = 0;
+    auto skipRun = [&](QChar open, QChar close) {
+        int depth = 0;
+        while (i < n) {
+            const QChar c = s.at(i);
+            if (c == open)
+                ++depth;
+            else if (c == close && --depth == 0) {
+                ++i;
+                return;
+            } else if (c == u';' || c == u'{' || c == u'}')
+                return;
+            ++i;
+        }
+    };
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c == u'(') {
+            skipRun(u'(', u')');
+            continue;
+        }
+        if (c == u'[') {
+            skipRun(u'[', u']');
+            continue;
+        }
+        if (c == u'#' || c == u'.' || c == u':')
+            ++i;
+        const int w = i;
+        while (i < n && !wordStops.contains(s.at(i)))
+            ++i;
+        const QString word = s.mid(w, i - w);
+        TCSSSelectorPart &part = parts.last();
+        if (c == u'#')
+            part.ID = word;
+        else if (c == u'.')
+            part.ClassNames << word;
+        else if (c != u':' && !word.isEmpty() && part.TagName.isEmpty())
+            part.TagName = word;
+        if (i < n && QStringLiteral(" \t\r\n+>~").contains(s.at(i))) {
+            const int r = i;
+            while (i < n && QStringLiteral(" \t\r\n+>~").contains(s.at(i)))
+                ++i;
+            parts.last().Relation = s.mid(r, i - r).trimmed();
+            parts << TCSSSelectorPart();
+        } else if (i == w && c != u'#' && c != u'.' && c != u':' && i < n && s.at(i) != u'(' &&
+                   s.at(i) != u'[') {
+            ++i; // a character that starts nothing: step over it
+        }
+    }
+}
+
+} // namespace language

@@ -1,0 +1,92 @@
+#pragma once
+
+// Reading CSS without validating it: one declaration block (a rule body or a
+// style attribute) and the outline of a whole style sheet. Positions are
+// 1-based into the parsed text. Nothing here keeps state between calls, so the
+// outline may run on any thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace language {
+
+struct TStyleData {
+    int StyleStart = 0;
+    int StyleEnd = 0;
+    QString Style;
+    QString SearchParam;
+    QStringList SearchValueMatch;
+    QString SearchValue;
+    int SearchParamStart = 0;
+    int SearchParamLength = 0;
+    int SearchValueStart = 0;
+    int SearchValueLength = 0;
+    int LastParamEnd = 0;
+    QStringList *Params = nullptr; // owned by the caller
+    bool EndSemiColon = true;
+    bool Multiline = false;
+};
+
+struct TCSSProperty {
+    int PropertyNameStart = 0;
+    int PropertyNameEnd = 0;
+    int PropertyValueStart = 0;
+    int PropertyValueEnd = 0;
+    int PropertyValueAndSeparatorEnd = 0;
+    QString ColumnSeparator;
+    QString PropertyName;
+    QString PropertyValue;
+};
+using TCSSProperties = QList<TCSSProperty>;
+
+struct TCSSVariable {
+    int VarStart = 0;
+    int VarEnd = 0;
+    QString VarName;
+    bool IsRef = false;
+};
+using TCSSVariables = QList<TCSSVariable>;
+
+struct TStyleSelector {
+    QString Name;
+    QString Media;
+    int SType = 0;
+    int BlankStart = 0;
+    int Start = 0;
+    int StyleStart = 0;
+    int StyleEnd = 0;
+    QString FileName;
+    TCSSProperties Properties;
+    TCSSVariables Variables;
+    QList<TStyleSelector> SubStyles;
+};
+using TStyleSelectors = QList<TStyleSelector>;
+
+struct TCSSSelectorPart {
+    QString TagName;
+    QStringList ClassNames;
+    QString ID;
+    QString Relation;
+};
+using TCSSSelectorParts = QList<TCSSSelectorPart>;
+
+// Per-rule limits of the outline.
+constexpr int kMaxRuleProperties = 200;
+constexpr int kMaxRuleVariables = 200;
+
+int FindRuleOpenBrace(const QString &text, int pos);
+// caretPos -1 searches by name (data.SearchParam).
+bool ParseStyleData(const QString &text, TStyleData &data, int caretPos);
+void SetStyleProperty(QString &styleText, const QString &name, const QString &value);
+QString GetStyleProperty(const QString &styleText, const QString &name);
+void SplitCssValueBySpaces(const QString &value, QStringList &parts);
+void SplitCssValueByCommas(const QString &value, QStringList &parts);
+
+void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors);
+void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors);
+void CollectCssVariables(const TStyleSelectors &selectors, bool withOccurrences,
+                         TStyleSelectors &variables);
+void ParseCssSelector(const QString &selector, TCSSSelectorParts &parts);
+
+} // namespace language

@@ -1,0 +1,151 @@
+#include "language/langutil_htmlcontext.h"
+
+#include "FakeEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace language;
+
+namespace {
+
+struct Context {
+    bool ok = false;
+    QString tag, attr, word;
+    int kind = 0, start = 0, length = 0, offset = 0, acType = 0;
+};
+
+Context html(const char *withCaret, bool forced = false, int selLength = 0)
+{
+    struct Sel : FakeEditor {
+        int len = 0;
+        int selLength() const override { return len; }
+    } e;
+    static_cast<FakeEditor &>(e) = FakeEditor::withCaret(QString::fromLatin1(withCaret));
+    e.len = selLength;
+    Context c;
+    c.acType = 100; // the base
+    c.ok = GetHtmlCompletionContext(&e, forced, c.tag, c.attr, c.word, c.kind, c.start, c.length,
+                                    c.offset, c.acType);
+    return c;
+}
+
+} // namespace
+
+TEST(HtmlContext, TagsAndClosingTags)
+{
+    Context c = html("<p>x <di|");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 1);
+    EXPECT_EQ(c.acType, 100);
+    EXPECT_EQ(c.start, 7);
+    EXPECT_EQ(c.length, 2);
+
+    c = html("<ul></|");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 4);
+    EXPECT_EQ(c.acType, 104);
+    c = html("<ul></u|l>");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 5);
+    EXPECT_EQ(c.tag, QStringLiteral("ul"));
+
+    EXPECT_FALSE(html("text| only").ok);
+    EXPECT_FALSE(html("   ").ok);
+}
+
+TEST(HtmlContext, AttributesAndValues)
+{
+    Context c = html("<div |");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.tag, QStringLiteral("div"));
+    EXPECT_EQ(c.acType, 101);
+
+    c = html("< |", true);
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 1);
+    EXPECT_FALSE(html("< |").ok);
+
+    c = html("<a hr|ef=\"x\">");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.attr, QStringLiteral("href"));
+    EXPECT_EQ(c.length, 4);
+    EXPECT_EQ(c.acType, 100); // "=" follows: only the name is replaced
+
+    c = html("<a href=\"pa|ge.html\">");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 3);
+    EXPECT_EQ(c.word, QStringLiteral("page.html"));
+    EXPECT_EQ(c.start, 9);   // the opening quote
+    EXPECT_EQ(c.length, 11); // the value with its quotes
+    EXPECT_EQ(c.acType, 102);
+
+    c = html("<p class=\"first sec|ond\">");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 3);
+    EXPECT_EQ(c.word, QStringLiteral("second"));
+    EXPECT_EQ(c.start, 17);
+    EXPECT_EQ(c.length, 6);
+    EXPECT_EQ(c.acType, 100); // code 8
+
+    c = html("<a href=| >");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 3);
+    EXPECT_EQ(c.acType, 102);
+
+    // A selection over part of a quoted value: code 8, not 5.
+    c = html("<a title=\"|one two\">", false, 3);
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.acType, 100);
+}
+
+TEST(HtmlContext, CommentsAndTokenStyles)
+{
+    FakeEditor e = FakeEditor::withCaret(QStringLiteral("<!-- <di| -->"));
+    for (int i = 0; i < e.Text.size(); ++i)
+        e.Styles << QStringLiteral("tcomment");
+    QString tag, attr, word;
+    int kind, start, length, offset, ac = 0;
+    EXPECT_FALSE(
+        GetHtmlCompletionContext(&e, true, tag, attr, word, kind, start, length, offset, ac));
+
+    // A blank between two tags takes the style of the token before it.
+    FakeEditor t;
+    t.Text = QStringLiteral("<a> <b>");
+    t.Styles = {QStringLiteral("ttag"), QStringLiteral("ttag"), QStringLiteral("ttag"),
+                QStringLiteral("twhitespace"), QStringLiteral("ttag2")};
+    EXPECT_EQ(GetTokenStyleAt(&t, 3), QStringLiteral("ttag"));
+    EXPECT_EQ(GetTokenStyleAt(&t, 3, true), QStringLiteral("twhitespace"));
+    EXPECT_EQ(GetTokenStyleAt(nullptr, 3), QString());
+}
+
+TEST(StyleAttrContext, NamesAndValues)
+{
+    QString prop, word;
+    int kind, start, length = 0, ac = 10;
+    const QString style = QStringLiteral("color: red; marg");
+    ASSERT_TRUE(GetStyleAttrCompletionContext(style, 10, prop, word, kind, start, length, ac));
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(prop, QStringLiteral("color"));
+    EXPECT_EQ(word, QStringLiteral("red"));
+    EXPECT_EQ(ac, 12);
+
+    length = 0;
+    ac = 0;
+    ASSERT_TRUE(GetStyleAttrCompletionContext(style, style.size() + 1, prop, word, kind, start,
+                                              length, ac));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(word, QStringLiteral("marg"));
+    EXPECT_EQ(ac, 3);
+
+    length = 0;
+    ac = 0;
+    ASSERT_TRUE(GetStyleAttrCompletionContext(QStringLiteral("col: red"), 2, prop, word, kind,
+                                              start, length, ac));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(ac, 2); // a ":" follows the name
+    length = 5;
+    EXPECT_FALSE(GetStyleAttrCompletionContext(QStringLiteral("a: b"), 5, prop, word, kind, start,
+                                               length, ac));
+}

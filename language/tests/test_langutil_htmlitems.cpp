@@ -1,0 +1,113 @@
+#include "language/langutil_htmlitems.h"
+
+#include <gtest/gtest.h>
+
+using namespace language;
+
+namespace {
+
+QString describe(const THtmlItems &items)
+{
+    QStringList out;
+    for (const THtmlItem &i : items)
+        out << QStringLiteral("%1:%2@%3%4")
+                   .arg(int(i.ItemType))
+                   .arg(i.Text)
+                   .arg(i.Start)
+                   .arg(i.Form.isEmpty() ? QString() : QLatin1Char('/') + i.Form);
+    return out.join(QStringLiteral(" | "));
+}
+
+std::string parse(const char *html, bool withTags = false)
+{
+    THtmlItems items;
+    ParseHtmlItems(QString::fromLatin1(html), withTags, items);
+    return describe(items).toStdString();
+}
+
+} // namespace
+
+TEST(HtmlItems, StyleSheetsLinksAndImages)
+{
+    EXPECT_EQ(parse("<link href=\"a.css\" rel=\"stylesheet\">"), "2:a.css@13");
+    EXPECT_EQ(parse("<link rel=\"stylesheet\" href=\"a.css\">"), "2:a.css@30");
+    EXPECT_EQ(parse("<link rel=\"icon\" href=\"i.png\">"), "");
+    EXPECT_EQ(parse("<link href=\"a.css\" class=\"x\" rel=\"stylesheet\">"),
+              "5:x (link)@27 | 2:a.css@13");
+    EXPECT_EQ(parse("<a href=\"p.html\">x</a> <img src='i.png'>"), "1:p.html@10 | 0:i.png@34");
+    EXPECT_EQ(parse("<script src=\"s.js\"></script>"), "3:s.js@14");
+    // A tag right after text is not taken as a known tag.
+    EXPECT_EQ(parse("text<img src=\"i.png\">"), "");
+    EXPECT_EQ(parse("<table background=\"bg.png\">"), "0:bg.png@20");
+}
+
+TEST(HtmlItems, ClassesIdsAndTags)
+{
+    EXPECT_EQ(parse("<div class=\"a b\">"), "5:a b (div)@13");
+    EXPECT_EQ(parse("<div class=a>"), "");
+    EXPECT_EQ(parse("<p data-userid=\"u1\">"), "4:u1 (p)@17");
+    EXPECT_EQ(parse("<p id=\"x\"><!-- <b id=\"c\"> --><br/>", true), "15:p@1 | 4:x@8 | 15:br@30");
+}
+
+TEST(HtmlItems, FormsAndControls)
+{
+    // The form's item comes at the end of its start tag, before its controls.
+    EXPECT_EQ(parse("<form><input type=\"checkbox\" name=\"agree\"></form>"),
+              "6:Form1@2 | 11:agree@8/Form1");
+    const char *form = "<form name='f'><input type=\"Radio\" name='r'/><select name=\"s\"></select>"
+                       "<textarea name=\"t\"></textarea><input name=\"n\"></form>";
+    const QString f = QLatin1String(form);
+    EXPECT_EQ(parse(form), QStringLiteral("6:f@2 | 7:r@%1/f | 8:s@%2/f | 9:t@%3/f | 7:n@%4/f")
+                               .arg(f.indexOf(QLatin1String("input")) + 1)
+                               .arg(f.indexOf(QLatin1String("select")) + 1)
+                               .arg(f.indexOf(QLatin1String("textarea")) + 1)
+                               .arg(f.lastIndexOf(QLatin1String("input")) + 1)
+                               .toStdString());
+}
+
+TEST(HtmlItems, ScriptContentIsSkipped)
+{
+    const char *html = "<script>x = /\"<a href='no'>/; y = a / 2; s = \"<img src='no'>\";</script>"
+                       "<a href=\"yes\">";
+    EXPECT_EQ(parse(html), QStringLiteral("1:yes@%1")
+                               .arg(QLatin1String(html).indexOf(QLatin1String("yes")) + 1)
+                               .toStdString());
+}
+
+TEST(HtmlItems, Scanners)
+{
+    QString list;
+    bool closed = false;
+    int pos = 1;
+    ReadParenthesizedList(QStringLiteral("(a, 'b, c' ,d)x"), pos, true, closed, list);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(list, QStringLiteral("a, 'b, c', d"));
+    EXPECT_EQ(pos, 15);
+
+    QString args, name;
+    SplitAtParenthesis(QStringLiteral("f(1, 2)"), args, name);
+    EXPECT_EQ(name, QStringLiteral("f"));
+    EXPECT_EQ(args, QStringLiteral("(1, 2)"));
+    SplitAtParenthesis(QStringLiteral("g("), args, name);
+    EXPECT_EQ(name, QStringLiteral("g("));
+
+    pos = 1;
+    SkipServerBlock(QStringLiteral("<?php echo '?>'; ?>after"), pos, u'?');
+    EXPECT_EQ(pos, 20);
+    pos = 1;
+    SkipServerBlock(QStringLiteral("<?php $a = <<<EOT\nx ?> y\nEOT;\n?>z"), pos, u'?');
+    EXPECT_EQ(pos, 33);
+
+    pos = 1;
+    EXPECT_FALSE(SkipQuotedText(QStringLiteral("\"ab\ncd\""), pos, u'"', true));
+    pos = 1;
+    SkipEscapedString(QStringLiteral("'a\\'b' x"), pos, u'\'');
+    EXPECT_EQ(pos, 7);
+
+    int vs;
+    QString value;
+    pos = 1;
+    ReadAttributeValue(QStringLiteral("  \"a b\" c"), pos, vs, value);
+    EXPECT_EQ(vs, 4);
+    EXPECT_EQ(value, QStringLiteral("a b"));
+}

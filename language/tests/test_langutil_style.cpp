@@ -1,0 +1,237 @@
+#include "language/langutil_style.h"
+
+#include <gtest/gtest.h>
+
+using namespace language;
+
+namespace {
+
+int posOf(const QString &text, const QString &needle, int nth = 1)
+{
+    int from = 0, i = -1;
+    for (int k = 0; k < nth; ++k) {
+        i = text.indexOf(needle, from);
+        from = i + 1;
+    }
+    return i + 1;
+}
+
+QStringList names(const TStyleSelectors &rules)
+{
+    QStringList out;
+    for (const TStyleSelector &r : rules)
+        out << r.Name;
+    return out;
+}
+
+} // namespace
+
+TEST(StyleData, CaretOnAPropertyName)
+{
+    const QString text = QStringLiteral("a { color: red; margin: 0 }");
+    TStyleData d;
+    d.StyleStart = posOf(text, "{");
+    ASSERT_TRUE(ParseStyleData(text, d, posOf(text, "lor")));
+    EXPECT_EQ(d.SearchParam, QStringLiteral("color"));
+    EXPECT_EQ(d.SearchParamStart, d.StyleStart + 1); // the blank before the name is included
+    EXPECT_EQ(d.SearchParamLength, posOf(text, ";") - d.SearchParamStart + 1);
+    EXPECT_TRUE(d.SearchValue.isEmpty());
+    EXPECT_EQ(d.SearchValueStart, 0);
+    EXPECT_EQ(d.StyleEnd, text.size());
+
+    // On the value the value is reported.
+    ASSERT_TRUE(ParseStyleData(text, d, posOf(text, "ed")));
+    EXPECT_EQ(d.SearchValue, QStringLiteral("red"));
+    EXPECT_EQ(d.SearchValueStart, posOf(text, "red"));
+    EXPECT_EQ(d.SearchValueLength, 3);
+    EXPECT_FALSE(d.EndSemiColon);
+}
+
+TEST(StyleData, DuplicatesParamsAndUnclosedBlocks)
+{
+    const QString text = QStringLiteral("{ color: red;\r\n color: blue; }");
+    QStringList params;
+    TStyleData d;
+    d.StyleStart = 1;
+    d.SearchParam = QStringLiteral("color");
+    d.Params = &params;
+    ASSERT_TRUE(ParseStyleData(text, d, -1));
+    EXPECT_EQ(d.SearchValue, QStringLiteral("blue"));
+    EXPECT_TRUE(d.Multiline);
+    EXPECT_TRUE(d.EndSemiColon);
+    EXPECT_EQ(params, QStringList({QStringLiteral("color=red"), QStringLiteral("color=blue")}));
+
+    d = TStyleData();
+    d.StyleStart = 1;
+    EXPECT_FALSE(ParseStyleData(QStringLiteral("{ color: red"), d, -1));
+    EXPECT_FALSE(ParseStyleData(QStringLiteral("{ colorred"), d, -1));
+}
+
+TEST(StyleData, GetAndSetProperties)
+{
+    EXPECT_EQ(GetStyleProperty(QStringLiteral("a: b; c: d"), QStringLiteral("c")),
+              QStringLiteral("d"));
+    EXPECT_EQ(GetStyleProperty(QStringLiteral("a: b; c: d"), QStringLiteral("e")), QString());
+
+    const struct {
+        const char *style, *name, *value, *result;
+    } cases[] = {
+        {"color: red", "margin", "0", "color: red; margin: 0"},
+        {"color: red;", "margin", "0", "color: red;margin: 0"},
+        {"", "margin", "0", "margin: 0"},
+        {"color: red; margin: 0", "color", "", "margin: 0"},
+        {"color: red; margin: 0", "color", "blue", "color: blue; margin: 0"},
+        {"margin: 0", "padding", "", "margin: 0"},
+        // A ";" inside url(...) or quotes does not end the value.
+        {"background: url(data:image/png;base64,AAA=); color: red", "color", "blue",
+         "background: url(data:image/png;base64,AAA=); color: blue"},
+        {"background: url(data:image/png;base64,AAA=)", "color", "red",
+         "background: url(data:image/png;base64,AAA=); color: red"},
+        {"font-family: \"a;b\"; color: red", "color", "", "font-family: \"a;b\";"},
+    };
+    for (const auto &c : cases) {
+        QString style = QLatin1String(c.style);
+        SetStyleProperty(style, QLatin1String(c.name), QLatin1String(c.value));
+        EXPECT_EQ(style, QLatin1String(c.result)) << c.style << " / " << c.name;
+    }
+    EXPECT_EQ(GetStyleProperty(QStringLiteral("background: url(x;y.png) no-repeat; c: d"),
+                               QStringLiteral("background")),
+              QStringLiteral("url(x;y.png) no-repeat"));
+}
+
+TEST(StyleData, SplittingValues)
+{
+    QStringList parts;
+    SplitCssValueBySpaces(QStringLiteral(" 1px solid rgb(0, 0, 0) "), parts);
+    EXPECT_EQ(parts, QStringList({QStringLiteral("1px"), QStringLiteral("solid"),
+                                  QStringLiteral("rgb(0, 0, 0)")}));
+    parts.clear();
+    SplitCssValueBySpaces(QStringLiteral("\"Open Sans\" serif"), parts);
+    EXPECT_EQ(parts.size(), 2);
+    parts.clear();
+    SplitCssValueByCommas(QStringLiteral("rgba(0,0,0,.5), #fff,"), parts);
+    EXPECT_EQ(parts, QStringList({QStringLiteral("rgba(0,0,0,.5)"), QStringLiteral("#fff")}));
+    parts.clear();
+    SplitCssValueByCommas(QString(), parts);
+    EXPECT_TRUE(parts.isEmpty());
+}
+
+TEST(StyleSheetOutline, GroupsAndMediaSuffixes)
+{
+    const QString css =
+        QStringLiteral("a, b { x: 1 }\n@media print {\n  p { y: 2 }\n}\nq { z: 3 }");
+    TStyleSelectors rules;
+    ParseStyleSheet(css, true, rules);
+    EXPECT_EQ(names(rules), QStringList({QStringLiteral("a"), QStringLiteral("b"),
+                                         QStringLiteral("p (@media print)"), QStringLiteral("q")}));
+    EXPECT_EQ(rules[0].StyleStart, rules[1].StyleStart);
+    ASSERT_EQ(rules[1].Properties.size(), 1);
+    EXPECT_EQ(rules[1].Properties[0].PropertyName, QStringLiteral("x"));
+    EXPECT_EQ(rules[2].Media, QStringLiteral("@media print"));
+    EXPECT_TRUE(rules[3].Media.isEmpty());
+
+    rules.clear();
+    ParseStyleSheet(css, false, rules);
+    EXPECT_EQ(names(rules), QStringList({QStringLiteral("a, b"), QStringLiteral("p(@media print)"),
+                                         QStringLiteral("q")}));
+    EXPECT_EQ(rules[0].Start, 1);
+    EXPECT_EQ(rules[0].StyleStart, posOf(css, "{"));
+    EXPECT_EQ(rules[0].StyleEnd, posOf(css, "}"));
+}
+
+TEST(StyleSheetOutline, DeclarationsVariablesAndLimits)
+{
+    const QString css =
+        QStringLiteral("/* c */ .x#y {\n  color : var(--main) ;\n  --main: red;\n"
+                       "  background: url(a;b.png);\n}\n@font-face { font-family: f }\n"
+                       "@keyframes k { from { top: 0 } }");
+    TStyleSelectors rules;
+    ParseStyleSheet(css, false, rules);
+    ASSERT_EQ(rules.size(), 3);
+    const TStyleSelector &r = rules[0];
+    EXPECT_EQ(r.Name, QStringLiteral(".x#y"));
+    EXPECT_EQ(r.SType, 2);
+    EXPECT_EQ(r.Start, posOf(css, ".x"));
+    ASSERT_EQ(r.Properties.size(), 2);
+    EXPECT_EQ(r.Properties[0].PropertyName, QStringLiteral("color"));
+    EXPECT_EQ(r.Properties[0].ColumnSeparator, QStringLiteral(" : "));
+    EXPECT_EQ(r.Properties[0].PropertyValue, QStringLiteral("var(--main)"));
+    EXPECT_EQ(r.Properties[0].PropertyValueAndSeparatorEnd, r.Properties[0].PropertyValueEnd + 1);
+    EXPECT_EQ(r.Properties[1].PropertyValue, QStringLiteral("url(a;b.png)"));
+    ASSERT_EQ(r.Variables.size(), 2);
+    EXPECT_TRUE(r.Variables[0].IsRef);
+    EXPECT_EQ(r.Variables[0].VarStart, posOf(css, "--main"));
+    EXPECT_FALSE(r.Variables[1].IsRef);
+    EXPECT_EQ(rules[1].Name, QStringLiteral("@font-face"));
+    EXPECT_EQ(rules[2].Name, QStringLiteral("from(@keyframes k)"));
+
+    QString big = QStringLiteral("a {");
+    for (int i = 0; i < 250; ++i)
+        big += QStringLiteral(" p%1: %1;").arg(i);
+    big += QStringLiteral(" }");
+    rules.clear();
+    ParseStyleSheet(big, false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(rules[0].Properties.size(), 200);
+    EXPECT_EQ(rules[0].Properties.last().PropertyName, QStringLiteral("p199"));
+}
+
+TEST(StyleSheetOutline, MalformedTextEnds)
+{
+    for (const char *css : {"a { color: red", "a {", "{{{", "}}}", "a { b: \"open", "@media x",
+                            "/* open", "a, b", ";;"}) {
+        TStyleSelectors rules;
+        ParseStyleSheet(QLatin1String(css), true, rules);
+        SUCCEED() << css;
+    }
+}
+
+TEST(StyleSheetOutline, HtmlStyleBlocksPointIntoThePage)
+{
+    const QString page =
+        QStringLiteral("<style>a { x: 1 }</style><p>t</p>\n<style>\nb { y: 2 }</style>");
+    TStyleSelectors rules;
+    ParseHtmlStyleBlocks(page, false, rules);
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_EQ(rules[0].StyleStart, posOf(page, "{"));
+    EXPECT_EQ(rules[1].StyleStart, posOf(page, "{", 2));
+    EXPECT_EQ(rules[1].Start, posOf(page, "b {"));
+}
+
+TEST(StyleSheetOutline, VariablesWithOccurrences)
+{
+    const QString css = QStringLiteral("a { color: var(--main) }\n:root { --main: red }");
+    TStyleSelectors rules, vars;
+    ParseStyleSheet(css, false, rules);
+    CollectCssVariables(rules, true, vars);
+    ASSERT_EQ(vars.size(), 1);
+    EXPECT_EQ(vars[0].Name, QStringLiteral("--main"));
+    EXPECT_TRUE(vars[0].Media.isEmpty()); // the definition took over
+    EXPECT_EQ(vars[0].Start, posOf(css, "--main", 2));
+    ASSERT_EQ(vars[0].SubStyles.size(), 2);
+    EXPECT_EQ(vars[0].SubStyles[0].Media, QStringLiteral(":ref"));
+    EXPECT_EQ(vars[0].SubStyles[1].Start, posOf(css, "--main", 2));
+}
+
+TEST(SelectorParts, CompoundPartsAndRelations)
+{
+    TCSSSelectorParts parts;
+    ParseCssSelector(QStringLiteral("ul.menu > li.item:hover a"), parts);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0].TagName, QStringLiteral("ul"));
+    EXPECT_EQ(parts[0].ClassNames, QStringList({QStringLiteral("menu")}));
+    EXPECT_EQ(parts[0].Relation, QStringLiteral(">"));
+    EXPECT_EQ(parts[1].TagName, QStringLiteral("li"));
+    EXPECT_EQ(parts[1].ClassNames, QStringList({QStringLiteral("item")}));
+    EXPECT_TRUE(parts[1].Relation.isEmpty());
+    EXPECT_EQ(parts[2].TagName, QStringLiteral("a"));
+
+    ParseCssSelector(QStringLiteral("#a#b.c[data-x=\"1\"]:not(.d) + p~q"), parts);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0].ID, QStringLiteral("b"));
+    EXPECT_EQ(parts[0].ClassNames, QStringList({QStringLiteral("c")}));
+    EXPECT_EQ(parts[0].Relation, QStringLiteral("+"));
+    EXPECT_EQ(parts[1].Relation, QStringLiteral("~"));
+    ParseCssSelector(QStringLiteral("  "), parts);
+    EXPECT_TRUE(parts.isEmpty());
+}
