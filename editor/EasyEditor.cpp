@@ -538,6 +538,11 @@ void TCustomEasyEdit::EditSourceChanged()
     FSearchRect = TRect{};
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
+    if (FWordWrap) {
+        FWrapLine = -1;
+        FWindowLine = 0;
+        RebuildWrap(0, INT_MAX, false);
+    }
     tellSourceWhatToKeep();
     bindMacroReplay();
     updateScrollBars();
@@ -563,6 +568,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
+    if (edit || (st & csVisibleChanged))
+        rewrapAfterEdit(); // EasyEditorWrap.cpp
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
         const int last = std::max(0, LineCount() - VisibleLineCount());
@@ -696,8 +703,12 @@ void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
     if (value == FOptions)
         return;
     const int oldGutter = FGutter->GetWidth();
+    const bool marginWrap = FOptions.has(TEasyEditorOption::eoBreakWordsAtMargin) !=
+                            value.has(TEasyEditorOption::eoBreakWordsAtMargin);
     FOptions = value;
     tellSourceWhatToKeep();
+    if (marginWrap)
+        rewrapKeepingTop(); // EasyEditorWrap.cpp
     updateScrollBars();
     recomputeLineNumberWidth();
     if (FGutter->GetWidth() != oldGutter) {
@@ -781,6 +792,7 @@ void TCustomEasyEdit::DoFontChange()
 {
     FPainter->FontChanged();
     recomputeLineNumberWidth(true);
+    rewrapKeepingTop(); // EasyEditorWrap.cpp
     updateScrollBars();
     invalidateAll();
 }
@@ -1075,6 +1087,16 @@ QRect TCustomEasyEdit::TextRect() const
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 {
+    if (FWordWrap) {
+        const int cw = charWidth(), lh = rowHeight();
+        const int row = RowOfPoint(textPoint, FLineEnd.FPos);
+        const QPoint start = PointOfRow(row);
+        const int x = textPoint.x() == MaxInt
+                          ? MaxInt
+                          : TextRect().x() +
+                                (textPoint.x() - (start.y() == textPoint.y() ? start.x() : 0)) * cw;
+        return QPoint(x, textPoint.y() == MaxInt ? MaxInt : (row - FWindowLine) * lh);
+    }
     const QPoint p = FPainter->TextToPixelPoint(textPoint, QPoint(FWindowChar, FWindowLine), false,
                                                 FLineEnd.FPos);
     const int x = p.x() == MaxInt ? MaxInt : p.x() - FWindowChar * charWidth() + TextRect().x();
@@ -1083,6 +1105,14 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 {
+    if (FWordWrap) {
+        const int cw = std::max(1, charWidth()), lh = std::max(1, rowHeight());
+        const int row = FWindowLine + std::max(0, pixel.y()) / lh;
+        const int rel = std::max(0, pixel.x() - TextRect().x());
+        QPoint p = PointOfRow(row, rel / cw + (rel % cw > cw / 2 ? 1 : 0));
+        p.setX(std::min(p.x(), lineEndOfRow(row)));
+        return p;
+    }
     const int x = pixel.x() - TextRect().x() + FWindowChar * charWidth();
     return FPainter->PixelToTextPoint(QPoint(x, pixel.y()), QPoint(0, FWindowLine), MaxInt, false,
                                       false, false, false);
@@ -1090,7 +1120,8 @@ QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 
 void TCustomEasyEdit::SetWindowLine(int value)
 {
-    value = std::max(0, std::min(value, std::max(0, LineCount() - 1)));
+    value = std::max(
+        0, std::min(value, std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1)));
     if (value == FWindowLine)
         return;
     FWindowLine = value;
@@ -1098,7 +1129,8 @@ void TCustomEasyEdit::SetWindowLine(int value)
     verticalScrollBar()->setValue(value);
     FInScrollUpdate = false;
     if (Parser())
-        SourceApi::ParseTo(EditSource(), value + VisibleLineCount() + 100);
+        SourceApi::ParseTo(EditSource(),
+                           (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
     invalidateAll();
     if (OnScroll)
         OnScroll(this, true, 0);
@@ -1106,7 +1138,7 @@ void TCustomEasyEdit::SetWindowLine(int value)
 
 void TCustomEasyEdit::SetWindowChar(int value)
 {
-    value = std::max(0, value);
+    value = FWordWrap ? 0 : std::max(0, value);
     if (value == FWindowChar)
         return;
     FWindowChar = value;
@@ -1127,7 +1159,8 @@ void TCustomEasyEdit::updateScrollBars()
 {
     FInScrollUpdate = true;
     QScrollBar *v = verticalScrollBar();
-    v->setRange(0, std::max(0, LineCount() - (FHideScrollBars ? VisibleLineCount() : 1)));
+    const int rowCount = FWordWrap ? DisplayRowCount() : LineCount();
+    v->setRange(0, std::max(0, rowCount - (FHideScrollBars ? VisibleLineCount() : 1)));
     v->setPageStep(std::max(1, VisibleLineCount()));
     v->setValue(FWindowLine);
     QScrollBar *h = horizontalScrollBar();
@@ -1148,6 +1181,8 @@ void TCustomEasyEdit::scrollContentsBy(int, int)
 void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (FWordWrap && event->size().width() != event->oldSize().width())
+        rewrapKeepingTop(); // EasyEditorWrap.cpp
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
@@ -1160,12 +1195,11 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
     if (toLine < fromLine)
         std::swap(fromLine, toLine);
     const int lh = rowHeight();
-    const int top = (PaintRealToVisibleLine(fromLine) - PaintRealToVisibleLine(FWindowLine)) * lh;
-    const long long bottom = toLine == MaxInt
-                                 ? viewport()->height()
-                                 : (long long)(PaintRealToVisibleLine(toLine) -
-                                               PaintRealToVisibleLine(FWindowLine) + 1) *
-                                       lh;
+    const int top = (RowOfPoint(QPoint(0, fromLine), false) - TopRow()) * lh;
+    const long long bottom =
+        toLine == MaxInt
+            ? viewport()->height()
+            : (long long)(RowOfPoint(QPoint(MaxInt, toLine), true) - TopRow() + 1) * lh;
     const int t = std::max(0, top);
     const int b = int(std::min<long long>(bottom, viewport()->height()));
     if (b > t)
@@ -1305,7 +1339,11 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     FPainter->SetCurPainterRecord(rec.get());
     const int colX = text.x() - FWindowChar * cw;
     const TColor bg = PaintBackgroundColor();
-    for (int r = area.top() / lh; r < rows; ++r) {
+    if (FWordWrap) {
+        FPainter->SetCurPainterRecord(nullptr);
+        paintWrappedRows(p, area, text); // EasyEditorWrap.cpp
+    }
+    for (int r = area.top() / lh; r < rows && !FWordWrap; ++r) {
         const int line = PaintVisibleToRealLine(firstRow + r);
         const QRect rowRect(colX, r * lh, text.right() + 1 - colX, lh);
         if (line >= count || line < 0) {
