@@ -562,6 +562,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         // view follows text edits with its stored positions and selection.
         if (op->Operation == oprUpdateBlock && op->HasBlock)
             followBlockUpdate(SourceApi::BlockUpdate(*op));
+        else if (op->Operation == oprNavigate && FWordWrap && !FSkipNavigate && IsActiveEdit())
+            wrapNavigate(*op); // EasyEditorWrap.cpp
         return;
     }
 
@@ -897,6 +899,9 @@ bool TCustomEasyEdit::SettingsQuery(TEasySettingsQuery q) const
 
 void TCustomEasyEdit::SettingsAction(TEasySettingsAction a)
 {
+    // Rows that break at the margin follow it.
+    if (FWordWrap && WrapWidth() > 0 && std::max(FMargin->Position(), 1) != FWrapWidthUsed)
+        rewrapKeepingTop();
     switch (a) {
     case TEasySettingsAction::Repaint:
     case TEasySettingsAction::RepaintMinimap:
@@ -1071,8 +1076,10 @@ void TCustomEasyEdit::recomputeLineNumberWidth(bool force)
     FGutter->SetLineNumbersOnGutter(
         FLineNumbers->Visible() &&
         FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter));
-    if (old != FLineNumberWidth)
+    if (old != FLineNumberWidth) {
+        rewrapKeepingTop(); // the text area's width changed
         invalidateAll();
+    }
 }
 
 QRect TCustomEasyEdit::TextRect() const

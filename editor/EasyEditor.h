@@ -545,6 +545,8 @@ private:
     void navRowStart();
     void navRowEnd(bool raw);
     void rewrapAfterEdit();
+    // Under word wrap a move past the end of a full last row goes on to the next line.
+    void wrapNavigate(TEasyOperationRec &op);
     void rewrapKeepingTop();
 
     mutable TEasyWrapList FWrapList;

@@ -353,6 +353,30 @@ void TCustomEasyEdit::moveCaretByRows(int deltaY)
     FSkipNavigate = false;
 }
 
+void TCustomEasyEdit::wrapNavigate(TEasyOperationRec &op)
+{
+    const QPoint caret = CurrentPosition();
+    const QPoint target = caret + op.Pt;
+    const int lastLine = LineCount() - 1;
+    int start = 0;
+    if (target.y() <= lastLine) {
+        const int index = wrapRowIndex(target, FLineEnd.FPos);
+        if (index >= 0) {
+            if (FWrapList[index].EndChar != INT_MAX)
+                return; // a broken row: the caret moves within the line
+            start = FWrapList[index].StartChar;
+        }
+    }
+    if (FWrapWidthUsed <= 0 || target.x() - start <= FWrapWidthUsed)
+        return;
+    if (target.y() >= lastLine) {
+        op.Pt.setX(0);
+    } else {
+        op.Pt.setX(-caret.x()); // the start of the next line, whatever the step
+        op.Pt.setY(op.Pt.y() + 1);
+    }
+}
+
 void TCustomEasyEdit::navRowStart()
 {
     FVertNavigateFlag = false;

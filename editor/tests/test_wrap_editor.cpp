@@ -199,3 +199,51 @@ TEST(WrapEditor, ResizingRewrapsAndKeepsTheTopLine)
     EXPECT_GT(w.E.DisplayRowCount(), before);
     EXPECT_EQ(w.E.PointOfRow(w.E.WindowLine()), QPoint(0, 100));
 }
+
+TEST(WrapEditor, RowsArePaintedFromTheLeftOfTheTextArea)
+{
+    Wrap w("aaaa bbbb cccc dddd");
+    w.E.SetWordWrap(true);
+    const QImage img = w.E.Render();
+    const int lh = w.E.Painter().GetDefaultLineHeight();
+    const int cw = w.E.Painter().GetDefaultCharWidth();
+    const int left = w.E.TextRect().x();
+    auto inked = [&](int row, int fromCol, int toCol) {
+        for (int y = row * lh; y < (row + 1) * lh; ++y)
+            for (int x = left + fromCol * cw; x < left + toCol * cw; ++x)
+                if (QColor(img.pixel(x, y)).lightness() < 100)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(0, 0, 4));    // "aaaa"
+    EXPECT_FALSE(inked(0, 10, 19)); // "cccc dddd" is not drawn on the first row
+    EXPECT_TRUE(inked(1, 0, 4));    // "cccc" starts the second row
+    EXPECT_FALSE(inked(2, 0, 10));
+}
+
+TEST(WrapEditor, RightPastAFullLastRowGoesToTheNextLine)
+{
+    // "abcdefghij" fills its row exactly; the caret may still go past line ends.
+    Wrap w("abcdefghij\nnext\nabcdefghij");
+    w.E.SetSourceOptions(w.E.SourceOptions() | srBeyondEol);
+    w.E.SetWordWrap(true);
+    w.at(10, 0);
+    w.key(Qt::Key_Right);
+    EXPECT_EQ(w.caret(), QPoint(0, 1));
+    // On the last line there is no next line: the caret stays.
+    w.at(10, 2);
+    w.key(Qt::Key_Right);
+    EXPECT_EQ(w.caret(), QPoint(10, 2));
+    // A row with room left lets the caret past the line end as usual.
+    w.at(4, 1);
+    w.key(Qt::Key_Right);
+    EXPECT_EQ(w.caret(), QPoint(5, 1));
+}
+
+TEST(WrapEditor, MovingTheMarginRewraps)
+{
+    Wrap w("abcdefghijklmnopqrstuvw");
+    w.E.SetWordWrap(true);
+    w.E.Margin().SetPosition(5);
+    EXPECT_EQ(w.rowsOf(0), Rows({{0, 5}, {5, 10}, {10, 15}, {15, 20}, {20, -1}}));
+}
