@@ -1315,10 +1315,10 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     const int lh = rowHeight(), cw = charWidth();
     const QRect text = TextRect();
     const int count = LineCount();
-    const int firstRow = PaintRealToVisibleLine(FWindowLine);
+    const int firstRow = TopRow();
     const int rows = area.bottom() / lh + 1;
     if (Parser() || SourceApi::LiveSpellActive(EditSource()))
-        SourceApi::ParseTo(EditSource(), PaintVisibleToRealLine(firstRow + rows));
+        SourceApi::ParseTo(EditSource(), PointOfRow(firstRow + rows).y());
 
     paintGutter(p, area, firstRow, firstRow + rows);
 
@@ -1412,10 +1412,14 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         auto &painter = static_cast<TEasyPainter &>(*FPainter);
         const QColor numberColor = toQColor(FLineNumbers->Color());
         for (int r = firstRow; r < lastRow; ++r) {
-            const int line = PaintVisibleToRealLine(r);
+            // A wrapped line is numbered on its first row only.
+            const QPoint start = PointOfRow(r);
+            const int line = start.y();
             if (line >= count &&
                 !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
                 break;
+            if (start.x() != 0)
+                continue;
             const QString n = QString::number(line + 1 + FLineNumbers->StartFrom());
             const int y = (r - firstRow) * lh;
             int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
@@ -1427,9 +1431,12 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
     // Line-style images on the gutter.
     if (gw > 0) {
         for (int r = firstRow; r < lastRow; ++r) {
-            const int line = PaintVisibleToRealLine(r);
+            const QPoint start = PointOfRow(r);
+            const int line = start.y();
             if (line >= count)
                 break;
+            if (start.x() != 0)
+                continue;
             const int st = PaintLineStyle(line);
             if (st < 0 || st >= FLineStyles->Count())
                 continue;

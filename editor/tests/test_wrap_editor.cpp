@@ -247,3 +247,23 @@ TEST(WrapEditor, MovingTheMarginRewraps)
     w.E.Margin().SetPosition(5);
     EXPECT_EQ(w.rowsOf(0), Rows({{0, 5}, {5, 10}, {10, 15}, {15, 20}, {20, -1}}));
 }
+
+TEST(WrapEditor, LineNumbersStandOnTheFirstRowOfEachLine)
+{
+    Wrap w("aaaa bbbb cccc dddd\nx");
+    w.E.LineNumbers().SetVisible(true);
+    w.E.SetWordWrap(true);
+    const QImage img = w.E.Render();
+    const int lh = w.E.Painter().GetDefaultLineHeight();
+    const int from = w.E.Gutter().GetWidth(), to = from + w.E.LineNumberWidth();
+    auto numbered = [&](int row) {
+        for (int y = row * lh; y < (row + 1) * lh; ++y)
+            for (int x = from; x < to; ++x)
+                if (QColor(img.pixel(x, y)).lightness() < 100)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(numbered(0));
+    EXPECT_FALSE(numbered(1)); // the continuation row
+    EXPECT_TRUE(numbered(2));  // line 2
+}
