@@ -539,6 +539,11 @@ void TCustomEasyEdit::EditSourceChanged()
     FSearchRect = TRect{};
     FPainter->FontChanged();
     IndentPainter().EditorSourceChanged();
+    if (FWordWrap) {
+        FWrapLine = -1;
+        FWindowLine = 0;
+        RebuildWrap(0, INT_MAX, false);
+    }
     tellSourceWhatToKeep();
     bindMacroReplay();
     updateScrollBars();
@@ -558,12 +563,16 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         // view follows text edits with its stored positions and selection.
         if (op->Operation == oprUpdateBlock && op->HasBlock)
             followBlockUpdate(SourceApi::BlockUpdate(*op));
+        else if (op->Operation == oprNavigate && FWordWrap && !FSkipNavigate && IsActiveEdit())
+            wrapNavigate(*op); // EasyEditorWrap.cpp
         return;
     }
 
     FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
+    if (edit || (st & csVisibleChanged))
+        rewrapAfterEdit(); // EasyEditorWrap.cpp
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
         const int last = std::max(0, LineCount() - VisibleLineCount());
@@ -705,8 +714,12 @@ void TCustomEasyEdit::SetOptions(TEasyEditorOptions value)
     if (value == FOptions)
         return;
     const int oldGutter = FGutter->GetWidth();
+    const bool marginWrap = FOptions.has(TEasyEditorOption::eoBreakWordsAtMargin) !=
+                            value.has(TEasyEditorOption::eoBreakWordsAtMargin);
     FOptions = value;
     tellSourceWhatToKeep();
+    if (marginWrap)
+        rewrapKeepingTop(); // EasyEditorWrap.cpp
     updateScrollBars();
     recomputeLineNumberWidth();
     if (FGutter->GetWidth() != oldGutter) {
@@ -790,6 +803,7 @@ void TCustomEasyEdit::DoFontChange()
 {
     FPainter->FontChanged();
     recomputeLineNumberWidth(true);
+    rewrapKeepingTop(); // EasyEditorWrap.cpp
     updateScrollBars();
     invalidateAll();
 }
@@ -894,6 +908,9 @@ bool TCustomEasyEdit::SettingsQuery(TEasySettingsQuery q) const
 
 void TCustomEasyEdit::SettingsAction(TEasySettingsAction a)
 {
+    // Rows that break at the margin follow it.
+    if (FWordWrap && WrapWidth() > 0 && std::max(FMargin->Position(), 1) != FWrapWidthUsed)
+        rewrapKeepingTop();
     switch (a) {
     case TEasySettingsAction::Repaint:
     case TEasySettingsAction::RepaintMinimap:
@@ -1068,8 +1085,10 @@ void TCustomEasyEdit::recomputeLineNumberWidth(bool force)
     FGutter->SetLineNumbersOnGutter(
         FLineNumbers->Visible() &&
         FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter));
-    if (old != FLineNumberWidth)
+    if (old != FLineNumberWidth) {
+        rewrapKeepingTop(); // the text area's width changed
         invalidateAll();
+    }
 }
 
 QRect TCustomEasyEdit::TextRect() const
@@ -1085,6 +1104,16 @@ QRect TCustomEasyEdit::TextRect() const
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 {
+    if (FWordWrap) {
+        const int cw = charWidth(), lh = rowHeight();
+        const int row = RowOfPoint(textPoint, FLineEnd.FPos);
+        const QPoint start = PointOfRow(row);
+        const int x = textPoint.x() == MaxInt
+                          ? MaxInt
+                          : TextRect().x() +
+                                (textPoint.x() - (start.y() == textPoint.y() ? start.x() : 0)) * cw;
+        return QPoint(x, textPoint.y() == MaxInt ? MaxInt : (row - FWindowLine) * lh);
+    }
     const QPoint p = FPainter->TextToPixelPoint(textPoint, QPoint(FWindowChar, FWindowLine), false,
                                                 FLineEnd.FPos);
     const int x = p.x() == MaxInt ? MaxInt : p.x() - FWindowChar * charWidth() + TextRect().x();
@@ -1093,6 +1122,14 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 {
+    if (FWordWrap) {
+        const int cw = std::max(1, charWidth()), lh = std::max(1, rowHeight());
+        const int row = FWindowLine + std::max(0, pixel.y()) / lh;
+        const int rel = std::max(0, pixel.x() - TextRect().x());
+        QPoint p = PointOfRow(row, rel / cw + (rel % cw > cw / 2 ? 1 : 0));
+        p.setX(std::min(p.x(), lineEndOfRow(row)));
+        return p;
+    }
     const int x = pixel.x() - TextRect().x() + FWindowChar * charWidth();
     return FPainter->PixelToTextPoint(QPoint(x, pixel.y()), QPoint(0, FWindowLine), MaxInt, false,
                                       false, false, false);
@@ -1100,7 +1137,8 @@ QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 
 void TCustomEasyEdit::SetWindowLine(int value)
 {
-    value = std::max(0, std::min(value, std::max(0, LineCount() - 1)));
+    value = std::max(
+        0, std::min(value, std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1)));
     if (value == FWindowLine)
         return;
     FWindowLine = value;
@@ -1108,7 +1146,8 @@ void TCustomEasyEdit::SetWindowLine(int value)
     verticalScrollBar()->setValue(value);
     FInScrollUpdate = false;
     if (Parser())
-        SourceApi::ParseTo(EditSource(), value + VisibleLineCount() + 100);
+        SourceApi::ParseTo(EditSource(),
+                           (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
     invalidateAll();
     if (OnScroll)
         OnScroll(this, true, 0);
@@ -1116,7 +1155,7 @@ void TCustomEasyEdit::SetWindowLine(int value)
 
 void TCustomEasyEdit::SetWindowChar(int value)
 {
-    value = std::max(0, value);
+    value = FWordWrap ? 0 : std::max(0, value);
     if (value == FWindowChar)
         return;
     FWindowChar = value;
@@ -1137,7 +1176,8 @@ void TCustomEasyEdit::updateScrollBars()
 {
     FInScrollUpdate = true;
     QScrollBar *v = verticalScrollBar();
-    v->setRange(0, std::max(0, LineCount() - (FHideScrollBars ? VisibleLineCount() : 1)));
+    const int rowCount = FWordWrap ? DisplayRowCount() : LineCount();
+    v->setRange(0, std::max(0, rowCount - (FHideScrollBars ? VisibleLineCount() : 1)));
     v->setPageStep(std::max(1, VisibleLineCount()));
     v->setValue(FWindowLine);
     QScrollBar *h = horizontalScrollBar();
@@ -1158,6 +1198,8 @@ void TCustomEasyEdit::scrollContentsBy(int, int)
 void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (FWordWrap && event->size().width() != event->oldSize().width())
+        rewrapKeepingTop(); // EasyEditorWrap.cpp
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
@@ -1170,12 +1212,11 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
     if (toLine < fromLine)
         std::swap(fromLine, toLine);
     const int lh = rowHeight();
-    const int top = (PaintRealToVisibleLine(fromLine) - PaintRealToVisibleLine(FWindowLine)) * lh;
-    const long long bottom = toLine == MaxInt
-                                 ? viewport()->height()
-                                 : (long long)(PaintRealToVisibleLine(toLine) -
-                                               PaintRealToVisibleLine(FWindowLine) + 1) *
-                                       lh;
+    const int top = (RowOfPoint(QPoint(0, fromLine), false) - TopRow()) * lh;
+    const long long bottom =
+        toLine == MaxInt
+            ? viewport()->height()
+            : (long long)(RowOfPoint(QPoint(MaxInt, toLine), true) - TopRow() + 1) * lh;
     InvalidateMinimapLines(fromLine, toLine);
     const int t = std::max(0, top);
     const int b = int(std::min<long long>(bottom, viewport()->height()));
@@ -1274,10 +1315,10 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     const int lh = rowHeight(), cw = charWidth();
     const QRect text = TextRect();
     const int count = LineCount();
-    const int firstRow = PaintRealToVisibleLine(FWindowLine);
+    const int firstRow = TopRow();
     const int rows = area.bottom() / lh + 1;
     if (Parser() || SourceApi::LiveSpellActive(EditSource()))
-        SourceApi::ParseTo(EditSource(), PaintVisibleToRealLine(firstRow + rows));
+        SourceApi::ParseTo(EditSource(), PointOfRow(firstRow + rows).y());
 
     paintGutter(p, area, firstRow, firstRow + rows);
 
@@ -1305,7 +1346,11 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     FPainter->SetCurPainterRecord(rec.get());
     const int colX = text.x() - FWindowChar * cw;
     const TColor bg = PaintBackgroundColor();
-    for (int r = area.top() / lh; r < rows; ++r) {
+    if (FWordWrap) {
+        FPainter->SetCurPainterRecord(nullptr);
+        paintWrappedRows(p, area, text); // EasyEditorWrap.cpp
+    }
+    for (int r = area.top() / lh; r < rows && !FWordWrap; ++r) {
         const int line = PaintVisibleToRealLine(firstRow + r);
         const QRect rowRect(colX, r * lh, text.right() + 1 - colX, lh);
         if (line >= count || line < 0) {
@@ -1367,10 +1412,14 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         auto &painter = static_cast<TEasyPainter &>(*FPainter);
         const QColor numberColor = toQColor(FLineNumbers->Color());
         for (int r = firstRow; r < lastRow; ++r) {
-            const int line = PaintVisibleToRealLine(r);
+            // A wrapped line is numbered on its first row only.
+            const QPoint start = PointOfRow(r);
+            const int line = start.y();
             if (line >= count &&
                 !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
                 break;
+            if (start.x() != 0)
+                continue;
             const QString n = QString::number(line + 1 + FLineNumbers->StartFrom());
             const int y = (r - firstRow) * lh;
             int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
@@ -1382,9 +1431,12 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
     // Line-style images on the gutter.
     if (gw > 0) {
         for (int r = firstRow; r < lastRow; ++r) {
-            const int line = PaintVisibleToRealLine(r);
+            const QPoint start = PointOfRow(r);
+            const int line = start.y();
             if (line >= count)
                 break;
+            if (start.x() != 0)
+                continue;
             const int st = PaintLineStyle(line);
             if (st < 0 || st >= FLineStyles->Count())
                 continue;

@@ -16,6 +16,7 @@
 #include "editor/EasySettings.h"
 #include "editor/EasyTemplates.h"
 #include "editor/EasyRuler.h"
+#include "editor/EasyWrap.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -960,6 +961,53 @@ private:
     QTimer FAutoCompleteTimer;
     QTimer FHintTimer;
     // ==== end of auto-complete, popup list, code templates and hints ==================
+
+    // ==== Word wrap and display rows (EasyEditorWrap.cpp) ============================
+public:
+    // Switches wrapped rows on or off; the document line at the top stays at the top.
+    void SetWordWrap(bool value);
+    // Rewraps lines fromLine..toLine (INT_MAX: to the end); true when the rows changed.
+    bool RebuildWrap(int fromLine, int toLine, bool notify);
+    // pos (1-based) becomes the start of the next row of text, or INT_MAX when the rest fits.
+    void FindWrapPos(int line, const QString &text, int &pos);
+    // The wrap width in pixels when it is the margin's, else 0 (the text area's width).
+    int WrapWidth() const;
+    // The rows as shown: one string per row under word wrap, else the lines.
+    void GetWrapLines(QStringList &rows);
+    TEasyWrapList &WrapList() { return FWrapList; }
+    // Display rows: wrapped rows under word wrap, else lines less those folded away.
+    // lineEnd: a point at a wrap position means the end of the upper row.
+    int RowOfPoint(QPoint pt, bool lineEnd) const;
+    // The text point of column col of display row row.
+    QPoint PointOfRow(int row, int col = 0) const;
+    int TopRow() const;
+    void SetTopRow(int row);
+
+protected:
+    virtual void AddWrapItem(int line, int startChar, int endChar);
+    virtual void LineWrapped(int line) { (void)line; }
+    void AfterRewrap(bool whole);
+
+private:
+    // The row that holds pt, or -1 outside the document.
+    int wrapRowIndex(QPoint pt, bool lineEnd) const;
+    int wrapColumns();
+    // The last column the caret may take on a row: a broken row's end, else no limit.
+    int lineEndOfRow(int row) const;
+    void paintWrappedRows(QPainter &p, const QRect &area, const QRect &text);
+    void moveCaretByRows(int deltaY);
+    void navRowStart();
+    void navRowEnd(bool raw);
+    void rewrapAfterEdit();
+    // Under word wrap a move past the end of a full last row goes on to the next line.
+    void wrapNavigate(TEasyOperationRec &op);
+    void rewrapKeepingTop();
+
+    mutable TEasyWrapList FWrapList;
+    int FWrapLine = -1; // the last line wrapped so far
+    bool FInWordWrapUpdate = false;
+    int FWrapWidthUsed = -1; // the row width in columns the rows were built for
+    // ==== end of word wrap and display rows ==========================================
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

@@ -53,6 +53,8 @@ int TCustomEasyEdit::lineEndColumn(int line, bool keepTrailing) const
 int TCustomEasyEdit::DisplayRowCount() const
 {
     const TCustomEasyEditSource *s = EditSource();
+    if (FWordWrap)
+        return std::max(0, FWrapList.Count() - FWrapList.GetHiddenCount());
     int n = s->Strings().Count();
     if (s->Options() & srAllowHiddenLines)
         n -= s->Strings().InvisibleCount();
@@ -119,11 +121,17 @@ void TCustomEasyEdit::Navigate(std::uint8_t code)
             navWordRight();
         break;
     case kcLineStart:
-        navLineStart();
+        if (FWordWrap)
+            navRowStart();
+        else
+            navLineStart();
         break;
     case kcLineEnd:
     case kcLineEndRaw:
-        navLineEnd(code == kcLineEndRaw);
+        if (FWordWrap)
+            navRowEnd(code == kcLineEndRaw);
+        else
+            navLineEnd(code == kcLineEndRaw);
         break;
     case kcDocumentStart:
     case kcDocumentEnd: {
@@ -139,10 +147,15 @@ void TCustomEasyEdit::Navigate(std::uint8_t code)
     }
     case kcWindowTop:
     case kcWindowBottom: {
-        int row = PaintRealToVisibleLine(FWindowLine);
+        int row = TopRow();
         if (code == kcWindowBottom)
             row = std::min(row + std::max(1, RowsShown()) - 1, std::max(0, DisplayRowCount() - 1));
-        s->JumpTo(caret.x(), PaintVisibleToRealLine(row));
+        if (FWordWrap) {
+            const QPoint to = PointOfRow(row);
+            s->JumpTo(to.x(), to.y());
+        } else {
+            s->JumpTo(caret.x(), PaintVisibleToRealLine(row));
+        }
         break;
     }
     case kcGotoBlockStart:
@@ -177,6 +190,10 @@ void TCustomEasyEdit::MoveCaretBy(int deltaX, int deltaY)
     if (deltaX != 0) {
         FVertNavigateFlag = false;
         s->JumpTo(caret.x() + deltaX, caret.y() + deltaY);
+        return;
+    }
+    if (FWordWrap) {
+        moveCaretByRows(deltaY);
         return;
     }
     const bool folding = s->Options() & srAllowHiddenLines;
@@ -413,6 +430,8 @@ bool TCustomEasyEdit::PageMove(bool up)
     const int cw = std::max(1, charWidth());
     auto caretPixel = [&]() {
         const QPoint c = CurrentPosition();
+        if (FWordWrap)
+            return TextToPixelPoint(c);
         return QPoint(TextRect().x() + (c.x() - FWindowChar) * cw,
                       (PaintRealToVisibleLine(c.y()) - PaintRealToVisibleLine(FWindowLine)) * lh);
     };
@@ -424,21 +443,28 @@ bool TCustomEasyEdit::PageMove(bool up)
     if (!FStorePageFlag)
         FStorePosition = px;
     const int step = std::max(1, RowsShown() - 1);
-    const int top = PaintRealToVisibleLine(FWindowLine);
+    const int top = TopRow();
     const int newTop = up ? top - step : top + step;
     const int lastRow = std::max(0, DisplayRowCount() - 1);
     const int oldLine = FWindowLine, oldChar = FWindowChar;
     {
         SourceUpdate u(s, oprNavigate);
         FDisableUpdate = true;
-        SetWindowLine(PaintVisibleToRealLine(std::clamp(newTop, 0, lastRow)));
+        SetTopRow(std::clamp(newTop, 0, lastRow));
         FDisableUpdate = false;
         const QPoint caret = CurrentPosition();
-        if (newTop < 0) {
+        if (newTop < 0 && FWordWrap) {
+            const QPoint to = PointOfRow(0, rowPixelToChar(FStorePosition.x(), 0));
+            s->JumpTo(std::min(to.x(), lineEndOfRow(0)), 0);
+        } else if (newTop < 0) {
             s->JumpTo(caret.x(), 0);
         } else if (!up && newTop >= lastRow) {
             const int last = std::max(0, s->Strings().Count() - 1);
             s->JumpTo(caret.x(), last);
+        } else if (FWordWrap) {
+            const int row = std::min(TopRow() + FStorePosition.y() / lh, lastRow);
+            const QPoint to = PointOfRow(row, rowPixelToChar(FStorePosition.x(), 0));
+            s->JumpTo(std::min(to.x(), lineEndOfRow(row)), to.y());
         } else {
             const int row =
                 std::min(PaintRealToVisibleLine(FWindowLine) + FStorePosition.y() / lh, lastRow);
@@ -456,12 +482,14 @@ void TCustomEasyEdit::EnsureVisible(QPoint pt)
 {
     FStorePageFlag = false;
     const int rows = std::max(1, RowsShown());
-    const int row = PaintRealToVisibleLine(pt.y());
-    const int top = PaintRealToVisibleLine(FWindowLine);
+    const int row = RowOfPoint(pt, FLineEnd.FPos);
+    const int top = TopRow();
     if (row < top)
-        SetWindowLine(PaintVisibleToRealLine(row));
+        SetTopRow(row);
     else if (row > top + rows - 1)
-        SetWindowLine(PaintVisibleToRealLine(row - rows + 1));
+        SetTopRow(row - rows + 1);
+    if (FWordWrap)
+        return; // nothing to scroll sideways
 
     // Ordinary caret moves scroll five columns past the minimum, so that typing at the
     // edge does not scroll on every key; moves while selecting scroll exactly enough.
@@ -496,8 +524,8 @@ void TCustomEasyEdit::EnsureVisible(QPoint pt)
 
 bool TCustomEasyEdit::IsCaretLineVisible() const
 {
-    const int row = PaintRealToVisibleLine(CurrentPosition().y());
-    const int top = PaintRealToVisibleLine(FWindowLine);
+    const int row = RowOfPoint(CurrentPosition(), FLineEnd.FPos);
+    const int top = TopRow();
     return row >= top && row <= top + std::max(1, RowsShown()) - 1;
 }
 
@@ -507,16 +535,15 @@ void TCustomEasyEdit::CenterCurrentLine(bool checkVisible)
     EnsureCaretVisible();
     if (checkVisible && wasVisible)
         return;
-    const int row = PaintRealToVisibleLine(CurrentPosition().y());
-    const int top = std::max(0, row - (std::max(1, RowsShown()) - 1) / 2);
-    SetWindowLine(PaintVisibleToRealLine(top));
+    const int row = RowOfPoint(CurrentPosition(), FLineEnd.FPos);
+    SetTopRow(std::max(0, row - (std::max(1, RowsShown()) - 1) / 2));
 }
 
 void TCustomEasyEdit::ScrollVert(int code, int pos)
 {
     if (FInScrollUpdate)
         return;
-    const int top = PaintRealToVisibleLine(FWindowLine);
+    const int top = TopRow();
     const int maxTop = std::max(0, DisplayRowCount() - 1);
     const int rows = std::max(1, RowsShown());
     int v = top;
@@ -549,7 +576,7 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
     default:
         return;
     }
-    SetWindowLine(PaintVisibleToRealLine(std::clamp(v, 0, maxTop)));
+    SetTopRow(std::clamp(v, 0, maxTop));
 }
 
 void TCustomEasyEdit::ScrollHorz(int code, int pos)

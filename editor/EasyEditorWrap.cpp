@@ -1,0 +1,415 @@
+// Word wrap: the rows a view shows for its lines, their upkeep as text and size change,
+// and the conversions between text points and display rows.
+
+#include "editor/EasyEditor.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+namespace editor {
+
+// ---------------------------------------------------------------------------
+// Rows
+
+int TCustomEasyEdit::WrapWidth() const
+{
+    if (FOptions.has(TEasyEditorOption::eoBreakWordsAtMargin))
+        return std::max(FMargin->Position(), 1) * std::max(1, FPainter->GetDefaultCharWidth());
+    return 0;
+}
+
+int TCustomEasyEdit::wrapColumns()
+{
+    const int w = WrapWidth();
+    FPainter->InitWordWrap(w > 0 ? w : TextRect().width());
+    return std::max(1, FPainter->GetWrapLenForLine(0));
+}
+
+void TCustomEasyEdit::FindWrapPos(int line, const QString &text, int &pos)
+{
+    const int len = int(text.size());
+    const int n = std::max(1, FPainter->GetWrapLenForLine(line));
+    if (len - pos + 1 <= n) {
+        pos = INT_MAX;
+        return;
+    }
+    const TCharSet &delims = EditSource()->Delimiters();
+    int k = pos + n - 1;
+    for (int i = k; i >= pos; --i) {
+        const QChar c = text[i - 1];
+        if (delims.Contains(c)) {
+            k = i;
+            break;
+        }
+        // An object starts the next row rather than being cut from its text.
+        if (i > pos && c.unicode() == 1) {
+            k = i - 1;
+            break;
+        }
+    }
+    pos = k + 1;
+    if (pos > len)
+        pos = INT_MAX;
+}
+
+void TCustomEasyEdit::AddWrapItem(int line, int startChar, int endChar)
+{
+    TEasyWrapRow row;
+    row.Line = line;
+    row.StartChar = startChar;
+    row.EndChar = endChar;
+    const TCustomEasyEditSource *s = EditSource();
+    row.Hidden = (s->Options() & srAllowHiddenLines) && !s->Strings().GetLineVisible(line);
+    if (row.Hidden)
+        FWrapList.SetAnyLineHidden(true);
+    FWrapList.Add(row);
+}
+
+bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
+{
+    const int count = LineCount();
+    if (fromLine < 0 || (fromLine >= count && !(fromLine == 0 && count == 0)))
+        return false;
+    fromLine = std::min(fromLine, FWrapLine + 1);
+    const bool variable = HasVariableMetrics();
+    if (!FWordWrap && !variable) {
+        FWrapList.ClearList();
+        FWrapLine = -1;
+        FInWordWrapUpdate = true;
+        AfterRewrap(false);
+        FInWordWrapUpdate = false;
+        return false;
+    }
+    if (Parser())
+        EditSource()->ParseTo(std::min(toLine, count - 1));
+    FInWordWrapUpdate = true;
+    const int before = FWrapList.Count();
+    const bool toEnd = toLine >= count - 1;
+    if (fromLine == 0 && toEnd)
+        FWrapList.ClearList();
+    else
+        FWrapList.ClearLines(fromLine, toEnd ? INT_MAX : toLine);
+    FWrapWidthUsed = wrapColumns();
+    const int last = std::min(toLine, count - 1);
+    // Guards a runaway rebuild; a row always takes at least one character, so this is
+    // far above anything a real document produces.
+    const long long rowLimit = 5LL * count + 256;
+    long long rows = 0;
+    for (int line = fromLine; line <= last; ++line) {
+        const QString text = variable ? EditSource()->Strings()[line] : PaintLineText(line);
+        LineWrapped(line);
+        const int len = int(text.size());
+        if (FWordWrap && len > 0) {
+            int pos = 1;
+            while (pos <= len) {
+                const int start = pos;
+                FindWrapPos(line, text, pos);
+                if (pos != INT_MAX && pos <= start)
+                    pos = start + 1 > len ? INT_MAX : start + 1;
+                AddWrapItem(line, start - 1, pos == INT_MAX ? INT_MAX : pos - 1);
+                ++rows;
+            }
+        } else {
+            AddWrapItem(line, 0, INT_MAX);
+            ++rows;
+        }
+        FWrapLine = line;
+        if (toEnd && rows > rowLimit)
+            break;
+    }
+    if (toEnd && FWrapLine > count - 1)
+        FWrapLine = count - 1;
+    FInWordWrapUpdate = false;
+    const bool changed = !(fromLine == toLine && FWrapList.Count() == before);
+    if (notify)
+        AfterRewrap(fromLine == 0 && toLine == INT_MAX);
+    return changed;
+}
+
+void TCustomEasyEdit::AfterRewrap(bool whole)
+{
+    if (whole) {
+        EditSource()->Strings().SynchronizeHiddenLinesWithWrapList(FWordWrap ? &FWrapList
+                                                                             : nullptr);
+        invalidateAll();
+    }
+    updateScrollBars();
+}
+
+void TCustomEasyEdit::GetWrapLines(QStringList &rows)
+{
+    rows.clear();
+    const int count = LineCount();
+    if (!FWordWrap) {
+        for (int i = 0; i < count; ++i)
+            rows << EditSource()->Strings()[i];
+        return;
+    }
+    if (FWrapLine < count - 1)
+        RebuildWrap(FWrapLine + 1, INT_MAX, false);
+    for (int r = 0; r < FWrapList.Count(); ++r) {
+        const TEasyWrapRow &row = FWrapList[r];
+        const QString t = PaintLineText(row.Line);
+        rows << t.mid(row.StartChar, row.EndChar == INT_MAX ? -1 : row.EndChar - row.StartChar);
+    }
+}
+
+void TCustomEasyEdit::SetWordWrap(bool value)
+{
+    if (value == FWordWrap)
+        return;
+    const int lastLine = std::max(0, LineCount() - 1);
+    int topLine = FWordWrap ? PointOfRow(FWindowLine).y() : FWindowLine;
+    topLine = std::clamp(topLine, 0, lastLine);
+    FWordWrap = value;
+    FWrapLine = -1;
+    RebuildWrap(0, INT_MAX, false);
+    FWindowLine = value ? std::max(0, RowOfPoint(QPoint(0, topLine), false)) : topLine;
+    FWindowChar = 0;
+    FVertNavigateFlag = false;
+    AfterRewrap(true);
+    EnsureCaretVisible();
+}
+
+// Rewraps after an edit: only the changed lines, or everything from the first changed
+// line on when lines came or went (rows name their line, so later rows shift).
+void TCustomEasyEdit::rewrapAfterEdit()
+{
+    if (!FWordWrap)
+        return;
+    TCustomEasyEditSource *s = EditSource();
+    const TEasyEditSourceStates st = s->State();
+    const int first = std::max(0, s->FirstChangedLine());
+    int lastChanged = s->LastChangedLine();
+    const int count = LineCount();
+    if ((st & csCountChanged) || lastChanged < 0 || lastChanged >= count ||
+        FWrapList.Count() == 0) {
+        FWrapLine = std::min(FWrapLine, first - 1);
+        RebuildWrap(std::min(first, std::max(0, count - 1)), INT_MAX, true);
+    } else {
+        if (RebuildWrap(first, lastChanged, false))
+            updateScrollBars();
+    }
+    const int maxTop = std::max(0, DisplayRowCount() - 1);
+    if (FWindowLine > maxTop)
+        FWindowLine = maxTop;
+}
+
+// After a change of the row width the same document line stays at the top.
+void TCustomEasyEdit::rewrapKeepingTop()
+{
+    if (!FWordWrap)
+        return;
+    const int lastLine = std::max(0, LineCount() - 1);
+    const int topLine = std::clamp(PointOfRow(FWindowLine).y(), 0, lastLine);
+    FWrapLine = -1;
+    RebuildWrap(0, INT_MAX, false);
+    FWindowLine = std::max(0, RowOfPoint(QPoint(0, topLine), false));
+    AfterRewrap(true);
+}
+
+// ---------------------------------------------------------------------------
+// Display rows
+
+int TCustomEasyEdit::wrapRowIndex(QPoint pt, bool lineEnd) const
+{
+    return FWrapList.IndexFromPoint(pt, lineEnd).RealIndex;
+}
+
+int TCustomEasyEdit::RowOfPoint(QPoint pt, bool lineEnd) const
+{
+    if (!FWordWrap)
+        return PaintRealToVisibleLine(pt.y());
+    const int count = LineCount();
+    if (pt.y() >= count) // past the end: one row per line
+        return DisplayRowCount() + (pt.y() - count);
+    const QPoint wp = FWrapList.PointToWrapPoint(QPoint(std::max(0, pt.x()), pt.y()), lineEnd);
+    return wp.y();
+}
+
+QPoint TCustomEasyEdit::PointOfRow(int row, int col) const
+{
+    if (!FWordWrap)
+        return QPoint(col, PaintVisibleToRealLine(row));
+    const int rows = DisplayRowCount();
+    if (rows == 0)
+        return QPoint(col, 0);
+    if (row >= rows) {
+        const QPoint last = FWrapList.WrapPointToPoint(QPoint(0, rows - 1));
+        return QPoint(col, last.y() + (row - rows + 1));
+    }
+    return FWrapList.WrapPointToPoint(QPoint(col, std::max(0, row)));
+}
+
+int TCustomEasyEdit::TopRow() const
+{
+    return FWordWrap ? FWindowLine : PaintRealToVisibleLine(FWindowLine);
+}
+
+int TCustomEasyEdit::lineEndOfRow(int row) const
+{
+    if (!FWordWrap || row < 0 || row >= DisplayRowCount())
+        return INT_MAX;
+    const int index = FWrapList.IndexFromWrapPoint(QPoint(0, row));
+    return index >= 0 && index < FWrapList.Count() ? FWrapList[index].EndChar : INT_MAX;
+}
+
+void TCustomEasyEdit::SetTopRow(int row)
+{
+    SetWindowLine(FWordWrap ? row : PaintVisibleToRealLine(row));
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TCustomEasyEdit::paintWrappedRows(QPainter &p, const QRect &area, const QRect &text)
+{
+    const int lh = std::max(1, rowHeight()), cw = std::max(1, charWidth());
+    const int rowCount = DisplayRowCount();
+    const TColor bg = PaintBackgroundColor();
+    auto rec = FPainter->CreatePainterRecord();
+    rec->PageRect = QRect(text.x(), 0, text.width(), viewport()->height());
+    rec->PaintRect = area.intersected(text);
+    rec->LinesRect = text;
+    rec->PageStartLine = PointOfRow(FWindowLine).y();
+    FPainter->InitPainterRecord(*rec);
+    FPainter->SetCurPainterRecord(rec.get());
+    auto *simple = dynamic_cast<TSimplePainterRecord *>(rec.get());
+    const int rows = area.bottom() / lh + 1;
+    for (int r = area.top() / lh; r < rows; ++r) {
+        const int row = FWindowLine + r;
+        const QRect band(text.x(), r * lh, text.width(), lh);
+        if (row >= rowCount) {
+            p.fillRect(band, platform::toQColor(bg));
+            continue;
+        }
+        const int index = FWrapList.IndexFromWrapPoint(QPoint(0, row));
+        if (index < 0 || index >= FWrapList.Count()) {
+            p.fillRect(band, platform::toQColor(bg));
+            continue;
+        }
+        const TEasyWrapRow &wr = FWrapList[index];
+        const bool lastOfLine = wr.EndChar == INT_MAX;
+        if (!lastOfLine)
+            p.fillRect(band, platform::toQColor(bg)); // right of a broken row's last character
+        if (simple) {
+            simple->BegChar = wr.StartChar;
+            simple->EndChar = wr.EndChar;
+        }
+        // The line is laid out from its first column; the row's columns land in the band.
+        const int x0 = text.x() - wr.StartChar * cw;
+        p.save();
+        p.setClipRect(band.intersected(area), Qt::IntersectClip);
+        FPainter->PaintLine(wr.StartChar, wr.Line, PaintLineText(wr.Line), QString(),
+                            QRect(x0, r * lh, text.right() + 1 - x0, lh), lastOfLine);
+        p.restore();
+    }
+    FPainter->SetCurPainterRecord(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Caret moves over wrapped rows
+
+void TCustomEasyEdit::moveCaretByRows(int deltaY)
+{
+    TCustomEasyEditSource *s = EditSource();
+    const QPoint caret = CurrentPosition();
+    const int cw = std::max(1, charWidth());
+    const int row = RowOfPoint(caret, FLineEnd.FPos);
+    if (!FVertNavigateFlag) {
+        const int start = caret.y() < LineCount() ? PointOfRow(row).x() : 0;
+        FVertNavigateX = TextRect().x() + (caret.x() - start) * cw;
+        FVertNavigateChar = 0;
+        FVertNavigateFlag = true;
+    }
+    const int lastRow = std::max(0, DisplayRowCount() - 1);
+    int target = std::max(0, row + deltaY);
+    const bool beyondEof = (s->Options() & srBeyondEof) && FPageType == TEasyPageType::ptNormal;
+    if (!beyondEof)
+        target = std::min(target, lastRow);
+    const int col = rowPixelToChar(FVertNavigateX, 0);
+    QPoint to = PointOfRow(target, col);
+    bool rowEnd = false;
+    if (target <= lastRow) {
+        const int index = FWrapList.IndexFromWrapPoint(QPoint(0, target));
+        if (index >= 0 && index < FWrapList.Count()) {
+            const TEasyWrapRow &wr = FWrapList[index];
+            // A column past a broken row's end stays on that row, shown at its end.
+            if (wr.EndChar != INT_MAX && to.x() >= wr.EndChar) {
+                to.setX(wr.EndChar);
+                rowEnd = true;
+            }
+        }
+    }
+    FSkipNavigate = true;
+    ++FEndOfLineUpdateCount;
+    FLineEnd.FPos = rowEnd;
+    s->JumpTo(to.x(), to.y());
+    FLineEnd.FPos = rowEnd;
+    --FEndOfLineUpdateCount;
+    FSkipNavigate = false;
+}
+
+void TCustomEasyEdit::wrapNavigate(TEasyOperationRec &op)
+{
+    const QPoint caret = CurrentPosition();
+    const QPoint target = caret + op.Pt;
+    const int lastLine = LineCount() - 1;
+    int start = 0;
+    if (target.y() <= lastLine) {
+        const int index = wrapRowIndex(target, FLineEnd.FPos);
+        if (index >= 0) {
+            if (FWrapList[index].EndChar != INT_MAX)
+                return; // a broken row: the caret moves within the line
+            start = FWrapList[index].StartChar;
+        }
+    }
+    if (FWrapWidthUsed <= 0 || target.x() - start <= FWrapWidthUsed)
+        return;
+    if (target.y() >= lastLine) {
+        op.Pt.setX(0);
+    } else {
+        op.Pt.setX(-caret.x()); // the start of the next line, whatever the step
+        op.Pt.setY(op.Pt.y() + 1);
+    }
+}
+
+void TCustomEasyEdit::navRowStart()
+{
+    FVertNavigateFlag = false;
+    const QPoint caret = CurrentPosition();
+    const int index = wrapRowIndex(caret, FLineEnd.FPos);
+    const int start = index >= 0 ? FWrapList[index].StartChar : 0;
+    EditSource()->JumpTo(start, caret.y());
+    if (!FOptions.has(TEasyEditorOption::eoPersistentBlocks))
+        SetSelection(TRect{}, TEasySelType::slNone);
+}
+
+void TCustomEasyEdit::navRowEnd(bool raw)
+{
+    FVertNavigateFlag = false;
+    const QPoint caret = CurrentPosition();
+    int end = lineEndColumn(caret.y(), raw);
+    const int index = wrapRowIndex(caret, FLineEnd.FPos);
+    if (index >= 0) {
+        const TEasyWrapRow &wr = FWrapList[index];
+        if (wr.EndChar != INT_MAX) {
+            end = std::min(end, wr.EndChar);
+            // Keep the caret on this row when the row is full to the wrap width.
+            if (end - wr.StartChar > FWrapWidthUsed && end > wr.StartChar)
+                --end;
+        }
+    }
+    ++FEndOfLineUpdateCount;
+    FLineEnd.FPos = true;
+    EditSource()->JumpTo(end, caret.y());
+    FLineEnd.FPos = true;
+    --FEndOfLineUpdateCount;
+    if (!FOptions.has(TEasyEditorOption::eoPersistentBlocks))
+        SetSelection(TRect{}, TEasySelType::slNone);
+}
+
+} // namespace editor
