@@ -395,6 +395,10 @@ public:
     // Highlights line index with the line style of that name until the next change;
     // nothing for an unknown name.
     void TempHighlightLineWithStyle(int index, const QString &styleName);
+    // The text of an unmatched special word near the caret: wType 1 the first unmatched
+    // opening word at or after the caret, 2 the last unmatched closing word before it;
+    // empty for any other type or when there is none.
+    QString GetMissingWordForInvalide(int wType) const;
     // Paints rows from firstLine on into area (area's top-left is the view's origin), as
     // the view would show them; used for printed pages.
     void PaintRowsTo(QPainter &p, const QRect &area, int firstLine);

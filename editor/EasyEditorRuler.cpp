@@ -197,4 +197,30 @@ void TCustomEasyEdit::RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *item
     viewport()->update();
 }
 
+QString TCustomEasyEdit::GetMissingWordForInvalide(int wType) const
+{
+    if ((wType != 1 && wType != 2) || FSpecialWordsInvalid.empty())
+        return QString();
+    const QPoint caret = CurrentPosition();
+    auto atOrAfterCaret = [&](const TEasySpecialWordItem &w) {
+        return w.FPoint.y() > caret.y() ||
+               (w.FPoint.y() == caret.y() && w.FPoint.x() + w.FLength >= caret.x());
+    };
+    const TEasySpecialWordItem *chosen = nullptr;
+    for (int index : FSpecialWordsInvalid) {
+        const TEasySpecialWordItem &w = FSpecialWordsDisplayed[size_t(index)];
+        if (wType == 1) {
+            if (w.FOpen && atOrAfterCaret(w)) {
+                chosen = &w;
+                break;
+            }
+        } else if (!w.FOpen) {
+            if (atOrAfterCaret(w))
+                break;
+            chosen = &w;
+        }
+    }
+    return chosen ? EditSource()->GetTextAt(chosen->FPoint, true) : QString();
+}
+
 } // namespace editor

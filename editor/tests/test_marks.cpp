@@ -167,3 +167,30 @@ TEST(EditorMarks, SelectHilightedNextWraps)
     e.SelectHilightedNext(true);
     EXPECT_EQ(e.GetSelText(), "ab");
 }
+
+// The program asks for the unmatched tag near the caret to offer closing or removing it.
+TEST(EditorMarks, MissingWordForUnmatchedTags)
+{
+    HtmlView v(kPage);
+    v.caret(5, 1);
+    ASSERT_EQ(v.words(v.e.SpecialWordsInvalid()), (QStringList{"2:2", "3:2"}));
+    struct Row {
+        int wType;
+        QPoint caret;
+        bool found;
+        const char *contains;
+    } rows[] = {
+        {1, {5, 1}, true, "ul"},   // the ul opened on line 3, after the caret
+        {2, {5, 1}, false, ""},    // no unmatched closing word before the caret
+        {2, {4, 4}, true, "span"}, // the stray </span> of line 2 lies before it
+        {3, {5, 1}, false, ""},    // other types ask for nothing
+        {0, {5, 1}, false, ""},
+    };
+    for (const Row &r : rows) {
+        v.e.SetCurrentPosition(r.caret); // the unmatched list stays as computed
+        const QString word = v.e.GetMissingWordForInvalide(r.wType);
+        EXPECT_EQ(!word.isEmpty(), r.found) << r.wType << " -> " << word.toStdString();
+        if (r.found)
+            EXPECT_TRUE(word.contains(QLatin1String(r.contains))) << word.toStdString();
+    }
+}
