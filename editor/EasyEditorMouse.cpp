@@ -474,7 +474,22 @@ void TCustomEasyEdit::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     FStartDrag = FSelState == TEasySelState::seDrag;
-    DragSelectStep();
+    // Resting on a folded block's mark previews its hidden lines after the hint pause.
+    const bool onMark = FSelState == TEasySelState::seNone && IsCollapsedMarkAt(pt);
+    if (onMark) {
+        if (!(FPopupHint && FPopupHint->Visible()) && !HintTimerActive())
+            StartHintTimer();
+    } else {
+        if (FCollapsedHint) {
+            FCollapsedHint = false;
+            StopHintTimer();
+            HidePopupHint();
+        } else if (FPopupHint && FPopupHint->Visible() && FPopupHint->AutoHide) {
+            StopHintTimer();
+            HidePopupHint();
+        }
+        DragSelectStep();
+    }
     // Pointer shape.
     if (FSelState == TEasySelState::seNone) {
         const bool url = IsUrlAtPoint(pt);

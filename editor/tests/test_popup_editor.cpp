@@ -277,3 +277,30 @@ TEST_F(EditorPopup, TypingSchedulesAutoCompleteAndHidesTransientHints)
         edit.HidePopupHint();
     }
 }
+
+// Resting the pointer on a folded block's mark starts the hint pause; leaving it
+// stops the pause and hides the preview.
+TEST_F(EditorPopup, PointerOnFoldedMarkStartsTheHintPause)
+{
+    setText(QStringLiteral("a {\n  color: red;\n  margin: 0;\n}\nb { }"), 0, 0);
+    edit.SetSourceOptions(edit.SourceOptions() | srAllowHiddenLines);
+    TEasyStrings &s = edit.EditSource()->Strings();
+    for (int i = 1; i <= 3; ++i) {
+        s.SetHiddenLevel(i, 1);
+        s.SetVisible(i, false);
+    }
+    s.SetCollapsed(0, true);
+    edit.viewport()->update();
+
+    const int lh = edit.Painter().GetDefaultLineHeight();
+    QPoint mark(-1, -1);
+    for (int x = edit.TextRect().x(); x < edit.viewport()->width() && mark.x() < 0; ++x)
+        if (edit.IsOnCollapsedMark(0, -1, edit.PixelToTextPoint(QPoint(x, lh / 2)).x()))
+            mark = QPoint(x, lh / 2);
+    ASSERT_GE(mark.x(), 0) << "no collapsed mark on the folded line";
+
+    QTest::mouseMove(edit.viewport(), mark);
+    EXPECT_TRUE(edit.HintTimerActive());
+    QTest::mouseMove(edit.viewport(), QPoint(edit.TextRect().x() + 2, 3 * lh + lh / 2));
+    EXPECT_FALSE(edit.HintTimerActive());
+}
