@@ -91,30 +91,13 @@ bool TCustomEasyEdit::viewportEvent(QEvent *e)
 
 int TCustomEasyEdit::linearOffset(QPoint p) const
 {
-    const TEasyStrings *l = Lines();
-    long long off = 0;
-    const int n = std::min(p.y(), l->Count());
-    for (int i = 0; i < n; ++i)
-        off += l->Get(i).size() + 2;
-    off += p.x();
-    return int(std::min<long long>(off, MaxInt));
+    return TextPointToPos(p);
 }
 
+// Offsets past the end stand for the end of the text, as the edit-control messages expect.
 QPoint TCustomEasyEdit::pointFromOffset(int offset) const
 {
-    const TEasyStrings *l = Lines();
-    int y = 0;
-    long long left = std::max(0, offset);
-    for (; y < l->Count(); ++y) {
-        const int len = int(l->Get(y).size());
-        if (left <= len)
-            return QPoint(int(left), y);
-        left -= len + 2;
-        if (left < 0)
-            return QPoint(len, y);
-    }
-    const int last = std::max(0, l->Count() - 1);
-    return QPoint(l->Count() ? int(l->Get(last).size()) : 0, last);
+    return PosToTextPoint(std::clamp(offset, 0, GetTextLen()));
 }
 
 void TCustomEasyEdit::EmExGetSel(int &start, int &end) const
