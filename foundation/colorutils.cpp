@@ -1,4 +1,5 @@
 #include "foundation/colorutils.h"
+#include "foundation/datafiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,40 +29,30 @@ ColorNames &names()
     return n;
 }
 
-// The two sections of colors.ini, read as plain name=value lines.
+// The two sections of colors.ini; the first of two equal keys wins.
 void loadNames(ColorNames &n)
 {
     n.loaded = true;
     QString path = n.fileName;
     if (path.isEmpty())
         path = QCoreApplication::applicationDirPath() + QStringLiteral("/data/colors.ini");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFile::exists(path))
         return;
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QHash<QString, QString> *section = nullptr;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            const QByteArray s = line.mid(1, line.size() - 2);
-            section = s == "ColorToName"   ? &n.colorToName
-                      : s == "NameToColor" ? &n.nameToColor
-                                           : nullptr;
-            continue;
+    const TMemDataFile file(path);
+    const std::pair<const char *, QHash<QString, QString> *> sections[] = {
+        {"ColorToName", &n.colorToName}, {"NameToColor", &n.nameToColor}};
+    for (const auto &[name, map] : sections) {
+        QStringList lines;
+        file.ReadSectionValues(QLatin1String(name), lines);
+        for (const QString &line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = line.left(eq);
+            const QString folded = map == &n.colorToName ? key.toUpper() : key.toLower();
+            if (!map->contains(folded))
+                map->insert(folded, line.mid(eq + 1));
         }
-        const qsizetype eq = line.indexOf('=');
-        if (!section || eq < 0)
-            continue;
-        const QString key = QString::fromUtf8(line.left(eq));
-        const QString value = QString::fromUtf8(line.mid(eq + 1));
-        const QString folded = section == &n.colorToName ? key.toUpper() : key.toLower();
-        if (!section->contains(folded))
-            section->insert(folded, value);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/myunicode.h"
 
+#include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
 
@@ -329,25 +330,6 @@ std::function<bool()> &ansiUtf8Reader()
     return reader;
 }
 std::mutex ansiUtf8Lock;
-
-// Remote paths read FTP::site\folder|file; messages name only the file.
-QString displayFileName(const QString &path)
-{
-    if (path.startsWith(QLatin1String("FTP::"), Qt::CaseInsensitive)) {
-        const qsizetype bar = path.indexOf(u'|');
-        const QString name = bar >= 0 ? path.mid(bar + 1) : QString();
-        return name.isEmpty() ? path : QStringLiteral("FTP::") + name;
-    }
-    qsizetype cut = -1;
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        const QChar c = path.at(i);
-        if (c == u'/' || c == u'\\' || c == u':') {
-            cut = i;
-            break;
-        }
-    }
-    return path.mid(cut + 1);
-}
 
 QByteArray readAllFrom(QIODevice &stream)
 {
@@ -701,8 +683,9 @@ bool LoadDocumentTextEx(const QString &FileName, QString &Text, const TEncoding 
         return true;
     } catch (const std::exception &) {
         Text.clear();
-        ShowMessage(QStringLiteral("File %1 could not be opened.").arg(displayFileName(FileName)),
-                    MessageKind::Error);
+        ShowMessage(
+            QStringLiteral("File %1 could not be opened.").arg(GetDisplayFileName(FileName)),
+            MessageKind::Error);
         return false;
     }
 }
