@@ -63,11 +63,3 @@ void BM_WriteLargeFile(benchmark::State &state)
 BENCHMARK(BM_WriteLargeFile)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

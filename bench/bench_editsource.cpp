@@ -8,6 +8,8 @@
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStyles.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -26,23 +28,7 @@ namespace {
 constexpr int BigLines = 2000000;
 constexpr int Screen = 60;
 
-QByteArray CssLine(int i)
-{
-    switch (i % 4) {
-    case 0:
-        return QByteArray("    .block-") + QByteArray::number(i) +
-               " > a:hover { color: #a0b0c0; }\n";
-    case 1:
-        return QByteArray("      margin: 0 auto 4px ") + QByteArray::number(i % 97) +
-               "px; padding: 1.5em;\n";
-    case 2:
-        return QByteArray("      background: url(img/bg") + QByteArray::number(i % 13) +
-               ".png) no-repeat;  \n";
-    default:
-        return QByteArray("}/* ") + QByteArray::number(i) +
-               " end of rule, keep this comment here */\n";
-    }
-}
+using bench_support::CssLine;
 
 QString BigFile()
 {
@@ -249,12 +235,3 @@ void BM_ReplaceAllAndUndo(benchmark::State &state)
 BENCHMARK(BM_ReplaceAllAndUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

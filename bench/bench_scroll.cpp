@@ -73,14 +73,3 @@ void BM_ScrollPagesWithMinimap(benchmark::State &state)
 BENCHMARK(BM_ScrollPagesWithMinimap)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

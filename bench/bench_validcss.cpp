@@ -56,11 +56,3 @@ void BM_ValidateOneMegabyte(benchmark::State &state)
 BENCHMARK(BM_ValidateOneMegabyte)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

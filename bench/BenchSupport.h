@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace bench_support {
+
+// One line of a generated style sheet, about 50 bytes: 2,000,000 lines make 100 MB.
+inline QByteArray CssLine(int i)
+{
+    switch (i % 4) {
+    case 0:
+        return QByteArray("    .block-") + QByteArray::number(i) +
+               " > a:hover { color: #a0b0c0; }\n";
+    case 1:
+        return QByteArray("      margin: 0 auto 4px ") + QByteArray::number(i % 97) +
+               "px; padding: 1.5em;\n";
+    case 2:
+        return QByteArray("      background: url(img/bg") + QByteArray::number(i % 13) +
+               ".png) no-repeat;  \n";
+    default:
+        return QByteArray("}/* ") + QByteArray::number(i) +
+               " end of rule, keep this comment here */\n";
+    }
+}
+
+} // namespace bench_support
