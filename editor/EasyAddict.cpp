@@ -221,8 +221,7 @@ void TEasyAddictParser::CenterSelection()
         source->JumpTo(std::min(sel.Left, sel.Right), sel.Top);
     else
         source->JumpTo(0, (sel.Top + sel.Bottom) / 2);
-    const int line = source->CurrentPosition().y();
-    FEdit->SetWindowLine(std::max(0, line - FEdit->VisibleLineCount() / 2));
+    FEdit->CenterCurrentLine(false);
     source->JumpTo(caret.x(), caret.y());
     source->EndSourceUpdate();
 }
