@@ -286,7 +286,7 @@ std::unique_ptr<TCustomEasyEditSource> TCustomEasyEdit::CreateEditSource() const
 
 std::unique_ptr<TCustomEasyPainter> TCustomEasyEdit::CreatePainter()
 {
-    return std::make_unique<TEasyPainter>(this);
+    return GetPainterClass()(this); // EasyEditorRuler.cpp
 }
 
 TIndentPainter &TCustomEasyEdit::IndentPainter()
@@ -571,8 +571,10 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
-    if (edit || (st & csVisibleChanged))
+    if (edit || (st & csVisibleChanged)) {
         rewrapAfterEdit(); // EasyEditorWrap.cpp
+        pagesFollowEdit(SourceApi::FirstChangedLine(s)); // EasyEditorPages.cpp
+    }
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
         const int last = std::max(0, LineCount() - VisibleLineCount());
@@ -856,16 +858,6 @@ void TCustomEasyEdit::SetPageType(TEasyPageType value)
     EditSource()->SetUsePages(value != TEasyPageType::ptNormal);
 }
 
-void TCustomEasyEdit::PageTypeChanged()
-{
-    FBackground->Changed();
-    FGutter->Background().Changed();
-    if (IsActiveEdit())
-        EnsureCaretVisible();
-    updateScrollBars();
-    invalidateAll();
-}
-
 void TCustomEasyEdit::SetScrollBars(TScrollStyle value)
 {
     FScrollBars = value;
@@ -914,8 +906,14 @@ void TCustomEasyEdit::SettingsAction(TEasySettingsAction a)
     switch (a) {
     case TEasySettingsAction::Repaint:
     case TEasySettingsAction::RepaintMinimap:
+        invalidateAll();
+        break;
     case TEasySettingsAction::LayoutPages:
+        FPages->PageChanged(0);
+        invalidateAll();
+        break;
     case TEasySettingsAction::ApplyRulers:
+        applyRulerSettings(); // EasyEditorRuler.cpp
         invalidateAll();
         break;
     case TEasySettingsAction::LayoutLineNumbers:
@@ -1104,6 +1102,8 @@ QRect TCustomEasyEdit::TextRect() const
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 {
+    if (PageLayoutShown())
+        return pageTextToPixel(textPoint); // EasyEditorPages.cpp
     if (FWordWrap) {
         const int cw = charWidth(), lh = rowHeight();
         const int row = RowOfPoint(textPoint, FLineEnd.FPos);
@@ -1122,6 +1122,8 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 {
+    if (PageLayoutShown())
+        return pagePixelToText(pixel); // EasyEditorPages.cpp
     if (FWordWrap) {
         const int cw = std::max(1, charWidth()), lh = std::max(1, rowHeight());
         const int row = FWindowLine + std::max(0, pixel.y()) / lh;
@@ -1149,13 +1151,14 @@ void TCustomEasyEdit::SetWindowLine(int value)
         SourceApi::ParseTo(EditSource(),
                            (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
     invalidateAll();
+    UpdateRulers();
     if (OnScroll)
         OnScroll(this, true, 0);
 }
 
 void TCustomEasyEdit::SetWindowChar(int value)
 {
-    value = FWordWrap ? 0 : std::max(0, value);
+    value = FWordWrap && !PageLayoutShown() ? 0 : std::max(0, value);
     if (value == FWindowChar)
         return;
     FWindowChar = value;
@@ -1163,6 +1166,7 @@ void TCustomEasyEdit::SetWindowChar(int value)
     horizontalScrollBar()->setValue(value);
     FInScrollUpdate = false;
     invalidateAll();
+    UpdateRulers();
     if (OnScroll)
         OnScroll(this, false, 0);
 }
@@ -1203,6 +1207,7 @@ void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
+    UpdateRulers(); // EasyEditorRuler.cpp
 }
 
 void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)

@@ -88,15 +88,6 @@ int TCustomEasyEdit::PagesTextLeft() const
     return TextRect().x();
 }
 
-int TCustomEasyEdit::PagesScrollY() const
-{
-    if (!PageLayoutShown())
-        return 0;
-    const int i = FPages->GetPageIndexAt(QPoint(0, FWindowLine), true);
-    const TEasyPage &pg = *FPages->Items(std::max(0, i));
-    return pg.FOuterTop - pg.TopGap() + (FWindowLine - pg.FStartLine) * rowHeight();
-}
-
 QSize TCustomEasyEdit::PagesDpi() const
 {
     return QSize(logicalDpiX(), logicalDpiY());
