@@ -659,6 +659,7 @@ private:
     bool pageMoveInLayout(bool up);
     // After an edit pages are laid out again from the one that holds the first changed line.
     void pagesFollowEdit(int firstChangedLine);
+    void paintPageBreaks(QPainter &p);
     // --- end pages and rulers ---
     // ==== end of pages and rulers: state ====
     // ==== Pages, minimap, paint pass, window messages and mouse: state ================

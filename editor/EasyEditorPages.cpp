@@ -360,6 +360,50 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
         if (i + 1 >= FPages->Count())
             FPages->GetPageIndexAt(PointOfRow(lastRow), true);
     }
+
+    // The caret, on the page that holds it.
+    if (!FHideCaret && hasFocus() && FCaretVisible) {
+        const QPoint cp = TextToPixelPoint(CurrentPosition());
+        const QSize sz = FPainter->GetCaretSize();
+        if (cp.x() != MaxInt && cp.y() != MaxInt) {
+            p.save();
+            if (sz.width() > 2) {
+                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                p.fillRect(QRect(cp, sz), Qt::white);
+            } else {
+                p.fillRect(QRect(cp, sz), toQColor(FFontColor));
+            }
+            p.restore();
+        }
+    }
+}
+
+void TCustomEasyEdit::paintPageBreaks(QPainter &p)
+{
+    // A dotted line under the last row of every page but the last; a page may end inside
+    // a wrapped line, so its last row is counted, not its last line.
+    const int lh = std::max(1, rowHeight());
+    const int top = TopRow();
+    const int rows = viewport()->height() / lh + 1;
+    const int rowCount = DisplayRowCount();
+    int i = std::max(0, FPages->GetPageIndexAt(PointOfRow(top), true));
+    p.save();
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    for (; i < FPages->Count(); ++i) {
+        const TEasyPage &pg = *FPages->Items(i);
+        const int endRow = pageStartRow(pg) + std::max(1, pg.FRows) - 1;
+        if (endRow >= rowCount - 1)
+            break;
+        const int row = endRow - top;
+        if (row >= rows)
+            break;
+        const int y = (row + 1) * lh - 1;
+        if (y >= 0)
+            p.drawLine(0, y, viewport()->width(), y);
+        if (i + 1 >= FPages->Count())
+            FPages->GetPageIndexAt(PointOfRow(endRow + 1), true);
+    }
+    p.restore();
 }
 
 } // namespace editor

@@ -198,3 +198,29 @@ TEST(EditorRulers, SettingsMakeAndPlaceTheRulers)
     EXPECT_EQ(ed.VertRuler(), nullptr);
     EXPECT_EQ(ed.viewport()->geometry().left(), ed.contentsRect().left());
 }
+
+TEST(PageRows, PageBreaksCountRowsToo)
+{
+    TEasyEdit ed;
+    ed.resize(300, 400);
+    ed.SetText(mixedText());
+    ed.DefaultPage()->SetPageHeight(50);
+    ed.SetPageType(TEasyPageType::ptPageBreaks);
+    ed.SetWordWrap(true);
+    const int count = ed.Pages().LayoutAll();
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
+        const TEasyPage &pg = *ed.Pages().Items(i);
+        total += pg.FRows;
+        // Each page is as high as its rows.
+        EXPECT_EQ(pg.FOuterHeight, pg.FRows * ed.Painter().GetDefaultLineHeight()) << i;
+    }
+    EXPECT_EQ(total, ed.DisplayRowCount());
+    // Outside page layout rows wrap at the window's width, here narrower than a page.
+    QStringList rows;
+    ed.GetWrapLines(rows);
+    const int cw = ed.Painter().GetDefaultCharWidth();
+    for (const QString &r : rows)
+        EXPECT_LE(r.size(), ed.TextRect().width() / cw + 1) << r.toStdString();
+    EXPECT_FALSE(ed.Render().isNull());
+}
