@@ -1216,6 +1216,10 @@ void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
         fromLine = 0;
     if (toLine < fromLine)
         std::swap(fromLine, toLine);
+    if (PageLayoutShown()) {
+        invalidateLinesInPages(fromLine, toLine); // EasyEditorPages.cpp
+        return;
+    }
     const int lh = rowHeight();
     const int top = (RowOfPoint(QPoint(0, fromLine), false) - TopRow()) * lh;
     const long long bottom =
@@ -1550,7 +1554,11 @@ int TCustomEasyEdit::PaintStyleCount() const
 bool TCustomEasyEdit::PaintStyleAttributes(int style, TEasyStyleAttr &attr) const
 {
     TCustomEasyParser *p = Parser();
-    return p && SourceApi::StyleAttributes(p, style, attr);
+    if (!p || !SourceApi::StyleAttributes(p, style, attr))
+        return false;
+    if (!FColorPrinting) // EasyEditorRuler.cpp
+        attr.FontColor = attr.BkColor = platform::clNone;
+    return true;
 }
 
 bool TCustomEasyEdit::PaintSelectionOfLine(int line, int &fromCol, int &toCol) const

@@ -431,6 +431,10 @@ public:
     TEasyRowsEnd PagesRowsEnd(int startChar, int startLine, int rows) const override;
     void PagesPageChanged(int index) override;
     bool PagesCaretAtRowEnd() const override { return FLineEnd.FPos; }
+    // Printing without colour: the highlighter's styles keep their font styles but give
+    // no colours, so text prints in the font's colour.
+    bool ColorPrinting() const { return FColorPrinting; }
+    void SetColorPrinting(bool value);
     // --- end pages and rulers ---
     // ==== end of pages and rulers ========================================================
 
@@ -641,6 +645,7 @@ private:
     // --- pages and rulers ---
     QPointer<TEasyRuler> FOwnHorzRuler, FOwnVertRuler;
     bool FInPageChanged = false;
+    bool FColorPrinting = true;
     // Creates or frees the rulers the ruler settings ask for, and gives them their units.
     void applyRulerSettings();
     // Places the rulers made here beside the text and keeps room for them.
@@ -655,11 +660,16 @@ private:
     // Page layout: the unscrolled pixel of a display row's top.
     int pageRowDocY(int row) const;
     int pageStartRow(const TEasyPage &page) const;
+    // The page whose rows include row (laid out on demand).
+    const TEasyPage &pageOfRow(int row) const;
     void ensureVisibleInPages(QPoint pt);
     bool pageMoveInLayout(bool up);
     // After an edit pages are laid out again from the one that holds the first changed line.
     void pagesFollowEdit(int firstChangedLine);
     void paintPageBreaks(QPainter &p);
+    // Repaints the rows of lines fromLine..toLine (MaxInt: to the end) where the pages show
+    // them.
+    void invalidateLinesInPages(int fromLine, int toLine);
     // --- end pages and rulers ---
     // ==== end of pages and rulers: state ====
     // ==== Pages, minimap, paint pass, window messages and mouse: state ================

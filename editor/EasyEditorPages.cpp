@@ -109,24 +109,34 @@ int TCustomEasyEdit::pageStartRow(const TEasyPage &page) const
     return RowOfPoint(QPoint(page.FStartChar, page.FStartLine), false);
 }
 
+const TEasyPage &TCustomEasyEdit::pageOfRow(int row) const
+{
+    // A position at a page break belongs to either page, as the caret's end-of-row flag
+    // says; the row itself belongs to one.
+    int i = std::max(0, FPages->GetPageIndexAt(PointOfRow(row), true));
+    while (i > 0 && pageStartRow(*FPages->Items(i)) > row)
+        --i;
+    while (i + 1 < FPages->ChangedPageIndex() &&
+           pageStartRow(*FPages->Items(i)) + FPages->Items(i)->FRows <= row)
+        ++i;
+    return *FPages->Items(i);
+}
+
 int TCustomEasyEdit::PagesScrollY() const
 {
     if (!PageLayoutShown())
         return 0;
     // The top row shows at the top of the window; the first row of a page shows the gap
     // above the page too.
-    const QPoint top = FWordWrap ? PointOfRow(FWindowLine) : QPoint(0, FWindowLine);
-    const int i = FPages->GetPageIndexAt(top, true);
-    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    const TEasyPage &pg = pageOfRow(TopRow());
     const int rows = std::max(0, TopRow() - pageStartRow(pg));
     return pg.FOuterTop - pg.TopGap() + rows * rowHeight();
 }
 
 int TCustomEasyEdit::pageRowDocY(int row) const
 {
-    const QPoint pt = PointOfRow(std::max(0, row));
-    const int i = FPages->GetPageIndexAt(pt, true);
-    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    row = std::max(0, row);
+    const TEasyPage &pg = pageOfRow(row);
     return pg.FOuterTop + pg.TopIndent() + (row - pageStartRow(pg)) * rowHeight();
 }
 
@@ -143,20 +153,18 @@ int TCustomEasyEdit::pageRowAtDocY(int docY) const
 QPoint TCustomEasyEdit::pageTextToPixel(QPoint textPoint) const
 {
     const int cw = charWidth(), lh = rowHeight();
-    int i = FPages->GetPageIndexAt(QPoint(textPoint.x() == MaxInt ? 0 : textPoint.x(),
-                                          textPoint.y() == MaxInt ? 0 : textPoint.y()),
-                                   true);
-    const TEasyPage &pg = *FPages->Items(std::max(0, i));
-    const QRect text = pg.PageRect();
-    const int row = RowOfPoint(textPoint, FLineEnd.FPos);
-    int rowStart = 0;
-    if (FWordWrap) {
-        const QPoint start = PointOfRow(row);
-        rowStart = start.y() == textPoint.y() ? start.x() : 0;
+    if (textPoint.y() == MaxInt) {
+        const QRect text = FPages->Items(0)->PageRect();
+        return QPoint(textPoint.x() == MaxInt ? MaxInt : text.x() + textPoint.x() * cw, MaxInt);
     }
-    const int x = textPoint.x() == MaxInt ? MaxInt : text.x() + (textPoint.x() - rowStart) * cw;
-    const int y = textPoint.y() == MaxInt ? MaxInt : text.y() + (row - pageStartRow(pg)) * lh;
-    return QPoint(x, y);
+    // The row decides the page: a line may go on on the next page.
+    const int row = RowOfPoint(textPoint, FLineEnd.FPos);
+    const QPoint rowStart = PointOfRow(row);
+    const TEasyPage &pg = pageOfRow(row);
+    const QRect text = pg.PageRect();
+    const int from = FWordWrap && rowStart.y() == textPoint.y() ? rowStart.x() : 0;
+    const int x = textPoint.x() == MaxInt ? MaxInt : text.x() + (textPoint.x() - from) * cw;
+    return QPoint(x, text.y() + (row - pageStartRow(pg)) * lh);
 }
 
 QPoint TCustomEasyEdit::pagePixelToText(QPoint pixel) const
@@ -245,6 +253,20 @@ bool TCustomEasyEdit::pageMoveInLayout(bool up)
         viewport()->update();
     FStorePageFlag = newTop >= 0;
     return FStorePageFlag;
+}
+
+void TCustomEasyEdit::invalidateLinesInPages(int fromLine, int toLine)
+{
+    const int vh = viewport()->height();
+    const int count = LineCount();
+    const int lh = std::max(1, rowHeight());
+    const int top = fromLine >= count ? vh : pageTextToPixel(QPoint(0, fromLine)).y();
+    const int bottom =
+        toLine == MaxInt || toLine >= count - 1 ? vh : pageTextToPixel(QPoint(MaxInt, toLine)).y();
+    // The last row of the range, and the page's gutter beside it.
+    const int t = std::max(0, top), b = std::min(vh, bottom == MaxInt ? vh : bottom + lh);
+    if (b > t)
+        viewport()->update(QRect(0, t, viewport()->width(), b - t));
 }
 
 // ---------------------------------------------------------------------------

@@ -104,6 +104,14 @@ TCustomEasyEdit::TEasyPainterClass TCustomEasyEdit::GetPainterClass() const
     };
 }
 
+void TCustomEasyEdit::SetColorPrinting(bool value)
+{
+    if (value == FColorPrinting)
+        return;
+    FColorPrinting = value;
+    invalidateAll();
+}
+
 void TCustomEasyEdit::applyRulerSettings()
 {
     const TEasyRulerOptions o = FRuler->Options();

@@ -244,6 +244,7 @@ void TEasyPrintPreview::prepareEditor()
     font.setPixelSize(std::max(1, QFontInfo(font).pixelSize()));
     ed.SetFont(font);
     ed.SetColor(platform::clWhite);
+    ed.SetColorPrinting(opts.has(TEasyPrintOption::prPrintColor));
     ed.Colors().Assign(FEditor->Colors());
     TEasyEditorOptions edOpts = FEditor->Options();
     edOpts -= TEasyEditorOption::eoPaintGutter;

@@ -224,3 +224,37 @@ TEST(PageRows, PageBreaksCountRowsToo)
         EXPECT_LE(r.size(), ed.TextRect().width() / cw + 1) << r.toStdString();
     EXPECT_FALSE(ed.Render().isNull());
 }
+
+TEST(PageRows, CaretAtTheEndOfAPagesLastRowStaysOnThatPage)
+{
+    TEasyEdit ed;
+    smallPages(ed);
+    const int count = ed.Pages().LayoutAll();
+    int k = -1;
+    for (int i = 0; i + 1 < count && k < 0; ++i)
+        if (ed.Pages().Items(i)->FEndChar != INT_MAX)
+            k = i;
+    ASSERT_GE(k, 0);
+    const TEasyPage &page = *ed.Pages().Items(k);
+    const TEasyPage &next = *ed.Pages().Items(k + 1);
+    // The start of the page's last row, then the row's end: the break position, shown at
+    // the end of the upper page's row rather than at the start of the next page.
+    const int lastRow =
+        ed.RowOfPoint(QPoint(page.FStartChar, page.FStartLine), false) + page.FRows - 1;
+    ed.SetCurrentPosition(ed.PointOfRow(lastRow));
+    ed.Navigate(kcLineEnd);
+    const QPoint caret = ed.CurrentPosition();
+    EXPECT_EQ(caret.y(), page.FEndLine);
+    ASSERT_EQ(caret.x(), next.FStartChar) << "the row ends where the next page begins";
+    EXPECT_EQ(ed.Pages().GetPageIndexAt(caret, true), k);
+    const QPoint px = ed.TextToPixelPoint(caret);
+    const QRect upper = page.PageRect();
+    EXPECT_LT(px.y(), upper.bottom()) << "on the upper page";
+    EXPECT_GE(px.y(), upper.top());
+
+    // Without the flag the same position starts the next page.
+    ed.SetCurrentPosition(QPoint(next.FStartChar, next.FStartLine));
+    EXPECT_EQ(ed.Pages().GetPageIndexAt(ed.CurrentPosition(), true), k + 1);
+    const QPoint lower = ed.TextToPixelPoint(ed.CurrentPosition());
+    EXPECT_EQ(lower.y(), ed.Pages().Items(k + 1)->PageRect().top());
+}
