@@ -173,6 +173,12 @@ TEST(EditorRulers, SettingsMakeAndPlaceTheRulers)
     EXPECT_GE(vp.top(), ed.OwnHorzRuler()->geometry().bottom() + 1);
     EXPECT_GE(vp.left(), ed.OwnVertRuler()->geometry().right() + 1);
 
+    // The rulers' own indents leave room between them and the text.
+    ed.Ruler().SetTopIndent(6);
+    ed.Ruler().SetLeftIndent(4);
+    EXPECT_EQ(ed.viewport()->geometry().top(), ed.OwnHorzRuler()->geometry().bottom() + 1 + 6);
+    EXPECT_EQ(ed.viewport()->geometry().left(), ed.OwnVertRuler()->geometry().right() + 1 + 4);
+
     // Characters count in the editor's cells.
     ed.Ruler().SetUnits(TEasyRulerUnits::erCharacters);
     EXPECT_EQ(ed.OwnHorzRuler()->Units(), TEasyRulerUnits::erCharacters);
