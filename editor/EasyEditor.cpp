@@ -544,6 +544,7 @@ void TCustomEasyEdit::EditSourceChanged()
         FWindowLine = 0;
         RebuildWrap(0, INT_MAX, false);
     }
+    pagesFollowEdit(0); // EasyEditorPages.cpp: another document, other pages
     tellSourceWhatToKeep();
     bindMacroReplay();
     updateScrollBars();

@@ -264,3 +264,24 @@ TEST(PageRows, CaretAtTheEndOfAPagesLastRowStaysOnThatPage)
     const QPoint lower = ed.TextToPixelPoint(ed.CurrentPosition());
     EXPECT_EQ(lower.y(), ed.Pages().Items(k + 1)->PageRect().top());
 }
+
+TEST(PageRows, AnotherDocumentGetsItsOwnPages)
+{
+    TEasyEdit ed;
+    smallPages(ed);
+    const int before = ed.Pages().LayoutAll();
+    TEasyEditSource other;
+    QStringList few;
+    for (int i = 0; i < 3; ++i)
+        few << QStringLiteral("short %1").arg(i);
+    other.Strings().SetText(few.join(QStringLiteral("\r\n")));
+    ed.SetEditSource(&other);
+    const int after = ed.Pages().LayoutAll();
+    EXPECT_LT(after, before);
+    EXPECT_EQ(ed.Pages().Items(after - 1)->FEndLine, 2);
+    int total = 0;
+    for (int i = 0; i < after; ++i)
+        total += ed.Pages().Items(i)->FRows;
+    EXPECT_EQ(total, ed.DisplayRowCount());
+    ed.SetEditSource(nullptr);
+}
