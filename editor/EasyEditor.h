@@ -1012,6 +1012,52 @@ private:
     bool FInWordWrapUpdate = false;
     int FWrapWidthUsed = -1; // the row width in columns the rows were built for
     // ==== end of word wrap and display rows ==========================================
+
+    // --- events and focus ---
+public:
+    // A shortcut packed as the key bindings store it: the virtual key in the low byte,
+    // scShift, scCtrl and scAlt above it; 0 is none.
+    using TShortCut = std::uint16_t;
+    static constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
+    // The key that jumps between the parameters of an inserted code template.
+    TShortCut CodeParamShortCut() const { return FCodeParamShortCut; }
+    void SetCodeParamShortCut(TShortCut value) { FCodeParamShortCut = value; }
+    virtual bool IsCodeParamShortCut(std::uint16_t key, TShiftState shift);
+    std::function<void(TCustomEasyEdit *, std::uint16_t key, TShiftState shift, bool &isShortCut)>
+        OnCodeParamShortCut;
+    // The standard key events, run before the editor's own handling; OnKeyDown may clear
+    // the key and OnKeyPress the character to keep the editor from acting on them.
+    std::function<void(TCustomEasyEdit *, std::uint16_t &key, TShiftState shift)> OnKeyDown;
+    std::function<void(TCustomEasyEdit *, std::uint16_t key, TShiftState shift)> OnKeyUp;
+    std::function<void(TCustomEasyEdit *, QChar &key)> OnKeyPress;
+    std::function<void(TCustomEasyEdit *)> OnMouseLeave;
+    // While the right Alt key (AltGr) is held, keys type the characters of the layout
+    // instead of running bindings, unless a chord is pending.
+    bool RightAltDown() const { return FRightAltDown; }
+    // The hint beside the vertical scroll bar while its thumb is dragged (code 5), hidden
+    // when scrolling ends (code 8).
+    virtual void ShowScrollHint(int code);
+    bool ScrollHintShown() const { return FScrollHintShown; }
+    virtual void DoBeforeScroll(bool vertical, int code, int &value);
+    // The top row and first column that HideScrollBars allows: the last row stays at the
+    // bottom, and the column after the longest line stays in view.
+    int MaxWindowLine() const;
+    int MaxWindowChar();
+
+protected:
+    virtual void FocusGained();
+    virtual void FocusLost();
+
+private:
+    void initEvents();
+    void scrollBarAction(bool vertical, int action);
+    void repaintForFocus();
+    void mouseLeft();
+    bool caretOwned() const;
+    TShortCut FCodeParamShortCut = 0;
+    bool FRightAltDown = false;
+    bool FScrollHintShown = false;
+    // --- end events and focus ---
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

@@ -78,8 +78,33 @@ void TCustomEasyEdit::SetKeyMapping(TEasyKeyMapping value)
 // ---------------------------------------------------------------------------
 // Key handlers
 
+bool TCustomEasyEdit::IsCodeParamShortCut(std::uint16_t key, TShiftState shift)
+{
+    bool hit = false;
+    if (FCodeParamShortCut != 0) {
+        TShiftState want = 0;
+        if (FCodeParamShortCut & scShift)
+            want |= ssShift;
+        if (FCodeParamShortCut & scCtrl)
+            want |= ssCtrl;
+        if (FCodeParamShortCut & scAlt)
+            want |= ssAlt;
+        hit = key == (FCodeParamShortCut & 0xFF) && MaskShiftState(shift) == want;
+    }
+    if (OnCodeParamShortCut)
+        OnCodeParamShortCut(this, key, shift, hit);
+    return hit;
+}
+
 void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
+    StopAutoCompleteTimer();
+    if (IsCodeParamShortCut(key, shift)) {
+        key = 0;
+        return;
+    }
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
     FKeyProcessed = false;
     if (key == VK_TAB || key == VK_RETURN)
         FLastKey = key == VK_TAB ? QChar(u'\t') : QChar(u'\r');
@@ -123,8 +148,8 @@ void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 
 void TCustomEasyEdit::KeyUp(std::uint16_t key, TShiftState shift)
 {
-    (void)key;
-    (void)shift;
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
     FKeyProcessed = false;
     TCustomEasyEditSource *s = EditSource();
     if ((s->Options() & srAutoCorrect) && !FLastKey.isNull()) {
@@ -138,12 +163,14 @@ void TCustomEasyEdit::KeyUp(std::uint16_t key, TShiftState shift)
 
 void TCustomEasyEdit::KeyPress(QChar &key)
 {
+    if (OnKeyPress)
+        OnKeyPress(this, key);
     if (FKeyProcessed) {
         FKeyProcessed = false;
         key = QChar();
         return;
     }
-    if (FKeyState != 0 || key.unicode() < 32 || key.unicode() == 127) {
+    if (key.isNull() || FKeyState != 0 || key.unicode() < 32 || key.unicode() == 127) {
         key = QChar();
         return;
     }
@@ -172,12 +199,43 @@ void TCustomEasyEdit::KeyPressChar(QChar key)
     InsertTypedText(QString(key), key);
 }
 
+namespace {
+
+// The right Alt key, which types the third level of the layout (AltGr): Qt's own key,
+// or an Alt key whose native code is the right one (VK_RMENU, Alt_R).
+bool isRightAltKey(const QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_AltGr)
+        return true;
+    const quint32 native = e->nativeVirtualKey();
+    return e->key() == Qt::Key_Alt && (native == 0xA5 || native == 0xFFEA);
+}
+
+} // namespace
+
 void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (isRightAltKey(event))
+        FRightAltDown = true;
     std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());
     const TShiftState shift = QtModifiersToShift(event->modifiers());
     const bool wasKey = key != 0;
-    if (wasKey) {
+    // The template parameter key types nothing; the character it would have typed
+    // schedules the jump to the next parameter instead.
+    if (wasKey && IsCodeParamShortCut(key, shift)) {
+        StopAutoCompleteTimer();
+        if (!event->text().isEmpty())
+            StartAutoCompleteTimer();
+        event->accept();
+        return;
+    }
+    // With the right Alt key held and no chord pending, a key types what the layout
+    // puts on it (AltGr+Q is "@" on many layouts) instead of running a Ctrl+Alt binding.
+    const bool altGr = (FRightAltDown || (event->modifiers() & Qt::GroupSwitchModifier)) &&
+                       FKeyState == 0 && !isRightAltKey(event);
+    if (altGr) {
+        FKeyProcessed = false;
+    } else if (wasKey) {
         KeyDown(key, shift);
         if (!FKeyProcessed &&
             ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs))) {
@@ -205,6 +263,8 @@ void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
         return;
+    if (isRightAltKey(event))
+        FRightAltDown = false;
     KeyUp(QtKeyToVirtualKey(event->key(), event->modifiers()),
           QtModifiersToShift(event->modifiers()));
     event->accept();
@@ -215,7 +275,9 @@ bool TCustomEasyEdit::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *k = static_cast<QKeyEvent *>(event);
         const std::uint16_t key = QtKeyToVirtualKey(k->key(), k->modifiers());
-        if (key &&
+        const bool altGr =
+            (FRightAltDown || (k->modifiers() & Qt::GroupSwitchModifier)) && FKeyState == 0;
+        if (key && !altGr &&
             FKeys->FindKeyData(key, QtModifiersToShift(k->modifiers()), std::int8_t(FKeyState))) {
             event->accept();
             return true;

@@ -425,6 +425,22 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton || !CanSelect())
         return;
+    // A double click on the mark of a folded block opens the block.
+    if (PaintAllowHiddenLines() &&
+        FCollapseOptions.has(TEasyCollapseOption::coPaintCollapsedButtons)) {
+        const QPoint tp = PixelToTextPoint(pt);
+        const TEasyStrings &strings = EditSource()->Strings();
+        const bool folded = tp.y() >= 0 && tp.y() < strings.Count() && strings.GetCollapsed(tp.y());
+        const int len = folded ? int(strings[tp.y()].size()) : 0;
+        const int markLen = folded ? int(strings.GetHiddenMark(tp.y()).size()) : 0;
+        // An empty mark is drawn as "...".
+        if (folded && tp.x() >= len && tp.x() < len + (markLen ? markLen : 3)) {
+            StopHintTimer();
+            ToggleFold(tp.y());
+            EditSource()->EditorActionHook(63);
+            return;
+        }
+    }
     SetPosByMouse(pt.x(), pt.y());
     const QPoint caret = CurrentPosition();
     EndMouseSelection();
@@ -501,10 +517,11 @@ void TCustomEasyEdit::mouseMoveEvent(QMouseEvent *event)
                 viewport()->setCursor(Qt::IBeamCursor);
         }
         if (!url) {
-            bool le = false;
-            const QPoint tp = mouseTextPoint(pt, le);
+            // Selected text can be dragged: the arrow says so, but only over real lines.
+            const QPoint tp = PixelToTextPoint(pt);
             const bool arrow = pt.x() < TextRect().x() || over ||
-                               (FSelType != TEasySelType::slNone && InsideBlock(tp.x(), tp.y()));
+                               (FSelType != TEasySelType::slNone && tp.y() >= 0 &&
+                                tp.y() < LineCount() && InsideBlock(tp.x(), tp.y()));
             viewport()->setCursor(arrow ? Qt::ArrowCursor : Qt::IBeamCursor);
         }
     } else if (FSelState == TEasySelState::seDrag) {
