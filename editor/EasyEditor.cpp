@@ -1226,6 +1226,9 @@ void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
+    // A taller or wider window may leave less to scroll under HideScrollBars.
+    SetWindowLine(FWindowLine);
+    SetWindowChar(FWindowChar);
 }
 
 void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)

@@ -6,9 +6,12 @@
 #include "platform/KeyCodes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -197,6 +200,104 @@ TEST(WindowEvents, CodeParameterKeyTypesNothingAndSchedulesTheJump)
     };
     s.click(Qt::Key_F2, Qt::NoModifier);
     EXPECT_EQ(bound, 1);
+}
+
+namespace {
+
+// A find form as an application supplies it: it closes itself at once and answers the
+// editor as the interface allows.
+class AnsweringDialog : public QDialog, public TEasyEditorDialog {
+public:
+    int StartAnswer = 0;
+    bool Accept = true;
+    std::uint8_t RunInstead = 0xFF;
+    int StartedWith = -1;
+    QString TextSeen;
+    int LineSeen = 0;
+    int EditorDialogStart(TCustomEasyEdit *, std::uint8_t code) override
+    {
+        StartedWith = code;
+        TextSeen = EasySearchSettings().TextToFind;
+        LineSeen = EasySearchSettings().GotoLineNumber;
+        return StartAnswer;
+    }
+    void EditorDialogAccepted(TCustomEasyEdit *, std::uint8_t &code) override
+    {
+        if (RunInstead != 0xFF) {
+            code = RunInstead;
+            EasySearchSettings().GotoLineNumber = 3;
+        }
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        if (StartAnswer == 0)
+            QTimer::singleShot(0, this, Accept ? &QDialog::accept : &QDialog::reject);
+    }
+};
+
+} // namespace
+
+TEST(WindowEvents, DialogCommandsTakeTheWordAndRunWhatTheFormAccepted)
+{
+    TEasySearchSettings saved;
+    saved.Assign(EasySearchSettings());
+    Shown s({"alpha beta", "gamma", "delta", "epsilon"});
+    s.E.SetOptions(s.E.Options() + TEasyEditorOption::eoFindTextAtCursor);
+    QPointer<AnsweringDialog> dlg;
+    s.E.OnBeforeCreateDialog = [&](TCustomEasyEdit *, std::uint8_t, QWidget *&form, QWidget *&,
+                                   bool &modal, bool &) {
+        form = dlg;
+        modal = false; // the form's own answer decides
+    };
+
+    // Ctrl+R: replace, opened on the selection without its line break (the form runs
+    // its own command instead, a hook that does nothing here).
+    dlg = new AnsweringDialog;
+    dlg->RunInstead = kcFindEx;
+    s.E.SetSelection(TRect{6, 0, 0, 1}, TEasySelType::slStream);
+    s.click(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(dlg->StartedWith, kcReplace);
+    EXPECT_EQ(dlg->TextSeen, "beta");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull()) << "a modal form is freed";
+
+    // Ctrl+O, G: go to line, offered the caret's line; the form turns it into a jump.
+    dlg = new AnsweringDialog;
+    dlg->RunInstead = kcGotoLine;
+    s.E.SetSelection(TRect{}, TEasySelType::slNone);
+    s.E.SetCurrentPosition(QPoint(1, 1));
+    s.click(Qt::Key_O, Qt::ControlModifier);
+    s.click(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(dlg->StartedWith, kcGotoLine);
+    EXPECT_EQ(dlg->LineSeen, 2);
+    EXPECT_EQ(s.E.CurrentPosition().y(), 2);
+
+    // Cancelled, nothing runs; a form that answers non-zero is only shown.
+    dlg = new AnsweringDialog;
+    dlg->RunInstead = kcGotoLine;
+    dlg->Accept = false;
+    s.E.SetCurrentPosition(QPoint(0, 0));
+    s.E.ExecuteDialog(kcFind);
+    EXPECT_EQ(s.E.CurrentPosition(), QPoint(0, 0));
+    EXPECT_EQ(dlg->TextSeen, "alpha");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dlg = new AnsweringDialog;
+    dlg->StartAnswer = 1;
+    s.E.ExecuteDialog(kcFind);
+    EXPECT_TRUE(dlg->isVisible());
+    delete dlg;
+
+    // Brief's Ctrl+F5 and Ctrl+F6 switch the shared search options.
+    s.E.SetKeyMapping(TEasyKeyMapping::kmBrief);
+    const bool cs = EasySearchSettings().CaseSensitive, re = EasySearchSettings().RegularExpr;
+    s.click(Qt::Key_F5, Qt::ControlModifier);
+    s.click(Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_EQ(EasySearchSettings().CaseSensitive, !cs);
+    EXPECT_EQ(EasySearchSettings().RegularExpr, !re);
+    EasySearchSettings().Assign(saved);
 }
 
 // ---------------------------------------------------------------------------
