@@ -1069,6 +1069,7 @@ private:
     void takeSearchTextAtCaret();
     TShortCut FCodeParamShortCut = 0;
     bool FRightAltDown = false;
+    bool FCodeParamKeyDown = false; // KeyDown took the key as the template parameter key
     bool FScrollHintShown = false;
     // --- end events and focus ---
 };

@@ -99,7 +99,8 @@ bool TCustomEasyEdit::IsCodeParamShortCut(std::uint16_t key, TShiftState shift)
 void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
     StopAutoCompleteTimer();
-    if (IsCodeParamShortCut(key, shift)) {
+    FCodeParamKeyDown = IsCodeParamShortCut(key, shift);
+    if (FCodeParamKeyDown) {
         key = 0;
         return;
     }
@@ -220,15 +221,6 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
     std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());
     const TShiftState shift = QtModifiersToShift(event->modifiers());
     const bool wasKey = key != 0;
-    // The template parameter key types nothing; the character it would have typed
-    // schedules the jump to the next parameter instead.
-    if (wasKey && IsCodeParamShortCut(key, shift)) {
-        StopAutoCompleteTimer();
-        if (!event->text().isEmpty())
-            StartAutoCompleteTimer();
-        event->accept();
-        return;
-    }
     // With the right Alt key held and no chord pending, a key types what the layout
     // puts on it (AltGr+Q is "@" on many layouts) instead of running a Ctrl+Alt binding.
     const bool altGr = (FRightAltDown || (event->modifiers() & Qt::GroupSwitchModifier)) &&
@@ -236,7 +228,16 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
     if (altGr) {
         FKeyProcessed = false;
     } else if (wasKey) {
+        FCodeParamKeyDown = false;
         KeyDown(key, shift);
+        // The template parameter key types nothing; the character it would have typed
+        // schedules the jump to the next parameter instead.
+        if (FCodeParamKeyDown) {
+            if (!event->text().isEmpty())
+                StartAutoCompleteTimer();
+            event->accept();
+            return;
+        }
         if (!FKeyProcessed &&
             ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs))) {
             event->ignore();

@@ -195,10 +195,13 @@ TEST(WindowEvents, CodeParameterKeyTypesNothingAndSchedulesTheJump)
 
     // The application may decline: the key then does what it is bound to.
     s.E.SetCodeParamShortCut(TCustomEasyEdit::TShortCut(VK_F1 + 1));
-    s.E.OnCodeParamShortCut = [](TCustomEasyEdit *, std::uint16_t, TShiftState, bool &is) {
+    int asked = 0;
+    s.E.OnCodeParamShortCut = [&](TCustomEasyEdit *, std::uint16_t, TShiftState, bool &is) {
+        ++asked;
         is = false;
     };
     s.click(Qt::Key_F2, Qt::NoModifier);
+    EXPECT_EQ(asked, 1) << "asked once per key";
     EXPECT_EQ(bound, 1);
 }
 
