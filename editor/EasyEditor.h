@@ -1064,6 +1064,7 @@ private:
     void repaintForFocus();
     void mouseLeft();
     bool caretOwned() const;
+    bool outsideTextColumns(QPoint p) const;
     // With eoFindTextAtCursor the find and replace dialogs open on the selection or the
     // word at the caret.
     void takeSearchTextAtCaret();

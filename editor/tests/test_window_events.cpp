@@ -443,3 +443,30 @@ TEST(WindowEvents, DoubleClickOnAFoldedMarkOpensTheBlock)
     EXPECT_TRUE(st.GetLineVisible(1));
     EXPECT_EQ(s.E.SelType(), TEasySelType::slNone);
 }
+
+TEST(WindowEvents, PointerIsAnArrowOutsideTheTextColumns)
+{
+    Shown s(numbered(200), 900, 600);
+    s.E.SetSelection(TRect{0, 2, 4, 2}, TEasySelType::slStream);
+    const int lh = s.E.Painter().GetDefaultLineHeight();
+    auto shapeAt = [&](QPoint p) {
+        QTest::mouseMove(s.E.viewport(), p);
+        return s.E.viewport()->cursor().shape();
+    };
+    const int textX = s.E.TextRect().x();
+    EXPECT_EQ(shapeAt(QPoint(textX + 40, 5 * lh + 2)), Qt::IBeamCursor);
+    EXPECT_EQ(shapeAt(QPoint(textX - 2, 5 * lh + 2)), Qt::ArrowCursor); // the gutter
+    // Selected text can be dragged: the arrow says so.
+    EXPECT_EQ(shapeAt(s.E.TextToPixelPoint(QPoint(1, 2)) + QPoint(2, 2)), Qt::ArrowCursor);
+
+    // In page layout the columns are those of the page under the pointer.
+    s.E.SetPageType(TEasyPageType::ptPageLayout);
+    s.E.Pages().DefaultPage()->SetPageSize(TEasyPageSize::psA5);
+    s.E.Render();
+    ASSERT_GT(s.E.Pages().Count(), 0);
+    const QRect page = s.E.Pages().Items(0)->PageRect();
+    ASSERT_GT(page.left(), 2);
+    EXPECT_EQ(shapeAt(QPoint(page.left() + 20, page.top() + 3 * lh)), Qt::IBeamCursor);
+    EXPECT_EQ(shapeAt(QPoint(page.left() - 2, page.top() + 3 * lh)), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt(QPoint(page.right() + 2, page.top() + 3 * lh)), Qt::ArrowCursor);
+}
