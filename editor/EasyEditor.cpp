@@ -1226,6 +1226,9 @@ void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
+    // A taller or wider window may leave less to scroll under HideScrollBars.
+    SetWindowLine(FWindowLine);
+    SetWindowChar(FWindowChar);
 }
 
 void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
@@ -1407,7 +1410,8 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     if (!FHideCaret && caretOwned() && FCaretVisible) {
         const QPoint cp = TextToPixelPoint(CurrentPosition());
         const QSize sz = FPainter->GetCaretSize();
-        if (cp.x() >= text.x() && cp.x() != MaxInt) {
+        // A caret scrolled out of the text area is not drawn over the gutter or minimap.
+        if (cp.x() >= text.x() && cp.x() != MaxInt && cp.x() <= text.right()) {
             if (sz.width() > 2) {
                 p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
                 p.fillRect(QRect(cp, sz), Qt::white);

@@ -57,6 +57,20 @@ extern bool OverwriteMode;
 // Size of the drawn collapse button, scaled with the screen.
 extern int CollapseButtonSize;
 
+// --- events and focus ---
+// A find, replace or go-to-line form that an OnBeforeCreateDialog handler supplies may
+// answer the editor through this interface.
+class TEasyEditorDialog {
+public:
+    virtual ~TEasyEditorDialog() = default;
+    // Asked before the form is shown for the command code; 0 shows it modally.
+    virtual int EditorDialogStart(TCustomEasyEdit *edit, std::uint8_t code) = 0;
+    // Asked after a modal form closed with OK; the form may change the command the
+    // editor then runs.
+    virtual void EditorDialogAccepted(TCustomEasyEdit *edit, std::uint8_t &code) = 0;
+};
+// --- end events and focus ---
+
 class TCustomEasyEdit : public QAbstractScrollArea,
                         public TEasyComponent,
                         public TEasyPaintHost,
@@ -738,10 +752,6 @@ public:
                        bool &modal, bool &handled)>
         OnBeforeCreateDialog;
     std::function<void(TCustomEasyEdit *, std::uint8_t code, QWidget *form)> OnAfterCreateDialog;
-    // Until the shared search settings exist: Toggle 54 and 55 (case sensitivity, regular
-    // expressions), and the find/replace/go-to command after a modal dialog closed with OK.
-    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnToggleSearchOption;
-    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnDialogCommand;
 
     // Caret moves.
     void MoveCaretBy(int deltaX, int deltaY);
@@ -1054,8 +1064,13 @@ private:
     void repaintForFocus();
     void mouseLeft();
     bool caretOwned() const;
+    bool outsideTextColumns(QPoint p) const;
+    // With eoFindTextAtCursor the find and replace dialogs open on the selection or the
+    // word at the caret.
+    void takeSearchTextAtCaret();
     TShortCut FCodeParamShortCut = 0;
     bool FRightAltDown = false;
+    bool FCodeParamKeyDown = false; // KeyDown took the key as the template parameter key
     bool FScrollHintShown = false;
     // --- end events and focus ---
 };

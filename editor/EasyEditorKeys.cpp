@@ -99,7 +99,8 @@ bool TCustomEasyEdit::IsCodeParamShortCut(std::uint16_t key, TShiftState shift)
 void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
     StopAutoCompleteTimer();
-    if (IsCodeParamShortCut(key, shift)) {
+    FCodeParamKeyDown = IsCodeParamShortCut(key, shift);
+    if (FCodeParamKeyDown) {
         key = 0;
         return;
     }
@@ -220,15 +221,6 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
     std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());
     const TShiftState shift = QtModifiersToShift(event->modifiers());
     const bool wasKey = key != 0;
-    // The template parameter key types nothing; the character it would have typed
-    // schedules the jump to the next parameter instead.
-    if (wasKey && IsCodeParamShortCut(key, shift)) {
-        StopAutoCompleteTimer();
-        if (!event->text().isEmpty())
-            StartAutoCompleteTimer();
-        event->accept();
-        return;
-    }
     // With the right Alt key held and no chord pending, a key types what the layout
     // puts on it (AltGr+Q is "@" on many layouts) instead of running a Ctrl+Alt binding.
     const bool altGr = (FRightAltDown || (event->modifiers() & Qt::GroupSwitchModifier)) &&
@@ -236,7 +228,16 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
     if (altGr) {
         FKeyProcessed = false;
     } else if (wasKey) {
+        FCodeParamKeyDown = false;
         KeyDown(key, shift);
+        // The template parameter key types nothing; the character it would have typed
+        // schedules the jump to the next parameter instead.
+        if (FCodeParamKeyDown) {
+            if (!event->text().isEmpty())
+                StartAutoCompleteTimer();
+            event->accept();
+            return;
+        }
         if (!FKeyProcessed &&
             ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs))) {
             event->ignore();
@@ -310,11 +311,13 @@ void TCustomEasyEdit::Toggle(std::uint8_t code)
     case kcToggleOverwrite:
         SetOverwrite(!Overwrite());
         break;
+    case kcToggleCaseSensitive:
+        EasySearchSettings().CaseSensitive = !EasySearchSettings().CaseSensitive;
+        break;
+    case kcToggleRegExpr:
+        EasySearchSettings().RegularExpr = !EasySearchSettings().RegularExpr;
+        break;
     default:
-        // Case sensitivity and regular expressions belong to the shared search settings,
-        // which the search feature toggles.
-        if (OnToggleSearchOption)
-            OnToggleSearchOption(this, code);
         break;
     }
 }
@@ -343,6 +346,21 @@ void TCustomEasyEdit::ExecuteDialog(std::uint8_t code)
     ShowDialog(code);
 }
 
+void TCustomEasyEdit::takeSearchTextAtCaret()
+{
+    if (!FOptions.has(TEasyEditorOption::eoFindTextAtCursor))
+        return;
+    TEasySearchSettings &ss = EasySearchSettings();
+    if (FSelType != TEasySelType::slNone) {
+        QString text = GetSelText();
+        for (int i = 0; i < 2 && (text.endsWith(u'\r') || text.endsWith(u'\n')); ++i)
+            text.chop(1);
+        ss.TextToFind = text;
+    } else {
+        ss.TextToFind = EditSource()->TextAtCursor();
+    }
+}
+
 void TCustomEasyEdit::ShowDialog(std::uint8_t code)
 {
     QWidget *form = nullptr;
@@ -350,8 +368,28 @@ void TCustomEasyEdit::ShowDialog(std::uint8_t code)
     bool modal = true, handled = false;
     if (OnBeforeCreateDialog)
         OnBeforeCreateDialog(this, code, form, owner, modal, handled);
+    if (!handled) {
+        switch (code) {
+        case kcFind:
+        case kcFindEx:
+        case kcReplace:
+        case kcReplaceEx:
+        case kcReplaceAll:
+        case kcReplaceAllEx:
+            takeSearchTextAtCaret();
+            break;
+        case kcGotoLine:
+            EasySearchSettings().GotoLineNumber = CurrentPosition().y() + 1;
+            break;
+        default:
+            break;
+        }
+    }
     if (!form)
         return; // no dialog of our own: the application supplies them
+    // The form decides how it is shown; one that does not answer is shown modally.
+    auto *answering = dynamic_cast<TEasyEditorDialog *>(form);
+    modal = !answering || answering->EditorDialogStart(this, code) == 0;
     if (OnAfterCreateDialog)
         OnAfterCreateDialog(this, code, form);
     auto *dlg = qobject_cast<QDialog *>(form);
@@ -360,20 +398,38 @@ void TCustomEasyEdit::ShowDialog(std::uint8_t code)
         return;
     }
     const int result = dlg->exec();
+    if (result != QDialog::Rejected && answering)
+        answering->EditorDialogAccepted(this, code);
     dlg->deleteLater();
     if (result == QDialog::Rejected)
         return;
+    TEasySearchSettings &ss = EasySearchSettings();
     switch (code) {
-    case 68:
+    case kcFind:
+        Find();
+        break;
+    case kcReplace:
+        Replace();
+        break;
+    case kcGotoLine:
+        GotoLine();
+        break;
+    case kcFindEx:
         DialogHook1();
         break;
-    case 69:
-    case 71:
+    case kcReplaceEx:
+        ss.ReplaceAll = false;
+        DialogHook2();
+        break;
+    case kcReplaceAll:
+        ss.ReplaceAll = true;
+        Replace();
+        break;
+    case kcReplaceAllEx:
+        ss.ReplaceAll = true;
         DialogHook2();
         break;
     default:
-        if (OnDialogCommand)
-            OnDialogCommand(this, code);
         break;
     }
 }

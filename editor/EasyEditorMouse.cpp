@@ -123,6 +123,21 @@ bool TCustomEasyEdit::PointOnGutter(QPoint p) const
     return p.x() >= 0 && p.x() < left;
 }
 
+// The columns where text is typed: the text area up to the minimap, or in page layout
+// the text of the page under the point.
+bool TCustomEasyEdit::outsideTextColumns(QPoint p) const
+{
+    if (FPageType == TEasyPageType::ptPageLayout && FPages->Count() > 0) {
+        const int i = FPages->GetPageIndexAt(QPoint(0, p.y() + PagesScrollY()), false);
+        if (i >= 0 && i < FPages->Count()) {
+            const QRect r = FPages->Items(i)->PageRect();
+            return p.x() < r.left() || p.x() > r.right();
+        }
+    }
+    const QRect text = TextRect();
+    return p.x() < text.x() || (FMiniMap->GetFullWidth() > 0 && p.x() >= text.x() + text.width());
+}
+
 bool TCustomEasyEdit::CursorOnGutter() const
 {
     return PointOnGutter(viewport()->mapFromGlobal(QCursor::pos()));
@@ -519,9 +534,9 @@ void TCustomEasyEdit::mouseMoveEvent(QMouseEvent *event)
         if (!url) {
             // Selected text can be dragged: the arrow says so, but only over real lines.
             const QPoint tp = PixelToTextPoint(pt);
-            const bool arrow = pt.x() < TextRect().x() || over ||
-                               (FSelType != TEasySelType::slNone && tp.y() >= 0 &&
-                                tp.y() < LineCount() && InsideBlock(tp.x(), tp.y()));
+            const bool arrow =
+                outsideTextColumns(pt) || (FSelType != TEasySelType::slNone && tp.y() >= 0 &&
+                                           tp.y() < LineCount() && InsideBlock(tp.x(), tp.y()));
             viewport()->setCursor(arrow ? Qt::ArrowCursor : Qt::IBeamCursor);
         }
     } else if (FSelState == TEasySelState::seDrag) {

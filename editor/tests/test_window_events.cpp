@@ -6,9 +6,12 @@
 #include "platform/KeyCodes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -192,11 +195,112 @@ TEST(WindowEvents, CodeParameterKeyTypesNothingAndSchedulesTheJump)
 
     // The application may decline: the key then does what it is bound to.
     s.E.SetCodeParamShortCut(TCustomEasyEdit::TShortCut(VK_F1 + 1));
-    s.E.OnCodeParamShortCut = [](TCustomEasyEdit *, std::uint16_t, TShiftState, bool &is) {
+    int asked = 0;
+    s.E.OnCodeParamShortCut = [&](TCustomEasyEdit *, std::uint16_t, TShiftState, bool &is) {
+        ++asked;
         is = false;
     };
     s.click(Qt::Key_F2, Qt::NoModifier);
+    EXPECT_EQ(asked, 1) << "asked once per key";
     EXPECT_EQ(bound, 1);
+}
+
+namespace {
+
+// A find form as an application supplies it: it closes itself at once and answers the
+// editor as the interface allows.
+class AnsweringDialog : public QDialog, public TEasyEditorDialog {
+public:
+    int StartAnswer = 0;
+    bool Accept = true;
+    std::uint8_t RunInstead = 0xFF;
+    int StartedWith = -1;
+    QString TextSeen;
+    int LineSeen = 0;
+    int EditorDialogStart(TCustomEasyEdit *, std::uint8_t code) override
+    {
+        StartedWith = code;
+        TextSeen = EasySearchSettings().TextToFind;
+        LineSeen = EasySearchSettings().GotoLineNumber;
+        return StartAnswer;
+    }
+    void EditorDialogAccepted(TCustomEasyEdit *, std::uint8_t &code) override
+    {
+        if (RunInstead != 0xFF) {
+            code = RunInstead;
+            EasySearchSettings().GotoLineNumber = 3;
+        }
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        if (StartAnswer == 0)
+            QTimer::singleShot(0, this, Accept ? &QDialog::accept : &QDialog::reject);
+    }
+};
+
+} // namespace
+
+TEST(WindowEvents, DialogCommandsTakeTheWordAndRunWhatTheFormAccepted)
+{
+    TEasySearchSettings saved;
+    saved.Assign(EasySearchSettings());
+    Shown s({"alpha beta", "gamma", "delta", "epsilon"});
+    s.E.SetOptions(s.E.Options() + TEasyEditorOption::eoFindTextAtCursor);
+    QPointer<AnsweringDialog> dlg;
+    s.E.OnBeforeCreateDialog = [&](TCustomEasyEdit *, std::uint8_t, QWidget *&form, QWidget *&,
+                                   bool &modal, bool &) {
+        form = dlg;
+        modal = false; // the form's own answer decides
+    };
+
+    // Ctrl+R: replace, opened on the selection without its line break (the form runs
+    // its own command instead, a hook that does nothing here).
+    dlg = new AnsweringDialog;
+    dlg->RunInstead = kcFindEx;
+    s.E.SetSelection(TRect{6, 0, 0, 1}, TEasySelType::slStream);
+    s.click(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(dlg->StartedWith, kcReplace);
+    EXPECT_EQ(dlg->TextSeen, "beta");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull()) << "a modal form is freed";
+
+    // Ctrl+O, G: go to line, offered the caret's line; the form turns it into a jump.
+    dlg = new AnsweringDialog;
+    dlg->RunInstead = kcGotoLine;
+    s.E.SetSelection(TRect{}, TEasySelType::slNone);
+    s.E.SetCurrentPosition(QPoint(1, 1));
+    s.click(Qt::Key_O, Qt::ControlModifier);
+    s.click(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(dlg->StartedWith, kcGotoLine);
+    EXPECT_EQ(dlg->LineSeen, 2);
+    EXPECT_EQ(s.E.CurrentPosition().y(), 2);
+
+    // Cancelled, nothing runs; a form that answers non-zero is only shown.
+    dlg = new AnsweringDialog;
+    dlg->RunInstead = kcGotoLine;
+    dlg->Accept = false;
+    s.E.SetCurrentPosition(QPoint(0, 0));
+    s.E.ExecuteDialog(kcFind);
+    EXPECT_EQ(s.E.CurrentPosition(), QPoint(0, 0));
+    EXPECT_EQ(dlg->TextSeen, "alpha");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dlg = new AnsweringDialog;
+    dlg->StartAnswer = 1;
+    s.E.ExecuteDialog(kcFind);
+    EXPECT_TRUE(dlg->isVisible());
+    delete dlg;
+
+    // Brief's Ctrl+F5 and Ctrl+F6 switch the shared search options.
+    s.E.SetKeyMapping(TEasyKeyMapping::kmBrief);
+    const bool cs = EasySearchSettings().CaseSensitive, re = EasySearchSettings().RegularExpr;
+    s.click(Qt::Key_F5, Qt::ControlModifier);
+    s.click(Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_EQ(EasySearchSettings().CaseSensitive, !cs);
+    EXPECT_EQ(EasySearchSettings().RegularExpr, !re);
+    EasySearchSettings().Assign(saved);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,4 +442,31 @@ TEST(WindowEvents, DoubleClickOnAFoldedMarkOpensTheBlock)
     EXPECT_FALSE(st.GetCollapsed(0));
     EXPECT_TRUE(st.GetLineVisible(1));
     EXPECT_EQ(s.E.SelType(), TEasySelType::slNone);
+}
+
+TEST(WindowEvents, PointerIsAnArrowOutsideTheTextColumns)
+{
+    Shown s(numbered(200), 900, 600);
+    s.E.SetSelection(TRect{0, 2, 4, 2}, TEasySelType::slStream);
+    const int lh = s.E.Painter().GetDefaultLineHeight();
+    auto shapeAt = [&](QPoint p) {
+        QTest::mouseMove(s.E.viewport(), p);
+        return s.E.viewport()->cursor().shape();
+    };
+    const int textX = s.E.TextRect().x();
+    EXPECT_EQ(shapeAt(QPoint(textX + 40, 5 * lh + 2)), Qt::IBeamCursor);
+    EXPECT_EQ(shapeAt(QPoint(textX - 2, 5 * lh + 2)), Qt::ArrowCursor); // the gutter
+    // Selected text can be dragged: the arrow says so.
+    EXPECT_EQ(shapeAt(s.E.TextToPixelPoint(QPoint(1, 2)) + QPoint(2, 2)), Qt::ArrowCursor);
+
+    // In page layout the columns are those of the page under the pointer.
+    s.E.SetPageType(TEasyPageType::ptPageLayout);
+    s.E.Pages().DefaultPage()->SetPageSize(TEasyPageSize::psA5);
+    s.E.Render();
+    ASSERT_GT(s.E.Pages().Count(), 0);
+    const QRect page = s.E.Pages().Items(0)->PageRect();
+    ASSERT_GT(page.left(), 2);
+    EXPECT_EQ(shapeAt(QPoint(page.left() + 20, page.top() + 3 * lh)), Qt::IBeamCursor);
+    EXPECT_EQ(shapeAt(QPoint(page.left() - 2, page.top() + 3 * lh)), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt(QPoint(page.right() + 2, page.top() + 3 * lh)), Qt::ArrowCursor);
 }
