@@ -286,7 +286,7 @@ std::unique_ptr<TCustomEasyEditSource> TCustomEasyEdit::CreateEditSource() const
 
 std::unique_ptr<TCustomEasyPainter> TCustomEasyEdit::CreatePainter()
 {
-    return std::make_unique<TEasyPainter>(this);
+    return GetPainterClass()(this); // EasyEditorRuler.cpp
 }
 
 TIndentPainter &TCustomEasyEdit::IndentPainter()
@@ -571,8 +571,10 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
-    if (edit || (st & csVisibleChanged))
+    if (edit || (st & csVisibleChanged)) {
         rewrapAfterEdit(); // EasyEditorWrap.cpp
+        pagesFollowEdit(SourceApi::FirstChangedLine(s)); // EasyEditorPages.cpp
+    }
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
         const int last = std::max(0, LineCount() - VisibleLineCount());
@@ -858,16 +860,6 @@ void TCustomEasyEdit::SetPageType(TEasyPageType value)
     EditSource()->SetUsePages(value != TEasyPageType::ptNormal);
 }
 
-void TCustomEasyEdit::PageTypeChanged()
-{
-    FBackground->Changed();
-    FGutter->Background().Changed();
-    if (IsActiveEdit())
-        EnsureCaretVisible();
-    updateScrollBars();
-    invalidateAll();
-}
-
 void TCustomEasyEdit::SetScrollBars(TScrollStyle value)
 {
     FScrollBars = value;
@@ -916,8 +908,14 @@ void TCustomEasyEdit::SettingsAction(TEasySettingsAction a)
     switch (a) {
     case TEasySettingsAction::Repaint:
     case TEasySettingsAction::RepaintMinimap:
+        invalidateAll();
+        break;
     case TEasySettingsAction::LayoutPages:
+        FPages->PageChanged(0);
+        invalidateAll();
+        break;
     case TEasySettingsAction::ApplyRulers:
+        applyRulerSettings(); // EasyEditorRuler.cpp
         invalidateAll();
         break;
     case TEasySettingsAction::LayoutLineNumbers:
@@ -1106,6 +1104,8 @@ QRect TCustomEasyEdit::TextRect() const
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 {
+    if (PageLayoutShown())
+        return pageTextToPixel(textPoint); // EasyEditorPages.cpp
     if (FWordWrap) {
         const int cw = charWidth(), lh = rowHeight();
         const int row = RowOfPoint(textPoint, FLineEnd.FPos);
@@ -1124,6 +1124,8 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 {
+    if (PageLayoutShown())
+        return pagePixelToText(pixel); // EasyEditorPages.cpp
     if (FWordWrap) {
         const int cw = std::max(1, charWidth()), lh = std::max(1, rowHeight());
         const int row = FWindowLine + std::max(0, pixel.y()) / lh;
@@ -1150,13 +1152,14 @@ void TCustomEasyEdit::SetWindowLine(int value)
         SourceApi::ParseTo(EditSource(),
                            (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
     invalidateAll();
+    UpdateRulers();
     if (OnScroll)
         OnScroll(this, true, 0);
 }
 
 void TCustomEasyEdit::SetWindowChar(int value)
 {
-    value = FWordWrap ? 0 : std::clamp(value, 0, MaxWindowChar());
+    value = FWordWrap && !PageLayoutShown() ? 0 : std::clamp(value, 0, MaxWindowChar());
     if (value == FWindowChar)
         return;
     FWindowChar = value;
@@ -1164,6 +1167,7 @@ void TCustomEasyEdit::SetWindowChar(int value)
     horizontalScrollBar()->setValue(value);
     FInScrollUpdate = false;
     invalidateAll();
+    UpdateRulers();
     if (OnScroll)
         OnScroll(this, false, 0);
 }
@@ -1229,6 +1233,7 @@ void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
     // A taller or wider window may leave less to scroll under HideScrollBars.
     SetWindowLine(FWindowLine);
     SetWindowChar(FWindowChar);
+    UpdateRulers(); // EasyEditorRuler.cpp
 }
 
 void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)

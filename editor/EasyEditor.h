@@ -430,6 +430,22 @@ public:
     void UpdateRulers();
     // A margin dragged on a ruler sets the margin of the pages concerned.
     virtual void RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *indentation);
+    // --- pages and rulers ---
+    // A page's setup changed, or the text it holds: the layout from it on is dropped, the
+    // rulers follow and the view repaints.
+    virtual void PageChanged(TEasyPage *page);
+    // Makes the painter of the editor; a descendant that paints differently returns its own.
+    using TEasyPainterClass =
+        std::function<std::unique_ptr<TCustomEasyPainter>(TCustomEasyEdit *editor)>;
+    virtual TEasyPainterClass GetPainterClass() const;
+    // The rulers the ruler settings made (null when their option is off).
+    TEasyRuler *OwnHorzRuler() const { return FOwnHorzRuler; }
+    TEasyRuler *OwnVertRuler() const { return FOwnVertRuler; }
+    // TEasyPagesHost: rows, not lines, fill pages.
+    TEasyRowsEnd PagesRowsEnd(int startChar, int startLine, int rows) const override;
+    void PagesPageChanged(int index) override;
+    bool PagesCaretAtRowEnd() const override { return FLineEnd.FPos; }
+    // --- end pages and rulers ---
     // ==== end of pages and rulers ========================================================
 
     // ==== Pages, minimap, paint pass, window messages and mouse (EasyEditorPaint.cpp,
@@ -636,6 +652,29 @@ private:
 
     // ==== Pages and rulers: state (EasyEditorRuler.cpp) ====
     QPointer<TEasyRuler> FHorzRuler, FVertRuler;
+    // --- pages and rulers ---
+    QPointer<TEasyRuler> FOwnHorzRuler, FOwnVertRuler;
+    bool FInPageChanged = false;
+    // Creates or frees the rulers the ruler settings ask for, and gives them their units.
+    void applyRulerSettings();
+    // Places the rulers made here beside the text and keeps room for them.
+    void placeRulers();
+    // The width rows wrap at when no margin decides it: the page's text in page layout.
+    int wrapAreaWidth() const;
+    // Page layout: text points and client pixels, page by page.
+    QPoint pageTextToPixel(QPoint textPoint) const;
+    QPoint pagePixelToText(QPoint pixel) const;
+    // Page layout: the display row shown at a pixel of the laid-out pages (unscrolled).
+    int pageRowAtDocY(int docY) const;
+    // Page layout: the unscrolled pixel of a display row's top.
+    int pageRowDocY(int row) const;
+    int pageStartRow(const TEasyPage &page) const;
+    void ensureVisibleInPages(QPoint pt);
+    bool pageMoveInLayout(bool up);
+    // After an edit pages are laid out again from the one that holds the first changed line.
+    void pagesFollowEdit(int firstChangedLine);
+    void paintPageBreaks(QPainter &p);
+    // --- end pages and rulers ---
     // ==== end of pages and rulers: state ====
     // ==== Pages, minimap, paint pass, window messages and mouse: state ================
     void paintPass(QPainter &p, const QRect &area);

@@ -88,15 +88,6 @@ int TCustomEasyEdit::PagesTextLeft() const
     return TextRect().x();
 }
 
-int TCustomEasyEdit::PagesScrollY() const
-{
-    if (!PageLayoutShown())
-        return 0;
-    const int i = FPages->GetPageIndexAt(QPoint(0, FWindowLine), true);
-    const TEasyPage &pg = *FPages->Items(std::max(0, i));
-    return pg.FOuterTop - pg.TopGap() + (FWindowLine - pg.FStartLine) * rowHeight();
-}
-
 QSize TCustomEasyEdit::PagesDpi() const
 {
     return QSize(logicalDpiX(), logicalDpiY());
@@ -114,29 +105,8 @@ void TCustomEasyEdit::paintPass(QPainter &p, const QRect &area)
     }
     paintView(p, area);
     paintFoldMarks(p, area);
-    if (FPageType == TEasyPageType::ptPageBreaks) {
-        // A dotted line under the last row of every page but the last.
-        const int lh = rowHeight();
-        const int first = PaintRealToVisibleLine(FWindowLine);
-        const int rows = viewport()->height() / std::max(1, lh) + 1;
-        int i = std::max(0, FPages->GetPageIndexAt(QPoint(0, FWindowLine), true));
-        p.save();
-        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        for (; i < FPages->Count(); ++i) {
-            const TEasyPage &pg = *FPages->Items(i);
-            if (pg.FEndLine >= LineCount() - 1)
-                break;
-            const int row = PaintRealToVisibleLine(pg.FEndLine) - first;
-            if (row >= rows)
-                break;
-            const int y = (row + 1) * lh - 1;
-            if (y >= 0)
-                p.drawLine(0, y, viewport()->width(), y);
-            if (i + 1 >= FPages->Count())
-                FPages->GetPageIndexAt(QPoint(0, pg.FEndLine + 1), true);
-        }
-        p.restore();
-    }
+    if (FPageType == TEasyPageType::ptPageBreaks)
+        paintPageBreaks(p); // EasyEditorPages.cpp
     const int mw = FMiniMap->GetWidth();
     if (mw > 0 && area.right() >= viewport()->width() - FMiniMap->GetFullWidth())
         paintMinimap(p);

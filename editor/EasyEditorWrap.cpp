@@ -24,7 +24,7 @@ int TCustomEasyEdit::WrapWidth() const
 int TCustomEasyEdit::wrapColumns()
 {
     const int w = WrapWidth();
-    FPainter->InitWordWrap(w > 0 ? w : TextRect().width());
+    FPainter->InitWordWrap(w > 0 ? w : wrapAreaWidth()); // EasyEditorPages.cpp
     return std::max(1, FPainter->GetWrapLenForLine(0));
 }
 
@@ -132,6 +132,7 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
 void TCustomEasyEdit::AfterRewrap(bool whole)
 {
     if (whole) {
+        pagesFollowEdit(0); // EasyEditorPages.cpp: the pages take the new rows
         EditSource()->Strings().SynchronizeHiddenLinesWithWrapList(FWordWrap ? &FWrapList
                                                                              : nullptr);
         invalidateAll();
