@@ -4,6 +4,7 @@
 // text afresh gives.
 
 #include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
 #include "testing/TestSupport.h"
 
@@ -202,6 +203,121 @@ TEST(LongLineParse, ALinkBrokenOrMadeByAnEditIsMarkedAsAFreshParseMarksIt)
     s.DeleteString(1);
     ExpectSameAsFresh(p, s, 0, "mended");
     EXPECT_EQ(s.Strings().GetData(0, link + 1), url);
+}
+
+TEST(LongLineParse, ARuleThatLookedPastTheEditIsParsedAgain)
+{
+    // "k" is a keyword only when a "z" follows somewhere later on the line, so
+    // typing "z" at the end changes the first run of the line.
+    TEasyParser p;
+    p.SetRules({"Token=Text", "Token=Key", "State=Normal", "Normal k{?=.*z} Normal Key"});
+    QString line = QStringLiteral("k");
+    while (line.size() < 12000)
+        line += QStringLiteral(" ab");
+    TEasyEditSource s;
+    // Without link marks, which resume before a whole run of link characters.
+    s.SetOptions(s.Options() & ~srHighlightUrls);
+    s.SetParser(&p);
+    s.SetText(line);
+    s.ParseTo(0);
+    ASSERT_EQ(s.Strings().GetData(0, 1), 0);
+    ASSERT_NE(s.Strings().ParseMarks(0), nullptr);
+    s.JumpTo(int(line.size()), 0);
+    s.InsertString(QStringLiteral("z"));
+    EXPECT_EQ(s.Strings().GetData(0, 1), 1);
+    s.DeleteString(1);
+    EXPECT_EQ(s.Strings().GetData(0, 1), 0);
+}
+
+// Counts the runs parsed, to see how much of a line an edit re-parses.
+class TCountingParser : public TEasyEditorParser {
+public:
+    int Runs = 0;
+    int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
+                    TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override
+    {
+        ++Runs;
+        return TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special, SpecialParams);
+    }
+};
+
+TEST(LongLineParse, TypingReparsesOnlyNearTheEditUnlessTheRestOfTheLineChanges)
+{
+    TScriptsDir dir;
+    TCountingParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    const QString longLine = LongLineFrom(Fixture("sample.css"), 50000);
+    TEasyEditSource s;
+    s.SetParser(&p);
+    s.SetText(longLine);
+    p.Runs = 0;
+    s.ParseTo(0);
+    const int whole = p.Runs;
+    ASSERT_GT(whole, 5000);
+
+    struct TCase {
+        const char *Name;
+        int Pos; // -1: the end of the line
+        const char *Text;
+        bool Local; // the parse may stop shortly after the edit
+    };
+    const TCase cases[] = {
+        {"letter at the end", -1, "a", true},
+        {"letter in the middle", 25000, "a", true},
+        {"letter at the start", 0, "a", true},
+        // An open comment turns the rest of the line into comment: it must be
+        // re-parsed to the end, and closing it again restores the old codes.
+        {"comment opened", 20000, "/*", false},
+    };
+    for (const TCase &c : cases) {
+        s.JumpTo(c.Pos < 0 ? s.Strings().LineLength(0) : c.Pos, 0);
+        p.Runs = 0;
+        s.InsertString(QString::fromLatin1(c.Text));
+        if (c.Local)
+            EXPECT_LT(p.Runs, whole / 20) << c.Name;
+        else
+            EXPECT_GT(p.Runs, 0) << c.Name;
+        ExpectSameAsFresh(p, s, 0, c.Name);
+    }
+}
+
+TEST(LongLineWrap, RowsAfterEditsAreThoseOfAFullRewrap)
+{
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.Margin().SetPosition(12);
+    e.SetOptions(e.Options() + TEasyEditorOption::eoBreakWordsAtMargin);
+    QString line;
+    for (int i = 0; line.size() < 3000; ++i)
+        line += (i % 5 == 0) ? QStringLiteral("averyveryverylongword ") : QStringLiteral("ab, cd ");
+    e.SetText(QStringLiteral("top\n") + line + QStringLiteral("\nbottom"));
+    e.SetWordWrap(true);
+    e.show();
+    auto rows = [](TEasyEdit &ed) {
+        std::vector<std::tuple<int, int, int>> r;
+        for (int i = 0; i < ed.WrapList().Count(); ++i)
+            r.emplace_back(ed.WrapList()[i].Line, ed.WrapList()[i].StartChar,
+                           ed.WrapList()[i].EndChar);
+        return r;
+    };
+    std::mt19937 rng(99);
+    TCustomEasyEditSource *s = e.EditSource();
+    for (int step = 0; step < 150; ++step) {
+        const int len = s->Strings().LineLength(1);
+        const int x = step % 4 == 0 ? len : int(rng() % uint32_t(len + 1));
+        s->JumpTo(x, 1);
+        // Blanks and commas move breaks; letters lengthen words past a row.
+        static const char *const pieces[] = {" ", ",", "x", "xxxxxxxxxxxxxxx", " yy "};
+        if (rng() % 3 == 0 && x < len)
+            s->DeleteString(1 + int(rng() % 14));
+        else
+            s->InsertString(QString::fromLatin1(pieces[rng() % std::size(pieces)]));
+        const auto got = rows(e);
+        e.SetWordWrap(false);
+        e.SetWordWrap(true);
+        ASSERT_EQ(got, rows(e)) << "step " << step << " at " << x;
+    }
 }
 
 TEST(LongLineText, InPlaceEditsKeepTextAndCodesInStep)
