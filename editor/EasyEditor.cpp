@@ -153,8 +153,12 @@ int LineCount(TCustomEasyEditSource *s)
 }
 QString ShownLine(TCustomEasyEditSource *s, int line)
 {
-    if (!s->NeedTabs())
-        return s->Strings().GetStr(line);
+    // Callers read the text and drop it before the line changes: lend the stored
+    // characters instead of copying a line that may be megabytes long.
+    if (!s->NeedTabs()) {
+        const QStringView v = s->Strings().LineView(line);
+        return QString::fromRawData(v.data(), v.size());
+    }
     return s->TabStopList().GetRealString(s->Strings().LineView(line));
 }
 int LineStyleOf(TCustomEasyEditSource *s, int line)

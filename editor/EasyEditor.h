@@ -1052,6 +1052,11 @@ private:
     void navRowStart();
     void navRowEnd(bool raw);
     void rewrapAfterEdit();
+    // --- long-line editing ---
+    // Rewraps one edited line from the row before the one holding Column; false
+    // when the line must be rewrapped whole.
+    bool rewrapLineFrom(int Line, int Column);
+    // --- end long-line editing ---
     // Under word wrap a move past the end of a full last row goes on to the next line.
     void wrapNavigate(TEasyOperationRec &op);
     void rewrapKeepingTop();
