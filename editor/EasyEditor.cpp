@@ -153,8 +153,12 @@ int LineCount(TCustomEasyEditSource *s)
 }
 QString ShownLine(TCustomEasyEditSource *s, int line)
 {
-    if (!s->NeedTabs())
-        return s->Strings().GetStr(line);
+    // Callers read the text and drop it before the line changes: lend the stored
+    // characters instead of copying a line that may be megabytes long.
+    if (!s->NeedTabs()) {
+        const QStringView v = s->Strings().LineView(line);
+        return QString::fromRawData(v.data(), v.size());
+    }
     return s->TabStopList().GetRealString(s->Strings().LineView(line));
 }
 int LineStyleOf(TCustomEasyEditSource *s, int line)
@@ -830,7 +834,9 @@ void TCustomEasyEdit::SetHideScrollBars(bool value)
     if (value == FHideScrollBars)
         return;
     FHideScrollBars = value;
-    updateScrollBars();
+    SetScrollBars(FScrollBars); // the bars' policy follows, then their ranges
+    SetWindowLine(FWindowLine);
+    SetWindowChar(FWindowChar);
 }
 
 void TCustomEasyEdit::SetHideSelection(bool value)
@@ -1140,8 +1146,7 @@ QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 
 void TCustomEasyEdit::SetWindowLine(int value)
 {
-    value = std::max(
-        0, std::min(value, std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1)));
+    value = std::max(0, std::min(value, MaxWindowLine()));
     if (value == FWindowLine)
         return;
     FWindowLine = value;
@@ -1159,7 +1164,7 @@ void TCustomEasyEdit::SetWindowLine(int value)
 
 void TCustomEasyEdit::SetWindowChar(int value)
 {
-    value = FWordWrap && !PageLayoutShown() ? 0 : std::max(0, value);
+    value = FWordWrap && !PageLayoutShown() ? 0 : std::clamp(value, 0, MaxWindowChar());
     if (value == FWindowChar)
         return;
     FWindowChar = value;
@@ -1177,17 +1182,35 @@ void TCustomEasyEdit::EnsureCaretVisible()
     EnsureVisible(CurrentPosition()); // EasyEditorNav.cpp
 }
 
+// A bar covers positions 0 to (maximum - page + 1), as the system's bars do: the thumb at
+// its end shows the last row at the bottom, while the scroll commands may go further.
+// With HideScrollBars a bar whose maximum is below its page has nothing to scroll and
+// is hidden (the policy is "as needed" then).
 void TCustomEasyEdit::updateScrollBars()
 {
     FInScrollUpdate = true;
     QScrollBar *v = verticalScrollBar();
-    const int rowCount = FWordWrap ? DisplayRowCount() : LineCount();
-    v->setRange(0, std::max(0, rowCount - (FHideScrollBars ? VisibleLineCount() : 1)));
-    v->setPageStep(std::max(1, VisibleLineCount()));
-    v->setValue(FWindowLine);
+    const int rows = std::max(1, RowsShown());
+    const int maxRow = std::max(0, DisplayRowCount() - 1);
+    v->setPageStep(rows);
+    v->setRange(0, std::max(0, maxRow - rows + 1));
+    v->setValue(TopRow());
     QScrollBar *h = horizontalScrollBar();
-    h->setRange(0, FMaxScrollPos);
-    h->setPageStep(std::max(1, TextRect().width() / std::max(1, charWidth())));
+    const int cols = ColumnsShown();
+    int hMax = FMaxScrollPos;
+    if (FHideScrollBars && FPageType != TEasyPageType::ptPageLayout) {
+        if (FWordWrap) {
+            // Rows wrap inside the window unless they break at a margin beyond it.
+            const bool beyond =
+                FOptions.has(TEasyEditorOption::eoBreakWordsAtMargin) &&
+                viewport()->width() < std::max(1, FMargin->Position()) * std::max(1, charWidth());
+            hMax = beyond ? FMaxScrollPos : 0;
+        } else {
+            hMax = std::max(FWindowChar + cols - 1, GetMaxLineWidth());
+        }
+    }
+    h->setPageStep(cols);
+    h->setRange(0, std::max(0, hMax - cols + 1));
     h->setValue(FWindowChar);
     FInScrollUpdate = false;
 }
@@ -1196,18 +1219,25 @@ void TCustomEasyEdit::scrollContentsBy(int, int)
 {
     if (FInScrollUpdate)
         return;
-    SetWindowLine(verticalScrollBar()->value());
-    SetWindowChar(horizontalScrollBar()->value());
+    // Only a value the view does not show yet moves it: a bar whose range ends before
+    // the view's position must not pull the view back.
+    QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
+    if (v->value() != std::clamp(TopRow(), v->minimum(), v->maximum()))
+        SetTopRow(v->value());
+    if (h->value() != std::clamp(FWindowChar, h->minimum(), h->maximum()))
+        SetWindowChar(h->value());
 }
 
 void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (FWordWrap && event->size().width() != event->oldSize().width())
-        rewrapKeepingTop(); // EasyEditorWrap.cpp
+    // Word wrap follows the viewport's own resize (viewportEvent).
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
+    // A taller or wider window may leave less to scroll under HideScrollBars.
+    SetWindowLine(FWindowLine);
+    SetWindowChar(FWindowChar);
     UpdateRulers(); // EasyEditorRuler.cpp
 }
 
@@ -1243,10 +1273,17 @@ void TCustomEasyEdit::invalidateAll()
 // ---------------------------------------------------------------------------
 // Caret
 
+// The caret shows while the editor has the focus, or while its popup list holds the
+// focus for it.
+bool TCustomEasyEdit::caretOwned() const
+{
+    return isEnabled() && (HasEditFocus() || FPopupFlag);
+}
+
 void TCustomEasyEdit::UpdateCaret()
 {
     FCaretVisible = true;
-    if (hasFocus() && !FHideCaret)
+    if (caretOwned() && !FHideCaret)
         FCaretTimer.start();
     else
         FCaretTimer.stop();
@@ -1265,15 +1302,13 @@ void TCustomEasyEdit::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     setActiveEdit(EditSource(), this);
-    UpdateCaret();
-    InvalidateSelection(FSelRect, FSelType);
+    FocusGained(); // EasyEditorEvents.cpp
 }
 
 void TCustomEasyEdit::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    UpdateCaret();
-    InvalidateSelection(FSelRect, FSelType);
+    FocusLost(); // EasyEditorEvents.cpp
 }
 
 void TCustomEasyEdit::changeEvent(QEvent *event)
@@ -1282,6 +1317,12 @@ void TCustomEasyEdit::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange && font() != FFont) {
         FFont = font();
         DoFontChange();
+    }
+    if (event->type() == QEvent::EnabledChange) {
+        if (FOptions.has(TEasyEditorOption::eoUseDisabledColor))
+            invalidateAll();
+        SetSelection(TRect{}, TEasySelType::slNone);
+        UpdateCaret(); // a disabled editor shows no caret
     }
 }
 
@@ -1380,10 +1421,11 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     }
 
     // Our own caret: a bar (or a block in overwrite mode), blinking while focused.
-    if (!FHideCaret && hasFocus() && FCaretVisible) {
+    if (!FHideCaret && caretOwned() && FCaretVisible) {
         const QPoint cp = TextToPixelPoint(CurrentPosition());
         const QSize sz = FPainter->GetCaretSize();
-        if (cp.x() >= text.x() && cp.x() != MaxInt) {
+        // A caret scrolled out of the text area is not drawn over the gutter or minimap.
+        if (cp.x() >= text.x() && cp.x() != MaxInt && cp.x() <= text.right()) {
             if (sz.width() > 2) {
                 p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
                 p.fillRect(QRect(cp, sz), Qt::white);

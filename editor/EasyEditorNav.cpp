@@ -582,6 +582,7 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
     default:
         return;
     }
+    DoBeforeScroll(true, code, v); // EasyEditorEvents.cpp
     SetTopRow(std::clamp(v, 0, maxTop));
 }
 
@@ -622,7 +623,9 @@ void TCustomEasyEdit::ScrollHorz(int code, int pos)
     default:
         return;
     }
-    SetWindowChar(int(std::clamp<long long>(v, 0, INT_MAX)));
+    int value = int(std::clamp<long long>(v, 0, INT_MAX));
+    DoBeforeScroll(false, code, value); // EasyEditorEvents.cpp
+    SetWindowChar(value);
 }
 
 // ---------------------------------------------------------------------------
