@@ -519,7 +519,7 @@ int TCustomEasyEdit::MaxWindowLine() const
 
 int TCustomEasyEdit::MaxWindowChar()
 {
-    if (FWordWrap)
+    if (FWordWrap && FPageType != TEasyPageType::ptPageLayout) // a page may be wider
         return 0;
     if (!FHideScrollBars || FPageType == TEasyPageType::ptPageLayout)
         return INT_MAX;

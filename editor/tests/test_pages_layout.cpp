@@ -285,3 +285,25 @@ TEST(PageRows, AnotherDocumentGetsItsOwnPages)
     EXPECT_EQ(total, ed.DisplayRowCount());
     ed.SetEditSource(nullptr);
 }
+
+TEST(PageRows, APageWiderThanTheWindowScrollsSideways)
+{
+    TEasyEdit ed;
+    ed.resize(300, 300);
+    ed.SetText(mixedText());
+    ed.SetPageType(TEasyPageType::ptPageLayout); // a letter page, wider than the window
+    ed.SetWordWrap(true);
+    const QRect page = ed.DefaultPage()->PageRect();
+    ASSERT_GT(page.right(), ed.viewport()->width());
+    // The end of a full row of the long line lies beyond the window's right edge.
+    const int row = ed.RowOfPoint(QPoint(0, 3), false);
+    const QPoint end(ed.WrapList()[ed.WrapList().IndexFromWrapPoint(QPoint(0, row))].EndChar - 1,
+                     3);
+    ed.SetCurrentPosition(end);
+    ed.EnsureVisible(end);
+    EXPECT_GT(ed.WindowChar(), 0);
+    const QPoint px = ed.TextToPixelPoint(end);
+    EXPECT_GE(px.x(), 0);
+    EXPECT_LT(px.x(), ed.viewport()->width());
+    EXPECT_EQ(ed.PixelToTextPoint(px), end);
+}
