@@ -578,7 +578,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     const bool edit = (st & csEdit);
     if (edit || (st & csVisibleChanged)) {
         rewrapAfterEdit(); // EasyEditorWrap.cpp
-        pagesFollowEdit(SourceApi::FirstChangedLine(s)); // EasyEditorPages.cpp
+        // The pages take the new rows (EasyEditorPages.cpp).
+        pagesFollowEdit(SourceApi::FirstChangedLine(s));
     }
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {

@@ -44,7 +44,9 @@ void TCustomEasyEdit::PageChanged(TEasyPage *page)
     if (FInPageChanged || FDestroying)
         return;
     FInPageChanged = true;
-    const int index = page ? std::max(0, page->Index()) : 0;
+    // The pages dropped their layout from this page on already; what follows is the view's
+    // part: rows, scroll extents, rulers and caret.
+    (void)page;
     // Rows wrap at the page's text width: a page of another width needs new rows, and
     // then every page is laid out again.
     if (FWordWrap && PageLayoutShown() && WrapWidth() == 0 && FWrapWidthUsed > 0) {
@@ -55,7 +57,6 @@ void TCustomEasyEdit::PageChanged(TEasyPage *page)
             FPages->PageChanged(0);
         }
     }
-    (void)index;
     updateScrollBars();
     UpdateRulers();
     if (IsActiveEdit())
@@ -69,12 +70,7 @@ void TCustomEasyEdit::PageTypeChanged()
     if (FPages->Count() > 0)
         FPages->PageChanged(0);
     // In page layout rows wrap at the page's width, elsewhere at the window's.
-    if (FWordWrap) {
-        FWrapLine = -1;
-        RebuildWrap(0, INT_MAX, false);
-        FWindowLine = std::clamp(FWindowLine, 0, std::max(0, DisplayRowCount() - 1));
-        AfterRewrap(true);
-    }
+    rewrapKeepingTop(); // EasyEditorWrap.cpp; nothing without word wrap
     FBackground->Changed();
     FGutter->Background().Changed();
     if (IsActiveEdit())
