@@ -92,8 +92,14 @@ void TCustomEasyEdit::pagesFollowEdit(int firstChangedLine)
 
 int TCustomEasyEdit::wrapAreaWidth() const
 {
-    if (PageLayoutShown() && FPages->Count() > 0)
-        return std::max(1, FPages->Items(0)->TextRect(false, true).width());
+    if (PageLayoutShown() && FPages->Count() > 0) {
+        // One width for all rows: the narrowest page's, so that no page cuts a row off at
+        // its right margin.
+        int w = INT_MAX;
+        for (int i = 0; i < FPages->Count(); ++i)
+            w = std::min(w, FPages->Items(i)->TextRect(false, true).width());
+        return std::max(1, w);
+    }
     return TextRect().width();
 }
 

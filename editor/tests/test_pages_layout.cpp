@@ -307,3 +307,26 @@ TEST(PageRows, APageWiderThanTheWindowScrollsSideways)
     EXPECT_LT(px.x(), ed.viewport()->width());
     EXPECT_EQ(ed.PixelToTextPoint(px), end);
 }
+
+TEST(PageRows, AMarginDraggedOnOnePageKeepsEveryRowOnItsPage)
+{
+    TEasyEdit ed;
+    smallPages(ed);
+    ASSERT_GT(ed.Pages().LayoutAll(), 3);
+    // The right margin of the third page only, as a ruler drag with the caret there does.
+    const TEasyPage &third = *ed.Pages().Items(2);
+    ed.SetCurrentPosition(QPoint(third.FStartChar, third.FStartLine));
+    TEasyRuler ruler;
+    TEasyRulerIndentation *right = ruler.Indentations().Items(1);
+    right->SetIndent(third.RightIndent() + 40);
+    ed.RulerIndentChanged(&ruler, right);
+    EXPECT_EQ(ed.Pages().Items(2)->RightIndent(), 64);
+    EXPECT_EQ(ed.Pages().Items(0)->RightIndent(), 24);
+    // Rows are no wider than the narrowest page's text.
+    const int cw = ed.Painter().GetDefaultCharWidth();
+    const int columns = ed.Pages().Items(2)->PageRect().width() / cw;
+    QStringList rows;
+    ed.GetWrapLines(rows);
+    for (const QString &r : rows)
+        EXPECT_LE(r.trimmed().size(), columns) << r.toStdString();
+}
