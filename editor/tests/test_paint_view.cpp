@@ -2,6 +2,8 @@
 // minimap's picture survives scrolling intact, custom drawing around gutter elements,
 // gutter images, formatting marks and the selection at the end of a broken row.
 #include "editor/EasyEditor.h"
+#include "editor/EasyParser.h"
+#include "editor/EasyParserScripts.h"
 #include "editor/EasyStrings.h"
 
 #include <QApplication>
@@ -442,4 +444,28 @@ TEST(PaintView, PartOfAWrappedRowRepaintsLikeTheWhole)
         EXPECT_LT(countPixels(shown, band, bg), band.width() * band.height());
         EXPECT_EQ(countPixels(shown, band, qRgb(255, 0, 255)), 0);
     }
+}
+
+TEST(PaintView, HighlightedWordsGetTheirBackground)
+{
+    // Highlights belong to the runs of syntax painting: the editor has a highlighter.
+    TEasyEditorParser css;
+    css.setObjectName(QStringLiteral("CSSParser"));
+    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    InitParserScript(css);
+    TEasyEdit e;
+    e.resize(500, 120);
+    e.SetParser(&css);
+    e.SetLines({QStringLiteral("x color y z color w")});
+    e.HighlightFindWords(QStringLiteral("color"), false);
+    const QImage img = e.Render();
+    const int cw = e.Painter().GetDefaultCharWidth();
+    const int lh = e.Painter().GetDefaultLineHeight();
+    const int x0 = e.TextRect().x();
+    const QRgb found = platform::toQColor(e.Colors().SelectedMatchColor()).rgb();
+    // Both occurrences (columns 2 and 12) are marked, the text between them is not.
+    for (int col : {2, 12})
+        EXPECT_GT(countPixels(img, QRect(x0 + col * cw, 0, 5 * cw, lh), found), 5 * cw * lh / 3)
+            << col;
+    EXPECT_EQ(countPixels(img, QRect(x0 + 7 * cw, 0, 5 * cw, lh), found), 0);
 }
