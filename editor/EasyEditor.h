@@ -13,9 +13,9 @@
 #include "editor/EasyMinimap.h"
 #include "editor/EasyPages.h"
 #include "editor/EasyPainter.h"
-#include "editor/EasyRuler.h"
 #include "editor/EasySettings.h"
 #include "editor/EasyTemplates.h"
+#include "editor/EasyRuler.h"
 #include "editor/EasyWrap.h"
 
 #include <QAbstractScrollArea>
@@ -550,7 +550,7 @@ private:
     void tellSourceWhatToKeep();
     void updateScrollBars();
     void paintView(QPainter &p, const QRect &area);
-    void paintGutter(QPainter &p, const QRect &area, int firstRow, int lastRow);
+    void paintGutter(QPainter &p, const QRect &area, int firstLine, int lastRow);
     void invalidateAll();
     void followBlockUpdate(const TEasyBlockUpdate &u);
     void blinkCaret();
