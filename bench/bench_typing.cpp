@@ -3,9 +3,8 @@
 //
 // BM_TypeIntoLargeCss: 1,000 characters typed at line 1,000,000 of a 2,000,000-line
 // highlighted style sheet. Targets: median < 2 ms, p99 < 8 ms per key.
-// BM_TypeAtEndOfMinifiedLine: 1,000 characters at the end of a 5 MB single-line file.
-// The target (p99 < 16 ms) is for word wrap on; until the editor wraps, this row measures
-// the same typing on the unwrapped line, with a one-minute budget.
+// BM_TypeAtEndOfMinifiedLine: 1,000 characters at the end of a 5 MB single-line file with
+// word wrap on. Target: p99 < 16 ms per key.
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -90,7 +89,7 @@ void showExposed(TEasyEdit &edit)
 
 // Types up to 1,000 keys; a budget (seconds) ends a run whose keys are too slow to finish,
 // and the counters say how many keys were measured.
-void typeAndMeasure(benchmark::State &state, TEasyEdit &edit, double budget = 1e9)
+void typeAndMeasure(benchmark::State &state, TEasyEdit &edit, double budget = 120)
 {
     const QPoint start = edit.CurrentPosition();
     const int before = int(edit.Lines()->GetStr(start.y()).size());
@@ -148,13 +147,14 @@ void BM_TypeAtEndOfMinifiedLine(benchmark::State &state)
     const QString text = minifiedCss(5 * 1000 * 1000);
     edit.SetText(text);
     edit.resize(1000, 700);
+    edit.SetWordWrap(true);
     showExposed(edit);
     edit.SetCurrentPosition(QPoint(int(text.size()), 0));
     edit.Render();
     QCoreApplication::sendPostedEvents();
     state.counters["chars"] = double(text.size());
     state.counters["word_wrap"] = edit.WordWrap() ? 1 : 0;
-    typeAndMeasure(state, edit, 60);
+    typeAndMeasure(state, edit);
 }
 BENCHMARK(BM_TypeAtEndOfMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -169,14 +169,11 @@ void TEasyAddictParser::ReplaceWord(const QString &Replacement, int State)
     if (FEnd && FEndPt.y() == FPt.y())
         FEndPt.rx() += int(Replacement.size()) - selChars;
 
-    // One undo step for the removal and the insertion.
+    // One undo step for the removal and the insertion. The editor's block delete leaves
+    // the caret where the word began, which is where the replacement goes.
     source->LockUndo();
     try {
-        if (hasSel && sel.Top == sel.Bottom) {
-            FEdit->SetSelection(TRect{}, TEasySelType::slNone);
-            source->JumpTo(std::min(sel.Left, sel.Right), sel.Top);
-            source->DeleteString(selChars);
-        }
+        FEdit->DeleteBlock();
         source->InsertString(Replacement);
     } catch (...) {
         source->UnlockUndo();

@@ -523,6 +523,13 @@ bool TCustomEasyEditSource::DoWordSpell(const QString &Word)
     return correct;
 }
 
+namespace {
+// Lines at least this long keep parser checkpoints, one about every
+// ParseMarkStep characters.
+constexpr int LongLineLength = 4096;
+constexpr int ParseMarkStep = 1024;
+} // namespace
+
 void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
 {
     const bool specials = FNeedSpecialWords && !FSpecialSearchWords.empty();
@@ -543,6 +550,8 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         stack = FStrings->GetSaveStateStack(FromIndex - 1);
     }
     TSpecialParamRec params;
+    // Whatever scans a whole line on every parse rules out resuming inside it.
+    const bool resumable = !specials && !LiveSpellActive() && !FNeedBrackets;
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
         if (!NeedParse && FStrings->GetParsed(i) && FStrings->GetPrevState(i) == state) {
             // Unchanged start: the line's end values stand, all three of them.
@@ -552,62 +561,224 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             continue;
         }
         FStrings->SetPrevState(i, state);
-        const QString text = FStrings->GetStr(i);
-        const int len = int(text.size());
-        QString codes(len, QChar(EasyNoCode));
-        bool scanned = false;
-        int cRes = -1, cLen = -1, cP = -1;
-        if (FParser) {
-            FParser->SetCurrentLine(i);
-            int pos = 1;
-            QChar *out = codes.data();
-            do {
-                const int from = pos;
-                TEasySpecialDirective special = 0;
-                const int tok = FParser->ParseString(state, text, pos, save, special, params);
-                if (pos <= from)
-                    pos = from + 1; // a run is at least one character
-                const int to = std::min(pos - 1, len);
-                for (int k = from; k <= to; ++k)
-                    out[k - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
-                if (sdHas(special, sdSaveState))
-                    stack.push_back(save);
-                if (sdHas(special, sdLoadState) && !stack.empty()) {
-                    save = state = stack.back();
-                    stack.pop_back();
-                }
-                if (specials && to >= from)
-                    ScanSpecialWord(i, tok, from, to - from + 1, scanned, cRes, cLen, cP);
-            } while (pos <= len);
-        }
-        FStrings->SetStrData(i, codes);
+        if (!(resumable && ParseLineFromMark(i, state, save, stack, params)))
+            ParseWholeLine(i, state, save, stack, params, specials);
         FStrings->SetParsed(i, true);
         FStrings->SetState(i, state);
         FStrings->SetSaveState(i, save);
         FStrings->SetSaveStateStack(i, stack);
-        if (specials && !scanned)
-            ScanSpecialWord(i, -1, 1, 0, scanned, cRes, cLen, cP);
-        if (UrlMarksActive())
-            MarkUrls(i);
-        if (LiveSpellActive())
-            MarkMisspelledWords(i);
-        if (FNeedBrackets)
-            ScanBrackets(i);
     }
 }
 
-void TCustomEasyEditSource::MarkUrls(int Line)
+void TCustomEasyEditSource::ParseWholeLine(int i, int &state, int &save,
+                                           std::vector<int32_t> &stack, TSpecialParamRec &params,
+                                           bool specials)
+{
+    // The parser reads the stored text in place; nothing changes it meanwhile.
+    const QStringView view = FStrings->LineView(i);
+    const int len = int(view.size());
+    const QString text = QString::fromRawData(view.data(), len);
+    QString codes(len, QChar(EasyNoCode));
+    bool scanned = false;
+    int cRes = -1, cLen = -1, cP = -1;
+    std::shared_ptr<TEasyLineParseMarks> marks;
+    if (FParser) {
+        if (len >= LongLineLength) {
+            marks = std::make_shared<TEasyLineParseMarks>();
+            marks->StartState = state;
+            marks->StartSave = save;
+            marks->StartStack = stack;
+            marks->StartParams = params;
+            marks->Length = len;
+            marks->Marks.reserve(size_t(len / ParseMarkStep + 1));
+        }
+        FParser->SetCurrentLine(i);
+        int pos = 1, reach = -1, nextMark = ParseMarkStep;
+        QChar *out = codes.data();
+        do {
+            const int from = pos;
+            TEasySpecialDirective special = 0;
+            const int tok = FParser->ParseString(state, text, pos, save, special, params);
+            if (marks) {
+                const int r = FParser->LastRunReach();
+                if (r == INT_MAX)
+                    marks.reset();
+                else
+                    reach = std::max(reach, r);
+            }
+            if (pos <= from)
+                pos = from + 1; // a run is at least one character
+            const int to = std::min(pos - 1, len);
+            for (int k = from; k <= to; ++k)
+                out[k - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
+            if (sdHas(special, sdSaveState))
+                stack.push_back(save);
+            if (sdHas(special, sdLoadState) && !stack.empty()) {
+                save = state = stack.back();
+                stack.pop_back();
+            }
+            if (specials && to >= from)
+                ScanSpecialWord(i, tok, from, to - from + 1, scanned, cRes, cLen, cP);
+            if (marks && pos <= len && pos - 1 >= nextMark) {
+                marks->Marks.push_back(TEasyParseMark{pos, reach, state, save, stack, params});
+                nextMark = pos - 1 + ParseMarkStep;
+            }
+        } while (pos <= len);
+        if (marks)
+            marks->EndParams = params;
+    }
+    FStrings->SetStrData(i, codes);
+    FStrings->SetParseMarks(i, std::move(marks));
+    if (specials && !scanned)
+        ScanSpecialWord(i, -1, 1, 0, scanned, cRes, cLen, cP);
+    if (UrlMarksActive())
+        MarkUrls(i);
+    if (LiveSpellActive())
+        MarkMisspelledWords(i);
+    if (FNeedBrackets)
+        ScanBrackets(i);
+}
+
+bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
+                                              std::vector<int32_t> &stack, TSpecialParamRec &params)
+{
+    if (!FParser)
+        return false;
+    const std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(i);
+    const TEasyLineEdit ed = FStrings->PendingEdit(i);
+    if (!held || !ed.Valid)
+        return false;
+    TEasyLineParseMarks &m = *held;
+    const QStringView view = FStrings->LineView(i);
+    const int len = int(view.size());
+    int dataLen = 0;
+    FStrings->DataPtr(i, dataLen);
+    if (m.Length + ed.Delta != len || dataLen != len || len < LongLineLength ||
+        m.StartState != state || m.StartSave != save || m.StartStack != stack ||
+        !(m.StartParams == params))
+        return false;
+    const QString text = QString::fromRawData(view.data(), len);
+    const bool urls = UrlMarksActive();
+    const TCharSet linkChars = UrlChars + WordChars;
+    auto isLink = [&](int k) { return linkChars.Contains(view[k]); };
+
+    // Resume where nothing read so far depends on the changed text, and not
+    // inside a link that touches it (its marks are redone whole).
+    const int X = ed.Start;
+    int u0 = std::min(X, len);
+    if (urls)
+        while (u0 > 0 && isLink(u0 - 1))
+            --u0;
+    std::vector<TEasyParseMark> &old = m.Marks;
+    int k = int(std::upper_bound(old.begin(), old.end(), u0,
+                                 [](int v, const TEasyParseMark &a) { return v < a.Pos - 1; }) -
+                old.begin()) -
+            1;
+    while (k >= 0 && old[size_t(k)].Reach >= X)
+        --k;
+    std::vector<TEasyParseMark> marks;
+    marks.reserve(old.size() + 8);
+    int pos = 1, reach = -1;
+    if (k >= 0) {
+        const TEasyParseMark &r = old[size_t(k)];
+        pos = r.Pos;
+        reach = r.Reach;
+        state = r.State;
+        save = r.SaveState;
+        stack = r.Stack;
+        params = r.Params;
+        marks.assign(std::make_move_iterator(old.begin()),
+                     std::make_move_iterator(old.begin() + k + 1));
+    }
+    const int resumeAt = pos - 1;
+    const int newEnd = ed.OldEnd + ed.Delta; // the unchanged rest begins here now
+    size_t j =
+        size_t(std::lower_bound(old.begin(), old.end(), ed.OldEnd,
+                                [](const TEasyParseMark &a, int v) { return a.Pos - 1 < v; }) -
+               old.begin());
+    j = std::max(j, size_t(k + 1));
+
+    FParser->SetCurrentLine(i);
+    QChar *out = FStrings->MutableData(i);
+    int nextMark = pos - 1 + ParseMarkStep;
+    int regionEnd = len;
+    bool marksValid = true;
+    do {
+        const int from = pos;
+        TEasySpecialDirective special = 0;
+        const int tok = FParser->ParseString(state, text, pos, save, special, params);
+        const int r = FParser->LastRunReach();
+        if (r == INT_MAX)
+            marksValid = false;
+        else
+            reach = std::max(reach, r);
+        if (pos <= from)
+            pos = from + 1;
+        const int to = std::min(pos - 1, len);
+        for (int q = from; q <= to; ++q)
+            out[q - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
+        if (sdHas(special, sdSaveState))
+            stack.push_back(save);
+        if (sdHas(special, sdLoadState) && !stack.empty()) {
+            save = state = stack.back();
+            stack.pop_back();
+        }
+        if (pos > len)
+            break;
+        if (marksValid && pos - 1 >= newEnd) {
+            while (j < old.size() && old[j].Pos + ed.Delta < pos)
+                ++j;
+            if (j < old.size() && old[j].Pos + ed.Delta == pos && old[j].State == state &&
+                old[j].SaveState == save && old[j].Stack == stack && old[j].Params == params &&
+                !(urls && isLink(pos - 2) && isLink(pos - 1))) {
+                // The parse is back in step with the old one: the rest of the
+                // line, its codes and its end values are as they were.
+                regionEnd = pos - 1;
+                for (; j < old.size(); ++j) {
+                    TEasyParseMark mk = std::move(old[j]);
+                    mk.Pos += ed.Delta;
+                    reach = std::max(reach, mk.Reach + ed.Delta);
+                    mk.Reach = reach;
+                    marks.push_back(std::move(mk));
+                }
+                state = FStrings->GetState(i);
+                save = FStrings->GetSaveState(i);
+                stack = FStrings->GetSaveStateStack(i);
+                params = m.EndParams;
+                break;
+            }
+        }
+        if (pos - 1 >= nextMark) {
+            marks.push_back(TEasyParseMark{pos, reach, state, save, stack, params});
+            nextMark = pos - 1 + ParseMarkStep;
+        }
+    } while (pos <= len);
+    if (regionEnd == len)
+        m.EndParams = params;
+    m.Length = len;
+    m.Marks = std::move(marks);
+    FStrings->SetParseMarks(i, marksValid ? held : nullptr);
+    if (urls)
+        MarkUrls(i, resumeAt, regionEnd);
+    return true;
+}
+
+void TCustomEasyEditSource::MarkUrls(int Line, int From, int To)
 {
     const QStringView text = FStrings->LineView(Line);
-    QString codes = FStrings->GetStrData(Line);
-    if (codes.size() != text.size())
+    int dataLen = 0;
+    FStrings->DataPtr(Line, dataLen);
+    if (dataLen != text.size())
         return;
     const TCharSet linkChars = UrlChars + WordChars;
     const char16_t code = char16_t(UrlStyleCode());
-    bool changed = false;
-    int i = 0;
     const int n = int(text.size());
-    while (i < n) {
+    int i = std::clamp(From, 0, n);
+    while (i > 0 && linkChars.Contains(text[i - 1]))
+        --i;
+    const int stop = std::min(To, n);
+    QChar *codes = nullptr;
+    while (i < n && i < stop) {
         if (!linkChars.Contains(text[i])) {
             ++i;
             continue;
@@ -616,14 +787,13 @@ void TCustomEasyEditSource::MarkUrls(int Line)
         while (j < n && linkChars.Contains(text[j]))
             ++j;
         if (IsHyperLink(text.mid(i, j - i).toString())) {
+            if (!codes)
+                codes = FStrings->MutableData(Line);
             for (int k = i; k < j; ++k)
                 codes[k] = QChar(code);
-            changed = true;
         }
         i = j;
     }
-    if (changed)
-        FStrings->SetStrData(Line, codes);
 }
 
 void TCustomEasyEditSource::MarkMisspelledWords(int Line)

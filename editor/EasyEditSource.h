@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -185,6 +186,30 @@ public:
 protected:
     int Compare(const TEasySpecialWordItem &a, const TEasySpecialWordItem &b) const override;
     int CompareByKey(const TEasySpecialWordItem &a, const QPoint &p) const override;
+};
+
+// ---------------------------------------------------------------------------
+// Checkpoints of the highlighter inside a long line, so that an edit re-parses
+// from shortly before it instead of from the line's start.
+
+struct TEasyParseMark {
+    int32_t Pos = 1;    // 1-based position of the next run
+    int32_t Reach = -1; // the furthest index the runs before Pos depended on
+    int32_t State = 0;
+    int32_t SaveState = 0;
+    std::vector<int32_t> Stack;
+    TSpecialParamRec Params;
+};
+
+struct TEasyLineParseMarks {
+    // What the line's parse began with; the checkpoints hold only for that.
+    int32_t StartState = 0;
+    int32_t StartSave = 0;
+    std::vector<int32_t> StartStack;
+    TSpecialParamRec StartParams;
+    int32_t Length = 0; // of the line when it was parsed
+    TSpecialParamRec EndParams;
+    std::vector<TEasyParseMark> Marks;
 };
 
 // ---------------------------------------------------------------------------
@@ -451,8 +476,19 @@ protected:
     void UpdateDelimiters();
     void UpdateTokenStyles();
     void ExpandAllTabs();
-    void MarkUrls(int Line);
+    // Marks the links of the line; with a range, only those touching it
+    // (0-based, To exclusive).
+    void MarkUrls(int Line, int From = 0, int To = INT_MAX);
     void MarkMisspelledWords(int Line);
+    // Parses one line from a checkpoint before its pending edit up to where
+    // the parse meets the old one again; false when the line must be parsed
+    // whole. State, Save, Stack and Params go in as the line's start values
+    // and come out as its end values.
+    bool ParseLineFromMark(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
+                           TSpecialParamRec &Params);
+    // Parses a whole line into its codes, leaving checkpoints on a long one.
+    void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
+                        TSpecialParamRec &Params, bool Specials);
     void ScanBrackets(int Line);
     void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
                          int &cacheLen, int &cacheP);

@@ -301,12 +301,15 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
     Update u(this, oprInsert);
     EnsureCaretLine();
     const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
-    QString raw = FStrings->GetStr(Y);
+    // The line is only read until the edit: no copy of it on the typing path.
+    const int oldLen = FStrings->LineLength(Y);
     int dif = 0;
     int P = CaretCharIndex(dif);
     const QString ins = dif > 0 ? QString(dif, u' ') + S : S;
-    if (raw.size() < P || (NeedTabs() && dif == 0 && X > GetRelativeChar(Y, int(raw.size())))) {
+    QString pad;
+    if (oldLen < P || (NeedTabs() && dif == 0 && X > GetRelativeChar(Y, oldLen))) {
         // Pad up to the caret's column.
+        QString raw = FStrings->GetStr(Y);
         const int target = NeedTabs() ? X : P;
         auto width = [&](const QString &t) {
             return NeedTabs() ? FTabStopList.RealPosToPos(t, int(t.size())) : int(t.size());
@@ -319,10 +322,13 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
         if (w < target)
             raw += QString(target - w, u' ');
         P = int(raw.size());
+        pad = raw.mid(oldLen);
     }
     BeforeLineChange(P, Y, oprInsert, int(ins.size()), Data);
-    const QString text = raw.left(P) + ins + raw.mid(P);
-    StoreLine(Y, text);
+    if (pad.isEmpty())
+        FStrings->ReplaceText(Y, P, 0, ins);
+    else
+        FStrings->ReplaceText(Y, oldLen, 0, pad + ins);
     AfterLineChange(P, Y, oprInsert);
     AfterTextChange(Y, X);
     if (FOptions & srAllowUndo) {
@@ -346,9 +352,11 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
         }
     }
     int widthDelta = int(ins.size());
-    if (NeedTabs())
+    if (NeedTabs()) {
+        const QStringView text = FStrings->LineView(Y);
         widthDelta = FTabStopList.RealPosToPos(text, P + int(ins.size())) -
                      FTabStopList.RealPosToPos(text, P);
+    }
     ShiftMarks(widthDelta, 0);
     if (!DisableSpellingCheck)
         SpellCheckLine(Y);
@@ -380,7 +388,7 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
         return;
     CountGuard own(FStringUpateCount);
     Update u(this, oprDelete);
-    const QString raw = FStrings->GetStr(Y);
+    const QStringView raw = FStrings->LineView(Y);
     int dif = 0;
     const int P = CaretCharIndex(dif);
     if (P >= raw.size())
@@ -396,13 +404,16 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
             ++e;
         n = e - P;
     }
-    const QString R = raw.mid(P, std::max(n, 0));
+    const QString R = raw.mid(P, std::max(n, 0)).toString();
     if (R.isEmpty())
         return;
     if (FOptions & srAllowUndo) {
         auto *d = new TEasyUndoData;
         d->AString = R;
-        d->AData = FStrings->GetStrData(Y).mid(P, R.size());
+        int codesLen = 0;
+        const QChar *codes = FStrings->DataPtr(Y, codesLen);
+        if (codes && P < codesLen)
+            d->AData = QString(codes + P, std::min<qsizetype>(R.size(), codesLen - P));
         d->Pt = FCurrentPosition;
         d->Len = 0;
         const bool viewSel = ActiveViewHasSelection && ActiveViewHasSelection();
@@ -413,7 +424,7 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
                                         FTabStopList.RealPosToPos(raw, P)
                                   : int(R.size());
     BeforeLineChange(P, Y, oprDelete, Len, QString());
-    StoreLine(Y, raw.left(P) + raw.mid(P + R.size()));
+    FStrings->ReplaceText(Y, P, int(R.size()), QStringView());
     AfterLineChange(P, Y, oprDelete);
     AfterTextChange(Y, X);
     ShiftMarks(-widthR, 0);

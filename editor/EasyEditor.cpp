@@ -153,8 +153,12 @@ int LineCount(TCustomEasyEditSource *s)
 }
 QString ShownLine(TCustomEasyEditSource *s, int line)
 {
-    if (!s->NeedTabs())
-        return s->Strings().GetStr(line);
+    // Callers read the text and drop it before the line changes: lend the stored
+    // characters instead of copying a line that may be megabytes long.
+    if (!s->NeedTabs()) {
+        const QStringView v = s->Strings().LineView(line);
+        return QString::fromRawData(v.data(), v.size());
+    }
     return s->TabStopList().GetRealString(s->Strings().LineView(line));
 }
 int LineStyleOf(TCustomEasyEditSource *s, int line)
@@ -286,7 +290,7 @@ std::unique_ptr<TCustomEasyEditSource> TCustomEasyEdit::CreateEditSource() const
 
 std::unique_ptr<TCustomEasyPainter> TCustomEasyEdit::CreatePainter()
 {
-    return std::make_unique<TEasyPainter>(this);
+    return GetPainterClass()(this); // EasyEditorRuler.cpp
 }
 
 TIndentPainter &TCustomEasyEdit::IndentPainter()
@@ -571,8 +575,10 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     FTabMapLine = -1;
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
-    if (edit || (st & csVisibleChanged))
-        rewrapAfterEdit(); // EasyEditorWrap.cpp
+    if (edit || (st & csVisibleChanged)) {
+        rewrapAfterEdit();                               // EasyEditorWrap.cpp
+        pagesFollowEdit(SourceApi::FirstChangedLine(s)); // EasyEditorPages.cpp
+    }
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
         const int last = std::max(0, LineCount() - VisibleLineCount());
@@ -827,7 +833,9 @@ void TCustomEasyEdit::SetHideScrollBars(bool value)
     if (value == FHideScrollBars)
         return;
     FHideScrollBars = value;
-    updateScrollBars();
+    SetScrollBars(FScrollBars); // the bars' policy follows, then their ranges
+    SetWindowLine(FWindowLine);
+    SetWindowChar(FWindowChar);
 }
 
 void TCustomEasyEdit::SetHideSelection(bool value)
@@ -854,16 +862,6 @@ void TCustomEasyEdit::SetPageType(TEasyPageType value)
     FPageType = value;
     PageTypeChanged();
     EditSource()->SetUsePages(value != TEasyPageType::ptNormal);
-}
-
-void TCustomEasyEdit::PageTypeChanged()
-{
-    FBackground->Changed();
-    FGutter->Background().Changed();
-    if (IsActiveEdit())
-        EnsureCaretVisible();
-    updateScrollBars();
-    invalidateAll();
 }
 
 void TCustomEasyEdit::SetScrollBars(TScrollStyle value)
@@ -914,8 +912,14 @@ void TCustomEasyEdit::SettingsAction(TEasySettingsAction a)
     switch (a) {
     case TEasySettingsAction::Repaint:
     case TEasySettingsAction::RepaintMinimap:
+        invalidateAll();
+        break;
     case TEasySettingsAction::LayoutPages:
+        FPages->PageChanged(0);
+        invalidateAll();
+        break;
     case TEasySettingsAction::ApplyRulers:
+        applyRulerSettings(); // EasyEditorRuler.cpp
         invalidateAll();
         break;
     case TEasySettingsAction::LayoutLineNumbers:
@@ -1104,6 +1108,8 @@ QRect TCustomEasyEdit::TextRect() const
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 {
+    if (PageLayoutShown())
+        return pageTextToPixel(textPoint); // EasyEditorPages.cpp
     if (FWordWrap) {
         const int cw = charWidth(), lh = rowHeight();
         const int row = RowOfPoint(textPoint, FLineEnd.FPos);
@@ -1122,6 +1128,8 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint textPoint) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 {
+    if (PageLayoutShown())
+        return pagePixelToText(pixel); // EasyEditorPages.cpp
     if (FWordWrap) {
         const int cw = std::max(1, charWidth()), lh = std::max(1, rowHeight());
         const int row = FWindowLine + std::max(0, pixel.y()) / lh;
@@ -1137,8 +1145,7 @@ QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 
 void TCustomEasyEdit::SetWindowLine(int value)
 {
-    value = std::max(
-        0, std::min(value, std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1)));
+    value = std::max(0, std::min(value, MaxWindowLine()));
     if (value == FWindowLine)
         return;
     const int oldLine = FWindowLine;
@@ -1150,13 +1157,14 @@ void TCustomEasyEdit::SetWindowLine(int value)
         SourceApi::ParseTo(EditSource(),
                            (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
     ScrollWindowContent(oldLine, FWindowChar);
+    UpdateRulers();
     if (OnScroll)
         OnScroll(this, true, 0);
 }
 
 void TCustomEasyEdit::SetWindowChar(int value)
 {
-    value = FWordWrap ? 0 : std::max(0, value);
+    value = FWordWrap && !PageLayoutShown() ? 0 : std::clamp(value, 0, MaxWindowChar());
     if (value == FWindowChar)
         return;
     const int oldChar = FWindowChar;
@@ -1165,6 +1173,7 @@ void TCustomEasyEdit::SetWindowChar(int value)
     horizontalScrollBar()->setValue(value);
     FInScrollUpdate = false;
     ScrollWindowContent(FWindowLine, oldChar);
+    UpdateRulers();
     if (OnScroll)
         OnScroll(this, false, 0);
 }
@@ -1174,17 +1183,35 @@ void TCustomEasyEdit::EnsureCaretVisible()
     EnsureVisible(CurrentPosition()); // EasyEditorNav.cpp
 }
 
+// A bar covers positions 0 to (maximum - page + 1), as the system's bars do: the thumb at
+// its end shows the last row at the bottom, while the scroll commands may go further.
+// With HideScrollBars a bar whose maximum is below its page has nothing to scroll and
+// is hidden (the policy is "as needed" then).
 void TCustomEasyEdit::updateScrollBars()
 {
     FInScrollUpdate = true;
     QScrollBar *v = verticalScrollBar();
-    const int rowCount = FWordWrap ? DisplayRowCount() : LineCount();
-    v->setRange(0, std::max(0, rowCount - (FHideScrollBars ? VisibleLineCount() : 1)));
-    v->setPageStep(std::max(1, VisibleLineCount()));
-    v->setValue(FWindowLine);
+    const int rows = std::max(1, RowsShown());
+    const int maxRow = std::max(0, DisplayRowCount() - 1);
+    v->setPageStep(rows);
+    v->setRange(0, std::max(0, maxRow - rows + 1));
+    v->setValue(TopRow());
     QScrollBar *h = horizontalScrollBar();
-    h->setRange(0, FMaxScrollPos);
-    h->setPageStep(std::max(1, TextRect().width() / std::max(1, charWidth())));
+    const int cols = ColumnsShown();
+    int hMax = FMaxScrollPos;
+    if (FHideScrollBars && FPageType != TEasyPageType::ptPageLayout) {
+        if (FWordWrap) {
+            // Rows wrap inside the window unless they break at a margin beyond it.
+            const bool beyond =
+                FOptions.has(TEasyEditorOption::eoBreakWordsAtMargin) &&
+                viewport()->width() < std::max(1, FMargin->Position()) * std::max(1, charWidth());
+            hMax = beyond ? FMaxScrollPos : 0;
+        } else {
+            hMax = std::max(FWindowChar + cols - 1, GetMaxLineWidth());
+        }
+    }
+    h->setPageStep(cols);
+    h->setRange(0, std::max(0, hMax - cols + 1));
     h->setValue(FWindowChar);
     FInScrollUpdate = false;
 }
@@ -1193,18 +1220,26 @@ void TCustomEasyEdit::scrollContentsBy(int, int)
 {
     if (FInScrollUpdate)
         return;
-    SetWindowLine(verticalScrollBar()->value());
-    SetWindowChar(horizontalScrollBar()->value());
+    // Only a value the view does not show yet moves it: a bar whose range ends before
+    // the view's position must not pull the view back.
+    QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
+    if (v->value() != std::clamp(TopRow(), v->minimum(), v->maximum()))
+        SetTopRow(v->value());
+    if (h->value() != std::clamp(FWindowChar, h->minimum(), h->maximum()))
+        SetWindowChar(h->value());
 }
 
 void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (FWordWrap && event->size().width() != event->oldSize().width())
-        rewrapKeepingTop(); // EasyEditorWrap.cpp
+    // Word wrap follows the viewport's own resize (viewportEvent).
     FBackground->Changed();
     FGutter->Background().Changed();
     updateScrollBars();
+    // A taller or wider window may leave less to scroll under HideScrollBars.
+    SetWindowLine(FWindowLine);
+    SetWindowChar(FWindowChar);
+    UpdateRulers(); // EasyEditorRuler.cpp
 }
 
 void TCustomEasyEdit::InvalidateLines(int fromLine, int toLine)
@@ -1235,10 +1270,17 @@ void TCustomEasyEdit::invalidateAll()
 // ---------------------------------------------------------------------------
 // Caret
 
+// The caret shows while the editor has the focus, or while its popup list holds the
+// focus for it.
+bool TCustomEasyEdit::caretOwned() const
+{
+    return isEnabled() && (HasEditFocus() || FPopupFlag);
+}
+
 void TCustomEasyEdit::UpdateCaret()
 {
     FCaretVisible = true;
-    if (hasFocus() && !FHideCaret)
+    if (caretOwned() && !FHideCaret)
         FCaretTimer.start();
     else
         FCaretTimer.stop();
@@ -1257,15 +1299,13 @@ void TCustomEasyEdit::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     setActiveEdit(EditSource(), this);
-    UpdateCaret();
-    InvalidateSelection(FSelRect, FSelType);
+    FocusGained(); // EasyEditorEvents.cpp
 }
 
 void TCustomEasyEdit::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    UpdateCaret();
-    InvalidateSelection(FSelRect, FSelType);
+    FocusLost(); // EasyEditorEvents.cpp
 }
 
 void TCustomEasyEdit::changeEvent(QEvent *event)
@@ -1274,6 +1314,12 @@ void TCustomEasyEdit::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange && font() != FFont) {
         FFont = font();
         DoFontChange();
+    }
+    if (event->type() == QEvent::EnabledChange) {
+        if (FOptions.has(TEasyEditorOption::eoUseDisabledColor))
+            invalidateAll();
+        SetSelection(TRect{}, TEasySelType::slNone);
+        UpdateCaret(); // a disabled editor shows no caret
     }
 }
 

@@ -57,6 +57,20 @@ extern bool OverwriteMode;
 // Size of the drawn collapse button, scaled with the screen.
 extern int CollapseButtonSize;
 
+// --- events and focus ---
+// A find, replace or go-to-line form that an OnBeforeCreateDialog handler supplies may
+// answer the editor through this interface.
+class TEasyEditorDialog {
+public:
+    virtual ~TEasyEditorDialog() = default;
+    // Asked before the form is shown for the command code; 0 shows it modally.
+    virtual int EditorDialogStart(TCustomEasyEdit *edit, std::uint8_t code) = 0;
+    // Asked after a modal form closed with OK; the form may change the command the
+    // editor then runs.
+    virtual void EditorDialogAccepted(TCustomEasyEdit *edit, std::uint8_t &code) = 0;
+};
+// --- end events and focus ---
+
 class TCustomEasyEdit : public QAbstractScrollArea,
                         public TEasyComponent,
                         public TEasyPaintHost,
@@ -416,6 +430,22 @@ public:
     void UpdateRulers();
     // A margin dragged on a ruler sets the margin of the pages concerned.
     virtual void RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *indentation);
+    // --- pages and rulers ---
+    // A page's setup changed, or the text it holds: the layout from it on is dropped, the
+    // rulers follow and the view repaints.
+    virtual void PageChanged(TEasyPage *page);
+    // Makes the painter of the editor; a descendant that paints differently returns its own.
+    using TEasyPainterClass =
+        std::function<std::unique_ptr<TCustomEasyPainter>(TCustomEasyEdit *editor)>;
+    virtual TEasyPainterClass GetPainterClass() const;
+    // The rulers the ruler settings made (null when their option is off).
+    TEasyRuler *OwnHorzRuler() const { return FOwnHorzRuler; }
+    TEasyRuler *OwnVertRuler() const { return FOwnVertRuler; }
+    // TEasyPagesHost: rows, not lines, fill pages.
+    TEasyRowsEnd PagesRowsEnd(int startChar, int startLine, int rows) const override;
+    void PagesPageChanged(int index) override;
+    bool PagesCaretAtRowEnd() const override { return FLineEnd.FPos; }
+    // --- end pages and rulers ---
     // ==== end of pages and rulers ========================================================
 
     // ==== Pages, minimap, paint pass, window messages and mouse (EasyEditorPaint.cpp,
@@ -622,6 +652,29 @@ private:
 
     // ==== Pages and rulers: state (EasyEditorRuler.cpp) ====
     QPointer<TEasyRuler> FHorzRuler, FVertRuler;
+    // --- pages and rulers ---
+    QPointer<TEasyRuler> FOwnHorzRuler, FOwnVertRuler;
+    bool FInPageChanged = false;
+    // Creates or frees the rulers the ruler settings ask for, and gives them their units.
+    void applyRulerSettings();
+    // Places the rulers made here beside the text and keeps room for them.
+    void placeRulers();
+    // The width rows wrap at when no margin decides it: the page's text in page layout.
+    int wrapAreaWidth() const;
+    // Page layout: text points and client pixels, page by page.
+    QPoint pageTextToPixel(QPoint textPoint) const;
+    QPoint pagePixelToText(QPoint pixel) const;
+    // Page layout: the display row shown at a pixel of the laid-out pages (unscrolled).
+    int pageRowAtDocY(int docY) const;
+    // Page layout: the unscrolled pixel of a display row's top.
+    int pageRowDocY(int row) const;
+    int pageStartRow(const TEasyPage &page) const;
+    void ensureVisibleInPages(QPoint pt);
+    bool pageMoveInLayout(bool up);
+    // After an edit pages are laid out again from the one that holds the first changed line.
+    void pagesFollowEdit(int firstChangedLine);
+    void paintPageBreaks(QPainter &p);
+    // --- end pages and rulers ---
     // ==== end of pages and rulers: state ====
     // ==== Pages, minimap, paint pass, window messages and mouse: state ================
     void paintPass(QPainter &p, const QRect &area);
@@ -737,10 +790,6 @@ public:
                        bool &modal, bool &handled)>
         OnBeforeCreateDialog;
     std::function<void(TCustomEasyEdit *, std::uint8_t code, QWidget *form)> OnAfterCreateDialog;
-    // Until the shared search settings exist: Toggle 54 and 55 (case sensitivity, regular
-    // expressions), and the find/replace/go-to command after a modal dialog closed with OK.
-    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnToggleSearchOption;
-    std::function<void(TCustomEasyEdit *, std::uint8_t code)> OnDialogCommand;
 
     // Caret moves.
     void MoveCaretBy(int deltaX, int deltaY);
@@ -1002,6 +1051,11 @@ private:
     void navRowStart();
     void navRowEnd(bool raw);
     void rewrapAfterEdit();
+    // --- long-line editing ---
+    // Rewraps one edited line from the row before the one holding Column; false
+    // when the line must be rewrapped whole.
+    bool rewrapLineFrom(int Line, int Column);
+    // --- end long-line editing ---
     // Under word wrap a move past the end of a full last row goes on to the next line.
     void wrapNavigate(TEasyOperationRec &op);
     void rewrapKeepingTop();
@@ -1011,6 +1065,57 @@ private:
     bool FInWordWrapUpdate = false;
     int FWrapWidthUsed = -1; // the row width in columns the rows were built for
     // ==== end of word wrap and display rows ==========================================
+
+    // --- events and focus ---
+public:
+    // A shortcut packed as the key bindings store it: the virtual key in the low byte,
+    // scShift, scCtrl and scAlt above it; 0 is none.
+    using TShortCut = std::uint16_t;
+    static constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
+    // The key that jumps between the parameters of an inserted code template.
+    TShortCut CodeParamShortCut() const { return FCodeParamShortCut; }
+    void SetCodeParamShortCut(TShortCut value) { FCodeParamShortCut = value; }
+    virtual bool IsCodeParamShortCut(std::uint16_t key, TShiftState shift);
+    std::function<void(TCustomEasyEdit *, std::uint16_t key, TShiftState shift, bool &isShortCut)>
+        OnCodeParamShortCut;
+    // The standard key events, run before the editor's own handling; OnKeyDown may clear
+    // the key and OnKeyPress the character to keep the editor from acting on them.
+    std::function<void(TCustomEasyEdit *, std::uint16_t &key, TShiftState shift)> OnKeyDown;
+    std::function<void(TCustomEasyEdit *, std::uint16_t key, TShiftState shift)> OnKeyUp;
+    std::function<void(TCustomEasyEdit *, QChar &key)> OnKeyPress;
+    std::function<void(TCustomEasyEdit *)> OnMouseLeave;
+    // While the right Alt key (AltGr) is held, keys type the characters of the layout
+    // instead of running bindings, unless a chord is pending.
+    bool RightAltDown() const { return FRightAltDown; }
+    // The hint beside the vertical scroll bar while its thumb is dragged (code 5), hidden
+    // when scrolling ends (code 8).
+    virtual void ShowScrollHint(int code);
+    bool ScrollHintShown() const { return FScrollHintShown; }
+    virtual void DoBeforeScroll(bool vertical, int code, int &value);
+    // The top row and first column that HideScrollBars allows: the last row stays at the
+    // bottom, and the column after the longest line stays in view.
+    int MaxWindowLine() const;
+    int MaxWindowChar();
+
+protected:
+    virtual void FocusGained();
+    virtual void FocusLost();
+
+private:
+    void initEvents();
+    void scrollBarAction(bool vertical, int action);
+    void repaintForFocus();
+    void mouseLeft();
+    bool caretOwned() const;
+    bool outsideTextColumns(QPoint p) const;
+    // With eoFindTextAtCursor the find and replace dialogs open on the selection or the
+    // word at the caret.
+    void takeSearchTextAtCaret();
+    TShortCut FCodeParamShortCut = 0;
+    bool FRightAltDown = false;
+    bool FCodeParamKeyDown = false; // KeyDown took the key as the template parameter key
+    bool FScrollHintShown = false;
+    // --- end events and focus ---
 
     // --- paint pass ---
 public:

@@ -3,11 +3,14 @@
 // handler from taking the program down without a trace.
 
 #include "editor/EasyEditor.h"
+#include "editor/EasyPopupForm.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDateTime>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -29,6 +32,7 @@ bool TCustomEasyEdit::initInput()
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
+    initEvents();
     return true;
 }
 
@@ -78,12 +82,36 @@ bool TCustomEasyEdit::GuardInput(QEvent *e, const std::function<bool()> &f)
 bool TCustomEasyEdit::viewportEvent(QEvent *e)
 {
     if (e->type() == QEvent::Leave) {
-        FMouseOverMinimap = false;
-        FMouseOverMinimapTime = QDateTime::currentMSecsSinceEpoch();
-        if (FOptions2.has(TEasyEditorOption2::eoMinimap))
-            StartMinimapTimer();
+        const bool r = QAbstractScrollArea::viewportEvent(e);
+        mouseLeft();
+        return r;
+    }
+    if (e->type() == QEvent::Resize) {
+        // Rows follow the width of the text area, which also changes when a scroll bar
+        // comes or goes.
+        auto *r = static_cast<QResizeEvent *>(e);
+        if (FWordWrap && r->size().width() != r->oldSize().width())
+            rewrapKeepingTop(); // EasyEditorWrap.cpp
     }
     return GuardInput(e, [&] { return QAbstractScrollArea::viewportEvent(e); });
+}
+
+void TCustomEasyEdit::mouseLeft()
+{
+    FMouseOverMinimap = false;
+    FMouseOverMinimapTime = QDateTime::currentMSecsSinceEpoch();
+    if (FOptions2.has(TEasyEditorOption2::eoMinimap))
+        StartMinimapTimer();
+    // A hint that belongs to the pointer goes with it; one the caret asked for stays.
+    if (FCollapsedHint || HintTimerActive()) {
+        StopHintTimer();
+        HidePopupHint();
+    } else if (FPopupHint && FPopupHint->Visible() &&
+               (FPopupHint->AutoHide || FPopupHint->UseHintRect)) {
+        HidePopupHint();
+    }
+    if (OnMouseLeave)
+        OnMouseLeave(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -377,6 +405,178 @@ void TCustomEasyEdit::minimapTimerTick()
     }
     if (elapsed > 150)
         StopMinimapTimer();
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bars: their actions run the scroll commands, so that thumb tracking, the
+// before-scroll event and the scroll hint behave alike for every way of scrolling.
+
+void TCustomEasyEdit::initEvents()
+{
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        const bool vertical = bar == verticalScrollBar();
+        QObject::connect(bar, &QAbstractSlider::actionTriggered,
+                         [this, vertical](int action) { scrollBarAction(vertical, action); });
+        // Without thumb tracking the view waits for the thumb to be released.
+        QObject::connect(bar, &QAbstractSlider::sliderPressed, [this, bar] {
+            bar->setTracking(FOptions.has(TEasyEditorOption::eoThumbTracking));
+        });
+        if (vertical) {
+            QObject::connect(bar, &QAbstractSlider::sliderMoved, [this, bar](int) {
+                if (!bar->hasTracking())
+                    ShowScrollHint(5);
+            });
+            QObject::connect(bar, &QAbstractSlider::sliderReleased, [this] { ShowScrollHint(8); });
+        }
+    }
+}
+
+void TCustomEasyEdit::scrollBarAction(bool vertical, int action)
+{
+    QScrollBar *bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+    int code;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = 0;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = 1;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = 2;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = 3;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = 6;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = 7;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = bar->isSliderDown() ? 5 : 4;
+        break;
+    default:
+        return;
+    }
+    const int pos = bar->sliderPosition();
+    if (vertical) {
+        ScrollVert(code, pos);
+        ShowScrollHint(code);
+    } else {
+        ScrollHorz(code, pos);
+    }
+    // The thumb shows where the view went; the bar then takes that as its value, which
+    // scrollContentsBy recognises as nothing new.
+    if (code != 5 || FOptions.has(TEasyEditorOption::eoThumbTracking)) {
+        FInScrollUpdate = true;
+        bar->setSliderPosition(vertical ? TopRow() : FWindowChar);
+        FInScrollUpdate = false;
+    }
+}
+
+void TCustomEasyEdit::DoBeforeScroll(bool vertical, int code, int &value)
+{
+    if (OnBeforeScroll)
+        OnBeforeScroll(this, vertical, code, value);
+}
+
+void TCustomEasyEdit::ShowScrollHint(int code)
+{
+    if (!FOptions.has(TEasyEditorOption::eoShowScrollHint))
+        return;
+    if (code == 8) {
+        if (FScrollHintShown)
+            HidePopupHint();
+        FScrollHintShown = false;
+        return;
+    }
+    if (code != 5)
+        return;
+    const int row = FOptions.has(TEasyEditorOption::eoThumbTracking)
+                        ? TopRow()
+                        : verticalScrollBar()->sliderPosition();
+    const int line = std::clamp(FWordWrap ? PointOfRow(std::max(0, row)).y()
+                                          : PaintVisibleToRealLine(std::max(0, row)),
+                                0, std::max(0, LineCount() - 1));
+    int page = 0;
+    QString text;
+    if (FPageType != TEasyPageType::ptNormal) {
+        page = std::max(0, FPages->GetPageIndexAt(QPoint(0, line), true)) + 1;
+        text =
+            QStringLiteral("\\rtf\\b Page : \\b0 %1, \\b Line : \\b0 %2 ").arg(page).arg(line + 1);
+    } else {
+        text = QStringLiteral("\\rtf\\b Line : \\b0 %1 ").arg(line + 1);
+    }
+    DoScrollHint(line, page, text);
+    // Right-aligned with the text area, at the pointer's height, inside the control.
+    const QSize size = PopupHint()->GetSize(text);
+    const QRect client = viewport()->rect();
+    const int y = std::clamp(viewport()->mapFromGlobal(QCursor::pos()).y(), client.top(),
+                             std::max(client.top(), client.bottom() - size.height()));
+    ShowPopupHintEx(text, viewport()->mapToGlobal(QPoint(client.right() - size.width(), y)), false,
+                    true);
+    FScrollHintShown = true;
+}
+
+int TCustomEasyEdit::MaxWindowLine() const
+{
+    const int last = std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1);
+    if (!FHideScrollBars || FPageType == TEasyPageType::ptPageLayout)
+        return last;
+    const int topRow = std::max(0, DisplayRowCount() - std::max(1, RowsShown()));
+    return FWordWrap ? topRow : std::min(last, PaintVisibleToRealLine(topRow));
+}
+
+int TCustomEasyEdit::MaxWindowChar()
+{
+    if (FWordWrap)
+        return 0;
+    if (!FHideScrollBars || FPageType == TEasyPageType::ptPageLayout)
+        return INT_MAX;
+    // The caret at the end of the longest line stands one column past it.
+    return std::max(0, GetMaxLineWidth() + 1 - ColumnsShown());
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+void TCustomEasyEdit::FocusGained()
+{
+    EditSource()->Focused = true;
+    // A list still up keeps the editor's caret on its behalf.
+    if (!CurrentEasyPopup())
+        FPopupFlag = false;
+    UpdateCaret();
+    repaintForFocus();
+}
+
+void TCustomEasyEdit::FocusLost()
+{
+    FRightAltDown = false;
+    if (PopupListHasFocus())
+        return;
+    EditSource()->Focused = false;
+    UpdateCaret(); // hides it unless the popup list holds the focus for the editor
+    if (FPopupHint && FPopupHint->Visible()) {
+        StopHintTimer();
+        HidePopupHint();
+    }
+    FScrollHintShown = false;
+    repaintForFocus();
+}
+
+void TCustomEasyEdit::repaintForFocus()
+{
+    if (FLineDivider->Options().has(TEasyLineDividerOption::ldHighlightCurrentLine)) {
+        invalidateAll();
+        return;
+    }
+    if (FSelType != TEasySelType::slNone &&
+        (FColors->SelColor() != FColors->InActiveSelColor() ||
+         FColors->SelBackColor() != FColors->InActiveSelBackColor()))
+        InvalidateSelection(FSelRect, FSelType);
 }
 
 } // namespace editor

@@ -78,8 +78,34 @@ void TCustomEasyEdit::SetKeyMapping(TEasyKeyMapping value)
 // ---------------------------------------------------------------------------
 // Key handlers
 
+bool TCustomEasyEdit::IsCodeParamShortCut(std::uint16_t key, TShiftState shift)
+{
+    bool hit = false;
+    if (FCodeParamShortCut != 0) {
+        TShiftState want = 0;
+        if (FCodeParamShortCut & scShift)
+            want |= ssShift;
+        if (FCodeParamShortCut & scCtrl)
+            want |= ssCtrl;
+        if (FCodeParamShortCut & scAlt)
+            want |= ssAlt;
+        hit = key == (FCodeParamShortCut & 0xFF) && MaskShiftState(shift) == want;
+    }
+    if (OnCodeParamShortCut)
+        OnCodeParamShortCut(this, key, shift, hit);
+    return hit;
+}
+
 void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
+    StopAutoCompleteTimer();
+    FCodeParamKeyDown = IsCodeParamShortCut(key, shift);
+    if (FCodeParamKeyDown) {
+        key = 0;
+        return;
+    }
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
     FKeyProcessed = false;
     if (key == VK_TAB || key == VK_RETURN)
         FLastKey = key == VK_TAB ? QChar(u'\t') : QChar(u'\r');
@@ -123,8 +149,8 @@ void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 
 void TCustomEasyEdit::KeyUp(std::uint16_t key, TShiftState shift)
 {
-    (void)key;
-    (void)shift;
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
     FKeyProcessed = false;
     TCustomEasyEditSource *s = EditSource();
     if ((s->Options() & srAutoCorrect) && !FLastKey.isNull()) {
@@ -138,12 +164,14 @@ void TCustomEasyEdit::KeyUp(std::uint16_t key, TShiftState shift)
 
 void TCustomEasyEdit::KeyPress(QChar &key)
 {
+    if (OnKeyPress)
+        OnKeyPress(this, key);
     if (FKeyProcessed) {
         FKeyProcessed = false;
         key = QChar();
         return;
     }
-    if (FKeyState != 0 || key.unicode() < 32 || key.unicode() == 127) {
+    if (key.isNull() || FKeyState != 0 || key.unicode() < 32 || key.unicode() == 127) {
         key = QChar();
         return;
     }
@@ -172,13 +200,44 @@ void TCustomEasyEdit::KeyPressChar(QChar key)
     InsertTypedText(QString(key), key);
 }
 
+namespace {
+
+// The right Alt key, which types the third level of the layout (AltGr): Qt's own key,
+// or an Alt key whose native code is the right one (VK_RMENU, Alt_R).
+bool isRightAltKey(const QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_AltGr)
+        return true;
+    const quint32 native = e->nativeVirtualKey();
+    return e->key() == Qt::Key_Alt && (native == 0xA5 || native == 0xFFEA);
+}
+
+} // namespace
+
 void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (isRightAltKey(event))
+        FRightAltDown = true;
     std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());
     const TShiftState shift = QtModifiersToShift(event->modifiers());
     const bool wasKey = key != 0;
-    if (wasKey) {
+    // With the right Alt key held and no chord pending, a key types what the layout
+    // puts on it (AltGr+Q is "@" on many layouts) instead of running a Ctrl+Alt binding.
+    const bool altGr = (FRightAltDown || (event->modifiers() & Qt::GroupSwitchModifier)) &&
+                       FKeyState == 0 && !isRightAltKey(event);
+    if (altGr) {
+        FKeyProcessed = false;
+    } else if (wasKey) {
+        FCodeParamKeyDown = false;
         KeyDown(key, shift);
+        // The template parameter key types nothing; the character it would have typed
+        // schedules the jump to the next parameter instead.
+        if (FCodeParamKeyDown) {
+            if (!event->text().isEmpty())
+                StartAutoCompleteTimer();
+            event->accept();
+            return;
+        }
         if (!FKeyProcessed &&
             ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs))) {
             event->ignore();
@@ -205,6 +264,8 @@ void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
         return;
+    if (isRightAltKey(event))
+        FRightAltDown = false;
     KeyUp(QtKeyToVirtualKey(event->key(), event->modifiers()),
           QtModifiersToShift(event->modifiers()));
     event->accept();
@@ -215,7 +276,9 @@ bool TCustomEasyEdit::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *k = static_cast<QKeyEvent *>(event);
         const std::uint16_t key = QtKeyToVirtualKey(k->key(), k->modifiers());
-        if (key &&
+        const bool altGr =
+            (FRightAltDown || (k->modifiers() & Qt::GroupSwitchModifier)) && FKeyState == 0;
+        if (key && !altGr &&
             FKeys->FindKeyData(key, QtModifiersToShift(k->modifiers()), std::int8_t(FKeyState))) {
             event->accept();
             return true;
@@ -248,11 +311,13 @@ void TCustomEasyEdit::Toggle(std::uint8_t code)
     case kcToggleOverwrite:
         SetOverwrite(!Overwrite());
         break;
+    case kcToggleCaseSensitive:
+        EasySearchSettings().CaseSensitive = !EasySearchSettings().CaseSensitive;
+        break;
+    case kcToggleRegExpr:
+        EasySearchSettings().RegularExpr = !EasySearchSettings().RegularExpr;
+        break;
     default:
-        // Case sensitivity and regular expressions belong to the shared search settings,
-        // which the search feature toggles.
-        if (OnToggleSearchOption)
-            OnToggleSearchOption(this, code);
         break;
     }
 }
@@ -281,6 +346,21 @@ void TCustomEasyEdit::ExecuteDialog(std::uint8_t code)
     ShowDialog(code);
 }
 
+void TCustomEasyEdit::takeSearchTextAtCaret()
+{
+    if (!FOptions.has(TEasyEditorOption::eoFindTextAtCursor))
+        return;
+    TEasySearchSettings &ss = EasySearchSettings();
+    if (FSelType != TEasySelType::slNone) {
+        QString text = GetSelText();
+        for (int i = 0; i < 2 && (text.endsWith(u'\r') || text.endsWith(u'\n')); ++i)
+            text.chop(1);
+        ss.TextToFind = text;
+    } else {
+        ss.TextToFind = EditSource()->TextAtCursor();
+    }
+}
+
 void TCustomEasyEdit::ShowDialog(std::uint8_t code)
 {
     QWidget *form = nullptr;
@@ -288,8 +368,28 @@ void TCustomEasyEdit::ShowDialog(std::uint8_t code)
     bool modal = true, handled = false;
     if (OnBeforeCreateDialog)
         OnBeforeCreateDialog(this, code, form, owner, modal, handled);
+    if (!handled) {
+        switch (code) {
+        case kcFind:
+        case kcFindEx:
+        case kcReplace:
+        case kcReplaceEx:
+        case kcReplaceAll:
+        case kcReplaceAllEx:
+            takeSearchTextAtCaret();
+            break;
+        case kcGotoLine:
+            EasySearchSettings().GotoLineNumber = CurrentPosition().y() + 1;
+            break;
+        default:
+            break;
+        }
+    }
     if (!form)
         return; // no dialog of our own: the application supplies them
+    // The form decides how it is shown; one that does not answer is shown modally.
+    auto *answering = dynamic_cast<TEasyEditorDialog *>(form);
+    modal = !answering || answering->EditorDialogStart(this, code) == 0;
     if (OnAfterCreateDialog)
         OnAfterCreateDialog(this, code, form);
     auto *dlg = qobject_cast<QDialog *>(form);
@@ -298,20 +398,38 @@ void TCustomEasyEdit::ShowDialog(std::uint8_t code)
         return;
     }
     const int result = dlg->exec();
+    if (result != QDialog::Rejected && answering)
+        answering->EditorDialogAccepted(this, code);
     dlg->deleteLater();
     if (result == QDialog::Rejected)
         return;
+    TEasySearchSettings &ss = EasySearchSettings();
     switch (code) {
-    case 68:
+    case kcFind:
+        Find();
+        break;
+    case kcReplace:
+        Replace();
+        break;
+    case kcGotoLine:
+        GotoLine();
+        break;
+    case kcFindEx:
         DialogHook1();
         break;
-    case 69:
-    case 71:
+    case kcReplaceEx:
+        ss.ReplaceAll = false;
+        DialogHook2();
+        break;
+    case kcReplaceAll:
+        ss.ReplaceAll = true;
+        Replace();
+        break;
+    case kcReplaceAllEx:
+        ss.ReplaceAll = true;
         DialogHook2();
         break;
     default:
-        if (OnDialogCommand)
-            OnDialogCommand(this, code);
         break;
     }
 }

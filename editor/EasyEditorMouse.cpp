@@ -123,6 +123,21 @@ bool TCustomEasyEdit::PointOnGutter(QPoint p) const
     return p.x() >= 0 && p.x() < left;
 }
 
+// The columns where text is typed: the text area up to the minimap, or in page layout
+// the text of the page under the point.
+bool TCustomEasyEdit::outsideTextColumns(QPoint p) const
+{
+    if (FPageType == TEasyPageType::ptPageLayout && FPages->Count() > 0) {
+        const int i = FPages->GetPageIndexAt(QPoint(0, p.y() + PagesScrollY()), false);
+        if (i >= 0 && i < FPages->Count()) {
+            const QRect r = FPages->Items(i)->PageRect();
+            return p.x() < r.left() || p.x() > r.right();
+        }
+    }
+    const QRect text = TextRect();
+    return p.x() < text.x() || (FMiniMap->GetFullWidth() > 0 && p.x() >= text.x() + text.width());
+}
+
 bool TCustomEasyEdit::CursorOnGutter() const
 {
     return PointOnGutter(viewport()->mapFromGlobal(QCursor::pos()));
@@ -425,6 +440,22 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton || !CanSelect())
         return;
+    // A double click on the mark of a folded block opens the block.
+    if (PaintAllowHiddenLines() &&
+        FCollapseOptions.has(TEasyCollapseOption::coPaintCollapsedButtons)) {
+        const QPoint tp = PixelToTextPoint(pt);
+        const TEasyStrings &strings = EditSource()->Strings();
+        const bool folded = tp.y() >= 0 && tp.y() < strings.Count() && strings.GetCollapsed(tp.y());
+        const int len = folded ? int(strings[tp.y()].size()) : 0;
+        const int markLen = folded ? int(strings.GetHiddenMark(tp.y()).size()) : 0;
+        // An empty mark is drawn as "...".
+        if (folded && tp.x() >= len && tp.x() < len + (markLen ? markLen : 3)) {
+            StopHintTimer();
+            ToggleFold(tp.y());
+            EditSource()->EditorActionHook(63);
+            return;
+        }
+    }
     SetPosByMouse(pt.x(), pt.y());
     const QPoint caret = CurrentPosition();
     EndMouseSelection();
@@ -501,10 +532,11 @@ void TCustomEasyEdit::mouseMoveEvent(QMouseEvent *event)
                 viewport()->setCursor(Qt::IBeamCursor);
         }
         if (!url) {
-            bool le = false;
-            const QPoint tp = mouseTextPoint(pt, le);
-            const bool arrow = pt.x() < TextRect().x() || over ||
-                               (FSelType != TEasySelType::slNone && InsideBlock(tp.x(), tp.y()));
+            // Selected text can be dragged: the arrow says so, but only over real lines.
+            const QPoint tp = PixelToTextPoint(pt);
+            const bool arrow =
+                outsideTextColumns(pt) || (FSelType != TEasySelType::slNone && tp.y() >= 0 &&
+                                           tp.y() < LineCount() && InsideBlock(tp.x(), tp.y()));
             viewport()->setCursor(arrow ? Qt::ArrowCursor : Qt::IBeamCursor);
         }
     } else if (FSelState == TEasySelState::seDrag) {

@@ -425,6 +425,8 @@ void TCustomEasyEdit::navNextWord()
 
 bool TCustomEasyEdit::PageMove(bool up)
 {
+    if (PageLayoutShown())
+        return pageMoveInLayout(up); // EasyEditorPages.cpp
     TCustomEasyEditSource *s = EditSource();
     const int lh = std::max(1, rowHeight());
     const int cw = std::max(1, charWidth());
@@ -481,6 +483,10 @@ bool TCustomEasyEdit::PageMove(bool up)
 void TCustomEasyEdit::EnsureVisible(QPoint pt)
 {
     FStorePageFlag = false;
+    if (PageLayoutShown()) {
+        ensureVisibleInPages(pt); // EasyEditorPages.cpp
+        return;
+    }
     const int rows = std::max(1, RowsShown());
     const int row = RowOfPoint(pt, FLineEnd.FPos);
     const int top = TopRow();
@@ -576,6 +582,7 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
     default:
         return;
     }
+    DoBeforeScroll(true, code, v); // EasyEditorEvents.cpp
     SetTopRow(std::clamp(v, 0, maxTop));
 }
 
@@ -616,7 +623,9 @@ void TCustomEasyEdit::ScrollHorz(int code, int pos)
     default:
         return;
     }
-    SetWindowChar(int(std::clamp<long long>(v, 0, INT_MAX)));
+    int value = int(std::clamp<long long>(v, 0, INT_MAX));
+    DoBeforeScroll(false, code, value); // EasyEditorEvents.cpp
+    SetWindowChar(value);
 }
 
 // ---------------------------------------------------------------------------

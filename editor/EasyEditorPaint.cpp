@@ -88,15 +88,6 @@ int TCustomEasyEdit::PagesTextLeft() const
     return TextRect().x();
 }
 
-int TCustomEasyEdit::PagesScrollY() const
-{
-    if (!PageLayoutShown())
-        return 0;
-    const int i = FPages->GetPageIndexAt(QPoint(0, FWindowLine), true);
-    const TEasyPage &pg = *FPages->Items(std::max(0, i));
-    return pg.FOuterTop - pg.TopGap() + (FWindowLine - pg.FStartLine) * rowHeight();
-}
-
 QSize TCustomEasyEdit::PagesDpi() const
 {
     return QSize(logicalDpiX(), logicalDpiY());
@@ -122,29 +113,8 @@ void TCustomEasyEdit::paintContent(QPainter &p, const QRect &area)
         return;
     }
     paintView(p, area);
-    if (FPageType == TEasyPageType::ptPageBreaks) {
-        // A dotted line under the last row of every page but the last.
-        const int lh = rowHeight();
-        const int first = PaintRealToVisibleLine(FWindowLine);
-        const int rows = viewport()->height() / std::max(1, lh) + 1;
-        int i = std::max(0, FPages->GetPageIndexAt(QPoint(0, FWindowLine), true));
-        p.save();
-        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        for (; i < FPages->Count(); ++i) {
-            const TEasyPage &pg = *FPages->Items(i);
-            if (pg.FEndLine >= LineCount() - 1)
-                break;
-            const int row = PaintRealToVisibleLine(pg.FEndLine) - first;
-            if (row >= rows)
-                break;
-            const int y = (row + 1) * lh - 1;
-            if (y >= 0)
-                p.drawLine(0, y, viewport()->width(), y);
-            if (i + 1 >= FPages->Count())
-                FPages->GetPageIndexAt(QPoint(0, pg.FEndLine + 1), true);
-        }
-        p.restore();
-    }
+    if (FPageType == TEasyPageType::ptPageBreaks)
+        paintPageBreaks(p); // EasyEditorPages.cpp
     const int mw = FMiniMap->GetWidth();
     if (mw > 0 && area.right() >= viewport()->width() - FMiniMap->GetFullWidth())
         paintMinimap(p);
@@ -320,10 +290,11 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     }
 
     // Our own caret: a bar (or a block in overwrite mode), blinking while focused.
-    if (!FHideCaret && hasFocus() && FCaretVisible) {
+    if (!FHideCaret && caretOwned() && FCaretVisible) {
         const QPoint cp = TextToPixelPoint(CurrentPosition());
         const QSize sz = FPainter->GetCaretSize();
-        if (cp.x() >= text.x() && cp.x() != MaxInt) {
+        // A caret scrolled out of the text area is not drawn over the gutter or minimap.
+        if (cp.x() >= text.x() && cp.x() != MaxInt && cp.x() <= text.right()) {
             if (sz.width() > 2) {
                 p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
                 p.fillRect(QRect(cp, sz), Qt::white);
@@ -434,7 +405,7 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         auto &painter = static_cast<TEasyPainter &>(*FPainter);
         const QColor numberColor = toQColor(FLineNumbers->Color());
         p.save();
-        p.setClipRect(QRect(left, 0, width, vh));
+        p.setClipRect(QRect(left, 0, width, vh), Qt::IntersectClip);
         for (int r = firstRow; r < lastRow; ++r) {
             // A wrapped line is numbered on its first row only.
             const QPoint start = PointOfRow(r);
@@ -455,7 +426,8 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
     }
     // The images and fold marks of each row.
     p.save();
-    p.setClipRect(QRect(0, 0, std::max(0, text.x()), vh).intersected(area));
+    // Intersected: page layout paints each page's gutter inside a clip of its own.
+    p.setClipRect(QRect(0, 0, std::max(0, text.x()), vh).intersected(area), Qt::IntersectClip);
     for (int r = firstRow; r < lastRow; ++r) {
         const QPoint start = PointOfRow(r);
         const int line = start.y();
@@ -775,84 +747,6 @@ void TCustomEasyEdit::paintMinimap(QPainter &p)
     p.setClipRect(pr.intersected(QRect(std::max(0, vw - w - pad), 0, w + pad, vh)));
     p.drawImage(pr.topLeft(), page);
     p.restore();
-}
-
-// ---------------------------------------------------------------------------
-// Page layout: paper pages one below the other, each with its header, text and footer.
-
-void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
-{
-    const int vw = viewport()->width(), vh = viewport()->height();
-    const int lh = rowHeight();
-    const int count = LineCount();
-    p.fillRect(area, toQColor(FBorderColor));
-    FTabMapLine = -1;
-    if (Parser() || EditSource()->LiveSpellActive())
-        EditSource()->ParseTo(FWindowLine + vh / std::max(1, lh) + 1);
-    int i = std::max(0, FPages->GetPageIndexAt(QPoint(0, FWindowLine), true));
-    const TColor bg = PaintBackgroundColor();
-    for (; i < FPages->Count(); ++i) {
-        TEasyPage &pg = *FPages->Items(i);
-        const QRect outer = pg.PaintRect(false);
-        if (outer.top() > vh)
-            break;
-        const QRect frame = outer.adjusted(-1, -1, 1, 1);
-        p.fillRect(outer, toQColor(bg));
-        p.setPen(Qt::black);
-        p.drawRect(frame.adjusted(0, 0, -1, -1));
-        p.drawLine(frame.right() + 1, frame.top() + 1, frame.right() + 1, frame.bottom());
-        p.drawLine(frame.left() + 1, frame.bottom() + 1, frame.right(), frame.bottom() + 1);
-        if (pg.PaintHeader())
-            pg.PaintHeaderFooter(p, false);
-        if (pg.PaintFooter())
-            pg.PaintHeaderFooter(p, true);
-
-        const QRect text = pg.PageRect();
-        const QRect clip = text.intersected(area);
-        if (!clip.isEmpty()) {
-            p.save();
-            p.setClipRect(clip);
-            FPainter->SetDrawCanvas(&p);
-            auto rec = FPainter->CreatePainterRecord();
-            rec->PageRect = text;
-            rec->LinesRect = text;
-            rec->PaintRect = clip;
-            rec->PageStartLine = pg.FStartLine;
-            rec->PageIndex = i;
-            FPainter->InitPainterRecord(*rec);
-            FPainter->SetCurPainterRecord(rec.get());
-            int y = text.top();
-            for (int line = pg.FStartLine; line <= pg.FEndLine && line < count; ++line) {
-                if (y > clip.bottom())
-                    break;
-                if (PaintRealToVisibleLine(line) != PaintRealToVisibleLine(line + 1) ||
-                    line + 1 >= count || !PaintAllowHiddenLines()) {
-                    if (y + lh > clip.top())
-                        FPainter->PaintLine(0, line, PaintLineText(line), QString(),
-                                            QRect(text.x() - FWindowChar * charWidth(), y,
-                                                  text.width() + FWindowChar * charWidth(), lh),
-                                            true);
-                    y += lh;
-                }
-            }
-            FPainter->SetCurPainterRecord(nullptr);
-            // The margin line only where it falls inside the page.
-            if (FOptions.has(TEasyEditorOption::eoPaintMargin)) {
-                const int mx =
-                    text.x() + FMargin->Position() * charWidth() - FWindowChar * charWidth();
-                if (mx >= text.x() && mx <= outer.right()) {
-                    p.setPen(FMargin->Pen().toQPen());
-                    p.drawLine(mx, text.top(), mx, text.bottom());
-                }
-            }
-            p.restore();
-        }
-        if (pg.FEndLine >= count - 1)
-            break;
-        if (i + 1 >= FPages->Count())
-            FPages->GetPageIndexAt(QPoint(0, pg.FEndLine + 1), true);
-    }
-    (void)vw;
 }
 
 } // namespace editor

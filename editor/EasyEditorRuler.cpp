@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 namespace editor {
 
@@ -96,19 +97,92 @@ void TCustomEasyEdit::SetRulers(TEasyRuler *horizontal, TEasyRuler *vertical)
     UpdateRulers();
 }
 
+TCustomEasyEdit::TEasyPainterClass TCustomEasyEdit::GetPainterClass() const
+{
+    return [](TCustomEasyEdit *editor) -> std::unique_ptr<TCustomEasyPainter> {
+        return std::make_unique<TEasyPainter>(editor);
+    };
+}
+
+void TCustomEasyEdit::applyRulerSettings()
+{
+    const TEasyRulerOptions o = FRuler->Options();
+    auto make = [this](QPointer<TEasyRuler> &own, QPointer<TEasyRuler> &shown, bool wanted,
+                       TEasyRulerOrientation orientation) {
+        if (wanted && !own) {
+            own = new TEasyRuler(this);
+            own->SetOrientation(orientation);
+            own->show();
+        } else if (!wanted && own) {
+            if (shown == own)
+                shown = nullptr;
+            delete own.data();
+        }
+        if (own)
+            shown = own;
+    };
+    make(FOwnHorzRuler, FHorzRuler, o.has(TEasyRulerOption::roHorzRuler),
+         TEasyRulerOrientation::roHorizontal);
+    make(FOwnVertRuler, FVertRuler, o.has(TEasyRulerOption::roVertRuler),
+         TEasyRulerOrientation::roVertical);
+    for (TEasyRuler *r : {FHorzRuler.data(), FVertRuler.data()})
+        if (r)
+            r->OnChange = [this](TEasyRuler *ruler, TEasyRulerItem *item) {
+                RulerIndentChanged(ruler, item);
+            };
+    // Characters are counted in the editor's own cells.
+    if (FRuler->Units() == TEasyRulerUnits::erCharacters) {
+        if (FHorzRuler)
+            FHorzRuler->SetPixelsPerMark(std::max(1, charWidth()));
+        if (FVertRuler)
+            FVertRuler->SetPixelsPerMark(std::max(1, rowHeight()));
+    }
+    for (TEasyRuler *r : {FHorzRuler.data(), FVertRuler.data()})
+        if (r)
+            r->SetUnits(FRuler->Units());
+    placeRulers();
+    UpdateRulers();
+}
+
+void TCustomEasyEdit::placeRulers()
+{
+    // The rulers stand outside the viewport, so that every position inside it stays
+    // what it is without them.
+    const int top = FOwnHorzRuler ? FOwnHorzRuler->height() + FRuler->TopIndent() : 0;
+    const int left = FOwnVertRuler ? FOwnVertRuler->width() + FRuler->LeftIndent() : 0;
+    const QMargins want(left, top, 0, 0);
+    if (viewportMargins() != want)
+        setViewportMargins(want);
+    const QRect c = contentsRect();
+    if (FOwnHorzRuler)
+        FOwnHorzRuler->setGeometry(c.left(), c.top(), c.width(), FOwnHorzRuler->height());
+    if (FOwnVertRuler)
+        FOwnVertRuler->setGeometry(c.left(), c.top() + top, FOwnVertRuler->width(),
+                                   std::max(0, c.height() - top));
+}
+
 void TCustomEasyEdit::UpdateRulers()
 {
     using Opt = TEasyRuler::TEasyRulerOption;
+    if (!FHorzRuler && !FVertRuler)
+        return;
+    placeRulers();
     TEasyPage *page = CurrentPage();
     if (!page)
         return;
     const bool layout = PageLayoutShown();
     const bool normal = FPageType == TEasyPageType::ptNormal;
-    const QRect r = layout ? page->PageRect() : page->PaintRect(false);
-    if (FHorzRuler && FHorzRuler->isVisible()) {
+    // In page layout the rulers span the whole sheet and shade its margins (gutter and
+    // indents), so a dragged margin is measured from the sheet's edge, as the pages take it.
+    const QRect r = page->PaintRect(false);
+    // Page positions are the viewport's; each ruler counts from its own edge.
+    auto along = [this](const TEasyRuler &ruler, QPoint p) {
+        return ruler.mapFromGlobal(viewport()->mapToGlobal(p));
+    };
+    if (FHorzRuler && !FHorzRuler->isHidden()) {
         TEasyRuler &h = *FHorzRuler;
-        h.SetPageStart(r.left());
-        h.SetPageEnd(normal ? viewport()->width() : r.right() + 1);
+        h.SetPageStart(along(h, QPoint(r.left(), 0)).x());
+        h.SetPageEnd(normal ? viewport()->width() : along(h, QPoint(r.right() + 1, 0)).x());
         auto o = h.Options();
         if (HasVariableMetrics())
             o += Opt::roShowSliders;
@@ -126,11 +200,11 @@ void TCustomEasyEdit::UpdateRulers()
             h.SetRightPageIndent(0);
         }
     }
-    if (FVertRuler && FVertRuler->isVisible()) {
+    if (FVertRuler && !FVertRuler->isHidden()) {
         TEasyRuler &v = *FVertRuler;
         if (!normal) {
-            v.SetPageStart(r.top() - v.y());
-            v.SetPageEnd(r.bottom() + 1 - v.y());
+            v.SetPageStart(along(v, QPoint(0, r.top())).y());
+            v.SetPageEnd(along(v, QPoint(0, r.bottom() + 1)).y());
         } else {
             v.SetPageStart(0);
             v.SetPageEnd(viewport()->height());
@@ -193,7 +267,11 @@ void TCustomEasyEdit::RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *item
     }
     for (TEasyPage *p : pages)
         p->EndUpdate();
-    Pages().PageChanged(0);
+    // Every line is wrapped again: in page layout rows wrap at the page's width.
+    if (FWordWrap) {
+        rewrapKeepingTop(); // EasyEditorWrap.cpp
+        Pages().PageChanged(0);
+    }
     viewport()->update();
 }
 

@@ -24,7 +24,7 @@ int TCustomEasyEdit::WrapWidth() const
 int TCustomEasyEdit::wrapColumns()
 {
     const int w = WrapWidth();
-    FPainter->InitWordWrap(w > 0 ? w : TextRect().width());
+    FPainter->InitWordWrap(w > 0 ? w : wrapAreaWidth()); // EasyEditorPages.cpp
     return std::max(1, FPainter->GetWrapLenForLine(0));
 }
 
@@ -129,9 +129,57 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
     return changed;
 }
 
+bool TCustomEasyEdit::rewrapLineFrom(int line, int column)
+{
+    if (column < 0 || column == INT_MAX || line > FWrapLine || HasVariableMetrics())
+        return false;
+    const int first = FWrapList.FirstRowOf(line);
+    if (first >= FWrapList.Count() || FWrapList[first].Line != line)
+        return false;
+    // Short lines are rewrapped whole; it costs nothing and keeps one path.
+    int r = first;
+    while (r + 1 < FWrapList.Count() && FWrapList[r + 1].Line == line &&
+           FWrapList[r + 1].StartChar <= column)
+        ++r;
+    if (r - first < 4 || wrapColumns() != FWrapWidthUsed)
+        return false;
+    // A row's break is decided by the text up to one row length past its start, so
+    // the row before the edited one may now break elsewhere; the rows before that one
+    // end before anything that changed.
+    const int start = r - 1;
+    int end = r + 1;
+    while (end < FWrapList.Count() && FWrapList[end].Line == line)
+        ++end;
+    const int oldRows = end - start;
+    const int startChar = FWrapList[start].StartChar;
+    const QString text = PaintLineText(line);
+    const int len = int(text.size());
+    if (len <= startChar)
+        return false;
+    if (Parser())
+        EditSource()->ParseTo(line);
+    FInWordWrapUpdate = true;
+    FWrapList.ClearRows(start, end);
+    int rows = 0;
+    int pos = startChar + 1;
+    while (pos <= len) {
+        const int from = pos;
+        FindWrapPos(line, text, pos);
+        if (pos != INT_MAX && pos <= from)
+            pos = from + 1 > len ? INT_MAX : from + 1;
+        AddWrapItem(line, from - 1, pos == INT_MAX ? INT_MAX : pos - 1);
+        ++rows;
+    }
+    FInWordWrapUpdate = false;
+    if (rows != oldRows)
+        updateScrollBars();
+    return true;
+}
+
 void TCustomEasyEdit::AfterRewrap(bool whole)
 {
     if (whole) {
+        pagesFollowEdit(0); // EasyEditorPages.cpp: the pages take the new rows
         EditSource()->Strings().SynchronizeHiddenLinesWithWrapList(FWordWrap ? &FWrapList
                                                                              : nullptr);
         invalidateAll();
@@ -189,6 +237,8 @@ void TCustomEasyEdit::rewrapAfterEdit()
         FWrapList.Count() == 0) {
         FWrapLine = std::min(FWrapLine, first - 1);
         RebuildWrap(std::min(first, std::max(0, count - 1)), INT_MAX, true);
+    } else if (first == lastChanged && rewrapLineFrom(first, s->FirstChangedChar())) {
+        // Only the rows from the edit on were rebuilt.
     } else {
         if (RebuildWrap(first, lastChanged, false))
             updateScrollBars();

@@ -283,7 +283,8 @@ QRect TEasyPage::TextRect(bool scrolled, bool full) const
     if (h) {
         if (scrolled)
             r.translate(-h->PagesScrollX(), -h->PagesScrollY());
-        r.translate(h->PagesTextLeft(), 0);
+        // The gutter and line numbers take the page's left edge: the text narrows.
+        r.setLeft(r.left() + h->PagesTextLeft());
     }
     return r;
 }
@@ -298,6 +299,7 @@ void TEasyPage::ResetLayout()
     FOuterTop = FOuterHeight = 0;
     FStartLine = FStartChar = 0;
     FEndLine = FEndChar = INT_MAX;
+    FRows = 0;
 }
 
 QString TEasyPage::ExpandMacros(const QString &text) const
@@ -341,7 +343,8 @@ void TEasyPage::PaintHeaderFooter(QPainter &canvas, bool footer) const
     canvas.save();
     canvas.setFont(hf.Font());
     canvas.setPen(QColor(0x80, 0x80, 0x80));
-    const QFontMetrics fm(hf.Font());
+    // Measured on the canvas: a printer or a picture has its own resolution.
+    const QFontMetrics fm = canvas.fontMetrics();
     QString l = ExpandMacros(hf.LeftText()), c = ExpandMacros(hf.CenterText()),
             r = ExpandMacros(hf.RightText());
     const int lw = l.isEmpty() ? 0 : fm.horizontalAdvance(l);
@@ -412,6 +415,7 @@ void TEasyPages::PageChanged(int index)
     if (FCachedPageIndex >= FChangedPageIndex)
         FCachedPageIndex = -1;
     if (FHost && FHost->PagesShown()) {
+        FHost->PagesPageChanged(index);
         FHost->PagesRepaint();
         Refresh();
     }
@@ -461,26 +465,47 @@ void TEasyPages::LayoutPage(int index, bool computeLines)
     }
     if (computeLines) {
         setPageStart(index);
-        const int n = linesOnPage(p);
-        p.FEndLine = p.FStartLine + n - 1;
-        p.FEndChar = INT_MAX;
+        // Rows, not lines, fill a page: a wrapped line may go on on the next page.
+        const TEasyRowsEnd end = FHost->PagesRowsEnd(p.FStartChar, p.FStartLine, linesOnPage(p));
+        p.FEndLine = end.EndLine;
+        p.FEndChar = end.EndChar;
+        p.FRows = std::max(1, end.Rows);
         if (!layout)
-            p.FOuterHeight = n * std::max(1, FHost->PagesLineHeight());
+            p.FOuterHeight = p.FRows * std::max(1, FHost->PagesLineHeight());
         FChangedPageIndex = std::max(FChangedPageIndex, index + 1);
     }
+}
+
+bool TEasyPages::endsDocument(int index) const
+{
+    const TEasyPage &pg = *Items(index);
+    const int lastLine = FHost ? FHost->PagesLineCount() - 1 : 0;
+    return pg.FEndLine > lastLine || (pg.FEndLine == lastLine && pg.FEndChar == INT_MAX);
+}
+
+bool TEasyPages::before(int index, QPoint p, bool textLines) const
+{
+    const TEasyPage &pg = *Items(index);
+    if (!textLines)
+        return p.y() < pg.FOuterTop - pg.TopGap();
+    return p.y() < pg.FStartLine || (p.y() == pg.FStartLine && p.x() < pg.FStartChar);
 }
 
 bool TEasyPages::holds(int index, QPoint p, bool textLines) const
 {
     const TEasyPage &pg = *Items(index);
-    if (textLines) {
-        const bool afterStart =
-            p.y() > pg.FStartLine || (p.y() == pg.FStartLine && p.x() >= pg.FStartChar);
-        const bool beforeEnd =
-            p.y() < pg.FEndLine || (p.y() == pg.FEndLine && p.x() <= pg.FEndChar);
-        return afterStart && beforeEnd;
-    }
-    return p.y() >= pg.FOuterTop - pg.TopGap() && p.y() < pg.FOuterTop + pg.FOuterHeight;
+    if (!textLines)
+        return p.y() >= pg.FOuterTop - pg.TopGap() && p.y() < pg.FOuterTop + pg.FOuterHeight;
+    const bool rowEnd = FHost && FHost->PagesCaretAtRowEnd();
+    // Where a page breaks a line, the break position is the end of the upper page's
+    // last row when the caret is at a row end, else the start of the lower page.
+    if (rowEnd && pg.FStartChar > 0 && p == QPoint(pg.FStartChar, pg.FStartLine))
+        return false;
+    if (rowEnd && pg.FEndChar != INT_MAX && p == QPoint(pg.FEndChar + 1, pg.FEndLine))
+        return true;
+    const bool afterStart = !before(index, p, true);
+    const bool beforeEnd = p.y() < pg.FEndLine || (p.y() == pg.FEndLine && p.x() <= pg.FEndChar);
+    return afterStart && beforeEnd;
 }
 
 int TEasyPages::GetPageIndexAt(QPoint p, bool textLines)
@@ -503,21 +528,16 @@ int TEasyPages::GetPageIndexAt(QPoint p, bool textLines)
         const int mid = (lo + hi) / 2;
         if (holds(mid, p, textLines))
             return FCachedPageIndex = mid;
-        const TEasyPage &pg = *Items(mid);
-        const bool before =
-            textLines ? (p.y() < pg.FStartLine || (p.y() == pg.FStartLine && p.x() < pg.FStartChar))
-                      : p.y() < pg.FOuterTop - pg.TopGap();
-        if (before)
+        if (before(mid, p, textLines))
             hi = mid - 1;
         else
             lo = mid + 1;
     }
     // Beyond the laid-out pages: lay out (and add) pages until one holds the point.
-    const int lastLine = FHost ? FHost->PagesLineCount() - 1 : 0;
     BeginUpdate();
     int found = -1;
     for (int i = FChangedPageIndex; found < 0; ++i) {
-        if (i > 0 && Items(i - 1)->FEndLine >= lastLine) {
+        if (i > 0 && endsDocument(i - 1)) {
             found = i - 1;
             break;
         }
@@ -541,10 +561,9 @@ int TEasyPages::LayoutAll()
 {
     if (!FHost || !FHost->PagesShown())
         return Count();
-    const int lastLine = std::max(0, FHost->PagesLineCount() - 1);
     BeginUpdate();
     for (int i = std::min(FChangedPageIndex, Count());; ++i) {
-        if (i > 0 && Items(i - 1)->FEndLine >= lastLine)
+        if (i > 0 && endsDocument(i - 1))
             break;
         if (i >= Count())
             Add();

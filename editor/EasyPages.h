@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -66,6 +67,15 @@ struct THeaderWidths {
 };
 THeaderWidths HeaderTextWidths(int W, int leftWidth, int centerWidth, int rightWidth);
 
+// The end of the stretch of text that a number of display rows from a start position
+// covers: the last character (INT_MAX when the stretch ends with a whole line) and line,
+// and how many rows it really took (fewer at the document's end).
+struct TEasyRowsEnd {
+    int EndChar = INT_MAX;
+    int EndLine = 0;
+    int Rows = 0;
+};
+
 // What a page needs of the editor that shows it.
 class TEasyPagesHost {
 public:
@@ -80,6 +90,19 @@ public:
     virtual void PagesRepaint() = 0;
     virtual void PagesExtentChanged() = 0;
     virtual QSize PagesDpi() const = 0;
+    // Where rows display rows from (startChar, startLine) end. Without wrapped rows or
+    // folds a row is a line.
+    virtual TEasyRowsEnd PagesRowsEnd(int startChar, int startLine, int rows) const
+    {
+        (void)startChar;
+        const int last = std::max(0, PagesLineCount() - 1);
+        const int end = std::min(last, startLine + std::max(1, rows) - 1);
+        return {INT_MAX, end, end - startLine + 1};
+    }
+    // The layout from page index on was dropped (a page's setup or the text changed).
+    virtual void PagesPageChanged(int index) { (void)index; }
+    // The caret sits at the end of a wrapped row, not at the start of the next one.
+    virtual bool PagesCaretAtRowEnd() const { return false; }
 };
 
 class TEasyPage {
@@ -138,6 +161,8 @@ public:
     // Layout (screen pixels, before scrolling) and the stretch of text the page holds.
     int FOuterTop = 0, FOuterHeight = 0;
     int FStartLine = 0, FStartChar = 0, FEndLine = INT_MAX, FEndChar = INT_MAX;
+    // Display rows the page holds.
+    int FRows = 0;
 
 private:
     friend class TEasyHeader;
@@ -185,6 +210,9 @@ public:
 private:
     friend class TEasyPage;
     bool holds(int index, QPoint p, bool textLines) const;
+    bool before(int index, QPoint p, bool textLines) const;
+    // The page ends where the document ends.
+    bool endsDocument(int index) const;
     void setPageStart(int index);
     int linesOnPage(const TEasyPage &page) const;
     TEasyPagesHost *FHost;

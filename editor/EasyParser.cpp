@@ -297,11 +297,12 @@ void TEasyParserState::AssignResWords(const QStringList &ResWords, int AState, i
 }
 
 bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &SaveState,
-                                TSpecialParamRec &Params, TEasyRuleMatch &Match)
+                                TSpecialParamRec &Params, TEasyRuleMatch &Match, int &Reach)
 {
     const QChar *text = S.constData();
     const int n = int(S.size());
     const char16_t c = text[Index].unicode();
+    Reach = std::max(Reach, Index);
     TEasyParserRule *bucket = FRuleArray[KeyOf(QChar(c))].get();
     if (!bucket)
         return false;
@@ -310,6 +311,8 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
         int end = Index;
         while (end < n && IsWordUnit(text[end].unicode()))
             ++end;
+        // Keywords with blanks may read on past the word.
+        Reach = std::max(Reach, bucket->FValues->UseSpaces() ? n : end);
         int len = end - Index;
         int idx = 0;
         TFastStringList &values = *bucket->FValues;
@@ -345,7 +348,10 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
         TEasyParserRegExpr *re = *it;
         int len = 0;
         bool lineEnd = false;
-        if (!re->RuleMatch(text + Index, n - Index, Index == 0, len, lineEnd))
+        int reach = 0;
+        const bool hit = re->RuleMatch(text + Index, n - Index, Index == 0, len, lineEnd, reach);
+        Reach = std::max(Reach, Index + reach);
+        if (!hit)
             continue;
         TEasySpecialDirective special = re->Rule().Special;
         if (lineEnd)
@@ -359,6 +365,8 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
             if (!re->CaptureGroups.isEmpty())
                 Params.StringData = re->CaptureGroups.first();
         }
+        if (sdHas(special, sdLookaheadJsx) || sdHas(special, sdLookaheadJsxEnded))
+            Reach = n; // the look-ahead reads the rest of the line
         if (sdHas(special, sdLookaheadJsx)) {
             special &= ~sdBit(sdSaveState);
             const auto &jsx = FParser->FJsxLookaheadFunction;
@@ -681,6 +689,12 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     FCurrentState = State;
     Special = 0;
     const int n = int(S.size());
+    int reach = std::clamp(Pos - 1, 0, n);
+    struct ReachGuard {
+        int &Out;
+        int &R;
+        ~ReachGuard() { Out = R; }
+    } reachGuard{FLastReach, reach};
 
     int plain = State;
     int heredoc = -1;
@@ -692,6 +706,7 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     }
     if (plain < 0 || plain >= int(FParserStates.size())) {
         Pos = n + 1;
+        reach = n;
         return -1;
     }
     TEasyParserState *ps = FParserStates[plain].get();
@@ -699,6 +714,7 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     if (heredoc >= 0 && Pos == 1) {
         const THeredoc &h = FHeredocs[heredoc];
         int len = 0;
+        reach = n;
         if (MatchHeredocEnd(S, h, ps->CaseSensitive(), len)) {
             Pos += std::max(len, 1);
             State = h.StartState;
@@ -712,7 +728,7 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
 
     if (Pos >= 1 && Pos <= n) {
         TEasyRuleMatch m;
-        if (ps->FindRule(S, Pos - 1, State, SaveState, SpecialParams, m)) {
+        if (ps->FindRule(S, Pos - 1, State, SaveState, SpecialParams, m, reach)) {
             token = m.Token;
             Special = m.Special;
             Pos += m.Len;
@@ -734,6 +750,7 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
                 ++i;
             if (i == Pos - 1)
                 ++i;
+            reach = std::max(reach, std::min(i, n));
             Pos = i + 1;
             token = 0;
         }
@@ -742,6 +759,8 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     }
 
 lineEnd:
+    // Whether the run ended the line is itself an answer about the text.
+    reach = std::max(reach, std::clamp(Pos - 1, 0, n));
     if (Pos > n && !sdHas(Special, sdLineEndMatched)) {
         const int reached = PlainState(State);
         if (reached >= 0 && reached < int(FParserStates.size())) {

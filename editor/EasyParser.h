@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +67,8 @@ struct TSpecialParamRec {
     QString StringData;
     QList<bool> JsxIsOpeningTag;
     QList<bool> JsxIsClosingTag;
+
+    bool operator==(const TSpecialParamRec &) const = default;
 
     void Clear()
     {
@@ -136,6 +139,10 @@ public:
     // Parses one run of S from the 1-based Pos; see the engine for the rules.
     virtual int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
                             TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) = 0;
+    // The furthest 0-based index of S the last ParseString call depended on
+    // (the length of S when it looked at the line's end). A parser that cannot
+    // tell answers INT_MAX, and its lines are always parsed from their start.
+    virtual int LastRunReach() const { return INT_MAX; }
     virtual void GetFont(int State, TEasyColor &AFontColor, TEasyFontStyles &AFontStyle) = 0;
     virtual TEasyColor GetColor(int State) = 0;
     virtual TEasyColor GetDefaultColor() = 0;
@@ -175,11 +182,15 @@ public:
     void Prepare() { FFast = TEasyRuleMatcher::Compile(*this); }
     bool HasFastMatcher() const { return FFast != nullptr; }
     // The anchored match the highlighter uses.
-    bool RuleMatch(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched)
+    // Reach receives the furthest offset from P the answer depended on.
+    bool RuleMatch(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched,
+                   int &Reach)
     {
         if (FFast)
-            return FFast->Match(P, Len, LineStart, ALen, LineEndMatched);
-        return StringMatch(P, Len, LineStart, ALen, LineEndMatched);
+            return FFast->Match(P, Len, LineStart, ALen, LineEndMatched, &Reach);
+        const bool ok = StringMatch(P, Len, LineStart, ALen, LineEndMatched);
+        Reach = LastReach();
+        return ok;
     }
 
 private:
@@ -244,8 +255,10 @@ public:
 
     // Finds the rule that matches at the 0-based Index of S; false when none.
     // SaveState is the caller's save variable, updated as the rule says.
+    // Reach is raised to the furthest index of S the lookup depended on (the
+    // length of S when it looked at the end of the line).
     bool FindRule(const QString &S, int Index, int CurState, int &SaveState,
-                  TSpecialParamRec &Params, TEasyRuleMatch &Match);
+                  TSpecialParamRec &Params, TEasyRuleMatch &Match, int &Reach);
 
     // The bucket key of a character: its UTF-16 unit, upper-cased in states that
     // ignore case, reduced to its low 8 bits. Registration and lookup share it.
@@ -291,6 +304,7 @@ public:
 
     int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
                     TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override;
+    int LastRunReach() const override { return FLastReach; }
     void GetFont(int State, TEasyColor &AFontColor, TEasyFontStyles &AFontStyle) override;
     TEasyColor GetColor(int State) override;
     TEasyColor GetDefaultColor() override;
@@ -342,6 +356,7 @@ private:
     TJsxLookaheadFunction FJsxLookaheadFunction;
     std::vector<THeredoc> FHeredocs;
     QHash<QString, int> FHeredocIndex;
+    int FLastReach = INT_MAX;
 };
 
 struct TEasyParserSaveState {

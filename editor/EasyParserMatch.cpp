@@ -172,11 +172,13 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                 return false;
             break;
         case TItem::LineEnd:
+            R.See(Pos);
             if (Pos < R.Len)
                 return false;
             R.LineEnd = true;
             break;
         case TItem::NegLook:
+            R.See(Pos);
             if (Pos < R.Len) {
                 if (Test(it.C, R.Text[Pos].unicode()))
                     return false;
@@ -198,6 +200,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
             break;
         }
         case TItem::Class:
+            R.See(Pos);
             if (!it.Many) {
                 if (Pos >= R.Len) {
                     // "." and negated sets match the end, consuming nothing,
@@ -221,6 +224,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                 int max = Pos;
                 while (max < R.Len && Test(it.C, R.Text[max].unicode()))
                     ++max;
+                R.See(max);
                 const int min = Pos + it.Min;
                 if (max < min)
                     return false;
@@ -229,8 +233,10 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                     return true;
                 }
                 for (int p = max; p >= min; --p) {
-                    if (--R.Budget < 0)
+                    if (--R.Budget < 0) {
+                        R.See(R.Len);
                         return false;
+                    }
                     if (MatchSeq(Items, K + 1, p, false, R, End))
                         return true;
                 }
@@ -243,13 +249,15 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
 }
 
 bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
-                             bool &LineEndMatched) const
+                             bool &LineEndMatched, int *Reach) const
 {
-    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len))};
+    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
     ALen = ok ? std::max(end, 1) : 0;
     LineEndMatched = r.LineEnd;
+    if (Reach)
+        *Reach = r.Reach;
     return ok;
 }
 

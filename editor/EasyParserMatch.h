@@ -23,7 +23,10 @@ public:
     static std::unique_ptr<TEasyRuleMatcher> Compile(const TEasyRegExpr &Expr);
 
     // As TEasyRegExpr::StringMatch: anchored at P with Len characters readable.
-    bool Match(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched) const;
+    // Reach, when given, receives the furthest offset from P the answer
+    // depended on (Len when the end of the text was looked at).
+    bool Match(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched,
+               int *Reach = nullptr) const;
 
     struct TClass {
         // Members among the first 128 units after the case fold; other units
@@ -51,6 +54,13 @@ private:
         // Backtracking steps left; a pattern that would need more (only a
         // pathological one can) answers no match, as the pattern engine does.
         mutable qint64 Budget;
+        mutable int Reach;
+        void See(int Pos) const
+        {
+            const int p = Pos < Len ? Pos : Len;
+            if (p > Reach)
+                Reach = p;
+        }
     };
     bool Test(const TClass &C, char16_t U) const;
     static bool MatchesAtEnd(const TClass &C);

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace editor {
@@ -260,7 +261,9 @@ void TEasyPrintPreview::prepareEditor()
                                FEditor->SelType() != TEasySelType::slNone);
     if (opts.has(TEasyPrintOption::prPrintSyntax) && FEditor->Parser())
         ed.SetParser(FEditor->Parser());
-    ed.SetPageType(TEasyPageType::ptPageLayout);
+    // The preview cuts the editor's rows into pages itself, each page painted as a view of
+    // its rows; the editor shows them as a plain column of the page's text width.
+    ed.SetPageType(TEasyPageType::ptNormal);
     ed.show();
     layoutPages();
 }
@@ -293,15 +296,20 @@ void TEasyPrintPreview::layoutPages()
                      std::max(1, pagePx.height() - top - FMargins.bottom()));
     // The view is sized to one page's text so that it paints exactly one page of rows.
     ed.resize(text + (ed.size() - ed.viewport()->size()));
+    // Long lines wrap at the text's width, so that nothing is cut at the page's edge.
+    ed.SetWordWrap(opts.has(TEasyPrintOption::prWrapLines));
+    ed.RebuildWrap(0, INT_MAX, true);
     const int lh = std::max(1, ed.Painter().GetDefaultLineHeight());
     const int perPage = std::max(1, text.height() / lh);
-    const int lines = std::max(1, ed.LineCount());
+    const int rows = std::max(1, ed.DisplayRowCount());
     int y = 0;
-    for (int start = 0; start < lines; start += perPage) {
+    for (int start = 0; start < rows; start += perPage) {
         TEasyPrintPage page;
         page.OuterRect = QRect(QPoint(0, y), pagePx);
-        page.StartLine = start;
-        page.EndLine = std::min(lines, start + perPage) - 1;
+        page.StartRow = start;
+        page.EndRow = std::min(rows, start + perPage) - 1;
+        page.StartLine = ed.PointOfRow(page.StartRow).y();
+        page.EndLine = ed.PointOfRow(page.EndRow).y();
         FPages.push_back(page);
         y += pagePx.height();
     }
@@ -458,7 +466,39 @@ void TEasyPrintPreview::ApplyScaleType(const QRect &client, TEasyScaleType scale
     refreshLayout();
 }
 
-void TEasyPrintPreview::paintPageContent(int index, QPainter &p)
+void TEasyPrintPreview::paintTextLayer(int index, QPainter &p, const QRect &text)
+{
+    TCustomEasyEdit &ed = *FInternalEditor;
+    const TEasyPrintPage &page = FPages[size_t(index)];
+    const int lh = std::max(1, ed.Painter().GetDefaultLineHeight());
+    const int base = ed.Painter().GetBaseLine();
+    const int left = text.x() + ed.TextRect().x();
+    const int columns = std::max(0, text.width() - ed.TextRect().x()) /
+                        std::max(1, ed.Painter().GetDefaultCharWidth());
+    p.save();
+    p.setClipRect(text);
+    p.setFont(ed.Font());
+    p.setPen(QColor(0, 0, 0, 0));
+    for (int row = page.StartRow; row <= page.EndRow; ++row) {
+        QString s;
+        if (ed.WordWrap()) {
+            const int i = ed.WrapList().IndexFromWrapPoint(QPoint(0, row));
+            if (i < 0 || i >= ed.WrapList().Count())
+                break;
+            const TEasyWrapRow &wr = ed.WrapList()[i];
+            s = ed.PaintLineText(wr.Line).mid(
+                wr.StartChar, wr.EndChar == INT_MAX ? -1 : wr.EndChar - wr.StartChar);
+        } else {
+            // Only what fits on the page: the rest of a long line is not printed.
+            s = ed.PaintLineText(ed.PointOfRow(row).y()).left(columns);
+        }
+        if (!s.trimmed().isEmpty())
+            p.drawText(QPoint(left, text.y() + (row - page.StartRow) * lh + base), s);
+    }
+    p.restore();
+}
+
+void TEasyPrintPreview::paintPageContent(int index, QPainter &p, bool printing)
 {
     TCustomEasyEdit &ed = *FInternalEditor;
     const TEasyPrintPage &page = FPages[size_t(index)];
@@ -466,9 +506,12 @@ void TEasyPrintPreview::paintPageContent(int index, QPainter &p)
     const QSize size = page.OuterRect.size();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     const QRect text(FMargins.left(), FHeaderHeight, ed.viewport()->width(),
-                     (page.EndLine - page.StartLine + 1) *
+                     (page.EndRow - page.StartRow + 1) *
                          std::max(1, ed.Painter().GetDefaultLineHeight()));
-    ed.PaintRowsTo(p, text, page.StartLine);
+    // The view's top is a row under word wrap and a line otherwise.
+    ed.PaintRowsTo(p, text, ed.WordWrap() ? page.StartRow : ed.PointOfRow(page.StartRow).y());
+    if (printing)
+        paintTextLayer(index, p, text);
 
     // Header and footer, each centred in the margin between the page edge and the text.
     QFont f = ed.Font();
@@ -512,7 +555,7 @@ QRect TEasyPrintPreview::DrawPage(int index, QPoint origin, QPainter &target, bo
     FMetaFile = QPicture();
     {
         QPainter mp(&FMetaFile);
-        paintPageContent(index, mp);
+        paintPageContent(index, mp, printing);
     }
     QSize scaled;
     if (printing) {

@@ -88,11 +88,14 @@ TEasyPreviewGrid PreviewGrid(const std::vector<QSize> &pageSizes, int pageIndex,
 int PreviewFitScale(int client, int pageExtent);
 
 // One page of the internal editor: its rectangle (editor pixels, not scrolled) and the
-// stretch of lines it holds.
+// stretch of text it holds: display rows (wrapped rows when lines wrap, else lines) and
+// the lines those rows belong to.
 struct TEasyPrintPage {
     QRect OuterRect;
     int StartLine = 0;
     int EndLine = -1;
+    int StartRow = 0;
+    int EndRow = -1;
 };
 
 class TEasyPrintPreview : public QAbstractScrollArea {
@@ -157,7 +160,10 @@ private:
     void updateCursor();
     QSize editorDpi() const;
     std::vector<QSize> pageSizes() const;
-    void paintPageContent(int index, QPainter &p);
+    void paintPageContent(int index, QPainter &p, bool printing);
+    // Writes the page's rows once more as invisible text, so that a printed document can
+    // be searched and copied from; the rows themselves are drawn as glyphs only.
+    void paintTextLayer(int index, QPainter &p, const QRect &text);
 
     QPointer<TCustomEasyEdit> FEditor;
     std::unique_ptr<TCustomEasyEdit> FInternalEditor;

@@ -298,6 +298,7 @@ bool TEasyRegExpr::Tick()
 {
     if (++FSteps > FStepLimit) {
         FExhausted = true;
+        See(FTextLen);
         return false;
     }
     return true;
@@ -305,6 +306,7 @@ bool TEasyRegExpr::Tick()
 
 bool TEasyRegExpr::Consume(int &Pos, bool InLookahead)
 {
+    See(Pos);
     if (Pos >= FTextLen) {
         // Matching "any character" at the end consumes nothing, once.
         if (FPastEnd)
@@ -326,6 +328,7 @@ int TEasyRegExpr::TestElement(int Index, int &Pos)
         return 1;
     const bool atEnd = Pos >= FTextLen;
     const char16_t c = atEnd ? 0 : FText[Pos].unicode();
+    See(Pos);
     switch (e.Kind) {
     case rkChar:
         return !atEnd && (FCaseSensitive ? c : FoldUnit(c)) == e.Char ? 3 : 0;
@@ -386,6 +389,7 @@ TEasyRegExpr::TResult TEasyRegExpr::MatchRange(int From, int To, int &Pos)
             const int rEnd = e.RangeEnd;
             const TEasyRegKind op = FList[rEnd + 1].Kind;
             const int next = rEnd + 2;
+            See(Pos);
             if (Pos >= FTextLen) {
                 if (op == rkOneOrMore)
                     return TResult::Fail;
@@ -404,6 +408,7 @@ TEasyRegExpr::TResult TEasyRegExpr::MatchRange(int From, int To, int &Pos)
                 Pos = p;
             }
             while (Pos < FTextLen) {
+                See(Pos);
                 // Greedy: shorter repetitions are reached through these points.
                 const int mark = FStack.Add(TEasyStackItem{Pos, next});
                 int p = Pos;
@@ -424,6 +429,7 @@ TEasyRegExpr::TResult TEasyRegExpr::MatchRange(int From, int To, int &Pos)
                 if (FExhausted)
                     return TResult::Fail;
             }
+            See(Pos);
             i = next;
             continue;
         }
@@ -518,6 +524,7 @@ bool TEasyRegExpr::StringMatch(const QChar *P, int Len, bool LineStart, int &ALe
     FLineEndMatched = false;
     FExhausted = false;
     FFindSteps = 0;
+    FReach = 0;
     int len = 0;
     const bool ok = Anchored(0, len);
     ALen = ok ? std::max(len, 1) : 0;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace editor {
@@ -85,6 +86,11 @@ public:
     // The element a match must begin with, for bucketing rules; null when any.
     const TEasyRegElement *FirstElement() const;
 
+    // The furthest offset from P the last StringMatch depended on: a character
+    // it read, or Len when it looked at the end of the text (or gave up). An
+    // edit past this offset cannot change that match's answer.
+    int LastReach() const { return FReach; }
+
     // Whether the last search gave up because it ran out of steps.
     bool BudgetExhausted() const { return FExhausted; }
     // Steps allowed for one anchored match, and for a whole Find.
@@ -107,6 +113,7 @@ private:
     bool Consume(int &Pos, bool InLookahead);
     bool Tick();
     void ResetMatchState();
+    void See(int Pos) { FReach = std::max(FReach, std::min(Pos, FTextLen)); }
 
     std::vector<TEasyRegElement> FList;
     TEasyStackList FStack;
@@ -121,6 +128,7 @@ private:
     bool FLineEndMatched = false;
     bool FExhausted = false;
     bool FInFind = false;
+    int FReach = 0;
     int64_t FSteps = 0;
     int64_t FStepLimit = 0;
     int64_t FMatchLimit = 0;

@@ -430,8 +430,115 @@ void TEasyStrings::Put(int Index, const QString &S)
         return;
     Changing();
     SetRecText(FLines[Index], StoredText(S));
+    if (TEasyStringExtra *e = FLines[Index].Extra) {
+        e->ParseMarks.reset();
+        e->PendingEdit = TEasyLineEdit();
+    }
     WidenRange(Index, Index);
     Changed();
+}
+
+void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
+{
+    if (!Valid(Index))
+        return;
+    LineRec &r = FLines[Index];
+    const int oldLen = r.Len;
+    Pos = std::clamp(Pos, 0, oldLen);
+    DelLen = std::clamp(DelLen, 0, oldLen - Pos);
+    const int insLen = int(Ins.size());
+    if (DelLen == 0 && insLen == 0)
+        return;
+    Changing();
+    const int newLen = oldLen - DelLen + insLen;
+    const int tail = oldLen - Pos - DelLen;
+    if (newLen == 0) {
+        SetRecText(r, QStringView());
+    } else if (r.Flags & FlagOwnsText) {
+        auto *p = const_cast<char16_t *>(r.Text);
+        if (newLen > oldLen) {
+            p = static_cast<char16_t *>(std::realloc(p, size_t(newLen) * sizeof(char16_t)));
+            if (!p)
+                throw std::bad_alloc();
+        }
+        std::memmove(p + Pos + insLen, p + Pos + DelLen, size_t(tail) * sizeof(char16_t));
+        if (insLen)
+            std::memcpy(p + Pos, Ins.utf16(), size_t(insLen) * sizeof(char16_t));
+        if (newLen < oldLen) {
+            // Shrinking keeps the block unless most of it would be idle.
+            if (newLen < oldLen / 2)
+                if (auto *q =
+                        static_cast<char16_t *>(std::realloc(p, size_t(newLen) * sizeof(char16_t))))
+                    p = q;
+        }
+        r.Text = p;
+        r.Len = newLen;
+    } else {
+        // Text in the shared load buffer gets its own block, once.
+        auto *p = static_cast<char16_t *>(std::malloc(size_t(newLen) * sizeof(char16_t)));
+        if (!p)
+            throw std::bad_alloc();
+        if (Pos)
+            std::memcpy(p, r.Text, size_t(Pos) * sizeof(char16_t));
+        if (insLen)
+            std::memcpy(p + Pos, Ins.utf16(), size_t(insLen) * sizeof(char16_t));
+        if (tail)
+            std::memcpy(p + Pos + insLen, r.Text + Pos + DelLen, size_t(tail) * sizeof(char16_t));
+        r.Text = p;
+        r.Len = newLen;
+        r.Flags |= FlagOwnsText;
+    }
+    if (TEasyStringExtra *e = r.Extra) {
+        if (e->Data.size() == oldLen) {
+            if (DelLen)
+                e->Data.remove(Pos, DelLen);
+            if (insLen)
+                e->Data.insert(Pos, QString(insLen, QChar(EasyNoCode)));
+        }
+        if (e->ParseMarks) {
+            // Merge with the edits not yet parsed: OldEnd is kept in the
+            // coordinates of the text the checkpoints were made on.
+            TEasyLineEdit &pe = e->PendingEdit;
+            const int end = Pos + DelLen; // in the text before this edit
+            if (!pe.Valid) {
+                pe = TEasyLineEdit{true, Pos, end, insLen - DelLen};
+            } else {
+                int oldEnd;
+                const int prevNewEnd = pe.OldEnd + pe.Delta;
+                if (end >= prevNewEnd)
+                    oldEnd = end - pe.Delta;
+                else if (end <= pe.Start)
+                    oldEnd = end;
+                else
+                    oldEnd = pe.OldEnd;
+                pe.Start = std::min(pe.Start, Pos);
+                pe.OldEnd = std::max(pe.OldEnd, oldEnd);
+                pe.Delta += insLen - DelLen;
+            }
+        }
+    }
+    WidenRange(Index, Index);
+    Changed();
+}
+
+void TEasyStrings::SetParseMarks(int Index, std::shared_ptr<TEasyLineParseMarks> Marks)
+{
+    if (!Valid(Index) || (!Marks && !FLines[Index].Extra))
+        return;
+    TEasyStringExtra &e = ExtraOf(Index);
+    e.ParseMarks = std::move(Marks);
+    e.PendingEdit = TEasyLineEdit();
+}
+
+QChar *TEasyStrings::MutableData(int Index)
+{
+    if (!Valid(Index))
+        return nullptr;
+    QString &d = ExtraOf(Index).Data;
+    const int n = FLines[Index].Len;
+    if (d.size() != n)
+        d.resize(n, QChar(EasyNoCode));
+    return d.data();
 }
 
 int TEasyStrings::Add(const QString &S)
@@ -533,6 +640,9 @@ void TEasyStrings::Exchange(int Index1, int Index2)
         std::swap(ea.Object, eb.Object);
         std::swap(ea.Paragraph, eb.Paragraph);
         std::swap(ea.Table, eb.Table);
+        ea.ParseMarks.reset();
+        eb.ParseMarks.reset();
+        ea.PendingEdit = eb.PendingEdit = TEasyLineEdit();
     }
     WidenRange(std::min(Index1, Index2), std::max(Index1, Index2));
     Changed();

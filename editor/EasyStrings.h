@@ -114,6 +114,20 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// Where a line's text changed since the highlighter last parsed it, for
+// resuming the parse of a long line inside it. Offsets are 0-based: text
+// before Start is unchanged, OldEnd is where the unchanged rest began before
+// the edits, and that rest moved by Delta.
+struct TEasyLineEdit {
+    bool Valid = false;
+    int32_t Start = 0;
+    int32_t OldEnd = 0;
+    int32_t Delta = 0;
+};
+
+// Parser checkpoints inside a long line; the edit source owns the contents.
+struct TEasyLineParseMarks;
+
 // Rarely needed per-line data, allocated only for lines that carry any.
 struct TEasyStringExtra {
     QString Data; // one token code per character
@@ -125,6 +139,9 @@ struct TEasyStringExtra {
     uint16_t Table = EasyNoIndex;
     uint16_t Attribute = EasyNoIndex;
     QString HiddenMark;
+    // Dropped whenever the text is replaced as a whole.
+    std::shared_ptr<TEasyLineParseMarks> ParseMarks;
+    TEasyLineEdit PendingEdit;
 };
 
 class TEasyStrings;
@@ -157,6 +174,25 @@ public:
     }
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
     virtual void Put(int Index, const QString &S);
+    // Replaces DelLen characters at the 0-based Pos by Ins in place: no copy
+    // of the rest of the line is made, the token codes move with the text
+    // (new characters get none) and the parser checkpoints learn the edit.
+    void ReplaceText(int Index, int Pos, int DelLen, QStringView Ins);
+    // Parser checkpoints of a line (null when none) and the edit since.
+    std::shared_ptr<TEasyLineParseMarks> ParseMarks(int Index) const
+    {
+        const TEasyStringExtra *e = ExtraOrNull(Index);
+        return e ? e->ParseMarks : nullptr;
+    }
+    TEasyLineEdit PendingEdit(int Index) const
+    {
+        const TEasyStringExtra *e = ExtraOrNull(Index);
+        return e ? e->PendingEdit : TEasyLineEdit();
+    }
+    // Stores a line's checkpoints as made by a parse of its current text.
+    void SetParseMarks(int Index, std::shared_ptr<TEasyLineParseMarks> Marks);
+    // The token codes for writing in place (resized to the line's length).
+    QChar *MutableData(int Index);
     virtual int Add(const QString &S);
     virtual void Insert(int Index, const QString &S);
     // Inserts several lines at Index with one announcement.

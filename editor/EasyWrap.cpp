@@ -278,6 +278,13 @@ void TEasyWrapList::ClearLines(int FromLine, int ToLine)
     // Rows of one line are consecutive: remove the block in one go.
     const int first = LowerBound(FromLine, INT_MIN);
     const int end = ToLine == INT_MAX ? Count() : LowerBound(ToLine + 1, INT_MIN);
+    ClearRows(first, end);
+}
+
+void TEasyWrapList::ClearRows(int first, int end)
+{
+    first = std::max(first, 0);
+    end = std::min(end, Count());
     if (end <= first)
         return;
     if (end - first <= 4) {

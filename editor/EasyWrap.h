@@ -59,6 +59,10 @@ public:
     // Number of hidden rows among rows 0..Index-1.
     int HiddenBefore(int Index);
     void ClearLines(int FromLine, int ToLine);
+    // Removes the rows First..End-1 (list indexes).
+    void ClearRows(int First, int End);
+    // Index of the first row of Line or, when it has none, of the first row after it.
+    int FirstRowOf(int Line) const { return LowerBound(Line, INT_MIN); }
     void ClearList();
 
     bool AnyLineHidden() const { return FAnyLineHidden; }

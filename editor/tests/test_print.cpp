@@ -288,3 +288,62 @@ TEST_F(PrintTest, PagesFollowTheSourcePageSetup)
     EXPECT_EQ(preview.Page(0).OuterRect.size(), expected);
     EXPECT_GT(expected.width(), expected.height());
 }
+
+TEST_F(PrintTest, LongLinesWrapOnThePrintedPage)
+{
+    // A line several page widths long, with a tail that only a wrapped row can show.
+    const QString longLine = QStringLiteral("start ") +
+                             QStringLiteral("filler words ").repeated(40) +
+                             QStringLiteral("TAILMARK");
+    editor.SetText(QStringLiteral("first\r\n") + longLine + QStringLiteral("\r\nlast"));
+    QTemporaryDir dir;
+    auto printTo = [&](const QString &name) {
+        const QString pdf = dir.filePath(name);
+        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+        preview.Printer().setOutputFileName(pdf);
+        preview.Print();
+        return run(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    };
+
+    EasyPrintSettings().Options += TEasyPrintOption::prWrapLines;
+    EasyPrintSettings().Options += TEasyPrintOption::prLineNumbers;
+    preview.SetEditor(&editor);
+    ASSERT_EQ(preview.PageCount(), 1);
+    EXPECT_GT(preview.Page(0).EndRow, 2) << "the long line takes several rows";
+    EXPECT_EQ(preview.Page(0).EndLine, 2);
+    const QString wrapped = printTo(QStringLiteral("wrapped.pdf"));
+    EXPECT_TRUE(wrapped.contains(QStringLiteral("TAILMARK"))) << wrapped.toStdString();
+    EXPECT_TRUE(wrapped.contains(QStringLiteral("last")));
+    EXPECT_TRUE(wrapped.contains(QStringLiteral("1 of 1")));
+
+    // Without wrapping the line is cut at the page's edge.
+    preview.SetEditor(nullptr);
+    EasyPrintSettings().Options -= TEasyPrintOption::prWrapLines;
+    preview.SetEditor(&editor);
+    EXPECT_EQ(preview.Page(0).EndRow, 2);
+    const QString cut = printTo(QStringLiteral("cut.pdf"));
+    EXPECT_FALSE(cut.contains(QStringLiteral("TAILMARK"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QStringLiteral("start filler")));
+}
+
+TEST_F(PrintTest, WrappedRowsFillPagesByRow)
+{
+    // Every page holds whole rows: the rows of all pages add up to the editor's rows.
+    QStringList lines;
+    for (int i = 0; i < 120; ++i)
+        lines << (i % 7 == 0 ? QStringLiteral("wrapped ").repeated(50) : QStringLiteral("x"));
+    editor.SetText(lines.join(QStringLiteral("\r\n")));
+    EasyPrintSettings().Options += TEasyPrintOption::prWrapLines;
+    preview.SetEditor(&editor);
+    ASSERT_GT(preview.PageCount(), 1);
+    int rows = 0;
+    for (int i = 0; i < preview.PageCount(); ++i) {
+        const TEasyPrintPage &p = preview.Page(i);
+        EXPECT_EQ(p.StartRow, rows) << i;
+        rows = p.EndRow + 1;
+    }
+    EXPECT_EQ(rows, preview.InternalEditor()->DisplayRowCount());
+    EXPECT_GT(rows, 120);
+    EXPECT_EQ(preview.Page(preview.PageCount() - 1).EndLine, 119);
+}

@@ -1,0 +1,409 @@
+// Page layout: the paper pages of the view, with their headers, footers and text. Rows,
+// not lines, fill the pages, so a wrapped line may begin on one page and go on on the
+// next. The view scrolls by display rows; the pages turn a row into pixels.
+
+#include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+
+namespace editor {
+
+using platform::toQColor;
+
+// ---------------------------------------------------------------------------
+// Rows into pages
+
+TEasyRowsEnd TCustomEasyEdit::PagesRowsEnd(int startChar, int startLine, int rows) const
+{
+    const int count = LineCount();
+    const int lastRow = DisplayRowCount() - 1;
+    const int startRow = RowOfPoint(QPoint(std::max(0, startChar), startLine), false);
+    rows = std::max(1, rows);
+    if (count == 0 || lastRow < 0 || startRow + rows - 1 >= lastRow)
+        return {INT_MAX, std::max(0, count - 1), std::max(1, lastRow - startRow + 1)};
+    // The page ends just before the row that begins the next one; lines folded away
+    // after its last row stay with it.
+    const QPoint next = PointOfRow(startRow + rows);
+    if (next.x() > 0)
+        return {next.x() - 1, next.y(), rows};
+    return {INT_MAX, next.y() - 1, rows};
+}
+
+void TCustomEasyEdit::PagesPageChanged(int index)
+{
+    if (index >= 0 && index < FPages->Count())
+        PageChanged(FPages->Items(index));
+}
+
+void TCustomEasyEdit::PageChanged(TEasyPage *page)
+{
+    if (FInPageChanged || FDestroying)
+        return;
+    FInPageChanged = true;
+    const int index = page ? std::max(0, page->Index()) : 0;
+    // Rows wrap at the page's text width: a page of another width needs new rows, and
+    // then every page is laid out again.
+    if (FWordWrap && PageLayoutShown() && WrapWidth() == 0 && FWrapWidthUsed > 0) {
+        const int before = FWrapWidthUsed;
+        const int cw = std::max(1, charWidth());
+        if (std::max(1, wrapAreaWidth() / cw) != before) {
+            rewrapKeepingTop(); // EasyEditorWrap.cpp
+            FPages->PageChanged(0);
+        }
+    }
+    (void)index;
+    updateScrollBars();
+    UpdateRulers();
+    if (IsActiveEdit())
+        UpdateCaret();
+    viewport()->update();
+    FInPageChanged = false;
+}
+
+void TCustomEasyEdit::PageTypeChanged()
+{
+    if (FPages->Count() > 0)
+        FPages->PageChanged(0);
+    // In page layout rows wrap at the page's width, elsewhere at the window's.
+    if (FWordWrap) {
+        FWrapLine = -1;
+        RebuildWrap(0, INT_MAX, false);
+        FWindowLine = std::clamp(FWindowLine, 0, std::max(0, DisplayRowCount() - 1));
+        AfterRewrap(true);
+    }
+    FBackground->Changed();
+    FGutter->Background().Changed();
+    if (IsActiveEdit())
+        EnsureCaretVisible();
+    updateScrollBars();
+    UpdateRulers();
+    invalidateAll();
+}
+
+void TCustomEasyEdit::pagesFollowEdit(int firstChangedLine)
+{
+    if (!PagesShown() || FPages->Count() == 0)
+        return;
+    // The page before the one holding the change may end inside the changed line.
+    const int i = FPages->GetPageIndexAt(QPoint(0, std::max(0, firstChangedLine)), true);
+    FPages->PageChanged(std::max(0, i - 1));
+    FPages->RemoveTrailingPages();
+}
+
+int TCustomEasyEdit::wrapAreaWidth() const
+{
+    if (PageLayoutShown() && FPages->Count() > 0)
+        return std::max(1, FPages->Items(0)->TextRect(false, true).width());
+    return TextRect().width();
+}
+
+// ---------------------------------------------------------------------------
+// Page-layout geometry, in display rows
+
+int TCustomEasyEdit::pageStartRow(const TEasyPage &page) const
+{
+    return RowOfPoint(QPoint(page.FStartChar, page.FStartLine), false);
+}
+
+int TCustomEasyEdit::PagesScrollY() const
+{
+    if (!PageLayoutShown())
+        return 0;
+    // The top row shows at the top of the window; the first row of a page shows the gap
+    // above the page too.
+    const QPoint top = FWordWrap ? PointOfRow(FWindowLine) : QPoint(0, FWindowLine);
+    const int i = FPages->GetPageIndexAt(top, true);
+    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    const int rows = std::max(0, TopRow() - pageStartRow(pg));
+    return pg.FOuterTop - pg.TopGap() + rows * rowHeight();
+}
+
+int TCustomEasyEdit::pageRowDocY(int row) const
+{
+    const QPoint pt = PointOfRow(std::max(0, row));
+    const int i = FPages->GetPageIndexAt(pt, true);
+    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    return pg.FOuterTop + pg.TopIndent() + (row - pageStartRow(pg)) * rowHeight();
+}
+
+int TCustomEasyEdit::pageRowAtDocY(int docY) const
+{
+    const int i = FPages->GetPageIndexAt(QPoint(0, std::max(0, docY)), false);
+    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    const int lh = std::max(1, rowHeight());
+    const int rel = docY - (pg.FOuterTop + pg.TopIndent());
+    const int inPage = std::clamp(rel < 0 ? 0 : rel / lh, 0, std::max(0, pg.FRows - 1));
+    return pageStartRow(pg) + inPage;
+}
+
+QPoint TCustomEasyEdit::pageTextToPixel(QPoint textPoint) const
+{
+    const int cw = charWidth(), lh = rowHeight();
+    int i = FPages->GetPageIndexAt(QPoint(textPoint.x() == MaxInt ? 0 : textPoint.x(),
+                                          textPoint.y() == MaxInt ? 0 : textPoint.y()),
+                                   true);
+    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    const QRect text = pg.PageRect();
+    const int row = RowOfPoint(textPoint, FLineEnd.FPos);
+    int rowStart = 0;
+    if (FWordWrap) {
+        const QPoint start = PointOfRow(row);
+        rowStart = start.y() == textPoint.y() ? start.x() : 0;
+    }
+    const int x = textPoint.x() == MaxInt ? MaxInt : text.x() + (textPoint.x() - rowStart) * cw;
+    const int y = textPoint.y() == MaxInt ? MaxInt : text.y() + (row - pageStartRow(pg)) * lh;
+    return QPoint(x, y);
+}
+
+QPoint TCustomEasyEdit::pagePixelToText(QPoint pixel) const
+{
+    const int cw = std::max(1, charWidth()), lh = std::max(1, rowHeight());
+    const int i = FPages->GetPageIndexAt(QPoint(0, std::max(0, pixel.y() + PagesScrollY())), false);
+    const TEasyPage &pg = *FPages->Items(std::max(0, i));
+    const QRect text = pg.PageRect();
+    const int rel = pixel.y() - text.y();
+    const int row =
+        pageStartRow(pg) + std::clamp(rel < 0 ? 0 : rel / lh, 0, std::max(0, pg.FRows - 1));
+    const int dx = std::max(0, pixel.x() - text.x());
+    const int col = dx / cw + (dx % cw > cw / 2 ? 1 : 0);
+    QPoint p = PointOfRow(row, col);
+    if (FWordWrap)
+        p.setX(std::min(p.x(), lineEndOfRow(row)));
+    return p;
+}
+
+void TCustomEasyEdit::ensureVisibleInPages(QPoint pt)
+{
+    const int lh = std::max(1, rowHeight()), cw = std::max(1, charWidth());
+    const int vh = viewport()->height();
+    const int row = RowOfPoint(pt, FLineEnd.FPos);
+    const int last = std::max(0, DisplayRowCount() - 1);
+    QPoint px = pageTextToPixel(pt);
+    if (px.y() < 0) {
+        SetTopRow(std::min(row, last));
+    } else if (px.y() + lh > vh) {
+        // Bring the row up just far enough: rows and page gaps differ in height, so the
+        // top moves a row at a time (never past the caret's row).
+        int top = TopRow();
+        while (top < row && px.y() + lh > vh) {
+            SetTopRow(++top);
+            px = pageTextToPixel(pt);
+        }
+    }
+    px = pageTextToPixel(pt);
+    const QRect area(0, 0, viewport()->width(), vh);
+    if (px.x() != MaxInt && px.x() < area.left() + cw)
+        SetWindowChar(std::max(0, FWindowChar - (area.left() + cw - px.x() + cw - 1) / cw));
+    else if (px.x() != MaxInt && px.x() > area.right() - 2)
+        SetWindowChar(FWindowChar + (px.x() - area.right() + 2 + cw - 1) / cw);
+}
+
+bool TCustomEasyEdit::pageMoveInLayout(bool up)
+{
+    TCustomEasyEditSource *s = EditSource();
+    const int lh = std::max(1, rowHeight());
+    QPoint px = TextToPixelPoint(CurrentPosition());
+    if (px.y() < 0 || px.y() >= viewport()->height()) {
+        EnsureCaretVisible();
+        px = TextToPixelPoint(CurrentPosition());
+    }
+    if (!FStorePageFlag)
+        FStorePosition = px;
+    // One window less one row, in pixels of the laid-out pages.
+    const int step = std::max(lh, viewport()->height() - lh);
+    const int topY = pageRowDocY(TopRow());
+    const int newY = up ? topY - step : topY + step;
+    const int lastRow = std::max(0, DisplayRowCount() - 1);
+    const int newTop = newY < 0 ? -1 : pageRowAtDocY(newY);
+    const int oldLine = FWindowLine, oldChar = FWindowChar;
+    {
+        SourceUpdate u(s, oprNavigate);
+        FDisableUpdate = true;
+        SetTopRow(std::clamp(newTop, 0, lastRow));
+        FDisableUpdate = false;
+        const QPoint caret = CurrentPosition();
+        if (newTop < 0 && FWordWrap) {
+            // The column under the remembered spot, on the document's first row.
+            const QPoint first = pageTextToPixel(QPoint(0, 0));
+            const QPoint to = pagePixelToText(QPoint(FStorePosition.x(), first.y()));
+            s->JumpTo(to.x(), 0);
+        } else if (newTop < 0) {
+            s->JumpTo(caret.x(), 0);
+        } else if (!up && newTop >= lastRow) {
+            s->JumpTo(caret.x(), std::max(0, s->Strings().Count() - 1));
+        } else {
+            const QPoint to = pagePixelToText(FStorePosition);
+            s->JumpTo(to.x(), to.y());
+        }
+    }
+    EnsureCaretVisible();
+    if (FWindowLine != oldLine || FWindowChar != oldChar)
+        viewport()->update();
+    FStorePageFlag = newTop >= 0;
+    return FStorePageFlag;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
+{
+    const int vh = viewport()->height();
+    const int lh = std::max(1, rowHeight()), cw = std::max(1, charWidth());
+    const int count = LineCount();
+    const int rowCount = DisplayRowCount();
+    p.fillRect(area, toQColor(FBorderColor));
+    FTabMapLine = -1;
+    if (Parser() || EditSource()->LiveSpellActive())
+        EditSource()->ParseTo(PointOfRow(TopRow()).y() + vh / lh + 1);
+    const QPoint top = FWordWrap ? PointOfRow(FWindowLine) : QPoint(0, FWindowLine);
+    int i = std::max(0, FPages->GetPageIndexAt(top, true));
+    const TColor bg = PaintBackgroundColor();
+    const int textLeft = PagesTextLeft();
+    for (; i < FPages->Count(); ++i) {
+        TEasyPage &pg = *FPages->Items(i);
+        const QRect outer = pg.PaintRect(false);
+        if (outer.top() > vh)
+            break;
+        const QRect frame = outer.adjusted(-1, -1, 1, 1);
+        p.fillRect(outer, toQColor(bg));
+        p.setPen(Qt::black);
+        p.drawRect(frame.adjusted(0, 0, -1, -1));
+        p.drawLine(frame.right() + 1, frame.top() + 1, frame.right() + 1, frame.bottom());
+        p.drawLine(frame.left() + 1, frame.bottom() + 1, frame.right(), frame.bottom() + 1);
+        if (pg.PaintHeader())
+            pg.PaintHeaderFooter(p, false);
+        if (pg.PaintFooter())
+            pg.PaintHeaderFooter(p, true);
+
+        const QRect text = pg.PageRect();
+        const int firstRow = pageStartRow(pg);
+        const int lastRow = std::min(rowCount, firstRow + std::max(1, pg.FRows));
+        // The gutter and line numbers stand at the page's left edge, beside its rows.
+        if (textLeft > 0) {
+            const QRect gutter(outer.left(), text.top(), textLeft, (lastRow - firstRow) * lh);
+            const QRect clip = gutter.intersected(area);
+            if (!clip.isEmpty()) {
+                p.save();
+                p.setClipRect(clip);
+                p.translate(gutter.topLeft());
+                paintGutter(p, area.translated(-gutter.topLeft()), firstRow, lastRow);
+                p.restore();
+            }
+        }
+        const QRect clip = text.intersected(area);
+        if (!clip.isEmpty()) {
+            p.save();
+            p.setClipRect(clip);
+            FPainter->SetDrawCanvas(&p);
+            auto rec = FPainter->CreatePainterRecord();
+            rec->PageRect = text;
+            rec->LinesRect = text;
+            rec->PaintRect = clip;
+            rec->PageStartLine = pg.FStartLine;
+            rec->PageIndex = i;
+            FPainter->InitPainterRecord(*rec);
+            FPainter->SetCurPainterRecord(rec.get());
+            auto *simple = dynamic_cast<TSimplePainterRecord *>(rec.get());
+            const int scrollX = FWindowChar * cw;
+            for (int row = firstRow; row < lastRow; ++row) {
+                const int y = text.top() + (row - firstRow) * lh;
+                if (y > clip.bottom())
+                    break;
+                if (y + lh <= clip.top())
+                    continue;
+                int line, startChar = 0, endChar = INT_MAX;
+                if (FWordWrap) {
+                    const int index = FWrapList.IndexFromWrapPoint(QPoint(0, row));
+                    if (index < 0 || index >= FWrapList.Count())
+                        break;
+                    const TEasyWrapRow &wr = FWrapList[index];
+                    line = wr.Line;
+                    startChar = wr.StartChar;
+                    endChar = wr.EndChar;
+                } else {
+                    line = PaintVisibleToRealLine(row);
+                }
+                if (line < 0 || line >= count)
+                    break;
+                if (simple) {
+                    simple->BegChar = startChar;
+                    simple->EndChar = endChar;
+                }
+                // The line is laid out from its first column; the row's columns land in
+                // the page's text.
+                const int x0 = text.x() - startChar * cw - scrollX;
+                p.save();
+                p.setClipRect(QRect(text.x(), y, text.width(), lh).intersected(clip),
+                              Qt::IntersectClip);
+                FPainter->PaintLine(startChar, line, PaintLineText(line), QString(),
+                                    QRect(x0, y, text.right() + 1 - x0, lh), endChar == INT_MAX);
+                p.restore();
+            }
+            FPainter->SetCurPainterRecord(nullptr);
+            // The margin line only where it falls inside the page.
+            if (FOptions.has(TEasyEditorOption::eoPaintMargin)) {
+                const int mx = text.x() + FMargin->Position() * cw - scrollX;
+                if (mx >= text.x() && mx <= outer.right()) {
+                    p.setPen(FMargin->Pen().toQPen());
+                    p.drawLine(mx, text.top(), mx, text.bottom());
+                }
+            }
+            p.restore();
+        }
+        if (lastRow >= rowCount)
+            break;
+        if (i + 1 >= FPages->Count())
+            FPages->GetPageIndexAt(PointOfRow(lastRow), true);
+    }
+
+    // The caret, on the page that holds it.
+    if (!FHideCaret && hasFocus() && FCaretVisible) {
+        const QPoint cp = TextToPixelPoint(CurrentPosition());
+        const QSize sz = FPainter->GetCaretSize();
+        if (cp.x() != MaxInt && cp.y() != MaxInt) {
+            p.save();
+            if (sz.width() > 2) {
+                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                p.fillRect(QRect(cp, sz), Qt::white);
+            } else {
+                p.fillRect(QRect(cp, sz), toQColor(FFontColor));
+            }
+            p.restore();
+        }
+    }
+}
+
+void TCustomEasyEdit::paintPageBreaks(QPainter &p)
+{
+    // A dotted line under the last row of every page but the last; a page may end inside
+    // a wrapped line, so its last row is counted, not its last line.
+    const int lh = std::max(1, rowHeight());
+    const int top = TopRow();
+    const int rows = viewport()->height() / lh + 1;
+    const int rowCount = DisplayRowCount();
+    int i = std::max(0, FPages->GetPageIndexAt(PointOfRow(top), true));
+    p.save();
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    for (; i < FPages->Count(); ++i) {
+        const TEasyPage &pg = *FPages->Items(i);
+        const int endRow = pageStartRow(pg) + std::max(1, pg.FRows) - 1;
+        if (endRow >= rowCount - 1)
+            break;
+        const int row = endRow - top;
+        if (row >= rows)
+            break;
+        const int y = (row + 1) * lh - 1;
+        if (y >= 0)
+            p.drawLine(0, y, viewport()->width(), y);
+        if (i + 1 >= FPages->Count())
+            FPages->GetPageIndexAt(PointOfRow(endRow + 1), true);
+    }
+    p.restore();
+}
+
+} // namespace editor

@@ -1,0 +1,356 @@
+// Editing inside very long lines: the text store edits a line in place, and
+// the highlighter resumes inside a long line from a checkpoint before the
+// edit. Whatever the shortcut, the result must be what parsing the edited
+// text afresh gives.
+
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyParserScripts.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace editor;
+
+namespace {
+
+struct TScriptsDir {
+    TScriptsDir() { SetParserScriptsDir(testing_support::dataDir() + "/parsers"); }
+    ~TScriptsDir() { SetParserScriptsDir(QString()); }
+};
+
+QString Fixture(const char *Name)
+{
+    return QString::fromUtf8(
+        testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + Name));
+}
+
+// The fixture's lines run together into one line of at least MinLen
+// characters, with links sprinkled in so that link marks are exercised.
+QString LongLineFrom(const QString &Text, int MinLen)
+{
+    QStringList parts = Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString line;
+    int k = 0;
+    while (line.size() < MinLen) {
+        line += parts[k % parts.size()].trimmed();
+        line += (k % 7 == 3) ? QStringLiteral(" http://example.com/a/b.css ") : QStringLiteral(" ");
+        ++k;
+    }
+    return line;
+}
+
+struct TLineParse {
+    QString Codes;
+    int State = 0;
+    int SaveState = 0;
+    std::vector<int32_t> Stack;
+};
+
+TLineParse ParsedLine(TCustomEasyEditSource &S, int Line)
+{
+    return TLineParse{S.Strings().GetStrData(Line), S.Strings().GetState(Line),
+                      S.Strings().GetSaveState(Line), S.Strings().GetSaveStateStack(Line)};
+}
+
+// A fresh source over the same text, parsed from scratch.
+TLineParse FreshParse(TEasyEditorParser &P, const TCustomEasyEditSource &S, int Line)
+{
+    TEasyEditSource fresh;
+    fresh.SetParser(&P);
+    QStringList lines = S.Strings().ToStringList();
+    fresh.SetText(lines.join(QLatin1Char('\n')));
+    fresh.ParseTo(fresh.Strings().Count() - 1);
+    return ParsedLine(fresh, Line);
+}
+
+// Index of the first code that differs, -1 when none.
+int FirstDifference(const QString &A, const QString &B)
+{
+    const int n = int(std::min(A.size(), B.size()));
+    for (int i = 0; i < n; ++i)
+        if (A[i] != B[i])
+            return i;
+    return A.size() == B.size() ? -1 : n;
+}
+
+void ExpectSameAsFresh(TEasyEditorParser &P, TCustomEasyEditSource &S, int Line,
+                       const std::string &Where)
+{
+    const TLineParse got = ParsedLine(S, Line);
+    const TLineParse want = FreshParse(P, S, Line);
+    ASSERT_EQ(got.Codes.size(), want.Codes.size()) << Where;
+    ASSERT_EQ(FirstDifference(got.Codes, want.Codes), -1) << Where;
+    EXPECT_EQ(got.State, want.State) << Where;
+    EXPECT_EQ(got.SaveState, want.SaveState) << Where;
+    EXPECT_EQ(got.Stack, want.Stack) << Where;
+}
+
+// Pieces typed into the line: plain words, and the characters that open or
+// close strings, comments, tags, blocks and links.
+const char *const Pieces[] = {
+    "a",      "x1",   " ",   "\"", "'",  "/*", "*/",    "<",      ">",  "</",      "{",     "}",
+    ";",      ":",    "//",  "(",  ")",  "`",  "<div ", "color:", "=",  "http",    "://",   ".",
+    "/a.png", "<!--", "-->", "#",  "\\", "@",  "${",    "url(",   "\n", "script>", "style>"};
+
+class LongLineParse : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
+{
+    TScriptsDir dir;
+    const QString name = QString::fromLatin1(GetParam());
+    TEasyEditorParser p;
+    p.setObjectName(name + "Parser");
+    ASSERT_TRUE(InitParserScript(p));
+    const char *fixture = name == "CSS"    ? "sample.css"
+                          : name == "HTML" ? "sample.html"
+                                           : "sample.jsx";
+    const QString longLine = LongLineFrom(Fixture(fixture), 30000);
+
+    TEasyEditSource s;
+    s.SetParser(&p);
+    s.SetText(QStringLiteral("first line\n") + longLine + QStringLiteral("\nlast line"));
+    s.ParseTo(2);
+    ASSERT_NE(s.Strings().ParseMarks(1), nullptr);
+
+    std::mt19937 rng(1234);
+    for (int step = 0; step < 120; ++step) {
+        const int len = s.Strings().LineLength(1);
+        // Most edits near the end or at a spot, as typing does; some anywhere.
+        std::uniform_int_distribution<int> anywhere(0, len);
+        const int x = step % 3 == 0 ? len : anywhere(rng);
+        s.JumpTo(x, 1);
+        const int kind = int(rng() % 4);
+        std::string what;
+        if (kind == 0 && x < len) {
+            const int n = 1 + int(rng() % 40);
+            s.DeleteString(n);
+            what = "delete " + std::to_string(n);
+        } else {
+            QString piece = QString::fromLatin1(Pieces[rng() % std::size(Pieces)]);
+            piece.remove(QLatin1Char('\n'));
+            s.InsertString(piece);
+            what = "insert '" + piece.toStdString() + "'";
+        }
+        ExpectSameAsFresh(p, s, 1,
+                          name.toStdString() + " step " + std::to_string(step) + " " + what +
+                              " at " + std::to_string(x));
+        if (HasFailure())
+            return;
+    }
+    // The checkpoints survived the typing: the parses above resumed inside
+    // the line rather than starting over.
+    EXPECT_NE(s.Strings().ParseMarks(1), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LongLineParse, ::testing::Values("CSS", "HTML", "JS"));
+
+TEST(LongLineParse, EditsStoredBeforeOneParseAreMerged)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    const QString longLine = LongLineFrom(Fixture("sample.css"), 20000);
+    // Pairs of edits (position, deleted, inserted) made before the line is
+    // parsed again: the second one before, inside, across and after the
+    // first one's changed text.
+    struct TEdit {
+        int Pos, Del;
+        const char *Ins;
+    };
+    const std::vector<std::pair<TEdit, TEdit>> cases = {
+        {{9000, 0, "/*"}, {15000, 3, ""}},     {{15000, 2, "\"x"}, {9000, 0, "*/"}},
+        {{9000, 0, "abc{"}, {9002, 1, "}"}},   {{9000, 5, "("}, {8998, 4, "\"\""}},
+        {{12000, 0, "url("}, {12004, 0, ")"}}, {{19990, 10, ""}, {100, 0, "}"}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        TEasyEditSource s;
+        s.SetParser(&p);
+        s.SetText(longLine);
+        s.ParseTo(0);
+        for (const TEdit &e : {cases[c].first, cases[c].second})
+            s.Strings().ReplaceText(0, e.Pos, e.Del, QString::fromLatin1(e.Ins));
+        s.ParseLine(0, true);
+        ExpectSameAsFresh(p, s, 0, "case " + std::to_string(c));
+    }
+}
+
+TEST(LongLineParse, ALinkBrokenOrMadeByAnEditIsMarkedAsAFreshParseMarksIt)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    const QString longLine = LongLineFrom(Fixture("sample.css"), 20000);
+    const int link = int(longLine.indexOf(QStringLiteral("http://example.com"), 10000));
+    ASSERT_GT(link, 0);
+
+    TEasyEditSource s;
+    s.SetParser(&p);
+    s.SetText(longLine);
+    s.ParseTo(0);
+    const uint16_t url = uint16_t(s.UrlStyleCode());
+    ASSERT_EQ(s.Strings().GetData(0, link + 1), url);
+    // A blank in the middle of the link: its start is no link any more.
+    s.JumpTo(link + 4, 0);
+    s.InsertString(QStringLiteral(" "));
+    ExpectSameAsFresh(p, s, 0, "broken");
+    EXPECT_NE(s.Strings().GetData(0, link + 1), url);
+    // Taking the blank out again makes it a link from its first character.
+    s.DeleteString(1);
+    ExpectSameAsFresh(p, s, 0, "mended");
+    EXPECT_EQ(s.Strings().GetData(0, link + 1), url);
+}
+
+TEST(LongLineParse, ARuleThatLookedPastTheEditIsParsedAgain)
+{
+    // "k" is a keyword only when a "z" follows somewhere later on the line, so
+    // typing "z" at the end changes the first run of the line.
+    TEasyParser p;
+    p.SetRules({"Token=Text", "Token=Key", "State=Normal", "Normal k{?=.*z} Normal Key"});
+    QString line = QStringLiteral("k");
+    while (line.size() < 12000)
+        line += QStringLiteral(" ab");
+    TEasyEditSource s;
+    // Without link marks, which resume before a whole run of link characters.
+    s.SetOptions(s.Options() & ~srHighlightUrls);
+    s.SetParser(&p);
+    s.SetText(line);
+    s.ParseTo(0);
+    ASSERT_EQ(s.Strings().GetData(0, 1), 0);
+    ASSERT_NE(s.Strings().ParseMarks(0), nullptr);
+    s.JumpTo(int(line.size()), 0);
+    s.InsertString(QStringLiteral("z"));
+    EXPECT_EQ(s.Strings().GetData(0, 1), 1);
+    s.DeleteString(1);
+    EXPECT_EQ(s.Strings().GetData(0, 1), 0);
+}
+
+// Counts the runs parsed, to see how much of a line an edit re-parses.
+class TCountingParser : public TEasyEditorParser {
+public:
+    int Runs = 0;
+    int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
+                    TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override
+    {
+        ++Runs;
+        return TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special, SpecialParams);
+    }
+};
+
+TEST(LongLineParse, TypingReparsesOnlyNearTheEditUnlessTheRestOfTheLineChanges)
+{
+    TScriptsDir dir;
+    TCountingParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    const QString longLine = LongLineFrom(Fixture("sample.css"), 50000);
+    TEasyEditSource s;
+    s.SetParser(&p);
+    s.SetText(longLine);
+    p.Runs = 0;
+    s.ParseTo(0);
+    const int whole = p.Runs;
+    ASSERT_GT(whole, 5000);
+
+    struct TCase {
+        const char *Name;
+        int Pos; // -1: the end of the line
+        const char *Text;
+        bool Local; // the parse may stop shortly after the edit
+    };
+    const TCase cases[] = {
+        {"letter at the end", -1, "a", true},
+        {"letter in the middle", 25000, "a", true},
+        {"letter at the start", 0, "a", true},
+        // An open comment turns the rest of the line into comment: it must be
+        // re-parsed to the end, and closing it again restores the old codes.
+        {"comment opened", 20000, "/*", false},
+    };
+    for (const TCase &c : cases) {
+        s.JumpTo(c.Pos < 0 ? s.Strings().LineLength(0) : c.Pos, 0);
+        p.Runs = 0;
+        s.InsertString(QString::fromLatin1(c.Text));
+        if (c.Local)
+            EXPECT_LT(p.Runs, whole / 20) << c.Name;
+        else
+            EXPECT_GT(p.Runs, 0) << c.Name;
+        ExpectSameAsFresh(p, s, 0, c.Name);
+    }
+}
+
+TEST(LongLineWrap, RowsAfterEditsAreThoseOfAFullRewrap)
+{
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.Margin().SetPosition(12);
+    e.SetOptions(e.Options() + TEasyEditorOption::eoBreakWordsAtMargin);
+    QString line;
+    for (int i = 0; line.size() < 3000; ++i)
+        line += (i % 5 == 0) ? QStringLiteral("averyveryverylongword ") : QStringLiteral("ab, cd ");
+    e.SetText(QStringLiteral("top\n") + line + QStringLiteral("\nbottom"));
+    e.SetWordWrap(true);
+    e.show();
+    auto rows = [](TEasyEdit &ed) {
+        std::vector<std::tuple<int, int, int>> r;
+        for (int i = 0; i < ed.WrapList().Count(); ++i)
+            r.emplace_back(ed.WrapList()[i].Line, ed.WrapList()[i].StartChar,
+                           ed.WrapList()[i].EndChar);
+        return r;
+    };
+    std::mt19937 rng(99);
+    TCustomEasyEditSource *s = e.EditSource();
+    for (int step = 0; step < 150; ++step) {
+        const int len = s->Strings().LineLength(1);
+        const int x = step % 4 == 0 ? len : int(rng() % uint32_t(len + 1));
+        s->JumpTo(x, 1);
+        // Blanks and commas move breaks; letters lengthen words past a row.
+        static const char *const pieces[] = {" ", ",", "x", "xxxxxxxxxxxxxxx", " yy "};
+        if (rng() % 3 == 0 && x < len)
+            s->DeleteString(1 + int(rng() % 14));
+        else
+            s->InsertString(QString::fromLatin1(pieces[rng() % std::size(pieces)]));
+        const auto got = rows(e);
+        e.SetWordWrap(false);
+        e.SetWordWrap(true);
+        ASSERT_EQ(got, rows(e)) << "step " << step << " at " << x;
+    }
+}
+
+TEST(LongLineText, InPlaceEditsKeepTextAndCodesInStep)
+{
+    TEasyStrings l;
+    l.SetText(QStringLiteral("abcdef\nxyz"));
+    l.SetStrData(0, QStringLiteral("ABCDEF"));
+    struct TCase {
+        int Pos, Del;
+        const char *Ins;
+        const char *Text;
+        const char *Codes; // '-' for a character without a code
+    };
+    const TCase cases[] = {
+        {3, 0, "12", "abc12def", "ABC--DEF"},  // insert inside the shared load buffer
+        {8, 0, "!", "abc12def!", "ABC--DEF-"}, // append
+        {0, 2, "", "c12def!", "C--DEF-"},      // delete at the start
+        {2, 3, "Q", "c1Qf!", "C--F-"},         // replace
+        {0, 99, "", "", ""},                   // delete past the end: clipped
+    };
+    for (const TCase &c : cases) {
+        l.ReplaceText(0, c.Pos, c.Del, QString::fromLatin1(c.Ins));
+        EXPECT_EQ(l.GetStr(0), QString::fromLatin1(c.Text)) << c.Text;
+        EXPECT_EQ(l.GetStr(1), QStringLiteral("xyz"));
+        const QString codes = l.GetStrData(0);
+        ASSERT_EQ(codes.size(), l.LineLength(0)) << c.Text;
+        for (int i = 0; i < codes.size(); ++i) {
+            if (QLatin1Char(c.Codes[i]) == u'-')
+                EXPECT_EQ(codes[i].unicode(), EasyNoCode) << c.Text << " " << i;
+            else
+                EXPECT_EQ(codes[i], QLatin1Char(c.Codes[i])) << c.Text << " " << i;
+        }
+    }
+}
+
+} // namespace
