@@ -1,7 +1,9 @@
 // Scrolling a 2,000,000-line style sheet page by page with the minimap on: every frame
 // moves the view one page down and paints the whole window through the editor's paint
 // pass (gutter, line numbers, text, minimap and its page overlay). Target: median frame
-// under 8 ms.
+// under 8 ms. A second run scrolls three rows at a time (a wheel notch) through the
+// window's own paint events, where the content is moved and only the uncovered rows and
+// the minimap are painted.
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -71,5 +73,35 @@ void BM_ScrollPagesWithMinimap(benchmark::State &state)
     state.counters["minimap_px"] = edit.MiniMap().GetWidth();
 }
 BENCHMARK(BM_ScrollPagesWithMinimap)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ScrollRowsThroughPaintEvents(benchmark::State &state)
+{
+    static TEasyEditorParser css;
+    css.setObjectName(QStringLiteral("CSSParser"));
+    SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
+    InitParserScript(css);
+    TEasyEdit edit;
+    edit.SetParser(&css);
+    edit.SetText(bigCss());
+    auto o2 = edit.Options2();
+    o2 += TEasyEditorOption2::eoMinimap;
+    edit.SetOptions2(o2);
+    edit.resize(1200, 800);
+    edit.show();
+    QApplication::processEvents();
+    std::vector<double> frames;
+    int line = 0;
+    for (auto _ : state) {
+        line = line + 3 >= edit.LineCount() ? 0 : line + 3;
+        const auto t0 = std::chrono::steady_clock::now();
+        edit.SetWindowLine(line);
+        QApplication::processEvents();
+        const auto t1 = std::chrono::steady_clock::now();
+        frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
+}
+BENCHMARK(BM_ScrollRowsThroughPaintEvents)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace

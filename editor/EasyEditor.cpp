@@ -577,9 +577,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     const TEasyEditSourceStates st = SourceApi::State(s);
     const bool edit = (st & csEdit);
     if (edit || (st & csVisibleChanged)) {
-        rewrapAfterEdit(); // EasyEditorWrap.cpp
-        // The pages take the new rows (EasyEditorPages.cpp).
-        pagesFollowEdit(SourceApi::FirstChangedLine(s));
+        rewrapAfterEdit();                               // EasyEditorWrap.cpp
+        pagesFollowEdit(SourceApi::FirstChangedLine(s)); // EasyEditorPages.cpp
     }
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
@@ -1150,6 +1149,7 @@ void TCustomEasyEdit::SetWindowLine(int value)
     value = std::max(0, std::min(value, MaxWindowLine()));
     if (value == FWindowLine)
         return;
+    const int oldLine = FWindowLine;
     FWindowLine = value;
     FInScrollUpdate = true;
     verticalScrollBar()->setValue(value);
@@ -1157,7 +1157,7 @@ void TCustomEasyEdit::SetWindowLine(int value)
     if (Parser())
         SourceApi::ParseTo(EditSource(),
                            (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
-    invalidateAll();
+    ScrollWindowContent(oldLine, FWindowChar);
     UpdateRulers();
     if (OnScroll)
         OnScroll(this, true, 0);
@@ -1168,11 +1168,12 @@ void TCustomEasyEdit::SetWindowChar(int value)
     value = FWordWrap && !PageLayoutShown() ? 0 : std::clamp(value, 0, MaxWindowChar());
     if (value == FWindowChar)
         return;
+    const int oldChar = FWindowChar;
     FWindowChar = value;
     FInScrollUpdate = true;
     horizontalScrollBar()->setValue(value);
     FInScrollUpdate = false;
-    invalidateAll();
+    ScrollWindowContent(FWindowLine, oldChar);
     UpdateRulers();
     if (OnScroll)
         OnScroll(this, false, 0);
@@ -1349,7 +1350,14 @@ void TCustomEasyEdit::paintEvent(QPaintEvent *event)
     if (FUpdateCount > 0)
         return;
     QPainter p(viewport());
-    paintPass(p, event->rect());
+    // A scroll leaves two strips to paint (the uncovered rows and the minimap): each is
+    // painted on its own rather than the rectangle that spans both.
+    for (const QRect &r : event->region()) {
+        p.save();
+        p.setClipRect(r);
+        paintPass(p, r);
+        p.restore();
+    }
 }
 
 QImage TCustomEasyEdit::Render()
@@ -1361,147 +1369,7 @@ QImage TCustomEasyEdit::Render()
     return img;
 }
 
-void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
-{
-    FTabMapLine = -1;
-    const int lh = rowHeight(), cw = charWidth();
-    const QRect text = TextRect();
-    const int count = LineCount();
-    const int firstRow = TopRow();
-    const int rows = area.bottom() / lh + 1;
-    if (Parser() || SourceApi::LiveSpellActive(EditSource()))
-        SourceApi::ParseTo(EditSource(), PointOfRow(firstRow + rows).y());
-
-    paintGutter(p, area, firstRow, firstRow + rows);
-
-    // A background picture or gradient lies under the text, which is then drawn over it.
-    const bool picture = FBackground->NeedPaint() && !FBackground->TempBackground().isNull();
-    FPainter->SetPaintBackground(picture);
-    if (picture) {
-        p.save();
-        p.setClipRect(text.intersected(area));
-        p.drawImage(0, 0, FBackground->TempBackground());
-        p.restore();
-    }
-
-    // Text rows.
-    p.save();
-    p.setClipRect(text.intersected(area));
-    FPainter->SetDrawCanvas(&p);
-    auto rec = FPainter->CreatePainterRecord();
-    rec->PageRect = QRect(text.x() - FWindowChar * cw, 0, text.width() + FWindowChar * cw,
-                          viewport()->height());
-    rec->PaintRect = area.intersected(text);
-    rec->LinesRect = text;
-    rec->PageStartLine = FWindowLine;
-    FPainter->InitPainterRecord(*rec);
-    FPainter->SetCurPainterRecord(rec.get());
-    const int colX = text.x() - FWindowChar * cw;
-    const TColor bg = PaintBackgroundColor();
-    if (FWordWrap) {
-        FPainter->SetCurPainterRecord(nullptr);
-        paintWrappedRows(p, area, text); // EasyEditorWrap.cpp
-    }
-    for (int r = area.top() / lh; r < rows && !FWordWrap; ++r) {
-        const int line = PaintVisibleToRealLine(firstRow + r);
-        const QRect rowRect(colX, r * lh, text.right() + 1 - colX, lh);
-        if (line >= count || line < 0) {
-            p.fillRect(QRect(text.x(), r * lh, text.width(), lh), toQColor(bg));
-            continue;
-        }
-        FPainter->PaintLine(0, line, PaintLineText(line), QString(), rowRect, true);
-    }
-    FPainter->SetCurPainterRecord(nullptr);
-
-    if (FOptions.has(TEasyEditorOption::eoPaintMargin)) {
-        const int x = colX + FMargin->Position() * cw;
-        if (x >= text.x() && x <= text.right()) {
-            p.setPen(FMargin->Pen().toQPen());
-            p.drawLine(x, area.top(), x, area.bottom());
-        }
-    }
-
-    // Our own caret: a bar (or a block in overwrite mode), blinking while focused.
-    if (!FHideCaret && caretOwned() && FCaretVisible) {
-        const QPoint cp = TextToPixelPoint(CurrentPosition());
-        const QSize sz = FPainter->GetCaretSize();
-        // A caret scrolled out of the text area is not drawn over the gutter or minimap.
-        if (cp.x() >= text.x() && cp.x() != MaxInt && cp.x() <= text.right()) {
-            if (sz.width() > 2) {
-                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-                p.fillRect(QRect(cp, sz), Qt::white);
-            } else {
-                p.fillRect(QRect(cp, sz), toQColor(FFontColor));
-            }
-        }
-    }
-    p.restore();
-}
-
-void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, int lastRow)
-{
-    const int lh = rowHeight(), cw = charWidth();
-    const int gw = FGutter->GetWidth();
-    const QRect text = TextRect();
-    const bool numbersOnGutter =
-        FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter);
-    const int count = LineCount();
-
-    if (gw > 0) {
-        const QRect g(0, 0, gw, viewport()->height());
-        if (!FGutter->Background().TempBackground().isNull() && FGutter->Background().NeedPaint())
-            p.drawImage(0, 0, FGutter->Background().TempBackground());
-        else
-            p.fillRect(g, FGutter->Brush().toQBrush());
-        DrawDividerLine(p, QRect(0, 0, gw, viewport()->height() - 1), gw - 2,
-                        FGutter->Pen().toQPen(), FGutter->BackColor());
-    }
-    if (FLineNumbers->Visible()) {
-        const int left = numbersOnGutter ? 0 : gw;
-        const int width = numbersOnGutter ? std::max(gw, FLineNumberWidth) - 2 : FLineNumberWidth;
-        if (!numbersOnGutter)
-            p.fillRect(QRect(left, 0, width, viewport()->height()),
-                       toQColor(FLineNumbers->BackColor()));
-        auto &painter = static_cast<TEasyPainter &>(*FPainter);
-        const QColor numberColor = toQColor(FLineNumbers->Color());
-        for (int r = firstRow; r < lastRow; ++r) {
-            // A wrapped line is numbered on its first row only.
-            const QPoint start = PointOfRow(r);
-            const int line = start.y();
-            if (line >= count &&
-                !FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
-                break;
-            if (start.x() != 0)
-                continue;
-            const QString n = QString::number(line + 1 + FLineNumbers->StartFrom());
-            const int y = (r - firstRow) * lh;
-            int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
-            if (FLineNumbers->Alignment() == TEasyLineNumbersAlignment::lnRight)
-                x = left + width - FLineNumbers->Indent() - int(n.size()) * cw;
-            painter.DrawPlainText(p, x, y, n, numberColor);
-        }
-    }
-    // Line-style images on the gutter.
-    if (gw > 0) {
-        for (int r = firstRow; r < lastRow; ++r) {
-            const QPoint start = PointOfRow(r);
-            const int line = start.y();
-            if (line >= count)
-                break;
-            if (start.x() != 0)
-                continue;
-            const int st = PaintLineStyle(line);
-            if (st < 0 || st >= FLineStyles->Count())
-                continue;
-            const int img = FLineStyles->Items(st)->ImageIndex();
-            if (img >= 0 && img < FGutter->Images().size())
-                p.drawImage(FGutter->Indent() + 1, (r - firstRow) * lh, FGutter->Images()[img]);
-        }
-    }
-    // The strip between gutter and text.
-    p.fillRect(QRect(text.x() - 2, 0, 2, viewport()->height()), toQColor(PaintBackgroundColor()));
-    (void)area;
-}
+// paintView and the gutter are in EasyEditorPaint.cpp.
 
 // ---------------------------------------------------------------------------
 // Paint host: what the painter reads of the document

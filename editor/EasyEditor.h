@@ -690,7 +690,6 @@ private:
     void paintPass(QPainter &p, const QRect &area);
     void paintPages(QPainter &p, const QRect &area);
     void paintMinimap(QPainter &p);
-    void paintFoldMarks(QPainter &p, const QRect &area);
     int foldButtonLeft() const;
     QPoint mouseTextPoint(QPoint pixel, bool &lineEnd) const;
     void selectionTimerTick();
@@ -1127,6 +1126,51 @@ private:
     bool FCodeParamKeyDown = false; // KeyDown took the key as the template parameter key
     bool FScrollHintShown = false;
     // --- end events and focus ---
+
+    // --- paint pass ---
+public:
+    // The display row drawn at the minimap's top: the minimap scrolls in proportion with
+    // the window.
+    int MinimapFirstRow() const;
+    // Fired before and after each painted element; Handled on a before-call leaves the
+    // element to the handler. Line and Char are -1 where they do not apply (for a gutter
+    // image Line is the image index).
+    std::function<void(TCustomEasyEdit *, QPainter &canvas, const QRect &rect, int line, int aChar,
+                       QStringView s, TEasyDrawStates states, bool &handled)>
+        OnCustomDraw;
+    virtual bool DoCustomDraw(QPainter &canvas, const QRect &rect, TEasyDrawStates states, int line,
+                              int aChar, QStringView s);
+    bool PaintHasCustomDraw() const override { return bool(OnCustomDraw); }
+    bool PaintCustomDraw(QPainter &canvas, const QRect &rect, TEasyDrawStates states, int line,
+                         int column, QStringView s) override
+    {
+        return DoCustomDraw(canvas, rect, states, line, column, s);
+    }
+    bool PaintBracketHighlighted(int line, int column) const override;
+    int PaintMatchState(int line, int column) const override;
+    // The shown text of a line and, with formatting marks or a collapsed head, its marks
+    // text of the same length (empty without marks).
+    void FormattedLine(int line, QString &s, QString &fmtS) const;
+    bool PaintCollapsedMark(int line, int &start, int &length) const override;
+    // The gutter image under x on the row of line that starts at rowStartChar (12 and 13
+    // for the collapse buttons); -1 for none.
+    int GutterImageAt(int line, int rowStartChar, int x) const;
+
+private:
+    struct MatchRange {
+        int from, to, state;
+    };
+    mutable std::vector<MatchRange> FMatchRanges;
+    mutable int FMatchRangesLine = -1;
+    void paintContent(QPainter &p, const QRect &area);
+    void minimapRowSpan(int row, int &line, int &startChar, int &endChar) const;
+    void redrawMinimapPicture(int top);
+    void paintTextRows(QPainter &p, const QRect &area, const QRect &text);
+    void paintGutterRow(QPainter &p, int line, int startChar, bool firstRow, int rowEnd, int top,
+                        int imageLeft, int buttonColumnLeft, bool hitTest, int hitX,
+                        int *hitResult);
+    int gutterImageTop(int rowTop, int imageHeight) const;
+    // --- end paint pass ---
 };
 
 // The published editor: changes no behaviour of TCustomEasyEdit.

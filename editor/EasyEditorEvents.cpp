@@ -339,30 +339,42 @@ void TCustomEasyEdit::wheelEvent(QWheelEvent *event)
 
 void TCustomEasyEdit::ScrollWindowContent(int oldLine, int oldChar)
 {
-    if (FUpdateCount > 0 || !isVisible())
+    if (FDisableUpdate || FUpdateCount > 0 || !isVisible())
         return;
     const bool lineChanged = oldLine != FWindowLine, charChanged = oldChar != FWindowChar;
     if (!lineChanged && !charChanged)
         return;
-    const QRect text = TextRect();
-    const bool picture = FBackground->NeedPaint();
-    if (!picture && lineChanged != charChanged) {
-        const int dy =
-            lineChanged ? (PaintRealToVisibleLine(oldLine) - PaintRealToVisibleLine(FWindowLine)) *
-                              rowHeight()
-                        : 0;
-        const int dx = charChanged ? (oldChar - FWindowChar) * charWidth() : 0;
-        if (std::abs(dx) < viewport()->width() / 2 && std::abs(dy) < viewport()->height() / 2) {
-            // The gutter and line numbers move with the text; the minimap is redrawn whole.
-            const QRect band = lineChanged ? QRect(0, 0, text.right() + 1, viewport()->height())
-                                           : QRect(text.x(), 0, text.width(), viewport()->height());
+    const int vw = viewport()->width(), vh = viewport()->height();
+    // The minimap's picture stays valid (it follows display rows, not the window); only its
+    // strip is shown anew, with the page mark at the new place.
+    const int full = FMiniMap->GetFullWidth();
+    if (full > 0)
+        viewport()->update(QRect(std::max(0, vw - full), 0, std::min(vw, full), vh));
+    // Page layout moves by pages' pixels and paints paper around the text: repainted whole.
+    const bool pageLayout = FPageType == TEasyPageType::ptPageLayout;
+    if (!FBackground->NeedPaint() && !pageLayout && lineChanged != charChanged) {
+        const QRect text = TextRect();
+        int dy = 0, dx = 0;
+        if (lineChanged) {
+            const int oldRow = FWordWrap ? oldLine : PaintRealToVisibleLine(oldLine);
+            dy = (oldRow - TopRow()) * rowHeight();
+        } else {
+            dx = (oldChar - FWindowChar) * charWidth();
+        }
+        if (std::abs(dx) < vw / 2 && std::abs(dy) < vh / 2) {
+            // Vertically the gutter and line numbers move with the text; horizontally only
+            // the text does.
+            const QRect band = lineChanged ? QRect(0, 0, text.right() + 1, vh)
+                                           : QRect(text.x(), 0, text.width(), vh);
             viewport()->scroll(dx, dy, band);
-            FMiniMap->InvalidateLines(0, MaxInt);
-            InvalidateMinimapLines(0, MaxInt);
+            const int gw = FGutter->GetWidth();
+            if (gw > 0 && (FGutter->Background().NeedPaint() ||
+                           FGutter->Brush().toQBrush().style() != Qt::SolidPattern))
+                viewport()->update(QRect(0, 0, gw, vh + 1));
             return;
         }
     }
-    invalidateAll();
+    viewport()->update();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace editor {
 
@@ -34,6 +35,7 @@ void TEasyEditorMinimap::InitDefaultValues(int dpi)
     FWidth = dpi == 96 ? 100 : int(std::lround(dpi * 100.0 / 96.0));
     FBitmap = QImage(FWidth + 1, std::max(2, FHeight + 2), QImage::Format_RGB32);
     FBitmap.fill(Qt::white);
+    FPictureTop = -1;
     InvalidateLines(0, INT32_MAX);
 }
 
@@ -57,6 +59,7 @@ void TEasyEditorMinimap::SetWidth(int w)
     FWidth = w;
     FBitmap = QImage(std::max(1, w + 1), std::max(2, FHeight + 2), QImage::Format_RGB32);
     FBitmap.fill(Qt::white);
+    FPictureTop = -1;
     InvalidateLines(0, INT32_MAX);
 }
 
@@ -67,7 +70,36 @@ void TEasyEditorMinimap::SetHeight(int h)
     FHeight = h;
     FBitmap = QImage(std::max(1, FWidth + 1), std::max(2, h + 2), QImage::Format_RGB32);
     FBitmap.fill(Qt::white);
+    FPictureTop = -1;
     InvalidateLines(0, INT32_MAX);
+}
+
+void TEasyEditorMinimap::ScrollPicture(int top, int &firstStale, int &endStale)
+{
+    const int rows = PictureRows();
+    const int d = FPictureTop < 0 ? rows : top - FPictureTop;
+    FPictureTop = top;
+    firstStale = 0;
+    endStale = rows;
+    if (d == 0) {
+        firstStale = endStale = 0;
+        return;
+    }
+    if (std::abs(d) >= rows)
+        return;
+    // Scrolling moves most of the picture by whole rows: a memmove per pixel row instead of
+    // painting those rows again.
+    const qsizetype bpl = FBitmap.bytesPerLine();
+    uchar *bits = FBitmap.bits();
+    const int keep = 2 * (rows - std::abs(d));
+    const int shift = 2 * std::abs(d);
+    if (d > 0) {
+        std::memmove(bits, bits + shift * bpl, size_t(keep * bpl));
+        firstStale = rows - d;
+    } else {
+        std::memmove(bits + shift * bpl, bits, size_t(keep * bpl));
+        endStale = -d;
+    }
 }
 
 int TEasyEditorMinimap::PixelYToLine(int y) const

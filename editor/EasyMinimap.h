@@ -44,6 +44,15 @@ public:
 
     int TopLine() const { return FTopLine; }
     void SetTopLine(int v) { FTopLine = v; }
+    // Display rows the picture holds (two pixel rows each).
+    int PictureRows() const { return (FHeight + 1) / 2; }
+    // Moves the picture's pixels so that its first row shows display row `top`, keeping
+    // what is still in view; [firstStale, endStale) are the picture rows left to redraw
+    // (everything when the picture held nothing usable).
+    void ScrollPicture(int top, int &firstStale, int &endStale);
+    // The picture's rows no longer match any display row (width, height or everything
+    // invalidated).
+    void DropPicture() { FPictureTop = -1; }
     int PixelYToLine(int y) const;
 
     QImage &Bitmap() { return FBitmap; }
@@ -76,6 +85,7 @@ private:
     TColor FShadowBitmapCol = 0;
     bool FShadowVisible = false;
     int FTopLine = 0;
+    int FPictureTop = -1; // display row at the picture's first row; -1: nothing drawn
     QImage FPageBitmap;
     double FPageLightness = 0.95;
     int FDragStartTopLine = 0, FDragStartY = 0;

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <bitset>
 
 namespace editor {
 
@@ -30,6 +31,15 @@ bool isBlankText(const QString &s)
 }
 
 } // namespace
+
+// Minimap glyphs of one (text colour, background, font style): the two pixels of every
+// character rendered so far. Runs share their colours, so one palette serves a whole run and
+// a character costs two table reads once it has been seen.
+struct TEasyPainter::MinimapPalette {
+    QRgb ascii[128][2];
+    std::bitset<128> ready;
+    QHash<char16_t, QPair<QRgb, QRgb>> other;
+};
 
 // ---------------------------------------------------------------------------
 // Indent guides
@@ -170,10 +180,10 @@ void TCustomEasyPainter::DoFillRect(const QRect &r, TColor bkColor)
     if (bkColor == clNone) {
         if (FMinimapMode)
             return;
-        FDrawCanvas->fillRect(r, qc(FEdit->PaintBackgroundColor()));
+        fillArea(r, qc(FEdit->PaintBackgroundColor()));
         return;
     }
-    FDrawCanvas->fillRect(r, qc(bkColor));
+    fillArea(r, qc(bkColor));
 }
 
 void TCustomEasyPainter::DoFillSelRect(const QRect &r, int left, int right, TColor color,
@@ -217,8 +227,16 @@ void TEasyPainter::SetFixedMetrics(int lineHeight, int charWidth, int baseLine)
     GetWidthBuffer(512);
 }
 
+TEasyPainter::~TEasyPainter() = default;
+
 void TEasyPainter::FontChanged()
 {
+    FMinimapPalettes.clear();
+    FLastPalette = nullptr;
+    for (Decoration &d : FDecorations)
+        d = Decoration();
+    for (QFont &f : FMinimapFonts)
+        f = QFont();
     if (!FFixedMetrics) {
         FLineHeight = FCharWidth = FBaseLine = FCharWidthDelta = 0;
     }
@@ -493,16 +511,23 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         lastChar = std::min(lastChar, rec->EndChar);
     }
 
+    // A broken row of a wrapped line ends at its record's last character, not at the
+    // line's end: what lies right of it belongs to the row end.
+    int rowEnd = len;
+    if (FEdit->PaintWordWrap() && lastChar != MaxInt && lastChar < len)
+        rowEnd = lastChar;
+
     // Selection on this row, and the part of it past the text.
     const bool selShown = !FEdit->PaintHideSelection() || FEdit->PaintFocused();
     int selFrom = 0, selTo = 0;
     const bool hasSel = selShown && FEdit->PaintSelectionOfLine(line, selFrom, selTo);
     bool selBeyond = false;
     int selX1 = 0, selX2 = 0;
-    if (hasSel && opts.has(TEasyEditorOption::eoSelectBeyondEol) && selTo > len) {
+    if (hasSel && opts.has(TEasyEditorOption::eoSelectBeyondEol) && selTo > rowEnd &&
+        (rowEnd == len || selFrom <= rowEnd)) {
         selBeyond = true;
-        selX1 = rect.x() + std::max(selFrom, len) * cw;
-        selX2 = selTo == MaxInt ? right : rect.x() + selTo * cw;
+        selX1 = rect.x() + std::max(selFrom, rowEnd) * cw;
+        selX2 = selTo == MaxInt || rowEnd < len ? right : rect.x() + selTo * cw;
     }
 
     const bool currentLine =
@@ -510,8 +535,15 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         FEdit->PaintCaret().y() == line;
     bool transparent = false;
     if (currentLine && !divider.Brush().isClear()) {
-        p->fillRect(rowRect, divider.Brush().toQBrush());
-        transparent = true;
+        if (FMinimapMode) {
+            // Every minimap pixel is written with its run's background: the highlight
+            // becomes the row's back colour instead of lying under transparent text.
+            if (lsBkColor == clNone)
+                lsBkColor = fromQColor(divider.Brush().toQBrush().color());
+        } else {
+            p->fillRect(rowRect, divider.Brush().toQBrush());
+            transparent = true;
+        }
     }
 
     // The text part of the row is cleared in one go, so chunks in the background colour
@@ -520,7 +552,7 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         const int x1 = rect.x() + begChar * cw;
         const int x2 = rect.x() + std::max(begChar, std::min(lastChar, len)) * cw;
         if (x2 > x1)
-            p->fillRect(QRect(x1, rect.y(), x2 - x1, lh), qc(FEdit->PaintBackgroundColor()));
+            fillArea(QRect(x1, rect.y(), x2 - x1, lh), qc(FEdit->PaintBackgroundColor()));
     }
     QRect textRect = rowRect;
     paintRowText(textRect, line, s, fmtS, begChar, std::min(lastChar, len), lsColor, lsBkColor,
@@ -528,7 +560,7 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
 
     // The rest of the row, right of the text.
     const TColor background = FEdit->PaintBackgroundColor();
-    const int restLeft = std::max(rect.x() + len * cw, rect.x() + begChar * cw);
+    const int restLeft = std::max(rect.x() + rowEnd * cw, rect.x() + begChar * cw);
     if (restLeft < right) {
         const QRect rest(restLeft, rect.y(), right - restLeft, lh);
         auto fill = [&](const QRect &r, int l, int rt, TColor sel, TColor bk) {
@@ -544,7 +576,7 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
                         TColor fg;
                         FEdit->PaintColors().SelectionColors(FEdit->PaintFocused(), fg, c);
                     }
-                    p->fillRect(QRect(l, r.y(), rt - l, r.height()), qc(c));
+                    fillArea(QRect(l, r.y(), rt - l, r.height()), qc(c));
                 }
                 return;
             }
@@ -662,6 +694,10 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
         return marks && col < fmtS.size() && s[col] == u' ' && fmtS[col] != u' ';
     };
 
+    int collapsedStart = 0, collapsedLen = 0;
+    if (marks && !FEdit->PaintCollapsedMark(line, collapsedStart, collapsedLen))
+        collapsedLen = 0;
+
     int col = begChar;
     Key key = runKey(col);
     while (col < endChar) {
@@ -701,6 +737,19 @@ void TEasyPainter::paintRowText(QRect &rowRect, int line, const QString &s, cons
             const QStringView text =
                 cm ? QStringView(fmtS).mid(c, e - c) : QStringView(s).mid(c, e - c);
             doTextOut(r, text, attr, cs, cx, cm, lsColor, lsBkColor, transparent, line, c);
+            if (cm && collapsedLen > 0 && !FMinimapMode) {
+                // The hidden-line mark of a collapsed head is framed.
+                const int f1 = std::max(c, collapsedStart),
+                          f2 = std::min(e, collapsedStart + collapsedLen);
+                if (f2 > f1) {
+                    FDrawCanvas->save();
+                    FDrawCanvas->setPen(qc(colors.FmtMarkColor()));
+                    FDrawCanvas->setBrush(Qt::NoBrush);
+                    FDrawCanvas->drawRect(
+                        QRect(rowRect.x() + f1 * cw, rowTop, (f2 - f1) * cw - 1, lh - 1));
+                    FDrawCanvas->restore();
+                }
+            }
             if (key.misspelled && FNeedSpell && !FMinimapMode) {
                 QRect w = r;
                 const int maxBottom = rowTop + GetBaseLine() + 4;
@@ -753,13 +802,12 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
     }
     if (bg == clNone)
         bg = background;
-    if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
-        FDrawCanvas->fillRect(r, qc(bg));
-
     if (FMinimapMode) {
         minimapOut(r, text, attr.Bold, attr.Italic, attr.Underline, fc, bg);
         return;
     }
+    if (!(transparent && bg == background) && !(FPaintBackground && bg == background))
+        FDrawCanvas->fillRect(r, qc(bg));
     const bool custom = FEdit->PaintHasCustomDraw();
     TEasyDrawStates states{TEasyDrawState::csdText};
     if (inSel)
@@ -774,6 +822,46 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
                                column, text);
 }
 
+TEasyPainter::MinimapPalette &TEasyPainter::minimapPalette(QRgb fg, QRgb bg, int styleBits)
+{
+    const quint64 key =
+        (quint64(fg & 0xFFFFFFu) << 27) | (quint64(bg & 0xFFFFFFu) << 3) | quint64(styleBits & 7);
+    if (FLastPalette && key == FLastPaletteKey)
+        return *FLastPalette;
+    auto &slot = FMinimapPalettes[key];
+    if (!slot)
+        slot = std::make_unique<MinimapPalette>();
+    FLastPaletteKey = key;
+    FLastPalette = slot.get();
+    return *slot;
+}
+
+QPair<QRgb, QRgb> TEasyPainter::renderMinimapGlyph(QChar ch, QRgb fg, QRgb bg, int styleBits)
+{
+    if (ch == u' ' || ch == u'\t')
+        return {bg, bg};
+    // A three-pixel glyph rendered into a 1 x 2 sprite gives the character's two pixels:
+    // dense enough to show the shape of the code.
+    QFont &f = FMinimapFonts[styleBits & 7];
+    if (f.pixelSize() != 3) {
+        f = QFont(FEdit->PaintFont().family().left(31));
+        f.setPixelSize(3);
+        f.setWeight(styleBits & 1 ? QFont::Black : QFont::Bold);
+        f.setItalic(styleBits & 2);
+        f.setUnderline(styleBits & 4);
+    }
+    if (FMinimapFontSprite.isNull())
+        FMinimapFontSprite = QImage(1, 2, QImage::Format_RGB32);
+    FMinimapFontSprite.fill(bg);
+    QPainter sp(&FMinimapFontSprite);
+    sp.setFont(f);
+    sp.setPen(QColor::fromRgb(fg));
+    sp.drawText(QPointF(0, -1 + 3), QString(ch));
+    sp.end();
+    return {FMinimapFontSprite.pixel(0, 0) | 0xFF000000u,
+            FMinimapFontSprite.pixel(0, 1) | 0xFF000000u};
+}
+
 void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool italic,
                               bool underline, TColor fc, TColor bg)
 {
@@ -782,47 +870,51 @@ void TEasyPainter::minimapOut(const QRect &r, QStringView text, bool bold, bool 
         return;
     const QRgb bgPixel = qc(bg).rgb() | 0xFF000000u;
     const QRgb fgPixel = qc(fc).rgb() | 0xFF000000u;
-    const QString face = FEdit->PaintFont().family().left(31);
+    const int styleBits = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0);
+    MinimapPalette &pal = minimapPalette(fgPixel, bgPixel, styleBits);
     QRgb *row0 = reinterpret_cast<QRgb *>(img->scanLine(r.y()));
     QRgb *row1 = reinterpret_cast<QRgb *>(img->scanLine(r.y() + 1));
-    for (int i = 0; i < text.size(); ++i) {
+    const int first = std::max(0, -r.x());
+    const int last = std::min<int>(int(text.size()), img->width() - 1 - r.x());
+    for (int i = first; i < last; ++i) {
         const int x = r.x() + i;
-        if (x < 0)
-            continue;
-        if (x >= img->width() - 1)
-            break;
-        const QChar ch = text[i];
-        const QString key =
-            face +
-            QLatin1Char(char('0' + (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0))) +
-            QString::number(bgPixel, 16) + QLatin1Char(':') + QString::number(fgPixel, 16) +
-            QLatin1Char(':') + ch;
-        auto it = FMinimapFontCache.find(key);
-        if (it == FMinimapFontCache.end()) {
-            QPair<QRgb, QRgb> px(bgPixel, bgPixel);
-            if (ch != u' ') {
-                // A three-pixel glyph rendered into a 1 x 2 sprite gives the character's
-                // two pixels: dense enough to show the shape of the code.
-                FMinimapFontSprite = QImage(1, 2, QImage::Format_RGB32);
-                FMinimapFontSprite.fill(bgPixel);
-                QPainter sp(&FMinimapFontSprite);
-                QFont f(face);
-                f.setPixelSize(3);
-                f.setWeight(bold ? QFont::Black : QFont::Bold);
-                f.setItalic(italic);
-                f.setUnderline(underline);
-                sp.setFont(f);
-                sp.setPen(QColor::fromRgb(fgPixel));
-                sp.drawText(QPointF(0, -1 + 3), QString(ch));
-                sp.end();
-                px.first = FMinimapFontSprite.pixel(0, 0) | 0xFF000000u;
-                px.second = FMinimapFontSprite.pixel(0, 1) | 0xFF000000u;
+        const char16_t ch = text[i].unicode();
+        if (ch < 128) {
+            if (!pal.ready[ch]) {
+                const QPair<QRgb, QRgb> px =
+                    renderMinimapGlyph(QChar(ch), fgPixel, bgPixel, styleBits);
+                pal.ascii[ch][0] = px.first;
+                pal.ascii[ch][1] = px.second;
+                pal.ready[ch] = true;
             }
-            it = FMinimapFontCache.insert(key, px);
+            row0[x] = pal.ascii[ch][0];
+            row1[x] = pal.ascii[ch][1];
+            continue;
         }
+        auto it = pal.other.find(ch);
+        if (it == pal.other.end())
+            it = pal.other.insert(ch, renderMinimapGlyph(QChar(ch), fgPixel, bgPixel, styleBits));
         row0[x] = it->first;
         row1[x] = it->second;
     }
+}
+
+void TCustomEasyPainter::fillArea(const QRect &r, const QColor &c)
+{
+    if (r.isEmpty())
+        return;
+    if (FMinimapMode && FMinimapDrawBitmap) {
+        // The minimap picture is written pixel by pixel: a painter per row would cost more
+        // than the row itself.
+        QImage &img = *FMinimapDrawBitmap;
+        const QRect f = r.intersected(img.rect());
+        const QRgb px = c.rgb() | 0xFF000000u;
+        for (int y = f.top(); y <= f.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(img.scanLine(y)) + f.left(), f.width(), px);
+        return;
+    }
+    if (FDrawCanvas)
+        FDrawCanvas->fillRect(r, c);
 }
 
 void TEasyPainter::DrawPlainText(QPainter &canvas, int x, int top, QStringView text,
@@ -849,6 +941,19 @@ const QFont &TEasyPainter::styledFont(bool bold, bool italic)
     return FStyledFonts[i];
 }
 
+const TEasyPainter::Decoration &TEasyPainter::decoration(bool bold, bool italic)
+{
+    const int i = (bold ? 1 : 0) | (italic ? 2 : 0);
+    Decoration &d = FDecorations[i];
+    if (d.lineWidth <= 0) {
+        const QFontMetrics fm(styledFont(bold, italic));
+        d.underlinePos = fm.underlinePos();
+        d.strikeOutPos = fm.strikeOutPos();
+        d.lineWidth = std::max(1, fm.lineWidth());
+    }
+    return d;
+}
+
 const QRawFont &TEasyPainter::rawFont(bool bold, bool italic)
 {
     styledFont(bold, italic);
@@ -869,18 +974,17 @@ void TEasyPainter::drawCells(const QRect &r, QStringView text, bool bold, bool i
             break;
         }
     p->setPen(color);
-    if (blank) {
-        if (underline || strike) {
-            const QFontMetrics fm(styledFont(bold, italic));
-            if (underline)
-                p->fillRect(QRect(r.x(), baseY + fm.underlinePos(), r.width(), fm.lineWidth()),
-                            color);
-            if (strike)
-                p->fillRect(QRect(r.x(), baseY - fm.strikeOutPos(), r.width(), fm.lineWidth()),
-                            color);
-        }
-        return;
+    // Underline and strike-out are drawn across the chunk's cells: a glyph run would place
+    // them by its own origin and glyph advances, not by the cells the characters sit in.
+    if (underline || strike) {
+        const Decoration &d = decoration(bold, italic);
+        if (underline)
+            p->fillRect(QRect(r.x(), baseY + d.underlinePos, r.width(), d.lineWidth), color);
+        if (strike)
+            p->fillRect(QRect(r.x(), baseY - d.strikeOutPos, r.width(), d.lineWidth), color);
     }
+    if (blank)
+        return;
     const QRawFont &raw = rawFont(bold, italic);
     FGlyphs.resize(size_t(n));
     int nGlyphs = n;
@@ -905,8 +1009,6 @@ void TEasyPainter::drawCells(const QRect &r, QStringView text, bool bold, bool i
         QGlyphRun run;
         run.setRawFont(raw);
         run.setRawData(FPresent.data(), FPositions.data(), int(FPresent.size()));
-        run.setUnderline(underline);
-        run.setStrikeOut(strike);
         p->drawGlyphRun(QPointF(0, 0), run);
     }
     if (missing.isEmpty())

@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -81,6 +82,12 @@ public:
     virtual bool PaintLiveSpell() const { return false; }
     virtual bool PaintHighlightUrls() const { return false; }
     virtual bool PaintAllowHiddenLines() const { return false; }
+    // Columns of the hidden-line mark painted after a collapsed block's head; false for a
+    // line that is not a collapsed head.
+    virtual bool PaintCollapsedMark(int line, int &start, int &length) const
+    {
+        return (void)line, (void)start, (void)length, false;
+    }
     virtual int PaintRealToVisibleLine(int line) const { return line; }
     virtual int PaintVisibleToRealLine(int row) const { return row; }
     // Highlighter
@@ -224,6 +231,9 @@ public:
     void SetCurPainterRecord(TCustomPainterRecord *r) { FCurPainterRecord = r; }
 
 protected:
+    // Fills on the canvas, or straight into the minimap picture in minimap mode.
+    void fillArea(const QRect &r, const QColor &c);
+
     TEasyPaintHost *FEdit;
     TCustomPainterRecord *FCurPainterRecord = nullptr;
     QPainter *FDrawCanvas = nullptr;
@@ -241,6 +251,7 @@ protected:
 class TEasyPainter : public TCustomEasyPainter {
 public:
     explicit TEasyPainter(TEasyPaintHost *edit);
+    ~TEasyPainter() override;
 
     // Pins the metrics instead of measuring the font (tests and print previews).
     void SetFixedMetrics(int lineHeight, int charWidth, int baseLine);
@@ -294,7 +305,14 @@ private:
     const QFont &styledFont(bool bold, bool italic);
     void minimapOut(const QRect &r, QStringView text, bool bold, bool italic, bool underline,
                     TColor fc, TColor bg);
+    struct MinimapPalette;
+    MinimapPalette &minimapPalette(QRgb fg, QRgb bg, int styleBits);
+    QPair<QRgb, QRgb> renderMinimapGlyph(QChar ch, QRgb fg, QRgb bg, int styleBits);
     const QRawFont &rawFont(bool bold, bool italic);
+    struct Decoration {
+        int underlinePos = 0, strikeOutPos = 0, lineWidth = 0;
+    };
+    const Decoration &decoration(bool bold, bool italic);
 
     int FLineHeight = 0;
     int FCharWidth = 0;
@@ -307,12 +325,17 @@ private:
     QFont FStyledFonts[4];
     QRawFont FRawFonts[4];
     bool FFontsReady[4] = {false, false, false, false};
+    Decoration FDecorations[4];
     // Scratch buffers reused from row to row.
     std::vector<quint32> FGlyphs;
     std::vector<QPointF> FPositions;
     std::vector<quint32> FPresent;
-    // Minimap glyphs: two pixels per (font, colours, character), rendered once.
-    QHash<QString, QPair<QRgb, QRgb>> FMinimapFontCache;
+    // Minimap glyphs: two pixels per (font, colours, character), rendered once; the
+    // palettes are dropped with the font.
+    std::unordered_map<quint64, std::unique_ptr<MinimapPalette>> FMinimapPalettes;
+    quint64 FLastPaletteKey = 0;
+    MinimapPalette *FLastPalette = nullptr;
+    QFont FMinimapFonts[8];
     QImage FMinimapFontSprite;
 };
 
