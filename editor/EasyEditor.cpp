@@ -579,7 +579,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         rewrapAfterEdit(); // EasyEditorWrap.cpp
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
-        const int last = std::max(0, LineCount() - VisibleLineCount());
+        const int last =
+            std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - VisibleLineCount());
         if (FWindowLine > last)
             SetWindowLine(last);
     }
@@ -1141,8 +1142,13 @@ QPoint TCustomEasyEdit::PixelToTextPoint(QPoint pixel) const
 
 void TCustomEasyEdit::SetWindowLine(int value)
 {
-    value = std::max(
-        0, std::min(value, std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1)));
+    const int rows = FWordWrap ? DisplayRowCount() : LineCount();
+    int top = rows - 1;
+    // With the scroll bars hidden the view stops once the last row reaches the bottom;
+    // under word wrap that is counted in rows, not lines.
+    if (FHideScrollBars && FPageType == TEasyPageType::ptNormal)
+        top = rows - VisibleLineCount();
+    value = std::max(0, std::min(value, std::max(0, top)));
     if (value == FWindowLine)
         return;
     FWindowLine = value;

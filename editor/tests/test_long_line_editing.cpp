@@ -8,6 +8,9 @@
 #include "editor/EasyParserScripts.h"
 #include "testing/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -318,6 +321,74 @@ TEST(LongLineWrap, RowsAfterEditsAreThoseOfAFullRewrap)
         e.SetWordWrap(true);
         ASSERT_EQ(got, rows(e)) << "step " << step << " at " << x;
     }
+}
+
+TEST(LongLineWrap, HiddenScrollBarsStopTheViewWhenTheLastRowIsAtTheBottom)
+{
+    // Lines of a few hundred characters: far more rows than lines.
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("word ").repeated(60);
+    struct TCase {
+        bool Hide, Wrap;
+    };
+    for (const TCase c :
+         {TCase{false, false}, TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        TEasyEdit e;
+        e.resize(300, 200);
+        e.SetText(lines.join(QLatin1Char('\n')));
+        e.SetHideScrollBars(c.Hide);
+        e.SetWordWrap(c.Wrap);
+        e.show();
+        const int rows = c.Wrap ? e.DisplayRowCount() : e.LineCount();
+        ASSERT_GT(rows, e.VisibleLineCount()) << c.Hide << c.Wrap;
+        e.SetWindowLine(1000000);
+        const int want = c.Hide ? rows - e.VisibleLineCount() : rows - 1;
+        EXPECT_EQ(e.WindowLine(), want) << "hide " << c.Hide << " wrap " << c.Wrap;
+    }
+}
+
+TEST(LongLineWrap, AScrollBarThatComesOrGoesRewrapsToTheNewWidth)
+{
+    TEasyEdit e;
+    e.resize(300, 400);
+    e.SetHideScrollBars(true);
+    e.SetScrollBars(TScrollStyle::ssVertical);
+    // No delimiters: rows break at exactly the fitting length, so any width shows.
+    // Ten lines below it, so that the line numbers keep their width throughout.
+    e.SetText(QStringLiteral("abcdefghij").repeated(12) + QStringLiteral("\nend").repeated(10));
+    e.SetWordWrap(true);
+    e.show();
+    QCoreApplication::processEvents();
+    auto rows = [&] {
+        std::vector<std::pair<int, int>> r;
+        for (int i = 0; i < e.WrapList().Count(); ++i)
+            r.emplace_back(e.WrapList()[i].StartChar, e.WrapList()[i].EndChar);
+        return r;
+    };
+    auto freshRows = [&] {
+        e.SetWordWrap(false);
+        e.SetWordWrap(true);
+        return rows();
+    };
+    const int wideBefore = e.viewport()->width();
+    // Lines come and go below the long first line, which no edit touches: only the
+    // bar's coming and going can rewrap it.
+    TCustomEasyEditSource *s = e.EditSource();
+    for (const bool many : {true, false}) {
+        s->JumpTo(0, 1);
+        for (int i = 0; i < 40; ++i) {
+            if (many)
+                s->BreakString();
+            else
+                s->JoinStrings();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.verticalScrollBar()->isVisible(), many);
+        const auto got = rows();
+        EXPECT_EQ(got, freshRows()) << "scroll bar " << (many ? "shown" : "hidden");
+    }
+    EXPECT_EQ(e.viewport()->width(), wideBefore);
 }
 
 TEST(LongLineText, InPlaceEditsKeepTextAndCodesInStep)
