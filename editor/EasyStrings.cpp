@@ -416,6 +416,17 @@ QString TEasyStrings::Get(int Index) const
     return s;
 }
 
+QString TEasyStrings::Borrow(int Index) const
+{
+    if (!Valid(Index))
+        return QString();
+    const LineRec &r = FLines[Index];
+    QString s = QString::fromRawData(reinterpret_cast<const QChar *>(r.Text), r.Len);
+    if (OnGet)
+        OnGet(const_cast<TEasyStrings *>(this), s, false);
+    return s;
+}
+
 QString TEasyStrings::GetStr(int Index) const
 {
     if (!Valid(Index))

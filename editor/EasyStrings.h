@@ -164,6 +164,10 @@ public:
     QString operator[](int Index) const { return Get(Index); }
     // The raw text; empty out of range.
     QString GetStr(int Index) const;
+    // As Get, but lending the stored characters instead of copying them (a filter
+    // through OnGet that changes the text makes its own copy). For reading only, and
+    // only until the line changes: never keep it.
+    QString Borrow(int Index) const;
     // The raw text without a copy; valid until the line changes.
     QStringView LineView(int Index) const
     {
