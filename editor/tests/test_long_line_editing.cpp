@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using namespace editor;
 
@@ -50,18 +51,33 @@ struct TLineParse {
     int State = 0;
     int SaveState = 0;
     std::vector<int32_t> Stack;
+    std::vector<std::tuple<int, int, int, bool>> Brackets; // list, x, y, open
 };
 
 TLineParse ParsedLine(TCustomEasyEditSource &S, int Line)
 {
-    return TLineParse{S.Strings().GetStrData(Line), S.Strings().GetState(Line),
-                      S.Strings().GetSaveState(Line), S.Strings().GetSaveStateStack(Line)};
+    TLineParse r{S.Strings().GetStrData(Line),
+                 S.Strings().GetState(Line),
+                 S.Strings().GetSaveState(Line),
+                 S.Strings().GetSaveStateStack(Line),
+                 {}};
+    if (S.NeedBrackets()) {
+        int n = 0;
+        for (const TEasyBracketsList *l :
+             {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
+            for (const TEasyBracketItem &b : l->Data())
+                r.Brackets.emplace_back(n, b.Point.x(), b.Point.y(), b.Open);
+            ++n;
+        }
+    }
+    return r;
 }
 
 // A fresh source over the same text, parsed from scratch.
 TLineParse FreshParse(TEasyEditorParser &P, const TCustomEasyEditSource &S, int Line)
 {
     TEasyEditSource fresh;
+    fresh.SetNeedBrackets(S.NeedBrackets());
     fresh.SetParser(&P);
     QStringList lines = S.Strings().ToStringList();
     fresh.SetText(lines.join(QLatin1Char('\n')));
@@ -89,6 +105,7 @@ void ExpectSameAsFresh(TEasyEditorParser &P, TCustomEasyEditSource &S, int Line,
     EXPECT_EQ(got.State, want.State) << Where;
     EXPECT_EQ(got.SaveState, want.SaveState) << Where;
     EXPECT_EQ(got.Stack, want.Stack) << Where;
+    EXPECT_EQ(got.Brackets, want.Brackets) << Where;
 }
 
 // Pieces typed into the line: plain words, and the characters that open or
@@ -113,6 +130,7 @@ TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
     const QString longLine = LongLineFrom(Fixture(fixture), 30000);
 
     TEasyEditSource s;
+    s.SetNeedBrackets(true);
     s.SetParser(&p);
     s.SetText(QStringLiteral("first line\n") + longLine + QStringLiteral("\nlast line"));
     s.ParseTo(2);
@@ -171,6 +189,7 @@ TEST(LongLineParse, EditsStoredBeforeOneParseAreMerged)
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         TEasyEditSource s;
+        s.SetNeedBrackets(true);
         s.SetParser(&p);
         s.SetText(longLine);
         s.ParseTo(0);
