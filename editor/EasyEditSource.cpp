@@ -95,6 +95,7 @@ void TCustomEasyEditSource::BeginSourceUpdate(TEasyOperation Operation)
         if (FTempUnHighlightIdx == 0)
             TempUnhighlightLine();
         FChangedState = 0;
+        FStrings->ResetEditRecord();
         FFirstChangedLine = FLastChangedLine = FFirstChangedChar = FLastChangedChar = -1;
         FOldPosition = FCurrentPosition;
         FLinesCount = FStrings->Count();
