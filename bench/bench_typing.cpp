@@ -158,4 +158,22 @@ void BM_TypeAtEndOfMinifiedLine(benchmark::State &state)
 }
 BENCHMARK(BM_TypeAtEndOfMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same line typed into at its middle (no target of its own): the rest of the line
+// moves on every key, and its rows and colours must follow without being rebuilt.
+void BM_TypeInMiddleOfMinifiedLine(benchmark::State &state)
+{
+    TEasyEdit edit;
+    edit.SetParser(&cssParser());
+    const QString text = minifiedCss(5 * 1000 * 1000);
+    edit.SetText(text);
+    edit.resize(1000, 700);
+    edit.SetWordWrap(true);
+    showExposed(edit);
+    edit.SetCurrentPosition(QPoint(int(text.size() / 2), 0));
+    edit.Render();
+    QCoreApplication::sendPostedEvents();
+    typeAndMeasure(state, edit);
+}
+BENCHMARK(BM_TypeInMiddleOfMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

@@ -95,6 +95,7 @@ void TCustomEasyEditSource::BeginSourceUpdate(TEasyOperation Operation)
         if (FTempUnHighlightIdx == 0)
             TempUnhighlightLine();
         FChangedState = 0;
+        FStrings->ResetEditRecord();
         FFirstChangedLine = FLastChangedLine = FFirstChangedChar = FLastChangedChar = -1;
         FOldPosition = FCurrentPosition;
         FLinesCount = FStrings->Count();
@@ -551,7 +552,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
     }
     TSpecialParamRec params;
     // Whatever scans a whole line on every parse rules out resuming inside it.
-    const bool resumable = !specials && !LiveSpellActive() && !FNeedBrackets;
+    const bool resumable = !specials && !LiveSpellActive();
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
         if (!NeedParse && FStrings->GetParsed(i) && FStrings->GetPrevState(i) == state) {
             // Unchanged start: the line's end values stand, all three of them.
@@ -760,6 +761,8 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     FStrings->SetParseMarks(i, marksValid ? held : nullptr);
     if (urls)
         MarkUrls(i, resumeAt, regionEnd);
+    if (FNeedBrackets)
+        ScanBracketsAfterEdit(i, ed);
     return true;
 }
 

@@ -490,6 +490,9 @@ protected:
     void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
                         TSpecialParamRec &Params, bool Specials);
     void ScanBrackets(int Line);
+    // Brings the brackets of a line in step with an edit: those in the changed text are
+    // found again, those after it move with the text.
+    void ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit);
     void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
                          int &cacheLen, int &cacheP);
     bool RefusesEdit(int Line) const;

@@ -458,6 +458,50 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
     }
 }
 
+void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)
+{
+    if (!FCurlyBrackets)
+        return;
+    const int newEnd = Edit.OldEnd + Edit.Delta;
+    for (TEasyBracketsList *l : {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(),
+                                 FAngleBrackets.get()}) {
+        const auto &d = l->Data();
+        auto at = [&](QPoint p) {
+            return int(std::lower_bound(d.begin(), d.end(), p,
+                                        [](const TEasyBracketItem &a, QPoint k) {
+                                            return ComparePoints(a.Point, k) < 0;
+                                        }) -
+                       d.begin());
+        };
+        const int a = at(QPoint(Edit.Start, Line));
+        const int b = at(QPoint(Edit.OldEnd, Line));
+        if (b > a)
+            l->DeleteRange(a, b - a);
+        if (Edit.Delta != 0) {
+            // Moving every later bracket of the line by the same amount keeps the order.
+            const int e = at(QPoint(0, Line + 1));
+            for (int k = a; k < e; ++k)
+                (*l)[k].Point.rx() += Edit.Delta;
+        }
+    }
+    const QStringView s = FStrings->LineView(Line);
+    for (int i = std::max(Edit.Start, 0); i < std::min<int>(newEnd, int(s.size())); ++i) {
+        const QChar c = s[i];
+        if (!FSupportedBrackets.Contains(c))
+            continue;
+        const char16_t u = c.unicode();
+        const bool open = u == '(' || u == '<' || u == '[' || u == '{';
+        TEasyBracketsList *l = FAngleBrackets.get();
+        if (u == '{' || u == '}')
+            l = FCurlyBrackets.get();
+        else if (u == '(' || u == ')')
+            l = FRoundBrackets.get();
+        else if (u == '[' || u == ']')
+            l = FSquareBrackets.get();
+        l->Add(TEasyBracketItem{QPoint(i, Line), open});
+    }
+}
+
 bool TCustomEasyEditSource::BracketSkipped(int Line, int Index0) const
 {
     // The bracket's own code decides: one inside a comment does not count,

@@ -205,7 +205,7 @@ void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd,
     ABegin = AEnd = 0;
     if (APoint.x() < 0)
         return;
-    const QString s = FStrings->Get(APoint.y());
+    const QString s = FStrings->Borrow(APoint.y());
     const int len = int(s.size());
     if (len == 0)
         return;
@@ -244,13 +244,13 @@ void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd,
 
 QString TCustomEasyEditSource::GetTextAt(QPoint Pt, bool CheckWord) const
 {
-    const QString s = FStrings->Get(Pt.y());
+    const QString s = FStrings->Borrow(Pt.y());
     if (CheckWord && (Pt.x() < 0 || Pt.x() >= s.size() || IsDelimiter(s, Pt.x() + 1)))
         return QString();
     int b = 0, e = 0;
     GetWord(Pt, b, e, TEasyWordSelType::wsWord);
     if (b < e || (b == e && b > 0))
-        return s.mid(b - 1, e - b + 1);
+        return QStringView(s).mid(b - 1, e - b + 1).toString(); // a copy: s is borrowed
     return QString();
 }
 

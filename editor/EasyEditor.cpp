@@ -582,9 +582,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     }
     const bool active = IsActiveEdit();
     if ((st & csCountChanged) && FHideScrollBars) {
-        const int last = std::max(0, LineCount() - VisibleLineCount());
-        if (FWindowLine > last)
-            SetWindowLine(last);
+        // The setter applies the limit, counted in rows under word wrap.
+        SetWindowLine(FWindowLine);
     }
     if (edit || (st & csParagraphChanged) || (st & csVisibleChanged)) {
         FBlockStart = QPoint(-1, -1);

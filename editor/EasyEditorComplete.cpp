@@ -246,9 +246,9 @@ QString TCustomEasyEdit::WordForPopup() const
     }
     const TCustomEasyEditSource *s = EditSource();
     const QPoint caret = CurrentPosition();
-    if (caret.y() >= s->Strings().Count() || caret.x() > s->Strings()[caret.y()].size())
+    if (caret.y() >= s->Strings().Count() || caret.x() > s->Strings().Borrow(caret.y()).size())
         return {};
-    const QString line = s->Strings()[caret.y()];
+    const QString line = s->Strings().Borrow(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
     auto wordAt = [&line](int i) {
         if (i < 0 || i >= line.size() || !IsWordChar(line[i]))
@@ -258,7 +258,7 @@ QString TCustomEasyEdit::WordForPopup() const
             --b;
         while (e < line.size() && IsWordChar(line[e]))
             ++e;
-        return line.mid(b, e - b);
+        return QStringView(line).mid(b, e - b).toString(); // a copy: line is borrowed
     };
     word = wordAt(x - 1);
     if (word.isEmpty())
@@ -467,7 +467,7 @@ void TCustomEasyEdit::SelectWordForTemplate()
     const QPoint caret = CurrentPosition();
     if (caret.y() >= s->Strings().Count())
         return;
-    const QString line = s->Strings()[caret.y()];
+    const QString line = s->Strings().Borrow(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
     if (x < int(line.size()) && IsWordChar(line[x]))
         return; // inside a word

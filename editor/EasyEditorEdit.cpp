@@ -356,7 +356,7 @@ void TCustomEasyEdit::AutoCorrectLastWord()
     }
     if (e <= 0 || e != real)
         return;
-    const QString word = s->Strings().GetStr(p.y()).mid(b - 1, e - b + 1);
+    const QString word = s->Strings().LineView(p.y()).mid(b - 1, e - b + 1).toString();
     if (word.isEmpty())
         return;
     if (s->OnWordSpell && s->DoWordSpell(word))

@@ -39,7 +39,7 @@ void TCustomEasyEdit::FindBracket(std::uint8_t)
 {
     TCustomEasyEditSource *s = EditSource();
     const QPoint caret = CurrentPosition();
-    const QString line = s->Strings().GetStr(caret.y());
+    const QStringView line = s->Strings().LineView(caret.y());
     const int ci = GetRealChar(caret.y(), caret.x());
     if (ci < 0 || ci >= line.size())
         return;

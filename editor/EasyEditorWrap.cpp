@@ -158,18 +158,42 @@ bool TCustomEasyEdit::rewrapLineFrom(int line, int column)
         return false;
     if (Parser())
         EditSource()->ParseTo(line);
-    FInWordWrapUpdate = true;
-    FWrapList.ClearRows(start, end);
-    int rows = 0;
+    // When the edit is known exactly (in-place edits of this line only, and columns are
+    // characters), the rows meet the old ones again once a row starts past the changed
+    // text where an old row started: from there on the old rows stand, moved along.
+    int recLine = -1;
+    const TEasyLineEdit ed = EditSource()->Strings().EditRecord(recLine);
+    const bool canMeet = recLine == line && ed.Valid && !EditSource()->NeedTabs();
+    const int changedEnd = canMeet ? ed.OldEnd + ed.Delta : INT_MAX;
+    std::vector<std::pair<int, int>> fresh;
+    int meet = end; // the first old row that stands
+    int j = start + 1;
     int pos = startChar + 1;
     while (pos <= len) {
         const int from = pos;
+        if (canMeet && from - 1 > startChar && from - 1 >= changedEnd) {
+            while (j < end && FWrapList[j].StartChar + ed.Delta < from - 1)
+                ++j;
+            if (j < end && FWrapList[j].StartChar + ed.Delta == from - 1) {
+                meet = j;
+                break;
+            }
+        }
         FindWrapPos(line, text, pos);
         if (pos != INT_MAX && pos <= from)
             pos = from + 1 > len ? INT_MAX : from + 1;
-        AddWrapItem(line, from - 1, pos == INT_MAX ? INT_MAX : pos - 1);
-        ++rows;
+        fresh.emplace_back(from - 1, pos == INT_MAX ? INT_MAX : pos - 1);
     }
+    FInWordWrapUpdate = true;
+    for (int k = meet; k < end && ed.Delta != 0; ++k) {
+        const TEasyWrapRow &w = FWrapList[k];
+        FWrapList.SetRowRange(k, w.StartChar + ed.Delta,
+                              w.EndChar == INT_MAX ? INT_MAX : w.EndChar + ed.Delta);
+    }
+    FWrapList.ClearRows(start, meet);
+    for (const auto &[a, b] : fresh)
+        AddWrapItem(line, a, b);
+    const int rows = int(fresh.size()) + (end - meet);
     FInWordWrapUpdate = false;
     if (rows != oldRows)
         updateScrollBars();

@@ -339,6 +339,9 @@ void TEasyStrings::Changed()
 
 void TEasyStrings::Changing()
 {
+    // Whatever changes the text other than ReplaceText (which restores the record
+    // and adds itself) leaves the record unknown.
+    FEditRecordLine = -2;
     if (FUpdateCount == 0 && OnChanging)
         OnChanging(this);
 }
@@ -416,6 +419,17 @@ QString TEasyStrings::Get(int Index) const
     return s;
 }
 
+QString TEasyStrings::Borrow(int Index) const
+{
+    if (!Valid(Index))
+        return QString();
+    const LineRec &r = FLines[Index];
+    QString s = QString::fromRawData(reinterpret_cast<const QChar *>(r.Text), r.Len);
+    if (OnGet)
+        OnGet(const_cast<TEasyStrings *>(this), s, false);
+    return s;
+}
+
 QString TEasyStrings::GetStr(int Index) const
 {
     if (!Valid(Index))
@@ -449,6 +463,8 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
     const int insLen = int(Ins.size());
     if (DelLen == 0 && insLen == 0)
         return;
+    const int recordLine = FEditRecordLine;
+    const TEasyLineEdit record = FEditRecord;
     Changing();
     const int newLen = oldLen - DelLen + insLen;
     const int tail = oldLen - Pos - DelLen;
@@ -495,30 +511,37 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
             if (insLen)
                 e->Data.insert(Pos, QString(insLen, QChar(EasyNoCode)));
         }
-        if (e->ParseMarks) {
-            // Merge with the edits not yet parsed: OldEnd is kept in the
-            // coordinates of the text the checkpoints were made on.
-            TEasyLineEdit &pe = e->PendingEdit;
-            const int end = Pos + DelLen; // in the text before this edit
-            if (!pe.Valid) {
-                pe = TEasyLineEdit{true, Pos, end, insLen - DelLen};
-            } else {
-                int oldEnd;
-                const int prevNewEnd = pe.OldEnd + pe.Delta;
-                if (end >= prevNewEnd)
-                    oldEnd = end - pe.Delta;
-                else if (end <= pe.Start)
-                    oldEnd = end;
-                else
-                    oldEnd = pe.OldEnd;
-                pe.Start = std::min(pe.Start, Pos);
-                pe.OldEnd = std::max(pe.OldEnd, oldEnd);
-                pe.Delta += insLen - DelLen;
-            }
-        }
+        if (e->ParseMarks)
+            MergeLineEdit(e->PendingEdit, Pos, DelLen, insLen);
+    }
+    if (recordLine == -1 || recordLine == Index) {
+        FEditRecordLine = Index;
+        FEditRecord = record;
+        MergeLineEdit(FEditRecord, Pos, DelLen, insLen);
     }
     WidenRange(Index, Index);
     Changed();
+}
+
+void MergeLineEdit(TEasyLineEdit &E, int Pos, int DelLen, int InsLen)
+{
+    // OldEnd stays in the coordinates of the text before the first merged edit.
+    const int end = Pos + DelLen; // in the text before this edit
+    if (!E.Valid) {
+        E = TEasyLineEdit{true, Pos, end, InsLen - DelLen};
+        return;
+    }
+    int oldEnd;
+    const int prevNewEnd = E.OldEnd + E.Delta;
+    if (end >= prevNewEnd)
+        oldEnd = end - E.Delta;
+    else if (end <= E.Start)
+        oldEnd = end;
+    else
+        oldEnd = E.OldEnd;
+    E.Start = std::min(E.Start, Pos);
+    E.OldEnd = std::max(E.OldEnd, oldEnd);
+    E.Delta += InsLen - DelLen;
 }
 
 void TEasyStrings::SetParseMarks(int Index, std::shared_ptr<TEasyLineParseMarks> Marks)

@@ -164,6 +164,10 @@ public:
     QString operator[](int Index) const { return Get(Index); }
     // The raw text; empty out of range.
     QString GetStr(int Index) const;
+    // As Get, but lending the stored characters instead of copying them (a filter
+    // through OnGet that changes the text makes its own copy). For reading only, and
+    // only until the line changes: never keep it.
+    QString Borrow(int Index) const;
     // The raw text without a copy; valid until the line changes.
     QStringView LineView(int Index) const
     {
@@ -188,6 +192,19 @@ public:
     {
         const TEasyStringExtra *e = ExtraOrNull(Index);
         return e ? e->PendingEdit : TEasyLineEdit();
+    }
+    // The in-place edits (ReplaceText) since ResetEditRecord, merged, when they all
+    // touched one line and nothing else changed the text: Line is that line, -1 when
+    // nothing changed, -2 when the changes were anything else.
+    TEasyLineEdit EditRecord(int &Line) const
+    {
+        Line = FEditRecordLine;
+        return FEditRecord;
+    }
+    void ResetEditRecord()
+    {
+        FEditRecordLine = -1;
+        FEditRecord = TEasyLineEdit();
     }
     // Stores a line's checkpoints as made by a parse of its current text.
     void SetParseMarks(int Index, std::shared_ptr<TEasyLineParseMarks> Marks);
@@ -371,7 +388,13 @@ private:
     TEasyNavigateBackLinesList FNavigateBackLines;
     bool FVisibleChanged = false;
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbCRLF;
+    TEasyLineEdit FEditRecord;
+    int FEditRecordLine = -2;
 };
+
+// Merges an in-place edit (DelLen characters at Pos replaced by InsLen) into the edits
+// already recorded on a line's text.
+void MergeLineEdit(TEasyLineEdit &E, int Pos, int DelLen, int InsLen);
 
 // ---------------------------------------------------------------------------
 // Line search.

@@ -8,9 +8,13 @@
 #include "editor/EasyParserScripts.h"
 #include "testing/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using namespace editor;
 
@@ -47,18 +51,33 @@ struct TLineParse {
     int State = 0;
     int SaveState = 0;
     std::vector<int32_t> Stack;
+    std::vector<std::tuple<int, int, int, bool>> Brackets; // list, x, y, open
 };
 
 TLineParse ParsedLine(TCustomEasyEditSource &S, int Line)
 {
-    return TLineParse{S.Strings().GetStrData(Line), S.Strings().GetState(Line),
-                      S.Strings().GetSaveState(Line), S.Strings().GetSaveStateStack(Line)};
+    TLineParse r{S.Strings().GetStrData(Line),
+                 S.Strings().GetState(Line),
+                 S.Strings().GetSaveState(Line),
+                 S.Strings().GetSaveStateStack(Line),
+                 {}};
+    if (S.NeedBrackets()) {
+        int n = 0;
+        for (const TEasyBracketsList *l :
+             {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
+            for (const TEasyBracketItem &b : l->Data())
+                r.Brackets.emplace_back(n, b.Point.x(), b.Point.y(), b.Open);
+            ++n;
+        }
+    }
+    return r;
 }
 
 // A fresh source over the same text, parsed from scratch.
 TLineParse FreshParse(TEasyEditorParser &P, const TCustomEasyEditSource &S, int Line)
 {
     TEasyEditSource fresh;
+    fresh.SetNeedBrackets(S.NeedBrackets());
     fresh.SetParser(&P);
     QStringList lines = S.Strings().ToStringList();
     fresh.SetText(lines.join(QLatin1Char('\n')));
@@ -86,6 +105,7 @@ void ExpectSameAsFresh(TEasyEditorParser &P, TCustomEasyEditSource &S, int Line,
     EXPECT_EQ(got.State, want.State) << Where;
     EXPECT_EQ(got.SaveState, want.SaveState) << Where;
     EXPECT_EQ(got.Stack, want.Stack) << Where;
+    EXPECT_EQ(got.Brackets, want.Brackets) << Where;
 }
 
 // Pieces typed into the line: plain words, and the characters that open or
@@ -110,6 +130,7 @@ TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
     const QString longLine = LongLineFrom(Fixture(fixture), 30000);
 
     TEasyEditSource s;
+    s.SetNeedBrackets(true);
     s.SetParser(&p);
     s.SetText(QStringLiteral("first line\n") + longLine + QStringLiteral("\nlast line"));
     s.ParseTo(2);
@@ -168,6 +189,7 @@ TEST(LongLineParse, EditsStoredBeforeOneParseAreMerged)
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         TEasyEditSource s;
+        s.SetNeedBrackets(true);
         s.SetParser(&p);
         s.SetText(longLine);
         s.ParseTo(0);
@@ -318,6 +340,74 @@ TEST(LongLineWrap, RowsAfterEditsAreThoseOfAFullRewrap)
         e.SetWordWrap(true);
         ASSERT_EQ(got, rows(e)) << "step " << step << " at " << x;
     }
+}
+
+TEST(LongLineWrap, HiddenScrollBarsStopTheViewWhenTheLastRowIsAtTheBottom)
+{
+    // Lines of a few hundred characters: far more rows than lines.
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("word ").repeated(60);
+    struct TCase {
+        bool Hide, Wrap;
+    };
+    for (const TCase c :
+         {TCase{false, false}, TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        TEasyEdit e;
+        e.resize(300, 200);
+        e.SetText(lines.join(QLatin1Char('\n')));
+        e.SetHideScrollBars(c.Hide);
+        e.SetWordWrap(c.Wrap);
+        e.show();
+        const int rows = c.Wrap ? e.DisplayRowCount() : e.LineCount();
+        ASSERT_GT(rows, e.VisibleLineCount()) << c.Hide << c.Wrap;
+        e.SetWindowLine(1000000);
+        const int want = c.Hide ? rows - e.VisibleLineCount() : rows - 1;
+        EXPECT_EQ(e.WindowLine(), want) << "hide " << c.Hide << " wrap " << c.Wrap;
+    }
+}
+
+TEST(LongLineWrap, AScrollBarThatComesOrGoesRewrapsToTheNewWidth)
+{
+    TEasyEdit e;
+    e.resize(300, 400);
+    e.SetHideScrollBars(true);
+    e.SetScrollBars(TScrollStyle::ssVertical);
+    // No delimiters: rows break at exactly the fitting length, so any width shows.
+    // Ten lines below it, so that the line numbers keep their width throughout.
+    e.SetText(QStringLiteral("abcdefghij").repeated(12) + QStringLiteral("\nend").repeated(10));
+    e.SetWordWrap(true);
+    e.show();
+    QCoreApplication::processEvents();
+    auto rows = [&] {
+        std::vector<std::pair<int, int>> r;
+        for (int i = 0; i < e.WrapList().Count(); ++i)
+            r.emplace_back(e.WrapList()[i].StartChar, e.WrapList()[i].EndChar);
+        return r;
+    };
+    auto freshRows = [&] {
+        e.SetWordWrap(false);
+        e.SetWordWrap(true);
+        return rows();
+    };
+    const int wideBefore = e.viewport()->width();
+    // Lines come and go below the long first line, which no edit touches: only the
+    // bar's coming and going can rewrap it.
+    TCustomEasyEditSource *s = e.EditSource();
+    for (const bool many : {true, false}) {
+        s->JumpTo(0, 1);
+        for (int i = 0; i < 40; ++i) {
+            if (many)
+                s->BreakString();
+            else
+                s->JoinStrings();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.verticalScrollBar()->isVisible(), many);
+        const auto got = rows();
+        EXPECT_EQ(got, freshRows()) << "scroll bar " << (many ? "shown" : "hidden");
+    }
+    EXPECT_EQ(e.viewport()->width(), wideBefore);
 }
 
 TEST(LongLineText, InPlaceEditsKeepTextAndCodesInStep)
