@@ -5,6 +5,7 @@
 // highlighted style sheet. Targets: median < 2 ms, p99 < 8 ms per key.
 // BM_TypeAtEndOfMinifiedLine: 1,000 characters at the end of a 5 MB single-line file with
 // word wrap on. Target: p99 < 16 ms per key.
+// BM_TypeInMiddleOfMinifiedLine: the same in the middle of that line (no target of its own).
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -89,7 +90,7 @@ void showExposed(TEasyEdit &edit)
 
 // Types up to 1,000 keys; a budget (seconds) ends a run whose keys are too slow to finish,
 // and the counters say how many keys were measured.
-void typeAndMeasure(benchmark::State &state, TEasyEdit &edit, double budget = 120)
+void typeAndMeasure(benchmark::State &state, TEasyEdit &edit, double budget = 1e9)
 {
     const QPoint start = edit.CurrentPosition();
     const int before = int(edit.Lines()->GetStr(start.y()).size());

@@ -603,7 +603,7 @@ void TCustomEasyEdit::OpenUrlAt(QPoint textPoint)
         --b;
     while (e < s.size() && PaintTokenStyle(line, e) == style)
         ++e;
-    UrlJump(s.mid(b, e - b));
+    UrlJump(QStringView(s).mid(b, e - b).toString()); // a copy: s is lent
 }
 
 void TCustomEasyEdit::UrlJump(const QString &link)

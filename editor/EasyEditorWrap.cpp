@@ -224,8 +224,11 @@ void TCustomEasyEdit::GetWrapLines(QStringList &rows)
         RebuildWrap(FWrapLine + 1, INT_MAX, false);
     for (int r = 0; r < FWrapList.Count(); ++r) {
         const TEasyWrapRow &row = FWrapList[r];
+        // The rows outlive the line's text: each is a copy, never the lent text itself.
         const QString t = PaintLineText(row.Line);
-        rows << t.mid(row.StartChar, row.EndChar == INT_MAX ? -1 : row.EndChar - row.StartChar);
+        rows << QStringView(t)
+                    .mid(row.StartChar, row.EndChar == INT_MAX ? -1 : row.EndChar - row.StartChar)
+                    .toString();
     }
 }
 
