@@ -1,6 +1,7 @@
 // The corvane executable: wires the subsystems together and runs start-up.
 // Until the application shell exists it shows each named file in an editor view,
 // highlighted by its language's rule script.
+#include "app/BlockFolds.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStyles.h"
@@ -30,7 +31,7 @@ QString parserNameFor(const QString &fileName)
         {"php", "PHPParser"},     {"scss", "SassParser"},
         {"sass", "SassParser"},   {"less", "LessParser"},
         {"md", "MarkdownParser"}, {"markdown", "MarkdownParser"},
-        {"xml", "XMLParser"},     {"svg", "SVGParser"},
+        {"xml", "XMLParser"},     {"svg", "XMLParser"},
         {"txt", "TxtParser"},
     };
     auto it = byExt.find(ext);
@@ -83,6 +84,7 @@ int main(int argc, char **argv)
         view->SetCollapseOptions(co);
         view->SetParser(parserFor(parserNameFor(name)));
         view->SetText(text);
+        BuildBlockFolds(*view);
         tabs->addTab(view, QFileInfo(name).fileName());
     }
     window.resize(1000, 700);

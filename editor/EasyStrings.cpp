@@ -348,10 +348,24 @@ void TEasyStrings::Changing()
 
 void TEasyStrings::SetUpdateState(bool Updating)
 {
-    if (Updating)
+    if (Updating) {
         ResetChangedRange();
-    else
+        FVisibleChanged = false;
+        return;
+    }
+    // An update that changed nothing says nothing: the edit source takes an unexplained
+    // announcement for a newly assigned text and would reset the caret and the undo.
+    if (FFirstChangedLine >= 0 || FVisibleChanged)
         Changed();
+    VisibleChangeDone();
+}
+
+void TEasyStrings::VisibleChangeDone()
+{
+    // Within an update the flag lasts until the update's one announcement, which has
+    // to tell a change of shown lines from a change of text.
+    if (FUpdateCount == 0)
+        FVisibleChanged = false;
 }
 
 void TEasyStrings::BeginUpdate()
@@ -957,7 +971,7 @@ void TEasyStrings::SetVisible(int Index, bool Value)
         SetLineVisible(Index, Value);
         WidenRange(Index, INT_MAX);
         Changed();
-        FVisibleChanged = false;
+        VisibleChangeDone();
     }
 }
 
@@ -973,6 +987,8 @@ void TEasyStrings::SetLineVisible(int Index, bool Value)
 {
     EASY_CHECK_INDEX(Valid(Index));
     LineRec &r = FLines[Index];
+    if (FUpdateCount > 0 && bool(r.Flags & FlagHidden) == Value)
+        FVisibleChanged = true;
     if (Value)
         r.Flags &= uint8_t(~FlagHidden);
     else
@@ -1008,7 +1024,7 @@ void TEasyStrings::SetExpanded(int Index, bool Value)
         ApplyFold(Index);
     WidenRange(Index, INT_MAX);
     Changed();
-    FVisibleChanged = false;
+    VisibleChangeDone();
 }
 
 void TEasyStrings::SetCollapsed(int Index, bool Value)
@@ -1025,7 +1041,7 @@ void TEasyStrings::SetCollapsed(int Index, bool Value)
         ApplyFold(Index);
     WidenRange(Index, INT_MAX);
     Changed();
-    FVisibleChanged = false;
+    VisibleChangeDone();
 }
 
 void TEasyStrings::ApplyFold(int S)

@@ -326,6 +326,7 @@ protected:
     virtual void Changed();
     virtual void Changing();
     virtual void SetUpdateState(bool Updating);
+    void VisibleChangeDone();
     void WidenRange(int First, int Last);
 
 private:

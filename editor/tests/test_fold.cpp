@@ -150,3 +150,27 @@ TEST(EditorFold, GutterClickOnlyTogglesFoldButtonsWhileFoldingIsOn)
     EXPECT_EQ(events, 3);
     EXPECT_EQ(f.e.RealLineToVisibleLine(3), 3) << "no mapping without folding";
 }
+
+// Folding changes which lines are shown, never the text: the caret, the undo history and
+// the modified flag stay, also when a rebuild finds nothing to change.
+TEST(EditorFold, FoldingLeavesCaretUndoAndModifiedAlone)
+{
+    FoldFixture f(8);
+    f.p.toks = {{"{", 1, 1}, {"}", 1, 6}};
+    f.e.SetCurrentPosition(QPoint(0, 7));
+    f.e.EditSource()->InsertString(QStringLiteral("x"));
+    ASSERT_TRUE(f.e.CanUndo());
+    ASSERT_TRUE(f.e.Modified());
+    const QPoint caret = f.e.CurrentPosition();
+
+    f.e.UnCollapseCode(); // nothing to open yet
+    f.collapse();
+    EXPECT_EQ(f.shown(), "01.....7");
+    f.e.ToggleFold(1);
+    f.e.UnCollapseCode();
+    EXPECT_EQ(f.shown(), "01234567");
+    EXPECT_EQ(f.e.CurrentPosition(), caret);
+    EXPECT_TRUE(f.e.CanUndo());
+    EXPECT_TRUE(f.e.Modified());
+    EXPECT_EQ(f.l().GetStr(7), "x7");
+}
