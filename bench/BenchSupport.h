@@ -1,6 +1,12 @@
 #pragma once
 
+#include "editor/EasyParser.h"
+#include "editor/EasyParserScripts.h"
+
 #include <QByteArray>
+
+#include <map>
+#include <memory>
 
 namespace bench_support {
 
@@ -21,6 +27,21 @@ inline QByteArray CssLine(int i)
         return QByteArray("}/* ") + QByteArray::number(i) +
                " end of rule, keep this comment here */\n";
     }
+}
+
+// One highlighter per shipped rule script ("CSSParser", "HTMLParser" ...), loaded once
+// from the source tree's data folder and shared by the benchmarks of a program.
+inline editor::TEasyEditorParser &ShippedParser(const char *name)
+{
+    static std::map<QString, std::unique_ptr<editor::TEasyEditorParser>> parsers;
+    auto &p = parsers[QString::fromLatin1(name)];
+    if (!p) {
+        p = std::make_unique<editor::TEasyEditorParser>();
+        p->setObjectName(QString::fromLatin1(name));
+        editor::SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
+        editor::InitParserScript(*p);
+    }
+    return *p;
 }
 
 } // namespace bench_support

@@ -53,15 +53,7 @@ QString BigFile()
 
 TEasyEditorParser &CssParser()
 {
-    static TEasyEditorParser p;
-    static bool loaded = false;
-    if (!loaded) {
-        SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-        p.setObjectName(QStringLiteral("CSSParser"));
-        InitParserScript(p);
-        loaded = true;
-    }
-    return p;
+    return bench_support::ShippedParser("CSSParser");
 }
 
 long StatusKb(const char *key)

@@ -1,5 +1,6 @@
 // One full screen of highlighted CSS (60 rows x 200 columns) painted into an image by
 // the text painter, with the shipped CSS rule script. Target: median under 4 ms.
+#include "bench/BenchSupport.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyPainter.h"
 #include "editor/EasyParser.h"
@@ -160,12 +161,8 @@ BENCHMARK(BM_PaintCssScreen)
 // gutter and line numbers included.
 void BM_EditorRenderCss(benchmark::State &state)
 {
-    TEasyEditorParser css;
-    css.setObjectName(QStringLiteral("CSSParser"));
-    SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-    InitParserScript(css);
     TEasyEdit edit;
-    edit.SetParser(&css);
+    edit.SetParser(&bench_support::ShippedParser("CSSParser"));
     edit.SetText(cssLines().join(QLatin1Char('\n')));
     const int lh = edit.Painter().GetDefaultLineHeight(), cw = edit.Painter().GetDefaultCharWidth();
     edit.resize(edit.TextRect().x() + kCols * cw + 4, kRows * lh + 4);

@@ -4,9 +4,8 @@
 // under 8 ms. A second run scrolls three rows at a time (a wheel notch) through the
 // window's own paint events, where the content is moved and only the uncovered rows and
 // the minimap are painted.
+#include "bench/BenchSupport.h"
 #include "editor/EasyEditor.h"
-#include "editor/EasyParser.h"
-#include "editor/EasyParserScripts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -40,20 +39,22 @@ QString bigCss()
     return text;
 }
 
-void BM_ScrollPagesWithMinimap(benchmark::State &state)
+// The big style sheet in a shown editor with the minimap on.
+void showMinimapEditor(TEasyEdit &edit)
 {
-    static TEasyEditorParser css;
-    css.setObjectName(QStringLiteral("CSSParser"));
-    SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-    InitParserScript(css);
-    TEasyEdit edit;
-    edit.SetParser(&css);
+    edit.SetParser(&bench_support::ShippedParser("CSSParser"));
     edit.SetText(bigCss());
     auto o2 = edit.Options2();
     o2 += TEasyEditorOption2::eoMinimap;
     edit.SetOptions2(o2);
     edit.resize(1200, 800);
     edit.show();
+}
+
+void BM_ScrollPagesWithMinimap(benchmark::State &state)
+{
+    TEasyEdit edit;
+    showMinimapEditor(edit);
     edit.Render();
     const int page = std::max(1, edit.VisibleLineCount());
     std::vector<double> frames;
@@ -76,18 +77,8 @@ BENCHMARK(BM_ScrollPagesWithMinimap)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_ScrollRowsThroughPaintEvents(benchmark::State &state)
 {
-    static TEasyEditorParser css;
-    css.setObjectName(QStringLiteral("CSSParser"));
-    SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-    InitParserScript(css);
     TEasyEdit edit;
-    edit.SetParser(&css);
-    edit.SetText(bigCss());
-    auto o2 = edit.Options2();
-    o2 += TEasyEditorOption2::eoMinimap;
-    edit.SetOptions2(o2);
-    edit.resize(1200, 800);
-    edit.show();
+    showMinimapEditor(edit);
     QApplication::processEvents();
     std::vector<double> frames;
     int line = 0;

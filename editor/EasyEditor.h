@@ -677,7 +677,6 @@ private:
     // The page whose rows include row (laid out on demand).
     const TEasyPage &pageOfRow(int row) const;
     void ensureVisibleInPages(QPoint pt);
-    bool pageMoveInLayout(bool up);
     // After an edit pages are laid out again from the one that holds the first changed line.
     void pagesFollowEdit(int firstChangedLine);
     void paintPageBreaks(QPainter &p);

@@ -25,12 +25,6 @@ struct TemplateFlag {
     ~TemplateFlag() { S->TemplateInsFlag = false; }
 };
 
-// A character that ends the parameter being completed.
-bool IsCodeParamChar(QChar c)
-{
-    return c.isSpace() || QStringLiteral(";:,(){}[]<>=\"'").contains(c);
-}
-
 // Plain text inside mini-RTF: backslashes and braces are escaped.
 QString EscapeMiniRtf(const QString &text)
 {

@@ -1,8 +1,8 @@
 // Caret navigation by command code, the kept column of vertical moves, page moves, and
 // the scrolling that keeps a point in view.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 
 #include <QScrollBar>
 
@@ -425,14 +425,14 @@ void TCustomEasyEdit::navNextWord()
 
 bool TCustomEasyEdit::PageMove(bool up)
 {
-    if (PageLayoutShown())
-        return pageMoveInLayout(up); // EasyEditorPages.cpp
+    // In page layout rows have pixel positions on the laid-out pages (EasyEditorPages.cpp).
+    const bool pages = PageLayoutShown();
     TCustomEasyEditSource *s = EditSource();
     const int lh = std::max(1, rowHeight());
     const int cw = std::max(1, charWidth());
     auto caretPixel = [&]() {
         const QPoint c = CurrentPosition();
-        if (FWordWrap)
+        if (FWordWrap || pages)
             return TextToPixelPoint(c);
         return QPoint(TextRect().x() + (c.x() - FWindowChar) * cw,
                       (PaintRealToVisibleLine(c.y()) - PaintRealToVisibleLine(FWindowLine)) * lh);
@@ -444,9 +444,18 @@ bool TCustomEasyEdit::PageMove(bool up)
     }
     if (!FStorePageFlag)
         FStorePosition = px;
-    const int step = std::max(1, RowsShown() - 1);
     const int top = TopRow();
-    const int newTop = up ? top - step : top + step;
+    int newTop;
+    if (pages) {
+        // One window less one row, in pixels of the laid-out pages.
+        const int step = std::max(lh, viewport()->height() - lh);
+        const int topY = pageRowDocY(top);
+        const int newY = up ? topY - step : topY + step;
+        newTop = newY < 0 ? -1 : pageRowAtDocY(newY);
+    } else {
+        const int step = std::max(1, RowsShown() - 1);
+        newTop = up ? top - step : top + step;
+    }
     const int lastRow = std::max(0, DisplayRowCount() - 1);
     const int oldLine = FWindowLine, oldChar = FWindowChar;
     {
@@ -455,7 +464,12 @@ bool TCustomEasyEdit::PageMove(bool up)
         SetTopRow(std::clamp(newTop, 0, lastRow));
         FDisableUpdate = false;
         const QPoint caret = CurrentPosition();
-        if (newTop < 0 && FWordWrap) {
+        if (newTop < 0 && FWordWrap && pages) {
+            // The column under the remembered spot, on the document's first row.
+            const QPoint first = pageTextToPixel(QPoint(0, 0));
+            const QPoint to = pagePixelToText(QPoint(FStorePosition.x(), first.y()));
+            s->JumpTo(to.x(), 0);
+        } else if (newTop < 0 && FWordWrap) {
             const QPoint to = PointOfRow(0, rowPixelToChar(FStorePosition.x(), 0));
             s->JumpTo(std::min(to.x(), lineEndOfRow(0)), 0);
         } else if (newTop < 0) {
@@ -463,6 +477,9 @@ bool TCustomEasyEdit::PageMove(bool up)
         } else if (!up && newTop >= lastRow) {
             const int last = std::max(0, s->Strings().Count() - 1);
             s->JumpTo(caret.x(), last);
+        } else if (pages) {
+            const QPoint to = pagePixelToText(FStorePosition);
+            s->JumpTo(to.x(), to.y());
         } else if (FWordWrap) {
             const int row = std::min(TopRow() + FStorePosition.y() / lh, lastRow);
             const QPoint to = PointOfRow(row, rowPixelToChar(FStorePosition.x(), 0));

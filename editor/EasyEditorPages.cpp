@@ -212,51 +212,6 @@ void TCustomEasyEdit::ensureVisibleInPages(QPoint pt)
         SetWindowChar(FWindowChar + (px.x() - area.right() + 2 + cw - 1) / cw);
 }
 
-bool TCustomEasyEdit::pageMoveInLayout(bool up)
-{
-    TCustomEasyEditSource *s = EditSource();
-    const int lh = std::max(1, rowHeight());
-    QPoint px = TextToPixelPoint(CurrentPosition());
-    if (px.y() < 0 || px.y() >= viewport()->height()) {
-        EnsureCaretVisible();
-        px = TextToPixelPoint(CurrentPosition());
-    }
-    if (!FStorePageFlag)
-        FStorePosition = px;
-    // One window less one row, in pixels of the laid-out pages.
-    const int step = std::max(lh, viewport()->height() - lh);
-    const int topY = pageRowDocY(TopRow());
-    const int newY = up ? topY - step : topY + step;
-    const int lastRow = std::max(0, DisplayRowCount() - 1);
-    const int newTop = newY < 0 ? -1 : pageRowAtDocY(newY);
-    const int oldLine = FWindowLine, oldChar = FWindowChar;
-    {
-        SourceUpdate u(s, oprNavigate);
-        FDisableUpdate = true;
-        SetTopRow(std::clamp(newTop, 0, lastRow));
-        FDisableUpdate = false;
-        const QPoint caret = CurrentPosition();
-        if (newTop < 0 && FWordWrap) {
-            // The column under the remembered spot, on the document's first row.
-            const QPoint first = pageTextToPixel(QPoint(0, 0));
-            const QPoint to = pagePixelToText(QPoint(FStorePosition.x(), first.y()));
-            s->JumpTo(to.x(), 0);
-        } else if (newTop < 0) {
-            s->JumpTo(caret.x(), 0);
-        } else if (!up && newTop >= lastRow) {
-            s->JumpTo(caret.x(), std::max(0, s->Strings().Count() - 1));
-        } else {
-            const QPoint to = pagePixelToText(FStorePosition);
-            s->JumpTo(to.x(), to.y());
-        }
-    }
-    EnsureCaretVisible();
-    if (FWindowLine != oldLine || FWindowChar != oldChar)
-        viewport()->update();
-    FStorePageFlag = newTop >= 0;
-    return FStorePageFlag;
-}
-
 void TCustomEasyEdit::invalidateLinesInPages(int fromLine, int toLine)
 {
     const int vh = viewport()->height();

@@ -190,7 +190,8 @@ TEST(EditorMarks, MissingWordForUnmatchedTags)
         v.e.SetCurrentPosition(r.caret); // the unmatched list stays as computed
         const QString word = v.e.GetMissingWordForInvalide(r.wType);
         EXPECT_EQ(!word.isEmpty(), r.found) << r.wType << " -> " << word.toStdString();
-        if (r.found)
+        if (r.found) {
             EXPECT_TRUE(word.contains(QLatin1String(r.contains))) << word.toStdString();
+        }
     }
 }
