@@ -446,10 +446,13 @@ int TCustomEasyEdit::GutterImageAt(int line, int rowStartChar, int x) const
     if (line < 0 || line >= LineCount())
         return -1;
     int hit = -1;
+    // Under word wrap the row's end decides which bookmarks it shows.
+    const int rowEnd =
+        FWordWrap ? lineEndOfRow(RowOfPoint(QPoint(rowStartChar, line), false)) : MaxInt;
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter p(&scratch);
     const_cast<TCustomEasyEdit *>(this)->paintGutterRow(p, line, rowStartChar, rowStartChar == 0,
-                                                        MaxInt, 0, FGutter->Indent(),
+                                                        rowEnd, 0, FGutter->Indent(),
                                                         foldButtonLeft(), true, x, &hit);
     return hit;
 }
