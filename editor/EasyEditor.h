@@ -13,9 +13,9 @@
 #include "editor/EasyMinimap.h"
 #include "editor/EasyPages.h"
 #include "editor/EasyPainter.h"
+#include "editor/EasyRuler.h"
 #include "editor/EasySettings.h"
 #include "editor/EasyTemplates.h"
-#include "editor/EasyRuler.h"
 #include "editor/EasyWrap.h"
 
 #include <QAbstractScrollArea>
@@ -1056,7 +1056,6 @@ private:
     int wrapColumns();
     // The last column the caret may take on a row: a broken row's end, else no limit.
     int lineEndOfRow(int row) const;
-    void paintWrappedRows(QPainter &p, const QRect &area, const QRect &text);
     void moveCaretByRows(int deltaY);
     void navRowStart();
     void navRowEnd(bool raw);
