@@ -55,7 +55,7 @@ void BM_ScrollPagesWithMinimap(benchmark::State &state)
     edit.resize(1200, 800);
     edit.show();
     edit.Render();
-    const int page = std::max(1, edit.VisibleLineCount());
+    const int page = std::max(1, edit.RowsShown());
     std::vector<double> frames;
     int line = 0;
     for (auto _ : state) {

@@ -178,6 +178,8 @@ public:
     int WindowChar() const { return FWindowChar; }
     void SetWindowChar(int value);
     int LineCount() const;
+    // Display rows of the document, with the end-of-file mark's row when it is painted;
+    // RowsShown is how many the window holds.
     int VisibleLineCount() const;
     void EnsureCaretVisible();
     // The area right of the gutter and line numbers where text is drawn.
@@ -539,7 +541,7 @@ public:
     int MinimapClientWidth() const override { return viewport()->width(); }
     int MinimapDefaultCharWidth() const override { return charWidth(); }
     int MinimapMaxVisibleLine() const override { return MaxVisibleLine(); }
-    int MinimapRowsShown() const override { return VisibleLineCount(); }
+    int MinimapRowsShown() const override { return RowsShown(); }
     int MinimapWindowLine() const override;
     void MinimapSetWindowLine(int row) override;
     bool MinimapHorzScrollShown() const override;

@@ -157,7 +157,7 @@ bool TCustomEasyEdit::PointOnMinimapPage(QPoint p) const
     if (!PointOnMinimap(p))
         return false;
     const int rel = PaintRealToVisibleLine(FWindowLine) - FMiniMap->TopLine();
-    return p.y() >= 2 * rel && p.y() < 2 * (rel + VisibleLineCount() + 1);
+    return p.y() >= 2 * rel && p.y() < 2 * (rel + RowsShown() + 1);
 }
 
 int TCustomEasyEdit::GutterItemAt(QPoint textPoint, int x) const
@@ -337,7 +337,7 @@ void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
         } else {
             setFocus(Qt::MouseFocusReason);
             const int row = FMiniMap->TopLine() + y / 2;
-            MinimapSetWindowLine(std::max(0, row - VisibleLineCount() / 2));
+            MinimapSetWindowLine(std::max(0, row - RowsShown() / 2));
         }
         viewport()->update();
         return;

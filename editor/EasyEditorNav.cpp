@@ -1,8 +1,8 @@
 // Caret navigation by command code, the kept column of vertical moves, page moves, and
 // the scrolling that keeps a point in view.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 
 #include <QScrollBar>
 
@@ -63,7 +63,7 @@ int TCustomEasyEdit::DisplayRowCount() const
 
 int TCustomEasyEdit::RowsShown() const
 {
-    return VisibleLineCount();
+    return std::max(0, viewport()->height() / std::max(1, rowHeight()));
 }
 
 int TCustomEasyEdit::ColumnsShown() const
@@ -550,7 +550,7 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
     if (FInScrollUpdate)
         return;
     const int top = TopRow();
-    const int maxTop = std::max(0, DisplayRowCount() - 1);
+    const int maxTop = MaxVisibleLine();
     const int rows = std::max(1, RowsShown());
     int v = top;
     switch (code) {

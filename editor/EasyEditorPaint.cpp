@@ -26,7 +26,7 @@ void TCustomEasyEdit::EndUpdate()
 
 int TCustomEasyEdit::MaxVisibleLine() const
 {
-    return std::max(0, DisplayRowCount() - 1);
+    return std::max(0, VisibleLineCount() - 1);
 }
 
 QString TCustomEasyEdit::GetFormattingMark(int line, TEasyFormattingMark mark) const
@@ -610,7 +610,7 @@ int TCustomEasyEdit::MinimapFirstRow() const
     // The minimap scrolls in proportion with the window, and not at all while the whole
     // document fits into it.
     const int T = DisplayRowCount();
-    const int P = std::max(1, VisibleLineCount());
+    const int P = std::max(1, RowsShown());
     const int H = viewport()->height() / 2;
     const int wl = TopRow();
     if (T == P || T < H || T - P <= 0 || wl < 0)
@@ -725,7 +725,7 @@ void TCustomEasyEdit::paintMinimap(QPainter &p)
                                false);
     mm.SetPageLightness(L);
     const int pad = mm.PaddingWidth();
-    const int P = std::max(1, VisibleLineCount());
+    const int P = std::max(1, RowsShown());
     const int pageY = 2 * (TopRow() - top);
     QImage &page = mm.GetPageBitmap(w + pad, 2 * P + 2);
     const QColor base = toQColor(bg);

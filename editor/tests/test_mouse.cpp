@@ -247,7 +247,7 @@ TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
     // Line 80 lies at y 160: it comes to the middle of the window.
     send(QEvent::MouseButtonPress, QPoint(x, 160));
     send(QEvent::MouseButtonRelease, QPoint(x, 160));
-    EXPECT_EQ(e.WindowLine(), std::max(0, 80 - e.VisibleLineCount() / 2));
+    EXPECT_EQ(e.WindowLine(), std::max(0, 80 - e.RowsShown() / 2));
     e.Render();
     const int top = 2 * (e.WindowLine() - e.MiniMap().TopLine()) + 2;
     ASSERT_TRUE(e.PointOnMinimapPage(QPoint(x, top)));
