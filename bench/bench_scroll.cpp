@@ -56,7 +56,7 @@ void BM_ScrollPagesWithMinimap(benchmark::State &state)
     TEasyEdit edit;
     showMinimapEditor(edit);
     edit.Render();
-    const int page = std::max(1, edit.VisibleLineCount());
+    const int page = std::max(1, edit.RowsShown());
     std::vector<double> frames;
     int line = 0;
     for (auto _ : state) {

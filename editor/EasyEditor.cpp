@@ -639,7 +639,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     }
     if (Parser() || SourceApi::LiveSpellActive(s)) {
         const int first = FWindowLine;
-        SourceApi::ParseTo(s, first + std::max(VisibleLineCount(), 1) + 100);
+        SourceApi::ParseTo(s, first + std::max(RowsShown(), 1) + 100);
     }
     FLastCaret = CurrentPosition();
     if ((st & csPositionChanged) || edit)
@@ -1072,7 +1072,10 @@ int TCustomEasyEdit::LineCount() const
 
 int TCustomEasyEdit::VisibleLineCount() const
 {
-    return std::max(0, viewport()->height() / std::max(1, rowHeight()));
+    // The end-of-file mark is painted on a row of its own below the last line.
+    const bool eofRow = FOptions.has(TEasyEditorOption::eoPaintFormattingMarks) &&
+                        !GetFormattingMark(LineCount(), TEasyFormattingMark::fmEof).isEmpty();
+    return DisplayRowCount() + (eofRow ? 1 : 0);
 }
 
 void TCustomEasyEdit::recomputeLineNumberWidth(bool force)
@@ -1155,7 +1158,7 @@ void TCustomEasyEdit::SetWindowLine(int value)
     FInScrollUpdate = false;
     if (Parser())
         SourceApi::ParseTo(EditSource(),
-                           (FWordWrap ? PointOfRow(value).y() : value) + VisibleLineCount() + 100);
+                           (FWordWrap ? PointOfRow(value).y() : value) + RowsShown() + 100);
     ScrollWindowContent(oldLine, FWindowChar);
     UpdateRulers();
     if (OnScroll)
@@ -1192,7 +1195,7 @@ void TCustomEasyEdit::updateScrollBars()
     FInScrollUpdate = true;
     QScrollBar *v = verticalScrollBar();
     const int rows = std::max(1, RowsShown());
-    const int maxRow = std::max(0, DisplayRowCount() - 1);
+    const int maxRow = MaxVisibleLine();
     v->setPageStep(rows);
     v->setRange(0, std::max(0, maxRow - rows + 1));
     v->setValue(TopRow());

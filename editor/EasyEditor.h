@@ -13,9 +13,9 @@
 #include "editor/EasyMinimap.h"
 #include "editor/EasyPages.h"
 #include "editor/EasyPainter.h"
+#include "editor/EasyRuler.h"
 #include "editor/EasySettings.h"
 #include "editor/EasyTemplates.h"
-#include "editor/EasyRuler.h"
 #include "editor/EasyWrap.h"
 
 #include <QAbstractScrollArea>
@@ -178,6 +178,8 @@ public:
     int WindowChar() const { return FWindowChar; }
     void SetWindowChar(int value);
     int LineCount() const;
+    // Display rows of the document, with the end-of-file mark's row when it is painted;
+    // RowsShown is how many the window holds.
     int VisibleLineCount() const;
     void EnsureCaretVisible();
     // The area right of the gutter and line numbers where text is drawn.
@@ -539,7 +541,7 @@ public:
     int MinimapClientWidth() const override { return viewport()->width(); }
     int MinimapDefaultCharWidth() const override { return charWidth(); }
     int MinimapMaxVisibleLine() const override { return MaxVisibleLine(); }
-    int MinimapRowsShown() const override { return VisibleLineCount(); }
+    int MinimapRowsShown() const override { return RowsShown(); }
     int MinimapWindowLine() const override;
     void MinimapSetWindowLine(int row) override;
     bool MinimapHorzScrollShown() const override;
@@ -1055,7 +1057,6 @@ private:
     int wrapColumns();
     // The last column the caret may take on a row: a broken row's end, else no limit.
     int lineEndOfRow(int row) const;
-    void paintWrappedRows(QPainter &p, const QRect &area, const QRect &text);
     void moveCaretByRows(int deltaY);
     void navRowStart();
     void navRowEnd(bool raw);

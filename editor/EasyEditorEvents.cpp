@@ -301,7 +301,7 @@ void TCustomEasyEdit::MouseWheel(int delta, Qt::KeyboardModifiers modifiers)
     }
     int step = QApplication::wheelScrollLines();
     if (step < 0)
-        step = std::max(1, VisibleLineCount());
+        step = std::max(1, RowsShown());
     step = std::max(1, step);
     int value;
     if (FPageType == TEasyPageType::ptPageLayout) {
@@ -525,8 +525,9 @@ int TCustomEasyEdit::MaxWindowLine() const
     const int last = std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1);
     if (!FHideScrollBars || FPageType == TEasyPageType::ptPageLayout)
         return last;
-    const int topRow = std::max(0, DisplayRowCount() - std::max(1, RowsShown()));
-    return FWordWrap ? topRow : std::min(last, PaintVisibleToRealLine(topRow));
+    // The last row, or the end-of-file mark's row below it, stays at the bottom.
+    const int topRow = std::max(0, VisibleLineCount() - std::max(1, RowsShown()));
+    return std::min(last, FWordWrap ? topRow : PaintVisibleToRealLine(topRow));
 }
 
 int TCustomEasyEdit::MaxWindowChar()

@@ -377,7 +377,7 @@ bool TCustomEasyEdit::HighlightFindWords(const QString &strToHighlight, bool cas
     // Only the rows shown are searched now; the painter asks for the others as they
     // come into view, so a long document costs nothing here.
     bool any = false;
-    const int rows = std::max(VisibleLineCount(), 1) + 1;
+    const int rows = std::max(RowsShown(), 1) + 1;
     const int count = EditSource()->Strings().Count();
     for (int r = 0; r < rows; ++r) {
         const int line = VisibleLineToRealLine(FWindowLine + r);

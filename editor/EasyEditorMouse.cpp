@@ -157,7 +157,7 @@ bool TCustomEasyEdit::PointOnMinimapPage(QPoint p) const
     if (!PointOnMinimap(p))
         return false;
     const int rel = PaintRealToVisibleLine(FWindowLine) - FMiniMap->TopLine();
-    return p.y() >= 2 * rel && p.y() < 2 * (rel + VisibleLineCount() + 1);
+    return p.y() >= 2 * rel && p.y() < 2 * (rel + RowsShown() + 1);
 }
 
 int TCustomEasyEdit::GutterItemAt(QPoint textPoint, int x) const
@@ -165,24 +165,16 @@ int TCustomEasyEdit::GutterItemAt(QPoint textPoint, int x) const
     const int line = textPoint.y();
     if (line < 0 || line >= LineCount())
         return -1;
-    if (PaintAllowHiddenLines()) {
-        const TEasyItemStates st = Lines()->GetItemState(line);
-        const int bx = foldButtonLeft();
-        if ((st & (istExpanded | istCollapsed)) && x >= bx && x < bx + CollapseButtonSize + 2)
-            return (st & istCollapsed) ? 12 : 13;
+    // The painter places the images; asking it keeps clicks on what is drawn.
+    int left = 0;
+    if (PageLayoutShown() && FPages->Count() > 0) {
+        const int i = FPages->GetPageIndexAt(QPoint(std::max(0, textPoint.x()), line), true);
+        left = FPages->Items(std::max(0, i))->PaintRect(false).left();
     }
-    if (FOptions.has(TEasyEditorOption::eoPaintGutter)) {
-        const int style = PaintLineStyle(line);
-        if (style >= 0 && style < FLineStyles->Count()) {
-            const int img = FLineStyles->Items(style)->ImageIndex();
-            if (img >= 0 && img < FGutter->Images().size()) {
-                const int ix = FGutter->Indent() + 1;
-                if (x >= ix && x < ix + FGutter->Images()[img].width())
-                    return img;
-            }
-        }
-    }
-    return -1;
+    int rowStart = 0;
+    if (FWordWrap)
+        rowStart = PointOfRow(RowOfPoint(QPoint(std::max(0, textPoint.x()), line), false)).x();
+    return GutterImageAt(line, rowStart, x - left);
 }
 
 bool TCustomEasyEdit::IsUrlAtPoint(QPoint p) const
@@ -345,7 +337,7 @@ void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
         } else {
             setFocus(Qt::MouseFocusReason);
             const int row = FMiniMap->TopLine() + y / 2;
-            MinimapSetWindowLine(std::max(0, row - VisibleLineCount() / 2));
+            MinimapSetWindowLine(std::max(0, row - RowsShown() / 2));
         }
         viewport()->update();
         return;

@@ -63,7 +63,7 @@ int TCustomEasyEdit::DisplayRowCount() const
 
 int TCustomEasyEdit::RowsShown() const
 {
-    return VisibleLineCount();
+    return std::max(0, viewport()->height() / std::max(1, rowHeight()));
 }
 
 int TCustomEasyEdit::ColumnsShown() const
@@ -567,7 +567,7 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
     if (FInScrollUpdate)
         return;
     const int top = TopRow();
-    const int maxTop = std::max(0, DisplayRowCount() - 1);
+    const int maxTop = MaxVisibleLine();
     const int rows = std::max(1, RowsShown());
     int v = top;
     switch (code) {

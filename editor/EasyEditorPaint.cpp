@@ -26,7 +26,7 @@ void TCustomEasyEdit::EndUpdate()
 
 int TCustomEasyEdit::MaxVisibleLine() const
 {
-    return std::max(0, DisplayRowCount() - 1);
+    return std::max(0, VisibleLineCount() - 1);
 }
 
 QString TCustomEasyEdit::GetFormattingMark(int line, TEasyFormattingMark mark) const
@@ -446,10 +446,13 @@ int TCustomEasyEdit::GutterImageAt(int line, int rowStartChar, int x) const
     if (line < 0 || line >= LineCount())
         return -1;
     int hit = -1;
+    // Under word wrap the row's end decides which bookmarks it shows.
+    const int rowEnd =
+        FWordWrap ? lineEndOfRow(RowOfPoint(QPoint(rowStartChar, line), false)) : MaxInt;
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter p(&scratch);
     const_cast<TCustomEasyEdit *>(this)->paintGutterRow(p, line, rowStartChar, rowStartChar == 0,
-                                                        MaxInt, 0, FGutter->Indent(),
+                                                        rowEnd, 0, FGutter->Indent(),
                                                         foldButtonLeft(), true, x, &hit);
     return hit;
 }
@@ -607,7 +610,7 @@ int TCustomEasyEdit::MinimapFirstRow() const
     // The minimap scrolls in proportion with the window, and not at all while the whole
     // document fits into it.
     const int T = DisplayRowCount();
-    const int P = std::max(1, VisibleLineCount());
+    const int P = std::max(1, RowsShown());
     const int H = viewport()->height() / 2;
     const int wl = TopRow();
     if (T == P || T < H || T - P <= 0 || wl < 0)
@@ -722,7 +725,7 @@ void TCustomEasyEdit::paintMinimap(QPainter &p)
                                false);
     mm.SetPageLightness(L);
     const int pad = mm.PaddingWidth();
-    const int P = std::max(1, VisibleLineCount());
+    const int P = std::max(1, RowsShown());
     const int pageY = 2 * (TopRow() - top);
     QImage &page = mm.GetPageBitmap(w + pad, 2 * P + 2);
     const QColor base = toQColor(bg);

@@ -3,7 +3,6 @@
 
 #include "editor/EasyEditor.h"
 
-#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -337,54 +336,6 @@ int TCustomEasyEdit::lineEndOfRow(int row) const
 void TCustomEasyEdit::SetTopRow(int row)
 {
     SetWindowLine(FWordWrap ? row : PaintVisibleToRealLine(row));
-}
-
-// ---------------------------------------------------------------------------
-// Painting
-
-void TCustomEasyEdit::paintWrappedRows(QPainter &p, const QRect &area, const QRect &text)
-{
-    const int lh = std::max(1, rowHeight()), cw = std::max(1, charWidth());
-    const int rowCount = DisplayRowCount();
-    const TColor bg = PaintBackgroundColor();
-    auto rec = FPainter->CreatePainterRecord();
-    rec->PageRect = QRect(text.x(), 0, text.width(), viewport()->height());
-    rec->PaintRect = area.intersected(text);
-    rec->LinesRect = text;
-    rec->PageStartLine = PointOfRow(FWindowLine).y();
-    FPainter->InitPainterRecord(*rec);
-    FPainter->SetCurPainterRecord(rec.get());
-    auto *simple = dynamic_cast<TSimplePainterRecord *>(rec.get());
-    const int rows = area.bottom() / lh + 1;
-    for (int r = area.top() / lh; r < rows; ++r) {
-        const int row = FWindowLine + r;
-        const QRect band(text.x(), r * lh, text.width(), lh);
-        if (row >= rowCount) {
-            p.fillRect(band, platform::toQColor(bg));
-            continue;
-        }
-        const int index = FWrapList.IndexFromWrapPoint(QPoint(0, row));
-        if (index < 0 || index >= FWrapList.Count()) {
-            p.fillRect(band, platform::toQColor(bg));
-            continue;
-        }
-        const TEasyWrapRow &wr = FWrapList[index];
-        const bool lastOfLine = wr.EndChar == INT_MAX;
-        if (!lastOfLine)
-            p.fillRect(band, platform::toQColor(bg)); // right of a broken row's last character
-        if (simple) {
-            simple->BegChar = wr.StartChar;
-            simple->EndChar = wr.EndChar;
-        }
-        // The line is laid out from its first column; the row's columns land in the band.
-        const int x0 = text.x() - wr.StartChar * cw;
-        p.save();
-        p.setClipRect(band.intersected(area), Qt::IntersectClip);
-        FPainter->PaintLine(wr.StartChar, wr.Line, PaintLineText(wr.Line), QString(),
-                            QRect(x0, r * lh, text.right() + 1 - x0, lh), lastOfLine);
-        p.restore();
-    }
-    FPainter->SetCurPainterRecord(nullptr);
 }
 
 // ---------------------------------------------------------------------------

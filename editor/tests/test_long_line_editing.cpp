@@ -360,9 +360,9 @@ TEST(LongLineWrap, HiddenScrollBarsStopTheViewWhenTheLastRowIsAtTheBottom)
         e.SetWordWrap(c.Wrap);
         e.show();
         const int rows = c.Wrap ? e.DisplayRowCount() : e.LineCount();
-        ASSERT_GT(rows, e.VisibleLineCount()) << c.Hide << c.Wrap;
+        ASSERT_GT(rows, e.RowsShown()) << c.Hide << c.Wrap;
         e.SetWindowLine(1000000);
-        const int want = c.Hide ? rows - e.VisibleLineCount() : rows - 1;
+        const int want = c.Hide ? rows - e.RowsShown() : rows - 1;
         EXPECT_EQ(e.WindowLine(), want) << "hide " << c.Hide << " wrap " << c.Wrap;
     }
 }

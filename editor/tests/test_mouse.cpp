@@ -247,7 +247,7 @@ TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
     // Line 80 lies at y 160: it comes to the middle of the window.
     send(QEvent::MouseButtonPress, QPoint(x, 160));
     send(QEvent::MouseButtonRelease, QPoint(x, 160));
-    EXPECT_EQ(e.WindowLine(), std::max(0, 80 - e.VisibleLineCount() / 2));
+    EXPECT_EQ(e.WindowLine(), std::max(0, 80 - e.RowsShown() / 2));
     e.Render();
     const int top = 2 * (e.WindowLine() - e.MiniMap().TopLine()) + 2;
     ASSERT_TRUE(e.PointOnMinimapPage(QPoint(x, top)));
@@ -259,3 +259,68 @@ TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
 }
 
 #include "test_mouse.moc"
+
+TEST_F(MouseFixture, GutterClickReportsThePaintedImage)
+{
+    auto o = e.Options();
+    o += TEasyEditorOption::eoPaintGutter;
+    e.SetOptions(o);
+    auto square = [](QRgb c) {
+        QImage img(6, 6, QImage::Format_RGB32);
+        img.fill(c);
+        return img;
+    };
+    QVector<QImage> images = e.Gutter().Images();
+    ASSERT_GT(images.size(), 5);
+    images[2] = square(0xFF0000);
+    images[5] = square(0x00FF00);
+    e.Gutter().SetImages(images);
+    e.LineStyles().Add()->SetImageIndex(5);
+    const int lh = e.Painter().GetDefaultLineHeight();
+    // Columns where a colour is painted on a row of the gutter.
+    auto columnsOf = [&](QRgb colour, int row) {
+        const QImage img = e.Render();
+        std::vector<int> xs;
+        for (int x = 0; x < e.TextRect().x(); ++x)
+            if ((img.pixel(x, row * lh + lh / 2) & 0xFFFFFF) == colour)
+                xs.push_back(x);
+        return xs;
+    };
+    struct Click {
+        int line = -1, item = -2;
+    } got;
+    e.OnGutterClick = [&](TCustomEasyEdit *, int line, int item, Qt::KeyboardModifiers) {
+        got = {line, item};
+    };
+    auto clickGutter = [&](int x, int row) {
+        got = {};
+        click(QPoint(x, row * lh + lh / 2));
+        return std::pair(got.line, got.item);
+    };
+
+    // A line with a style image and a bookmark: the bookmark sits in the second cell.
+    e.EditSource()->SetLineStyle(1, 0);
+    e.EditSource()->SetBookMark(2, QPoint(0, 1));
+    const std::vector<int> mark = columnsOf(0xFF0000, 1), style = columnsOf(0x00FF00, 1);
+    ASSERT_FALSE(mark.empty());
+    ASSERT_FALSE(style.empty());
+    EXPECT_GT(mark.front(), style.back());
+    EXPECT_EQ(clickGutter(mark.front(), 1), std::pair(1, 2));
+    EXPECT_EQ(clickGutter(mark.back(), 1), std::pair(1, 2));
+    EXPECT_EQ(clickGutter(style.front(), 1), std::pair(1, 5));
+    // The same columns on a line without images hit nothing.
+    EXPECT_EQ(clickGutter(mark.front(), 0), std::pair(0, -1));
+
+    // Under word wrap a bookmark belongs to the row that holds its character.
+    e.SetText(QStringLiteral("abcdefghij").repeated(40) + QStringLiteral("\nend"));
+    e.SetWordWrap(true);
+    QCoreApplication::processEvents();
+    ASSERT_GT(e.WrapList().Count(), 2);
+    const int second = e.WrapList()[1].StartChar;
+    e.EditSource()->SetBookMark(2, QPoint(second + 1, 0));
+    const std::vector<int> wrapped = columnsOf(0xFF0000, 1);
+    ASSERT_FALSE(wrapped.empty());
+    EXPECT_TRUE(columnsOf(0xFF0000, 0).empty());
+    EXPECT_EQ(clickGutter(wrapped.front(), 1), std::pair(0, 2));
+    EXPECT_EQ(clickGutter(wrapped.front(), 0), std::pair(0, -1));
+}

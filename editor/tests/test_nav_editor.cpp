@@ -2,6 +2,7 @@
 
 #include "editor/EasyEditor.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -256,4 +257,53 @@ TEST(NavEditor, BackTabGoesToThePreviousStopWithoutDeleting)
     n.key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_LT(n.caret().x(), 10);
     EXPECT_EQ(n.E.Lines()->GetStr(0), "abcdefghijklmnop");
+}
+
+TEST(NavEditor, TheEndOfFileMarkRowCountsAndScrollsIntoView)
+{
+    struct TCase {
+        bool Marks, NoEofMark, Wrap, Fold;
+    };
+    for (const TCase c : {TCase{false, false, false, false}, TCase{true, false, false, false},
+                          TCase{true, true, false, false}, TCase{true, false, true, false},
+                          TCase{true, false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "marks " << c.Marks << " no eof mark " << c.NoEofMark
+                                        << " wrap " << c.Wrap << " fold " << c.Fold);
+        Nav n(numbered(40), 200, 200);
+        TEasyEdit &e = n.E;
+        e.SetHideScrollBars(true);
+        if (c.NoEofMark)
+            e.OnGetFormattingMark = [](TCustomEasyEdit *, int, TEasyFormattingMark m, QChar &ch) {
+                if (m == TEasyFormattingMark::fmEof)
+                    ch = QChar();
+            };
+        if (c.Marks)
+            e.SetOptions(e.Options() + TEasyEditorOption::eoPaintFormattingMarks);
+        if (c.Fold) {
+            e.SetSourceOptions(e.SourceOptions() | srAllowHiddenLines);
+            TEasyStrings &s = e.EditSource()->Strings();
+            for (int i = 1; i <= 5; ++i) {
+                s.SetHiddenLevel(i, 1);
+                s.SetVisible(i, false);
+            }
+            s.SetExpanded(0, false);
+            ASSERT_EQ(e.DisplayRowCount(), 35);
+        }
+        e.SetWordWrap(c.Wrap);
+        QCoreApplication::processEvents();
+        if (c.Wrap) {
+            ASSERT_GT(e.DisplayRowCount(), 40);
+        }
+        const int rows = e.DisplayRowCount();
+        const bool eofRow = c.Marks && !c.NoEofMark;
+        EXPECT_EQ(e.VisibleLineCount(), rows + (eofRow ? 1 : 0));
+        EXPECT_EQ(e.MaxVisibleLine(), e.VisibleLineCount() - 1);
+        ASSERT_GT(rows, e.RowsShown());
+
+        // Scrolled to the end, the mark's row (or the last row) sits at the bottom.
+        e.ScrollVert(7);
+        EXPECT_EQ(e.TopRow() + e.RowsShown(), e.VisibleLineCount());
+        EXPECT_EQ(e.verticalScrollBar()->maximum(), e.VisibleLineCount() - e.RowsShown());
+        EXPECT_EQ(e.verticalScrollBar()->value(), e.TopRow());
+    }
 }
