@@ -1166,6 +1166,8 @@ private:
     void minimapRowSpan(int row, int &line, int &startChar, int &endChar) const;
     void redrawMinimapPicture(int top);
     void paintTextRows(QPainter &p, const QRect &area, const QRect &text);
+    // The caret bar, or the overwrite block, with its top-left at cp.
+    void paintCaretAt(QPainter &p, QPoint cp);
     void paintGutterRow(QPainter &p, int line, int startChar, bool firstRow, int rowEnd, int top,
                         int imageLeft, int buttonColumnLeft, bool hitTest, int hitX,
                         int *hitResult);

@@ -343,17 +343,8 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
     // The caret, on the page that holds it.
     if (!FHideCaret && hasFocus() && FCaretVisible) {
         const QPoint cp = TextToPixelPoint(CurrentPosition());
-        const QSize sz = FPainter->GetCaretSize();
-        if (cp.x() != MaxInt && cp.y() != MaxInt) {
-            p.save();
-            if (sz.width() > 2) {
-                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-                p.fillRect(QRect(cp, sz), Qt::white);
-            } else {
-                p.fillRect(QRect(cp, sz), toQColor(FFontColor));
-            }
-            p.restore();
-        }
+        if (cp.x() != MaxInt && cp.y() != MaxInt)
+            paintCaretAt(p, cp); // EasyEditorPaint.cpp
     }
 }
 

@@ -292,16 +292,23 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     // Our own caret: a bar (or a block in overwrite mode), blinking while focused.
     if (!FHideCaret && caretOwned() && FCaretVisible) {
         const QPoint cp = TextToPixelPoint(CurrentPosition());
-        const QSize sz = FPainter->GetCaretSize();
         // A caret scrolled out of the text area is not drawn over the gutter or minimap.
-        if (cp.x() >= text.x() && cp.x() != MaxInt && cp.x() <= text.right()) {
-            if (sz.width() > 2) {
-                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-                p.fillRect(QRect(cp, sz), Qt::white);
-            } else {
-                p.fillRect(QRect(cp, sz), toQColor(FFontColor));
-            }
-        }
+        if (cp.x() >= text.x() && cp.x() != MaxInt && cp.x() <= text.right())
+            paintCaretAt(p, cp);
+    }
+    p.restore();
+}
+
+void TCustomEasyEdit::paintCaretAt(QPainter &p, QPoint cp)
+{
+    const QSize sz = FPainter->GetCaretSize();
+    p.save();
+    if (sz.width() > 2) {
+        // The overwrite block inverts what it covers, so the character stays readable.
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(QRect(cp, sz), Qt::white);
+    } else {
+        p.fillRect(QRect(cp, sz), toQColor(FFontColor));
     }
     p.restore();
 }
