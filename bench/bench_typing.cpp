@@ -6,6 +6,7 @@
 // BM_TypeAtEndOfMinifiedLine: 1,000 characters at the end of a 5 MB single-line file with
 // word wrap on. Target: p99 < 16 ms per key.
 // BM_TypeInMiddleOfMinifiedLine: the same in the middle of that line (no target of its own).
+// BM_TypeInMinifiedLineWithMarks: the middle again, with special words and live spelling on.
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -176,5 +177,34 @@ void BM_TypeInMiddleOfMinifiedLine(benchmark::State &state)
     typeAndMeasure(state, edit);
 }
 BENCHMARK(BM_TypeInMiddleOfMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Special-word and spelling marks are kept per line: they must follow a key in the
+// changed part of the line only, as the colours do.
+void BM_TypeInMinifiedLineWithMarks(benchmark::State &state)
+{
+    TEasyEdit edit;
+    edit.SetParser(&cssParser());
+    TCustomEasyEditSource *s = edit.EditSource();
+    for (const char *word : {"color", "display", "background", "@media", "hover"})
+        for (const char *type : {"tattribute", "tvalue", "tatrule", "tpseudo"})
+            s->AddSpecialSearchWord(QString::fromLatin1(word), type, 1, 0, 0, false, true, false);
+    edit.SetOptions2(edit.Options2() + TEasyEditorOption2::eoHighlightSpecialWords);
+    s->SetSpellTokens({"tstring", "tcomment", "tident"});
+    s->OnWordSpell = [](TCustomEasyEditSource *, const QString &w, bool &ok) {
+        ok = w.size() % 3 != 0;
+    };
+    s->SetOptions(s->Options() | srLiveSpell);
+    const QString text = minifiedCss(5 * 1000 * 1000);
+    edit.SetText(text);
+    edit.resize(1000, 700);
+    edit.SetWordWrap(true);
+    showExposed(edit);
+    edit.SetCurrentPosition(QPoint(int(text.size() / 2), 0));
+    edit.Render();
+    QCoreApplication::sendPostedEvents();
+    state.counters["special_words"] = s->SpecialWords() ? s->SpecialWords()->Count() : 0;
+    typeAndMeasure(state, edit, 30);
+}
+BENCHMARK(BM_TypeInMinifiedLineWithMarks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -551,8 +551,9 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         stack = FStrings->GetSaveStateStack(FromIndex - 1);
     }
     TSpecialParamRec params;
-    // Whatever scans a whole line on every parse rules out resuming inside it.
-    const bool resumable = !specials && !LiveSpellActive();
+    // Special words are kept with their shown column, which tab expansion makes depend on
+    // all the text before them.
+    const bool resumable = !(specials && NeedTabs());
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
         if (!NeedParse && FStrings->GetParsed(i) && FStrings->GetPrevState(i) == state) {
             // Unchanged start: the line's end values stand, all three of them.
@@ -562,7 +563,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             continue;
         }
         FStrings->SetPrevState(i, state);
-        if (!(resumable && ParseLineFromMark(i, state, save, stack, params)))
+        if (!(resumable && ParseLineFromMark(i, state, save, stack, params, specials)))
             ParseWholeLine(i, state, save, stack, params, specials);
         FStrings->SetParsed(i, true);
         FStrings->SetState(i, state);
@@ -641,7 +642,8 @@ void TCustomEasyEditSource::ParseWholeLine(int i, int &state, int &save,
 }
 
 bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
-                                              std::vector<int32_t> &stack, TSpecialParamRec &params)
+                                              std::vector<int32_t> &stack, TSpecialParamRec &params,
+                                              bool specials)
 {
     if (!FParser)
         return false;
@@ -660,16 +662,23 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
         return false;
     const QString text = QString::fromRawData(view.data(), len);
     const bool urls = UrlMarksActive();
+    const bool spell = LiveSpellActive();
     const TCharSet linkChars = UrlChars + WordChars;
     auto isLink = [&](int k) { return linkChars.Contains(view[k]); };
+    auto inWord = [&](int k) { return !FSpellDelims.Contains(view[k]); };
 
     // Resume where nothing read so far depends on the changed text, and not
-    // inside a link that touches it (its marks are redone whole).
+    // inside a link or a spelled word that touches it (their marks are redone
+    // whole, from codes parsed afresh).
     const int X = ed.Start;
     int u0 = std::min(X, len);
-    if (urls)
-        while (u0 > 0 && isLink(u0 - 1))
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (; urls && u0 > 0 && isLink(u0 - 1); moved = true)
             --u0;
+        for (; spell && u0 > 0 && inWord(u0 - 1); moved = true)
+            --u0;
+    }
     std::vector<TEasyParseMark> &old = m.Marks;
     int k = int(std::upper_bound(old.begin(), old.end(), u0,
                                  [](int v, const TEasyParseMark &a) { return v < a.Pos - 1; }) -
@@ -704,6 +713,8 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     int nextMark = pos - 1 + ParseMarkStep;
     int regionEnd = len;
     bool marksValid = true;
+    std::vector<TEasySpecialWordItem> highlightWords, collapseWords;
+    int cRes = -1, cLen = -1, cP = -1;
     do {
         const int from = pos;
         TEasySpecialDirective special = 0;
@@ -724,14 +735,27 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
             save = state = stack.back();
             stack.pop_back();
         }
+        if (specials && to >= from) {
+            TEasySpecialWordItem o;
+            bool hl = false, col = false;
+            if (MakeSpecialWord(i, tok, from, to - from + 1, cRes, cLen, cP, o, hl, col)) {
+                if (hl)
+                    highlightWords.push_back(o);
+                if (col)
+                    collapseWords.push_back(o);
+            }
+        }
         if (pos > len)
             break;
         if (marksValid && pos - 1 >= newEnd) {
             while (j < old.size() && old[j].Pos + ed.Delta < pos)
                 ++j;
+            // The rest is taken over only where no link or spelled word runs across
+            // its start (a word there begins after a character kept from before).
+            const bool wordBreak = !inWord(pos - 1) || (pos - 1 > newEnd && !inWord(pos - 2));
             if (j < old.size() && old[j].Pos + ed.Delta == pos && old[j].State == state &&
                 old[j].SaveState == save && old[j].Stack == stack && old[j].Params == params &&
-                !(urls && isLink(pos - 2) && isLink(pos - 1))) {
+                !(urls && isLink(pos - 2) && isLink(pos - 1)) && !(spell && !wordBreak)) {
                 // The parse is back in step with the old one: the rest of the
                 // line, its codes and its end values are as they were.
                 regionEnd = pos - 1;
@@ -754,6 +778,15 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
             nextMark = pos - 1 + ParseMarkStep;
         }
     } while (pos <= len);
+    if (specials &&
+        !SpliceSpecialWords(i, resumeAt, regionEnd, ed.Delta, highlightWords, collapseWords)) {
+        // Back to the line's start values for a whole parse.
+        state = m.StartState;
+        save = m.StartSave;
+        stack = m.StartStack;
+        params = m.StartParams;
+        return false;
+    }
     if (regionEnd == len)
         m.EndParams = params;
     m.Length = len;
@@ -761,6 +794,13 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     FStrings->SetParseMarks(i, marksValid ? held : nullptr);
     if (urls)
         MarkUrls(i, resumeAt, regionEnd);
+    if (spell) {
+        // Link marking may have rewritten codes back to the start of a link.
+        int from = resumeAt;
+        while (urls && from > 0 && isLink(from - 1))
+            --from;
+        MarkMisspelledWords(i, from, regionEnd);
+    }
     if (FNeedBrackets)
         ScanBracketsAfterEdit(i, ed);
     return true;
@@ -831,6 +871,47 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line)
     }
     if (changed)
         FStrings->SetStrData(Line, codes);
+}
+
+void TCustomEasyEditSource::MarkMisspelledWords(int Line, int From, int To)
+{
+    const QStringView text = FStrings->LineView(Line);
+    int dataLen = 0;
+    const QChar *data = FStrings->DataPtr(Line, dataLen);
+    const int n = int(text.size());
+    if (dataLen != n)
+        return;
+    QChar *codes = nullptr;
+    int i = std::clamp(From, 0, n);
+    while (i > 0 && !FSpellDelims.Contains(text[i - 1]))
+        --i;
+    const int stop = std::min(To, n);
+    while (i < n && i < stop) {
+        if (FSpellDelims.Contains(text[i])) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && !FSpellDelims.Contains(text[j]))
+            ++j;
+        char16_t first = (codes ? codes : data)[i].unicode();
+        if (first == 0xFFFE)
+            first = EasyNoCode;
+        else if (first != EasyNoCode && first >= 0x7FFF)
+            first = char16_t(first - 0x7FFF);
+        bool check = true;
+        if (FParser && first != EasyNoCode)
+            check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) !=
+                    FSpellTokenStyles.end();
+        if (check && !DoWordSpell(text.mid(i, j - i).toString())) {
+            if (!codes)
+                codes = FStrings->MutableData(Line);
+            const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+            for (int k = i; k < j; ++k)
+                codes[k] = QChar(mark);
+        }
+        i = j;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -480,12 +480,16 @@ protected:
     // (0-based, To exclusive).
     void MarkUrls(int Line, int From = 0, int To = INT_MAX);
     void MarkMisspelledWords(int Line);
+    // Marks again the misspelled words touching From..To (0-based, To exclusive); the
+    // words there that the last parse left alone keep their text, so a mark they
+    // carry still stands for their first character's code.
+    void MarkMisspelledWords(int Line, int From, int To);
     // Parses one line from a checkpoint before its pending edit up to where
     // the parse meets the old one again; false when the line must be parsed
     // whole. State, Save, Stack and Params go in as the line's start values
     // and come out as its end values.
     bool ParseLineFromMark(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
-                           TSpecialParamRec &Params);
+                           TSpecialParamRec &Params, bool Specials);
     // Parses a whole line into its codes, leaving checkpoints on a long one.
     void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
                         TSpecialParamRec &Params, bool Specials);
@@ -495,6 +499,17 @@ protected:
     void ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit);
     void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
                          int &cacheLen, int &cacheP);
+    // The special-word occurrence of a run (1-based Start), if it is one; Highlight and
+    // Collapse say which lists take it.
+    bool MakeSpecialWord(int Line, int Code, int Start, int Len, int &cacheRes, int &cacheLen,
+                         int &cacheP, TEasySpecialWordItem &Item, bool &Highlight,
+                         bool &Collapse) const;
+    // Puts the occurrences found in From..To (0-based, new positions) in place of those
+    // the edit's region held, and moves the later ones of the line by Delta; false, with
+    // nothing changed, when the lists' cap could leave a whole scan with other results.
+    bool SpliceSpecialWords(int Line, int From, int To, int Delta,
+                            const std::vector<TEasySpecialWordItem> &Highlight,
+                            const std::vector<TEasySpecialWordItem> &Collapse);
     bool RefusesEdit(int Line) const;
     int CaretCharIndex(int &Dif) const;
     void StoreLine(int Line, const QString &S);

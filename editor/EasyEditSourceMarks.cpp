@@ -724,18 +724,35 @@ void TCustomEasyEditSource::ScanSpecialWord(int Line, int Code, int Start, int L
         SpecDeleted = true;
         Scanned = true;
     }
+    TEasySpecialWordItem o;
+    bool highlight = false, collapse = false;
+    if (!MakeSpecialWord(Line, Code, Start, Len, cacheRes, cacheLen, cacheP, o, highlight,
+                         collapse))
+        return;
+    if (FSpecialWords->Count() > MaxSpecialOccurrences - 1)
+        return;
+    if (highlight)
+        FSpecialWords->Add(o);
+    if (collapse)
+        FSpecialCollapseWords->Add(o);
+}
+
+bool TCustomEasyEditSource::MakeSpecialWord(int Line, int Code, int Start, int Len, int &cacheRes,
+                                            int &cacheLen, int &cacheP, TEasySpecialWordItem &o,
+                                            bool &Highlight, bool &Collapse) const
+{
     if (Code < 0 || Len <= 0 ||
         std::find(FSupportedSpecialWordIDs.begin(), FSupportedSpecialWordIDs.end(),
                   uint16_t(Code)) == FSupportedSpecialWordIDs.end())
-        return;
+        return false;
     const QStringView text = FStrings->LineView(Line);
     const int slot =
         GetSpcSrchWrdsHashIdx(QString::number(Code) + text.mid(Start - 1, Len).toString());
     if (slot < 0)
-        return;
+        return false;
     const TEasySpecialWordSearchItem &w =
         FSpecialSearchWords[FSpecialSearchWordsHashArray[size_t(slot)]];
-    TEasySpecialWordItem o;
+    o = TEasySpecialWordItem();
     o.FPoint = QPoint(Start - 1, Line);
     o.FLength = Len;
     o.FDimension = w.Dimension;
@@ -753,15 +770,55 @@ void TCustomEasyEditSource::ScanSpecialWord(int Line, int Code, int Start, int L
         o.FOpen = false;
     o.FPointDrawCheck = QPoint(
         GetRelativeCharCache(Line, Start - 1, int(text.size()), cacheRes, cacheLen, cacheP), Line);
-    if (FSpecialWords->Count() > MaxSpecialOccurrences - 1)
-        return;
-    if (w.UsedInHighlighting) {
-        FSpecialWords->Add(o);
-        if (w.UsedInCollapse)
-            FSpecialCollapseWords->Add(o);
-    } else {
-        FSpecialCollapseWords->Add(o);
+    Highlight = w.UsedInHighlighting;
+    Collapse = !w.UsedInHighlighting || w.UsedInCollapse;
+    return true;
+}
+
+bool TCustomEasyEditSource::SpliceSpecialWords(int Line, int From, int To, int Delta,
+                                               const std::vector<TEasySpecialWordItem> &Highlight,
+                                               const std::vector<TEasySpecialWordItem> &Collapse)
+{
+    if (!FSpecialWords)
+        return true;
+    struct Range {
+        int a, b, e;
+    };
+    auto rangeOf = [&](const TEasySpecialWordsList &l) {
+        const auto &d = l.Data();
+        auto at = [&](QPoint p) {
+            return int(std::lower_bound(d.begin(), d.end(), p,
+                                        [](const TEasySpecialWordItem &x, QPoint k) {
+                                            return ComparePoints(x.FPoint, k) < 0;
+                                        }) -
+                       d.begin());
+        };
+        const int a = at(QPoint(From, Line));
+        const int b = std::max(a, at(QPoint(To - Delta, Line)));
+        return Range{a, b, std::max(b, at(QPoint(0, Line + 1)))};
+    };
+    // Below the cap a whole scan adds every occurrence; at it, which ones it keeps
+    // depends on the order of scanning, so the line is scanned whole.
+    const Range h = rangeOf(*FSpecialWords);
+    const int n = FSpecialWords->Count();
+    if (n >= MaxSpecialOccurrences ||
+        n - (h.b - h.a) + int(Highlight.size()) > MaxSpecialOccurrences)
+        return false;
+    for (auto [list, fresh] : {std::pair(FSpecialWords.get(), &Highlight),
+                               std::pair(FSpecialCollapseWords.get(), &Collapse)}) {
+        const Range r = rangeOf(*list);
+        if (Delta != 0)
+            for (int k = r.b; k < r.e; ++k) {
+                // Without tab expansion the shown column is the character index.
+                (*list)[k].FPoint.rx() += Delta;
+                (*list)[k].FPointDrawCheck.rx() += Delta;
+            }
+        list->DeleteRange(r.a, r.b - r.a);
+        for (const TEasySpecialWordItem &o : *fresh)
+            list->Add(o);
     }
+    SpecDeleted = true;
+    return true;
 }
 
 } // namespace editor

@@ -358,7 +358,8 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
                      FTabStopList.RealPosToPos(text, P);
     }
     ShiftMarks(widthDelta, 0);
-    if (!DisableSpellingCheck)
+    // With live spelling on, the re-parse after the change has marked the words already.
+    if (!DisableSpellingCheck && !LiveSpellActive())
         SpellCheckLine(Y);
 }
 
@@ -428,7 +429,8 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     AfterLineChange(P, Y, oprDelete);
     AfterTextChange(Y, X);
     ShiftMarks(-widthR, 0);
-    SpellCheckLine(Y);
+    if (!LiveSpellActive())
+        SpellCheckLine(Y);
 }
 
 void TCustomEasyEditSource::JoinStrings()

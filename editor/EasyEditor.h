@@ -1160,8 +1160,9 @@ private:
     struct MatchRange {
         int from, to, state;
     };
-    mutable std::vector<MatchRange> FMatchRanges;
+    mutable std::vector<MatchRange> FMatchRanges; // by start
     mutable int FMatchRangesLine = -1;
+    mutable int FMatchRangesLongest = 0;
     void paintContent(QPainter &p, const QRect &area);
     void minimapRowSpan(int row, int &line, int &startChar, int &endChar) const;
     void redrawMinimapPicture(int top);

@@ -172,12 +172,25 @@ int TCustomEasyEdit::PaintMatchState(int line, int column) const
             for (int i = 0; i + 1 < int(r.size()); i += 2)
                 FMatchRanges.push_back({r[size_t(i)], r[size_t(i + 1)], 3});
         }
+        // A long line may hold tens of thousands of words: sorted by start, only those
+        // starting within the longest one's length before a character can cover it.
+        std::stable_sort(FMatchRanges.begin(), FMatchRanges.end(),
+                         [](const MatchRange &a, const MatchRange &b) { return a.from < b.from; });
+        FMatchRangesLongest = 0;
+        for (const MatchRange &m : FMatchRanges)
+            FMatchRangesLongest = std::max(FMatchRangesLongest, m.to - m.from);
     }
     const int ch = column + 1;
     int state = 0;
-    for (const MatchRange &m : FMatchRanges)
-        if (ch >= m.from && ch < m.to && (state == 0 || m.state < state))
+    auto it = std::upper_bound(FMatchRanges.begin(), FMatchRanges.end(), ch,
+                               [](int c, const MatchRange &m) { return c < m.from; });
+    while (it != FMatchRanges.begin()) {
+        const MatchRange &m = *--it;
+        if (m.from <= ch - FMatchRangesLongest)
+            break;
+        if (ch < m.to && (state == 0 || m.state < state))
             state = m.state;
+    }
     return state;
 }
 

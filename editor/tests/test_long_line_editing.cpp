@@ -444,3 +444,114 @@ TEST(LongLineText, InPlaceEditsKeepTextAndCodesInStep)
 }
 
 } // namespace
+
+namespace {
+
+// Special words for some tags (the source's parser set first, for their token
+// type), and live spelling that finds
+// every word whose length is a multiple of three misspelled.
+void MarkTagsAndSpelling(TCustomEasyEditSource &S, bool Specials, bool Spelling)
+{
+    if (Specials) {
+        S.SetNeedSpecialWords(true);
+        for (const char *tag : {"div", "p", "span", "head", "body", "title", "script"}) {
+            const int id = int(S.SpecialSearchWords().size());
+            S.AddSpecialSearchWord(QStringLiteral("<%1").arg(tag), "ttag", 1, id + 1, 0, true, true,
+                                   true);
+            S.AddSpecialSearchWord(QStringLiteral("</%1").arg(tag), "ttag", 2, 0, 0, true, true,
+                                   true);
+        }
+    }
+    if (Spelling) {
+        S.SetSpellTokens({"tstring", "tcomment", "tident", "tattribute"});
+        S.OnWordSpell = [](TCustomEasyEditSource *, const QString &w, bool &ok) {
+            ok = w.size() % 3 != 0;
+        };
+        S.SetOptions(S.Options() | srLiveSpell);
+    }
+}
+
+using TSpecialWords = std::vector<std::tuple<int, int, int, bool, int, int>>;
+
+TSpecialWords SpecialWordsOf(const TEasySpecialWordsList *L)
+{
+    TSpecialWords r;
+    if (L)
+        for (const TEasySpecialWordItem &w : L->Data())
+            r.emplace_back(w.FPoint.x(), w.FPoint.y(), w.FLength, w.FOpen, w.FPointDrawCheck.x(),
+                           w.FStartType);
+    return r;
+}
+
+} // namespace
+
+TEST(LongLineParse, SpecialWordsAndSpellingAfterEditsAreThoseOfAFreshParse)
+{
+    TScriptsDir dir;
+    const QString longLine = LongLineFrom(Fixture("sample.html"), 30000);
+    const char *const typed[] = {"a",   "ab",    "abc",  " ",   "<div ", "</div>", "<p>",
+                                 "</p", "<span", "\"",   "x y", "<!--",  "-->",    ">",
+                                 "<",   "teh",   "http", "://", "=",     "/"};
+    struct TCase {
+        bool Specials, Spelling;
+    };
+    for (const TCase c : {TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        const std::string mode =
+            std::string(c.Specials ? "special words " : "") + (c.Spelling ? "spelling " : "");
+        TCountingParser p;
+        p.setObjectName("HTMLParser");
+        ASSERT_TRUE(InitParserScript(p));
+        TEasyEditSource s;
+        s.SetParser(&p);
+        MarkTagsAndSpelling(s, c.Specials, c.Spelling);
+        s.SetText(QStringLiteral("first line\n") + longLine + QStringLiteral("\nlast line"));
+        p.Runs = 0;
+        s.ParseTo(2);
+        const int whole = p.Runs;
+        if (c.Specials)
+            ASSERT_GT(s.SpecialWords()->Count(), 50);
+
+        std::mt19937 rng(99);
+        int localEdits = 0;
+        for (int step = 0; step < 80; ++step) {
+            const int len = s.Strings().LineLength(1);
+            std::uniform_int_distribution<int> anywhere(0, len);
+            const int x = step % 3 == 0 ? len : anywhere(rng);
+            s.JumpTo(x, 1);
+            std::string what;
+            p.Runs = 0;
+            if (rng() % 4 == 0 && x < len) {
+                const int n = 1 + int(rng() % 12);
+                s.DeleteString(n);
+                what = "delete " + std::to_string(n);
+            } else {
+                const char *piece = typed[rng() % std::size(typed)];
+                s.InsertString(QString::fromLatin1(piece));
+                what = std::string("insert '") + piece + "'";
+            }
+            s.ParseTo(2);
+            if (p.Runs < whole / 20)
+                ++localEdits;
+            const std::string where =
+                mode + "step " + std::to_string(step) + " " + what + " at " + std::to_string(x);
+
+            TEasyEditSource fresh;
+            fresh.SetParser(&p);
+            MarkTagsAndSpelling(fresh, c.Specials, c.Spelling);
+            fresh.SetText(s.Strings().ToStringList().join(QLatin1Char('\n')));
+            fresh.ParseTo(2);
+            const QString got = s.Strings().GetStrData(1), want = fresh.Strings().GetStrData(1);
+            ASSERT_EQ(got.size(), want.size()) << where;
+            ASSERT_EQ(FirstDifference(got, want), -1) << where;
+            ASSERT_EQ(SpecialWordsOf(s.SpecialWords()), SpecialWordsOf(fresh.SpecialWords()))
+                << where;
+            ASSERT_EQ(SpecialWordsOf(s.SpecialCollapseWords()),
+                      SpecialWordsOf(fresh.SpecialCollapseWords()))
+                << where;
+            fresh.SetParser(nullptr);
+        }
+        // Most keys re-parsed only a little of the line.
+        EXPECT_GT(localEdits, 40) << mode;
+        s.SetParser(nullptr);
+    }
+}
