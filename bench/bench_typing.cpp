@@ -7,6 +7,7 @@
 // word wrap on. Target: p99 < 16 ms per key.
 // BM_TypeInMiddleOfMinifiedLine: the same in the middle of that line (no target of its own).
 // BM_TypeInMinifiedLineWithMarks: the middle again, with special words and live spelling on.
+#include "bench/BenchSupport.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -26,15 +27,7 @@ namespace {
 
 TEasyEditorParser &cssParser()
 {
-    static TEasyEditorParser css;
-    static bool ready = false;
-    if (!ready) {
-        css.setObjectName(QStringLiteral("CSSParser"));
-        SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-        InitParserScript(css);
-        ready = true;
-    }
-    return css;
+    return bench_support::ShippedParser("CSSParser");
 }
 
 QString largeCss(int lines)
@@ -127,6 +120,21 @@ void typeAndMeasure(benchmark::State &state, TEasyEdit &edit, double budget = 1e
     edit.viewport()->removeEventFilter(&counter);
 }
 
+// A 5 MB minified style sheet on one line, wrapped, in a shown editor, with the caret at
+// the given fraction of the line and the first screen painted; returns the line length.
+int openMinifiedLine(TEasyEdit &edit, double caretAt)
+{
+    const QString text = minifiedCss(5 * 1000 * 1000);
+    edit.SetText(text);
+    edit.resize(1000, 700);
+    edit.SetWordWrap(true);
+    showExposed(edit);
+    edit.SetCurrentPosition(QPoint(int(text.size() * caretAt), 0));
+    edit.Render();
+    QCoreApplication::sendPostedEvents();
+    return int(text.size());
+}
+
 void BM_TypeIntoLargeCss(benchmark::State &state)
 {
     TEasyEdit edit;
@@ -146,15 +154,8 @@ void BM_TypeAtEndOfMinifiedLine(benchmark::State &state)
 {
     TEasyEdit edit;
     edit.SetParser(&cssParser());
-    const QString text = minifiedCss(5 * 1000 * 1000);
-    edit.SetText(text);
-    edit.resize(1000, 700);
-    edit.SetWordWrap(true);
-    showExposed(edit);
-    edit.SetCurrentPosition(QPoint(int(text.size()), 0));
-    edit.Render();
-    QCoreApplication::sendPostedEvents();
-    state.counters["chars"] = double(text.size());
+    const int chars = openMinifiedLine(edit, 1.0);
+    state.counters["chars"] = chars;
     state.counters["word_wrap"] = edit.WordWrap() ? 1 : 0;
     typeAndMeasure(state, edit);
 }
@@ -166,14 +167,7 @@ void BM_TypeInMiddleOfMinifiedLine(benchmark::State &state)
 {
     TEasyEdit edit;
     edit.SetParser(&cssParser());
-    const QString text = minifiedCss(5 * 1000 * 1000);
-    edit.SetText(text);
-    edit.resize(1000, 700);
-    edit.SetWordWrap(true);
-    showExposed(edit);
-    edit.SetCurrentPosition(QPoint(int(text.size() / 2), 0));
-    edit.Render();
-    QCoreApplication::sendPostedEvents();
+    openMinifiedLine(edit, 0.5);
     typeAndMeasure(state, edit);
 }
 BENCHMARK(BM_TypeInMiddleOfMinifiedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -194,14 +188,7 @@ void BM_TypeInMinifiedLineWithMarks(benchmark::State &state)
         ok = w.size() % 3 != 0;
     };
     s->SetOptions(s->Options() | srLiveSpell);
-    const QString text = minifiedCss(5 * 1000 * 1000);
-    edit.SetText(text);
-    edit.resize(1000, 700);
-    edit.SetWordWrap(true);
-    showExposed(edit);
-    edit.SetCurrentPosition(QPoint(int(text.size() / 2), 0));
-    edit.Render();
-    QCoreApplication::sendPostedEvents();
+    openMinifiedLine(edit, 0.5);
     state.counters["special_words"] = s->SpecialWords() ? s->SpecialWords()->Count() : 0;
     typeAndMeasure(state, edit, 30);
 }

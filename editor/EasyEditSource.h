@@ -493,6 +493,8 @@ protected:
     // Parses a whole line into its codes, leaving checkpoints on a long one.
     void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
                         TSpecialParamRec &Params, bool Specials);
+    // Lists the supported brackets of characters From..To-1 of the line.
+    void AddBrackets(int Line, int From, int To);
     void ScanBrackets(int Line);
     // Brings the brackets of a line in step with an edit: those in the changed text are
     // found again, those after it move with the text.

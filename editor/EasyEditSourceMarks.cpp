@@ -433,15 +433,10 @@ void TCustomEasyEditSource::SetSupportedBrackets(const TCharSet &Value)
     ParserChanged();
 }
 
-void TCustomEasyEditSource::ScanBrackets(int Line)
+void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
 {
-    if (!FCurlyBrackets)
-        return;
-    for (TEasyBracketsList *l :
-         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
-        l->RemoveLine(Line);
     const QStringView s = FStrings->LineView(Line);
-    for (int i = 0; i < s.size(); ++i) {
+    for (int i = From; i < std::min<int>(To, int(s.size())); ++i) {
         const QChar c = s[i];
         if (!FSupportedBrackets.Contains(c))
             continue;
@@ -456,6 +451,16 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
             l = FSquareBrackets.get();
         l->Add(TEasyBracketItem{QPoint(i, Line), open});
     }
+}
+
+void TCustomEasyEditSource::ScanBrackets(int Line)
+{
+    if (!FCurlyBrackets)
+        return;
+    for (TEasyBracketsList *l :
+         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
+        l->RemoveLine(Line);
+    AddBrackets(Line, 0, int(FStrings->LineView(Line).size()));
 }
 
 void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)
@@ -484,22 +489,7 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
                 (*l)[k].Point.rx() += Edit.Delta;
         }
     }
-    const QStringView s = FStrings->LineView(Line);
-    for (int i = std::max(Edit.Start, 0); i < std::min<int>(newEnd, int(s.size())); ++i) {
-        const QChar c = s[i];
-        if (!FSupportedBrackets.Contains(c))
-            continue;
-        const char16_t u = c.unicode();
-        const bool open = u == '(' || u == '<' || u == '[' || u == '{';
-        TEasyBracketsList *l = FAngleBrackets.get();
-        if (u == '{' || u == '}')
-            l = FCurlyBrackets.get();
-        else if (u == '(' || u == ')')
-            l = FRoundBrackets.get();
-        else if (u == '[' || u == ']')
-            l = FSquareBrackets.get();
-        l->Add(TEasyBracketItem{QPoint(i, Line), open});
-    }
+    AddBrackets(Line, std::max(Edit.Start, 0), newEnd);
 }
 
 bool TCustomEasyEditSource::BracketSkipped(int Line, int Index0) const

@@ -508,8 +508,9 @@ TEST(LongLineParse, SpecialWordsAndSpellingAfterEditsAreThoseOfAFreshParse)
         p.Runs = 0;
         s.ParseTo(2);
         const int whole = p.Runs;
-        if (c.Specials)
+        if (c.Specials) {
             ASSERT_GT(s.SpecialWords()->Count(), 50);
+        }
 
         std::mt19937 rng(99);
         int localEdits = 0;
