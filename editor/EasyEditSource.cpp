@@ -572,6 +572,30 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
     }
 }
 
+int TCustomEasyEditSource::ParseRun(const QString &text, QChar *out, int &pos, int &state,
+                                    int &save, std::vector<int32_t> &stack,
+                                    TSpecialParamRec &params, int &from, int &to, int &reach)
+{
+    from = pos;
+    TEasySpecialDirective special = 0;
+    const int tok = FParser->ParseString(state, text, pos, save, special, params);
+    const int r = FParser->LastRunReach();
+    // A parser that cannot say how far it read makes every later checkpoint unsafe.
+    reach = r == INT_MAX || reach == INT_MAX ? INT_MAX : std::max(reach, r);
+    if (pos <= from)
+        pos = from + 1; // a run is at least one character
+    to = std::min(pos - 1, int(text.size()));
+    for (int k = from; k <= to; ++k)
+        out[k - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
+    if (sdHas(special, sdSaveState))
+        stack.push_back(save);
+    if (sdHas(special, sdLoadState) && !stack.empty()) {
+        save = state = stack.back();
+        stack.pop_back();
+    }
+    return tok;
+}
+
 void TCustomEasyEditSource::ParseWholeLine(int i, int &state, int &save,
                                            std::vector<int32_t> &stack, TSpecialParamRec &params,
                                            bool specials)
@@ -598,27 +622,10 @@ void TCustomEasyEditSource::ParseWholeLine(int i, int &state, int &save,
         int pos = 1, reach = -1, nextMark = ParseMarkStep;
         QChar *out = codes.data();
         do {
-            const int from = pos;
-            TEasySpecialDirective special = 0;
-            const int tok = FParser->ParseString(state, text, pos, save, special, params);
-            if (marks) {
-                const int r = FParser->LastRunReach();
-                if (r == INT_MAX)
-                    marks.reset();
-                else
-                    reach = std::max(reach, r);
-            }
-            if (pos <= from)
-                pos = from + 1; // a run is at least one character
-            const int to = std::min(pos - 1, len);
-            for (int k = from; k <= to; ++k)
-                out[k - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
-            if (sdHas(special, sdSaveState))
-                stack.push_back(save);
-            if (sdHas(special, sdLoadState) && !stack.empty()) {
-                save = state = stack.back();
-                stack.pop_back();
-            }
+            int from, to;
+            const int tok = ParseRun(text, out, pos, state, save, stack, params, from, to, reach);
+            if (marks && reach == INT_MAX)
+                marks.reset();
             if (specials && to >= from)
                 ScanSpecialWord(i, tok, from, to - from + 1, scanned, cRes, cLen, cP);
             if (marks && pos <= len && pos - 1 >= nextMark) {
@@ -716,25 +723,10 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     std::vector<TEasySpecialWordItem> highlightWords, collapseWords;
     int cRes = -1, cLen = -1, cP = -1;
     do {
-        const int from = pos;
-        TEasySpecialDirective special = 0;
-        const int tok = FParser->ParseString(state, text, pos, save, special, params);
-        const int r = FParser->LastRunReach();
-        if (r == INT_MAX)
+        int from, to;
+        const int tok = ParseRun(text, out, pos, state, save, stack, params, from, to, reach);
+        if (reach == INT_MAX)
             marksValid = false;
-        else
-            reach = std::max(reach, r);
-        if (pos <= from)
-            pos = from + 1;
-        const int to = std::min(pos - 1, len);
-        for (int q = from; q <= to; ++q)
-            out[q - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
-        if (sdHas(special, sdSaveState))
-            stack.push_back(save);
-        if (sdHas(special, sdLoadState) && !stack.empty()) {
-            save = state = stack.back();
-            stack.pop_back();
-        }
         if (specials && to >= from) {
             TEasySpecialWordItem o;
             bool hl = false, col = false;

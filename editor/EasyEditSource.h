@@ -493,6 +493,12 @@ protected:
     // Parses a whole line into its codes, leaving checkpoints on a long one.
     void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
                         TSpecialParamRec &Params, bool Specials);
+    // One highlighter run from pos (1-based): writes its code over the characters
+    // from..to it covered and applies its state directives; reach rises to how far the
+    // rule read (INT_MAX once a parser could not tell). Returns the run's code.
+    int ParseRun(const QString &text, QChar *out, int &pos, int &state, int &save,
+                 std::vector<int32_t> &stack, TSpecialParamRec &params, int &from, int &to,
+                 int &reach);
     // Lists the supported brackets of characters From..To-1 of the line.
     void AddBrackets(int Line, int From, int To);
     void ScanBrackets(int Line);
