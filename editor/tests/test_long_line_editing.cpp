@@ -367,6 +367,25 @@ TEST(LongLineWrap, HiddenScrollBarsStopTheViewWhenTheLastRowIsAtTheBottom)
     }
 }
 
+TEST(LongLineWrap, HiddenScrollBarsFollowAShrinkingDocumentInRows)
+{
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("word ").repeated(60);
+    TEasyEdit e;
+    e.resize(300, 200);
+    e.SetText(lines.join(QLatin1Char('\n')));
+    e.SetHideScrollBars(true);
+    e.SetWordWrap(true);
+    e.show();
+    e.SetWindowLine(1000000);
+    // Deleting the last lines leaves the view past the end: it is pulled back so the last
+    // remaining row sits at the bottom, counted in rows, not lines.
+    e.EditSource()->Strings().DeleteLines(20, 10);
+    ASSERT_GT(e.DisplayRowCount(), e.RowsShown());
+    EXPECT_EQ(e.WindowLine(), e.DisplayRowCount() - e.RowsShown());
+}
+
 TEST(LongLineWrap, AScrollBarThatComesOrGoesRewrapsToTheNewWidth)
 {
     TEasyEdit e;
