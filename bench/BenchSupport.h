@@ -4,6 +4,9 @@
 #include "editor/EasyParserScripts.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <map>
 #include <memory>
@@ -27,6 +30,29 @@ inline QByteArray CssLine(int i)
         return QByteArray("}/* ") + QByteArray::number(i) +
                " end of rule, keep this comment here */\n";
     }
+}
+
+// The 2,000,000-line style sheet of CssLine rows (about 100 MB) in the temporary folder.
+// Kept between runs: generating it costs more than the measurements.
+inline const QString &BigCssFile()
+{
+    static const QString path = QDir::temp().filePath("corvane_bench_2m_lines_v2.css");
+    static bool ready = false;
+    if (!ready && QFileInfo(path).size() < 95000000) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray block;
+        for (int i = 0; i < 2000000; ++i) {
+            block += CssLine(i);
+            if (block.size() > (4 << 20)) {
+                f.write(block);
+                block.clear();
+            }
+        }
+        f.write(block);
+    }
+    ready = true;
+    return path;
 }
 
 // One highlighter per shipped rule script ("CSSParser", "HTMLParser" ...), loaded once

@@ -25,31 +25,7 @@ using namespace editor;
 
 namespace {
 
-constexpr int BigLines = 2000000;
 constexpr int Screen = 60;
-
-using bench_support::CssLine;
-
-QString BigFile()
-{
-    static const QString path = QDir::temp().filePath("corvane_bench_2m_lines_v2.css");
-    static bool ready = false;
-    if (!ready && QFileInfo(path).size() < 95000000) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        QByteArray block;
-        for (int i = 0; i < BigLines; ++i) {
-            block += CssLine(i);
-            if (block.size() > (4 << 20)) {
-                f.write(block);
-                block.clear();
-            }
-        }
-        f.write(block);
-    }
-    ready = true;
-    return path;
-}
 
 TEasyEditorParser &CssParser()
 {
@@ -81,7 +57,7 @@ void ResetPeak()
 // Open a 100 MB file and show its first screen highlighted.
 void BM_LoadAndParseFirstScreen(benchmark::State &state)
 {
-    const QString path = BigFile();
+    const QString path = bench_support::BigCssFile();
     const double mb = QFileInfo(path).size() / 1e6;
     TEasyEditorParser &parser = CssParser();
     double peakRatio = 0;
@@ -112,7 +88,7 @@ TEasyEditSource &Loaded()
     if (!s) {
         s = std::make_unique<TEasyEditSource>();
         s->SetParser(&CssParser());
-        s->LoadFromFile(BigFile());
+        s->LoadFromFile(bench_support::BigCssFile());
     }
     return *s;
 }

@@ -26,32 +26,6 @@ using namespace editor;
 
 namespace {
 
-constexpr int BigLines = 2000000;
-
-using bench_support::CssLine;
-
-const QString &BigFile()
-{
-    // Kept between runs: generating it costs more than the measurements.
-    static QString path = QDir::temp().filePath("corvane_bench_2m_lines_v2.css");
-    static bool ready = false;
-    if (!ready && QFileInfo(path).size() < 95000000) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        QByteArray block;
-        for (int i = 0; i < BigLines; ++i) {
-            block += CssLine(i);
-            if (block.size() > (4 << 20)) {
-                f.write(block);
-                block.clear();
-            }
-        }
-        f.write(block);
-    }
-    ready = true;
-    return path;
-}
-
 size_t HeapInUse()
 {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
@@ -59,7 +33,7 @@ size_t HeapInUse()
 
 void BM_Load(benchmark::State &state)
 {
-    const QString path = BigFile();
+    const QString path = bench_support::BigCssFile();
     const qint64 bytes = QFileInfo(path).size();
     double overhead = 0;
     for (auto _ : state) {
@@ -86,7 +60,7 @@ TEasyStrings &Loaded()
 {
     static TEasyStrings s;
     if (s.Count() == 0)
-        s.LoadFromFile(BigFile());
+        s.LoadFromFile(bench_support::BigCssFile());
     return s;
 }
 
@@ -94,7 +68,7 @@ TEasyStrings &Loaded()
 void BM_ReadEveryLine(benchmark::State &state)
 {
     TEasyStrings &s = Loaded();
-    const double mb = QFileInfo(BigFile()).size() / 1e6;
+    const double mb = QFileInfo(bench_support::BigCssFile()).size() / 1e6;
     const bool views = state.range(0);
     for (auto _ : state) {
         qint64 sum = 0;

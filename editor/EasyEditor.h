@@ -856,6 +856,8 @@ public:
     // Typing, indentation and deletion.
     void EnTabBlock();
     void DeTabBlock();
+    // Runs a block indent command with the indent unit of the source's tab option.
+    void processBlockWithIndent(std::uint8_t command);
     void EnTabLine();
     void DeTabLine();
     int GetIndentColumn(bool smart);

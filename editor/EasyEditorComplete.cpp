@@ -1,8 +1,9 @@
 // The editor's auto-complete list, code templates and popup hints.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 #include "editor/EasyPopupForm.h"
+#include "editor/EasyRtfImport.h"
 #include "platform/KeyCodes.h"
 
 #include <QApplication>
@@ -24,19 +25,6 @@ struct TemplateFlag {
     explicit TemplateFlag(TCustomEasyEditSource *s) : S(s) { S->TemplateInsFlag = true; }
     ~TemplateFlag() { S->TemplateInsFlag = false; }
 };
-
-// Plain text inside mini-RTF: backslashes and braces are escaped.
-QString EscapeMiniRtf(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
 
 bool IsWordChar(QChar c)
 {
@@ -711,7 +699,7 @@ void TCustomEasyEdit::ShowFoldHint()
     const QPoint at =
         mapToGlobal(TextToPixelPoint(FCollapseHintPos) + QPoint(0, DefaultLineHeight()));
     // The lines are shown as text, never read as formatting.
-    ShowPopupHint(EscapeMiniRtf(lines.join(QStringLiteral("\r\n"))), at, false);
+    ShowPopupHint(EscapeRtfText(lines.join(QStringLiteral("\r\n"))), at, false);
     FCollapsedHint = true;
 }
 

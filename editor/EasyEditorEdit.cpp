@@ -1,8 +1,8 @@
 // Typing, Enter with auto-indent, Tab with smart tab, deletions, block indent and the
 // automatic correction of the word before a typed delimiter.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 
 #include <algorithm>
 #include <climits>
@@ -269,28 +269,25 @@ void TCustomEasyEdit::DeleteStr(std::uint8_t code)
 
 void TCustomEasyEdit::EnTabBlock()
 {
-    TCustomEasyEditSource *s = EditSource();
-    struct Clear {
-        QString &S;
-        ~Clear() { S.clear(); }
-    } clear{FIndentStr};
-    FIndentStr = (s->Options() & srUseTab)
-                     ? QStringLiteral("\t")
-                     : QString(std::max(0, GetIndentColumn(true) - CurrentPosition().x()), u' ');
-    ProcessBlock(kcIndentBlock);
+    processBlockWithIndent(kcIndentBlock);
 }
 
 void TCustomEasyEdit::DeTabBlock()
 {
-    TCustomEasyEditSource *s = EditSource();
+    processBlockWithIndent(kcUnindentBlock);
+}
+
+void TCustomEasyEdit::processBlockWithIndent(std::uint8_t command)
+{
+    // The block command reads the indent unit from FIndentStr, for this call only.
     struct Clear {
         QString &S;
         ~Clear() { S.clear(); }
     } clear{FIndentStr};
-    FIndentStr = (s->Options() & srUseTab)
+    FIndentStr = (EditSource()->Options() & srUseTab)
                      ? QStringLiteral("\t")
                      : QString(std::max(0, GetIndentColumn(true) - CurrentPosition().x()), u' ');
-    ProcessBlock(kcUnindentBlock);
+    ProcessBlock(command);
 }
 
 void TCustomEasyEdit::EnTabLine()

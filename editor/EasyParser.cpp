@@ -416,7 +416,7 @@ void TEasyParser::SetRules(const QStringList &Value)
     RulesChanged();
 }
 
-void TEasyParser::SetRulesText(const QString &Text)
+QStringList SplitRulesText(const QString &Text)
 {
     QString t = Text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -424,7 +424,12 @@ void TEasyParser::SetRulesText(const QString &Text)
     QStringList lines = t.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    SetRules(lines);
+    return lines;
+}
+
+void TEasyParser::SetRulesText(const QString &Text)
+{
+    SetRules(SplitRulesText(Text));
 }
 
 bool TEasyParser::StateCaseSensitive(int Index) const

@@ -393,6 +393,9 @@ protected:
     std::vector<TEasyParserSaveState> FStack;
 };
 
+// A rule script's text as lines: CR LF, CR and LF all end a line; no empty last line.
+QStringList SplitRulesText(const QString &Text);
+
 // What the edit source carries from one line to the next while it parses.
 struct TEasyParseContext {
     int State = 0;

@@ -48,17 +48,6 @@ QString DecodeScript(const QByteArray &Bytes)
     return QString::fromLatin1(Bytes);
 }
 
-QStringList SplitLines(const QString &Text)
-{
-    QString t = Text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 bool IsJsxNameStart(QChar c)
 {
     return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$');
@@ -122,7 +111,7 @@ bool DefaultInitParserScript(TEasyEditorParser &TheParser)
                                     .arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
-    QStringList lines = SplitLines(DecodeScript(file.readAll()));
+    QStringList lines = SplitRulesText(DecodeScript(file.readAll()));
     const TParserScriptHooks &hooks = ParserScriptHooks();
     if (hooks.AddCustomResWords)
         hooks.AddCustomResWords(TheParser, lines);

@@ -1,4 +1,5 @@
 #include "editor/EasyRtfImport.h"
+#include "foundation/stringprocs.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -58,18 +59,6 @@ bool isSpecial(QChar c)
 {
     const ushort u = c.unicode();
     return u == '\\' || u == '{' || u == '|' || u == '}';
-}
-
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 // Bytes 80-9F of Windows-1252 (the \ansi code page); the rest maps as Latin-1.
@@ -600,8 +589,8 @@ void TEasyRtfImporter::ProcessHexEscape(int)
         const QString tok = FParser.TokenString();
         // Exactly two hex digits make the byte; anything after them is text.
         const QString after = tok.mid(2);
-        const int hi = after.size() >= 1 ? hexValue(after[0]) : -1;
-        const int lo = after.size() >= 2 ? hexValue(after[1]) : -1;
+        const int hi = after.size() >= 1 ? foundation::HexDigitValue(after[0]) : -1;
+        const int lo = after.size() >= 2 ? foundation::HexDigitValue(after[1]) : -1;
         if (hi >= 0 && lo >= 0) {
             chars += ansiChar(hi * 16 + lo);
             if (after.size() > 2)
@@ -813,7 +802,7 @@ void TEasyRtfImporter::ReadPicture()
         } else if (tok == TEasyRtfParser::tkText) {
             const QString t = FParser.TokenString();
             for (QChar c : t)
-                if (hexValue(c) >= 0)
+                if (foundation::HexDigitValue(c) >= 0)
                     hex.append(char(c.unicode()));
         } else {
             const QString token = FParser.TokenString();
@@ -877,8 +866,8 @@ void TEasyRtfImporter::ReadPicture()
         return;
     QByteArray bytes((hex.size() / 2), Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] =
-            char(hexValue(QLatin1Char(hex[2 * i])) * 16 + hexValue(QLatin1Char(hex[2 * i + 1])));
+        bytes[i] = char(foundation::HexDigitValue(QLatin1Char(hex[2 * i])) * 16 +
+                        foundation::HexDigitValue(QLatin1Char(hex[2 * i + 1])));
     try {
         LoadPicture(form, bytes, width, height, scaleX, scaleY, mapMode);
     } catch (...) {

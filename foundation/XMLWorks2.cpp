@@ -1,4 +1,5 @@
 #include "foundation/XMLWorks2.h"
+#include "foundation/stringprocs.h"
 
 #include "foundation/XMLVariants.h"
 #include "foundation/myunicode.h"
@@ -52,17 +53,6 @@ bool trimmedByReader(QChar c)
     return c.unicode() <= 0x20;
 }
 
-int hexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // "&#x" followed by exactly `digits` hex digits and ";" at i.
 int readRef(const QString &s, qsizetype i, int digits)
 {
@@ -72,7 +62,7 @@ int readRef(const QString &s, qsizetype i, int digits)
         return -1;
     int v = 0;
     for (int k = 0; k < digits; ++k) {
-        const int d = hexValue(s.at(i + 3 + k));
+        const int d = HexDigitValue(s.at(i + 3 + k));
         if (d < 0)
             return -1;
         v = v * 16 + d;

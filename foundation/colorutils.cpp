@@ -1,5 +1,6 @@
 #include "foundation/colorutils.h"
 #include "foundation/datafiles.h"
+#include "foundation/stringprocs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -89,17 +90,6 @@ int defaultSystemColor(int index)
     if (index < 0 || index >= int(std::size(rgb)))
         return 0;
     return SwapRedBlue(rgb[index]);
-}
-
-int hexDigit(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
 }
 
 QString hex2(int v)
@@ -235,7 +225,7 @@ int HexToColor(const QString &Text)
         return kNoColor;
     uint rgb = 0;
     for (const QChar c : t) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return kNoColor;
         rgb = rgb * 16 + uint(d);
@@ -283,7 +273,7 @@ bool IsHexColor(const QString &Text)
     }
     if (t.size() != 6 && t.size() != 8)
         return false;
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return hexDigit(c) >= 0; });
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
 }
 
 bool IsColorValue(const QString &Text)

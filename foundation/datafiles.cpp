@@ -1,4 +1,5 @@
 #include "foundation/datafiles.h"
+#include "foundation/stringprocs.h"
 
 #include "foundation/myunicode.h"
 #include "platform/Windows1252.h"
@@ -32,25 +33,13 @@ QString foldName(const QString &Name)
     return Name.toCaseFolded();
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 bool parseHex(QStringView Digits, int &Value)
 {
     if (Digits.isEmpty() || Digits.size() > 8)
         return false;
     quint32 v = 0;
     for (QChar c : Digits) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return false;
         v = (v << 4) | quint32(d);

@@ -653,6 +653,18 @@ int CompareVersionStrings(const QString &A, const QString &B)
     return 0;
 }
 
+int HexDigitValue(QChar C)
+{
+    const char16_t u = C.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
 QString CapitalizeWords(const QString &S)
 {
     qsizetype b = 0, e = S.size();

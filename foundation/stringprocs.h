@@ -144,6 +144,8 @@ QString VariantToText(const QVariant &Value);
 void OffsetToLineCol(const QStringList &Lines, int Offset, int &Line, int &Column);
 int CompareVersionStrings(const QString &A, const QString &B);
 QString CapitalizeWords(const QString &S);
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int HexDigitValue(QChar C);
 QString XorEncode(const QString &Text, const QString &Key);
 QString XorEncodeBase64(const QString &Text, const QString &Key);
 
