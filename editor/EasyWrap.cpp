@@ -44,13 +44,18 @@ void TEasyWrapList::BlocksAfterInsert(int Index)
         // passed on its own last row.
         for (int b = nb - 1; b > b0; --b)
             FBlockHidden[size_t(b)] += (H(b * Block) ? 1 : 0) - (H((b + 1) * Block) ? 1 : 0);
-        int c = 0;
-        const int end = std::min(n, (b0 + 1) * Block);
-        for (int i = b0 * Block; i < end; ++i)
-            c += H(i) ? 1 : 0;
-        FBlockHidden[size_t(b0)] = c;
+        FBlockHidden[size_t(b0)] = HiddenInBlock(b0);
     }
     InvalidatePrefix(b0);
+}
+
+int TEasyWrapList::HiddenInBlock(int b) const
+{
+    int c = 0;
+    const int end = std::min(Count(), (b + 1) * Block);
+    for (int i = b * Block; i < end; ++i)
+        c += H(i) ? 1 : 0;
+    return c;
 }
 
 void TEasyWrapList::BlocksAfterDelete(int Index, int OldCount)
@@ -61,13 +66,8 @@ void TEasyWrapList::BlocksAfterDelete(int Index, int OldCount)
     for (int b = b0 + 1; b < oldBlocks; ++b)
         FBlockHidden[size_t(b)] += (H((b + 1) * Block - 1) ? 1 : 0) - (H(b * Block - 1) ? 1 : 0);
     FBlockHidden.resize(size_t((n + Block - 1) / Block));
-    if (b0 < int(FBlockHidden.size())) {
-        int c = 0;
-        const int end = std::min(n, (b0 + 1) * Block);
-        for (int i = b0 * Block; i < end; ++i)
-            c += H(i) ? 1 : 0;
-        FBlockHidden[size_t(b0)] = c;
-    }
+    if (b0 < int(FBlockHidden.size()))
+        FBlockHidden[size_t(b0)] = HiddenInBlock(b0);
     InvalidatePrefix(b0);
 }
 

@@ -81,6 +81,8 @@ private:
     // search over the blocks plus one block scan. Nothing walks from the top.
     static constexpr int Block = 256;
     bool H(int i) const { return i >= 0 && i < Count() && FRows[size_t(i)].Hidden; }
+    // Counts the hidden rows of block b.
+    int HiddenInBlock(int b) const;
     void BlocksAfterInsert(int Index);
     void BlocksAfterDelete(int Index, int OldCount);
     void RecountFrom(int Block);

@@ -181,28 +181,20 @@ bool TJsxParser::string(const QChar *&p, bool backtick) const
     const QChar quote = *p;
     if (!(quote == u'\'' || quote == u'"' || (backtick && quote == u'`')))
         return false;
-    const QChar *q = p + 1;
-    while (!atEnd(q) && *q != quote) {
-        if (*q == u'\\') {
-            ++q;
-            if (atEnd(q))
-                break;
-        }
-        ++q;
-    }
-    if (atEnd(q))
-        return false;
-    p = q + 1;
-    return true;
+    return closedBy(p, quote);
 }
 
 bool TJsxParser::regex(const QChar *&p) const
 {
-    const QChar *q = p;
-    if (atEnd(q) || *q != u'/')
+    if (atEnd(p) || *p != u'/')
         return false;
-    ++q;
-    while (!atEnd(q) && *q != u'/') {
+    return closedBy(p, u'/');
+}
+
+bool TJsxParser::closedBy(const QChar *&p, QChar closer) const
+{
+    const QChar *q = p + 1;
+    while (!atEnd(q) && *q != closer) {
         if (*q == u'\\') {
             ++q;
             if (atEnd(q))

@@ -40,6 +40,9 @@ private:
     bool braceExpression(const QChar *&p, int depth, bool inside);
     bool string(const QChar *&p, bool backtick) const;
     bool regex(const QChar *&p) const;
+    // From the opening character at p past the unescaped closer; false when the text
+    // ends first (p stays).
+    bool closedBy(const QChar *&p, QChar closer) const;
     bool skipBlanks(const QChar *&p) const;
 
     const QChar *BufferStart = nullptr; // null: no markers recorded

@@ -29,6 +29,8 @@ private:
     QString style(int pos) const;
     bool isPropertyBefore(int x);
     void skipCommentsBack(int &p) const;
+    // At a "(": moves e past its matching ")" (or to the end of the text).
+    void skipParenGroup(int &e) const;
 
     const LangEditor *editor;
     const QString text;
@@ -36,6 +38,22 @@ private:
     TCssCompletionContext &ctx;
     bool stopped = false;
 };
+
+void Analysis::skipParenGroup(int &e) const
+{
+    if (at(e) != u'(')
+        return;
+    int depth = 0;
+    while (e <= text.size()) {
+        if (at(e) == u'(')
+            ++depth;
+        else if (at(e) == u')' && --depth == 0) {
+            ++e;
+            break;
+        }
+        ++e;
+    }
+}
 
 QString Analysis::style(int pos) const
 {
@@ -112,18 +130,7 @@ bool Analysis::run()
         int e = s;
         while (e <= text.size() && csWordChars.has(at(e)) && at(e) != u'(')
             ++e;
-        if (at(e) == u'(') {
-            int depth = 0;
-            while (e <= text.size()) {
-                if (at(e) == u'(')
-                    ++depth;
-                else if (at(e) == u')' && --depth == 0) {
-                    ++e;
-                    break;
-                }
-                ++e;
-            }
-        }
+        skipParenGroup(e);
         ctx.Word = text.mid(s - 1, e - s).trimmed();
     }
     // A custom property inside var(.
@@ -249,18 +256,7 @@ bool Analysis::run()
     int e = sel > 0 ? p + sel : ctx.WordStart + ctx.WordLength;
     while (e <= text.size() && !csWordEnders.has(at(e)))
         ++e;
-    if (at(e) == u'(') {
-        int depth = 0;
-        while (e <= text.size()) {
-            if (at(e) == u'(')
-                ++depth;
-            else if (at(e) == u')' && --depth == 0) {
-                ++e;
-                break;
-            }
-            ++e;
-        }
-    }
+    skipParenGroup(e);
     if (ctx.WordLength == 0)
         ctx.WordLength = e - ctx.WordStart;
     int f = e;
