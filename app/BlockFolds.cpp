@@ -19,7 +19,10 @@ const char *const BlockTags[] = {
 void BuildBlockFolds(editor::TCustomEasyEdit &view)
 {
     auto *parser = dynamic_cast<editor::TEasyParser *>(view.Parser());
-    if (!parser)
+    // Building folds reads every token of the document; a very large file opens without
+    // them rather than wait for the whole scan.
+    constexpr int MaxLinesToFold = 50000;
+    if (!parser || view.LineCount() > MaxLinesToFold)
         return;
     QStringList starts, ends;
     std::vector<int> kinds;
