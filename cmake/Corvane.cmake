@@ -1,15 +1,16 @@
 # One static library per subsystem folder, built from every source file in the
-# folder, and one GoogleTest executable from every source file in its tests/.
-# Globbing keeps parallel work on one subsystem from colliding in this file.
+# folder and its concern subfolders, and one GoogleTest executable from every
+# source file under its tests/. Globbing keeps parallel work on one subsystem
+# from colliding in this file.
 #
 #   corvane_subsystem(<folder> [DEPENDS <targets...>])
 function(corvane_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   set(lib corvane_${name})
-  file(GLOB srcs CONFIGURE_DEPENDS
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz)/")
   set(has_cpp FALSE)
   foreach(s ${srcs})
     if(s MATCHES "\\.(cpp|c)$")
@@ -27,7 +28,7 @@ function(corvane_subsystem name)
   endif()
 
   if(CORVANE_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
     set(has_test FALSE)
     foreach(s ${tests})
