@@ -382,14 +382,18 @@ void CssValidationRun::validate(const QString &text)
         }
         return true;
     };
-    // Where the item that starts a declaration block's entry ends: the first
-    // ";", "{" or "}" outside strings, comments and brackets. A "{" there
-    // makes the entry a nested rule ("&:hover {", "a:not(.b) {", "@media
-    // (width > 1px) {"), not a declaration.
+    // Where the entry of a declaration block that starts at from ends: the
+    // first ";" outside strings, comments and brackets, or the first "{" or
+    // "}". A "{" makes the entry a nested rule ("&:hover {", "a:not(.b) {",
+    // "@media (width > 1px) {"), not a declaration.
     auto itemEnd = [&](int from) {
         int depth = 0;
         for (int q = from; q <= len;) {
             const QChar k = lower.at(q - 1);
+            if (k == u'\\') {
+                q += 2;
+                continue;
+            }
             if (k == u'"' || k == u'\'') {
                 int e = q;
                 SkipQuotedString(lower, e, k);
@@ -405,7 +409,7 @@ void CssValidationRun::validate(const QString &text)
                 ++depth;
             else if ((k == u')' || k == u']') && depth > 0)
                 --depth;
-            else if (depth == 0 && (k == u';' || k == u'{' || k == u'}'))
+            else if (k == u'{' || k == u'}' || (depth == 0 && k == u';'))
                 return q;
             ++q;
         }
@@ -481,13 +485,20 @@ void CssValidationRun::validate(const QString &text)
         while (p <= len) {
             const QChar ch = lower.at(p - 1);
             if (ch == u'"' || ch == u'\'' || ch == u'/' || ch == u';' || ch == u'u' || ch == u'{' ||
-                ch == u'}' || (state != 0 && ch == u':'))
+                ch == u'}' || ch == u'\\' || (state != 0 && ch == u':'))
                 break;
             ++p;
         }
         if (p > len)
             break;
         const QChar ch = lower.at(p - 1);
+
+        if (ch == u'\\') {
+            // An escaped character (".a\:b", ".content-\[\'x\'\]") is
+            // never a quote, brace or separator.
+            p += 2;
+            continue;
+        }
 
         if (ch == u'"' || ch == u'\'') {
             skipQuoted(text, p, 1);

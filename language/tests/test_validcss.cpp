@@ -348,7 +348,7 @@ TEST(CssValidator, FatalConditionsLeaveOneMessage)
         {"}", "The closing brace can not appear before opening brace", 1},
         {"a { b { }", "The number of open braces does not match the number of close braces", 9},
         {"a { width: calc(1px {) }",
-         "The number of open braces does not match the number of close braces", 21},
+         "The number of open braces does not match the number of close braces", 24},
         // Before any brace, the second semicolon itself.
         {"@import \"a.css\";;", "Parsing error: too many semicolons found", 17},
         {"a { color: red", "The number of open braces does not match the number of close braces",
