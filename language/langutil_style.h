@@ -71,9 +71,9 @@ struct TCSSSelectorPart {
 };
 using TCSSSelectorParts = QList<TCSSSelectorPart>;
 
-// Per-rule limits of the outline.
+// Per-rule limit of the outline's ordinary properties. Custom properties
+// are all kept, since completion offers every one of them.
 constexpr int kMaxRuleProperties = 200;
-constexpr int kMaxRuleVariables = 200;
 
 int FindRuleOpenBrace(const QString &text, int pos);
 // caretPos -1 searches by name (data.SearchParam).

@@ -299,12 +299,13 @@ namespace {
 enum class BlockKind { Rules, Declarations, FeatureValues };
 
 // At-rules whose blocks hold rules; every other at-rule block holds
-// declarations (@font-face, @page, @property, @counter-style, ...).
+// declarations and nested rules (@font-face, @page, @property, and @scope,
+// whose own declarations apply to its root).
 bool isGroupAtRule(const QString &lowerPrelude)
 {
     static const char *const groups[] = {
         "@media",        "@supports",          "@document",       "@-moz-document",
-        "@layer",        "@container",         "@scope",          "@starting-style",
+        "@layer",        "@container",         "@starting-style",
         "@keyframes",    "@-webkit-keyframes", "@-moz-keyframes", "@-o-keyframes",
         "@-ms-keyframes"};
     for (const char *g : groups) {

@@ -411,6 +411,8 @@ TEST(CssValidator, TodaysCssIsValid)
         "@media all and (-ms-high-contrast: none), (-webkit-min-device-pixel-ratio: 2) "
         "{ a { color: red } }",
         "@custom-media --narrow (max-width: 30em);\na { color: red }",
+        "@scope (.card) to (.content) { color: red; img { width: 1px } }",
+        "@starting-style { a { color: red } }",
     };
     for (const char *css : sheets) {
         const QList<Found> f = validate(QLatin1String(css));
