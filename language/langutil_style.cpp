@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <bitset>
+
 namespace language {
 
 namespace {
@@ -60,6 +62,44 @@ void skipBlanksAndComments(const QString &text, int &p)
         return;
     }
 }
+
+// The position of the first of patterns at or after p in text (lower case
+// for the patterns that hold letters), or one past the end. Shortest
+// patterns win at one position, like FindFirstOfStrings, without its
+// per-call set-up: the outline calls this for every token of a sheet.
+class PatternScan {
+public:
+    explicit PatternScan(QStringList patterns)
+    {
+        std::stable_sort(patterns.begin(), patterns.end(),
+                         [](const QString &a, const QString &b) { return a.size() < b.size(); });
+        for (const QString &pattern : std::as_const(patterns)) {
+            const ushort first = pattern.at(0).unicode();
+            if (first < 256) {
+                firsts_.set(first);
+                byFirst_[first] << pattern;
+            }
+        }
+    }
+
+    int find(const QString &text, int p) const
+    {
+        const int n = text.size();
+        for (p = std::max(p, 1); p <= n; ++p) {
+            const ushort c = text.at(p - 1).unicode();
+            if (c >= 256 || !firsts_.test(c))
+                continue;
+            for (const QString &pattern : byFirst_[c])
+                if (QStringView(text).mid(p - 1, pattern.size()) == pattern)
+                    return p;
+        }
+        return n + 1;
+    }
+
+private:
+    std::bitset<256> firsts_;
+    QStringList byFirst_[256];
+};
 
 } // namespace
 
@@ -452,9 +492,10 @@ QString resolveNestedSelector(const QString &parent, const QString &selector)
 void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule,
                    const QString &selector, const QString &media, TStyleSelectors &nested)
 {
-    static const QStringList valueStops = {
-        QStringLiteral("/*"),   QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
-        QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")};
+    static const PatternScan valueStops({QStringLiteral("/*"), QStringLiteral("'"),
+                                         QStringLiteral("\""), QStringLiteral("url("),
+                                         QStringLiteral("var("), QStringLiteral(";"),
+                                         QStringLiteral("}")});
     static const TCharSet nameStop("\t\n\r :;}");
     const int n = text.size();
     rule.StyleStart = p;
@@ -499,8 +540,8 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                     readRuleBlock(text, lower, p, child, child.Name, media, grandChildren);
                 }
                 if (keep)
-                    nested << child;
-                nested += grandChildren;
+                    nested << std::move(child);
+                nested.append(std::move(grandChildren));
                 // p is just past the nested "}"; step back onto it so the
                 // loop's step over "{" or ";" lands on what follows.
                 --p;
@@ -522,13 +563,9 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
         const int valueStart = p;
         const int varsAtStart = rule.Variables.size();
         for (;;) {
-            QString skipped;
-            bool found = false;
-            FindFirstOfStringsEx(lower, valueStops, p, false, false, found, skipped);
-            if (!found) {
-                p = n + 1;
+            p = valueStops.find(lower, p);
+            if (p > n)
                 break;
-            }
             const QChar c = lower.at(p - 1);
             if (c == u'/') {
                 const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
@@ -595,7 +632,7 @@ void addRule(TStyleSelector &rule, const QString &selector, bool splitGroups,
     rule.Name = ruleName;
     rule.SType = selectorType(ruleName);
     if (!splitGroups) {
-        found << rule;
+        found << std::move(rule);
         return;
     }
     QStringList groups;
@@ -643,7 +680,7 @@ int skipSelectorPart(const QString &text, int p)
 
 void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors)
 {
-    static const QStringList patterns = {QStringLiteral("/*"),
+    static const PatternScan patterns({QStringLiteral("/*"),
                                          QStringLiteral("//"),
                                          QStringLiteral("\\"),
                                          QStringLiteral("\""),
@@ -668,7 +705,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                                          QStringLiteral("@scope"),
                                          QStringLiteral("@starting-style"),
                                          QStringLiteral("<!--"),
-                                         QStringLiteral("-->")};
+                                         QStringLiteral("-->")});
     const QString lower = text.toLower();
     const int n = text.size();
     // The preludes of the group at-rules the position is in, each joined
@@ -692,10 +729,8 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                 start = p;
             }
             const int mark = p;
-            QString skipped;
-            bool hit = false;
-            FindFirstOfStringsEx(lower, patterns, p, false, false, hit, skipped);
-            if (!hit) {
+            p = patterns.find(lower, p);
+            if (p > n) {
                 name += text.mid(mark - 1);
                 p = n + 1;
                 break;
@@ -788,7 +823,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
             break;
     }
     found.squeeze();
-    selectors += found;
+    selectors.append(std::move(found));
 }
 
 void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors)

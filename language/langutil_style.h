@@ -90,3 +90,10 @@ void CollectCssVariables(const TStyleSelectors &selectors, bool withOccurrences,
 void ParseCssSelector(const QString &selector, TCSSSelectorParts &parts);
 
 } // namespace language
+
+// Records of strings, numbers and lists only: safe to move in memory when
+// the outline's lists grow.
+Q_DECLARE_TYPEINFO(language::TCSSProperty, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(language::TCSSVariable, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(language::TStyleSelector, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(language::TCSSSelectorPart, Q_RELOCATABLE_TYPE);
