@@ -338,96 +338,21 @@ bool isVarNameChar(QChar c)
            c == u'-' || c == u'_' || c == u'\\';
 }
 
-// Where the entry of a declaration block that starts at p ends: the first
-// ";" outside strings, comments and brackets, or the first "{" or "}". A "{"
-// makes the entry a nested rule ("&:hover {", "a:not(.b) {", "@media (...)
-// {"), not a declaration. Braces end the look wherever they stand, so it
-// never runs past the block.
-int entryEnd(const QString &text, int p)
-{
-    const int n = text.size();
-    int depth = 0;
-    while (p <= n) {
-        const QChar c = text.at(p - 1);
-        if (c == u'\\') {
-            p += 2;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            SkipQuotedString(text, p, c);
-            continue;
-        }
-        if (c == u'/' && ch(text, p + 1) == u'*') {
-            const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
-            p = e ? e + 2 : n + 1;
-            continue;
-        }
-        if (c == u'(' || c == u'[')
-            ++depth;
-        else if ((c == u')' || c == u']') && depth > 0)
-            --depth;
-        else if (c == u'{' || c == u'}' || (c == u';' && depth == 0))
-            return p;
-        ++p;
-    }
-    return n + 1;
-}
-
 QString withoutComments(const QString &s)
 {
     return s.contains(QLatin1String("/*")) ? StripCssComments(s) : s;
 }
 
-// The lower-case name of the at-rule a prelude starts with ("@media").
-QString atKeyword(const QString &lowerPrelude)
-{
-    int i = 1;
-    while (i < lowerPrelude.size() && (lowerPrelude.at(i).isLetterOrNumber() ||
-                                       lowerPrelude.at(i) == u'-' || lowerPrelude.at(i) == u'_'))
-        ++i;
-    return lowerPrelude.left(i);
-}
-
-// At-rules whose block holds rules (and, nested in a style rule,
-// declarations for that rule): their prelude becomes the context of what
-// they hold.
+// At-rules whose prelude becomes the context of what their block holds;
+// in the outline @scope is one of them (its rules are listed under it).
 bool isGroupKeyword(const QString &keyword)
 {
-    static const QStringList groups = {
-        QStringLiteral("@media"),          QStringLiteral("@supports"),
-        QStringLiteral("@document"),       QStringLiteral("@-moz-document"),
-        QStringLiteral("@layer"),          QStringLiteral("@container"),
-        QStringLiteral("@scope"),          QStringLiteral("@starting-style"),
-        QStringLiteral("@keyframes"),      QStringLiteral("@-webkit-keyframes"),
-        QStringLiteral("@-moz-keyframes"), QStringLiteral("@-o-keyframes"),
-        QStringLiteral("@-ms-keyframes")};
-    return groups.contains(keyword);
+    return keyword == QLatin1String("@scope") || IsCssGroupAtKeyword(keyword);
 }
 
 QString joinContext(const QString &outer, const QString &inner)
 {
     return outer.isEmpty() ? inner : outer + QLatin1Char(' ') + inner;
-}
-
-void splitSelectorGroups(const QString &name, QStringList &out)
-{
-    int depth = 0, from = 0;
-    for (int i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c == u'"' || c == u'\'') {
-            int q = i + 1;
-            SkipQuotedString(name, q, c);
-            i = q - 2;
-        } else if (c == u'(' || c == u'[')
-            ++depth;
-        else if ((c == u')' || c == u']') && depth > 0)
-            --depth;
-        else if (c == u',' && depth == 0) {
-            out << name.mid(from, i - from).trimmed();
-            from = i + 1;
-        }
-    }
-    out << name.mid(from).trimmed();
 }
 
 // The nesting selector "&" of a nested rule replaced by its parent, outside
@@ -469,8 +394,8 @@ QString resolveNestedSelector(const QString &parent, const QString &selector)
     if (parent.isEmpty())
         return selector;
     QStringList parents, children;
-    splitSelectorGroups(parent, parents);
-    splitSelectorGroups(selector, children);
+    SplitCssValueByCommas(parent, parents);
+    SplitCssValueByCommas(selector, children);
     if (parents.size() * children.size() > 64)
         parents = {QStringLiteral(":is(") + parent + QLatin1Char(')')};
     QStringList full;
@@ -492,10 +417,9 @@ QString resolveNestedSelector(const QString &parent, const QString &selector)
 void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule,
                    const QString &selector, const QString &media, TStyleSelectors &nested)
 {
-    static const PatternScan valueStops({QStringLiteral("/*"), QStringLiteral("'"),
-                                         QStringLiteral("\""), QStringLiteral("url("),
-                                         QStringLiteral("var("), QStringLiteral(";"),
-                                         QStringLiteral("}")});
+    static const PatternScan valueStops(
+        {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
+         QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")});
     static const TCharSet nameStop("\t\n\r :;}");
     const int n = text.size();
     rule.StyleStart = p;
@@ -507,7 +431,7 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
             break;
         const int nameStart = p;
         if (!(ch(text, p) == u'-' && ch(text, p + 1) == u'-')) {
-            const int end = entryEnd(text, p);
+            const int end = CssEntryEnd(text, p);
             if (ch(text, end) == u'{') {
                 // A nested rule or at-rule.
                 const QString prelude =
@@ -522,7 +446,7 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                 TStyleSelectors grandChildren;
                 bool keep = true;
                 if (prelude.startsWith(u'@')) {
-                    if (isGroupKeyword(atKeyword(prelude.toLower()))) {
+                    if (isGroupKeyword(CssAtKeyword(prelude))) {
                         // Declarations here are this rule's, under a condition.
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
@@ -636,7 +560,7 @@ void addRule(TStyleSelector &rule, const QString &selector, bool splitGroups,
         return;
     }
     QStringList groups;
-    splitSelectorGroups(selector, groups);
+    SplitCssValueByCommas(selector, groups);
     for (const QString &g : std::as_const(groups)) {
         TStyleSelector copy = rule;
         copy.Name =
@@ -681,31 +605,31 @@ int skipSelectorPart(const QString &text, int p)
 void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors)
 {
     static const PatternScan patterns({QStringLiteral("/*"),
-                                         QStringLiteral("//"),
-                                         QStringLiteral("\\"),
-                                         QStringLiteral("\""),
-                                         QStringLiteral("'"),
-                                         QStringLiteral("["),
-                                         QStringLiteral("{"),
-                                         QStringLiteral("}"),
-                                         QStringLiteral(";"),
-                                         QStringLiteral("@import"),
-                                         QStringLiteral("@media"),
-                                         QStringLiteral("@charset"),
-                                         QStringLiteral("@namespace"),
-                                         QStringLiteral("@document"),
-                                         QStringLiteral("@supports"),
-                                         QStringLiteral("@keyframes"),
-                                         QStringLiteral("@-moz-keyframes"),
-                                         QStringLiteral("@-webkit-keyframes"),
-                                         QStringLiteral("@-o-keyframes"),
-                                         QStringLiteral("@-moz-document"),
-                                         QStringLiteral("@layer"),
-                                         QStringLiteral("@container"),
-                                         QStringLiteral("@scope"),
-                                         QStringLiteral("@starting-style"),
-                                         QStringLiteral("<!--"),
-                                         QStringLiteral("-->")});
+                                       QStringLiteral("//"),
+                                       QStringLiteral("\\"),
+                                       QStringLiteral("\""),
+                                       QStringLiteral("'"),
+                                       QStringLiteral("["),
+                                       QStringLiteral("{"),
+                                       QStringLiteral("}"),
+                                       QStringLiteral(";"),
+                                       QStringLiteral("@import"),
+                                       QStringLiteral("@media"),
+                                       QStringLiteral("@charset"),
+                                       QStringLiteral("@namespace"),
+                                       QStringLiteral("@document"),
+                                       QStringLiteral("@supports"),
+                                       QStringLiteral("@keyframes"),
+                                       QStringLiteral("@-moz-keyframes"),
+                                       QStringLiteral("@-webkit-keyframes"),
+                                       QStringLiteral("@-o-keyframes"),
+                                       QStringLiteral("@-moz-document"),
+                                       QStringLiteral("@layer"),
+                                       QStringLiteral("@container"),
+                                       QStringLiteral("@scope"),
+                                       QStringLiteral("@starting-style"),
+                                       QStringLiteral("<!--"),
+                                       QStringLiteral("-->")});
     const QString lower = text.toLower();
     const int n = text.size();
     // The preludes of the group at-rules the position is in, each joined
@@ -764,11 +688,10 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                     else
                         ++e;
                 }
-                const QString keyword = atKeyword(lower.mid(p - 1, 40));
-                const bool statement = keyword == QLatin1String("@import") ||
-                                       keyword == QLatin1String("@charset") ||
-                                       keyword == QLatin1String("@namespace") ||
-                                       ch(text, e) != u'{';
+                const QString keyword = CssAtKeyword(lower.mid(p - 1, 40));
+                const bool statement =
+                    keyword == QLatin1String("@import") || keyword == QLatin1String("@charset") ||
+                    keyword == QLatin1String("@namespace") || ch(text, e) != u'{';
                 if (statement) {
                     // "@import ...;", "@layer a, b;": the selector text read
                     // so far ends here.

@@ -303,19 +303,7 @@ enum class BlockKind { Rules, Declarations, FeatureValues };
 // whose own declarations apply to its root).
 bool isGroupAtRule(const QString &lowerPrelude)
 {
-    static const char *const groups[] = {
-        "@media",        "@supports",          "@document",       "@-moz-document",
-        "@layer",        "@container",         "@starting-style",
-        "@keyframes",    "@-webkit-keyframes", "@-moz-keyframes", "@-o-keyframes",
-        "@-ms-keyframes"};
-    for (const char *g : groups) {
-        const QLatin1String name(g);
-        if (lowerPrelude.startsWith(name) && (lowerPrelude.size() == name.size() ||
-                                              !(lowerPrelude.at(name.size()).isLetterOrNumber() ||
-                                                lowerPrelude.at(name.size()) == u'-')))
-            return true;
-    }
-    return false;
+    return IsCssGroupAtKeyword(CssAtKeyword(lowerPrelude));
 }
 
 bool isStatementAtRule(const QString &lowerStmt)
@@ -382,39 +370,6 @@ void CssValidationRun::validate(const QString &text)
             ++p;
         }
         return true;
-    };
-    // Where the entry of a declaration block that starts at from ends: the
-    // first ";" outside strings, comments and brackets, or the first "{" or
-    // "}". A "{" makes the entry a nested rule ("&:hover {", "a:not(.b) {",
-    // "@media (width > 1px) {"), not a declaration.
-    auto itemEnd = [&](int from) {
-        int depth = 0;
-        for (int q = from; q <= len;) {
-            const QChar k = lower.at(q - 1);
-            if (k == u'\\') {
-                q += 2;
-                continue;
-            }
-            if (k == u'"' || k == u'\'') {
-                int e = q;
-                SkipQuotedString(lower, e, k);
-                q = e;
-                continue;
-            }
-            if (k == u'/' && c(q + 1) == u'*') {
-                const int e = lower.indexOf(QLatin1String("*/"), q + 1);
-                q = e < 0 ? len + 1 : e + 3;
-                continue;
-            }
-            if (k == u'(' || k == u'[')
-                ++depth;
-            else if ((k == u')' || k == u']') && depth > 0)
-                --depth;
-            else if (k == u'{' || k == u'}' || (depth == 0 && k == u';'))
-                return q;
-            ++q;
-        }
-        return len + 1;
     };
 
     // An open block. Names and selectors are kept in sets beside the
@@ -528,7 +483,7 @@ void CssValidationRun::validate(const QString &text)
             }
             const QString name = StripCssComments(textOf(declStart, colon - 1)).trimmed();
             if (!name.startsWith(QLatin1String("--"))) {
-                const int end = itemEnd(colon + 1);
+                const int end = CssEntryEnd(lower, colon + 1);
                 if (c(end) == u'{') {
                     p = end; // a nested rule: its "{" opens it
                     continue;

@@ -760,6 +760,63 @@ bool SkipQuotedString(const QString &text, int &pos, QChar quote)
     return false;
 }
 
+int CssEntryEnd(const QString &text, int pos)
+{
+    const int n = text.size();
+    int depth = 0;
+    int p = pos;
+    while (p <= n) {
+        const QChar c = text.at(p - 1);
+        if (c == u'\\') {
+            p += 2;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            SkipQuotedString(text, p, c);
+            continue;
+        }
+        if (c == u'/' && ch(text, p + 1) == u'*') {
+            const int e = text.indexOf(QLatin1String("*/"), p + 1);
+            p = e < 0 ? n + 1 : e + 3;
+            continue;
+        }
+        if (c == u'(' || c == u'[')
+            ++depth;
+        else if ((c == u')' || c == u']') && depth > 0)
+            --depth;
+        else if (c == u'{' || c == u'}' || (c == u';' && depth == 0))
+            return p;
+        ++p;
+    }
+    return n + 1;
+}
+
+QString CssAtKeyword(const QString &prelude)
+{
+    int i = 1;
+    while (i < prelude.size() &&
+           (prelude.at(i).isLetterOrNumber() || prelude.at(i) == u'-' || prelude.at(i) == u'_'))
+        ++i;
+    return prelude.left(i).toLower();
+}
+
+bool IsCssGroupAtKeyword(const QString &keyword)
+{
+    static const QSet<QString> groups = {QStringLiteral("@media"),
+                                         QStringLiteral("@supports"),
+                                         QStringLiteral("@document"),
+                                         QStringLiteral("@-moz-document"),
+                                         QStringLiteral("@layer"),
+                                         QStringLiteral("@container"),
+                                         QStringLiteral("@starting-style"),
+                                         QStringLiteral("@keyframes"),
+                                         QStringLiteral("@-webkit-keyframes"),
+                                         QStringLiteral("@-moz-keyframes"),
+                                         QStringLiteral("@-o-keyframes"),
+                                         QStringLiteral("@-ms-keyframes")};
+    return groups.contains(keyword);
+}
+
 bool IsCssIdentifier(const QString &text, bool allowLeadingDash)
 {
     if (text.isEmpty())

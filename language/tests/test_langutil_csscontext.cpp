@@ -127,14 +127,10 @@ TEST(CssContext, CommentsAndStringsAfterTheWord)
         const char *text;
         int kind, acType;
     } cases[] = {
-        {"a { colo|: red }", 1, 102},
-        {"a { colo| : red }", 1, 100},
-        {"a { colo| /* c */ : red }", 1, 100},
-        {"a { colo|; }", 1, 103},
-        {"a { colo| /* c */ ; }", 1, 103},
-        {"a { color: re| }", 2, 101},
-        {"a { color: re| /* c */ }", 2, 101},
-        {"a { color: re| /* c */ blue }", 2, 102},
+        {"a { colo|: red }", 1, 102},          {"a { colo| : red }", 1, 100},
+        {"a { colo| /* c */ : red }", 1, 100}, {"a { colo|; }", 1, 103},
+        {"a { colo| /* c */ ; }", 1, 103},     {"a { color: re| }", 2, 101},
+        {"a { color: re| /* c */ }", 2, 101},  {"a { color: re| /* c */ blue }", 2, 102},
     };
     for (const auto &c : cases) {
         const Result r = context(c.text);

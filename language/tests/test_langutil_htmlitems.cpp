@@ -54,11 +54,14 @@ TEST(HtmlItems, ClassesIdsAndTags)
 TEST(HtmlItems, ServerBlocksDoNotSwallowThePage)
 {
     const char *pages[] = {
-        "<h1><?= $name ?>'s profile</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a href=\"b.html\">b</a>",
-        "<h1><%= name %>'s profile</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a href=\"b.html\">b</a>",
+        "<h1><?= $name ?>'s profile</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
+        "<h1><%= name %>'s profile</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
         "<h1><?php echo $n; ?>\"quoted\" text</h1>\n<p class=\"intro\"><img src=\"a.png\"> "
         "<a href=\"b.html\">b</a>",
-        "<h1 <?= $attrs ?> >x's</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a href=\"b.html\">b</a>",
+        "<h1 <?= $attrs ?> >x's</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
     };
     for (const char *page : pages) {
         THtmlItems items;

@@ -194,7 +194,8 @@ TEST(StyleSheetOutline, TodaysSheets)
          "bottom: 0 }",
          {".a, .b", ".a .c, .b .c", ".a:hover, .b:hover", ".a:hover > i, .b:hover > i",
           ".d .a, .d .b"}},
-        {".a {\n  @media (width > 1px) {\n    top: 0;\n  }\n  @supports (x: y) { .b & { y: 1 } }\n}",
+        {".a {\n  @media (width > 1px) {\n    top: 0;\n  }\n  @supports (x: y) { .b & { y: 1 } "
+         "}\n}",
          {".a", ".a(@media (width > 1px))", ".b .a(@supports (x: y))"}},
         {"@scope (.card) to (.content) { img { border: 0 } }",
          {"img(@scope (.card) to (.content))"}},
@@ -224,8 +225,8 @@ TEST(StyleSheetOutline, NestedRulesKeepTheirPlaces)
         QStringLiteral(".a { color: red;\n  &:hover { color: blue }\n  top: 0 }\n.b { x: 1 }");
     TStyleSelectors rules;
     ParseStyleSheet(css, true, rules);
-    ASSERT_EQ(names(rules),
-              QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"), QStringLiteral(".b")}));
+    ASSERT_EQ(names(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
+                                         QStringLiteral(".b")}));
     const TStyleSelector &parent = rules[0], &child = rules[1];
     EXPECT_EQ(parent.StyleStart, posOf(css, "{"));
     EXPECT_EQ(parent.StyleEnd, posOf(css, "}", 2)); // its own brace, after the nested rule

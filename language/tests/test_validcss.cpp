@@ -425,10 +425,10 @@ TEST(CssValidator, TodaysCssIsValid)
 // after them still belong to the parent.
 TEST(CssValidator, NestedRulesKeepTheirMessages)
 {
-    const QString css = QStringLiteral(
-        ".a { color: blu; & .b { colr: red; width: 10 } &:hover { } color: red;\n"
-        "  & .b { width: 1px } }\n"
-        "@font-feature-values F { @styleset { nice: x } }");
+    const QString css =
+        QStringLiteral(".a { color: blu; & .b { colr: red; width: 10 } &:hover { } color: red;\n"
+                       "  & .b { width: 1px } }\n"
+                       "@font-feature-values F { @styleset { nice: x } }");
     TCSSVldtnRslts results;
     const QList<Found> f = validate(css, &results);
     QStringList got;
@@ -444,7 +444,8 @@ TEST(CssValidator, NestedRulesKeepTheirMessages)
         QStringLiteral("Property \"color\" is defined in \".a\" more than once@%1")
             .arg(at("color: red")),
         QStringLiteral("Selector \"& .b\" redeclared@%1").arg(css.lastIndexOf(u'&') + 1),
-        QStringLiteral("\"x\" is not a valid value for \"nice\"@%1").arg(css.lastIndexOf(QLatin1String("x }")) + 1),
+        QStringLiteral("\"x\" is not a valid value for \"nice\"@%1")
+            .arg(css.lastIndexOf(QLatin1String("x }")) + 1),
     };
     want.sort();
     EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString());
@@ -507,7 +508,8 @@ TEST(CssValidator, EveryMessageLiesInsideTheText)
             if (f.type == msgInfo)
                 continue;
             EXPECT_GE(f.start, 1) << css << ": " << f.text.toStdString();
-            EXPECT_LE(f.start + std::max(f.length, 1) - 1, len) << css << ": " << f.text.toStdString();
+            EXPECT_LE(f.start + std::max(f.length, 1) - 1, len)
+                << css << ": " << f.text.toStdString();
         }
     }
 }

@@ -13,7 +13,10 @@ using namespace language;
 namespace {
 
 // The program's own data folder: the default profile and the colour names.
-QString profileFolder() { return QStringLiteral(CORVANE_DATA_DIR); }
+QString profileFolder()
+{
+    return QStringLiteral(CORVANE_DATA_DIR);
+}
 
 QString errorsOf(const QString &css, const TCSSVldtnRslts &results)
 {

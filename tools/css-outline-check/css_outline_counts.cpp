@@ -33,7 +33,7 @@ QString readUtf8(const QString &path, bool &ok)
 }
 
 QJsonObject countSheet(const QString &path, const QString &profile, bool allMessages,
-                        bool listRules)
+                       bool listRules)
 {
     QJsonObject out{{QStringLiteral("file"), path}};
     bool ok = false;
@@ -117,7 +117,8 @@ int main(int argc, char **argv)
     // --rules lists the outline's rules.
     const bool listRules = args.removeAll(QStringLiteral("--rules")) > 0;
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: corvane_css_outline [--profile NAME] [--all] [--rules] FILE.css...\n");
+        std::fprintf(stderr,
+                     "usage: corvane_css_outline [--profile NAME] [--all] [--rules] FILE.css...\n");
         return 2;
     }
     for (const QString &path : std::as_const(args)) {
