@@ -414,8 +414,31 @@ QString resolveNestedSelector(const QString &parent, const QString &selector)
 // Rules nested in it (style rules, and at-rules such as @media that hold
 // declarations for this rule) are read into nested, in document order, with
 // their full selectors; selector is this rule's own, media its context.
+// Nesting deeper than this is not outlined (its blocks are passed over), so
+// a sheet of a million "{" cannot exhaust the stack.
+constexpr int kMaxNesting = 64;
+
+// Just past the "}" that closes the "{" at p (strings, comments and escapes
+// passed over), or past the end.
+int pastBlock(const QString &text, int p)
+{
+    const int n = text.size();
+    int depth = 0;
+    while (p <= n) {
+        const int end = CssEntryEnd(text, p);
+        if (end > n)
+            return n + 1;
+        depth += text.at(end - 1) == u'{' ? 1 : text.at(end - 1) == u'}' ? -1 : 0;
+        p = end + 1;
+        if (depth == 0)
+            return p;
+    }
+    return n + 1;
+}
+
 void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule,
-                   const QString &selector, const QString &media, TStyleSelectors &nested)
+                   const QString &selector, const QString &media, TStyleSelectors &nested,
+                   int depth = 0)
 {
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
@@ -445,23 +468,29 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                 p = end;
                 TStyleSelectors grandChildren;
                 bool keep = true;
-                if (prelude.startsWith(u'@')) {
+                if (depth >= kMaxNesting) {
+                    p = pastBlock(text, p);
+                    keep = false;
+                } else if (prelude.startsWith(u'@')) {
                     if (isGroupKeyword(CssAtKeyword(prelude))) {
                         // Declarations here are this rule's, under a condition.
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
-                        readRuleBlock(text, lower, p, child, selector, child.Media, grandChildren);
+                        readRuleBlock(text, lower, p, child, selector, child.Media, grandChildren,
+                                      depth + 1);
                         keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
                     } else {
                         // @page margin boxes, @font-feature-values blocks.
                         child.Name = joinContext(selector, prelude);
                         child.Media = media;
-                        readRuleBlock(text, lower, p, child, child.Name, media, grandChildren);
+                        readRuleBlock(text, lower, p, child, child.Name, media, grandChildren,
+                                      depth + 1);
                     }
                 } else {
                     child.Name = resolveNestedSelector(selector, prelude);
                     child.Media = media;
-                    readRuleBlock(text, lower, p, child, child.Name, media, grandChildren);
+                    readRuleBlock(text, lower, p, child, child.Name, media, grandChildren,
+                                  depth + 1);
                 }
                 if (keep)
                     nested << std::move(child);

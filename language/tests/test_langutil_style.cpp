@@ -260,6 +260,21 @@ TEST(StyleSheetOutline, EveryCustomPropertyIsKept)
     EXPECT_EQ(rules[0].Properties.size(), 200); // the display cap of ordinary properties stays
 }
 
+// Nesting is outlined to a depth no real sheet reaches; deeper blocks are
+// passed over, however deep they go.
+TEST(StyleSheetOutline, DeepNestingIsBounded)
+{
+    TStyleSelectors rules;
+    ParseStyleSheet(QStringLiteral("a{").repeated(200000), false, rules);
+    EXPECT_EQ(rules.size(), 65);
+    rules.clear();
+    ParseStyleSheet(QStringLiteral("a{x:1;").repeated(100) + QStringLiteral("}").repeated(100) +
+                        QStringLiteral(" b{y:2}"),
+                    false, rules);
+    ASSERT_EQ(rules.size(), 66);
+    EXPECT_EQ(rules.last().Name, QStringLiteral("b")); // the sheet goes on after the deep block
+}
+
 TEST(StyleSheetOutline, MalformedTextEnds)
 {
     for (const char *css : {"a { color: red", "a {", "{{{", "}}}", "a { b: \"open", "@media x",
