@@ -410,10 +410,6 @@ QString resolveNestedSelector(const QString &parent, const QString &selector)
     return full.join(QStringLiteral(", "));
 }
 
-// Reads the declaration block whose "{" is at p; p ends just past its "}".
-// Rules nested in it (style rules, and at-rules such as @media that hold
-// declarations for this rule) are read into nested, in document order, with
-// their full selectors; selector is this rule's own, media its context.
 // Nesting deeper than this is not outlined (its blocks are passed over), so
 // a sheet of a million "{" cannot exhaust the stack.
 constexpr int kMaxNesting = 64;
@@ -436,6 +432,10 @@ int pastBlock(const QString &text, int p)
     return n + 1;
 }
 
+// Reads the declaration block whose "{" is at p; p ends just past its "}".
+// Rules nested in it (style rules, and at-rules such as @media that hold
+// declarations for this rule) are read into nested, in document order, with
+// their full selectors; selector is this rule's own, media its context.
 void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule,
                    const QString &selector, const QString &media, TStyleSelectors &nested,
                    int depth = 0)
@@ -709,28 +709,28 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                 name += span(text, p, e - 1);
                 p = e;
             } else if (c == u'@') {
-                // The prelude runs to the first ";" or "{" outside strings.
+                // The prelude runs to the first ";", "{" or "}" outside
+                // strings; @import, @charset and @namespace end at the line
+                // end too. Each prelude is read once, however it ends.
+                const QString keyword = CssAtKeyword(lower.mid(p - 1, 40));
+                const bool statementKeyword = keyword == QLatin1String("@import") ||
+                                              keyword == QLatin1String("@charset") ||
+                                              keyword == QLatin1String("@namespace");
                 int e = p;
-                while (e <= n && text.at(e - 1) != u';' && text.at(e - 1) != u'{') {
-                    if (text.at(e - 1) == u'"' || text.at(e - 1) == u'\'')
-                        SkipQuotedString(text, e, text.at(e - 1));
+                while (e <= n) {
+                    const QChar k = text.at(e - 1);
+                    if (k == u';' || k == u'{' || k == u'}' ||
+                        (statementKeyword && (k == u'\r' || k == u'\n')))
+                        break;
+                    if (k == u'"' || k == u'\'')
+                        SkipQuotedString(text, e, k);
                     else
                         ++e;
                 }
-                const QString keyword = CssAtKeyword(lower.mid(p - 1, 40));
-                const bool statement =
-                    keyword == QLatin1String("@import") || keyword == QLatin1String("@charset") ||
-                    keyword == QLatin1String("@namespace") || ch(text, e) != u'{';
-                if (statement) {
+                if (statementKeyword || ch(text, e) != u'{') {
                     // "@import ...;", "@layer a, b;": the selector text read
                     // so far ends here.
-                    if (ch(text, e) == u';') {
-                        p = e + 1;
-                    } else {
-                        while (p <= n && !QStringLiteral(";\r\n").contains(text.at(p - 1)))
-                            ++p;
-                        ++p;
-                    }
+                    p = ch(text, e) == u'}' ? e : e + 1;
                     name.clear();
                 } else {
                     QString prelude = span(text, p, e - 1);

@@ -413,7 +413,8 @@ void CssValidationRun::validate(const QString &text)
             const QString token = v.mid(i, e - i);
             any = true;
             bool ok = false;
-            if (token.toUInt(&ok), !ok)
+            token.toUInt(&ok);
+            if (!ok)
                 addMessage(false, valueStart + i, token.size(), cssmsg::ceInvalidValue, propName,
                            token);
             i = e;
@@ -489,6 +490,8 @@ void CssValidationRun::validate(const QString &text)
                     continue;
                 }
             }
+            if (stack.isEmpty()) // names are read inside blocks only
+                continue;
             TCSSVldtnRslt *res = current();
             Block &block = stack.last();
             if (name.isEmpty()) {
