@@ -207,6 +207,7 @@ TEST(StyleSheetOutline, TodaysSheets)
          {".\\@container", ".a\\:b", ".c-\\[\\'x\\'\\]"}},
         {"@page { margin: 1cm; @top-center { content: \"x\" } }", {"@page", "@page @top-center"}},
         {"@layer base { a { x: 1 } } @layer a, b; c { y: 2 }", {"a(@layer base)", "c"}},
+        {"@media screen { @layer x } a { y: 1 }", {"a"}}, // a statement ends at the "}"
         {"@import url(\"a;b.css\")\n  screen;\n@charset \"x\"; e { x: 1 }", {"e"}},
     };
     for (const auto &c : cases) {
