@@ -8,6 +8,8 @@
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
+#include "platform/AppPaths.h"
+#include "platform/CheckedFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,9 +106,11 @@ void ResetChildFormServices()
 QString GetRecoveryFileName(const QString &FileName, const QString &Caption)
 {
     const QString root = recoveryFolder();
-    if (root.isEmpty())
+    // Copies of the user's documents go only to folders private to the user:
+    // without one there is no copy rather than a copy others could read.
+    if (root.isEmpty() || !platform::ensurePrivateFolder(AppFolders.TempFolder) ||
+        !platform::ensurePrivateFolder(root))
         return QString();
-    ForceFolders(root);
     const std::optional<QString> mirrored = TryGetMirroredFolder(FileName);
     if (!mirrored)
         return QString();
@@ -217,6 +221,19 @@ namespace {
 // After an accepted restore: copies that no open window stands for belong to
 // documents that failed to reopen. They are moved out of the recovery folder
 // before it is deleted, and the user is told where they are.
+// Across file systems a rename cannot move the copy; the copy is then written
+// like any other file, and only a complete one counts as kept.
+bool copyChecked(const QString &From, const QString &To)
+{
+    QFile source(From);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError || bytes.size() != source.size())
+        return false;
+    return platform::writeFileChecked(To, bytes, nullptr, 0600);
+}
+
 void keepCopiesNotReopened()
 {
     const QString root = recoveryFolder();
@@ -250,7 +267,7 @@ void keepCopiesNotReopened()
         if (!ForceFolders(QFileInfo(to).path()))
             continue;
         QFile::remove(to);
-        if (QFile::rename(root + relative, to) || QFile::copy(root + relative, to))
+        if (QFile::rename(root + relative, to) || copyChecked(root + relative, to))
             kept.append(to);
     }
     if (!kept.isEmpty())
