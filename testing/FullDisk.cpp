@@ -190,6 +190,7 @@ QString checkSavesOnFullDisk(const std::vector<WriterCase> &cases)
             writeFile(path, c.original);
             if (c.prepare)
                 c.prepare(disk->folder(), size.bytes);
+            const QByteArray original = readFile(path);
             QStringList allowed = filesIn(disk->folder());
             allowed << c.fileName << kFiller;
             if (!disk->fill()) {
@@ -205,7 +206,7 @@ QString checkSavesOnFullDisk(const std::vector<WriterCase> &cases)
             if (*reported) {
                 EXPECT_TRUE(c.holdsNew(path, size.bytes)) << "success reported, file incomplete";
             } else {
-                EXPECT_EQ(readFile(path), c.original) << "failure reported, original changed";
+                EXPECT_EQ(readFile(path), original) << "failure reported, original changed";
             }
             if (size.bytes < room) {
                 EXPECT_TRUE(*reported) << "a save that fits must succeed";

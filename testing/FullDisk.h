@@ -56,8 +56,8 @@ struct WriterCase {
     QString fileName;
     // What the file holds before; the writer must leave it so when it fails.
     QByteArray original = "[Old]\r\nkey=old value\r\n";
-    // Optional: sets up what the writer needs (folders, state) before the
-    // disk is filled; Size is the payload of the coming save.
+    // Optional: sets up what the writer needs (folders, state, another
+    // original) before the disk is filled; Size is the payload of the save.
     std::function<void(const QString &folder, qsizetype size)> prepare;
     // Saves about Size bytes to Path; returns what the routine reported.
     std::function<bool(const QString &path, qsizetype size)> save;
