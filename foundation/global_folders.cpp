@@ -283,17 +283,8 @@ bool BackupBeforeSave(const QString &FileName, QString *Error)
     } else {
         target = FileName + QStringLiteral(".bak");
     }
-    QFile source(FileName);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(source.errorString());
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || bytes.size() != source.size())
-        return fail(source.errorString());
-    // A new copy is no easier to read than the file it keeps.
-    struct stat st {};
-    const int mode = ::fstat(source.handle(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     QString error;
-    if (!platform::writeFileChecked(target, bytes, &error, mode))
+    if (!platform::copyFileChecked(FileName, target, &error))
         return fail(error);
     return true;
 }

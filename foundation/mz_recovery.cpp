@@ -221,19 +221,6 @@ namespace {
 // After an accepted restore: copies that no open window stands for belong to
 // documents that failed to reopen. They are moved out of the recovery folder
 // before it is deleted, and the user is told where they are.
-// Across file systems a rename cannot move the copy; the copy is then written
-// like any other file, and only a complete one counts as kept.
-bool copyChecked(const QString &From, const QString &To)
-{
-    QFile source(From);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || bytes.size() != source.size())
-        return false;
-    return platform::writeFileChecked(To, bytes, nullptr, 0600);
-}
-
 void keepCopiesNotReopened()
 {
     const QString root = recoveryFolder();
@@ -267,7 +254,7 @@ void keepCopiesNotReopened()
         if (!ForceFolders(QFileInfo(to).path()))
             continue;
         QFile::remove(to);
-        if (QFile::rename(root + relative, to) || copyChecked(root + relative, to))
+        if (QFile::rename(root + relative, to) || platform::copyFileChecked(root + relative, to))
             kept.append(to);
     }
     if (!kept.isEmpty())

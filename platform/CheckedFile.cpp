@@ -353,4 +353,22 @@ bool writeFileChecked(const QString &path, QByteArrayView bytes, QString *error,
     return ok;
 }
 
+bool copyFileChecked(const QString &from, const QString &to, QString *error)
+{
+    QFile source(from);
+    struct stat st {};
+    if (!source.open(QIODevice::ReadOnly) || ::fstat(source.handle(), &st) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot read \"%1\": %2").arg(from, source.errorString());
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError || bytes.size() != st.st_size) {
+        if (error)
+            *error = QStringLiteral("Cannot read \"%1\": %2").arg(from, source.errorString());
+        return false;
+    }
+    return writeFileChecked(to, bytes, error, int(st.st_mode & 0777));
+}
+
 } // namespace platform

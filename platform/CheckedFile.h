@@ -81,4 +81,9 @@ private:
 bool writeFileChecked(const QString &path, QByteArrayView bytes, QString *error = nullptr,
                       int newFileMode = -1);
 
+// Copies From over To with writeFileChecked. A new To gets From's permission
+// bits, so a copy is never easier to read than its source. False, with the
+// reason in Error, when From cannot be read whole or To not written.
+bool copyFileChecked(const QString &from, const QString &to, QString *error = nullptr);
+
 } // namespace platform

@@ -186,6 +186,12 @@ TEST(CheckedFile, ModesOfNewAndExistingFiles)
     ASSERT_TRUE(platform::writeFileChecked(kept, "new", nullptr, 0600));
     EXPECT_EQ(statOf(kept).mode, 0754u);
     EXPECT_EQ(readFile(kept), "new");
+
+    // A new copy is no easier to read than its source.
+    ASSERT_TRUE(platform::copyFileChecked(dir.filePath("private"), dir.filePath("copy")));
+    EXPECT_EQ(statOf(dir.filePath("copy")).mode, 0600u);
+    EXPECT_EQ(readFile(dir.filePath("copy")), "x");
+    EXPECT_FALSE(platform::copyFileChecked(dir.filePath("missing"), dir.filePath("copy2")));
 }
 
 TEST(CheckedFile, RefusedSavesChangeNothing)
