@@ -151,14 +151,10 @@ bool CheckedFile::open(OpenMode mode)
     // cannot give a new file to its owner or group) is overwritten in place
     // at the end. Other hard links keep the old text, as with any rename.
     m_inPlace = false;
-    if (m_exists && ::fchown(m_fd, st.st_uid, st.st_gid) != 0) {
-        if (errno != EPERM) {
-            const int e = errno;
-            dropTemporary();
-            return fail(QStringLiteral("keep the owner of"), e);
-        }
-        m_inPlace = true;
-    }
+    struct stat mine {};
+    if (m_exists && ::fstat(m_fd, &mine) == 0 &&
+        (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid))
+        m_inPlace = ::fchown(m_fd, st.st_uid, st.st_gid) != 0;
 
     m_buffer.reserve(kBufferSize);
     QIODevice::open(WriteOnly | Unbuffered);
@@ -256,9 +252,15 @@ bool CheckedFile::commitByRename()
     mode_t mode = m_mode;
     if (!m_exists)
         mode = m_newFileMode >= 0 ? mode_t(m_newFileMode) : mode_t(0666 & ~currentUmask());
-    // After fchown, which clears set-id bits.
-    if (::fchmod(m_fd, mode) != 0)
-        return fail(QStringLiteral("set the permissions of"), errno);
+    // After fchown, which clears set-id bits. File systems without Unix
+    // permissions (a FAT stick) refuse; their files all share one mode, so
+    // only a result wider than asked for is a failure.
+    if (::fchmod(m_fd, mode) != 0) {
+        const int e = errno;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || (st.st_mode & ~mode & 0077) != 0)
+            return fail(QStringLiteral("set the permissions of"), e);
+    }
     if (::fsync(m_fd) != 0)
         return fail(QStringLiteral("write"), errno);
     const int fd = m_fd;
