@@ -1,6 +1,7 @@
 #include "documents/open/mz_documents.h"
 
 #include "documents/hooks/dochooks.h"
+#include "documents/save/filewatch.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -306,6 +307,7 @@ TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption
         form->Editor->EnsureCaretVisible();
     }
 
+    RefreshWatchedFiles();
     form->EditSource().ResetNavigateBackMarks();
     if (markedOld)
         placeNavMarkAtCaret(form->EditSource(), *form->Editor);

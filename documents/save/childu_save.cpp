@@ -3,6 +3,7 @@
 
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/save/filewatch.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -131,6 +132,7 @@ void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
         if (hooks.UpdateAppTitle)
             hooks.UpdateAppTitle();
     }
+    RefreshWatchedFiles();
     if (!foundation::Options.Settings.SelectedProject.isEmpty())
         if (const auto &rescan = PublishingHooks().RescanProjectFile)
             rescan(aFilename);

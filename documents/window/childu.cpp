@@ -3,6 +3,7 @@
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/save/filewatch.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -333,6 +334,7 @@ void TChildForm::FormClose()
     if (currentChild == this)
         currentChild = nullptr;
     FlagClosed = true;
+    RefreshWatchedFiles();
     if (hooks.ClosedWindow)
         hooks.ClosedWindow(wasActive);
     hide();
@@ -536,6 +538,8 @@ void TChildForm::EditorSourceChanged(unsigned State)
 
 void TChildForm::EditorSelectionChanged()
 {
+    // The per-file state (the caret) changed: the crash-recovery step stores it.
+    FlagIsDirty = true;
     if (PauseTimer.isActive())
         return;
     const auto &hooks = ShellHooks();

@@ -168,6 +168,8 @@ void TChildForm::applyColors(bool DynamicOff)
         gutter.SetBackColor(platform::clWindow);
         gutterBrush.Color = platform::clBtnFace;
         gutterPen.Color = platform::clBtnFace;
+        gutter.Background().SetGradientStartColor(platform::clWindow);
+        gutter.Background().SetGradientEndColor(platform::clBtnFace);
         gutter.Background().SetOption(editor::TEasyBackgroundOption::bgHorzGradient);
     } else {
         gutter.SetBackColor(c.GutterColor);
