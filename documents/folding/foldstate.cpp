@@ -172,6 +172,12 @@ void RebuildWordFolds(editor::TCustomEasyEdit &Editor)
     source.BeginSourceUpdate(editor::oprOther);
     try {
         lines.BeginUpdate();
+        // The block builder counts the outermost region as level 0; regions count
+        // from 2 outwards in, so that a line in a fold never has the level of a
+        // line in none and the fold strings see every region.
+        for (int y = 0; y < lines.Count(); ++y)
+            if (lines.GetItemState(y) & editor::istHidden)
+                lines.SetHiddenLevel(y, lines.GetHiddenLevel(y) + 2);
         for (int y = 0; y < lines.Count(); ++y) {
             const auto state = lines.GetItemState(y);
             if (!(state & (editor::istExpanded | editor::istCollapsed)))
