@@ -175,6 +175,10 @@ void TChildForm::Show()
     if (!isWindow() || !isVisible())
         setVisible(true);
     FormActivate();
+    // The window takes the keyboard focus, unless a window that keeps it (the
+    // go-to-anything window, the preview's location box) says otherwise.
+    if (!BlockEditorAutoFocus && hooks.FocusBlockCounter <= 0 && Editor->isEnabled())
+        Editor->setFocus(Qt::OtherFocusReason);
 }
 
 void TChildForm::showEvent(QShowEvent *Event)
