@@ -47,6 +47,7 @@ std::unique_ptr<QStringList> batchFolders;
 QString lastOpenFolder;
 
 constexpr int kReopenLimit = 12;
+constexpr qint64 kLargestDocumentBytes = 1000 * 1000 * 1000;
 constexpr int kOpenFromLimit = 9;
 
 void historyChanged()
@@ -97,6 +98,12 @@ QString whyNotReadable(const QString &FileName)
         return QStringLiteral("It is a folder, not a file.");
     if (!info.isReadable())
         return QStringLiteral("You have no permission to read it.");
+    // Offsets into a document are 32-bit: a larger text could not be edited
+    // safely, and reading it would take the machine's memory first.
+    if (info.size() > kLargestDocumentBytes)
+        return QStringLiteral("It is too large to edit here (%1; the limit is %2).")
+            .arg(foundation::FormatFileSize(info.size()),
+                 foundation::FormatFileSize(kLargestDocumentBytes));
     return QString();
 }
 

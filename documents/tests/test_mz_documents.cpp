@@ -86,6 +86,13 @@ TEST_F(OpenTest, FilesThatCannotBeReadGiveAClearMessage)
         EXPECT_FALSE(OpenFile(unreadable, false));
         EXPECT_TRUE(messages.last().endsWith("You have no permission to read it."));
     }
+    // A sparse file of 1.1 GB: refused before anything is read.
+    QFile huge(path("huge.log"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(1100LL * 1000 * 1000));
+    huge.close();
+    EXPECT_FALSE(OpenFile(path("huge.log"), false));
+    EXPECT_TRUE(messages.last().contains("It is too large to edit here"))
+        << messages.last().toStdString();
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(ShellHooks().ReopenList.isEmpty());
 }
