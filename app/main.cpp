@@ -51,6 +51,13 @@ public:
         installHooks();
     }
 
+    ~THostWindow() override
+    {
+        // Windows still open are freed with this one; they must not call back
+        // into it while it goes.
+        documents::ResetDocumentHooks();
+    }
+
 protected:
     void closeEvent(QCloseEvent *Event) override
     {

@@ -58,6 +58,8 @@ void SetFormManager(TChildFormList *Manager);
 // ---------------------------------------------------------------------------
 // The shell: main window, dock site, data module, status bar and program flags.
 
+// The shell puts the defaults back (ResetDocumentHooks) before its main window
+// goes away: document windows freed with it call some of these as they go.
 struct TShellHooks {
     // --- Dock site ------------------------------------------------------------
     // Puts a new document window into a dock panel of the document area as the
