@@ -47,6 +47,7 @@ std::unique_ptr<QStringList> batchFolders;
 QString lastOpenFolder;
 
 constexpr int kReopenLimit = 12;
+constexpr int kLineBreakLF = 1;
 constexpr qint64 kLargestDocumentBytes = 1000 * 1000 * 1000;
 constexpr int kOpenFromLimit = 9;
 
@@ -179,9 +180,12 @@ void RefreshAllEditors()
 
 bool EditorTextDiffersFromDisk(TChildForm *Form)
 {
-    const QString editorText = foundation::ApplyLineBreakStyle(
-        Form->TextWithBreaks(), foundation::Options.Files.TextFormat);
-    const QString diskText = foundation::LoadTextFromFile(Form->FName);
+    // Compared line by line: a file whose only difference is its line-break style
+    // would revert to the same text, so it is not offered.
+    const QString editorText =
+        foundation::ApplyLineBreakStyle(Form->TextWithBreaks(), kLineBreakLF);
+    QString diskText = foundation::LoadTextFromFile(Form->FName);
+    diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     return editorText != diskText;
 }
 

@@ -51,8 +51,8 @@ void OpenLoadedFile(const QString &FileName, const QString &Text,
 void BeginReopenBatch();
 void EndReopenBatch();
 
-// True when the editor's text, in the line-break style of the TextFormat option,
-// differs from the file's text.
+// True when the editor's text differs from the file's text, line by line (the
+// line-break style does not count; letter case does).
 bool EditorTextDiffersFromDisk(TChildForm *Form);
 
 // --- Untitled documents ----------------------------------------------------------

@@ -32,7 +32,10 @@ TEST_F(OpenTest, OpeningFindsOrCreatesTheWindowOfATrimmedName)
     EXPECT_EQ(ShellHooks().ReopenList, QStringList{file});
     EXPECT_EQ(ShellHooks().OpenFromList, QStringList{path("site") + "/"});
 
-    // The same name again: the window is reused without a question (same text).
+    // The same name again: the window is reused without a question (same text,
+    // also when only the line-break style differs from what a save would write).
+    ASSERT_TRUE(OpenFile(file, false));
+    write("site/a.css", "a { color: red; }\r\n");
     ASSERT_TRUE(OpenFile(file, false));
     EXPECT_EQ(count(), 1);
     EXPECT_TRUE(questions.isEmpty());
