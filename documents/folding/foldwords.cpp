@@ -32,11 +32,14 @@ const QSet<QString> &loadCollapsibleTags()
         const QString file = foundation::GetExeDir() + QStringLiteral("data/collapsibletags.ini");
         if (QFileInfo(file).isFile()) {
             foundation::TMemDataFile ini(file);
-            QStringList keys;
-            ini.ReadSection(QStringLiteral("Collapsible"), keys);
-            for (const QString &k : keys)
-                if (!k.isEmpty())
-                    tags->insert(k);
+            // Keys with or without a value ("div=1", "div").
+            QStringList lines;
+            ini.ReadSectionValues(QStringLiteral("Collapsible"), lines);
+            for (const QString &line : lines) {
+                const QString tag = line.section(QLatin1Char('='), 0, 0).trimmed();
+                if (!tag.isEmpty() && !tag.startsWith(QLatin1Char(';')))
+                    tags->insert(tag);
+            }
         }
         if (tags->isEmpty())
             for (const char *t : {"head", "body", "article", "section", "nav", "aside", "header",
@@ -94,11 +97,12 @@ QStringList markupTags(int DocType)
     if (!QFileInfo(file).isFile())
         file = foundation::GetExeDir() + QStringLiteral("data/mldefs/HTML 5.ini");
     foundation::TMemDataFile defs(file);
+    // The list holds bare names, one a line.
     QStringList names;
-    defs.ReadSection(section, names);
+    defs.ReadSectionValues(section, names);
     QStringList tags;
     for (const QString &name : names) {
-        const QString tag = name.trimmed();
+        const QString tag = name.section(QLatin1Char('='), 0, 0).trimmed();
         if (tag.isEmpty())
             continue;
         // Only elements with an end tag pair up; void ones (0) and those whose end

@@ -1,0 +1,70 @@
+#pragma once
+
+// Document windows holding a given text, for the editing procedures and the
+// folds: the window is made the way the open road makes it (type, highlighter,
+// special words), and the editor's clipboard writes into a string.
+
+#include "../DocFixture.h"
+
+#include "documents/folding/foldstate.h"
+#include "editor/EasyEditor.h"
+
+class EditingFixture : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        savedWriter = editor::TCustomEasyEdit::ClipboardWriter;
+        editor::TCustomEasyEdit::ClipboardWriter = [this](const QString &Text) {
+            clipboard = Text;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        editor::TCustomEasyEdit::ClipboardWriter = savedWriter;
+        DocFixture::TearDown();
+    }
+
+    // A shown window named Name (its extension gives the type) holding Text.
+    documents::TChildForm *window(const QString &Name, const QString &Text)
+    {
+        documents::TChildForm *f =
+            documents::CreateDocumentWindow(path(Name), QString(), Text, false, false, nullptr);
+        f->resize(600, 400);
+        f->FormActivate();
+        return f;
+    }
+    static editor::TEasyEdit &ed(documents::TChildForm *F) { return *F->Editor; }
+    static QString text(documents::TChildForm *F)
+    {
+        return F->Editor->Lines()->ToStringList().join(u'\n');
+    }
+    static void select(documents::TChildForm *F, int X1, int Y1, int X2, int Y2)
+    {
+        F->Editor->SetCurrentPosition(QPoint(X2, Y2));
+        F->Editor->SetSelection(editor::TRect{X1, Y1, X2, Y2}, editor::TEasySelType::slStream);
+    }
+    static void caret(documents::TChildForm *F, int X, int Y)
+    {
+        F->Editor->SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+        F->Editor->SetCurrentPosition(QPoint(X, Y));
+    }
+
+    QString clipboard;
+    std::function<bool(const QString &)> savedWriter;
+};
+
+inline void PrintTo(const QString &S, std::ostream *Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
+namespace documents {
+inline void PrintTo(const TFoldState &S, std::ostream *Os)
+{
+    *Os << '{' << S.IncCollapse.toStdString() << " | " << S.DecCollapse.toStdString() << " | "
+        << S.sVisible.toStdString() << " | " << S.sLineVisible.toStdString() << " | "
+        << S.sExpanded.toStdString() << '}';
+}
+} // namespace documents
