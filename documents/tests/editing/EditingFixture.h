@@ -36,9 +36,14 @@ protected:
         return f;
     }
     static editor::TEasyEdit &ed(documents::TChildForm *F) { return *F->Editor; }
+    // The stored lines (tabs as they are), joined by LF.
     static QString text(documents::TChildForm *F)
     {
-        return F->Editor->Lines()->ToStringList().join(u'\n');
+        const editor::TEasyStrings &l = *F->Editor->Lines();
+        QStringList lines;
+        for (int y = 0; y < l.Count(); ++y)
+            lines << l.GetStr(y);
+        return lines.join(u'\n');
     }
     static void select(documents::TChildForm *F, int X1, int Y1, int X2, int Y2)
     {
