@@ -32,6 +32,23 @@ void replaceRange(editor::TCustomEasyEdit &Editor, int Offset, int Length, const
     edit::DropSelection(Editor);
 }
 
+// A selection over several lines that ends at column 0 of a line ends at the
+// end of the line before instead: the selected text never carries its last
+// line break, so replacing it would join that line with the next.
+void dropTrailingBreak(editor::TCustomEasyEdit &Editor)
+{
+    QPoint from, to;
+    if (!edit::SelectionSpan(Editor, from, to) || to.y() <= from.y() || to.x() != 0)
+        return;
+    const int last = to.y() - 1;
+    const int end = Editor.GetRelativeChar(last, Editor.Lines()->LineLength(last));
+    if (last == from.y() && end <= from.x())
+        return;
+    Editor.SetCurrentPosition(QPoint(end, last));
+    Editor.SetSelection(editor::TRect{from.x(), from.y(), end, last},
+                        editor::TEasySelType::slStream);
+}
+
 int caretOffset(const editor::TCustomEasyEdit &Editor)
 {
     return Editor.TextPointToPos(Editor.CurrentPosition());
@@ -98,6 +115,7 @@ void ToggleBlockComment(editor::TCustomEasyEdit &Editor, const QString &Open, co
     const int lo = int(Open.size()), lc = int(Close.size());
     if (lo == 0 || lc == 0)
         return;
+    dropTrailingBreak(Editor);
     const QString selected = Editor.GetSelText();
     const QString trimmed = selected.trimmed();
     if (trimmed.size() >= lo + lc && trimmed.startsWith(Open) && trimmed.endsWith(Close)) {
@@ -219,16 +237,12 @@ void ToggleLineComment(editor::TCustomEasyEdit &Editor, const QString &Prefix)
         edit::DropSelection(Editor);
         return;
     }
+    // The line the selection ends on at column 0 stays as it is.
+    dropTrailingBreak(Editor);
     QString sel = Editor.GetSelText();
-    QString tail;
-    if (multi && to.x() == 0 && sel.endsWith(kCrLf)) {
-        // The line the selection ends on at column 0 stays as it is.
-        sel.chop(2);
-        tail = kCrLf;
-    }
     if (multi)
         sel.replace(kCrLf, kCrLf + Prefix);
-    Editor.SetSelText(Prefix + sel + tail);
+    Editor.SetSelText(Prefix + sel);
     edit::DropSelection(Editor);
 }
 
@@ -259,7 +273,7 @@ QString includedFileContent(const QString &Parameter, const QString &BaseFolder)
     const foundation::TEncoding *encoding = nullptr;
     if (!foundation::LoadDocumentText(path, text, encoding))
         return QString();
-    return kCrLf + text;
+    return kCrLf + edit::NormalizeBreaks(text);
 }
 
 } // namespace
@@ -291,7 +305,7 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
             const qsizetype contentStart = c + kMarkerClose.size();
             const QString content =
                 include ? includedFileContent(text.mid(nameEnd, c - nameEnd).trimmed(), Value)
-                        : Value;
+                        : edit::NormalizeBreaks(Value);
             if (!content.isNull() &&
                 QStringView(text).mid(contentStart, e - contentStart) != content)
                 rewrites.push_back({int(contentStart), int(e - contentStart), content});
@@ -301,7 +315,9 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
     if (rewrites.empty())
         return;
 
-    const int selStart = Editor.GetSelStart();
+    // The selection comes back over the same text: blocks rewritten before it
+    // move it by what they grew or shrank.
+    int selStart = Editor.GetSelStart();
     const int selLength = Editor.GetSelLength();
     const int windowLine = Editor.WindowLine();
     const int windowChar = Editor.WindowChar();
@@ -310,6 +326,9 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
         for (auto it = rewrites.rbegin(); it != rewrites.rend(); ++it)
             replaceRange(Editor, it->From, it->Length, it->Content);
     }
+    for (const TRewrite &r : rewrites)
+        if (r.From + r.Length <= selStart)
+            selStart += int(r.Content.size()) - r.Length;
     Editor.SetSelStart(selStart);
     if (selLength > 0)
         Editor.SetSelLength(selLength);
@@ -402,8 +421,10 @@ int comparePoints(QPoint A, QPoint B)
 // the list holds a bracket past the caret or the text ends.
 void parseForBrackets(editor::TCustomEasyEditSource &Source, QPoint Caret, bool Forward)
 {
-    if (!Source.Parser() && !Source.NeedBrackets())
-        return;
+    // The lists exist while a view highlights brackets; the commands need them
+    // whatever the highlight setting says.
+    if (!Source.NeedBrackets())
+        Source.SetNeedBrackets(true);
     const int count = Source.Strings().Count();
     if (!Forward) {
         Source.ParseTo(Caret.y());
@@ -502,11 +523,8 @@ void JumpToMatchingBracket(editor::TCustomEasyEdit &Editor, bool ToRight)
 
     QPoint found;
     bool have = FindNearestBracket(Editor, ToRight, found);
-    if (!have)
-        have = FindNearestBracket(Editor, !ToRight, found);
-    const int foundAt = have ? Editor.TextPointToPos(found) : at;
-    if (ToRight && std::abs(foundAt - at) <= 1) {
-        // Right next to a bracket (or with none at all): select back to the
+    if (ToRight && std::abs(Editor.TextPointToPos(found) - at) <= 1) {
+        // Right next to a bracket (or with none ahead): select back to the
         // nearest bracket before the caret.
         QPoint before;
         if (FindNearestBracket(Editor, false, before)) {
@@ -520,6 +538,8 @@ void JumpToMatchingBracket(editor::TCustomEasyEdit &Editor, bool ToRight)
         }
         return;
     }
+    if (!have && !ToRight)
+        have = FindNearestBracket(Editor, true, found);
     if (!have)
         return;
     const QString line = Editor.Lines()->GetStr(found.y());
