@@ -1,6 +1,7 @@
 #include "platform/LocalChannel.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -42,25 +43,26 @@ LocalChannelServer::~LocalChannelServer()
 bool LocalChannelServer::listen(const QString &path)
 {
     close();
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    bool ok = m_server->listen(path);
-    if (!ok && m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // A live instance answers; a file left by a crash does not.
+    // A live listener answers; the path is then taken. (Listening with
+    // socket options would silently replace its socket file.)
+    {
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(500)) {
             probe.abort();
-        } else {
-            QLocalServer::removeServer(path);
-            ok = m_server->listen(path);
+            return false;
         }
     }
-    if (!ok) {
+    // What is left at the path belongs to a process that ended.
+    QLocalServer::removeServer(path);
+    m_server = new QLocalServer(this);
+    if (!m_server->listen(path)) {
         delete m_server;
         m_server = nullptr;
         return false;
     }
+    // The folder is private already; the socket need not be more open.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     m_path = path;
     connect(m_server, &QLocalServer::newConnection, this,
             &LocalChannelServer::acceptConnections);

@@ -65,7 +65,7 @@ void TTabMenuItem::Click()
         return;
     int index = FIndex;
     QTabBar *bar = FTabZone->tabBar();
-    if (!bar->rect().contains(bar->tabRect(index))) {
+    if (bar->rect().intersected(bar->tabRect(index)).isEmpty()) {
         bar->moveTab(index, 0);
         index = 0;
     }
