@@ -116,8 +116,6 @@ void configureBrowserRuntime(bool GpuOff)
         if (!flags.contains(flag.toLatin1()))
             flags += (flags.isEmpty() ? "" : " ") + flag.toLatin1();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    // Pages share the window's GL context; must be set before the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void applySwitches(const TStartupSwitches &Switches)
