@@ -5,6 +5,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/mz_recovery.h"
 #include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
@@ -723,10 +724,17 @@ void TMirovel::FormClose()
     if (Hooks().Extensibility.MacroLastUsed)
         foundation::Options.Tools.MacroLastUsed = Hooks().Extensibility.MacroLastUsed();
     guarded([&] {
-        if (steps.SaveEnvironment)
+        if (steps.SaveEnvironment) {
             steps.SaveEnvironment();
-        else
-            foundation::SaveSettings();
+            return;
+        }
+        // A settings export sends every later write to the settings file;
+        // the run on imported settings sends them to the registry instead.
+        if (ExportSettingsOnExit)
+            foundation::MarkSettingsExport();
+        else if (foundation::SettingsImportRun)
+            foundation::SetForcedRegistry(true);
+        foundation::SaveSettings();
     });
     // 5.
     if (steps.SaveDockLayout)

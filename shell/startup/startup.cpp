@@ -10,6 +10,7 @@
 #include "platform/FreezeWatch.h"
 #include "platform/NamedMutex.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/TerminationSignals.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -264,9 +265,17 @@ int RunProgram(int &argc, char **argv)
                          }
                      });
 
+    // A request to end from outside (logout, kill) closes as the user would:
+    // unsaved documents are asked about, and the program may stay.
+    platform::watchTerminationSignals([&mainWindow](int) {
+        if (mainWindow && mainWindow->isVisible())
+            mainWindow->QueryEndSession();
+    });
+
     // 23. The message loop; the first showing happens inside it.
     mainWindow->show();
     const int rc = app.exec();
+    platform::stopWatchingTerminationSignals();
     mainWindow->FormDestroy();
     mainWindow.reset();
     FreeModules();

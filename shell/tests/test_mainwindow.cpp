@@ -4,6 +4,7 @@
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/startup/startup.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -226,4 +227,23 @@ TEST_F(MainWindow, NavigationMarksShareOneCounter)
     TMirovel w;
     EXPECT_EQ(w.GetNavBackItemCounter(), 1);
     EXPECT_EQ(w.GetNavBackItemCounter(), 2);
+}
+
+TEST_F(MainWindow, TheRunOnImportedSettingsWritesThemBackAndRestarts)
+{
+    foundation::SettingsImportRun = true;
+    bool loaded = false;
+    MirovelSteps().LoadAllHighlighters = [&] { loaded = true; };
+    {
+        TMirovel w;
+        EXPECT_EQ(w.windowOpacity(), 0.0);
+        w.show();
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(RestartOnExit);
+        EXPECT_TRUE(foundation::ForcedRegistry());
+        // Not the test program again.
+        RestartOnExit = false;
+    }
+    foundation::SetForcedRegistry(false);
+    foundation::SettingsImportRun = false;
 }

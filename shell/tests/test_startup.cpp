@@ -186,3 +186,17 @@ TEST_F(Processes, TheHelpModeHostsHelpWhileTheProgramRunsAndEndsWithIt)
     program.release();
     EXPECT_TRUE(host->waitForFinished(5000));
 }
+
+TEST_F(Processes, ARequestToEndFromOutsideClosesTheWayTheUserWould)
+{
+    QProcess *p = start({});
+    ASSERT_TRUE(waitFor(p, "Main window ready", 20000)) << output[p].toStdString();
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(10000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    // The close saved the options on its way out.
+    foundation::TRegistryAPI reg;
+    EXPECT_TRUE(reg.OpenKeyReadOnly("\\Software\\Vendrel\\Corvane\\7.0\\General"));
+    EXPECT_TRUE(reg.ValueExists("Width"));
+}
