@@ -57,6 +57,8 @@ struct TSearchHooks {
     // The find and find-in-files dialogs, created hidden at start-up.
     std::function<void()> CreateFindDialogs;
     std::function<void()> StopFindInFiles;
+    // Closes the Find & Replace window when it exists.
+    std::function<void()> CloseFindWindow;
     // True while the focus is in a find form or a find dialog is active:
     // the main window's shortcuts then stand aside.
     std::function<bool()> FindFormHasFocus;

@@ -4,6 +4,46 @@
 
 namespace shell {
 
+QString EscapeValue(const QString &Text)
+{
+    QString s = Text;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    s.replace(QLatin1Char('='), QStringLiteral("\\e"));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    s.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return s;
+}
+
+QString UnescapeValue(const QString &Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i >= Text.size())
+            break;
+        switch (Text.at(i).unicode()) {
+        case 'n':
+            out += QStringLiteral("\r\n");
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'e':
+            out += QLatin1Char('=');
+            break;
+        default:
+            out += Text.at(i);
+            break;
+        }
+    }
+    return out;
+}
+
 bool LoadHistoryListFromRegistry(QStringList &List, const QString &Key, bool UseFile)
 {
     List.clear();

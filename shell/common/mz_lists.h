@@ -1,12 +1,19 @@
 #pragma once
 
-// Lists kept in the settings store as values named "0", "1", "2" ... of one
-// key ("history" storage).
+// Name=value list texts and the lists kept in the settings store as values
+// named "0", "1", "2" ... of one key ("history" storage).
 
 #include <QString>
 #include <QStringList>
 
 namespace shell {
+
+// The one-line escaping of texts kept in name=value lists: a backslash is
+// doubled, "=" becomes "\e", a CR LF "\n" and a tab "\t".
+QString EscapeValue(const QString &Text);
+// The reverse; a backslash before any other character stands for that
+// character, and one at the very end is dropped.
+QString UnescapeValue(const QString &Text);
 
 // Fills List with the values "0", "1", ... up to the first missing one;
 // false (and an empty list) when the key cannot be opened.

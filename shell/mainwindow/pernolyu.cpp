@@ -12,7 +12,11 @@
 #include "platform/FreezeWatch.h"
 #include "platform/LocalChannel.h"
 #include "platform/NamedMutex.h"
+#include "shell/actions/dmActions.h"
+#include "shell/actions/dmActions_handlers.h"
 #include "shell/common/mz_lists.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/mz_themes.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
@@ -153,7 +157,7 @@ void TMirovel::createComponents()
     DockSite = new TDocumentArea(this);
     setCentralWidget(DockSite);
     connect(DockSite, &TDocumentArea::documentActivated, this, &TMirovel::documentActivated);
-    connect(DockSite, &TDocumentArea::closeRequested, this, &TMirovel::closeDocumentRequested);
+    connect(DockSite, &TDocumentArea::closeRequested, this, &TMirovel::CloseDocumentWindow);
     connect(DockSite, &TDocumentArea::layoutChanged, this, [] {
         ChildFormManager().OrderByTabOrder();
         foundation::TabsChanged = true;
@@ -314,6 +318,12 @@ void TMirovel::createMenus()
     EncodingPopup = popup("EncodingPopup");
     DebugPopup = popup("DebugPopup");
     MinimapPopup = popup("MinimapPopup");
+    if (TDataActions *actions = TDataActions::Instance()) {
+        actions->BuildMenus(this);
+        InstallCommandHandlers(*actions, *this);
+        for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
+            bar->show();
+    }
 }
 
 void TMirovel::createTimers()
@@ -388,6 +398,8 @@ void TMirovel::FormCreate()
     guarded([] {
         foundation::SupportedFileTypes.clear();
         foundation::InitSupportedFileTypes();
+        if (TDataMain *data = TDataMain::Instance())
+            data->LinkParserData();
         foundation::LoadPreviewBrowserSettings();
     });
     // 13. The window environment.
@@ -421,7 +433,12 @@ void TMirovel::FormCreate()
     CallHook(Hooks().WebTools.CreateJsExecuter);
     // 22.
     LayoutSettings().FDockStyle = QStringLiteral("VS2012");
-    guarded([&] { CallHook(steps.ApplyInterfaceStyle); });
+    guarded([&] {
+        if (steps.ApplyInterfaceStyle)
+            steps.ApplyInterfaceStyle();
+        else
+            SetDarkOrLight(foundation::Options.Settings.UIStyle2 == kDarkInterfaceStyle);
+    });
     // 23. Menus, toolbars and popup menus; failures are ignored.
     guarded([&] { CallHook(steps.LoadBarLayout); });
     // 24. Without a dock layout every panel starts closed.
@@ -434,12 +451,17 @@ void TMirovel::FormCreate()
             panel->hide();
     Q_UNUSED(docksLoaded);
     // 25.
-    CallHook(steps.InitActionsBySettings);
+    if (TDataActions *actions = TDataActions::Instance())
+        actions->InitActionsBySettings();
     // 26.
     CallHook(Hooks().Extensibility.InitMacroPlayer, foundation::Options.Tools.MacroLastUsed);
     // 27.
     if (foundation::Options.Tools.HidePanels)
         CallHook(steps.LoadHiddenPanels);
+    // 29.
+    if (TDataActions *actions = TDataActions::Instance())
+        actions->Action(QStringLiteral("ActWebSite"))
+            ->setText(QStringLiteral("Corvane ") + foundation::strWebSite);
     // 28. The current project.
     const QString project = foundation::Options.Settings.SelectedProject;
     const QStringList projects =
@@ -545,7 +567,8 @@ void TMirovel::FormShow()
     }
     // 4.
     if (ChildFormManager().FormCount() == 0)
-        CallHook(steps.DisableActions);
+        if (TDataActions *actions = TDataActions::Instance())
+            actions->DisableActions();
     // 5-7. The panels the layout shows get their contents.
     CallHook(steps.CreateShownPanels);
     // 8.
@@ -560,7 +583,8 @@ void TMirovel::FormShow()
     HideSplash();
     // 12. The settings import run only writes the imported settings back.
     if (foundation::SettingsImportRun) {
-        CallHook(steps.LoadAllHighlighters);
+        if (TDataMain *data = TDataMain::Instance())
+            data->LoadAllParsers();
         RestartOnExit = true;
         close();
     }
@@ -876,10 +900,12 @@ void TMirovel::documentActivated(QWidget *Window)
         ChildFormManager().SetActiveChild(Window);
 }
 
-void TMirovel::closeDocumentRequested(QWidget *Window)
+bool TMirovel::CloseDocumentWindow(QWidget *Window)
 {
-    if (Window && Window->close())
-        discardClosedDocument(Window);
+    if (!Window || !Window->close())
+        return false;
+    discardClosedDocument(Window);
+    return true;
 }
 
 void TMirovel::discardClosedDocument(QWidget *Window)
@@ -897,7 +923,8 @@ void TMirovel::ClosedWindow(bool WasActive)
 {
     Q_UNUSED(WasActive);
     if (ChildFormManager().FormCount() == 0 && !ClosingAllDocuments) {
-        CallHook(MirovelSteps().DisableActions);
+        if (TDataActions *actions = TDataActions::Instance())
+            actions->DisableActions();
         for (QLabel *pane :
              {StatusPanelPosition, StatusPanelModified, StatusPanelSize, StatusPanelEncoding})
             pane->clear();

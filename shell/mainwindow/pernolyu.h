@@ -63,11 +63,6 @@ struct TMirovelSteps {
     std::function<void()> PruneMemoryFile;
     std::function<void()> WriteSettingsArchive;
     std::function<void()> UnpackSettingsArchive;
-    // The command module's side: actions set from the options, and the
-    // document commands switched off while no document is open.
-    std::function<void()> InitActionsBySettings;
-    std::function<void()> DisableActions;
-    std::function<void()> LoadAllHighlighters;
     // Gives the focus to the active document's editor.
     std::function<void()> SetEditorFocus;
 };
@@ -155,6 +150,8 @@ public:
     // Docks a new document window into the document area.
     void DockDocumentWindow(QWidget *Window, const QString &Caption, const QString &Hint,
                             bool Show);
+    // Closes a document window through its own close question; true when it closed.
+    bool CloseDocumentWindow(QWidget *Window);
     // Called when a document window has closed.
     void ClosedWindow(bool WasActive);
     // The files of the last run's "Open Documents" list that exist, opened
@@ -186,7 +183,6 @@ private:
     void applyWindowPlacement();
     void recordOpenDocuments();
     void documentActivated(QWidget *Window);
-    void closeDocumentRequested(QWidget *Window);
     void discardClosedDocument(QWidget *Window);
 
     std::unique_ptr<platform::LocalChannelServer> FHandoffServer;

@@ -4,6 +4,7 @@
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/datamodule/dmMain.h"
 #include "shell/startup/startup.h"
 
 #include <QDockWidget>
@@ -232,18 +233,20 @@ TEST_F(MainWindow, NavigationMarksShareOneCounter)
 TEST_F(MainWindow, TheRunOnImportedSettingsWritesThemBackAndRestarts)
 {
     foundation::SettingsImportRun = true;
-    bool loaded = false;
-    MirovelSteps().LoadAllHighlighters = [&] { loaded = true; };
+    TDataMain::Create();
     {
         TMirovel w;
         EXPECT_EQ(w.windowOpacity(), 0.0);
         w.show();
-        EXPECT_TRUE(loaded);
+        // Every highlighter is loaded, so all their colours are written back.
+        for (editor::TEasyEditorParser *p : TDataMain::Instance()->Parsers())
+            EXPECT_GT(p->Rules().size(), 1) << p->objectName().toStdString();
         EXPECT_TRUE(RestartOnExit);
         EXPECT_TRUE(foundation::ForcedRegistry());
         // Not the test program again.
         RestartOnExit = false;
     }
+    TDataMain::Free();
     foundation::SetForcedRegistry(false);
     foundation::SettingsImportRun = false;
 }
