@@ -306,7 +306,7 @@ void TDataMain::InitParserCustomReswords(QStringList &TheRules)
                             foundation::Options.CSS.CSSSpec + QStringLiteral(".ini");
     if (QFileInfo(profile).isFile()) {
         foundation::TMemDataFile defs(profile);
-        defs.ReadSection(QStringLiteral("%properties"), properties);
+        defs.ReadSectionValues(QStringLiteral("%properties"), properties);
     }
     QStringList block;
     for (const QString &p : std::as_const(properties))
