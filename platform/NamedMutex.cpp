@@ -101,19 +101,7 @@ bool NamedMutex::create()
 
 bool NamedMutex::acquire()
 {
-    if (m_handle < 0)
-        return false;
-    if (m_owner >= 0)
-        return true;
-    const int fd = openLockFile(path(".owner"));
-    if (fd < 0)
-        return false;
-    if (lockRetrying(fd, LOCK_EX) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_owner = fd;
-    return true;
+    return tryAcquire(-1);
 }
 
 bool NamedMutex::tryAcquire(int timeoutMs)
@@ -128,7 +116,8 @@ bool NamedMutex::tryAcquire(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (lockRetrying(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Without a limit the kernel does the waiting.
+        if (lockRetrying(fd, timeoutMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) {
             m_owner = fd;
             return true;
         }

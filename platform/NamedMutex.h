@@ -27,7 +27,7 @@ public:
 
     // Waits (without limit) until this process owns the mutex.
     bool acquire();
-    // Waits at most timeoutMs; true when owned.
+    // Waits at most timeoutMs (without limit when negative); true when owned.
     bool tryAcquire(int timeoutMs);
     void release();
     bool owned() const { return m_owner >= 0; }

@@ -26,26 +26,35 @@ TDataMain *instance = nullptr;
 const QString kStartMarker = QStringLiteral("//@@@CSS");
 const QString kEndMarker = QStringLiteral("//CSS@@@");
 
-// The colour key of each highlighter below the parsers key.
-QString colorKeyOf(const QString &ComponentName)
+// Each highlighter's colour key below the parsers key, and its name in the
+// program's parser list.
+struct TParserNames {
+    const char *ColorKey;
+    const char *DataName;
+};
+
+const TParserNames *namesOf(const QString &ComponentName)
 {
-    static const QHash<QString, QString> keys = {
-        {"HTMLParser", "HTML"}, {"SVGParser", "SVG"},   {"PHPParser", "PHP"},
-        {"CSSParser", "CSS"},   {"LessParser", "LESS"}, {"SassParser", "SASS"},
-        {"JSParser", "JS"},     {"XMLParser", "XML"},   {"TxtParser", "Text"},
-        {"MarkdownParser", "Markdown"}};
-    return keys.value(ComponentName, QStringLiteral("Text"));
+    static const QHash<QString, TParserNames> names = {
+        {"HTMLParser", {"HTML", "HTML"}},         {"SVGParser", {"SVG", "SVG"}},
+        {"PHPParser", {"PHP", "PHP"}},            {"CSSParser", {"CSS", "CSS"}},
+        {"LessParser", {"LESS", "LESS"}},         {"SassParser", {"SASS", "SASS"}},
+        {"JSParser", {"JS", "JavaScript"}},       {"XMLParser", {"XML", "XML"}},
+        {"TxtParser", {"Text", "Text"}},          {"MarkdownParser", {"Markdown", "Markdown"}}};
+    auto it = names.find(ComponentName);
+    return it == names.end() ? nullptr : &it.value();
 }
 
-// The parser-list name of each highlighter.
+QString colorKeyOf(const QString &ComponentName)
+{
+    const TParserNames *n = namesOf(ComponentName);
+    return QString::fromLatin1(n ? n->ColorKey : "Text");
+}
+
 QString parserDataName(const QString &ComponentName)
 {
-    static const QHash<QString, QString> names = {
-        {"HTMLParser", "HTML"}, {"SVGParser", "SVG"},   {"PHPParser", "PHP"},
-        {"CSSParser", "CSS"},   {"LessParser", "LESS"}, {"SassParser", "SASS"},
-        {"JSParser", "JavaScript"}, {"XMLParser", "XML"}, {"TxtParser", "Text"},
-        {"MarkdownParser", "Markdown"}};
-    return names.value(ComponentName);
+    const TParserNames *n = namesOf(ComponentName);
+    return n ? QString::fromLatin1(n->DataName) : QString();
 }
 
 // The language as the user knows it, for messages.

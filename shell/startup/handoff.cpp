@@ -1,5 +1,6 @@
 #include "shell/startup/handoff.h"
 
+#include "foundation/stringprocs.h"
 #include "platform/LocalChannel.h"
 #include "platform/Windows1252.h"
 #include "shell/startup/startuplog.h"
@@ -18,17 +19,6 @@ constexpr int kMaxNameTokens = 512;
 bool isFile(const QString &Name)
 {
     return !Name.isEmpty() && QFileInfo(Name).isFile();
-}
-
-// Delphi's Trim: everything up to and including the blank goes at both ends.
-QString trimControls(const QString &Text)
-{
-    qsizetype first = 0, last = Text.size();
-    while (first < last && Text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && Text.at(last - 1).unicode() <= 32)
-        --last;
-    return Text.mid(first, last - first);
 }
 
 // Names hold no control characters; a text that does is not a command line.
@@ -69,7 +59,7 @@ QString DecodeHandoff(const QByteArray &Message)
     const qsizetype nul8 = Message.indexOf('\0');
     QString text = platform::decodeWindows1252(
         QByteArrayView(Message).first(nul8 < 0 ? Message.size() : nul8));
-    if (text.size() == 1 || !isFile(trimControls(text))) {
+    if (text.size() == 1 || !isFile(foundation::TrimBlanksAndControls(text))) {
         text.clear();
         for (qsizetype i = 0; i + 1 < Message.size(); i += 2) {
             const char16_t unit = char16_t(uchar(Message.at(i)) | (uchar(Message.at(i + 1)) << 8));
@@ -80,7 +70,7 @@ QString DecodeHandoff(const QByteArray &Message)
         if (!text.isEmpty() && !QStringView(text).isValidUtf16())
             return QString();
     }
-    text = trimControls(text);
+    text = foundation::TrimBlanksAndControls(text);
     if (!looksLikeNames(text))
         return QString();
     return text;

@@ -10,6 +10,7 @@
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
+#include "testing/TestSupport.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -25,17 +26,8 @@ class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"})
-            saved.append({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        QDir().mkpath(dir.filePath("run"));
-        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner |
-                                                       QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath("run")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+        env = std::make_unique<testing_support::ScopedEnvironment>();
+        testing_support::usePrivateUserFolders(*env, dir.path());
         foundation::PortableMode = false;
         foundation::SettingsImportRun = false;
         foundation::ResetOptions();
@@ -67,12 +59,7 @@ protected:
         foundation::ResetServices();
         foundation::ResetChildFormServices();
         foundation::SetSettingsFolder(QString());
-        for (const auto &s : saved) {
-            if (s.had)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
+        env.reset();
     }
 
     QString writeFile(const QString &Name, const QByteArray &Bytes = "x")
@@ -85,13 +72,8 @@ protected:
         return path;
     }
 
-    struct SavedVar {
-        const char *name;
-        QByteArray value;
-        bool had;
-    };
-    QList<SavedVar> saved;
     QTemporaryDir dir;
+    std::unique_ptr<testing_support::ScopedEnvironment> env;
     QStringList messages;
     QStringList questions;
     std::unique_ptr<foundation::ScopedPromptHandlers> prompts;
