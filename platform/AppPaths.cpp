@@ -36,6 +36,11 @@ QString configFolder()
     return QDir::cleanPath(xdgBase("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/Vendrel"));
 }
 
+QString xdgDataHome()
+{
+    return QDir::cleanPath(xdgBase("XDG_DATA_HOME", "/.local/share"));
+}
+
 QString dataFolder()
 {
     return QDir::cleanPath(xdgBase("XDG_DATA_HOME", "/.local/share") +

@@ -10,6 +10,8 @@ namespace platform {
 // temporary and recovery files ($XDG_CACHE_HOME/Vendrel/Corvane); both are
 // read from the environment on every call.
 QString dataFolder();
+// $XDG_DATA_HOME itself (~/.local/share when unset or relative).
+QString xdgDataHome();
 QString cacheFolder();
 
 // Where the program keeps its per-user configuration: $XDG_CONFIG_HOME/Vendrel
