@@ -102,7 +102,8 @@ struct Display {
         for (;;) {
             while (xcb_generic_event_t *ev = xcb_poll_for_event(c)) {
                 const bool mapped = (ev->response_type & 0x7f) == XCB_MAP_NOTIFY;
-                const xcb_window_t w = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(ev)->window : 0;
+                const xcb_window_t w =
+                    mapped ? reinterpret_cast<xcb_map_notify_event_t *>(ev)->window : 0;
                 const auto at = Clock::now();
                 free(ev);
                 if (mapped && isMainWindowOf(w, pid))
@@ -283,9 +284,21 @@ void BM_Startup_StyleSheet1MB_Kate(benchmark::State &state)
 }
 
 // Interleaved, so a drift in the machine's load touches both programs alike.
-BENCHMARK(BM_Startup_NoDocument_Corvane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Startup_NoDocument_Kate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Startup_StyleSheet1MB_Corvane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Startup_StyleSheet1MB_Kate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Startup_NoDocument_Corvane)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_Startup_NoDocument_Kate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_Startup_StyleSheet1MB_Corvane)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_Startup_StyleSheet1MB_Kate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace

@@ -64,8 +64,7 @@ bool LocalChannelServer::listen(const QString &path)
     // The folder is private already; the socket need not be more open.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     m_path = path;
-    connect(m_server, &QLocalServer::newConnection, this,
-            &LocalChannelServer::acceptConnections);
+    connect(m_server, &QLocalServer::newConnection, this, &LocalChannelServer::acceptConnections);
     return true;
 }
 

@@ -56,7 +56,6 @@ enum class ChannelSendResult {
 
 // Sends one message and waits at most timeoutMs for it to be handled.
 // Blocks the calling thread; needs no event loop.
-ChannelSendResult sendChannelMessage(const QString &path, const QByteArray &message,
-                                     int timeoutMs);
+ChannelSendResult sendChannelMessage(const QString &path, const QByteArray &message, int timeoutMs);
 
 } // namespace platform

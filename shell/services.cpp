@@ -14,6 +14,7 @@ TShellHooks makeDefaults()
     h.Documents.Access = [](QWidget *Window) {
         return dynamic_cast<foundation::TChildFormAccess *>(Window);
     };
+    h.Documents.CloseWindow = [](QWidget *Window) { return Window->close(); };
     return h;
 }
 

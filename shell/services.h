@@ -43,6 +43,13 @@ struct TDocumentHooks {
     // A document window as the shell reads it (file name, modified ...);
     // the default asks the widget itself.
     std::function<foundation::TChildFormAccess *(QWidget *Window)> Access;
+    // Closes a document window through its own question; true when it closed.
+    // The default closes the widget.
+    std::function<bool(QWidget *Window)> CloseWindow;
+    // The main window is closing all documents (On) or stopped doing so.
+    std::function<void(bool On)> ClosingAllDocuments;
+    // Writes the remembered per-file states (caret, bookmarks, folds).
+    std::function<void()> FlushFileStates;
 };
 
 // Language knowledge and code intelligence.

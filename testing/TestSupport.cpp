@@ -10,7 +10,10 @@
 
 namespace testing_support {
 
-QString dataDir() { return QStringLiteral(CORVANE_DATA_DIR); }
+QString dataDir()
+{
+    return QStringLiteral(CORVANE_DATA_DIR);
+}
 
 QString writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -33,15 +33,17 @@ const char *const kMenuCategoryProperty = "MenuCategory";
 const QStringList &checkableActions()
 {
     static const QStringList names = {
-        "ActPreviewToolbar", "ActPreviewRulers",  "ActPreviewSynch",     "ActPreviewTabs",
-        "ActWordWrap",       "ActCodeCollapse",   "ActCodeCollapse2",    "ActMinimap",
-        "ActURL",            "ActHiddenCharacters", "ActAutoSpellCheck", "ActAIToolsDisable",
-        "ActStatusBar",      "ActHidePanels",     "ActLockToolbars",     "ActBlockSelect",
-        "ActMacroRecord",    "ActFileExplorer",   "ActInspector",        "ActCodeExplorer",
-        "ActWinOutput",      "ActLibrary",        "ActAIChat",           "Bookmark0Act",
-        "Bookmark1Act",      "Bookmark2Act",      "Bookmark3Act",        "Bookmark4Act",
-        "Bookmark5Act",      "Bookmark6Act",      "Bookmark7Act",        "Bookmark8Act",
-        "Bookmark9Act"};
+        "ActPreviewToolbar",   "ActPreviewRulers",  "ActPreviewSynch",
+        "ActPreviewTabs",      "ActWordWrap",       "ActCodeCollapse",
+        "ActCodeCollapse2",    "ActMinimap",        "ActURL",
+        "ActHiddenCharacters", "ActAutoSpellCheck", "ActAIToolsDisable",
+        "ActStatusBar",        "ActHidePanels",     "ActLockToolbars",
+        "ActBlockSelect",      "ActMacroRecord",    "ActFileExplorer",
+        "ActInspector",        "ActCodeExplorer",   "ActWinOutput",
+        "ActLibrary",          "ActAIChat",         "Bookmark0Act",
+        "Bookmark1Act",        "Bookmark2Act",      "Bookmark3Act",
+        "Bookmark4Act",        "Bookmark5Act",      "Bookmark6Act",
+        "Bookmark7Act",        "Bookmark8Act",      "Bookmark9Act"};
     return names;
 }
 
@@ -65,14 +67,22 @@ QString plainCaption(const QString &Caption)
 int keyOfName(const QString &Name)
 {
     static const QHash<QString, int> keys = {
-        {"BkSp", Qt::Key_Backspace}, {"Tab", Qt::Key_Tab},
-        {"Esc", Qt::Key_Escape},     {"Enter", Qt::Key_Return},
-        {"Space", Qt::Key_Space},    {"PgUp", Qt::Key_PageUp},
-        {"PgDn", Qt::Key_PageDown},  {"End", Qt::Key_End},
-        {"Home", Qt::Key_Home},      {"Left", Qt::Key_Left},
-        {"Up", Qt::Key_Up},          {"Right", Qt::Key_Right},
-        {"Down", Qt::Key_Down},      {"Ins", Qt::Key_Insert},
-        {"Del", Qt::Key_Delete},     {"grave accent", Qt::Key_QuoteLeft},
+        {"BkSp", Qt::Key_Backspace},
+        {"Tab", Qt::Key_Tab},
+        {"Esc", Qt::Key_Escape},
+        {"Enter", Qt::Key_Return},
+        {"Space", Qt::Key_Space},
+        {"PgUp", Qt::Key_PageUp},
+        {"PgDn", Qt::Key_PageDown},
+        {"End", Qt::Key_End},
+        {"Home", Qt::Key_Home},
+        {"Left", Qt::Key_Left},
+        {"Up", Qt::Key_Up},
+        {"Right", Qt::Key_Right},
+        {"Down", Qt::Key_Down},
+        {"Ins", Qt::Key_Insert},
+        {"Del", Qt::Key_Delete},
+        {"grave accent", Qt::Key_QuoteLeft},
         {"backslash", Qt::Key_Backslash},
     };
     if (auto it = keys.find(Name); it != keys.end())
@@ -212,9 +222,9 @@ void TDataActions::TranslateCaptions(const TLanguageStore &Store)
             if (!Available(a))
                 a->setStatusTip(NotAvailableTip(a->text()));
             else
-                a->setStatusTip(!longHint.isEmpty() ? longHint
-                                                    : (shortHint.isEmpty() ? plainCaption(a->text())
-                                                                           : shortHint));
+                a->setStatusTip(!longHint.isEmpty()
+                                    ? longHint
+                                    : (shortHint.isEmpty() ? plainCaption(a->text()) : shortHint));
         }
 }
 
@@ -376,11 +386,24 @@ void TDataActions::setItemsEnabled(const QStringList &Names, bool Enabled)
 
 namespace {
 
-const QStringList kDocumentMenus = {
-    "cbxFind",    "TidyTasksList", "cmdTidy",         "MenuTidy",          "MenuDoctype",
-    "MenuForms",  "MenuFrames",    "MenuMeta",        "MenuTables",        "MenuHeading",
-    "MenuConvert", "MenuEncoding", "MenuToggleBookmarks", "MenuGotoBookmarks", "MenuSelection",
-    "MenuCase",   "TabsMenu",      "MenuConvertChars"};
+const QStringList kDocumentMenus = {"cbxFind",
+                                    "TidyTasksList",
+                                    "cmdTidy",
+                                    "MenuTidy",
+                                    "MenuDoctype",
+                                    "MenuForms",
+                                    "MenuFrames",
+                                    "MenuMeta",
+                                    "MenuTables",
+                                    "MenuHeading",
+                                    "MenuConvert",
+                                    "MenuEncoding",
+                                    "MenuToggleBookmarks",
+                                    "MenuGotoBookmarks",
+                                    "MenuSelection",
+                                    "MenuCase",
+                                    "TabsMenu",
+                                    "MenuConvertChars"};
 
 } // namespace
 
@@ -475,8 +498,8 @@ QObject *TDataActions::BarItem(const QString &Name) const
 void TDataActions::LoadToolsMenu(const QStringList &List)
 {
     ToolsList = List;
-    QMenu *launch = FMainWindow ? FMainWindow->findChild<QMenu *>(QStringLiteral("LaunchMenu"))
-                                : nullptr;
+    QMenu *launch =
+        FMainWindow ? FMainWindow->findChild<QMenu *>(QStringLiteral("LaunchMenu")) : nullptr;
     if (List.isEmpty()) {
         if (launch)
             launch->menuAction()->setEnabled(false);
@@ -507,8 +530,8 @@ void TDataActions::CleanUpUserToolActions()
 
 void TDataActions::AddUserToolAction(const QString &sID, const QString &sTitle)
 {
-    QMenu *launch = FMainWindow ? FMainWindow->findChild<QMenu *>(QStringLiteral("LaunchMenu"))
-                                : nullptr;
+    QMenu *launch =
+        FMainWindow ? FMainWindow->findChild<QMenu *>(QStringLiteral("LaunchMenu")) : nullptr;
     // The menu category of user items: the bar categories less the last two.
     AddUserAction(
         launch, [this](QAction *Sender) { UserToolActionExecute(Sender); }, sID, sTitle, false,
@@ -534,8 +557,8 @@ void TDataActions::UserToolActionExecute(QAction *Sender)
     }
     const bool hasDocument = HasDocument && HasDocument();
     const QString lower = parameters.toLower();
-    if (!hasDocument && (lower.contains(QLatin1String("%file")) ||
-                         lower.contains(QLatin1String("%dir")))) {
+    if (!hasDocument &&
+        (lower.contains(QLatin1String("%file")) || lower.contains(QLatin1String("%dir")))) {
         foundation::ShowMessage(
             QStringLiteral("Can not launch external tool, because this tool expects a file as a "
                            "parameter, but there are no open files."),

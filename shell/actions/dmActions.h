@@ -118,8 +118,7 @@ public:
 
     // ---- What the commands need of others ----
     // Starts an external tool (program, parameters, active document's file name).
-    std::function<void(const QString &Program, const QString &Parameters,
-                       const QString &FileName)>
+    std::function<void(const QString &Program, const QString &Parameters, const QString &FileName)>
         RunExternalTool;
     // True when a shortcut is taken already (plug-ins get none then). The
     // default looks at the shortcuts of every command.

@@ -36,11 +36,11 @@ struct TParserNames {
 const TParserNames *namesOf(const QString &ComponentName)
 {
     static const QHash<QString, TParserNames> names = {
-        {"HTMLParser", {"HTML", "HTML"}},         {"SVGParser", {"SVG", "SVG"}},
-        {"PHPParser", {"PHP", "PHP"}},            {"CSSParser", {"CSS", "CSS"}},
-        {"LessParser", {"LESS", "LESS"}},         {"SassParser", {"SASS", "SASS"}},
-        {"JSParser", {"JS", "JavaScript"}},       {"XMLParser", {"XML", "XML"}},
-        {"TxtParser", {"Text", "Text"}},          {"MarkdownParser", {"Markdown", "Markdown"}}};
+        {"HTMLParser", {"HTML", "HTML"}},   {"SVGParser", {"SVG", "SVG"}},
+        {"PHPParser", {"PHP", "PHP"}},      {"CSSParser", {"CSS", "CSS"}},
+        {"LessParser", {"LESS", "LESS"}},   {"SassParser", {"SASS", "SASS"}},
+        {"JSParser", {"JS", "JavaScript"}}, {"XMLParser", {"XML", "XML"}},
+        {"TxtParser", {"Text", "Text"}},    {"MarkdownParser", {"Markdown", "Markdown"}}};
     auto it = names.find(ComponentName);
     return it == names.end() ? nullptr : &it.value();
 }
@@ -66,8 +66,7 @@ QString languageOf(const QString &ComponentName)
 
 editor::TEasyColor rgb(unsigned Value)
 {
-    return editor::EasyRGB(int((Value >> 16) & 0xFF), int((Value >> 8) & 0xFF),
-                           int(Value & 0xFF));
+    return editor::EasyRGB(int((Value >> 16) & 0xFF), int((Value >> 8) & 0xFF), int(Value & 0xFF));
 }
 
 // Rule scripts are ASCII, or Unicode with a byte-order mark, or the legacy
@@ -320,9 +319,10 @@ void TDataMain::InitParserCustomReswords(QStringList &TheRules)
     QStringList block;
     for (const QString &p : std::as_const(properties))
         if (!p.trimmed().isEmpty())
-            block << QStringLiteral("scssstyle '%1' scssafterproperty tcssresword").arg(p.trimmed());
-    const QString words = QStringLiteral("\r\n") + block.join(QStringLiteral("\r\n")) +
-                          QStringLiteral("\r\n");
+            block
+                << QStringLiteral("scssstyle '%1' scssafterproperty tcssresword").arg(p.trimmed());
+    const QString words =
+        QStringLiteral("\r\n") + block.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     const qsizetype from = start + kStartMarker.size();
     if (!words.trimmed().isEmpty() && end >= from)
         text = text.left(from) + words + text.mid(end);
@@ -424,9 +424,8 @@ void TDataMain::LoadAllParsers()
         InitParserScript(*p);
 }
 
-void TDataMain::CustomStyle(QObject *Sender, int StyleIndex, const QString &LineStr,
-                            int PosInLine, editor::TEasyColor &AColor,
-                            editor::TEasyColor &AFontColor)
+void TDataMain::CustomStyle(QObject *Sender, int StyleIndex, const QString &LineStr, int PosInLine,
+                            editor::TEasyColor &AColor, editor::TEasyColor &AFontColor)
 {
     auto *parser = qobject_cast<editor::TEasyEditorParser *>(Sender);
     if (!foundation::Options.Settings.InlineColorPreview || !parser || StyleIndex < 0 ||

@@ -179,10 +179,11 @@ using Aliases = QList<QPair<QString, QString>>;
 const Aliases &cssAliases()
 {
     static const Aliases a = {
-        {"tselector", "tcssselector"}, {"tclass", "tcssselector"},     {"tid", "tcssselector"},
-        {"tpseudo", "tcssselector"},   {"tproperty", "tcssresword"},   {"tvalue", "tcssvalue"},
-        {"tinteger", "tcssinteger"},   {"tcolor", "tcsscolor"},        {"tatrule", "tcssembedrules"},
-        {"timportant", "tcssimportant"},
+        {"tselector", "tcssselector"}, {"tclass", "tcssselector"},
+        {"tid", "tcssselector"},       {"tpseudo", "tcssselector"},
+        {"tproperty", "tcssresword"},  {"tvalue", "tcssvalue"},
+        {"tinteger", "tcssinteger"},   {"tcolor", "tcsscolor"},
+        {"tatrule", "tcssembedrules"}, {"timportant", "tcssimportant"},
     };
     return a;
 }
@@ -191,7 +192,7 @@ const Aliases &cssAliases()
 const Aliases &scriptAliases()
 {
     static const Aliases a = {
-        {"tresword", "tjsresword"}, {"tident", "tjsident"},    {"tresword1", "tjsinteger"},
+        {"tresword", "tjsresword"}, {"tident", "tjsident"},   {"tresword1", "tjsinteger"},
         {"ttemplate", "tjsstring"}, {"tregexp", "tjsstring"},
     };
     return a;
@@ -225,10 +226,11 @@ TLanguageStyles page(bool Php)
     s.Defaults = baseGroup() + markupGroup(Php) + cssGroup(false) + scriptInMarkupGroup();
     if (Php)
         s.Defaults += phpGroup();
-    s.Aliases = concat({{{"ttag", "tresword"}, {"tattribute", "tident"}, {"tdirective", "tdoctype"}},
-                        cssAliases(),
-                        {{"tfunction", "tcssvalue"}, {"tvariable", "tcssvalue"}},
-                        scriptAliases()});
+    s.Aliases =
+        concat({{{"ttag", "tresword"}, {"tattribute", "tident"}, {"tdirective", "tdoctype"}},
+                cssAliases(),
+                {{"tfunction", "tcssvalue"}, {"tvariable", "tcssvalue"}},
+                scriptAliases()});
     return s;
 }
 
@@ -277,7 +279,8 @@ TLanguageStyles markdown()
                          {"tfunction", "tcssfunction"},
                          {"tvariable", "tcssvariable"},
                          {"tattribute", "tcssselector"}},
-                        cssAliases(), scriptAliases()});
+                        cssAliases(),
+                        scriptAliases()});
     return s;
 }
 
@@ -293,9 +296,9 @@ TLanguageStyles text()
 const TLanguageStyles &LanguageStyles(const QString &ParserName)
 {
     static const QHash<QString, TLanguageStyles> byParser = {
-        {"HTMLParser", page(false)},  {"SVGParser", page(false)}, {"PHPParser", page(true)},
-        {"CSSParser", styleSheet()},  {"LessParser", styleSheet()}, {"SassParser", styleSheet()},
-        {"JSParser", script()},       {"XMLParser", xml()},       {"TxtParser", text()},
+        {"HTMLParser", page(false)},    {"SVGParser", page(false)},   {"PHPParser", page(true)},
+        {"CSSParser", styleSheet()},    {"LessParser", styleSheet()}, {"SassParser", styleSheet()},
+        {"JSParser", script()},         {"XMLParser", xml()},         {"TxtParser", text()},
         {"MarkdownParser", markdown()},
     };
     static const TLanguageStyles none = text();

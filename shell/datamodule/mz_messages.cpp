@@ -23,7 +23,8 @@ QString strFtpPublish = QStringLiteral("Publish");
 QString strFtpUnknownSite = QStringLiteral("The FTP site %s is not known.");
 QString strQuick = QStringLiteral("Quick");
 QString strFtpProjectsFTP = QStringLiteral("Projects FTP");
-QString strUpdateCheckFailed = QStringLiteral("Could not retrieve the update information. Would you like to visit the product website?");
+QString strUpdateCheckFailed = QStringLiteral(
+    "Could not retrieve the update information. Would you like to visit the product website?");
 QString strNoUpdatesAvail = QStringLiteral("You are already using the latest version.");
 
 namespace {
@@ -365,7 +366,8 @@ const TKeyedText kRows[] = {
     {"strPreparingToReceiveFileChanges", &foundation::strPreparingToReceiveFileChanges},
     {"strGetIDEInfo", &foundation::strGetIDEInfo},
     {"strSearchPHPSymbol", &foundation::strSearchPHPSymbol},
-    {"strAIWantsToSearchPHPSymbolsInvalidParams", &foundation::strAIWantsToSearchPHPSymbolsInvalidParams},
+    {"strAIWantsToSearchPHPSymbolsInvalidParams",
+     &foundation::strAIWantsToSearchPHPSymbolsInvalidParams},
     {"strSearchForInFile", &foundation::strSearchForInFile},
     {"strSearchForInSpecificFiles", &foundation::strSearchForInSpecificFiles},
     {"strSearchForInFiles", &foundation::strSearchForInFiles},
@@ -451,7 +453,8 @@ const TKeyedText kRows[] = {
     {"strAIWantsToFindFilesGlobInDirectory", &foundation::strAIWantsToFindFilesGlobInDirectory},
     {"strAIWantsToListFilesWithRegexInRoot", &foundation::strAIWantsToListFilesWithRegexInRoot},
     {"strAIWantsToListFilesInRoot", &foundation::strAIWantsToListFilesInRoot},
-    {"strAIWantsToListFilesWithRegexInDirectory", &foundation::strAIWantsToListFilesWithRegexInDirectory},
+    {"strAIWantsToListFilesWithRegexInDirectory",
+     &foundation::strAIWantsToListFilesWithRegexInDirectory},
     {"strAIWantsToListFilesInDirectory", &foundation::strAIWantsToListFilesInDirectory},
     {"strAIWantsToExecuteFunction", &foundation::strAIWantsToExecuteFunction},
     {"strAllow", &foundation::strAllow},

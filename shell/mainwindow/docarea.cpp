@@ -80,11 +80,10 @@ void TDocumentArea::watch(TDocumentTabGroup *Group)
 {
     connect(Group, &QTabWidget::currentChanged, this,
             [this, Group](int Index) { emit documentActivated(Group->widget(Index)); });
-    connect(Group, &QTabWidget::tabCloseRequested, this,
-            [this, Group](int Index) {
-                if (QWidget *w = Group->widget(Index))
-                    emit closeRequested(w);
-            });
+    connect(Group, &QTabWidget::tabCloseRequested, this, [this, Group](int Index) {
+        if (QWidget *w = Group->widget(Index))
+            emit closeRequested(w);
+    });
     connect(Group->tabBar(), &QTabBar::tabMoved, this, &TDocumentArea::layoutChanged);
 }
 
@@ -120,8 +119,7 @@ void TDocumentArea::DockDocument(QWidget *Window, const QString &Caption, const 
     group->blockSignals(blocked);
     // A window deleted by its owner leaves its tab with it; the area only
     // has to tell the others.
-    connect(Window, &QObject::destroyed, this, &TDocumentArea::layoutChanged,
-            Qt::UniqueConnection);
+    connect(Window, &QObject::destroyed, this, &TDocumentArea::layoutChanged, Qt::UniqueConnection);
     if (Show) {
         group->setCurrentIndex(index);
         emit documentActivated(Window);
@@ -154,8 +152,7 @@ TDocumentTabGroup *TDocumentArea::GroupOf(QWidget *Window) const
     return nullptr;
 }
 
-void TDocumentArea::SetDocumentCaption(QWidget *Window, const QString &Caption,
-                                       const QString &Hint)
+void TDocumentArea::SetDocumentCaption(QWidget *Window, const QString &Caption, const QString &Hint)
 {
     if (TDocumentTabGroup *group = GroupOf(Window)) {
         const int index = group->indexOf(Window);

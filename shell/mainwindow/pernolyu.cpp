@@ -16,10 +16,10 @@
 #include "shell/actions/dmActions_handlers.h"
 #include "shell/common/mz_lists.h"
 #include "shell/datamodule/dmMain.h"
-#include "shell/mainwindow/mz_themes.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
+#include "shell/mainwindow/mz_themes.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/smallwindows/tabsmenu.h"
@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
@@ -58,8 +59,8 @@ namespace {
 
 TMirovel *mainWindow = nullptr;
 
-const QString kOpenDocumentsKey = QString::fromLatin1(foundation::kOptionsKey) +
-                                  QStringLiteral("Open Documents");
+const QString kOpenDocumentsKey =
+    QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("Open Documents");
 
 // Runs one step of the shutdown; an error in it must not keep the rest of
 // the shutdown from running.
@@ -115,14 +116,18 @@ TMirovel *Mirovel()
 const QStringList &TMirovel::ItemCategories()
 {
     static const QStringList categories = {
-        QStringLiteral("File"),        QStringLiteral("New"),        QStringLiteral("Edit"),
-        QStringLiteral("Search"),      QStringLiteral("View"),       QStringLiteral("Project"),
-        QStringLiteral("Tools"),       QStringLiteral("Spell Check"), QStringLiteral("Options"),
-        QStringLiteral("Macro"),       QStringLiteral("AI"),         QStringLiteral("Plugins"),
-        QStringLiteral("Internet"),    QStringLiteral("Tab"),        QStringLiteral("Help"),
-        QStringLiteral("HTML"),        QStringLiteral("HTML Tools"), QStringLiteral("CSS"),
-        QStringLiteral("CSS Tools"),   QStringLiteral("Script"),     QStringLiteral("JavaScript"),
-        QStringLiteral("Built-in Menus"), QStringLiteral("Custom"),  QStringLiteral("Hidden")};
+        QStringLiteral("File"),       QStringLiteral("New"),
+        QStringLiteral("Edit"),       QStringLiteral("Search"),
+        QStringLiteral("View"),       QStringLiteral("Project"),
+        QStringLiteral("Tools"),      QStringLiteral("Spell Check"),
+        QStringLiteral("Options"),    QStringLiteral("Macro"),
+        QStringLiteral("AI"),         QStringLiteral("Plugins"),
+        QStringLiteral("Internet"),   QStringLiteral("Tab"),
+        QStringLiteral("Help"),       QStringLiteral("HTML"),
+        QStringLiteral("HTML Tools"), QStringLiteral("CSS"),
+        QStringLiteral("CSS Tools"),  QStringLiteral("Script"),
+        QStringLiteral("JavaScript"), QStringLiteral("Built-in Menus"),
+        QStringLiteral("Custom"),     QStringLiteral("Hidden")};
     return categories;
 }
 
@@ -228,8 +233,8 @@ void TMirovel::createDockPanels()
 
 QList<QDockWidget *> TMirovel::DockPanels() const
 {
-    return {dockPanelAIChat,  dockPanelClipboard, dockPanelCodeExplorer, dockPanelFileExplorer,
-            dockPanelInspector, dockPanelLibrary, dockPanelOutput,      dockPanelSearch};
+    return {dockPanelAIChat,    dockPanelClipboard, dockPanelCodeExplorer, dockPanelFileExplorer,
+            dockPanelInspector, dockPanelLibrary,   dockPanelOutput,       dockPanelSearch};
 }
 
 void TMirovel::createStatusBar()
@@ -256,8 +261,8 @@ void TMirovel::createStatusBar()
     bar->addWidget(StatusPanelEncoding);
     bar->addWidget(StatusPanelMain, 1);
     bar->addPermanentWidget(StatusPanelProject);
-    SetStatusPanes({StatusPanelPosition, StatusPanelModified, StatusPanelSize,
-                    StatusPanelEncoding, StatusPanelMain, StatusPanelProject});
+    SetStatusPanes({StatusPanelPosition, StatusPanelModified, StatusPanelSize, StatusPanelEncoding,
+                    StatusPanelMain, StatusPanelProject});
 }
 
 void TMirovel::createToolbars()
@@ -296,8 +301,8 @@ void TMirovel::createToolbars()
 
 QList<QToolBar *> TMirovel::Toolbars() const
 {
-    return {barStandard,   barSearch,    barHTML, barHTMLFormatting, barHTMLTables,
-            barHTMLForms, barCSS,       barWeb,  barNavigate,       barAI};
+    return {barStandard,  barSearch, barHTML, barHTMLFormatting, barHTMLTables,
+            barHTMLForms, barCSS,    barWeb,  barNavigate,       barAI};
 }
 
 void TMirovel::createMenus()
@@ -592,7 +597,8 @@ void TMirovel::FormShow()
     foundation::TabsChanged = true;
     RecoveryTimer->start();
     // 14.
-    if (Hooks().Extensibility.InstallPendingPlugins && Hooks().Extensibility.InstallPendingPlugins())
+    if (Hooks().Extensibility.InstallPendingPlugins &&
+        Hooks().Extensibility.InstallPendingPlugins())
         CallHook(Hooks().Extensibility.SaveKeyboardShortcuts);
     // 15.
     CallHook(Hooks().Agents.UpdateClaudeCodeAvailability);
@@ -646,8 +652,9 @@ bool TMirovel::FormCloseQuery()
         if (FlagWindowsShuttingDown)
             ShutdownBlockReason = QStringLiteral("FTP transfer in progress...");
         else
-            foundation::ShowMessage(QStringLiteral("Can not close while FTP transfer is in progress."),
-                                    foundation::MessageKind::Information);
+            foundation::ShowMessage(
+                QStringLiteral("Can not close while FTP transfer is in progress."),
+                foundation::MessageKind::Information);
         return false;
     }
     // 2.
@@ -687,12 +694,13 @@ bool TMirovel::FormCloseQuery()
     }
     // 8. Each document asks about its own changes, the last one first.
     ClosingAllDocuments = true;
+    CallHook(Hooks().Documents.ClosingAllDocuments, true);
     bool allowed = true;
     try {
         const QList<QWidget *> documents = ChildFormManager().Children();
         for (qsizetype i = documents.size() - 1; i >= 0; --i) {
             QWidget *w = documents.at(i);
-            if (!w->close()) {
+            if (!closeDocument(w)) {
                 allowed = false;
                 break;
             }
@@ -700,10 +708,13 @@ bool TMirovel::FormCloseQuery()
         }
     } catch (...) {
         ClosingAllDocuments = false;
+        CallHook(Hooks().Documents.ClosingAllDocuments, false);
         throw;
     }
     // 9.
     ClosingAllDocuments = false;
+    if (!allowed)
+        CallHook(Hooks().Documents.ClosingAllDocuments, false);
     ShutdownBlockReason.clear();
     return allowed;
 }
@@ -763,7 +774,8 @@ void TMirovel::FormClose()
     // 5.
     if (steps.SaveDockLayout)
         guarded([&] {
-            steps.SaveDockLayout(foundation::AppFolders.LayoutsFolder + QStringLiteral("Default.lmd"));
+            steps.SaveDockLayout(foundation::AppFolders.LayoutsFolder +
+                                 QStringLiteral("Default.lmd"));
         });
     // 6.
     platform::FreezeWatch::instance().stop();
@@ -811,6 +823,7 @@ void TMirovel::FormDestroy()
     // 9.
     guarded([] { CallHook(Hooks().Documents.FreePreviewWindow); });
     // 10.
+    guarded([] { CallHook(Hooks().Documents.FlushFileStates); });
     guarded([&] { CallHook(steps.PruneMemoryFile); });
     // 12. Background work gets a bounded wait, never an endless one.
     guarded([] { CallHook(Hooks().Language.AbortScanningAndWait, 5000); });
@@ -902,21 +915,27 @@ void TMirovel::documentActivated(QWidget *Window)
 
 bool TMirovel::CloseDocumentWindow(QWidget *Window)
 {
-    if (!Window || !Window->close())
+    if (!Window || !closeDocument(Window))
         return false;
     discardClosedDocument(Window);
     return true;
+}
+
+bool TMirovel::closeDocument(QWidget *Window)
+{
+    return Hooks().Documents.CloseWindow ? Hooks().Documents.CloseWindow(Window) : Window->close();
 }
 
 void TMirovel::discardClosedDocument(QWidget *Window)
 {
     // A document window that closed leaves the list and its tab, whether or
     // not it told the manager itself, and is freed.
+    QPointer<QWidget> window(Window);
     ChildFormManager().CloseForm(Window);
     if (TDocumentTabGroup *group = DockSite->GroupOf(Window))
         group->removeTab(group->indexOf(Window));
-    if (!Window->testAttribute(Qt::WA_DeleteOnClose))
-        Window->deleteLater();
+    if (window && !window->testAttribute(Qt::WA_DeleteOnClose))
+        window->deleteLater();
 }
 
 void TMirovel::ClosedWindow(bool WasActive)

@@ -103,8 +103,8 @@ public:
     QLabel *StatusPanelMain;
     QLabel *StatusPanelProject;
 
-    QToolBar *barStandard, *barSearch, *barHTML, *barHTMLFormatting, *barHTMLTables,
-        *barHTMLForms, *barCSS, *barWeb, *barNavigate, *barAI;
+    QToolBar *barStandard, *barSearch, *barHTML, *barHTMLFormatting, *barHTMLTables, *barHTMLForms,
+        *barCSS, *barWeb, *barNavigate, *barAI;
     QList<QToolBar *> Toolbars() const;
     // The categories menu and toolbar items are grouped by.
     static const QStringList &ItemCategories();
@@ -184,6 +184,7 @@ private:
     void recordOpenDocuments();
     void documentActivated(QWidget *Window);
     void discardClosedDocument(QWidget *Window);
+    bool closeDocument(QWidget *Window);
 
     std::unique_ptr<platform::LocalChannelServer> FHandoffServer;
     std::unique_ptr<platform::NamedMutex> FReadyMutex;

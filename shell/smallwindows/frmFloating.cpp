@@ -1,6 +1,7 @@
 #include "shell/smallwindows/frmFloating.h"
 
 #include "shell/mainwindow/docarea.h"
+#include "shell/services.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +15,9 @@ bool CloseDocumentsLastToFirst(const QList<QWidget *> &Listed, TDocumentArea *Ar
         QWidget *w = Listed.at(i);
         if (Area && !Area->Contains(w))
             continue;
-        if (!w->close())
+        const bool closed =
+            Hooks().Documents.CloseWindow ? Hooks().Documents.CloseWindow(w) : w->close();
+        if (!closed)
             return false;
     }
     return true;

@@ -83,9 +83,8 @@ void TTabsMenuIntercepter::AssignTabsMenuEvent(TDocumentArea *Area)
             auto *item = new TTabMenuItem(Menu, i, Group);
             items << item;
             captions << item->text();
-            foundation::TChildFormAccess *doc = Hooks().Documents.Access
-                                                    ? Hooks().Documents.Access(Group->widget(i))
-                                                    : nullptr;
+            foundation::TChildFormAccess *doc =
+                Hooks().Documents.Access ? Hooks().Documents.Access(Group->widget(i)) : nullptr;
             files << (doc ? doc->FileName() : QString());
         }
         captions = MakeUniqueTabCaptions(captions, files);

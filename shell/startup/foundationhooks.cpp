@@ -42,7 +42,8 @@ template <typename F> auto onGuiThread(F &&Call)
     if (!app || QThread::currentThread() == app->thread())
         return Call();
     decltype(Call()) result{};
-    QMetaObject::invokeMethod(app, [&] { result = Call(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = Call(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

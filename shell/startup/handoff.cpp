@@ -142,8 +142,7 @@ TPendingFilesQueue::TPendingFilesQueue(QObject *parent)
 {
     PendingFilesTimer->setObjectName(QStringLiteral("PendingFilesTimer"));
     PendingFilesTimer->setInterval(50);
-    connect(PendingFilesTimer, &QTimer::timeout, this,
-            &TPendingFilesQueue::PendingFilesTimerEvent);
+    connect(PendingFilesTimer, &QTimer::timeout, this, &TPendingFilesQueue::PendingFilesTimerEvent);
 }
 
 bool TPendingFilesQueue::TimerActive() const

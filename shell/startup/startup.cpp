@@ -15,6 +15,7 @@
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
 #include "shell/smallwindows/frmSplash.h"
+#include "shell/startup/documentsseam.h"
 #include "shell/startup/foundationhooks.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/helpmode.h"
@@ -68,7 +69,8 @@ QStringList BrowserRuntimeSwitches(bool GpuDisabled)
     QStringList switches = {QStringLiteral("--no-proxy-server"),
                             QStringLiteral("--disable-gpu-sandbox")};
     if (GpuDisabled)
-        switches << QStringLiteral("--disable-gpu") << QStringLiteral("--disable-software-rasterizer")
+        switches << QStringLiteral("--disable-gpu")
+                 << QStringLiteral("--disable-software-rasterizer")
                  << QStringLiteral("--disable-gpu-compositing");
     return switches;
 }
@@ -93,8 +95,8 @@ QString TInstanceNames::Path(const QString &Name) const
 
 QString ExpectedSettingsFolder()
 {
-    const QString base = platform::portableSettingsPresent() ? platform::programFolder()
-                                                             : platform::dataFolder();
+    const QString base =
+        platform::portableSettingsPresent() ? platform::programFolder() : platform::dataFolder();
     return base + QStringLiteral("/settings/");
 }
 
@@ -162,9 +164,10 @@ int RunProgram(int &argc, char **argv)
     // 4. The instance mutex, created not owned.
     const TInstanceNames names = InstanceNames();
     if (names.Folder.isEmpty())
-        qCWarning(lcStartup) << "No private runtime folder; running without single-instance support.";
-    auto instanceMutex =
-        std::make_unique<platform::NamedMutex>(names.Folder, names.MutexName(QStringLiteral("Mirovel")));
+        qCWarning(lcStartup)
+            << "No private runtime folder; running without single-instance support.";
+    auto instanceMutex = std::make_unique<platform::NamedMutex>(
+        names.Folder, names.MutexName(QStringLiteral("Mirovel")));
     if (!instanceMutex->create())
         instanceMutex.reset();
 
@@ -173,7 +176,8 @@ int RunProgram(int &argc, char **argv)
         instanceMutex.reset();
         for (int attempt = 0; attempt < 151; ++attempt) {
             QThread::msleep(20);
-            if (platform::NamedMutex::exists(names.Folder, names.MutexName(QStringLiteral("Mirovel_Ready"))))
+            if (platform::NamedMutex::exists(names.Folder,
+                                             names.MutexName(QStringLiteral("Mirovel_Ready"))))
                 break;
         }
     }
@@ -238,6 +242,7 @@ int RunProgram(int &argc, char **argv)
     // 14.
     TMZHintWindow::Install();
     InstallFoundationHooks();
+    InstallDocumentsSeam();
 
     // 19.
     if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
@@ -245,6 +250,7 @@ int RunProgram(int &argc, char **argv)
 
     // 20, 21. The data module, the command module, the interface language.
     CreateModules();
+    InstallDocumentCommands();
 
     // 22. The main window (its creation runs now), then the find dialogs
     // and the smart-tag popup.
@@ -277,6 +283,8 @@ int RunProgram(int &argc, char **argv)
     const int rc = app.exec();
     platform::stopWatchingTerminationSignals();
     mainWindow->FormDestroy();
+    // Document windows freed with the main window must not call back into it.
+    RemoveDocumentsSeam();
     mainWindow.reset();
     FreeModules();
     RemoveFoundationHooks();

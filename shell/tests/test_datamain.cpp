@@ -198,7 +198,8 @@ TEST_F(DataModule, ABrokenOrMissingScriptLeavesTheLanguageOnPlainTextAndSaysSoOn
     EXPECT_FALSE(data->InitParserScript(*data->CSSParser));
     EXPECT_FALSE(data->InitParserScript(*data->JSParser));
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].contains("CSS documents are shown as plain text")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("CSS documents are shown as plain text"))
+        << messages[0].toStdString();
     EXPECT_TRUE(messages[1].contains("JavaScript")) << messages[1].toStdString();
     // Plain text: the text highlighter's rules, with its look.
     data->InitParserScript(*data->TxtParser);
@@ -211,9 +212,9 @@ TEST_F(DataModule, ABrokenOrMissingScriptLeavesTheLanguageOnPlainTextAndSaysSoOn
 
 TEST_F(DataModule, TheUsersOwnScriptReplacesTheStandardOneUnlessItCannotBeUsed)
 {
-    const QString custom = writeFile("my-css.dat",
-                                     "Token=tnone {Text}\nToken=tcomment {Comment}\nState=Top\n"
-                                     "Top /\\*.*\\*/ Top tcomment\n");
+    const QString custom =
+        writeFile("my-css.dat", "Token=tnone {Text}\nToken=tcomment {Comment}\nState=Top\n"
+                                "Top /\\*.*\\*/ Top tcomment\n");
     foundation::TParserData *css = nullptr;
     for (foundation::TParserData &d : foundation::ParserList)
         if (d.ParserName == "CSS")
@@ -393,8 +394,8 @@ TEST_F(Messages, TheTableHoldsEveryKeyInItsOrderWithItsEnglishText)
 
 TEST_F(Messages, ALanguageThatLacksATextLeavesItInEnglish)
 {
-    const QString file = writeFile("Languages.sib",
-                                   "[English]\n"
+    const QString file =
+        writeFile("Languages.sib", "[English]\n"
                                    "Modif=Modified\n"
                                    "[Deutsch]\n"
                                    "Modif=Ge\xC3\xA4ndert\n"

@@ -1,10 +1,10 @@
 #include "ShellFixture.h"
 
 #include "shell/common/mz_lists.h"
+#include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/pernolyu.h"
-#include "shell/datamodule/dmMain.h"
 #include "shell/startup/startup.h"
 
 #include <QDockWidget>
@@ -188,7 +188,8 @@ TEST_F(MainWindow, FirstShowingOpensTheCommandLineAndTheLastDocumentsAsTheOption
         // The options load at creation; the case's choice is set again.
         foundation::Options.Settings.StartOpen = c.StartOpen;
         w.FormShow();
-        EXPECT_EQ(opened, c.Expected) << c.StartOpen << " " << c.CommandLine.join(' ').toStdString();
+        EXPECT_EQ(opened, c.Expected)
+            << c.StartOpen << " " << c.CommandLine.join(' ').toStdString();
         EXPECT_FALSE(LayoutSettings().FlagDocksLoading);
         EXPECT_TRUE(w.RecoveryTimer->isActive());
     }

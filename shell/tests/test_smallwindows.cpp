@@ -145,8 +145,11 @@ TEST(StatusPanes, WriteSizesAndEncodingsAsShown)
     const struct {
         qint64 Size;
         const char *Text;
-    } sizes[] = {{0, "0 bytes"},           {1023, "1023 bytes"},      {1024, "1.00 kb"},
-                 {1048575, "1024.00 kb"}, {1048576, "1.00 mb"}};
+    } sizes[] = {{0, "0 bytes"},
+                 {1023, "1023 bytes"},
+                 {1024, "1.00 kb"},
+                 {1048575, "1024.00 kb"},
+                 {1048576, "1.00 mb"}};
     for (const auto &s : sizes)
         EXPECT_EQ(FormatStatusSize(s.Size), s.Text);
     EXPECT_EQ(EncodingStatusText(0), "ANSI");

@@ -88,7 +88,8 @@ protected:
     {
         auto *p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        for (const char *v :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
             env.insert(v, qEnvironmentVariable(v));
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -153,9 +154,8 @@ TEST_F(Processes, ARunningInstanceThatDoesNotAnswerMakesTheSecondAFullInstance)
 TEST_F(Processes, TheHelpModeHostsHelpWhileTheProgramRunsAndEndsWithIt)
 {
     // Too few arguments, or the program not running: the process ends at once.
-    for (const QStringList &args :
-         {QStringList{"-cmd"}, QStringList{"-cmd", "other", "f", "k"},
-          QStringList{"-cmd", "winhelp", "/h/help.chm", "kw"}}) {
+    for (const QStringList &args : {QStringList{"-cmd"}, QStringList{"-cmd", "other", "f", "k"},
+                                    QStringList{"-cmd", "winhelp", "/h/help.chm", "kw"}}) {
         QProcess *p = start(args);
         ASSERT_TRUE(p->waitForFinished(5000)) << args.join(' ').toStdString();
         EXPECT_EQ(p->exitCode(), 0);
