@@ -19,11 +19,13 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-// The text of a string form with a NUL after it, so pointer scans stop.
-struct Terminated {
-    QString text;
-    explicit Terminated(const QString &s) : text(s) { text.append(QChar(0)); }
-};
+// The characters of a string form. A QString keeps a NUL after them, so
+// pointer scans stop there; no copy is made (the outline parser asks at many
+// places of one large text).
+const QChar *terminated(const QString &s)
+{
+    return reinterpret_cast<const QChar *>(s.utf16());
+}
 
 } // namespace
 
@@ -288,8 +290,7 @@ bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos)
 {
     if (APos < 1 || APos > s.size())
         return false;
-    const Terminated t(s);
-    const QChar *base = t.text.constData();
+    const QChar *base = terminated(s);
     TJsxParser parser(nullptr, base + s.size());
     const QChar *p = base + APos - 1;
     if (!parser.element(p))
@@ -303,8 +304,7 @@ bool TJsxParser::CheckJsxOpeningTagString(const QString &s, int &APos, bool &IsS
     IsSelfClosing = false;
     if (APos < 1 || APos > s.size())
         return false;
-    const Terminated t(s);
-    const QChar *base = t.text.constData();
+    const QChar *base = terminated(s);
     TJsxParser parser(nullptr, base + s.size());
     const QChar *p = base + APos - 1;
     if (!parser.openingTag(p, IsSelfClosing))
@@ -318,8 +318,7 @@ bool TJsxParser::ListJsxTags(const QString &s, int &APos, TJsxTagMarkers &Marker
     Markers.clear();
     if (APos < 1 || APos > s.size())
         return true;
-    const Terminated t(s);
-    const QChar *base = t.text.constData();
+    const QChar *base = terminated(s);
     const QChar *start = base + APos - 1;
     TJsxParser parser(start, base + s.size());
     const QChar *p = start;

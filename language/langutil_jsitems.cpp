@@ -1,0 +1,1749 @@
+#include "language/langutil_jsitems.h"
+
+#include "language/jsxparser.h"
+#include "language/langutil.h"
+#include "language/langutil_htmlitems.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+
+namespace language {
+
+TJsItem::~TJsItem()
+{
+    TPArrJsItems pending = std::move(Childs);
+    while (!pending.empty()) {
+        std::unique_ptr<TJsItem> item = std::move(pending.back());
+        pending.pop_back();
+        for (auto &child : item->Childs)
+            pending.push_back(std::move(child));
+        item->Childs.clear();
+    }
+}
+
+void FreeJsItems(TPArrJsItems &Items)
+{
+    Items.clear();
+}
+
+namespace {
+
+// --- character classes ------------------------------------------------------------
+// ASCII only: like every scanner of this library, a character beyond the
+// single-byte range belongs to no class.
+
+enum : uint8_t {
+    fName = 1,   // a name as written: letters, digits, "$", "_", "."
+    fDelim = 2,  // ends a keyword as a whole word
+    fStmt = 4,   // ends "new" or "function" after "="
+    fToken = 8,  // a punctuation token of the scan
+    fKey = 16,   // first letter of a keyword token
+    fIdent = 32, // letters, digits, "$", "_"
+    fTarget = 64 // what the read name of a target or use may hold
+};
+
+constexpr std::array<uint8_t, 128> makeClasses()
+{
+    std::array<uint8_t, 128> t{};
+    auto add = [&t](const char *chars, uint8_t flag) {
+        for (const char *p = chars; *p; ++p)
+            t[static_cast<unsigned char>(*p)] |= flag;
+    };
+    for (int c = 0; c < 128; ++c) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum)
+            t[c] |= fName | fIdent | fTarget;
+    }
+    add("$_", fName | fIdent | fTarget);
+    add(".", fName | fTarget);
+    add("`'\"", fTarget);
+    // "!&?<>%^~" are here too: "!function(){}()" and "a&&function(){}" are
+    // how compressed code writes function expressions.
+    add("\t\n\r \"#'()*+,./:;=[]`{|}!&?<>%^~", fDelim);
+    add("\t\n\r \"#%'()*+,./;=`{}", fStmt);
+    // The backtick is a token so template literals are stepped over whole.
+    add("{}()'\"/;=<,`", fToken);
+    add("fcivl", fKey);
+    return t;
+}
+
+constexpr std::array<uint8_t, 128> kClasses = makeClasses();
+
+inline bool has(QChar c, uint8_t flag)
+{
+    const char16_t u = c.unicode();
+    return u < 128 && (kClasses[u] & flag);
+}
+
+inline bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+inline bool isSpaceTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+inline bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+inline bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Reserved words and the built-in objects a name may not start with.
+bool isReservedOrBuiltIn(QStringView word)
+{
+    static const std::vector<std::string_view> words = [] {
+        std::vector<std::string_view> v = {
+            // reserved words
+            "abstract", "boolean", "break", "byte", "case", "catch", "char", "class", "const",
+            "continue", "debugger", "default", "delete", "do", "double", "else", "enum", "export",
+            "extends", "false", "final", "finally", "float", "for", "function", "goto", "if",
+            "implements", "import", "in", "instanceof", "int", "interface", "long", "native",
+            "new", "null", "package", "private", "protected", "public", "return", "short",
+            "static", "super", "switch", "synchronized", "this", "throw", "throws", "transient",
+            "true", "try", "typeof", "var", "void", "volatile", "while", "with",
+            // built-in objects
+            "array", "body", "date", "document", "event", "history", "location", "math",
+            "navigator", "number", "object", "option", "regexp", "screen", "string", "style",
+            "text", "window"};
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    }();
+    char buf[16];
+    if (word.size() > 12)
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t u = word[i].unicode();
+        if (u >= 128)
+            return false;
+        buf[i] = char(u >= 'A' && u <= 'Z' ? u + 32 : u);
+    }
+    const std::string_view w(buf, size_t(word.size()));
+    return std::binary_search(words.begin(), words.end(), w);
+}
+
+// Words after which a slash starts a regular expression although they end in a
+// letter ("return /x/.test(s)").
+bool isRegexKeyword(QStringView word)
+{
+    static constexpr std::string_view words[] = {"await",  "case",   "delete", "do",
+                                                 "else",   "in",     "instanceof",
+                                                 "new",    "of",     "return", "throw",
+                                                 "typeof", "void",   "yield"};
+    for (std::string_view w : words)
+        if (size_t(word.size()) == w.size() && word == QLatin1String(w.data(), qsizetype(w.size())))
+            return true;
+    return false;
+}
+
+// --- the tree under construction ------------------------------------------------------
+
+struct Node {
+    QString name;
+    QString text;
+    QString objClass;
+    TJsItemType type = jitExternal;
+    int start = 0;
+    int codeLevel = 0;
+    bool isRef = false;
+    bool isConst = false;
+    bool removed = false;
+    int nameId = -1;
+    uint32_t seq = 0; // creation order; also the order of a node among its siblings
+    Node *parent = nullptr;
+    std::vector<Node *> kids;
+};
+
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(QStringView s) const noexcept { return qHash(s); }
+};
+struct ViewEq {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+
+// Block kinds of the stack.
+enum : uint8_t {
+    bkOwner = 0,
+    bkVarList = 1,
+    bkFunction = 2,
+    bkBrace = 5,
+    bkParen = 7,
+    bkObject = 9,
+    bkClass = 10
+};
+
+struct Block {
+    uint8_t kind = 0;
+    Node *item = nullptr;    // owner entries
+    std::vector<int> locals; // function and class entries: name ids declared local
+};
+
+struct AddRequest {
+    QStringView name; // as written, may be dotted
+    int start = 0;
+    TJsItemType kind = jitGlobalVariable;
+    bool isRef = false;
+    bool isConst = false;
+    bool owner = false;      // the last part owns what follows
+    bool objLiteral = false; // ... as the receiver of an object literal
+    bool anonymous = false;  // an anonymous function: no reserved-word check, never matched
+    QString text;            // display text of the last part
+    bool callText = false;   // ... the written name and "()", made only for a new item
+};
+
+constexpr int kTopLevelLimit = 600;
+constexpr int kChildLimit = 300;
+
+class JsOutline {
+public:
+    JsOutline(const QString &text, bool isHtml, const QString &filePath)
+        : s_(text), d_(text.constData()), n_(int(text.size())), isHtml_(isHtml)
+    {
+        root_.seq = 0;
+        if (!filePath.isEmpty()) {
+            const QFileInfo fi(filePath);
+            docDir_ = fi.absolutePath();
+        }
+    }
+
+    void run(int &caretLevel)
+    {
+        caretPos_ = caretLevel;
+        int p = 1;
+        if (isHtml_)
+            scanHtml(p);
+        else
+            scanJs(p);
+        stack_.clear();
+        caretLevel = caretSet_ ? caretDepth_ : depth_;
+    }
+
+    void collect(bool keepReferences, const QString &filePath, TPArrJsItems &out) const
+    {
+        struct Work {
+            const Node *node;
+            TPArrJsItems *target;
+        };
+        std::vector<Work> work;
+        auto pushKids = [&](const Node &from, TPArrJsItems &target) {
+            for (auto it = from.kids.rbegin(); it != from.kids.rend(); ++it)
+                work.push_back({*it, &target});
+        };
+        pushKids(root_, out);
+        // Items are appended in tree order: children are pushed in reverse so
+        // the first child is taken first.
+        while (!work.empty()) {
+            const Work w = work.back();
+            work.pop_back();
+            const Node &n = *w.node;
+            if (n.removed || (!keepReferences && n.isRef))
+                continue;
+            auto item = std::make_unique<TJsItem>();
+            item->Name = n.name;
+            item->Text = n.text;
+            item->ObjClass = n.objClass;
+            item->ItemType = n.type;
+            item->Start = n.start;
+            item->CodeLevel = n.codeLevel;
+            item->FilePath = filePath;
+            item->IsRef = n.isRef;
+            item->IsConst = n.isConst;
+            TJsItem *raw = item.get();
+            w.target->push_back(std::move(item));
+            pushKids(n, raw->Childs);
+        }
+    }
+
+private:
+    // --- text access (1-based, character 0 outside the text) ---
+    QChar at(int i) const { return (i >= 1 && i <= n_) ? d_[i - 1] : QChar(0); }
+    QStringView view(int from, int to) const // from..to inclusive
+    {
+        if (to < from)
+            return {};
+        return QStringView(d_ + from - 1, to - from + 1);
+    }
+    bool startsWithAt(int i, QLatin1String w, bool caseInsensitive = false) const
+    {
+        if (i < 1 || i - 1 + w.size() > n_)
+            return false;
+        return QStringView(d_ + i - 1, w.size())
+                   .compare(w, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    }
+    // A word at i followed by a statement delimiter (or the end of the text).
+    bool wordAt(int i, QLatin1String w) const
+    {
+        if (!startsWithAt(i, w))
+            return false;
+        const QChar after = at(i + int(w.size()));
+        return after.isNull() || has(after, fStmt);
+    }
+    void skipBlanks(int &p) const
+    {
+        while (p <= n_ && isBlank(d_[p - 1]))
+            ++p;
+    }
+    void skipBlanksBack(int &p) const
+    {
+        while (p >= 1 && isBlank(d_[p - 1]))
+            --p;
+    }
+
+    // --- the block stack ---
+    int innermost() const
+    {
+        for (int i = int(stack_.size()) - 1; i >= 0; --i)
+            if (stack_[i].kind != bkOwner)
+                return i;
+        return -1;
+    }
+    int innermostKind() const
+    {
+        const int i = innermost();
+        return i < 0 ? -1 : stack_[i].kind;
+    }
+    int nearestFunctionOrClass() const
+    {
+        for (int i = int(stack_.size()) - 1; i >= 0; --i)
+            if (stack_[i].kind == bkFunction || stack_[i].kind == bkClass)
+                return i;
+        return -1;
+    }
+    void push(uint8_t kind, Node *item = nullptr)
+    {
+        Block b;
+        b.kind = kind;
+        b.item = item;
+        stack_.push_back(std::move(b));
+    }
+    void cut(int size) { stack_.resize(size_t(std::max(0, size))); }
+
+    void openBrace()
+    {
+        push(bkBrace);
+        ++depth_;
+    }
+    void closeParen()
+    {
+        for (int i = int(stack_.size()) - 1; i >= 0; --i) {
+            const uint8_t k = stack_[i].kind;
+            if (k == bkParen) {
+                cut(i);
+                return;
+            }
+            if (k != bkOwner && k != bkVarList && k != bkObject)
+                return;
+        }
+    }
+    void statementEnd()
+    {
+        const int i = innermost();
+        if (i < 0) {
+            stack_.clear();
+            return;
+        }
+        const uint8_t k = stack_[i].kind;
+        cut(k == bkFunction || k == bkClass || k == bkVarList ? i : i + 1);
+    }
+    void commaEvent()
+    {
+        const int i = innermost();
+        if (i < 0)
+            return;
+        if (stack_[i].kind == bkObject)
+            cut(std::min(int(stack_.size()), i + 2));
+        else
+            cut(i + 1);
+    }
+    void closeBrace()
+    {
+        int b = int(stack_.size()) - 1;
+        while (b >= 0 && stack_[b].kind != bkBrace)
+            --b;
+        // An unmatched brace: start over at the top level rather than keep
+        // blocks that can no longer be closed.
+        if (b < 0) {
+            stack_.clear();
+        } else {
+            while (b > 0 && stack_[b - 1].kind == bkOwner)
+                --b;
+            if (b > 0 && (stack_[b - 1].kind == bkFunction || stack_[b - 1].kind == bkClass))
+                --b;
+            cut(b);
+        }
+        depth_ = std::max(0, depth_ - 1);
+    }
+
+    // --- names ---
+    int lookupId(QStringView name) const
+    {
+        const auto it = ids_.find(name);
+        return it == ids_.end() ? -1 : it->second;
+    }
+    int internId(QStringView name)
+    {
+        const auto it = ids_.find(name);
+        if (it != ids_.end())
+            return it->second;
+        const int id = int(ids_.size());
+        ids_.emplace(name.toString(), id);
+        return id;
+    }
+    static uint64_t key(const Node *container, int id)
+    {
+        return (uint64_t(container->seq) << 32) | uint32_t(id);
+    }
+    static void eraseFrom(std::vector<Node *> &v, Node *n) { v.erase(std::remove(v.begin(), v.end(), n), v.end()); }
+    void indexNode(Node *n)
+    {
+        byParent_[key(n->parent, n->nameId)].push_back(n);
+        if (n->parent->parent)
+            byGrandParent_[key(n->parent->parent, n->nameId)].push_back(n);
+    }
+    void unindexNode(Node *n)
+    {
+        eraseFrom(byParent_[key(n->parent, n->nameId)], n);
+        if (n->parent->parent)
+            eraseFrom(byGrandParent_[key(n->parent->parent, n->nameId)], n);
+    }
+
+    bool inLocals(QStringView name) const
+    {
+        const int f = nearestFunctionOrClass();
+        if (f < 0 || name.contains(u'.'))
+            return false;
+        const int id = lookupId(name);
+        if (id < 0)
+            return false;
+        const auto &l = stack_[f].locals;
+        return std::find(l.begin(), l.end(), id) != l.end();
+    }
+
+    // The kind of a plain name: a variable, a target or a use.
+    TJsItemType plainKind(QStringView name, bool declared) const
+    {
+        const bool inFunction = nearestFunctionOrClass() >= 0;
+        const int inner = innermostKind();
+        if ((inFunction && inner == bkVarList) || inLocals(name))
+            return jitLocalVariable;
+        // A property listed after a comma in an object literal belongs to the
+        // literal's owner also at the top level of a file.
+        if (declared && inner == bkObject)
+            return jitProperty;
+        return jitGlobalVariable;
+    }
+
+    static bool compatible(TJsItemType added, TJsItemType found)
+    {
+        if (added == found)
+            return true;
+        switch (added) {
+        case jitGlobalVariable:
+            if (found == jitLocalVariable || found == jitParameter)
+                return true;
+            break;
+        case jitLocalVariable:
+            if (found == jitGlobalVariable)
+                return true;
+            break;
+        case jitMethod:
+            return found == jitProperty;
+        default:
+            break;
+        }
+        if (added == jitLocalVariable || added == jitGlobalVariable || added == jitParameter)
+            return found == jitFunction || found == jitMethod || found == jitClass;
+        return false;
+    }
+    static bool compatibleBelow(TJsItemType added, TJsItemType found)
+    {
+        if (added == found)
+            return true;
+        if (added == jitLocalVariable && found == jitGlobalVariable)
+            return true;
+        return (added == jitLocalVariable || added == jitGlobalVariable) &&
+               (found == jitFunction || found == jitMethod || found == jitClass);
+    }
+
+    // The existing item a new one would repeat: in the owner, then in each
+    // item enclosing it and the top level; in each container first among its
+    // items, then among their children.
+    Node *findExisting(Node *owner, QStringView name, TJsItemType kind) const
+    {
+        const int id = lookupId(name);
+        if (id < 0)
+            return nullptr;
+        for (Node *c = owner; c; c = c->parent) {
+            auto direct = byParent_.find(key(c, id));
+            if (direct != byParent_.end())
+                for (Node *n : direct->second)
+                    if (compatible(kind, n->type))
+                        return n;
+            if (int(c->kids.size()) >= kChildLimit)
+                continue;
+            auto below = byGrandParent_.find(key(c, id));
+            if (below == byGrandParent_.end())
+                continue;
+            Node *best = nullptr;
+            for (Node *n : below->second) {
+                if (!compatibleBelow(kind, n->type))
+                    continue;
+                if (!best || n->parent->seq < best->parent->seq ||
+                    (n->parent == best->parent && n->seq < best->seq))
+                    best = n;
+            }
+            if (best)
+                return best;
+        }
+        return nullptr;
+    }
+
+    struct StackOwner {
+        Node *owner = nullptr; // null: the top level
+        bool tooDeep = false;
+        bool inClassBody = false;
+    };
+
+    StackOwner ownerFromStack(TJsItemType kind) const
+    {
+        StackOwner r;
+        const bool member = kind == jitProperty || kind == jitMethod;
+        const int limit = member ? 1 : 10;
+        int braces = 0;
+        int ownerAt = -1;
+        for (int i = int(stack_.size()) - 1; i >= 0; --i) {
+            const uint8_t k = stack_[i].kind;
+            if (k == bkBrace && ++braces > limit) {
+                r.tooDeep = true;
+                return r;
+            }
+            if (k == bkOwner) {
+                ownerAt = i;
+                break;
+            }
+        }
+        if (ownerAt < 0)
+            return r;
+        r.owner = stack_[ownerAt].item;
+        if (!member)
+            return r;
+        // A "this.x" inside a method belongs to the class or object literal
+        // that holds the method, not to the method itself.
+        int functions = 0, blocks = 0, varLists = 0, objects = 0;
+        Node *remembered = nullptr;
+        for (int i = ownerAt - 1; i >= 0; --i) {
+            const Block &b = stack_[i];
+            switch (b.kind) {
+            case bkOwner:
+                if (functions == 1 && objects == 1 && blocks == 1 && varLists == 0) {
+                    r.owner = b.item;
+                    return r;
+                }
+                if (functions == 1 && !remembered)
+                    remembered = b.item;
+                break;
+            case bkClass:
+                if (functions == 1 && remembered && blocks < 3 && varLists == 0) {
+                    r.owner = remembered;
+                    return r;
+                }
+                if (functions == 0 && blocks < 3)
+                    r.inClassBody = true;
+                break;
+            case bkBrace:
+                ++blocks;
+                break;
+            case bkFunction:
+                ++functions;
+                break;
+            case bkVarList:
+                ++varLists;
+                break;
+            case bkObject:
+                ++objects;
+                break;
+            default:
+                break;
+            }
+        }
+        return r;
+    }
+
+    static TJsItemType partKind(TJsItemType kind, int k, int n)
+    {
+        const bool fnLike = kind == jitFunction || kind == jitMethod || kind == jitClass;
+        if (k == 0 && n > 1 && (fnLike || kind == jitProperty))
+            return jitGlobalVariable;
+        if ((k > 0 && k < n - 1 && fnLike) || (k > 0 && kind == jitGlobalVariable))
+            return jitProperty;
+        if (k > 0 && k == n - 1 && (kind == jitFunction || kind == jitMethod))
+            return jitMethod;
+        return kind;
+    }
+
+    static bool balanced(QStringView part)
+    {
+        int dq = 0, sq = 0, paren = 0, bracket = 0;
+        for (QChar c : part) {
+            switch (c.unicode()) {
+            case '"': ++dq; break;
+            case '\'': ++sq; break;
+            case '(': ++paren; break;
+            case ')': --paren; break;
+            case '[': ++bracket; break;
+            case ']': --bracket; break;
+            default: break;
+            }
+        }
+        return dq % 2 == 0 && sq % 2 == 0 && paren == 0 && bracket == 0;
+    }
+
+    Node *newNode(QStringView name, int nameId)
+    {
+        nodes_.emplace_back();
+        Node *n = &nodes_.back();
+        n->name = name.toString();
+        n->nameId = nameId;
+        n->seq = uint32_t(nodes_.size()); // the root is 0
+        return n;
+    }
+
+    // Hands the children of a use over to the definition that replaces it.
+    void takeOver(Node *from, Node *to)
+    {
+        for (Node *c : from->kids) {
+            unindexNode(c);
+            for (Node *g : c->kids)
+                eraseFrom(byGrandParent_[key(from, g->nameId)], g);
+            c->parent = to;
+            to->kids.push_back(c);
+            indexNode(c);
+            for (Node *g : c->kids)
+                byGrandParent_[key(to, g->nameId)].push_back(g);
+        }
+        from->kids.clear();
+        unindexNode(from);
+        from->removed = true;
+        from->name = QStringLiteral("removed__");
+        from->text = QStringLiteral("removed!");
+        from->nameId = -1;
+    }
+
+    void pushOwner(Node *n) { push(bkOwner, n); }
+
+    Node *addItem(const AddRequest &r)
+    {
+        QStringView name = r.name;
+        int start = r.start;
+        while (!name.isEmpty() && name.front() == u'.') {
+            name = name.mid(1);
+            ++start;
+        }
+        while (!name.isEmpty() && name.back() == u'.')
+            name.chop(1);
+        if (name.isEmpty())
+            return nullptr;
+        const QChar first = name.front();
+        if (!(isAsciiLetter(first) || first == u'$' || first == u'_'))
+            return nullptr;
+
+        // Parts with their offsets in the written name.
+        struct Part {
+            QStringView text;
+            int offset;
+        };
+        Part parts[64];
+        int count = 0;
+        {
+            int from = 0;
+            for (int i = 0; i <= int(name.size()); ++i) {
+                if (i == int(name.size()) || name[i] == u'.') {
+                    if (count == 64)
+                        return nullptr; // no real code chains that far
+                    parts[count++] = {name.mid(from, i - from), from};
+                    from = i + 1;
+                }
+            }
+        }
+        if (count > 0 && parts[count - 1].text == QLatin1String("prototype"))
+            --count;
+        if (count == 0)
+            return nullptr;
+        const bool firstIsThis = parts[0].text == QLatin1String("this");
+        if (!r.anonymous && !firstIsThis && isReservedOrBuiltIn(parts[0].text))
+            return nullptr;
+        for (int i = 0; i < count; ++i)
+            if (!balanced(parts[i].text))
+                return nullptr;
+
+        TJsItemType kind = r.kind;
+        Node *prev = nullptr;
+        bool named = false;
+        StackOwner placed;
+        for (int k = 0; k < count; ++k) {
+            const QStringView part = parts[k].text;
+            if (part.isEmpty())
+                continue;
+            if ((k == 0 && firstIsThis) || part == QLatin1String("prototype")) {
+                if (kind == jitLocalVariable || kind == jitGlobalVariable)
+                    kind = jitProperty;
+                else if (kind == jitFunction)
+                    kind = jitMethod;
+                continue;
+            }
+            const TJsItemType pk = partKind(kind, k, count);
+            const bool last = k == count - 1;
+            Node *searchIn;
+            Node *placeIn;
+            if (!named) {
+                named = true;
+                placed = ownerFromStack(pk);
+                if (placed.tooDeep)
+                    return nullptr;
+                searchIn = placed.owner ? placed.owner : &root_;
+                placeIn = pk == jitGlobalVariable ? &root_ : searchIn;
+                if (!placed.owner && pk == jitProperty)
+                    return nullptr; // a member of nothing
+            } else {
+                searchIn = placeIn = prev;
+            }
+
+            Node *found = r.anonymous ? nullptr : findExisting(searchIn, part, pk);
+            if (found && (r.isRef || !found->isRef)) {
+                if (!last && found->type == jitMethod && found->isRef)
+                    found->type = jitGlobalVariable;
+                prev = found;
+                if (last) {
+                    if (r.owner)
+                        pushOwner(found);
+                    if (r.objLiteral && found->objClass.isEmpty())
+                        found->objClass = QStringLiteral("Array");
+                }
+                continue;
+            }
+
+            const bool top = placeIn == &root_;
+            if (int(placeIn->kids.size()) >= (top ? kTopLevelLimit : kChildLimit))
+                return nullptr;
+            Node *n = newNode(part, internId(part));
+            n->type = pk;
+            n->start = start + parts[k].offset;
+            n->codeLevel = depth_;
+            n->isRef = r.isRef;
+            n->isConst = r.isConst;
+            if (last) {
+                n->text = r.callText ? r.name.toString() + QStringLiteral("()") : r.text;
+                if (r.objLiteral)
+                    n->objClass = QStringLiteral("Array");
+            }
+            n->parent = placeIn;
+            placeIn->kids.push_back(n);
+            indexNode(n);
+            if (found)
+                takeOver(found, n);
+            if (pk == jitLocalVariable) {
+                const int f = nearestFunctionOrClass();
+                if (f >= 0)
+                    stack_[f].locals.push_back(n->nameId);
+            }
+            prev = n;
+            if (last && r.owner)
+                pushOwner(n);
+        }
+        if (!prev)
+            return nullptr;
+        // The class shows its constructor's parameters.
+        if (prev->type == jitMethod && placed.inClassBody && prev->name == QLatin1String("constructor") &&
+            prev->parent && prev->parent->type == jitClass &&
+            prev->parent->text.endsWith(QLatin1String("()")) &&
+            !prev->text.endsWith(QLatin1String("()")) && prev->text.size() > 11)
+            prev->parent->text = prev->parent->name + prev->text.mid(11).trimmed();
+        return prev;
+    }
+
+    void addExternal(const QString &name, const QString &text, int start)
+    {
+        if (int(root_.kids.size()) >= kTopLevelLimit)
+            return;
+        if (!root_.kids.empty()) {
+            const Node *last = root_.kids.back();
+            if (last->type == jitExternal && last->name == name && last->text == text)
+                return;
+        }
+        Node *n = newNode(name, internId(name));
+        n->type = jitExternal;
+        n->text = text;
+        n->start = start;
+        n->codeLevel = depth_;
+        n->parent = &root_;
+        root_.kids.push_back(n);
+        indexNode(n);
+    }
+
+    // The file a module name stands for, looked for beside the document only:
+    // the scan runs on a worker thread, where the process's working folder
+    // means nothing.
+    QString resolveModule(const QString &module)
+    {
+        if (module.isEmpty())
+            return module;
+        auto cached = resolved_.constFind(module);
+        if (cached != resolved_.constEnd())
+            return *cached;
+        QString result = module;
+        QStringList candidates;
+        if (QDir::isAbsolutePath(module)) {
+            candidates << module << module + QStringLiteral(".js");
+        } else if (!docDir_.isEmpty()) {
+            const QString d = docDir_ + QLatin1Char('/');
+            const QString nm = d + QStringLiteral("node_modules/");
+            candidates << d + module << d + module + QStringLiteral(".js")
+                       << nm + module + QStringLiteral(".js")
+                       << d + module + QStringLiteral("/index.js")
+                       << nm + module + QStringLiteral("/index.js");
+        }
+        for (const QString &c : candidates) {
+            if (QFileInfo(c).isFile()) {
+                result = QDir::cleanPath(c);
+                break;
+            }
+        }
+        resolved_.insert(module, result);
+        return result;
+    }
+
+    // --- skipping ---
+    // A string of a script file ends at its quote or, unclosed, at the end of
+    // its line. Script blocks of a page step over server blocks in strings.
+    void skipString(int &p, QChar quote)
+    {
+        if (isHtml_) {
+            SkipEscapedString(s_, p, quote);
+            return;
+        }
+        ++p;
+        while (p <= n_) {
+            const QChar c = d_[p - 1];
+            if (c == u'\\') {
+                p += 2;
+                continue;
+            }
+            if (c == quote) {
+                ++p;
+                return;
+            }
+            if (c == u'\n' || c == u'\r')
+                return;
+            ++p;
+        }
+    }
+
+    // A template literal with its substitutions, nested ones included.
+    void skipTemplate(int &p)
+    {
+        std::vector<int> levels{0}; // 0: template text; above 0: braces open in "${"
+        ++p;
+        while (p <= n_ && !levels.empty()) {
+            const QChar c = d_[p - 1];
+            if (levels.back() == 0) {
+                if (c == u'\\') {
+                    p += 2;
+                } else if (c == u'`') {
+                    levels.pop_back();
+                    ++p;
+                } else if (c == u'$' && at(p + 1) == u'{') {
+                    levels.push_back(1);
+                    p += 2;
+                } else {
+                    ++p;
+                }
+                continue;
+            }
+            if (c == u'{') {
+                ++levels.back();
+                ++p;
+            } else if (c == u'}') {
+                if (--levels.back() == 0)
+                    levels.pop_back();
+                ++p;
+            } else if (c == u'`') {
+                levels.push_back(0);
+                ++p;
+            } else if (c == u'\'' || c == u'"') {
+                skipString(p, c);
+            } else if (c == u'/' && at(p + 1) == u'/') {
+                SkipCommentAt(s_, p, 1);
+            } else if (c == u'/' && at(p + 1) == u'*') {
+                SkipCommentAt(s_, p, 2);
+            } else {
+                ++p;
+            }
+        }
+        if (p > n_ + 1)
+            p = n_ + 1;
+    }
+
+    // At a slash that opens no comment.
+    void regexOrDivision(int slash, int &p)
+    {
+        p = slash + 1;
+        if (at(slash + 1) == u'=')
+            return;
+        int b = slash - 1;
+        while (b >= 1 && isSpaceTab(d_[b - 1]))
+            --b;
+        const QChar prev = at(b);
+        bool division = prev == u')' || prev == u'+' || prev == u'-' || isDigit(prev) ||
+                        isAsciiLetter(prev);
+        // A value can also end in "]", "_" or "$"; a keyword before the slash
+        // starts an expression, so a regular expression follows it.
+        if (prev == u']' || prev == u'_' || prev == u'$')
+            division = true;
+        if (isAsciiLetter(prev)) {
+            int w = b;
+            while (w >= 1 && has(d_[w - 1], fIdent))
+                --w;
+            if (isRegexKeyword(view(w + 1, b)))
+                division = false;
+        }
+        if (division)
+            return;
+        bool inClass = false;
+        while (p <= n_) {
+            const QChar c = d_[p - 1];
+            if (c == u'\r' || c == u'\n')
+                break;
+            if (c == u'\\') {
+                p += 2;
+                continue;
+            }
+            // A slash inside a character class does not end the expression.
+            if (c == u'[')
+                inClass = true;
+            else if (c == u']')
+                inClass = false;
+            else if (c == u'/' && !inClass)
+                break;
+            ++p;
+        }
+        if (p > n_) {
+            p = n_ + 1;
+            return;
+        }
+        if (at(p) == u'/' && at(p + 1) == u'/' && at(p + 2) == u'/') {
+            ++p;
+            SkipCommentAt(s_, p, 1);
+            return;
+        }
+        ++p;
+    }
+
+    // --- reading names ---
+    // A name read from a region: the last word when the region is a phrase,
+    // without leading punctuation, and up to the first character no name
+    // holds.
+    QStringView nameOfRegion(int from, int to, int &nameStart) const
+    {
+        QStringView region = view(from, to);
+        int offset = 0;
+        while (!region.isEmpty() && isSpaceTab(region.front())) {
+            region = region.mid(1);
+            ++offset;
+        }
+        bool blank = false;
+        for (QChar c : region)
+            if (isSpaceTab(c)) {
+                blank = true;
+                break;
+            }
+        if (blank) {
+            bool all = true;
+            for (char16_t c : {u'.', u',', u'(', u')', u'[', u']'})
+                if (!region.contains(QChar(c)))
+                    all = false;
+            if (!all) {
+                int i = int(region.size());
+                while (i > 0 && !isSpaceTab(region[i - 1]))
+                    --i;
+                offset += i;
+                region = region.mid(i);
+            }
+        }
+        int i = 0;
+        while (i < region.size() && !has(region[i], fTarget))
+            ++i;
+        int j = i;
+        while (j < region.size() && has(region[j], fTarget))
+            ++j;
+        nameStart = from + offset + i;
+        return region.mid(i, j - i);
+    }
+
+    // The use region starting at p: name characters and quoted strings of the line.
+    int useRegionEnd(int p) const
+    {
+        while (p <= n_) {
+            const QChar c = d_[p - 1];
+            if (has(c, fName)) {
+                ++p;
+                continue;
+            }
+            if (c == u'\'' || c == u'"') {
+                int q = p + 1;
+                while (q <= n_ && d_[q - 1] != c && d_[q - 1] != u'\n' && d_[q - 1] != u'\r')
+                    q += d_[q - 1] == u'\\' ? 2 : 1;
+                if (q > n_ || d_[q - 1] != c)
+                    break;
+                p = q + 1;
+                continue;
+            }
+            break;
+        }
+        return p; // one past the region
+    }
+
+    // A name that is used (read or called) at this place; `to` is its last character.
+    void readUse(int from, int to)
+    {
+        if (to < from)
+            return;
+        int nameStart = 0;
+        const QStringView name = nameOfRegion(from, to, nameStart);
+        if (name.isEmpty())
+            return;
+        int after = to + 1;
+        while (after <= n_ && isSpaceTab(d_[after - 1]))
+            ++after;
+        AddRequest r;
+        r.name = name;
+        r.start = nameStart;
+        r.isRef = true;
+        if (at(after) == u'(') {
+            if (name == QLatin1String("require") || name == QLatin1String("import")) {
+                requireCall(name, nameStart, after);
+                return;
+            }
+            r.kind = jitFunction;
+            r.callText = true;
+        } else {
+            r.kind = plainKind(name, false);
+            if (r.kind == jitLocalVariable)
+                r.kind = jitGlobalVariable;
+        }
+        addItem(r);
+    }
+
+    void readUseAt(int p)
+    {
+        skipBlanks(p);
+        readUse(p, useRegionEnd(p) - 1);
+    }
+
+    // require("m") or import("m"): the module, when the argument is a string.
+    void requireCall(QStringView name, int nameStart, int paren)
+    {
+        int q = paren + 1;
+        skipBlanks(q);
+        const QChar quote = at(q);
+        if (quote != u'\'' && quote != u'"' && quote != u'`')
+            return;
+        int e = q + 1;
+        while (e <= n_ && d_[e - 1] != quote && d_[e - 1] != u'\n')
+            ++e;
+        if (at(e) != quote)
+            return;
+        const QString module = view(q + 1, e - 1).toString();
+        addExternal(resolveModule(module), name.toString() + QStringLiteral("()"), nameStart);
+    }
+
+    // --- handlers ---
+    void variableStatement(int at0, bool isConst, bool afterComma, int &p)
+    {
+        if (afterComma) {
+            commaEvent();
+            p = at0 + 1;
+        } else {
+            push(bkVarList);
+        }
+        skipBlanks(p);
+        const int nameStart = p;
+        while (p <= n_ && has(d_[p - 1], fName))
+            ++p;
+        const QStringView name = view(nameStart, p - 1);
+        skipBlanks(p);
+        int eq = 0;
+        if (at(p) == u'=' && at(p + 1) != u'=' && at(p + 1) != u'>') {
+            eq = p;
+            int q = p + 1;
+            skipBlanks(q);
+            if (at(q) == u'{')
+                return; // the assignment at "=" reads the object literal
+            if (wordAt(q, QLatin1String("new"))) {
+                q += 3;
+                skipBlanks(q);
+            }
+            if (wordAt(q, QLatin1String("function"))) {
+                p = q; // the function takes the name
+                return;
+            }
+        }
+        if (!name.isEmpty()) {
+            AddRequest r;
+            r.name = name;
+            r.start = nameStart;
+            r.kind = plainKind(name, true);
+            r.isConst = isConst;
+            addItem(r);
+        }
+        if (eq) {
+            readUseAt(eq + 1);
+            p = eq + 1;
+        }
+    }
+
+    // At "=". Returns true when a function expression follows, to be handled
+    // at once from p.
+    bool assignment(int eq, int &p)
+    {
+        p = eq + 1;
+        const QChar before = at(eq - 1), after = at(eq + 1);
+        if (before == u'<' || before == u'=' || before == u'>' || before == u'!' ||
+            after == u'<' || after == u'=' || after == u'>')
+            return false;
+        // The target is the chain of names, member accesses and subscripts
+        // right before the "=" (and a compound operator): compressed code
+        // joins assignments with commas and no blanks.
+        int b = eq - 1;
+        while (b >= 1 && QStringView(u"%*+-/&|^?").contains(d_[b - 1]))
+            --b;
+        skipBlanksBack(b);
+        const int end = b;
+        int bracket = 0;
+        while (b >= 1) {
+            const QChar c = d_[b - 1];
+            if (has(c, fName)) {
+                --b;
+            } else if (c == u']') {
+                ++bracket;
+                --b;
+            } else if (c == u'[' && bracket > 0) {
+                --bracket;
+                --b;
+            } else if (bracket > 0 && c != u'\n' && c != u'\r') {
+                if (c == u'\'' || c == u'"') {
+                    int q = b - 1;
+                    while (q >= 1 && d_[q - 1] != c && d_[q - 1] != u'\n' && d_[q - 1] != u'\r')
+                        --q;
+                    if (q < 1 || d_[q - 1] != c)
+                        break;
+                    b = q - 1;
+                } else {
+                    --b;
+                }
+            } else {
+                break;
+            }
+        }
+        int nameStart = b + 1;
+        QStringView name;
+        if (bracket == 0 && end >= nameStart && has(at(nameStart), fName)) {
+            int j = nameStart;
+            while (j <= end && has(d_[j - 1], fName))
+                ++j;
+            name = view(nameStart, j - 1);
+        }
+
+        int q = eq + 1;
+        skipBlanks(q);
+        if (at(q) == u'{') {
+            if (!name.isEmpty()) {
+                AddRequest r;
+                r.name = name;
+                r.start = nameStart;
+                r.kind = plainKind(name, false);
+                r.owner = true;
+                r.objLiteral = true;
+                r.text = name.toString();
+                addItem(r);
+            }
+            openBrace();
+            push(bkObject);
+            p = q + 1;
+            skipBlanks(p);
+            const int propStart = p;
+            while (p <= n_ && has(d_[p - 1], fName))
+                ++p;
+            if (p > propStart) {
+                AddRequest r;
+                r.name = view(propStart, p - 1);
+                r.start = propStart;
+                r.kind = jitProperty;
+                addItem(r);
+            }
+            return false;
+        }
+        if (wordAt(q, QLatin1String("new"))) {
+            q += 3;
+            skipBlanks(q);
+        }
+        if (wordAt(q, QLatin1String("function"))) {
+            p = q;
+            return true;
+        }
+        if (!name.isEmpty()) {
+            AddRequest r;
+            r.name = name;
+            r.start = nameStart;
+            r.kind = plainKind(name, false);
+            addItem(r);
+        }
+        readUseAt(eq + 1);
+        return false;
+    }
+
+    // The parameter list at "(": nested parentheses, strings and templates are
+    // read whole, so default values do not end it early. False when it does
+    // not close (within reach).
+    bool readParameters(int paren, int &end, QString &list, std::vector<std::pair<QStringView, int>> &names)
+    {
+        int depth = 0;
+        int p = paren;
+        const int limit = std::min(n_, paren + 20000);
+        std::vector<int> commas;
+        while (p <= limit) {
+            const QChar c = d_[p - 1];
+            if (c == u'(' || c == u'[' || c == u'{') {
+                ++depth;
+            } else if (c == u')' || c == u']' || c == u'}') {
+                if (--depth == 0) {
+                    if (c != u')')
+                        return false;
+                    break;
+                }
+            } else if (c == u',' && depth == 1) {
+                commas.push_back(p);
+            } else if (c == u'\'' || c == u'"') {
+                skipString(p, c);
+                continue;
+            } else if (c == u'`') {
+                skipTemplate(p);
+                continue;
+            } else if (c == u'/' && (at(p + 1) == u'/' || at(p + 1) == u'*')) {
+                SkipCommentAt(s_, p, at(p + 1) == u'/' ? 1 : 2);
+                continue;
+            }
+            ++p;
+        }
+        if (p > limit)
+            return false;
+        end = p;
+        commas.push_back(p);
+        QStringList pieces;
+        int from = paren + 1;
+        for (int c : commas) {
+            const QString piece = view(from, c - 1).toString().simplified();
+            if (!piece.isEmpty() || commas.size() > 1)
+                pieces << piece;
+            int q = from;
+            skipBlanks(q);
+            if (startsWithAt(q, QLatin1String("...")))
+                q += 3;
+            const int nameStart = q;
+            while (q < c && has(d_[q - 1], fIdent))
+                ++q;
+            if (q > nameStart && !isDigit(d_[nameStart - 1]))
+                names.emplace_back(view(nameStart, q - 1), nameStart);
+            from = c + 1;
+        }
+        list = pieces.join(QStringLiteral(", "));
+        if (list == QLatin1String(""))
+            list.clear();
+        return true;
+    }
+
+    struct Backward {
+        bool isMethod = false;
+        QStringView assigned;
+        int assignedStart = 0;
+        int stop = 0; // where the scan for an assigned name stopped
+    };
+
+    // What stands before a function or class: "x =", "x:", a class body.
+    Backward lookBack(int from) const
+    {
+        Backward r;
+        int b = from - 1;
+        skipBlanksBack(b);
+        for (QLatin1String w : {QLatin1String("new"), QLatin1String("async")}) {
+            const int len = int(w.size());
+            if (b >= len && startsWithAt(b - len + 1, w) && !has(at(b - len), fIdent)) {
+                b -= len;
+                skipBlanksBack(b);
+            }
+        }
+        const int f = nearestFunctionOrClass();
+        if (f >= 0 && stack_[f].kind == bkClass)
+            r.isMethod = true;
+        skipBlanksBack(b);
+        if (at(b) == u':')
+            r.isMethod = true;
+        if (at(b) == u'=' || at(b) == u':') {
+            --b;
+            skipBlanksBack(b);
+        }
+        const int end = b;
+        while (b >= 1 && has(d_[b - 1], fName))
+            --b;
+        r.stop = b;
+        r.assigned = view(b + 1, end);
+        r.assignedStart = b + 1;
+        return r;
+    }
+
+    // The function keyword (or a method head in a class body): `nameStart`..
+    // `nameEnd` its name, `paren` where a parameter list may start, `before`
+    // where to look back from. Leaves p after the parameters.
+    void function(int nameStart, int nameEnd, int before, int paren, int &p)
+    {
+        QString params;
+        std::vector<std::pair<QStringView, int>> paramNames;
+        int q = paren;
+        skipBlanks(q);
+        if (at(q) == u'(') {
+            int end = 0;
+            if (readParameters(q, end, params, paramNames)) {
+                p = end + 1;
+            } else {
+                params.clear();
+                paramNames.clear();
+            }
+        }
+        const QStringView name = view(nameStart, nameEnd);
+        const Backward back = lookBack(before);
+        const int entry = int(stack_.size());
+        Node *item = nullptr;
+        AddRequest r;
+        r.owner = true;
+        if (name.isEmpty() && back.assigned.isEmpty()) {
+            r.name = u"function";
+            r.kind = jitFunction;
+            r.start = back.stop + 1;
+            r.anonymous = true;
+            r.text = QStringLiteral("function(") + params + QLatin1Char(')');
+            push(bkFunction);
+            item = addItem(r);
+        } else if (!name.isEmpty()) {
+            r.name = name;
+            r.kind = back.isMethod ? jitMethod : jitFunction;
+            r.start = nameStart;
+            r.text = name.toString() + QLatin1Char('(') + params + QLatin1Char(')');
+            push(bkFunction);
+            item = addItem(r);
+        } else {
+            r.name = back.assigned;
+            r.kind = back.isMethod ? jitMethod : plainKind(back.assigned, false);
+            r.start = back.assignedStart;
+            r.text = back.assigned.toString() + QLatin1Char('(') + params + QLatin1Char(')');
+            push(bkFunction);
+            item = addItem(r);
+            if (item) {
+                if (item->type == jitProperty)
+                    item->type = jitMethod;
+                else if (!back.isMethod)
+                    item->type = jitFunction;
+                if (item->text.isEmpty())
+                    item->text = r.text;
+            }
+        }
+        if (item) {
+            for (const auto &param : paramNames) {
+                AddRequest pr;
+                pr.name = param.first;
+                pr.start = item->start;
+                pr.kind = jitParameter;
+                addItem(pr);
+            }
+        } else if (name.isEmpty()) {
+            if (entry < int(stack_.size()) && stack_[entry].kind == bkFunction)
+                stack_.erase(stack_.begin() + entry);
+        }
+    }
+
+    void classKeyword(int keyword, int &p)
+    {
+        int q = p;
+        skipBlanks(q);
+        const int nameStart = q;
+        while (q <= n_ && has(d_[q - 1], fIdent))
+            ++q;
+        QStringView name = view(nameStart, q - 1);
+        if (name == QLatin1String("extends"))
+            name = {}; // an anonymous class expression
+        else
+            p = q;
+        const Backward back = lookBack(keyword);
+        AddRequest r;
+        r.owner = true;
+        if (!name.isEmpty()) {
+            r.name = name;
+            r.kind = jitClass;
+            r.start = nameStart;
+            r.text = name.toString() + QStringLiteral("()");
+            push(bkClass);
+            addItem(r);
+        } else if (!back.assigned.isEmpty()) {
+            r.name = back.assigned;
+            r.kind = back.isMethod ? jitMethod : plainKind(back.assigned, false);
+            r.start = back.assignedStart;
+            const int entry = int(stack_.size());
+            push(bkClass);
+            Node *item = addItem(r);
+            if (item) {
+                item->type = jitClass;
+                item->text = item->name + QStringLiteral("()");
+            } else if (entry < int(stack_.size()) && stack_[entry].kind == bkClass) {
+                stack_.erase(stack_.begin() + entry);
+            }
+        }
+    }
+
+    void importStatement(int keyword, int &p)
+    {
+        int q = p;
+        skipBlanks(q);
+        if (at(q) == u'(')
+            return; // a dynamic import: the parenthesis reads it as a call
+        if (at(q) != u'\'' && at(q) != u'"') {
+            // import a, { b as c }, * as d from "m"
+            while (q <= n_) {
+                const QChar c = d_[q - 1];
+                if (has(c, fIdent) || isBlank(c) || c == u'{' || c == u'}' || c == u',' || c == u'*') {
+                    if (startsWithAt(q, QLatin1String("from")) && !has(at(q - 1), fIdent) &&
+                        (isBlank(at(q + 4)) || at(q + 4) == u'"' || at(q + 4) == u'\'')) {
+                        q += 4;
+                        skipBlanks(q);
+                        break;
+                    }
+                    ++q;
+                    continue;
+                }
+                return;
+            }
+        }
+        const QChar quote = at(q);
+        if (quote != u'\'' && quote != u'"')
+            return;
+        int e = q + 1;
+        while (e <= n_ && d_[e - 1] != quote && d_[e - 1] != u'\n')
+            ++e;
+        if (at(e) != quote)
+            return;
+        addExternal(resolveModule(view(q + 1, e - 1).toString()), QStringLiteral("import"), keyword);
+        p = e + 1;
+    }
+
+    // At "(": a call, or a method head in a class body.
+    void callHead(int paren)
+    {
+        int b = paren - 1;
+        while (b >= 1 && isSpaceTab(d_[b - 1]))
+            --b;
+        const int end = b;
+        while (b >= 1 && has(d_[b - 1], fName))
+            --b;
+        if (end <= b)
+            return;
+        const QStringView name = view(b + 1, end);
+        if (name.front() == u'.' || name.back() == u'.')
+            return;
+        const int f = nearestFunctionOrClass();
+        if (f >= 0 && stack_[f].kind == bkClass) {
+            int p = paren;
+            function(b + 1, end, b + 1, paren, p);
+            return;
+        }
+        readUse(b + 1, end);
+    }
+
+    void jsx(int lt, int &p)
+    {
+        int b = lt - 1;
+        skipBlanksBack(b);
+        const int end = b;
+        while (b >= 1 && has(d_[b - 1], fName))
+            --b;
+        const QStringView word = view(b + 1, end);
+        if (word.isEmpty() || word == QLatin1String("return")) {
+            int pos = lt;
+            if (TJsxParser::CheckJsxFullTagString(s_, pos)) {
+                p = pos;
+                return;
+            }
+        }
+        p = lt + 1;
+    }
+
+    enum Keyword { kwNone, kwFunction, kwClass, kwImport, kwVar, kwLet, kwConst };
+
+    // The keyword token at i, as a whole word (case matters: "Function" is a name).
+    Keyword keywordAt(int i) const
+    {
+        if (i > 1 && !has(d_[i - 2], fDelim))
+            return kwNone;
+        auto is = [&](const char *w, int len) {
+            if (i - 1 + len > n_ || QStringView(d_ + i - 1, len) != QLatin1String(w, len))
+                return false;
+            const QChar after = at(i + len);
+            return has(after, fDelim);
+        };
+        switch (d_[i - 1].unicode()) {
+        case 'f':
+            return is("function", 8) ? kwFunction : kwNone;
+        case 'c':
+            return is("class", 5) ? kwClass : is("const", 5) ? kwConst : kwNone;
+        case 'i':
+            return is("import", 6) ? kwImport : kwNone;
+        case 'v':
+            return is("var", 3) ? kwVar : kwNone;
+        case 'l':
+            return is("let", 3) ? kwLet : kwNone;
+        default:
+            return kwNone;
+        }
+    }
+
+    int findToken(int p) const
+    {
+        for (int i = p; i <= n_; ++i) {
+            const char16_t c = d_[i - 1].unicode();
+            if (c >= 128)
+                continue;
+            const uint8_t f = kClasses[c];
+            if (f & fToken)
+                return i;
+            if ((f & fKey) && keywordAt(i) != kwNone)
+                return i;
+        }
+        return n_ + 1;
+    }
+
+    // Scans script text from p to the end, or past "</script>" in a page.
+    void scanJs(int &p)
+    {
+        int passStart = -1;
+        bool direct = false;
+        while (p <= n_) {
+            if (!direct) {
+                if (p == passStart)
+                    ++p;
+                passStart = p;
+                p = findToken(p);
+                if (p > n_)
+                    break;
+            }
+            direct = false;
+            if (!caretSet_ && p >= caretPos_) {
+                caretSet_ = true;
+                caretDepth_ = depth_;
+            }
+            const int t = p;
+            const QChar c = d_[t - 1];
+            const QChar next = at(t + 1);
+            const Keyword kw = isAsciiLetter(c) ? keywordAt(t) : kwNone;
+            if (kw != kwNone)
+                p = t + (kw == kwFunction ? 8 : kw == kwImport ? 6 : kw == kwClass || kw == kwConst ? 5 : 3);
+
+            switch (c.unicode()) {
+            case '<':
+                if (isHtml_ && (next == u'?' || next == u'%')) {
+                    SkipServerBlock(s_, p, next);
+                } else if (isHtml_ && startsWithAt(t, QLatin1String("</script>"), true)) {
+                    p = t + 9;
+                    return;
+                } else {
+                    jsx(t, p);
+                }
+                continue;
+            case '/':
+                if (next == u'/')
+                    SkipCommentAt(s_, p, 1);
+                else if (next == u'*')
+                    SkipCommentAt(s_, p, 2);
+                else
+                    regexOrDivision(t, p);
+                continue;
+            case '\'':
+            case '"':
+                skipString(p, c);
+                continue;
+            case '`':
+                skipTemplate(p);
+                continue;
+            case '(':
+                callHead(t);
+                push(bkParen);
+                p = t + 1;
+                continue;
+            case ')':
+                closeParen();
+                p = t + 1;
+                continue;
+            case '}':
+                closeBrace();
+                p = t + 1;
+                continue;
+            case '{':
+                openBrace();
+                p = t + 1;
+                continue;
+            case ';':
+                statementEnd();
+                p = t + 1;
+                continue;
+            case '=':
+                direct = assignment(t, p);
+                continue;
+            case ',': {
+                const int k = innermostKind();
+                if (k == bkVarList || k == bkObject)
+                    variableStatement(t, false, true, p);
+                else
+                    p = t + 1;
+                continue;
+            }
+            default:
+                break;
+            }
+            switch (kw) {
+            case kwFunction: {
+                int q = p;
+                while (q <= n_ && (isBlank(d_[q - 1]) || d_[q - 1] == u'*'))
+                    ++q;
+                const int nameStart = q;
+                while (q <= n_ && has(d_[q - 1], fIdent))
+                    ++q;
+                p = q;
+                function(nameStart, q - 1, t, q, p);
+                break;
+            }
+            case kwClass:
+                classKeyword(t, p);
+                break;
+            case kwImport:
+                importStatement(t, p);
+                break;
+            case kwVar:
+            case kwLet:
+            case kwConst:
+                variableStatement(t, kw == kwConst, false, p);
+                break;
+            case kwNone:
+                p = t + 1;
+                break;
+            }
+        }
+    }
+
+    // A page: the script blocks that hold JavaScript.
+    void scanHtml(int &p)
+    {
+        while (p <= n_) {
+            stack_.clear();
+            int i = p;
+            int found = 0;
+            for (; i < n_; ++i) {
+                if (d_[i - 1] != u'<')
+                    continue;
+                const QChar c = d_[i];
+                if (c == u'?' || c == u'%' || startsWithAt(i, QLatin1String("<!--")) ||
+                    startsWithAt(i, QLatin1String("<script"), true)) {
+                    found = i;
+                    break;
+                }
+            }
+            if (!found)
+                return;
+            p = found;
+            const QChar c = d_[found];
+            if (c == u'?' || c == u'%') {
+                SkipServerBlock(s_, p, c);
+                continue;
+            }
+            if (c == u'!') {
+                SkipCommentAt(s_, p, 3);
+                continue;
+            }
+            QStringList params;
+            TTagData tag;
+            tag.TagStart = found;
+            tag.SearchParam = QStringLiteral("src");
+            tag.Params = &params;
+            if (!ParseTagData(s_, tag) ||
+                tag.TagName.compare(QLatin1String("script"), Qt::CaseInsensitive) != 0) {
+                p = found + 1;
+                continue;
+            }
+            p = tag.TagEnd + 1;
+            const QString type = GetTagParamValue(tag, QStringLiteral("type"));
+            if (!type.isEmpty() && type.compare(QLatin1String("text/javascript"), Qt::CaseInsensitive) != 0)
+                continue;
+            if (tag.SearchValueStart > 0 && !tag.SearchValue.isEmpty()) {
+                const QChar q = at(tag.SearchValueStart);
+                const int start = tag.SearchValueStart + (q == u'"' || q == u'\'' ? 1 : 0);
+                addExternal(tag.SearchValue, QString(), start);
+            }
+            scanJs(p);
+        }
+    }
+
+    const QString &s_;
+    const QChar *d_;
+    const int n_;
+    const bool isHtml_;
+    QString docDir_;
+    int caretPos_ = 0;
+    bool caretSet_ = false;
+    int caretDepth_ = 0;
+    int depth_ = 0;
+    std::vector<Block> stack_;
+    Node root_;
+    std::deque<Node> nodes_;
+    std::unordered_map<QString, int, ViewHash, ViewEq> ids_;
+    std::unordered_map<uint64_t, std::vector<Node *>> byParent_;
+    std::unordered_map<uint64_t, std::vector<Node *>> byGrandParent_;
+    QHash<QString, QString> resolved_;
+};
+
+} // namespace
+
+void ParseJsItems(const QString &Text, bool IsHtml, int &CaretLevel, const QString &FilePath,
+                  bool KeepReferences, TPArrJsItems &Items)
+{
+    Items.clear();
+    if (Text.isEmpty())
+        return;
+    JsOutline outline(Text, IsHtml, FilePath);
+    outline.run(CaretLevel);
+    outline.collect(KeepReferences, FilePath, Items);
+}
+
+} // namespace language
