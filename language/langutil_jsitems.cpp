@@ -207,6 +207,11 @@ struct AddRequest {
     bool objLiteral = false; // ... as the receiver of an object literal
     bool anonymous = false;  // an anonymous function: no reserved-word check, never matched
     QString text;            // display text of the last part
+    int localsOf = -1;       // the stack entry a local name belongs to; -1 the nearest
+    // A declaration (a var name, a parameter, a function or class statement)
+    // repeats only an item of its own scope: "function b(x)" must not give
+    // its x to a sibling "function a(x)".
+    bool declaration = false;
     bool callText = false;   // ... the written name and "()", made only for a new item
 };
 
@@ -297,15 +302,64 @@ private:
         const QChar after = at(i + int(w.size()));
         return after.isNull() || has(after, fStmt);
     }
+    // Blanks and comments: a var list or a function may be annotated
+    // anywhere between its words.
     void skipBlanks(int &p) const
     {
-        while (p <= n_ && isBlank(d_[p - 1]))
-            ++p;
+        for (;;) {
+            while (p <= n_ && isBlank(d_[p - 1]))
+                ++p;
+            if (at(p) != u'/' || (at(p + 1) != u'/' && at(p + 1) != u'*'))
+                return;
+            SkipCommentAt(s_, p, at(p + 1) == u'/' ? 1 : 2);
+        }
     }
     void skipBlanksBack(int &p) const
     {
-        while (p >= 1 && isBlank(d_[p - 1]))
-            --p;
+        for (;;) {
+            bool lineBreak = false;
+            while (p >= 1 && isBlank(d_[p - 1])) {
+                lineBreak = lineBreak || d_[p - 1] == u'\n';
+                --p;
+            }
+            if (at(p) == u'/' && at(p - 1) == u'*') {
+                const qsizetype open = s_.lastIndexOf(QLatin1String("/*"), p - 3);
+                if (open < 0)
+                    return;
+                p = int(open);
+                continue;
+            }
+            if (!lineBreak || !lineCommentBack(p))
+                return;
+        }
+    }
+    // When the line ending at p holds a line comment, p moves before it.
+    // Only short lines are looked at: compressed code has no comments and
+    // lines of megabytes.
+    bool lineCommentBack(int &p) const
+    {
+        int start = p;
+        while (start >= 1 && d_[start - 1] != u'\n' && d_[start - 1] != u'\r') {
+            if (p - start > 2000)
+                return false;
+            --start;
+        }
+        QChar quote;
+        for (int i = start + 1; i < p; ++i) {
+            const QChar c = d_[i - 1];
+            if (!quote.isNull()) {
+                if (c == u'\\')
+                    ++i;
+                else if (c == quote)
+                    quote = QChar();
+            } else if (c == u'\'' || c == u'"' || c == u'`') {
+                quote = c;
+            } else if (c == u'/' && d_[i] == u'/') {
+                p = i - 1;
+                return true;
+            }
+        }
+        return false;
     }
 
     // --- the block stack ---
@@ -426,16 +480,33 @@ private:
             eraseFrom(byGrandParent_[key(n->parent->parent, n->nameId)], n);
     }
 
+    // Declared in an enclosing function or class (variables and parameters,
+    // recorded as items or not: a full owner must not turn its locals into
+    // globals of the file).
     bool inLocals(QStringView name) const
     {
-        const int f = nearestFunctionOrClass();
-        if (f < 0 || name.contains(u'.'))
+        if (name.contains(u'.'))
             return false;
         const int id = lookupId(name);
         if (id < 0)
             return false;
-        const auto &l = stack_[f].locals;
-        return std::find(l.begin(), l.end(), id) != l.end();
+        for (int i = int(stack_.size()) - 1; i >= 0; --i) {
+            const Block &b = stack_[i];
+            if ((b.kind == bkFunction || b.kind == bkClass) &&
+                std::find(b.locals.begin(), b.locals.end(), id) != b.locals.end())
+                return true;
+        }
+        return false;
+    }
+
+    void declareLocal(int entry, QStringView name)
+    {
+        if (entry < 0 || name.contains(u'.'))
+            return;
+        auto &l = stack_[entry].locals;
+        const int id = internId(name);
+        if (std::find(l.begin(), l.end(), id) == l.end())
+            l.push_back(id);
     }
 
     // The kind of a plain name: a variable, a target or a use.
@@ -486,8 +557,9 @@ private:
 
     // The existing item a new one would repeat: in the owner, then in each
     // item enclosing it and the top level; in each container first among its
-    // items, then among their children.
-    Node *findExisting(Node *owner, QStringView name, TJsItemType kind) const
+    // items, then among their children. A member after a dot is looked for in
+    // its object only: "a.b.c" is not "a.c".
+    Node *findExisting(Node *owner, QStringView name, TJsItemType kind, bool member) const
     {
         const int id = lookupId(name);
         if (id < 0)
@@ -498,6 +570,8 @@ private:
                 for (Node *n : direct->second)
                     if (compatible(kind, n->type))
                         return n;
+            if (member)
+                return nullptr;
             if (int(c->kids.size()) >= kChildLimit)
                 continue;
             auto below = byGrandParent_.find(key(c, id));
@@ -716,18 +790,26 @@ private:
             Node *placeIn;
             if (!named) {
                 named = true;
+                // Declared also when no item can be made for it (too deep, a
+                // full owner), so later assignments still see a local.
+                if (pk == jitLocalVariable)
+                    declareLocal(r.localsOf >= 0 ? r.localsOf : nearestFunctionOrClass(), part);
                 placed = ownerFromStack(pk);
                 if (placed.tooDeep)
                     return nullptr;
                 searchIn = placed.owner ? placed.owner : &root_;
-                placeIn = pk == jitGlobalVariable ? &root_ : searchIn;
+                // A name declared in an enclosing function stays there even
+                // when it is used as an undeclared one ("x.y = 1", a use).
+                placeIn = pk == jitGlobalVariable && !inLocals(part) ? &root_ : searchIn;
                 if (!placed.owner && pk == jitProperty)
                     return nullptr; // a member of nothing
             } else {
                 searchIn = placeIn = prev;
             }
 
-            Node *found = r.anonymous ? nullptr : findExisting(searchIn, part, pk);
+            Node *found = r.anonymous ? nullptr
+                          : findExisting(r.declaration && !prev ? placeIn : searchIn, part, pk,
+                                         prev != nullptr || r.declaration);
             if (found && (r.isRef || !found->isRef)) {
                 if (!last && found->type == jitMethod && found->isRef)
                     found->type = jitGlobalVariable;
@@ -760,11 +842,6 @@ private:
             indexNode(n);
             if (found)
                 takeOver(found, n);
-            if (pk == jitLocalVariable) {
-                const int f = nearestFunctionOrClass();
-                if (f >= 0)
-                    stack_[f].locals.push_back(n->nameId);
-            }
             prev = n;
             if (last && r.owner)
                 pushOwner(n);
@@ -1055,6 +1132,9 @@ private:
     void readUseAt(int p)
     {
         skipBlanks(p);
+        // A string is a value: words inside it name nothing.
+        if (at(p) == u'\'' || at(p) == u'"')
+            return;
         readUse(p, useRegionEnd(p) - 1);
     }
 
@@ -1112,6 +1192,7 @@ private:
             r.start = nameStart;
             r.kind = plainKind(name, true);
             r.isConst = isConst;
+            r.declaration = true;
             addItem(r);
         }
         if (eq) {
@@ -1165,7 +1246,8 @@ private:
         }
         int nameStart = b + 1;
         QStringView name;
-        if (bracket == 0 && end >= nameStart && has(at(nameStart), fName)) {
+        // ".x = 1" after a call or a subscript names nothing this scan knows.
+        if (bracket == 0 && end >= nameStart && has(at(nameStart), fName) && at(nameStart) != u'.') {
             int j = nameStart;
             while (j <= end && has(d_[j - 1], fName))
                 ++j;
@@ -1197,6 +1279,7 @@ private:
                 r.name = view(propStart, p - 1);
                 r.start = propStart;
                 r.kind = jitProperty;
+                r.declaration = true;
                 addItem(r);
             }
             return false;
@@ -1306,7 +1389,8 @@ private:
         skipBlanksBack(b);
         if (at(b) == u':')
             r.isMethod = true;
-        if (at(b) == u'=' || at(b) == u':') {
+        const bool assignedTo = at(b) == u'=' || at(b) == u':';
+        if (assignedTo) {
             --b;
             skipBlanksBack(b);
         }
@@ -1316,6 +1400,9 @@ private:
         r.stop = b;
         r.assigned = view(b + 1, end);
         r.assignedStart = b + 1;
+        // "return function", "export default function": a keyword names nothing.
+        if (!assignedTo && isReservedOrBuiltIn(r.assigned))
+            r.assigned = {};
         return r;
     }
 
@@ -1340,6 +1427,8 @@ private:
         const QStringView name = view(nameStart, nameEnd);
         const Backward back = lookBack(before);
         const int entry = int(stack_.size());
+        const int enclosing = nearestFunctionOrClass();
+        const bool inFunctionBody = enclosing >= 0 && stack_[enclosing].kind == bkFunction;
         Node *item = nullptr;
         AddRequest r;
         r.owner = true;
@@ -1356,13 +1445,18 @@ private:
             r.kind = back.isMethod ? jitMethod : jitFunction;
             r.start = nameStart;
             r.text = name.toString() + QLatin1Char('(') + params + QLatin1Char(')');
+            r.declaration = true;
             push(bkFunction);
             item = addItem(r);
+            // A function declared in a function is one of its locals.
+            if (inFunctionBody && !back.isMethod)
+                declareLocal(enclosing, name);
         } else {
             r.name = back.assigned;
             r.kind = back.isMethod ? jitMethod : plainKind(back.assigned, false);
             r.start = back.assignedStart;
             r.text = back.assigned.toString() + QLatin1Char('(') + params + QLatin1Char(')');
+            r.localsOf = enclosing;
             push(bkFunction);
             item = addItem(r);
             if (item) {
@@ -1374,17 +1468,31 @@ private:
                     item->text = r.text;
             }
         }
+        if (entry < int(stack_.size()) && stack_[entry].kind == bkFunction)
+            for (const auto &param : paramNames)
+                declareLocal(entry, param.first);
         if (item) {
             for (const auto &param : paramNames) {
                 AddRequest pr;
                 pr.name = param.first;
                 pr.start = item->start;
                 pr.kind = jitParameter;
+                pr.declaration = true;
                 addItem(pr);
             }
         } else if (name.isEmpty()) {
-            if (entry < int(stack_.size()) && stack_[entry].kind == bkFunction)
+            if (entry < int(stack_.size()) && stack_[entry].kind == bkFunction) {
+                // Its parameters stay locals of the enclosing function, so
+                // assignments to them are not taken for globals of the file.
+                std::vector<int> params = std::move(stack_[entry].locals);
                 stack_.erase(stack_.begin() + entry);
+                const int outer = nearestFunctionOrClass();
+                if (outer >= 0)
+                    for (int id : params)
+                        if (std::find(stack_[outer].locals.begin(), stack_[outer].locals.end(), id) ==
+                            stack_[outer].locals.end())
+                            stack_[outer].locals.push_back(id);
+            }
         }
     }
 
@@ -1408,12 +1516,17 @@ private:
             r.kind = jitClass;
             r.start = nameStart;
             r.text = name.toString() + QStringLiteral("()");
+            r.declaration = true;
+            const int enclosing = nearestFunctionOrClass();
             push(bkClass);
             addItem(r);
+            if (enclosing >= 0 && stack_[enclosing].kind == bkFunction)
+                declareLocal(enclosing, name);
         } else if (!back.assigned.isEmpty()) {
             r.name = back.assigned;
             r.kind = back.isMethod ? jitMethod : plainKind(back.assigned, false);
             r.start = back.assignedStart;
+            r.localsOf = nearestFunctionOrClass();
             const int entry = int(stack_.size());
             push(bkClass);
             Node *item = addItem(r);
