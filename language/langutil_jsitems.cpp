@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
 
 namespace language {
 
@@ -84,6 +83,14 @@ inline bool has(QChar c, uint8_t flag)
     return u < 128 && (kClasses[u] & flag);
 }
 
+inline bool hasDot(QStringView s)
+{
+    for (QChar c : s)
+        if (c == u'.')
+            return true;
+    return false;
+}
+
 inline bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -105,10 +112,30 @@ inline bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
+// A word of at most 12 letters as a number, 5 bits a letter regardless of
+// case; 0 for anything else.
+inline uint64_t letterCode(QStringView word)
+{
+    if (word.size() > 12)
+        return 0;
+    uint64_t code = 0;
+    for (QChar c : word) {
+        char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            u += 32;
+        if (u < 'a' || u > 'z')
+            return 0;
+        code = (code << 5) | uint64_t(u - 'a' + 1);
+    }
+    return code;
+}
+
 // Reserved words and the built-in objects a name may not start with.
 bool isReservedOrBuiltIn(QStringView word)
 {
-    static const std::vector<std::string_view> words = [] {
+    if (word.size() < 2 || word.size() > 12)
+        return false;
+    static const std::vector<uint64_t> codes = [] {
         std::vector<std::string_view> v = {
             // reserved words
             "abstract", "boolean", "break", "byte", "case", "catch", "char", "class", "const",
@@ -122,21 +149,14 @@ bool isReservedOrBuiltIn(QStringView word)
             "array", "body", "date", "document", "event", "history", "location", "math",
             "navigator", "number", "object", "option", "regexp", "screen", "string", "style",
             "text", "window"};
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return v;
+        std::vector<uint64_t> c;
+        for (std::string_view w : v)
+            c.push_back(letterCode(QString::fromLatin1(w.data(), qsizetype(w.size()))));
+        std::sort(c.begin(), c.end());
+        return c;
     }();
-    char buf[16];
-    if (word.size() > 12)
-        return false;
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const char16_t u = word[i].unicode();
-        if (u >= 128)
-            return false;
-        buf[i] = char(u >= 'A' && u <= 'Z' ? u + 32 : u);
-    }
-    const std::string_view w(buf, size_t(word.size()));
-    return std::binary_search(words.begin(), words.end(), w);
+    const uint64_t code = letterCode(word);
+    return code && std::binary_search(codes.begin(), codes.end(), code);
 }
 
 // Words after which a slash starts a regular expression although they end in a
@@ -169,15 +189,165 @@ struct Node {
     uint32_t seq = 0; // creation order; also the order of a node among its siblings
     Node *parent = nullptr;
     std::vector<Node *> kids;
+    Node *next[2] = {nullptr, nullptr}; // the next node of its lists by parent and by grandparent
 };
 
-struct ViewHash {
-    using is_transparent = void;
-    size_t operator()(QStringView s) const noexcept { return qHash(s); }
+// Open addressing over 64-bit keys (never ~0) for the indexes of one parse:
+// compact and cache-friendly; nothing is ever erased.
+template <typename V>
+class FlatMap {
+public:
+    V *find(uint64_t key)
+    {
+        if (slots_.empty())
+            return nullptr;
+        for (size_t i = slot(key);; i = (i + 1) & mask_) {
+            Slot &s = slots_[i];
+            if (s.key == key)
+                return &s.value;
+            if (s.key == kEmpty)
+                return nullptr;
+        }
+    }
+    const V *find(uint64_t key) const { return const_cast<FlatMap *>(this)->find(key); }
+    V &insert(uint64_t key)
+    {
+        if ((used_ + 1) * 2 > slots_.size())
+            grow();
+        for (size_t i = slot(key);; i = (i + 1) & mask_) {
+            Slot &s = slots_[i];
+            if (s.key == key)
+                return s.value;
+            if (s.key == kEmpty) {
+                s.key = key;
+                ++used_;
+                return s.value;
+            }
+        }
+    }
+    bool empty() const { return used_ == 0; }
+    void reserve(size_t count)
+    {
+        while (slots_.size() < count * 2)
+            grow();
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    struct Slot {
+        uint64_t key = kEmpty;
+        V value{};
+    };
+    size_t slot(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        const size_t capacity = std::max<size_t>(64, old.size() * 2);
+        slots_.assign(capacity, Slot());
+        mask_ = capacity - 1;
+        shift_ = 64 - __builtin_ctzll(capacity);
+        used_ = 0;
+        for (Slot &o : old)
+            if (o.key != kEmpty)
+                insert(o.key) = std::move(o.value);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    int shift_ = 63;
+    size_t used_ = 0;
 };
-struct ViewEq {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+
+// Every distinct name of one parse once; items share these strings.
+class NameTable {
+public:
+    int lookup(QStringView name) const { return find(name, hash(name)); }
+    int intern(QStringView name)
+    {
+        const size_t h = hash(name);
+        const int id = find(name, h);
+        if (id >= 0)
+            return id;
+        if ((names_.size() + 1) * 2 > slots_.size())
+            grow();
+        names_.push_back(name.toString());
+        place(h, int(names_.size()) - 1);
+        return int(names_.size()) - 1;
+    }
+    const QString &name(int id) const { return names_[size_t(id)]; }
+
+private:
+    // Names are short: a multiply-xor over the characters beats a general hash.
+    static size_t hash(QStringView s)
+    {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(s.size());
+        for (QChar c : s)
+            h = (h ^ c.unicode()) * 0x100000001B3ull;
+        return size_t(h ^ (h >> 29));
+    }
+    struct Slot {
+        size_t hash = 0;
+        int id = -1;
+    };
+    int find(QStringView name, size_t h) const
+    {
+        if (slots_.empty())
+            return -1;
+        for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot &s = slots_[i];
+            if (s.id < 0)
+                return -1;
+            if (s.hash == h && names_[size_t(s.id)] == name)
+                return s.id;
+        }
+    }
+    void place(size_t h, int id)
+    {
+        for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].id < 0) {
+                slots_[i] = {h, id};
+                return;
+            }
+    }
+    void grow()
+    {
+        slots_.assign(std::max<size_t>(256, slots_.size() * 2), Slot());
+        for (size_t id = 0; id < names_.size(); ++id)
+            place(hash(names_[id]), int(id));
+    }
+    std::vector<QString> names_;
+    std::vector<Slot> slots_;
+};
+
+struct Node;
+// The items under one container with one name, in the order they were made.
+struct NodeList {
+    Node *head = nullptr;
+    Node *tail = nullptr;
+};
+
+// The kinds this parser makes, as list slots.
+constexpr int kKindSlots = 8;
+constexpr TJsItemType kSlotKinds[kKindSlots] = {jitExternal, jitFunction, jitLocalVariable,
+                                                jitGlobalVariable, jitParameter, jitProperty,
+                                                jitMethod, jitClass};
+inline int kindSlot(TJsItemType t)
+{
+    switch (t) {
+    case jitFunction: return 1;
+    case jitLocalVariable: return 2;
+    case jitGlobalVariable: return 3;
+    case jitParameter: return 4;
+    case jitProperty: return 5;
+    case jitMethod: return 6;
+    case jitClass: return 7;
+    default: return 0;
+    }
+}
+
+// The items of a container's items with one name, listed by kind: under a
+// large function hundreds of parameters share a name its uses look for.
+struct KindLists {
+    NodeList byKind[kKindSlots];
 };
 
 // Block kinds of the stack.
@@ -194,7 +364,7 @@ enum : uint8_t {
 struct Block {
     uint8_t kind = 0;
     Node *item = nullptr;    // owner entries
-    std::vector<int> locals; // function and class entries: name ids declared local
+    uint32_t scope = 0;      // function and class entries: the scope their locals are kept under
 };
 
 struct AddRequest {
@@ -224,6 +394,10 @@ public:
         : s_(text), d_(text.constData()), n_(int(text.size())), isHtml_(isHtml)
     {
         root_.seq = 0;
+        // About one indexed item per 64 characters of compressed code.
+        const size_t expected = size_t(std::min(n_ / 64, 1 << 18));
+        byParent_.reserve(expected);
+        byGrandParent_.reserve(expected);
         if (!filePath.isEmpty()) {
             const QFileInfo fi(filePath);
             docDir_ = fi.absolutePath();
@@ -238,7 +412,7 @@ public:
             scanHtml(p);
         else
             scanJs(p);
-        stack_.clear();
+        cut(0);
         caretLevel = caretSet_ ? caretDepth_ : depth_;
     }
 
@@ -375,21 +549,33 @@ private:
         const int i = innermost();
         return i < 0 ? -1 : stack_[i].kind;
     }
-    int nearestFunctionOrClass() const
-    {
-        for (int i = int(stack_.size()) - 1; i >= 0; --i)
-            if (stack_[i].kind == bkFunction || stack_[i].kind == bkClass)
-                return i;
-        return -1;
-    }
+    int nearestFunctionOrClass() const { return scopeEntries_.empty() ? -1 : scopeEntries_.back(); }
     void push(uint8_t kind, Node *item = nullptr)
     {
         Block b;
         b.kind = kind;
         b.item = item;
-        stack_.push_back(std::move(b));
+        if (kind == bkFunction || kind == bkClass) {
+            b.scope = ++scopes_;
+            scopeEntries_.push_back(int(stack_.size()));
+        }
+        stack_.push_back(b);
     }
-    void cut(int size) { stack_.resize(size_t(std::max(0, size))); }
+    void cut(int size)
+    {
+        size = std::max(0, size);
+        stack_.resize(size_t(size));
+        while (!scopeEntries_.empty() && scopeEntries_.back() >= size)
+            scopeEntries_.pop_back();
+    }
+    void eraseEntry(int i)
+    {
+        stack_.erase(stack_.begin() + i);
+        scopeEntries_.clear();
+        for (int j = 0; j < int(stack_.size()); ++j)
+            if (stack_[j].kind == bkFunction || stack_[j].kind == bkClass)
+                scopeEntries_.push_back(j);
+    }
 
     void openBrace()
     {
@@ -412,7 +598,7 @@ private:
     {
         const int i = innermost();
         if (i < 0) {
-            stack_.clear();
+            cut(0);
             return;
         }
         const uint8_t k = stack_[i].kind;
@@ -436,7 +622,7 @@ private:
         // An unmatched brace: start over at the top level rather than keep
         // blocks that can no longer be closed.
         if (b < 0) {
-            stack_.clear();
+            cut(0);
         } else {
             while (b > 0 && stack_[b - 1].kind == bkOwner)
                 --b;
@@ -448,36 +634,67 @@ private:
     }
 
     // --- names ---
-    int lookupId(QStringView name) const
-    {
-        const auto it = ids_.find(name);
-        return it == ids_.end() ? -1 : it->second;
-    }
-    int internId(QStringView name)
-    {
-        const auto it = ids_.find(name);
-        if (it != ids_.end())
-            return it->second;
-        const int id = int(ids_.size());
-        ids_.emplace(name.toString(), id);
-        return id;
-    }
+    int lookupId(QStringView name) const { return names_.lookup(name); }
+    int internId(QStringView name) { return names_.intern(name); }
     static uint64_t key(const Node *container, int id)
     {
         return (uint64_t(container->seq) << 32) | uint32_t(id);
     }
-    static void eraseFrom(std::vector<Node *> &v, Node *n) { v.erase(std::remove(v.begin(), v.end(), n), v.end()); }
+    static void append(NodeList &l, Node *n, int which)
+    {
+        n->next[which] = nullptr;
+        if (l.tail)
+            l.tail->next[which] = n;
+        else
+            l.head = n;
+        l.tail = n;
+    }
+    static void remove(NodeList *l, Node *n, int which)
+    {
+        if (!l)
+            return;
+        Node *prev = nullptr;
+        for (Node *i = l->head; i; prev = i, i = i->next[which]) {
+            if (i != n)
+                continue;
+            (prev ? prev->next[which] : l->head) = n->next[which];
+            if (l->tail == n)
+                l->tail = prev;
+            n->next[which] = nullptr;
+            return;
+        }
+    }
+    void indexGrand(Node *n, const Node *grandParent)
+    {
+        append(byGrandParent_.insert(key(grandParent, n->nameId)).byKind[kindSlot(n->type)], n, 1);
+    }
+    void unindexGrand(Node *n, const Node *grandParent)
+    {
+        if (KindLists *l = byGrandParent_.find(key(grandParent, n->nameId)))
+            remove(&l->byKind[kindSlot(n->type)], n, 1);
+    }
+    void setType(Node *n, TJsItemType type)
+    {
+        if (n->type == type)
+            return;
+        const Node *grandParent = n->parent ? n->parent->parent : nullptr;
+        if (grandParent)
+            unindexGrand(n, grandParent);
+        n->type = type;
+        if (grandParent)
+            indexGrand(n, grandParent);
+    }
     void indexNode(Node *n)
     {
-        byParent_[key(n->parent, n->nameId)].push_back(n);
+        append(byParent_.insert(key(n->parent, n->nameId)), n, 0);
         if (n->parent->parent)
-            byGrandParent_[key(n->parent->parent, n->nameId)].push_back(n);
+            indexGrand(n, n->parent->parent);
     }
     void unindexNode(Node *n)
     {
-        eraseFrom(byParent_[key(n->parent, n->nameId)], n);
+        remove(byParent_.find(key(n->parent, n->nameId)), n, 0);
         if (n->parent->parent)
-            eraseFrom(byGrandParent_[key(n->parent->parent, n->nameId)], n);
+            unindexGrand(n, n->parent->parent);
     }
 
     // Declared in an enclosing function or class (variables and parameters,
@@ -485,28 +702,22 @@ private:
     // globals of the file).
     bool inLocals(QStringView name) const
     {
-        if (name.contains(u'.'))
+        if (declared_.empty() || hasDot(name))
             return false;
         const int id = lookupId(name);
         if (id < 0)
             return false;
-        for (int i = int(stack_.size()) - 1; i >= 0; --i) {
-            const Block &b = stack_[i];
-            if ((b.kind == bkFunction || b.kind == bkClass) &&
-                std::find(b.locals.begin(), b.locals.end(), id) != b.locals.end())
+        for (int i : scopeEntries_)
+            if (declared_.find((uint64_t(stack_[i].scope) << 32) | uint32_t(id)))
                 return true;
-        }
         return false;
     }
 
     void declareLocal(int entry, QStringView name)
     {
-        if (entry < 0 || name.contains(u'.'))
+        if (entry < 0 || hasDot(name))
             return;
-        auto &l = stack_[entry].locals;
-        const int id = internId(name);
-        if (std::find(l.begin(), l.end(), id) == l.end())
-            l.push_back(id);
+        declared_.insert((uint64_t(stack_[entry].scope) << 32) | uint32_t(internId(name))) = true;
     }
 
     // The kind of a plain name: a variable, a target or a use.
@@ -565,25 +776,25 @@ private:
         if (id < 0)
             return nullptr;
         for (Node *c = owner; c; c = c->parent) {
-            auto direct = byParent_.find(key(c, id));
-            if (direct != byParent_.end())
-                for (Node *n : direct->second)
+            if (const NodeList *direct = byParent_.find(key(c, id)))
+                for (Node *n = direct->head; n; n = n->next[0])
                     if (compatible(kind, n->type))
                         return n;
             if (member)
                 return nullptr;
             if (int(c->kids.size()) >= kChildLimit)
                 continue;
-            auto below = byGrandParent_.find(key(c, id));
-            if (below == byGrandParent_.end())
+            const KindLists *below = byGrandParent_.find(key(c, id));
+            if (!below)
                 continue;
             Node *best = nullptr;
-            for (Node *n : below->second) {
-                if (!compatibleBelow(kind, n->type))
+            for (int k = 0; k < kKindSlots; ++k) {
+                if (!below->byKind[k].head || !compatibleBelow(kind, kSlotKinds[k]))
                     continue;
-                if (!best || n->parent->seq < best->parent->seq ||
-                    (n->parent == best->parent && n->seq < best->seq))
-                    best = n;
+                for (Node *n = below->byKind[k].head; n; n = n->next[1])
+                    if (!best || n->parent->seq < best->parent->seq ||
+                        (n->parent == best->parent && n->seq < best->seq))
+                        best = n;
             }
             if (best)
                 return best;
@@ -691,11 +902,11 @@ private:
         return dq % 2 == 0 && sq % 2 == 0 && paren == 0 && bracket == 0;
     }
 
-    Node *newNode(QStringView name, int nameId)
+    Node *newNode(int nameId)
     {
         nodes_.emplace_back();
         Node *n = &nodes_.back();
-        n->name = name.toString();
+        n->name = names_.name(nameId);
         n->nameId = nameId;
         n->seq = uint32_t(nodes_.size()); // the root is 0
         return n;
@@ -707,12 +918,12 @@ private:
         for (Node *c : from->kids) {
             unindexNode(c);
             for (Node *g : c->kids)
-                eraseFrom(byGrandParent_[key(from, g->nameId)], g);
+                unindexGrand(g, from);
             c->parent = to;
             to->kids.push_back(c);
             indexNode(c);
             for (Node *g : c->kids)
-                byGrandParent_[key(to, g->nameId)].push_back(g);
+                indexGrand(g, to);
         }
         from->kids.clear();
         unindexNode(from);
@@ -742,39 +953,45 @@ private:
 
         // Parts with their offsets in the written name.
         struct Part {
-            QStringView text;
             int offset;
+            int length;
         };
         Part parts[64];
         int count = 0;
+        bool quotesOrBrackets = false;
         {
             int from = 0;
-            for (int i = 0; i <= int(name.size()); ++i) {
-                if (i == int(name.size()) || name[i] == u'.') {
+            const int len = int(name.size());
+            for (int i = 0; i <= len; ++i) {
+                if (i == len || name[i] == u'.') {
                     if (count == 64)
                         return nullptr; // no real code chains that far
-                    parts[count++] = {name.mid(from, i - from), from};
+                    parts[count++] = {from, i - from};
                     from = i + 1;
+                } else if (!has(name[i], fIdent)) {
+                    quotesOrBrackets = true;
                 }
             }
         }
-        if (count > 0 && parts[count - 1].text == QLatin1String("prototype"))
+        auto partText = [&](int i) { return name.mid(parts[i].offset, parts[i].length); };
+        if (count > 0 && partText(count - 1) == QLatin1String("prototype"))
             --count;
         if (count == 0)
             return nullptr;
-        const bool firstIsThis = parts[0].text == QLatin1String("this");
-        if (!r.anonymous && !firstIsThis && isReservedOrBuiltIn(parts[0].text))
+        const bool firstIsThis = partText(0) == QLatin1String("this");
+        if (!r.anonymous && !firstIsThis && isReservedOrBuiltIn(partText(0)))
             return nullptr;
-        for (int i = 0; i < count; ++i)
-            if (!balanced(parts[i].text))
-                return nullptr;
+        if (quotesOrBrackets)
+            for (int i = 0; i < count; ++i)
+                if (!balanced(partText(i)))
+                    return nullptr;
 
         TJsItemType kind = r.kind;
         Node *prev = nullptr;
         bool named = false;
         StackOwner placed;
         for (int k = 0; k < count; ++k) {
-            const QStringView part = parts[k].text;
+            const QStringView part = partText(k);
             if (part.isEmpty())
                 continue;
             if ((k == 0 && firstIsThis) || part == QLatin1String("prototype")) {
@@ -812,7 +1029,7 @@ private:
                                          prev != nullptr || r.declaration);
             if (found && (r.isRef || !found->isRef)) {
                 if (!last && found->type == jitMethod && found->isRef)
-                    found->type = jitGlobalVariable;
+                    setType(found, jitGlobalVariable);
                 prev = found;
                 if (last) {
                     if (r.owner)
@@ -826,7 +1043,7 @@ private:
             const bool top = placeIn == &root_;
             if (int(placeIn->kids.size()) >= (top ? kTopLevelLimit : kChildLimit))
                 return nullptr;
-            Node *n = newNode(part, internId(part));
+            Node *n = newNode(internId(part));
             n->type = pk;
             n->start = start + parts[k].offset;
             n->codeLevel = depth_;
@@ -866,7 +1083,7 @@ private:
             if (last->type == jitExternal && last->name == name && last->text == text)
                 return;
         }
-        Node *n = newNode(name, internId(name));
+        Node *n = newNode(internId(name));
         n->type = jitExternal;
         n->text = text;
         n->start = start;
@@ -1340,12 +1557,21 @@ private:
             return false;
         end = p;
         commas.push_back(p);
-        QStringList pieces;
+        list.clear();
         int from = paren + 1;
-        for (int c : commas) {
-            const QString piece = view(from, c - 1).toString().simplified();
-            if (!piece.isEmpty() || commas.size() > 1)
-                pieces << piece;
+        for (size_t i = 0; i < commas.size(); ++i) {
+            const int c = commas[i];
+            const QStringView piece = view(from, c - 1).trimmed();
+            if (i > 0)
+                list += QLatin1String(", ");
+            bool plain = true;
+            for (QChar ch : piece)
+                if (ch == u'\n' || ch == u'\r' || ch == u'\t')
+                    plain = false;
+            if (plain)
+                list += piece;
+            else
+                list += piece.toString().simplified();
             int q = from;
             skipBlanks(q);
             if (startsWithAt(q, QLatin1String("...")))
@@ -1357,10 +1583,18 @@ private:
                 names.emplace_back(view(nameStart, q - 1), nameStart);
             from = c + 1;
         }
-        list = pieces.join(QStringLiteral(", "));
-        if (list == QLatin1String(""))
-            list.clear();
         return true;
+    }
+
+    static QString withParameters(QStringView name, const QString &params)
+    {
+        QString text;
+        text.reserve(name.size() + params.size() + 2);
+        text += name;
+        text += u'(';
+        text += params;
+        text += u')';
+        return text;
     }
 
     struct Backward {
@@ -1437,14 +1671,14 @@ private:
             r.kind = jitFunction;
             r.start = back.stop + 1;
             r.anonymous = true;
-            r.text = QStringLiteral("function(") + params + QLatin1Char(')');
+            r.text = withParameters(u"function", params);
             push(bkFunction);
             item = addItem(r);
         } else if (!name.isEmpty()) {
             r.name = name;
             r.kind = back.isMethod ? jitMethod : jitFunction;
             r.start = nameStart;
-            r.text = name.toString() + QLatin1Char('(') + params + QLatin1Char(')');
+            r.text = withParameters(name, params);
             r.declaration = true;
             push(bkFunction);
             item = addItem(r);
@@ -1455,15 +1689,15 @@ private:
             r.name = back.assigned;
             r.kind = back.isMethod ? jitMethod : plainKind(back.assigned, false);
             r.start = back.assignedStart;
-            r.text = back.assigned.toString() + QLatin1Char('(') + params + QLatin1Char(')');
+            r.text = withParameters(back.assigned, params);
             r.localsOf = enclosing;
             push(bkFunction);
             item = addItem(r);
             if (item) {
                 if (item->type == jitProperty)
-                    item->type = jitMethod;
+                    setType(item, jitMethod);
                 else if (!back.isMethod)
-                    item->type = jitFunction;
+                    setType(item, jitFunction);
                 if (item->text.isEmpty())
                     item->text = r.text;
             }
@@ -1484,14 +1718,10 @@ private:
             if (entry < int(stack_.size()) && stack_[entry].kind == bkFunction) {
                 // Its parameters stay locals of the enclosing function, so
                 // assignments to them are not taken for globals of the file.
-                std::vector<int> params = std::move(stack_[entry].locals);
-                stack_.erase(stack_.begin() + entry);
+                eraseEntry(entry);
                 const int outer = nearestFunctionOrClass();
-                if (outer >= 0)
-                    for (int id : params)
-                        if (std::find(stack_[outer].locals.begin(), stack_[outer].locals.end(), id) ==
-                            stack_[outer].locals.end())
-                            stack_[outer].locals.push_back(id);
+                for (const auto &param : paramNames)
+                    declareLocal(outer, param.first);
             }
         }
     }
@@ -1531,10 +1761,10 @@ private:
             push(bkClass);
             Node *item = addItem(r);
             if (item) {
-                item->type = jitClass;
+                setType(item, jitClass);
                 item->text = item->name + QStringLiteral("()");
             } else if (entry < int(stack_.size()) && stack_[entry].kind == bkClass) {
-                stack_.erase(stack_.begin() + entry);
+                eraseEntry(entry);
             }
         }
     }
@@ -1780,7 +2010,7 @@ private:
     void scanHtml(int &p)
     {
         while (p <= n_) {
-            stack_.clear();
+            cut(0);
             int i = p;
             int found = 0;
             for (; i < n_; ++i) {
@@ -1838,11 +2068,14 @@ private:
     int caretDepth_ = 0;
     int depth_ = 0;
     std::vector<Block> stack_;
+    std::vector<int> scopeEntries_; // the function and class entries of the stack, in order
     Node root_;
     std::deque<Node> nodes_;
-    std::unordered_map<QString, int, ViewHash, ViewEq> ids_;
-    std::unordered_map<uint64_t, std::vector<Node *>> byParent_;
-    std::unordered_map<uint64_t, std::vector<Node *>> byGrandParent_;
+    NameTable names_;
+    FlatMap<NodeList> byParent_;      // (container, name) -> its items of that name
+    FlatMap<KindLists> byGrandParent_; // (container, name) -> the items of its items
+    FlatMap<bool> declared_;          // (scope, name id) of every local
+    uint32_t scopes_ = 0;
     QHash<QString, QString> resolved_;
 };
 
