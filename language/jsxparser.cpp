@@ -1,5 +1,6 @@
 #include "language/jsxparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace language {
@@ -288,10 +289,15 @@ bool TJsxParser::CheckJsxFullTag(const QChar *AP)
 
 bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos)
 {
+    return CheckJsxFullTagString(s, APos, int(s.size()));
+}
+
+bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos, int MaxLength)
+{
     if (APos < 1 || APos > s.size())
         return false;
     const QChar *base = terminated(s);
-    TJsxParser parser(nullptr, base + s.size());
+    TJsxParser parser(nullptr, base + std::min<qsizetype>(s.size(), qsizetype(APos) - 1 + MaxLength));
     const QChar *p = base + APos - 1;
     if (!parser.element(p))
         return false;

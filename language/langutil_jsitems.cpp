@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string_view>
 
 namespace language {
@@ -228,8 +229,11 @@ public:
     bool empty() const { return used_ == 0; }
     void reserve(size_t count)
     {
-        while (slots_.size() < count * 2)
-            grow();
+        size_t capacity = 64;
+        while (capacity < count * 2)
+            capacity *= 2;
+        if (capacity > slots_.size())
+            rehash(capacity);
     }
 
 private:
@@ -239,10 +243,10 @@ private:
         V value{};
     };
     size_t slot(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
-    void grow()
+    void grow() { rehash(std::max<size_t>(64, slots_.size() * 2)); }
+    void rehash(size_t capacity)
     {
         std::vector<Slot> old = std::move(slots_);
-        const size_t capacity = std::max<size_t>(64, old.size() * 2);
         slots_.assign(capacity, Slot());
         mask_ = capacity - 1;
         shift_ = 64 - __builtin_ctzll(capacity);
@@ -394,8 +398,9 @@ public:
         : s_(text), d_(text.constData()), n_(int(text.size())), isHtml_(isHtml)
     {
         root_.seq = 0;
-        // About one indexed item per 64 characters of compressed code.
-        const size_t expected = size_t(std::min(n_ / 64, 1 << 18));
+        // About one indexed item per 64 characters of compressed code, up to
+        // the limits on items.
+        const size_t expected = size_t(std::min(n_ / 64, 1 << 16));
         byParent_.reserve(expected);
         byGrandParent_.reserve(expected);
         if (!filePath.isEmpty()) {
@@ -664,13 +669,23 @@ private:
             return;
         }
     }
+    KindLists *grandLists(const Node *grandParent, int id) const
+    {
+        const uint32_t *i = byGrandParent_.find(key(grandParent, id));
+        return i ? const_cast<KindLists *>(&grandPool_[*i - 1]) : nullptr;
+    }
     void indexGrand(Node *n, const Node *grandParent)
     {
-        append(byGrandParent_.insert(key(grandParent, n->nameId)).byKind[kindSlot(n->type)], n, 1);
+        uint32_t &i = byGrandParent_.insert(key(grandParent, n->nameId));
+        if (!i) {
+            grandPool_.emplace_back();
+            i = uint32_t(grandPool_.size());
+        }
+        append(grandPool_[i - 1].byKind[kindSlot(n->type)], n, 1);
     }
     void unindexGrand(Node *n, const Node *grandParent)
     {
-        if (KindLists *l = byGrandParent_.find(key(grandParent, n->nameId)))
+        if (KindLists *l = grandLists(grandParent, n->nameId))
             remove(&l->byKind[kindSlot(n->type)], n, 1);
     }
     void setType(Node *n, TJsItemType type)
@@ -784,7 +799,7 @@ private:
                 return nullptr;
             if (int(c->kids.size()) >= kChildLimit)
                 continue;
-            const KindLists *below = byGrandParent_.find(key(c, id));
+            const KindLists *below = grandLists(c, id);
             if (!below)
                 continue;
             Node *best = nullptr;
@@ -1827,22 +1842,52 @@ private:
         readUse(b + 1, end);
     }
 
+    // Markup longer than this is not looked for: a "<" that only compares
+    // must not send the recogniser through the rest of a large file.
+    static constexpr int kJsxReach = 32768;
+
+    // Where `what` next occurs at or after `from` (beyond the text: none).
+    // Remembered per text looked for, so asking again further on costs
+    // nothing until that occurrence is passed.
+    int nextOccurrence(const QString &what, int from)
+    {
+        auto it = occurrences_.find(what);
+        if (it != occurrences_.end() && (it->second == 0 || it->second >= from))
+            return it->second == 0 ? n_ + 1 : it->second;
+        const qsizetype found = s_.indexOf(what, from - 1);
+        const int at = found < 0 ? 0 : int(found) + 1;
+        occurrences_[what] = at;
+        return at == 0 ? n_ + 1 : at;
+    }
+
     void jsx(int lt, int &p)
     {
+        p = lt + 1;
         int b = lt - 1;
         skipBlanksBack(b);
         const int end = b;
         while (b >= 1 && has(d_[b - 1], fName))
             --b;
         const QStringView word = view(b + 1, end);
-        if (word.isEmpty() || word == QLatin1String("return")) {
-            int pos = lt;
-            if (TJsxParser::CheckJsxFullTagString(s_, pos)) {
-                p = pos;
-                return;
-            }
-        }
-        p = lt + 1;
+        // After ")" or "]" a value ends, so "<" compares, as after a name.
+        const QChar before = at(end);
+        if (word.isEmpty() ? (before == u')' || before == u']') : word != QLatin1String("return"))
+            return;
+        // Markup closes its tag: without "</name>" or "/>" within reach the
+        // "<" is taken for a comparison without asking the recogniser, whose
+        // retries at every later "<" grow with the square of the text.
+        int e = lt + 1;
+        if (!isAsciiLetter(at(e)))
+            return;
+        while (e <= n_ && (has(d_[e - 1], fIdent) || d_[e - 1] == u'-'))
+            ++e;
+        const int limit = lt + kJsxReach;
+        const QString closing = QLatin1String("</") + view(lt + 1, e - 1).toString() + QLatin1Char('>');
+        if (nextOccurrence(closing, lt) > limit && nextOccurrence(QStringLiteral("/>"), lt) > limit)
+            return;
+        int pos = lt;
+        if (TJsxParser::CheckJsxFullTagString(s_, pos, kJsxReach))
+            p = pos;
     }
 
     enum Keyword { kwNone, kwFunction, kwClass, kwImport, kwVar, kwLet, kwConst };
@@ -2073,10 +2118,12 @@ private:
     std::deque<Node> nodes_;
     NameTable names_;
     FlatMap<NodeList> byParent_;      // (container, name) -> its items of that name
-    FlatMap<KindLists> byGrandParent_; // (container, name) -> the items of its items
+    FlatMap<uint32_t> byGrandParent_;  // (container, name) -> 1 + index of the items of its items
+    std::deque<KindLists> grandPool_;
     FlatMap<bool> declared_;          // (scope, name id) of every local
     uint32_t scopes_ = 0;
     QHash<QString, QString> resolved_;
+    std::map<QString, int> occurrences_; // 0: none further on
 };
 
 } // namespace
