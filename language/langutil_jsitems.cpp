@@ -403,10 +403,10 @@ public:
         const size_t expected = size_t(std::min(n_ / 64, 1 << 16));
         byParent_.reserve(expected);
         byGrandParent_.reserve(expected);
-        if (!filePath.isEmpty()) {
-            const QFileInfo fi(filePath);
-            docDir_ = fi.absolutePath();
-        }
+        // A relative path has no folder of its own: resolving against the
+        // working folder would depend on the thread's process, not the document.
+        if (QDir::isAbsolutePath(filePath))
+            docDir_ = QFileInfo(filePath).absolutePath();
     }
 
     void run(int &caretLevel)
@@ -722,8 +722,10 @@ private:
         const int id = lookupId(name);
         if (id < 0)
             return false;
-        for (int i : scopeEntries_)
-            if (declared_.find((uint64_t(stack_[i].scope) << 32) | uint32_t(id)))
+        // The innermost scopes only: generated code can nest thousands deep.
+        const int innermostScopes = 64;
+        for (int k = int(scopeEntries_.size()) - 1, seen = 0; k >= 0 && seen < innermostScopes; --k, ++seen)
+            if (declared_.find((uint64_t(stack_[scopeEntries_[k]].scope) << 32) | uint32_t(id)))
                 return true;
         return false;
     }
@@ -790,7 +792,10 @@ private:
         const int id = lookupId(name);
         if (id < 0)
             return nullptr;
-        for (Node *c = owner; c; c = c->parent) {
+        // Generated code can nest thousands deep: past the innermost
+        // containers only the top level is looked at.
+        int enclosing = 0;
+        for (Node *c = owner; c; c = (++enclosing < 256 || !c->parent) ? c->parent : const_cast<Node *>(&root_)) {
             if (const NodeList *direct = byParent_.find(key(c, id)))
                 for (Node *n = direct->head; n; n = n->next[0])
                     if (compatible(kind, n->type))
