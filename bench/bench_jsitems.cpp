@@ -154,9 +154,11 @@ void BM_OutlineNodeModules(benchmark::State &state)
             const qint64 since = startedNs;
             if (c < 0)
                 continue;
-            const qint64 now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+            const qint64 now =
+                duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
             if (now - since > qint64(limitMs) * 1000000) {
-                std::fprintf(stderr, "TIME LIMIT: %s took over %d ms\n", qPrintable(files[c]), limitMs);
+                std::fprintf(stderr, "TIME LIMIT: %s took over %d ms\n", qPrintable(files[c]),
+                             limitMs);
                 std::fflush(stderr);
                 std::_Exit(3);
             }

@@ -20,12 +20,12 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-// The characters of a string form. A QString keeps a NUL after them, so
-// pointer scans stop there; no copy is made (the outline parser asks at many
-// places of one large text).
+// The characters of a string form. Every string form sets BufferEnd, which
+// each read checks first, so the text needs no terminating copy (the outline
+// parser asks at many places of one large text).
 const QChar *terminated(const QString &s)
 {
-    return reinterpret_cast<const QChar *>(s.utf16());
+    return s.constData();
 }
 
 } // namespace
@@ -297,7 +297,8 @@ bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos, int MaxLengt
     if (APos < 1 || APos > s.size())
         return false;
     const QChar *base = terminated(s);
-    TJsxParser parser(nullptr, base + std::min<qsizetype>(s.size(), qsizetype(APos) - 1 + MaxLength));
+    TJsxParser parser(nullptr,
+                      base + std::min<qsizetype>(s.size(), qsizetype(APos) - 1 + MaxLength));
     const QChar *p = base + APos - 1;
     if (!parser.element(p))
         return false;

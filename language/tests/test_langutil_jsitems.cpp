@@ -18,15 +18,24 @@ const QString kProject = QStringLiteral(CORVANE_TEST_DIR "/fixtures/jsproject");
 const char *kindName(TJsItemType t)
 {
     switch (t) {
-    case jitExternal: return "ext";
-    case jitFunction: return "fn";
-    case jitLocalVariable: return "local";
-    case jitGlobalVariable: return "global";
-    case jitParameter: return "param";
-    case jitProperty: return "prop";
-    case jitMethod: return "method";
-    case jitClass: return "class";
-    default: return "?";
+    case jitExternal:
+        return "ext";
+    case jitFunction:
+        return "fn";
+    case jitLocalVariable:
+        return "local";
+    case jitGlobalVariable:
+        return "global";
+    case jitParameter:
+        return "param";
+    case jitProperty:
+        return "prop";
+    case jitMethod:
+        return "method";
+    case jitClass:
+        return "class";
+    default:
+        return "?";
     }
 }
 
@@ -171,9 +180,8 @@ TEST(JsItems, ClassShowsItsConstructorParameters)
               "  prop w\n"
               "  method area [area()]");
     // An assigned class takes the name it is assigned to; "extends" names nothing.
-    EXPECT_EQ(tree("var Dog = class extends Animal { bark() {} };"),
-              "class Dog [Dog()]\n"
-              "  method bark [bark()]");
+    EXPECT_EQ(tree("var Dog = class extends Animal { bark() {} };"), "class Dog [Dog()]\n"
+                                                                     "  method bark [bark()]");
 }
 
 TEST(JsItems, NamesThatAreNotSymbolsAddNothing)
@@ -186,7 +194,8 @@ TEST(JsItems, NamesThatAreNotSymbolsAddNothing)
         {"var 9lives = 1; if (a) { return; }", ""},
         {"var text = 1, event = 2, style = 3;", ""}, // built-in object names
         {"var u = 'see https://example.org/x y';", "global u"},
-        {"var f = new Function('a', 'return a');", "global f"}, // "Function" is a name, not the keyword
+        {"var f = new Function('a', 'return a');",
+         "global f"}, // "Function" is a name, not the keyword
     };
     for (const Case &c : cases)
         EXPECT_EQ(tree(c.text), c.tree) << c.text;
@@ -230,15 +239,15 @@ TEST(JsItems, DeclarationsStayInTheirOwnScope)
 
 TEST(JsItems, CompressedCodeKeepsItsStructure)
 {
-    EXPECT_EQ(tree("!function(e,t){var n=1;e.a=n,e.b=t}(window);"),
-              "fn function [function(e, t)]\n"
-              "  param e\n"
-              "    prop a\n"
-              "    prop b\n"
-              "  param t\n"
-              "  local n");
+    EXPECT_EQ(tree("!function(e,t){var n=1;e.a=n,e.b=t}(window);"), "fn function [function(e, t)]\n"
+                                                                    "  param e\n"
+                                                                    "    prop a\n"
+                                                                    "    prop b\n"
+                                                                    "  param t\n"
+                                                                    "  local n");
     // The last word of a comment before a function expression does not name it.
-    EXPECT_EQ(tree("function make(f) {\n  // returns the bound element\n  return function(x) { return x; };\n}"),
+    EXPECT_EQ(tree("function make(f) {\n  // returns the bound element\n  return function(x) { "
+                   "return x; };\n}"),
               "fn make [make(f)]\n"
               "  param f\n"
               "  fn function [function(x)]\n"
@@ -294,11 +303,12 @@ TEST(JsItems, CaretLevelIsTheBraceDepthAtThePosition)
 
 TEST(JsItems, JsxIsSteppedOverWhole)
 {
-    const char *text = "function List(props) {\n"
-                       "  return <ul className=\"list\">{props.items.map(i => <li key={i}>{i}</li>)}</ul>;\n"
-                       "}\n"
-                       "var less = a < b;\n"
-                       "function after() {}";
+    const char *text =
+        "function List(props) {\n"
+        "  return <ul className=\"list\">{props.items.map(i => <li key={i}>{i}</li>)}</ul>;\n"
+        "}\n"
+        "var less = a < b;\n"
+        "function after() {}";
     EXPECT_EQ(tree(text, true), "fn List [List(props)]\n"
                                 "  param props\n"
                                 "global less\n"
@@ -310,10 +320,9 @@ TEST(JsItems, JsxIsSteppedOverWhole)
 
 TEST(JsItems, TemplateLiteralsAreSteppedOverWhole)
 {
-    EXPECT_EQ(tree("var s = `it's ${a + `{`} {`; function h() { var x; }"),
-              "global s\n"
-              "fn h [h()]\n"
-              "  local x");
+    EXPECT_EQ(tree("var s = `it's ${a + `{`} {`; function h() { var x; }"), "global s\n"
+                                                                            "fn h [h()]\n"
+                                                                            "  local x");
 }
 
 TEST(JsItems, ModulesResolveBesideTheDocumentOnly)
@@ -333,7 +342,8 @@ TEST(JsItems, ModulesResolveBesideTheDocumentOnly)
     QStringList modules;
     for (const auto &i : beside.items)
         if (i->ItemType == jitExternal)
-            modules << QStringLiteral("%1 %2").arg(i->Text, QString(i->Name).replace(kProject, QStringLiteral("~")));
+            modules << QStringLiteral("%1 %2").arg(
+                i->Text, QString(i->Name).replace(kProject, QStringLiteral("~")));
     const QStringList expected = {
         QStringLiteral("require() ~/lib/util.js"),
         QStringLiteral("require() ~/Lib/Widget.js"),
@@ -360,14 +370,14 @@ TEST(JsItems, ModulesResolveBesideTheDocumentOnly)
 
 TEST(JsItems, PageScriptBlocks)
 {
-    const QString page = QStringLiteral(
-        "<html><head><script src=\"Lib/App.js\"></script>\n"
-        "<script type=\"module\">function modFn() {}</script>\n"
-        "<script>function pageFn(a) { var x; }</script>\n"
-        "<!-- <script>function hidden() {}</script> -->\n"
-        "<p>function notCode() {}</p>\n"
-        "<?php echo '<script>function php() {}</script>'; ?>\n"
-        "<SCRIPT TYPE=\"text/javascript\">var q = 1;</SCRIPT></head></html>");
+    const QString page =
+        QStringLiteral("<html><head><script src=\"Lib/App.js\"></script>\n"
+                       "<script type=\"module\">function modFn() {}</script>\n"
+                       "<script>function pageFn(a) { var x; }</script>\n"
+                       "<!-- <script>function hidden() {}</script> -->\n"
+                       "<p>function notCode() {}</p>\n"
+                       "<?php echo '<script>function php() {}</script>'; ?>\n"
+                       "<SCRIPT TYPE=\"text/javascript\">var q = 1;</SCRIPT></head></html>");
     const Parse p = parse(page, false, true, QStringLiteral("/site/index.html"));
     EXPECT_EQ(treeOf(p.items), "ext Lib/App.js\n"
                                "fn pageFn [pageFn(a)]\n"
@@ -445,9 +455,10 @@ TEST(JsItems, ParsesRunSideBySideOnThreads)
     const QString app = kProject + QStringLiteral("/app.js");
     QString text = readFile(app);
     for (int i = 0; i < 50; ++i)
-        text += QStringLiteral("var o%1 = { a: 1, m: function(x) { this.y = x; } };\n"
-                               "class C%1 { constructor(p) { this.p = p; } run() { return <b>{q}</b>; } }\n"
-                               "o%1.m.call(null, /re{/g);\n")
+        text += QStringLiteral(
+                    "var o%1 = { a: 1, m: function(x) { this.y = x; } };\n"
+                    "class C%1 { constructor(p) { this.p = p; } run() { return <b>{q}</b>; } }\n"
+                    "o%1.m.call(null, /re{/g);\n")
                     .arg(i);
     const std::string expected = treeOf(parse(text, true, false, app).items);
     std::vector<std::string> results(8);
