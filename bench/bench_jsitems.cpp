@@ -117,6 +117,34 @@ void BM_OutlineBundle(benchmark::State &state)
 }
 BENCHMARK(BM_OutlineBundle)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
+// Every bundle once per iteration: the throughput over the whole set.
+void BM_OutlineAllBundles(benchmark::State &state)
+{
+    const auto &list = bundles();
+    if (list.empty()) {
+        state.SkipWithError("CORVANE_JS_BUNDLES not set");
+        return;
+    }
+    int64_t bytes = 0;
+    for (const Bundle &b : list)
+        bytes += b.bytes;
+    TPArrJsItems items;
+    int total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const Bundle &b : list) {
+            int caret = 0;
+            ParseJsItems(b.text, false, caret, b.path, true, items);
+            total += int(items.size());
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["files"] = double(list.size());
+    state.counters["MB"] = double(bytes) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_OutlineAllBundles)->Unit(benchmark::kMillisecond);
+
 // Every .js file of a package tree once; a file past the limit ends the run
 // with its name, so a hang is reported rather than waited for.
 void BM_OutlineNodeModules(benchmark::State &state)

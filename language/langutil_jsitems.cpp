@@ -91,8 +91,15 @@ private:
     {
         if (i < 1 || i - 1 + w.size() > n_)
             return false;
-        return QStringView(d_ + i - 1, w.size())
-                   .compare(w, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+        // The words looked for are short ASCII: a plain loop beats a library call.
+        for (qsizetype k = 0; k < w.size(); ++k) {
+            char16_t c = d_[i - 1 + k].unicode();
+            if (caseInsensitive && c >= 'A' && c <= 'Z')
+                c += 32;
+            if (c != w[k].unicode())
+                return false;
+        }
+        return true;
     }
     // A word at i followed by a statement delimiter (or the end of the text).
     bool wordAt(int i, QLatin1String w) const
@@ -387,8 +394,12 @@ private:
     // A name that is used (read or called) at this place; `to` is its last character.
     void readUse(int from, int to)
     {
-        if (to < from)
+        // A call on the right of "=" is read there and again at its "(":
+        // nothing lies between, so the second reading would add nothing.
+        if (to < from || (from == lastUseFrom_ && to == lastUseTo_))
             return;
+        lastUseFrom_ = from;
+        lastUseTo_ = to;
         int nameStart = 0;
         const QStringView name = nameOfRegion(from, to, nameStart);
         if (name.isEmpty())
@@ -500,7 +511,23 @@ private:
         // right before the "=" (and a compound operator): compressed code
         // joins assignments with commas and no blanks.
         int b = eq - 1;
-        while (b >= 1 && QStringView(u"%*+-/&|^?").contains(d_[b - 1]))
+        auto compoundOperator = [](QChar c) {
+            switch (c.unicode()) {
+            case '%':
+            case '*':
+            case '+':
+            case '-':
+            case '/':
+            case '&':
+            case '|':
+            case '^':
+            case '?':
+                return true;
+            default:
+                return false;
+            }
+        };
+        while (b >= 1 && compoundOperator(d_[b - 1]))
             --b;
         skipBlanksBack(b);
         const int end = b;
@@ -904,18 +931,21 @@ private:
     // must not send the recogniser through the rest of a large file.
     static constexpr int kJsxReach = 32768;
 
-    // Where `what` next occurs at or after `from` (beyond the text: none).
-    // Remembered per text looked for, so asking again further on costs
-    // nothing until that occurrence is passed.
-    int nextOccurrence(const QString &what, int from)
+    // Whether `what` occurs between `from` and `limit`. The scan asks from
+    // ever later positions, so what one look found, or found absent up to
+    // where it looked, answers later questions without reading again.
+    bool occursWithin(const QString &what, int from, int limit)
     {
-        auto it = occurrences_.find(what);
-        if (it != occurrences_.end() && (it->second == 0 || it->second >= from))
-            return it->second == 0 ? n_ + 1 : it->second;
-        const qsizetype found = s_.indexOf(what, from - 1);
-        const int at = found < 0 ? 0 : int(found) + 1;
-        occurrences_[what] = at;
-        return at == 0 ? n_ + 1 : at;
+        limit = std::min(limit, n_);
+        Occurrence &o = occurrences_[what];
+        if (o.found >= from)
+            return o.found + int(what.size()) - 1 <= limit;
+        if (o.found == 0 && o.searched >= limit)
+            return false;
+        const qsizetype at = view(from, limit).indexOf(what);
+        o.found = at < 0 ? 0 : from + int(at);
+        o.searched = limit;
+        return at >= 0;
     }
 
     void jsx(int lt, int &p)
@@ -942,7 +972,7 @@ private:
         const int limit = lt + kJsxReach;
         const QString closing =
             QLatin1String("</") + view(lt + 1, e - 1).toString() + QLatin1Char('>');
-        if (nextOccurrence(closing, lt) > limit && nextOccurrence(QStringLiteral("/>"), lt) > limit)
+        if (!occursWithin(closing, lt, limit) && !occursWithin(QStringLiteral("/>"), lt, limit))
             return;
         int pos = lt;
         if (TJsxParser::CheckJsxFullTagString(s_, pos, kJsxReach))
@@ -1171,11 +1201,17 @@ private:
     const int n_;
     const bool isHtml_;
     QString docDir_;
+    int lastUseFrom_ = 0;
+    int lastUseTo_ = 0;
     int caretPos_ = 0;
     bool caretSet_ = false;
     int caretDepth_ = 0;
     QHash<QString, QString> resolved_;
-    std::map<QString, int> occurrences_; // 0: none further on
+    struct Occurrence {
+        int found = 0;    // where it was last found; 0: not found
+        int searched = 0; // how far that look read
+    };
+    std::map<QString, Occurrence> occurrences_;
 };
 
 } // namespace
