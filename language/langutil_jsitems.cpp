@@ -101,6 +101,16 @@ private:
         }
         return true;
     }
+    // Whether a function expression ("new" before it or not) starts at q;
+    // q moves onto its keyword.
+    bool functionFollows(int &q) const
+    {
+        if (wordAt(q, QLatin1String("new"))) {
+            q += 3;
+            skipBlanks(q);
+        }
+        return wordAt(q, QLatin1String("function"));
+    }
     // A word at i followed by a statement delimiter (or the end of the text).
     bool wordAt(int i, QLatin1String w) const
     {
@@ -407,9 +417,7 @@ private:
         int after = to + 1;
         while (after <= n_ && isSpaceTab(d_[after - 1]))
             ++after;
-        AddRequest r;
-        r.name = name;
-        r.start = nameStart;
+        AddRequest r(name, nameStart, jitGlobalVariable);
         r.isRef = true;
         if (at(after) == u'(') {
             if (name == QLatin1String("require") || name == QLatin1String("import")) {
@@ -435,21 +443,30 @@ private:
         readUse(p, useRegionEnd(p) - 1);
     }
 
+    // The module named by the string at q, resolved; 0 when no string of one
+    // line stands there, else the position of its closing quote.
+    int quotedModule(int q, bool backtick, QString &module)
+    {
+        const QChar quote = at(q);
+        if (quote != u'\'' && quote != u'"' && !(backtick && quote == u'`'))
+            return 0;
+        int e = q + 1;
+        while (e <= n_ && d_[e - 1] != quote && d_[e - 1] != u'\n')
+            ++e;
+        if (at(e) != quote)
+            return 0;
+        module = resolveModule(view(q + 1, e - 1).toString());
+        return e;
+    }
+
     // require("m") or import("m"): the module, when the argument is a string.
     void requireCall(QStringView name, int nameStart, int paren)
     {
         int q = paren + 1;
         skipBlanks(q);
-        const QChar quote = at(q);
-        if (quote != u'\'' && quote != u'"' && quote != u'`')
-            return;
-        int e = q + 1;
-        while (e <= n_ && d_[e - 1] != quote && d_[e - 1] != u'\n')
-            ++e;
-        if (at(e) != quote)
-            return;
-        const QString module = view(q + 1, e - 1).toString();
-        addExternal(resolveModule(module), name.toString() + QStringLiteral("()"), nameStart);
+        QString module;
+        if (quotedModule(q, true, module))
+            addExternal(module, name.toString() + QStringLiteral("()"), nameStart);
     }
 
     // --- handlers ---
@@ -474,20 +491,13 @@ private:
             skipBlanks(q);
             if (at(q) == u'{')
                 return; // the assignment at "=" reads the object literal
-            if (wordAt(q, QLatin1String("new"))) {
-                q += 3;
-                skipBlanks(q);
-            }
-            if (wordAt(q, QLatin1String("function"))) {
+            if (functionFollows(q)) {
                 p = q; // the function takes the name
                 return;
             }
         }
         if (!name.isEmpty()) {
-            AddRequest r;
-            r.name = name;
-            r.start = nameStart;
-            r.kind = plainKind(name, true);
+            AddRequest r(name, nameStart, plainKind(name, true));
             r.isConst = isConst;
             r.declaration = true;
             addItem(r);
@@ -572,10 +582,7 @@ private:
         skipBlanks(q);
         if (at(q) == u'{') {
             if (!name.isEmpty()) {
-                AddRequest r;
-                r.name = name;
-                r.start = nameStart;
-                r.kind = plainKind(name, false);
+                AddRequest r(name, nameStart, plainKind(name, false));
                 r.owner = true;
                 r.objLiteral = true;
                 r.text = name.toString();
@@ -589,29 +596,18 @@ private:
             while (p <= n_ && has(d_[p - 1], fName))
                 ++p;
             if (p > propStart) {
-                AddRequest r;
-                r.name = view(propStart, p - 1);
-                r.start = propStart;
-                r.kind = jitProperty;
+                AddRequest r(view(propStart, p - 1), propStart, jitProperty);
                 r.declaration = true;
                 addItem(r);
             }
             return false;
         }
-        if (wordAt(q, QLatin1String("new"))) {
-            q += 3;
-            skipBlanks(q);
-        }
-        if (wordAt(q, QLatin1String("function"))) {
+        if (functionFollows(q)) {
             p = q;
             return true;
         }
         if (!name.isEmpty()) {
-            AddRequest r;
-            r.name = name;
-            r.start = nameStart;
-            r.kind = plainKind(name, false);
-            addItem(r);
+            addItem(AddRequest(name, nameStart, plainKind(name, false)));
         }
         readUseAt(eq + 1);
         return false;
@@ -805,10 +801,7 @@ private:
                 declareLocal(entry, param.first);
         if (item) {
             for (const auto &param : paramNames) {
-                AddRequest pr;
-                pr.name = param.first;
-                pr.start = item->start;
-                pr.kind = jitParameter;
+                AddRequest pr(param.first, item->start, jitParameter);
                 pr.declaration = true;
                 addItem(pr);
             }
@@ -891,16 +884,11 @@ private:
                 return;
             }
         }
-        const QChar quote = at(q);
-        if (quote != u'\'' && quote != u'"')
+        QString module;
+        const int e = quotedModule(q, false, module);
+        if (!e)
             return;
-        int e = q + 1;
-        while (e <= n_ && d_[e - 1] != quote && d_[e - 1] != u'\n')
-            ++e;
-        if (at(e) != quote)
-            return;
-        addExternal(resolveModule(view(q + 1, e - 1).toString()), QStringLiteral("import"),
-                    keyword);
+        addExternal(module, QStringLiteral("import"), keyword);
         p = e + 1;
     }
 

@@ -302,6 +302,8 @@ struct Block {
 };
 
 struct AddRequest {
+    AddRequest() = default;
+    AddRequest(QStringView n, int at, TJsItemType k) : name(n), start(at), kind(k) {}
     QStringView name; // as written, may be dotted
     int start = 0;
     TJsItemType kind = jitGlobalVariable;
