@@ -73,6 +73,7 @@ void JsItemTree::collect(bool keepReferences, const QString &filePath, TPArrJsIt
     };
     std::vector<Work> work;
     auto pushKids = [&](const Node &from, TPArrJsItems &target) {
+        target.reserve(target.size() + from.kids.size()); // one allocation per array
         for (auto it = from.kids.rbegin(); it != from.kids.rend(); ++it)
             work.push_back({*it, &target});
     };
