@@ -421,6 +421,7 @@ void TPhpPass::endClass()
             appendItem(plMain, item);
         Lists[list].clear();
         FirstOfName[list].clear();
+        ItemsOfName[list].clear();
     }
     // Method blocks still open (unbalanced text) no longer point into the list.
     for (TBlock &block : Blocks)

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtCore/qtypeinfo.h>
 
 namespace language {
 
@@ -64,6 +65,13 @@ struct TPhpItem {
     TPhpItems Occurrs; // with grouping: every occurrence, on the first item
     QString inheritanceInfo;
 };
+
+} // namespace language
+
+// Only Qt's implicitly shared types inside: lists of items grow by moving bytes.
+Q_DECLARE_TYPEINFO(language::TPhpItem, Q_RELOCATABLE_TYPE);
+
+namespace language {
 
 // Text: PHP source, or HTML with PHP blocks. CollectVariables also lists
 // variables outside member declarations, CollectLocals those inside

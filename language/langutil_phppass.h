@@ -138,7 +138,8 @@ private:
     QString Namespace;
     QString CurrentClass; // as declared, without namespace
     TPhpItems Lists[plCount];
-    QHash<QString, int> FirstOfName[plCount]; // grouping only
+    QHash<QString, int> FirstOfName[plCount];        // grouping only
+    QHash<QString, QList<int>> ItemsOfName[plCount]; // assignment resolution only
 
     int Depth = 0;
     QList<TBlock> Blocks;

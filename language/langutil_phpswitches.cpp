@@ -186,8 +186,11 @@ namespace phpparse {
 void TPhpPass::appendItem(TListId list, const TPhpItem &item)
 {
     Lists[list].append(item);
+    const int index = int(Lists[list].size()) - 1;
     if (GroupOccurrences && !FirstOfName[list].contains(item.Name))
-        FirstOfName[list].insert(item.Name, int(Lists[list].size()) - 1);
+        FirstOfName[list].insert(item.Name, index);
+    if (ResolveAssignments && item.Name.startsWith(u'$'))
+        ItemsOfName[list][item.Name].append(index);
 }
 
 void TPhpPass::AddPhpVariable(TPhpItem &item, TListId list)
@@ -262,10 +265,11 @@ void TPhpPass::readNew()
         const QString type = Text.mid(p - 1, e - p);
         const QString key = u'$' + assigned;
         auto give = [&](TListId list, bool variablesOnly, TPhpItemType kind) {
-            for (TPhpItem &item : Lists[list])
-                if (item.Name == key && item.Returns.isEmpty() &&
-                    (!variablesOnly || item.ItemType == kind))
+            for (int index : ItemsOfName[list].value(key)) {
+                TPhpItem &item = Lists[list][index];
+                if (item.Returns.isEmpty() && (!variablesOnly || item.ItemType == kind))
                     item.Returns = type;
+            }
         };
         if (!type.isEmpty()) {
             give(plMain, true, pitVariable);

@@ -283,6 +283,14 @@ TEST(PhpParser, PromotedConstructorParameters)
               "function send scope=2 in=Mailer contents=send (private $notPromoted)");
     EXPECT_EQ(items[1].Start, posOf(text, "$transport"));
     EXPECT_EQ(items[1].Length, 10);
+
+    // The symbol index knows them too: the library scanner's parse.
+    TPhpItems scanned;
+    QString found;
+    ParsePhpSource(text, true, false, true, false, false, 1, QString(), found, 0, scanned);
+    ASSERT_NE(find(scanned, "$transport", pitProperty), nullptr);
+    EXPECT_EQ(find(scanned, "$transport", pitProperty)->Returns, QStringLiteral("Transport"));
+    EXPECT_EQ(find(scanned, "$options", pitProperty), nullptr);
 }
 
 TEST(PhpParser, StringsCommentsAndHeredocsHideBraces)
