@@ -1210,7 +1210,7 @@ void TPhpPass::addImport(TPhpItemType kind, const QString &name, const QString &
 namespace {
 
 // The argument of include/require/define up to a line break, ";", an
-// unbalanced ")" or one of `extra`: the whole expression, and the quoted
+// unbalanced ")" or, for define, a ",": the whole expression, and the quoted
 // literals in it without their quotes.
 struct TStatementArgument {
     QString expression;
@@ -1220,10 +1220,26 @@ struct TStatementArgument {
 
 } // namespace
 
-static TStatementArgument readArgument(const QString &text, int &pos, bool stopAtComma)
+// The argument after a keyword of keywordLength characters at pos; False
+// (pos one further) when the keyword is only the start of a longer word
+// (included, defined()).
+static bool readKeywordArgument(const QString &text, int &pos, int keywordLength, bool stopAtComma,
+                                TStatementArgument &arg)
 {
-    TStatementArgument arg;
     const int n = int(text.size());
+    auto at = [&](int i) { return (i >= 1 && i <= n) ? text.at(i - 1) : QChar(); };
+    pos += keywordLength;
+    if (isIdentChar(at(pos))) {
+        ++pos;
+        return false;
+    }
+    while (isSpace(at(pos)))
+        ++pos;
+    if (at(pos) == u'(')
+        ++pos;
+    while (isSpace(at(pos)))
+        ++pos;
+
     const int from = pos;
     int level = 0;
     while (pos <= n) {
@@ -1252,25 +1268,16 @@ static TStatementArgument readArgument(const QString &text, int &pos, bool stopA
         ++pos;
     }
     arg.expression = text.mid(from - 1, pos - from).trimmed();
-    return arg;
+    return true;
 }
 
 void TPhpPass::readInclude(bool isRequire)
 {
     const int start = Pos;
-    Pos += 7;
-    if (lowerAt(Pos, QLatin1String("_once")))
-        Pos += 5;
-    const QChar next = lc(Pos);
-    if ((next >= u'0' && next <= u'9') || (next >= u'a' && next <= u'z') || next == u'_') {
-        ++Pos;
+    TStatementArgument arg;
+    if (!readKeywordArgument(Text, Pos, lowerAt(Pos + 7, QLatin1String("_once")) ? 12 : 7, false,
+                             arg))
         return;
-    }
-    skipSpaces(Pos);
-    if (ch(Pos) == u'(')
-        ++Pos;
-    skipSpaces(Pos);
-    const TStatementArgument arg = readArgument(Text, Pos, false);
     TPhpItem item;
     item.ItemType = isRequire ? pitRequire : pitInclude;
     item.Start = start;
@@ -1281,18 +1288,8 @@ void TPhpPass::readInclude(bool isRequire)
 void TPhpPass::readDefine()
 {
     const int start = Pos;
-    Pos += 6;
-    const QChar next = lc(Pos);
-    if ((next >= u'0' && next <= u'9') || (next >= u'a' && next <= u'z') || next == u'_') {
-        ++Pos;
-        return;
-    }
-    skipSpaces(Pos);
-    if (ch(Pos) == u'(')
-        ++Pos;
-    skipSpaces(Pos);
-    const TStatementArgument arg = readArgument(Text, Pos, true);
-    if (arg.literals.isEmpty())
+    TStatementArgument arg;
+    if (!readKeywordArgument(Text, Pos, 6, true, arg) || arg.literals.isEmpty())
         return;
     TPhpItem item;
     item.ItemType = pitConstant;

@@ -53,7 +53,6 @@ public:
 private:
     // --- text access (1-based; character 0 outside the text) ---------------
     QChar ch(int i) const { return (i >= 1 && i <= N) ? T[i - 1] : QChar(); }
-    QChar lc(int i) const { return (i >= 1 && i <= N) ? L[i - 1] : QChar(); }
     bool lowerAt(int i, QLatin1String word) const;
     bool wordAt(int i, QLatin1String word) const; // lowerAt and no identifier char after
     void skipSpaces(int &p) const;
