@@ -49,6 +49,40 @@ void dropTrailingBreak(editor::TCustomEasyEdit &Editor)
                         editor::TEasySelType::slStream);
 }
 
+// Deletes Length characters at a linear offset (within one line).
+void deleteAt(editor::TCustomEasyEdit &Editor, int Offset, int Length)
+{
+    editor::TCustomEasyEditSource &source = *Editor.EditSource();
+    const QPoint p = Editor.PosToTextPoint(Offset);
+    source.JumpTo(p.x(), p.y());
+    source.DeleteString(Length);
+}
+
+// Inserts Text (which may hold line breaks) at a text point; the caret ends
+// after it.
+void insertAt(editor::TCustomEasyEdit &Editor, QPoint At, const QString &Text)
+{
+    edit::DropSelection(Editor);
+    Editor.SetCurrentPosition(At);
+    Editor.SetSelText(Text);
+    edit::DropSelection(Editor);
+}
+
+// Removes the delimiters of the comment whose Open starts at one linear
+// offset and whose Close starts at another, leaving the text between them
+// untouched; the caret ends where Close stood.
+void uncomment(editor::TCustomEasyEdit &Editor, int OpenAt, int CloseAt, int OpenLength,
+               int CloseLength)
+{
+    {
+        edit::TEditGroup group(Editor);
+        edit::DropSelection(Editor);
+        deleteAt(Editor, CloseAt, CloseLength);
+        deleteAt(Editor, OpenAt, OpenLength);
+    }
+    Editor.SetCurrentPosition(Editor.PosToTextPoint(CloseAt - OpenLength));
+}
+
 int caretOffset(const editor::TCustomEasyEdit &Editor)
 {
     return Editor.TextPointToPos(Editor.CurrentPosition());
@@ -141,26 +175,43 @@ void ToggleBlockComment(editor::TCustomEasyEdit &Editor, const QString &Open, co
         const int c = firstFrom(Close, s - lc + 1);
         const int d = firstFrom(Open, s);
         if (a > 0 && c > a && (((b == 0 || a > b) && (d == 0 || c < d || d == a)) || d <= b)) {
-            const int inner = a - 1 + lo;
-            replaceRange(Editor, a - 1, c - 1 + lc - (a - 1), text.mid(inner, c - 1 - inner));
+            uncomment(Editor, a - 1, c - 1, lo, lc);
             return;
         }
     }
 
-    const QString sel = Editor.GetSelText();
-    if (sel.size() >= lo + lc && sel.startsWith(Open) && sel.indexOf(Close) == sel.size() - lc) {
-        replaceRange(Editor, Editor.GetSelStart(), int(sel.size()),
-                     sel.mid(lo, sel.size() - lo - lc));
-        return;
+    // Only the delimiters change: a comment over thousands of lines costs two
+    // small edits, not a rewrite of what it holds.
+    QPoint from, to;
+    const bool hasSelection = edit::SelectionSpan(Editor, from, to);
+    if (hasSelection) {
+        const QString sel = Editor.GetSelText();
+        // A selection that is exactly one comment (its first Close is its end).
+        if (sel.size() >= lo + lc && sel.startsWith(Open) &&
+            sel.indexOf(Close) == sel.size() - lc) {
+            const int start = Editor.TextPointToPos(from);
+            uncomment(Editor, start, start + int(sel.size()) - lc, lo, lc);
+            return;
+        }
     }
 
-    const bool hasSelection = Editor.SelType() != editor::TEasySelType::slNone;
     const QString separator = ShiftHeld ? kCrLf : (hasSelection ? QString() : QStringLiteral(" "));
-    const int start = Editor.GetSelStart();
-    Editor.SetSelText(Open + separator + sel + separator + Close);
-    edit::DropSelection(Editor);
     if (!hasSelection)
-        Editor.SetSelStart(start + lo + int(separator.size()));
+        from = to = Editor.CurrentPosition();
+    {
+        edit::TEditGroup group(Editor);
+        insertAt(Editor, to, separator + Close);
+        const QPoint closed = Editor.CurrentPosition();
+        insertAt(Editor, from, Open + separator);
+        if (hasSelection) {
+            // The caret after the comment: on a one-line comment the opening
+            // delimiter moved the end along.
+            const bool sameLine = from.y() == to.y() && separator.isEmpty();
+            Editor.SetCurrentPosition(
+                sameLine ? QPoint(closed.x() + lo, closed.y())
+                         : QPoint(closed.x(), closed.y() + int(separator.count(kCrLf))));
+        }
+    }
 }
 
 void ToggleCssBlockComment(editor::TCustomEasyEdit &Editor, bool InComment)
@@ -216,18 +267,19 @@ void ToggleLineComment(editor::TCustomEasyEdit &Editor, const QString &Prefix)
             text << line;
         }
         if (commented && !text.isEmpty()) {
-            for (QString &line : text)
-                line.remove(line.indexOf(Prefix), Prefix.size());
+            // Each line loses its prefix where it stands; nothing else is rewritten.
+            editor::TCustomEasyEditSource &source = *Editor.EditSource();
             {
                 edit::TEditGroup group(Editor);
-                Editor.SetSelection(
-                    editor::TRect{0, from.y(), Editor.GetRelativeChar(last, lines.LineLength(last)),
-                                  last},
-                    editor::TEasySelType::slStream);
-                Editor.SetSelText(text.join(kCrLf));
+                edit::TBlockEdit block(Editor);
                 edit::DropSelection(Editor);
-                Editor.SetCurrentPosition(QPoint(0, from.y()));
+                for (int y = from.y(); y <= last; ++y) {
+                    const int at = int(text[y - from.y()].indexOf(Prefix));
+                    source.JumpTo(Editor.GetRelativeChar(y, at), y);
+                    source.DeleteString(int(Prefix.size()));
+                }
             }
+            Editor.SetCurrentPosition(QPoint(0, from.y()));
             return;
         }
     }
@@ -237,13 +289,28 @@ void ToggleLineComment(editor::TCustomEasyEdit &Editor, const QString &Prefix)
         edit::DropSelection(Editor);
         return;
     }
-    // The line the selection ends on at column 0 stays as it is.
-    dropTrailingBreak(Editor);
-    QString sel = Editor.GetSelText();
-    if (multi)
-        sel.replace(kCrLf, kCrLf + Prefix);
-    Editor.SetSelText(Prefix + sel);
-    edit::DropSelection(Editor);
+    if (!multi) {
+        insertAt(Editor, from, Prefix);
+        Editor.SetCurrentPosition(QPoint(to.x() + int(Prefix.size()), to.y()));
+        return;
+    }
+    // Every selected line gets the prefix at its start (the first line at the
+    // selection's start); the line the selection ends on at column 0 stays.
+    const int last = to.x() == 0 ? to.y() - 1 : to.y();
+    editor::TCustomEasyEditSource &source = *Editor.EditSource();
+    {
+        edit::TEditGroup group(Editor);
+        edit::TBlockEdit block(Editor);
+        edit::DropSelection(Editor);
+        for (int y = from.y(); y <= last; ++y) {
+            source.JumpTo(y == from.y() ? from.x() : 0, y);
+            source.InsertString(Prefix);
+        }
+    }
+    Editor.SetCurrentPosition(QPoint(to.x() == 0
+                                         ? Editor.GetRelativeChar(last, lines.LineLength(last))
+                                         : to.x() + int(Prefix.size()),
+                                     last));
 }
 
 // ---------------------------------------------------------------------------

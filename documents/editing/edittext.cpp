@@ -74,4 +74,14 @@ TEditGroup::~TEditGroup()
     FSource.EndSourceUpdate();
 }
 
+TBlockEdit::TBlockEdit(editor::TCustomEasyEdit &Editor) : FSource(*Editor.EditSource())
+{
+    FSource.BeginBlockUpdate();
+}
+
+TBlockEdit::~TBlockEdit()
+{
+    FSource.EndBlockUpdate();
+}
+
 } // namespace documents::edit

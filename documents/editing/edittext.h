@@ -41,4 +41,18 @@ private:
     editor::TCustomEasyEditSource &FSource;
 };
 
+// A block update of the edit source: lines changed one by one inside it are
+// parsed again together when it ends (their brackets and special words are
+// found once, not once per line). Closed also when an edit fails.
+class TBlockEdit {
+public:
+    explicit TBlockEdit(editor::TCustomEasyEdit &Editor);
+    ~TBlockEdit();
+    TBlockEdit(const TBlockEdit &) = delete;
+    TBlockEdit &operator=(const TBlockEdit &) = delete;
+
+private:
+    editor::TCustomEasyEditSource &FSource;
+};
+
 } // namespace documents::edit

@@ -82,8 +82,8 @@ TEST_F(EditProcsTest, BlockCommentsPerLanguage)
          {12, 0},
          true,
          false,
-         "/* a */ b  c\nd ",
-         {2, 1}},
+         "/* a */ b  c\nd",
+         {1, 1}}, // (the blank left at the line's end goes, as after any deletion)
         // Whole lines selected up to the next line's start keep their last break.
         {"a.css", "a {}\nb {}\nc {}", {0, 0}, {0, 2}, false, false, "/*a {}\nb {}*/\nc {}", {6, 1}},
         // Pages use the markup delimiters.
