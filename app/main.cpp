@@ -3,6 +3,8 @@
 // windows as tabs, with a status bar and the file commands.
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/preview/chromiumhandlers.h"
+#include "documents/preview/previewpage.h"
 #include "documents/state/memoryini.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
@@ -222,6 +224,7 @@ void installPrompts()
 
 int main(int argc, char **argv)
 {
+    documents::InitializeChromeHandlers();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Vendrel");
     QCoreApplication::setApplicationName("Corvane");
@@ -239,6 +242,9 @@ int main(int argc, char **argv)
         documents::OpenFile(name, false);
     if (documents::FormManager().GetFormCount() == 0)
         documents::NewDefaultDocument();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { documents::FlushFileStates(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        documents::FlushFileStates();
+        documents::DeleteGeneratedFiles();
+    });
     return app.exec();
 }
