@@ -267,16 +267,54 @@ QString StyleBlock(const QString &CssText, const foundation::TEncoding *PageEnco
            QStringLiteral("--></style>");
 }
 
+namespace {
+
+// The members of a selector group ("h1, .title"), split at the commas that
+// are not inside parentheses, brackets or quotes.
+QStringList groupMembers(const QString &Selector)
+{
+    QStringList members;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : Selector) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if ((c == u')' || c == u']') && depth > 0) {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            members.append(current.trimmed());
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    members.append(current.trimmed());
+    members.removeAll(QString());
+    return members;
+}
+
+} // namespace
+
 QString BuildCssPreviewPage(const QString &CssText)
 {
     language::TStyleSelectors rules;
     language::ParseStyleSheet(CssText, false, rules);
     QString body;
     for (int i = 0; i < rules.size(); ++i) {
-        language::TCSSSelectorParts parts;
-        language::ParseCssSelector(rules[i].Name, parts);
-        body += QStringLiteral("<a name=\"%1\"></a>").arg(i) +
-                BuildSelectorMarkup(rules[i].Name, parts, 0);
+        body += QStringLiteral("<a name=\"%1\"></a>").arg(i);
+        // Each member of a group gets its own sample: parsed as one selector,
+        // "img.logo, .card" would give an img with the class "logo,".
+        for (const QString &member : groupMembers(rules[i].Name)) {
+            language::TCSSSelectorParts parts;
+            language::ParseCssSelector(member, parts);
+            body += BuildSelectorMarkup(member, parts, 0);
+        }
     }
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                           "<title>Preview</title>") +
