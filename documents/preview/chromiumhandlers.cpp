@@ -132,10 +132,14 @@ function entry() {
         return null;
     }
 }
-// An error of the page's own code surfaces in the page as any uncaught error
-// does, after the bridge has done its part.
+// An error of the page's own code surfaces in the page (its error handlers and
+// the console) as any uncaught error does, after the bridge has done its part.
+// Thrown from here it would reach the page only as an anonymous "Script error".
 function rethrow(e) {
-    setTimeout(function () { throw e; }, 0);
+    if (typeof reportError === "function")
+        reportError(e);
+    else
+        setTimeout(function () { throw e; }, 0);
 }
 // A callback named by a dotted path ("done", "app.onResult"); nothing else is
 // evaluated.
@@ -244,6 +248,16 @@ if (transport) {
 })();
 )JS";
 
+const char *const kGuardScript = R"JS(
+(function () {
+var where = window.location.protocol;
+if (where === "file:" || where === "qrc:")
+    return;
+try { if (window.qt) delete window.qt.webChannelTransport; } catch (e) {}
+try { delete window.qt; } catch (e) {}
+})();
+)JS";
+
 QString channelClient()
 {
     // Qt WebChannel ships its client script as a resource of its library.
@@ -260,6 +274,11 @@ QString PageBridgeScript()
     static const QString script = QString::fromUtf8(kBridgeScript)
                                       .arg(channelClient(), QString::fromLatin1(kBridgeObjectName));
     return script;
+}
+
+QString PageGuardScript()
+{
+    return QString::fromUtf8(kGuardScript);
 }
 
 } // namespace documents

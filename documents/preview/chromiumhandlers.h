@@ -116,5 +116,11 @@ bool BridgeAllowedFor(const QUrl &Url);
 // channel, where the host object is registered as kBridgeObjectName.
 QString PageBridgeScript();
 inline constexpr char kBridgeObjectName[] = "mirovelHost";
+// Injected into every page whatever its address: a page that may not carry the
+// bridge loses Qt's channel transport before its own scripts run. (Leaving a
+// local page by a link can hand the new page a transport before the host has
+// taken the channel away; the host no longer listens, but the page should not
+// see it at all.)
+QString PageGuardScript();
 
 } // namespace documents

@@ -9,6 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 #include <memory>
 
@@ -21,6 +22,17 @@ const QString kBridgeScriptName = QStringLiteral("corvane-page-bridge");
 // How long a navigation waits for the scroll offset of a page that does not
 // answer (a page busy in a script loop must not hold the preview forever).
 constexpr int kStoreScrollWaitMs = 750;
+
+QWebEngineScript guardScript()
+{
+    QWebEngineScript s;
+    s.setName(QStringLiteral("corvane-page-guard"));
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(true);
+    s.setSourceCode(PageGuardScript());
+    return s;
+}
 
 QWebEngineScript bridgeScript()
 {
@@ -87,6 +99,11 @@ QWebEngineProfile *TPageHost::SharedProfile()
     if (!profile) {
         // Off the record: pages leave no cache, cookies or storage on disk.
         profile = new QWebEngineProfile(qApp);
+        // A local page being designed loads its fonts, style sheets, scripts
+        // and frames from the network as it will once published; without this
+        // the browser refuses every remote resource of a file page.
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                          true);
     }
     return profile;
 }
@@ -97,6 +114,7 @@ TPageHost::TPageHost(QWidget *Parent) : QWebEngineView(Parent)
     FChannel = new QWebChannel(this);
     FEndpoint = new detail::TBridgeEndpoint(this);
     FChannel->registerObject(QString::fromLatin1(kBridgeObjectName), FEndpoint);
+    FPage->scripts().insert(guardScript());
     setPage(FPage);
     connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { RestoreScroll(); });
 }

@@ -74,35 +74,34 @@ TEST(PreviewPages, StyleSheetPageAnchorsEveryRuleInTextOrder)
 
 TEST(PreviewPages, SelectorSamples)
 {
-    expectGolden(QStringLiteral("selectors.txt"),
-                 samples({
-                     "a",
-                     "ul > li",
-                     "h1 + p",
-                     "h2 ~ p",
-                     "th.x",
-                     "td#cell.a.b",
-                     "input[type=\"text\"]",
-                     "img.logo",
-                     "select",
-                     "option",
-                     "textarea",
-                     "table",
-                     "tr",
-                     "ol",
-                     "li",
-                     "hr",
-                     "*",
-                     ".card",
-                     "#main",
-                     "body",
-                     "html",
-                     "applet",
-                     "div.menu > ul li.item:hover a",
-                     "nav a:hover",
-                     "@font-face",
-                     "p<b",
-                 }));
+    expectGolden(QStringLiteral("selectors.txt"), samples({
+                                                      "a",
+                                                      "ul > li",
+                                                      "h1 + p",
+                                                      "h2 ~ p",
+                                                      "th.x",
+                                                      "td#cell.a.b",
+                                                      "input[type=\"text\"]",
+                                                      "img.logo",
+                                                      "select",
+                                                      "option",
+                                                      "textarea",
+                                                      "table",
+                                                      "tr",
+                                                      "ol",
+                                                      "li",
+                                                      "hr",
+                                                      "*",
+                                                      ".card",
+                                                      "#main",
+                                                      "body",
+                                                      "html",
+                                                      "applet",
+                                                      "div.menu > ul li.item:hover a",
+                                                      "nav a:hover",
+                                                      "@font-face",
+                                                      "p<b",
+                                                  }));
 }
 
 TEST(PreviewPages, SelectorSamplesNestSiblingsAndCaptions)
@@ -112,26 +111,26 @@ TEST(PreviewPages, SelectorSamplesNestSiblingsAndCaptions)
         const char *selector;
         const char *markup;
     } cases[] = {
-        {"ul > li",
-         "<ul style=\"position: static;\"><ul><li style=\"position: static;\">ul &gt; "
-         "li</li></ul></ul><br style=\"clear: both\">\r\n"},
+        {"ul > li", "<ul style=\"position: static;\"><ul><li style=\"position: static;\">ul &gt; "
+                    "li</li></ul></ul><br style=\"clear: both\">\r\n"},
         {"h1 + p",
          "<h1 style=\"position: static;\"></h1><p style=\"position: static;\">h1 + p</p><br "
          "style=\"clear: both\">\r\n"},
-        {"th.x",
-         "<table><tr><th style=\"position: static;\" class=\"x\">th.x</th></tr></table><br "
-         "style=\"clear: both\">\r\n"},
+        {"th.x", "<table><tr><th style=\"position: static;\" class=\"x\">th.x</th></tr></table><br "
+                 "style=\"clear: both\">\r\n"},
         {"input[type=\"text\"]",
          "<input value=\"input[type=&quot;text&quot;]\" style=\"position: static;\"><br "
          "style=\"clear: both\">\r\n"},
         {"body", "<br style=\"clear: both\">\r\n"},
-        {"hr.rule", "<hr style=\"position: static;\" class=\"rule\"><br style=\"clear: both\">\r\n"},
+        {"hr.rule",
+         "<hr style=\"position: static;\" class=\"rule\"><br style=\"clear: both\">\r\n"},
     };
     for (const auto &c : cases) {
         const QString selector = QString::fromUtf8(c.selector);
         language::TCSSSelectorParts parts;
         language::ParseCssSelector(selector, parts);
-        EXPECT_EQ(BuildSelectorMarkup(selector, parts, 0), QString::fromUtf8(c.markup)) << c.selector;
+        EXPECT_EQ(BuildSelectorMarkup(selector, parts, 0), QString::fromUtf8(c.markup))
+            << c.selector;
     }
 }
 
@@ -158,9 +157,9 @@ TEST(PreviewPages, StyleBlockKeepsCharactersThePageEncodingCannotHold)
 {
     // A page in Windows-1252 holds é but not → or 😀: those become CSS escapes.
     const foundation::TEncoding *cp1252 = foundation::TEncoding::GetEncoding(1252);
-    const QString block =
-        StyleBlock(QStringLiteral("a::after { content: \"é → 😀\"; }"), cp1252);
-    EXPECT_TRUE(block.contains(QStringLiteral("content: \"é \\2192  \\1f600 \";"))) << block.toStdString();
+    const QString block = StyleBlock(QStringLiteral("a::after { content: \"é → 😀\"; }"), cp1252);
+    EXPECT_TRUE(block.contains(QStringLiteral("content: \"é \\2192  \\1f600 \";")))
+        << block.toStdString();
     EXPECT_FALSE(cp1252->GetBytes(block).contains('?'));
     // UTF-8 pages take the text as it is.
     EXPECT_TRUE(StyleBlock(QStringLiteral("x{content:\"→\"}"), foundation::NoBOMUtf8Encoding())
@@ -232,11 +231,11 @@ TEST(PreviewPages, FrontMatter)
         {"---\ntitle: x\n---\n\n# H\n", "# H\n", 4},
         {"---", "---", 0},
         {"---\r\ntitle\r\n...\r\nrest", "rest", 3},
-        {"---\ntitle\n", "---\ntitle\n", 0},       // never closed
+        {"---\ntitle\n", "---\ntitle\n", 0},             // never closed
         {"----\ntitle\n---\n", "----\ntitle\n---\n", 0}, // not an opening fence
         {"---\n---\nbody", "body", 2},
         {"---\nt\n---x\n---\nbody", "body", 4}, // "---x" is no fence
-        {"---\nt\n---", "", 2},                  // closed at the end of the text
+        {"---\nt\n---", "", 2},                 // closed at the end of the text
         {"---\n\n\nt\n---\n", "", 5},
         {"# No front matter\n---\n", "# No front matter\n---\n", 0},
     };
