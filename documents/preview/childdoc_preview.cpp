@@ -71,8 +71,10 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
         PName = FName;
         return;
     }
-    // During a save a style sheet gets no file; the next refresh chooses one.
-    if (DocType == dtCSS && PName.isEmpty() && ReWriteOnSave)
+    // During a save a page (style sheet or Markdown) without an address gets
+    // none: the next refresh of a shown preview chooses one, and saving a file
+    // nobody previews leaves no page beside it.
+    if (page && PName.isEmpty() && ReWriteOnSave)
         return;
     if (web || !(PName.isEmpty() || ReWriteOnSave || PName == FName))
         return;

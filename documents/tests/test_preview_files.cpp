@@ -181,15 +181,46 @@ TEST_F(PreviewFiles, StyleSheetPageAndAChosenPage)
     EXPECT_EQ(testing_support::readFile(chosen), chosenBytes);
 }
 
-TEST_F(PreviewFiles, StyleSheetSavedWithoutAnAddressChoosesOneAtTheNextRefresh)
+TEST_F(PreviewFiles, PagesSavedWithoutAnAddressGetOneAtTheNextRefresh)
 {
-    const QString css = write("a.css", "b{}\r\n");
-    TChildDocument doc;
-    open(doc, css, QStringLiteral("b{}"), false);
-    doc.UpdatePreviewFile(true, css);
-    EXPECT_TRUE(doc.PName.isEmpty());
-    doc.UpdatePreviewFile(false, QString());
-    EXPECT_TRUE(IsGeneratedFile(doc.PName));
+    for (const char *name : {"a.css", "notes.md"}) {
+        const QString file = write(QStringLiteral("pages/") + name, "b{}\r\n");
+        TChildDocument doc;
+        open(doc, file, QStringLiteral("b{}"), false);
+        doc.UpdatePreviewFile(true, file);
+        EXPECT_TRUE(doc.PName.isEmpty()) << name;
+        doc.UpdatePreviewFile(false, QString());
+        EXPECT_TRUE(IsGeneratedFile(doc.PName)) << name;
+        doc.RemovePreviewFile(QString());
+    }
+    // Saving left nothing beside the files.
+    EXPECT_EQ(QDir(dir.filePath("pages")).entryList(QDir::Files),
+              (QStringList{"a.css", "notes.md"}));
+}
+
+TEST_F(PreviewFiles, WindowSavesAndClosesWithoutLeavingPreviewFiles)
+{
+    const QString page = write("w/page.html", "<p>x</p>\n");
+    ASSERT_TRUE(OpenFile(page, false));
+    TChildForm *f = form(0);
+    type(f, QStringLiteral("<b>"));
+    f->UpdatePreviewFile(false, QString());
+    const QString copy = f->PName;
+    ASSERT_TRUE(QFileInfo::exists(copy));
+
+    ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+    EXPECT_EQ(f->PName, page);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    type(f, QStringLiteral("<i>"));
+    f->UpdatePreviewFile(false, QString());
+    const QString second = f->PName;
+    ASSERT_TRUE(QFileInfo::exists(second));
+    answers.push_back(foundation::PromptAnswer::No);
+    EXPECT_TRUE(f->CloseWindow());
+    flushDeletes();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(QDir(dir.filePath("w")).entryList(QDir::Files), QStringList{"page.html"});
 }
 
 TEST_F(PreviewFiles, MarkdownPageCountsItsFrontMatterAndNeverOverwritesAChosenPage)
