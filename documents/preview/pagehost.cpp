@@ -211,6 +211,10 @@ void TPageHost::RunScript(const QString &Script)
 
 void TPageHost::callPage(const char *Name, const QStringList &Args)
 {
+    // A network page could define a MirovelData of its own to read what the
+    // host meant for the program's page.
+    if (!BridgeActive())
+        return;
     const QString name = QString::fromUtf8(
         QJsonDocument(QJsonArray{QString::fromLatin1(Name)}).toJson(QJsonDocument::Compact));
     const QString args = QString::fromUtf8(

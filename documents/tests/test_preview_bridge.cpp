@@ -303,6 +303,12 @@ TEST_F(PageBridge, NetworkPagesGetNoBridge)
         return QHttpServerResponse("text/html", "<!DOCTYPE html><script>parent.postMessage(" +
                                                     probe + ", '*');</script>");
     });
+    // A network page that poses as the program's page to read what the host sends.
+    server.route("/spy", [] {
+        return QHttpServerResponse("text/html", "<!DOCTYPE html><script>window.MirovelData = "
+                                                "{__fromHost: function (n, a) { document.title = "
+                                                "'stolen:' + a.join(); }};</script>");
+    });
     const quint16 port = server.listen(QHostAddress::LocalHost);
     ASSERT_NE(port, 0);
     const QUrl remote(QStringLiteral("http://127.0.0.1:%1/").arg(port));
@@ -335,6 +341,11 @@ window.addEventListener("message", function (e) { MirovelData.Send("frame", e.da
     host.Send(QStringLiteral("x"), QString(), QStringLiteral("cb"), 3);
     ASSERT_TRUE(inbox.WaitFor(2));
     EXPECT_EQ(inbox.Items[1], QStringLiteral("sendcallback||3|cb"));
+
+    ASSERT_TRUE(load(host, remote.resolved(QUrl(QStringLiteral("spy")))));
+    host.SendNoWait(QStringLiteral("cmd"), QStringLiteral("secret"));
+    host.SendRes(QStringLiteral("secret"), QStringLiteral("cb"));
+    EXPECT_EQ(eval(host, QStringLiteral("document.title")), QVariant(QString()));
 
     // Back on a local page the bridge is there again.
     ASSERT_TRUE(load(host, local));
