@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -46,6 +45,16 @@ QString fileNamePart(const QString &Path)
 {
     const qsizetype slash = Path.lastIndexOf(u'/');
     return slash < 0 ? Path : Path.mid(slash + 1);
+}
+
+bool isElementName(QStringView Name)
+{
+    if (Name.isEmpty() || Name[0] < u'a' || Name[0] > u'z')
+        return false;
+    for (QChar c : Name)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'))
+            return false;
+    return true;
 }
 
 QString attr(const QString &Value)
@@ -157,9 +166,8 @@ QString BuildSelectorMarkup(const QString &Selector, const language::TCSSSelecto
 
     // A style sheet's text never becomes markup: a name that is not a plain
     // element name ("*", "@font-face", garbage) gets a div.
-    static const QRegularExpression elementName(QStringLiteral("^[a-z][a-z0-9-]*$"));
     const QString name = part.TagName.toLower();
-    const bool plain = elementName.match(name).hasMatch();
+    const bool plain = isElementName(name);
 
     QString result;
     if (!children.isEmpty() || !sibling.isEmpty()) {
@@ -316,10 +324,18 @@ QString BuildCssPreviewPage(const QString &CssText)
             body += BuildSelectorMarkup(member, parts, 0);
         }
     }
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                          "<title>Preview</title>") +
-           kCrLf + StyleBlock(CssText, nullptr) + kCrLf + QStringLiteral("</head>") + kCrLf +
-           QStringLiteral("<body>") + kCrLf + body + kCrLf + QStringLiteral("</body></html>");
+    // One buffer for the whole page: style sheets run to megabytes, and every
+    // intermediate copy of them costs.
+    const QString style = StyleBlock(CssText, nullptr);
+    QString page;
+    page.reserve(style.size() + body.size() + 160);
+    page += QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                           "<title>Preview</title>\r\n");
+    page += style;
+    page += QStringLiteral("\r\n</head>\r\n<body>\r\n");
+    page += body;
+    page += QStringLiteral("\r\n</body></html>");
+    return page;
 }
 
 QString InjectStyleIntoPage(const QString &Page, const QString &PageFileName,
