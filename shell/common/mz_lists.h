@@ -70,7 +70,8 @@ bool LoadNameValuesFromRegistry(QStringList &List, const QString &Key, bool Esca
 
 // Opens or creates the key, deletes every value in it and writes one value
 // per entry (name and value unescaped when Unescape). False when the key
-// cannot be opened.
+// cannot be opened. The store keeps one line per value: a line break in a
+// plain value is kept as a blank there, and a name cannot hold "=".
 bool SaveNameValuesToRegistry(const QStringList &List, const QString &Key, bool Unescape,
                               bool UseFile = false);
 

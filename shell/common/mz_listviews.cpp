@@ -9,18 +9,14 @@ namespace shell {
 
 namespace {
 
-// The sub-items of a value: comma text, or its lines (a last line break
-// starts no empty line).
+// The sub-items of a value: its comma text, or the value whole. (Split into
+// lines, a value with a line break would keep only its first line once the
+// view is read back.)
 QStringList subItemsOf(const QString &Text, bool AsCommaText)
 {
     if (AsCommaText)
         return foundation::SplitCommaText(Text);
-    QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return Text.isEmpty() ? QStringList() : QStringList{Text};
 }
 
 // An item's columns never shrink; the count of its sub-items is kept apart.

@@ -17,7 +17,7 @@ inline constexpr int kImageIndexRole = Qt::UserRole + 1;
 
 // Adds one item per name=value entry (both unescaped when Unescape): the
 // caption is the name; the sub-items are the value read as comma text when
-// the view has more than 2 columns, else as lines.
+// the view has more than 2 columns, else the value whole.
 void FillListViewFromNameValues(QTreeWidget *View, const QStringList &List, int ImageIndex,
                                 bool Unescape);
 // Clears List, then adds caption=value per item: the first sub-item (empty

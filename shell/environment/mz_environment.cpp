@@ -356,9 +356,11 @@ void SaveEnvironment()
     save(envkeys::WebLinks,
          [&] { WriteHistoryListToRegistry(env.WebLinks, keyOf(envkeys::WebLinks), portable); });
     // 8. The options.
-    if (Hooks().Extensibility.MacroLastUsed)
-        foundation::Options.Tools.MacroLastUsed = Hooks().Extensibility.MacroLastUsed();
-    foundation::SaveSettings();
+    listStep(QStringLiteral("options"), [] {
+        if (Hooks().Extensibility.MacroLastUsed)
+            foundation::Options.Tools.MacroLastUsed = Hooks().Extensibility.MacroLastUsed();
+        foundation::SaveSettings();
+    });
 }
 
 void FreeEnvironment()

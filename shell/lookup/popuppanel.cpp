@@ -2,6 +2,7 @@
 
 #include "shell/common/mz_scaling.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -152,12 +153,16 @@ bool TPopupPanel::eventFilter(QObject *Watched, QEvent *Event)
     case QEvent::Wheel: {
         if (insidePanel(widget) || !FWheelMouseTarget)
             break;
+        // A scrolling list takes the wheel in its viewport.
+        QWidget *target = FWheelMouseTarget;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(target))
+            target = area->viewport();
         auto *wheel = static_cast<QWheelEvent *>(Event);
         const QPointF global = wheel->globalPosition();
-        QWheelEvent copy(FWheelMouseTarget->mapFromGlobal(global), global, wheel->pixelDelta(),
+        QWheelEvent copy(target->mapFromGlobal(global), global, wheel->pixelDelta(),
                          wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
                          wheel->inverted());
-        QCoreApplication::sendEvent(FWheelMouseTarget, &copy);
+        QCoreApplication::sendEvent(target, &copy);
         return true;
     }
     case QEvent::ShortcutOverride: {
