@@ -70,6 +70,17 @@ QString UnescapeValue(const QString &Text)
     return out;
 }
 
+void SplitNameValue(const QString &Line, QString &Name, QString &Value, bool Unescape)
+{
+    const qsizetype eq = Line.indexOf(QLatin1Char('='));
+    Name = eq < 0 ? Line : Line.left(eq);
+    Value = eq < 0 ? QString() : Line.mid(eq + 1);
+    if (Unescape) {
+        Name = UnescapeValue(Name);
+        Value = UnescapeValue(Value);
+    }
+}
+
 void AddToHistoryList(QStringList &List, const QString &Text, int MaxCount,
                       Qt::CaseSensitivity Sensitivity)
 {
@@ -97,10 +108,9 @@ QString GetCommaTextItem(const QString &CommaText, int Index)
 QString NameValuesToFilter(const QStringList &List)
 {
     QString filter;
+    QString name, value;
     for (const QString &line : List) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? line : line.left(eq);
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        SplitNameValue(line, name, value);
         filter += name + QLatin1Char('|') + value + QLatin1Char('|');
     }
     return filter;
@@ -245,14 +255,9 @@ bool SaveNameValuesToRegistry(const QStringList &List, const QString &Key, bool 
         reg.GetValueNames(names);
         for (const QString &name : std::as_const(names))
             reg.DeleteValue(name);
+        QString name, value;
         for (const QString &line : List) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            QString name = eq < 0 ? line : line.left(eq);
-            QString value = eq < 0 ? QString() : line.mid(eq + 1);
-            if (Unescape) {
-                name = UnescapeValue(name);
-                value = UnescapeValue(value);
-            }
+            SplitNameValue(line, name, value, Unescape);
             if (!name.isEmpty())
                 reg.WriteString(name, value);
         }

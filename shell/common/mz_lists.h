@@ -19,6 +19,10 @@ QString EscapeValue(const QString &Text);
 // stands for that character, and one at the very end is dropped.
 QString UnescapeValue(const QString &Text);
 
+// The name (before the first "=") and the value of a name=value line; a
+// line without "=" is all name. Both unescaped when Unescape.
+void SplitNameValue(const QString &Line, QString &Name, QString &Value, bool Unescape = false);
+
 // Moves an entry equal to Text (compared as Sensitivity says) to the top,
 // unchanged, or inserts Text at the top; an empty Text is never inserted.
 // Then, when MaxCount is above 0, entries are dropped from the end until

@@ -83,14 +83,9 @@ void FillListViewFromNameValues(QTreeWidget *View, const QStringList &List, int 
         return;
     const bool wasEnabled = View->updatesEnabled();
     View->setUpdatesEnabled(false);
+    QString name, value;
     for (const QString &line : List) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        QString name = eq < 0 ? line : line.left(eq);
-        QString value = eq < 0 ? QString() : line.mid(eq + 1);
-        if (Unescape) {
-            name = UnescapeValue(name);
-            value = UnescapeValue(value);
-        }
+        SplitNameValue(line, name, value, Unescape);
         AddListViewItem(View, name, value, View->columnCount() > 2, ImageIndex);
     }
     View->setUpdatesEnabled(wasEnabled);

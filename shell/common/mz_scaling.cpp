@@ -1,5 +1,6 @@
 #include "shell/common/mz_scaling.h"
 
+#include "foundation/KvImageList.h"
 #include "foundation/constants.h"
 #include "shell/datamodule/dmMain.h"
 
@@ -46,7 +47,7 @@ double ScreenScale()
     return PixelsPerInch() / 96.0;
 }
 
-QObject *GetDPIImageList(QObject *ImageList)
+foundation::TCustomImageList *GetDPIImageList(foundation::TCustomImageList *ImageList)
 {
     if (!ImageList)
         return nullptr;
@@ -62,7 +63,8 @@ QObject *GetDPIImageList(QObject *ImageList)
     for (QObject *owner : {ImageList->parent(), static_cast<QObject *>(TDataMain::Instance())}) {
         if (!owner)
             continue;
-        if (QObject *found = owner->findChild<QObject *>(variant, Qt::FindDirectChildrenOnly))
+        if (auto *found = owner->findChild<foundation::TCustomImageList *>(
+                variant, Qt::FindDirectChildrenOnly))
             return found;
     }
     return ImageList;

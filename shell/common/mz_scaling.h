@@ -5,11 +5,15 @@
 
 #include <QString>
 
-class QObject;
+namespace foundation {
+class TCustomImageList;
+}
 
 namespace shell {
 
-// The screen's logical dots per inch (96 when there is no screen).
+// The screen's logical dots per inch (96 when there is no screen). Widget
+// coordinates are logical, so a screen the toolkit scales by its device
+// pixel ratio still counts as 96 here.
 int PixelsPerInch();
 // Tests pretend another screen; 0 puts the real one back.
 void SetPixelsPerInchOverride(int Dpi);
@@ -24,7 +28,7 @@ double ScreenScale();
 // "24"/"48" from 150 %, looked up among the objects of the list's owner and
 // then of the main data module. Any other name, a scale below 150 % or a
 // variant that does not exist gives the list itself.
-QObject *GetDPIImageList(QObject *ImageList);
+foundation::TCustomImageList *GetDPIImageList(foundation::TCustomImageList *ImageList);
 
 // One indent unit: BlockIndent spaces with TabsToSpaces, else a tab.
 QString GetIndentText();

@@ -78,9 +78,11 @@ bool storeReadable(bool UseFile)
 // Mapping names (local folders) are paths; their values are addresses.
 void convertNames(QStringList &List, QString (*Convert)(const QString &))
 {
+    QString name, value;
     for (QString &line : List) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        line = Convert(eq < 0 ? line : line.left(eq)) + (eq < 0 ? QString() : line.mid(eq));
+        const bool hasValue = line.contains(QLatin1Char('='));
+        SplitNameValue(line, name, value);
+        line = Convert(name) + (hasValue ? QLatin1Char('=') + value : QString());
     }
 }
 
@@ -275,6 +277,14 @@ void SaveEnvironment()
         if (!env.FailedLists.contains(Name))
             listStep(Name, Work);
     };
+    // Lists of paths keep the program's drive as "%SELF%:" in portable mode.
+    auto savePaths = [&](const QString &Name, const QStringList &Paths) {
+        save(Name, [&] {
+            QStringList portablePaths = Paths;
+            foundation::MakePortablePaths(portablePaths, false);
+            WriteHistoryListToRegistry(portablePaths, keyOf(Name));
+        });
+    };
 
     // 2. The find windows' histories, when they have any.
     if (Hooks().Search.FindHistories)
@@ -293,16 +303,8 @@ void SaveEnvironment()
                                       portable);
         });
     // 3.
-    save(envkeys::RecentFiles, [&] {
-        QStringList files = docs.ReopenList;
-        foundation::MakePortablePaths(files, false);
-        WriteHistoryListToRegistry(files, keyOf(envkeys::RecentFiles));
-    });
-    save(envkeys::RecentFolders, [&] {
-        QStringList folders = docs.OpenFromList;
-        foundation::MakePortablePaths(folders, false);
-        WriteHistoryListToRegistry(folders, keyOf(envkeys::RecentFolders));
-    });
+    savePaths(envkeys::RecentFiles, docs.ReopenList);
+    savePaths(envkeys::RecentFolders, docs.OpenFromList);
     // 4.
     save(envkeys::FolderMappings, [&] {
         QStringList mappings = services.FolderMappingList;
@@ -342,11 +344,7 @@ void SaveEnvironment()
         WriteHistoryListToRegistry(services.SaveFilterList, keyOf(envkeys::SaveDialogTypes),
                                    portable);
     });
-    save(envkeys::CssPreview, [&] {
-        QStringList pages = env.CssPreviewFiles;
-        foundation::MakePortablePaths(pages, false);
-        WriteHistoryListToRegistry(pages, keyOf(envkeys::CssPreview));
-    });
+    savePaths(envkeys::CssPreview, env.CssPreviewFiles);
     // 7.
     save(envkeys::Urls, [&] {
         while (env.UrlHistory.size() > kUrlHistoryMax)

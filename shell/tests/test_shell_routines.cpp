@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "foundation/KvImageList.h"
 #include "foundation/colorutils.h"
 #include "platform/ColorPalette.h"
 #include "shell/common/mz_forms.h"
@@ -239,26 +240,28 @@ TEST_F(ShellRoutines, ScalingFollowsTheScreensDotsPerInch)
 TEST_F(ShellRoutines, ImageListsAreSwappedForTheScreensScale)
 {
     QObject owner;
-    auto make = [&](const char *Name, QObject *Parent) {
-        auto *o = new QObject(Parent);
-        o->setObjectName(Name);
-        return o;
+    auto make = [&](const char *Name) {
+        auto *list = new foundation::TCustomImageList(&owner);
+        list->setObjectName(Name);
+        return list;
     };
-    QObject *small = make("DialogImages16", &owner);
-    QObject *large = make("DialogImages32", &owner);
-    QObject *odd = make("Images20", &owner);
-    make("DialogImages24", &owner);
-    make("DialogImages64", &owner);
+    foundation::TCustomImageList *small = make("DialogImages16");
+    foundation::TCustomImageList *large = make("DialogImages32");
+    foundation::TCustomImageList *odd = make("Images20");
+    make("DialogImages24");
+    make("DialogImages64");
+    // Only an image list counts as the variant.
+    (new QObject(&owner))->setObjectName("DialogImages48");
     struct Case {
         int Dpi;
-        QObject *List;
+        foundation::TCustomImageList *List;
         const char *Expected;
     };
     const Case cases[] = {
         {168, small, "DialogImages24"}, // 175 %
         {192, small, "DialogImages32"}, // 200 %
         {192, large, "DialogImages64"},
-        {168, large, "DialogImages32"}, // no "48" variant: the list itself
+        {168, large, "DialogImages32"}, // no "48" image list: the list itself
         {120, small, "DialogImages16"}, // 125 %
         {192, odd, "Images20"},
     };
