@@ -2,7 +2,6 @@
 
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
-#include "platform/ColorPalette.h"
 #include "shell/actions/dmActions.h"
 #include "shell/clipboard/clipmonitor.h"
 #include "shell/clipboard/extclipboard.h"
@@ -94,10 +93,10 @@ QStringList TClipboardItemDelegate::LayoutLines(const QString &Text, const QFont
 void TClipboardItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option,
                                    const QModelIndex &Index) const
 {
+    // The interface style's colours, so the list follows a dark style.
     const bool selected = Option.state & QStyle::State_Selected;
-    const QColor back = platform::toQColor(selected ? platform::clHighlight : platform::clWindow);
-    const QColor fore =
-        platform::toQColor(selected ? platform::clHighlightText : platform::clWindowText);
+    const QColor back = Option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+    const QColor fore = Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     const QRect r = Option.rect;
     Painter->save();
     Painter->fillRect(r, back);

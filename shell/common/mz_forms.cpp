@@ -1,7 +1,6 @@
 #include "shell/common/mz_forms.h"
 
-#include "platform/ColorPalette.h"
-
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -89,8 +88,8 @@ void SetEditColorByEnabled(QWidget *Edit)
     if (!Edit)
         return;
     QPalette p = Edit->palette();
-    const platform::TColor c = Edit->isEnabled() ? platform::clWindow : platform::clBtnFace;
-    p.setColor(QPalette::Base, platform::toQColor(c));
+    const QPalette style = QApplication::palette(Edit);
+    p.setColor(QPalette::Base, style.color(Edit->isEnabled() ? QPalette::Base : QPalette::Button));
     Edit->setPalette(p);
 }
 

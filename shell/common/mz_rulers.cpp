@@ -1,6 +1,5 @@
 #include "shell/common/mz_rulers.h"
 
-#include "platform/ColorPalette.h"
 #include "shell/common/mz_scaling.h"
 
 #include <QFontMetrics>
@@ -23,8 +22,8 @@ void prepare(QPainter &Painter, QWidget *Box)
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(7);
     Painter.setFont(font);
-    Painter.fillRect(Box->rect(), platform::toQColor(platform::clWindow));
-    Painter.setPen(platform::toQColor(platform::clWindowText));
+    Painter.fillRect(Box->rect(), Box->palette().color(QPalette::Base));
+    Painter.setPen(Box->palette().color(QPalette::Text));
 }
 
 // A pixel length of the screen in 96-DPI units.

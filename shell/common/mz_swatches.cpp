@@ -4,6 +4,7 @@
 #include "platform/ColorPalette.h"
 #include "shell/services.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -20,8 +21,11 @@ const QString kDefaultCaption = QStringLiteral("Default");
 
 void paintPanel(QWidget *Panel, int Color)
 {
+    // Button face is the interface style's, so "Default" looks like a button.
     QPalette p = Panel->palette();
-    p.setColor(QPalette::Window, platform::toQColor(Color));
+    p.setColor(QPalette::Window, Color == platform::clBtnFace
+                                     ? QApplication::palette(Panel).color(QPalette::Button)
+                                     : platform::toQColor(Color));
     Panel->setPalette(p);
     Panel->setAutoFillBackground(true);
 }

@@ -10,6 +10,7 @@
 #include "shell/common/mz_swatches.h"
 #include "shell/datamodule/dmMain.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -159,7 +160,8 @@ TEST_F(ShellRoutines, SwatchesShowDefaultOrTheirColourAndAlpha)
     SetColorSwatch(panel, foundation::kNoColor);
     EXPECT_EQ(panel->text(), "Default");
     EXPECT_EQ(panel->Tag, 1);
-    EXPECT_EQ(panel->palette().color(QPalette::Window), platform::toQColor(platform::clBtnFace));
+    EXPECT_EQ(panel->palette().color(QPalette::Window),
+              QApplication::palette(panel).color(QPalette::Button));
     EXPECT_EQ(GetSwatchColor(panel), foundation::kNoColor);
     EXPECT_TRUE(reset->isHidden());
     GetSwatchColorText(panel, text);
@@ -297,7 +299,7 @@ TEST_F(ShellRoutines, RulersTickEveryFiveUnitsAndNumberEveryFifty)
     Box horizontal;
     horizontal.resize(140, 20);
     const QImage h = horizontal.grab().toImage();
-    const QColor ink = platform::toQColor(platform::clWindowText);
+    const QColor ink = horizontal.palette().color(QPalette::Text);
     // The corner square is as wide as the ruler is high; the start tick and
     // the one 50 further are 10 long, the one at 25 is 5, others 3.
     EXPECT_EQ(h.pixelColor(20, 10), ink);
