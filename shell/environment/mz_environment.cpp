@@ -256,7 +256,19 @@ void LoadEnvironment()
             env.Layouts << file.completeBaseName();
     });
     if (TDataActions *actions = TDataActions::Instance())
-        listStep(QStringLiteral("tools menu"), [&] { actions->LoadToolsMenu(env.ToolsList); });
+        listStep(QStringLiteral("tools menu"), [&] {
+            actions->LoadToolsMenu(env.ToolsList);
+            // Without the runner of external programs a tool cannot start:
+            // its command stays visible, disabled, and says why.
+            if (actions->RunExternalTool)
+                return;
+            for (QAction *a : actions->alStandard->Actions())
+                if (!TDataActions::GetActionId(QStringLiteral("ActUserTool"), a->objectName())
+                         .isEmpty()) {
+                    actions->SetRuleEnabled(a, false);
+                    a->setStatusTip(NotAvailableTip(a->text()));
+                }
+        });
     listStep(QStringLiteral("plug-ins"), [] { CallHook(Hooks().Extensibility.LoadPlugins); });
 }
 

@@ -3,6 +3,7 @@
 #include "documents/hooks/dochooks.h"
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
+#include "shell/actions/dmActions.h"
 #include "shell/clipboard/extclipboard.h"
 #include "shell/common/mz_lists.h"
 #include "shell/environment/mz_environment.h"
@@ -243,6 +244,22 @@ TEST_F(WindowEnvironment, TheFindWindowsHistoriesAreWrittenWhenTheyHaveAny)
     EXPECT_EQ(history("MRU\\FindDirectory"), (QStringList{"/b", "/a"}));
     EXPECT_EQ(history("MRU\\Find"), QStringList{"color"});
     EXPECT_EQ(history("MRU\\FindReplace"), QStringList{"kept"}) << "an empty list leaves its key";
+}
+
+TEST_F(WindowEnvironment, ToolsBecomeCommandsThatWaitForTheProgramRunner)
+{
+    TDataActions::Create();
+    LoadEnvironment();
+    QAction *tool = TDataActions::Instance()->Action("ActUserTool1");
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->text(), "Command Prompt");
+    EXPECT_FALSE(tool->isEnabled()) << "nothing would start it";
+    EXPECT_TRUE(tool->statusTip().contains("not available"));
+    TDataActions::Instance()->RunExternalTool = [](const QString &, const QString &,
+                                                   const QString &) {};
+    LoadEnvironment();
+    EXPECT_TRUE(TDataActions::Instance()->Action("ActUserTool1")->isEnabled());
+    TDataActions::Free();
 }
 
 TEST_F(WindowEnvironment, TheMainWindowLoadsItAtCreationAndSavesItAtClose)
