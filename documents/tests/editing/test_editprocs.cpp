@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <functional>
+
 using namespace documents;
 
 namespace {
@@ -143,6 +145,63 @@ TEST_F(EditProcsTest, LineCommentsByPrefix)
 
 // ---------------------------------------------------------------------------
 // Marker blocks
+
+TEST_F(EditProcsTest, CommentTogglesLeaveLineMarksInPlaceAndUndoInOneStep)
+{
+    // A toggle edits only the delimiters: the bookmarks of the lines it
+    // touches stay on their lines, and each toggle is one undo step.
+    const QString original = "a {\n  color: red;\n  margin: 0;\n}\nb {}";
+    using Toggle = std::function<void(TChildForm *)>;
+    struct Case {
+        const char *name;
+        Toggle on, off;
+        const char *result;
+    } cases[] = {
+        {"line",
+         [](TChildForm *f) {
+             select(f, 0, 0, 0, 4);
+             ToggleLineComment(ed(f), "//");
+         },
+         [](TChildForm *f) {
+             select(f, 0, 0, 0, 4);
+             ToggleLineComment(ed(f), "//");
+         },
+         "//a {\n//  color: red;\n//  margin: 0;\n//}\nb {}"},
+        {"block",
+         [](TChildForm *f) {
+             select(f, 0, 0, 0, 4);
+             ToggleCssBlockComment(ed(f), false);
+         },
+         [](TChildForm *f) {
+             caret(f, 3, 1);
+             ToggleCssBlockComment(ed(f), true);
+         },
+         "/*a {\n  color: red;\n  margin: 0;\n}*/\nb {}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TChildForm *f = window("a.css", original);
+        editor::TCustomEasyEditSource &s = *f->Editor->EditSource();
+        s.SetBookMark(1, QPoint(2, 1));
+        s.SetBookMark(2, QPoint(0, 3));
+        auto marksStay = [&] {
+            QPoint p1, p2;
+            EXPECT_TRUE(s.FindBookMark(1, p1) && p1.y() == 1);
+            EXPECT_TRUE(s.FindBookMark(2, p2) && p2.y() == 3);
+        };
+        c.on(f);
+        EXPECT_EQ(text(f), c.result);
+        marksStay();
+        c.off(f);
+        EXPECT_EQ(text(f), original);
+        marksStay();
+        f->Editor->Undo();
+        EXPECT_EQ(text(f), c.result);
+        f->Editor->Undo();
+        EXPECT_EQ(text(f), original);
+        closeAll();
+    }
+}
 
 TEST_F(EditProcsTest, DateStampsGetTodayAndIncompleteBlocksStayAlone)
 {
