@@ -72,5 +72,23 @@ void RefreshBookmarkStyles(editor::TCustomEasyEdit &Editor);
 int FindAdjacentBookmark(editor::TCustomEasyEdit &Editor, QPoint Point, bool Backward);
 // Ticks the ten bookmark commands for the active document.
 void UpdateBookmarkActions();
+// The bookmark commands: a numbered bookmark set at the caret line or taken
+// off it; the plain toggle takes the caret line's bookmark off or sets the
+// lowest free number there; Next and Previous go round the document.
+void ToggleNumberedBookmark(int Number);
+void ToggleBookmarkAtCaret();
+void GoToAdjacentBookmark(bool Backward);
+void ClearAllBookmarks();
+
+// The commands that pick their delimiters by the language at the caret:
+// markup comments in a page (style sheet and script comments inside its style
+// and script blocks), "/*" "*/" elsewhere; line comments "//", "#" in plain
+// text, and a markup comment over the lines in a page's markup. The comment
+// state comes from the highlighter's token at the caret.
+void BlockCommentCommand();
+void LineCommentCommand();
+// Match Bracket: from a tag name to its partner tag in markup, else between
+// the highlighted brackets.
+void MatchBracketCommand();
 
 } // namespace documents

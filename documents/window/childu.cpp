@@ -230,6 +230,7 @@ void TChildForm::FormActivate()
     }
 
     RefreshStatus();
+    UpdateBookmarkActions();
     const auto &hooks = ShellHooks();
     if (hooks.RefreshKeyboard)
         hooks.RefreshKeyboard();
@@ -574,8 +575,11 @@ void TChildForm::EditorBeforePaste(QStringList &Lines)
 void TChildForm::EditorSourceChanged(unsigned State)
 {
     IndentStats.SourceChanged(EditSource());
-    if (State & editor::csBookMarkChanged)
+    if (State & editor::csBookMarkChanged) {
         RefreshBookmarkStyles(*Editor);
+        if (FormManager().ActiveChild() == this)
+            UpdateBookmarkActions();
+    }
     if ((State & editor::csEdit) && !FlagNotYetActuallyVisible) {
         const auto &hooks = ShellHooks();
         if (hooks.SetStatusModified)

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <map>
+
 using namespace documents;
 
 namespace {
@@ -314,4 +316,86 @@ TEST_F(ActiveEditorTest, BookmarkedLinesTakeTheBookmarkStyleButKeepAnErrorStyle)
     };
     UpdateBookmarkActions();
     EXPECT_EQ(ticked, (std::vector<int>{2, 5}));
+}
+
+TEST_F(ActiveEditorTest, CommentCommandsPickTheDelimitersOfTheLanguageAtTheCaret)
+{
+    struct Case {
+        const char *file;
+        const char *text;
+        QPoint from, to; // from == to: the caret only
+        bool block;
+        const char *result;
+    } cases[] = {
+        {"a.css", "a { color: red; }", {4, 0}, {15, 0}, true, "a { /*color: red;*/ }"},
+        // The highlighter says the caret is in a comment: it comes off.
+        {"a.css", "a { /* color: red; */ }", {9, 0}, {9, 0}, true, "a {  color: red;  }"},
+        {"a.html", "<p>x</p>", {3, 0}, {4, 0}, true, "<p><!--x--></p>"},
+        // A page's style block takes style-sheet comments, its markup comments
+        // come off as markup comments.
+        {"a.html", "<style>\na { color: red; }\n</style>", {4, 1}, {15, 1}, true,
+         "<style>\na { /*color: red;*/ }\n</style>"},
+        {"a.html", "<p>a</p><!-- b -->", {14, 0}, {14, 0}, true, "<p>a</p> b "},
+        {"a.js", "a();\nb();", {0, 0}, {2, 1}, false, "//a();\n//b();"},
+        {"a.txt", "key=1", {0, 0}, {0, 0}, false, "# key=1"},
+        // Markup has no line comment: the lines go into a markup comment.
+        {"a.html", "<p>a</p>\n<p>b</p>\n<p>c</p>", {0, 0}, {0, 2}, false,
+         "<!--<p>a</p>\n<p>b</p>-->\n<p>c</p>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        TChildForm *f = window(c.file, c.text);
+        if (c.from == c.to)
+            caret(f, c.from.x(), c.from.y());
+        else
+            select(f, c.from.x(), c.from.y(), c.to.x(), c.to.y());
+        c.block ? BlockCommentCommand() : LineCommentCommand();
+        EXPECT_EQ(text(f), c.result);
+        closeAll();
+    }
+}
+
+TEST_F(ActiveEditorTest, MatchBracketGoesToThePartnerTagOrBracket)
+{
+    TChildForm *f = window("a.html", "<div>\n<div>x</div>\n</div>");
+    caret(f, 2, 2); // on the name of the outer closing tag
+    MatchBracketCommand();
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(1, 0));
+
+    TChildForm *g = window("a.css", "a {\n  color: red;\n}");
+    caret(g, 3, 0); // just after the opening brace: the editor highlights the pair
+    QCoreApplication::processEvents();
+    ASSERT_EQ(g->Editor->CloseBracket(), QPoint(0, 2));
+    MatchBracketCommand();
+    EXPECT_EQ(g->Editor->CurrentPosition(), QPoint(0, 2));
+    QCoreApplication::processEvents();
+    MatchBracketCommand();
+    EXPECT_EQ(g->Editor->CurrentPosition(), QPoint(2, 0));
+}
+
+TEST_F(ActiveEditorTest, BookmarkCommandsToggleAndGoRoundTheDocument)
+{
+    TChildForm *f = window("a.txt", "0\n1\n2\n3\n4\n5");
+    editor::TCustomEasyEditSource &s = f->EditSource();
+    std::map<int, bool> ticks;
+    ShellHooks().CheckBookmarkAction = [&](int N, bool On) { ticks[N] = On; };
+    caret(f, 0, 1);
+    ToggleBookmarkAtCaret(); // the lowest free number
+    caret(f, 0, 4);
+    ToggleNumberedBookmark(5);
+    EXPECT_EQ(s.GetLineBookMark(1), 0);
+    EXPECT_EQ(s.GetLineBookMark(4), 5);
+    EXPECT_TRUE(ticks[0] && ticks[5]);
+
+    GoToAdjacentBookmark(false); // past the last one: round to the first
+    EXPECT_EQ(f->Editor->CurrentPosition().y(), 1);
+    GoToAdjacentBookmark(true); // before the first: round to the last
+    EXPECT_EQ(f->Editor->CurrentPosition().y(), 4);
+
+    ToggleBookmarkAtCaret(); // the caret line's bookmark comes off
+    EXPECT_EQ(s.GetLineBookMark(4), -1);
+    EXPECT_FALSE(ticks[5]);
+    ClearAllBookmarks();
+    EXPECT_EQ(s.GetLineBookMark(1), -1);
+    EXPECT_FALSE(ticks[0]);
 }
