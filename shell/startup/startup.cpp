@@ -19,6 +19,7 @@
 #include "shell/startup/foundationhooks.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/helpmode.h"
+#include "shell/startup/libraryscanner.h"
 #include "shell/startup/modules.h"
 #include "shell/startup/startuplog.h"
 
@@ -218,6 +219,8 @@ int RunProgram(int &argc, char **argv)
     for (const QString &arg : std::as_const(arguments))
         if (arg.startsWith(QLatin1Char('-')))
             foundation::ShellServices().StartupSwitches << arg;
+    // The symbol-index scanner exists before the folders, which hand it its log.
+    InstallLibraryScanner();
     foundation::InitAppFolders();
     // 15.
     UpdateCheckURL = QStringLiteral("http://www.vendrel.com/chkver/corvane.ver");
@@ -286,6 +289,7 @@ int RunProgram(int &argc, char **argv)
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
     mainWindow.reset();
+    RemoveLibraryScanner();
     FreeModules();
     RemoveFoundationHooks();
     if (instanceMutex)
