@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <filesystem>
 #include <system_error>
@@ -122,17 +123,44 @@ void CreateLibraryDatabase(const QString &ProjectName)
     const QString fileName = GetProjectLibraryDatabaseFileName(ProjectName);
     const QFileInfo info(fileName);
     if (!foundation::ForceFolders(info.path()))
-        throw ELibraryDatabaseError("cannot create the folder " + info.path().toStdString());
-    // The schema is one transaction, so a creation that fails half-way leaves
-    // an empty file, which is created again next time rather than used.
+        throw ELibraryDatabaseError("cannot create the folder " +
+                                    QFile::encodeName(info.path()).toStdString());
+    // An empty file is what an interrupted creation of an earlier version
+    // left: it is replaced.
     if (info.exists() && info.size() > 0)
         return;
-    auto db = OpenLibraryDatabase(fileName);
-    if (!db->Connect(true))
-        return;
-    for (const char *statement : LibrarySchemaStatements())
-        db->Execute(statement);
-    db->Commit();
+    // The schema is written into a private sibling file that is renamed into
+    // place, so a reader never meets a database without its tables and a
+    // creation that fails leaves nothing behind.
+    QTemporaryFile temporary(info.path() + QStringLiteral("/.lib_XXXXXX.sqlite-new"));
+    temporary.setAutoRemove(false);
+    if (!temporary.open())
+        throw ELibraryDatabaseError("cannot create a database in " +
+                                    QFile::encodeName(info.path()).toStdString() + ": " +
+                                    temporary.errorString().toStdString());
+    const QString newFile = temporary.fileName();
+    temporary.close();
+    try {
+        TLibraryConnection db(newFile);
+        if (!db.Connect(true, true)) {
+            QFile::remove(newFile);
+            return;
+        }
+        for (const char *statement : LibrarySchemaStatements())
+            db.Execute(statement);
+        db.Commit();
+    } catch (...) {
+        QFile::remove(newFile);
+        throw;
+    }
+    if (QFileInfo(fileName).size() == 0)
+        QFile::remove(fileName);
+    // Never over a database that another creation put there meanwhile.
+    if (!QFile::rename(newFile, fileName)) {
+        QFile::remove(newFile);
+        if (!QFileInfo::exists(fileName))
+            throw ELibraryDatabaseError("cannot create " + QFile::encodeName(fileName).toStdString());
+    }
 }
 
 bool UpgradeLibraryDatabase(const QString &ProjectName)
@@ -348,20 +376,25 @@ bool DeleteFileRows(const QList<qint64> &Ids, TLibraryConnection &Db, QString *E
 {
     if (Ids.isEmpty())
         return true;
+    // All ids go in at once, as a JSON array: the tables have no index on
+    // filepath, so each statement reads its whole table once, however many
+    // files changed, instead of once per file.
+    QByteArray ids = "[";
+    for (const qint64 id : Ids)
+        ids += QByteArray::number(id) + ',';
+    ids.back() = ']';
     static const char *const statements[] = {
-        "DELETE FROM phpitems WHERE filepath = :id",
-        "DELETE FROM jsitems WHERE filepath = :id",
-        "DELETE FROM cssitems WHERE filepath = :id",
-        "DELETE FROM files WHERE id = :id",
+        "DELETE FROM phpitems WHERE filepath IN (SELECT value FROM json_each(:ids))",
+        "DELETE FROM jsitems WHERE filepath IN (SELECT value FROM json_each(:ids))",
+        "DELETE FROM cssitems WHERE filepath IN (SELECT value FROM json_each(:ids))",
+        "DELETE FROM files WHERE id IN (SELECT value FROM json_each(:ids))",
     };
     bool allDone = true;
     for (const char *statement : statements) {
         try {
             TLibraryQuery q(Db, statement);
-            for (const qint64 id : Ids) {
-                q.SetInteger(":id", id);
-                q.ExecSQL();
-            }
+            q.SetText(":ids", QString::fromLatin1(ids));
+            q.ExecSQL();
         } catch (const std::exception &e) {
             qCWarning(lcLibraryDb).noquote() << "Deleting rows failed:" << e.what();
             if (allDone && Error)

@@ -47,8 +47,8 @@ std::unique_ptr<TLibraryConnection> OpenLibraryDatabase(const QString &FileName)
 const QList<const char *> &LibrarySchemaStatements();
 
 // Makes sure the project database exists with its schema: creates the folder
-// chain and the file. An existing database is left alone (an empty file, as
-// a failed creation leaves it, counts as missing). Throws when it cannot.
+// chain and the file, which appears whole or not at all. An existing database
+// is left alone (an empty file counts as missing). Throws when it cannot.
 void CreateLibraryDatabase(const QString &ProjectName);
 
 // Brings an older project database up to the current schema. True when the
@@ -99,7 +99,8 @@ bool DeleteFileRows(const QList<qint64> &Ids, TLibraryConnection &Db, QString *E
 // Empties the four tables of the project database.
 void ClearLibraryDatabase(const QString &ProjectName);
 
-// Each of these is one transaction of its own on the project database.
+// Each of these is one transaction of its own on the project database, which
+// must exist (CreateLibraryDatabase): a writer never creates one.
 void SaveFileRecords(const QStringList &Files, const QString &ProjectName);
 void SavePhpItems(const TPhpItems &Items, const QString &ProjectName);
 void SaveJsItems(const TPArrJsItems &Items, const QString &ProjectName);

@@ -19,7 +19,7 @@ TLibraryConnection::~TLibraryConnection()
     Disconnect();
 }
 
-bool TLibraryConnection::Connect(bool ForWriting)
+bool TLibraryConnection::Connect(bool ForWriting, bool CreateMissing)
 {
     Disconnect();
     FForWriting = ForWriting;
@@ -29,8 +29,8 @@ bool TLibraryConnection::Connect(bool ForWriting)
     // Each connection belongs to one thread, so SQLite's per-connection
     // mutex would only cost time.
     const int rc = sqlite3_open_v2(path.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                                       (CreateMissing ? SQLITE_OPEN_CREATE : 0),
                                    nullptr);
     if (rc != SQLITE_OK) {
         FLastError = QStringLiteral("%1: %2").arg(

@@ -42,14 +42,16 @@ public:
     TLibraryConnection(const TLibraryConnection &) = delete;
     TLibraryConnection &operator=(const TLibraryConnection &) = delete;
 
-    // Opens the file (a missing file becomes an empty database) and starts a
-    // transaction, since nothing here runs in auto-commit mode. A reader's
+    // Opens the file and starts a transaction, since nothing here runs in
+    // auto-commit mode. A missing file is an error unless CreateMissing asks
+    // for a new empty database, so a writer never leaves a database without
+    // its tables behind. A reader's
     // transaction is deferred: it takes the shared lock at its first read. A
     // writer's takes the write lock at once (waiting for it like any
     // statement), so it never has to upgrade a read lock half-way, which
     // SQLite refuses without waiting when two connections try it together.
     // False (with LastError) when the file cannot be opened or locked.
-    bool Connect(bool ForWriting = false);
+    bool Connect(bool ForWriting = false, bool CreateMissing = false);
     bool Connected() const { return FDb != nullptr; }
     void Disconnect();
 

@@ -329,20 +329,30 @@ TEST_F(LibraryDatabase, IndexedFilesAndTheirRows)
     RemoveIndexedFiles(list, QStringLiteral("Site"));
     EXPECT_EQ(list, QStringList{b});
 
-    SaveCssItems({{citCSSClass, {}, QStringLiteral("a"), a, 1}, {citCSSClass, {}, QStringLiteral("g"), gone, 1}},
+    SaveFileRecords({b}, QStringLiteral("Site"));
+    SaveCssItems({{citCSSClass, {}, QStringLiteral("a"), a, 1},
+                  {citCSSClass, {}, QStringLiteral("g"), gone, 1},
+                  {citCSSClass, {}, QStringLiteral("b"), b, 1}},
+                 QStringLiteral("Site"));
+    SavePhpItems({phpItem(pitClass, QStringLiteral("A"), a), phpItem(pitClass, QStringLiteral("G"), gone)},
                  QStringLiteral("Site"));
     {
         auto db = OpenLibraryDatabase(file);
         ASSERT_TRUE(db->Connect(true));
-        EXPECT_TRUE(DeleteFileRows({1}, *db));
+        EXPECT_TRUE(DeleteFileRows({1, 3}, *db)); // a and b
         db->Commit();
     }
     EXPECT_EQ(raw.Rows("SELECT name FROM cssitems"), QStringList{"g"});
+    EXPECT_EQ(raw.Rows("SELECT name FROM phpitems"), QStringList{"G"});
     EXPECT_EQ(raw.Rows("SELECT filename FROM files"), QStringList{gone});
 
     ClearLibraryDatabase(QStringLiteral("Site"));
     for (const char *table : {"files", "phpitems", "jsitems", "cssitems"})
         EXPECT_EQ(raw.Count(table), 0) << table;
+
+    // Writers never create a database, which would have no tables.
+    EXPECT_THROW(SaveFileRecords({a}, QStringLiteral("Missing")), ELibraryDatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(GetProjectLibraryDatabaseFileName(QStringLiteral("Missing"))));
 }
 
 TEST_F(LibraryDatabase, PortablePathsOnTheProgramsDrive)

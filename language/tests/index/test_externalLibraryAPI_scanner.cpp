@@ -352,3 +352,41 @@ TEST_F(LibraryScanner, ProjectWithoutANameWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(GetProjectLibraryDatabaseFileName(QString())));
     EXPECT_TRUE(LogLines().isEmpty());
 }
+
+TEST_F(LibraryScanner, MainThreadWorksBesideAPass)
+{
+    // What the main thread does while the worker scans: parse documents with
+    // the same parsers, read the database, ask for the file list and the
+    // refresh flags, queue saved files. Run under the thread sanitizer, this
+    // is the test that finds shared state.
+    for (int i = 0; i < 60; ++i) {
+        Write(QStringLiteral("site/gen/s%1.css").arg(i), ".c" + QByteArray::number(i) + " { }\n");
+        Write(QStringLiteral("site/gen/j%1.js").arg(i),
+              "function f" + QByteArray::number(i) + "() { }\n");
+        Write(QStringLiteral("site/gen/p%1.php").arg(i),
+              "<?php class K" + QByteArray::number(i) + " { }\n");
+    }
+    const std::uint64_t before = Scanner->PassCount();
+    ASSERT_TRUE(Start());
+    int rounds = 0;
+    while (Scanner->PassCount() == before || rounds < 3) {
+        TCSSItems css;
+        ParseCssItems(A, css, true);
+        TPArrJsItems js;
+        int level = 0;
+        ParseJsItems(QStringLiteral("class A { m() { } }"), false, level, Js, true, js);
+        TPhpItems php;
+        ScanPhpFile(Php, php);
+        TCSSItems stored;
+        LoadCssItemsFromDatabase(stored, kProject);
+        Scanner->GetFilesList(kProject, QStringLiteral("*.*"), {Root}, {}, Root);
+        Scanner->SafeIsbRefreshCSSItemsFromFiles();
+        bRefreshCSSItemsFromFiles = false;
+        Rescan(Js);
+        ++rounds;
+    }
+    ASSERT_TRUE(Scanner->WaitUntilIdle(20000));
+    TCSSItems stored;
+    LoadCssItemsFromDatabase(stored, kProject);
+    EXPECT_GE(stored.size(), 60);
+}
