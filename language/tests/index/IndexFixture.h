@@ -10,11 +10,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <cstdio>
 
 
 namespace index_test {
@@ -80,14 +81,24 @@ public:
     sqlite3 *Db = nullptr;
 };
 
-// What the sqlite3 program prints for a command on a database.
+// What the sqlite3 program prints for a command on a database. Started with
+// popen (posix_spawn underneath) rather than QProcess: a fork in the test
+// process leaves the thread sanitizer unable to follow the later tests.
 inline QString Sqlite3Program(const QString &FileName, const QString &Command)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {FileName, Command});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("sqlite3 did not run: ") + p.errorString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    auto quoted = [](const QString &S) {
+        return QByteArray("'") + S.toUtf8().replace("'", "'\\''") + "'";
+    };
+    const QByteArray line = "sqlite3 " + quoted(FileName) + ' ' + quoted(Command);
+    FILE *pipe = popen(line.constData(), "r");
+    if (!pipe)
+        return QStringLiteral("sqlite3 did not run");
+    QByteArray out;
+    char buffer[4096];
+    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, qsizetype(n));
+    pclose(pipe);
+    return QString::fromUtf8(out);
 }
 
 // Sets a file's modification time, keeping its content.

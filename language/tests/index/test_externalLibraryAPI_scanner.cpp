@@ -265,17 +265,22 @@ TEST_F(LibraryScanner, AbortWhileParsingAManyFileProject)
     for (int i = 0; i < 1500; ++i)
         Write(QStringLiteral("site/many/f%1.js").arg(i, 4, 10, QLatin1Char('0')), body);
     ASSERT_TRUE(Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Abort once the pass is parsing.
     QElapsedTimer t;
     t.start();
+    while (Started().isEmpty() && t.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(Started().isEmpty());
+    t.restart();
     Scanner->AbortScanningAndWait(5000);
     EXPECT_LT(t.elapsed(), 2000);
     EXPECT_FALSE(Scanner->IsScanning());
+    const TLibraryScanStats stats = Scanner->LastPassStats();
+    ASSERT_TRUE(stats.Aborted) << "the pass ended before the abort";
     // An aborted pass saves nothing of what it parsed.
-    if (Scanner->LastPassStats().Aborted) {
-        EXPECT_FALSE(Scanner->LastPassStats().Saved);
-        EXPECT_EQ(Rows("SELECT COUNT(*) FROM files"), QStringList{"0"});
-    }
+    EXPECT_GT(stats.FilesParsed, 0);
+    EXPECT_FALSE(stats.Saved);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM files"), QStringList{"0"});
 }
 
 TEST_F(LibraryScanner, FailedFilesAndFailedSavesAreTriedAgain)
