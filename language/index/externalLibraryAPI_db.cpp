@@ -59,12 +59,30 @@ std::unique_ptr<TLibraryConnection> connectReader(const QString &FileName,
     return db;
 }
 
-void readFailed(TLibraryReadResult &Result, const char *What, const std::exception &E)
+// Runs one reading query over every row: Prepare makes the query on the
+// connection, Row takes each row. A failure keeps the rows read before it.
+template <typename Prepare, typename Row>
+TLibraryReadResult readRows(const QString &FileName, const char *What, Prepare &&PrepareQuery,
+                            Row &&TakeRow)
 {
-    Result.Complete = false;
-    Result.Error = QString::fromUtf8(E.what());
-    qCWarning(lcLibraryDb).noquote() << What << "stopped after" << Result.Rows
-                                     << "rows:" << Result.Error;
+    TLibraryReadResult result;
+    auto db = connectReader(FileName, result);
+    if (!db)
+        return result;
+    try {
+        std::unique_ptr<TLibraryQuery> q = PrepareQuery(*db);
+        const auto take = TakeRow(*q); // resolves the columns once
+        while (q->Next()) {
+            take();
+            ++result.Rows;
+        }
+    } catch (const std::exception &e) {
+        result.Complete = false;
+        result.Error = QString::fromUtf8(e.what());
+        qCWarning(lcLibraryDb).noquote()
+            << What << "stopped after" << result.Rows << "rows:" << result.Error;
+    }
+    return result;
 }
 
 } // namespace
@@ -74,8 +92,8 @@ void readFailed(TLibraryReadResult &Result, const char *What, const std::excepti
 
 QString GetProjectLibraryDatabaseFileName(const QString &ProjectName)
 {
-    return libraryDataFolder() + QStringLiteral("lib_") + foundation::MakeValidFileName(ProjectName) +
-           QStringLiteral(".sqlite");
+    return libraryDataFolder() + QStringLiteral("lib_") +
+           foundation::MakeValidFileName(ProjectName) + QStringLiteral(".sqlite");
 }
 
 QString GetLibraryDatabaseFileName(bool IsProject, const QString &Name)
@@ -159,7 +177,8 @@ void CreateLibraryDatabase(const QString &ProjectName)
     if (!QFile::rename(newFile, fileName)) {
         QFile::remove(newFile);
         if (!QFileInfo::exists(fileName))
-            throw ELibraryDatabaseError("cannot create " + QFile::encodeName(fileName).toStdString());
+            throw ELibraryDatabaseError("cannot create " +
+                                        QFile::encodeName(fileName).toStdString());
     }
 }
 
@@ -210,69 +229,62 @@ bool UpgradeLibraryDatabase(const QString &ProjectName)
 
 TLibraryReadResult LoadPhpItemsFromDatabase(TPhpItems &Items, bool IsProject, const QString &Name)
 {
-    TLibraryReadResult result;
-    auto db = connectReader(GetLibraryDatabaseFileName(IsProject, Name), result);
-    if (!db)
-        return result;
-    try {
-        std::unique_ptr<TLibraryQuery> q;
-        if (IsProject) {
-            q = std::make_unique<TLibraryQuery>(
-                *db, "SELECT itemtype, name, description, inheritance, scope, static, contents, "
-                     "classname, classextends, returns, files.filename AS filepath, start FROM "
-                     "phpitems LEFT JOIN files ON phpitems.filepath = files.id");
-        } else {
-            q = std::make_unique<TLibraryQuery>(
-                *db, "SELECT itemtype, name, description, inheritance, scope, static, contents, "
-                     "classname, classextends, returns, \"\" AS filepath, -1 AS start FROM "
-                     "phpitems WHERE libname = :libname");
-            q->SetText(":libname", Name);
-        }
-        const int cType = q->Column("itemtype"), cName = q->Column("name"),
-                  cDescription = q->Column("description"), cInheritance = q->Column("inheritance"),
-                  cScope = q->Column("scope"), cStatic = q->Column("static"),
-                  cContents = q->Column("contents"), cClass = q->Column("classname"),
-                  cExtends = q->Column("classextends"), cReturns = q->Column("returns"),
-                  cFile = q->Column("filepath"), cStart = q->Column("start");
-        const QString libName = IsProject ? QString() : QLatin1Char('[') + Name + QLatin1Char(']');
-        while (q->Next()) {
+    const auto prepare = [&](TLibraryConnection &Db) {
+        if (IsProject)
+            return std::make_unique<TLibraryQuery>(
+                Db, "SELECT itemtype, name, description, inheritance, scope, static, contents, "
+                    "classname, classextends, returns, files.filename AS filepath, start FROM "
+                    "phpitems LEFT JOIN files ON phpitems.filepath = files.id");
+        auto q = std::make_unique<TLibraryQuery>(
+            Db, "SELECT itemtype, name, description, inheritance, scope, static, contents, "
+                "classname, classextends, returns, \"\" AS filepath, -1 AS start FROM phpitems "
+                "WHERE libname = :libname");
+        q->SetText(":libname", Name);
+        return q;
+    };
+    const QString libName = IsProject ? QString() : QLatin1Char('[') + Name + QLatin1Char(']');
+    const auto row = [&](TLibraryQuery &q) {
+        const int cType = q.Column("itemtype"), cName = q.Column("name"),
+                  cDescription = q.Column("description"), cInheritance = q.Column("inheritance"),
+                  cScope = q.Column("scope"), cStatic = q.Column("static"),
+                  cContents = q.Column("contents"), cClass = q.Column("classname"),
+                  cExtends = q.Column("classextends"), cReturns = q.Column("returns"),
+                  cFile = q.Column("filepath"), cStart = q.Column("start");
+        return [&, cType, cName, cDescription, cInheritance, cScope, cStatic, cContents, cClass,
+                cExtends, cReturns, cFile, cStart] {
             TPhpItem item;
-            item.ItemType = TPhpItemType(q->Integer(cType));
-            item.Name = q->Text(cName);
-            item.Description = q->Text(cDescription);
-            item.inheritanceInfo = q->Text(cInheritance);
-            item.ItemScope = TPhpItemScope(q->Integer(cScope));
-            item.isStatic = q->Integer(cStatic) != 0;
-            item.Contents = q->Text(cContents);
-            item.ClassName = q->Text(cClass);
-            item.ClassExtends = q->Text(cExtends);
-            item.FilePath = q->Text(cFile);
-            item.Returns = q->Text(cReturns);
-            item.Start = int(q->Integer(cStart));
+            item.ItemType = TPhpItemType(q.Integer(cType));
+            item.Name = q.Text(cName);
+            item.Description = q.Text(cDescription);
+            item.inheritanceInfo = q.Text(cInheritance);
+            item.ItemScope = TPhpItemScope(q.Integer(cScope));
+            item.isStatic = q.Integer(cStatic) != 0;
+            item.Contents = q.Text(cContents);
+            item.ClassName = q.Text(cClass);
+            item.ClassExtends = q.Text(cExtends);
+            item.FilePath = q.Text(cFile);
+            item.Returns = q.Text(cReturns);
+            item.Start = int(q.Integer(cStart));
             item.LibName = libName;
             Items.append(std::move(item));
-            ++result.Rows;
-        }
-    } catch (const std::exception &e) {
-        readFailed(result, "Reading PHP items", e);
-    }
-    return result;
+        };
+    };
+    return readRows(GetLibraryDatabaseFileName(IsProject, Name), "Reading PHP items", prepare, row);
 }
 
 TLibraryReadResult LoadCssItemsFromDatabase(TCSSItems &Items, const QString &ProjectName)
 {
-    TLibraryReadResult result;
-    auto db = connectReader(GetProjectLibraryDatabaseFileName(ProjectName), result);
-    if (!db)
-        return result;
-    try {
-        TLibraryQuery q(*db, "SELECT itemtype, name, contextelement, files.filename AS filepath, "
-                             "start FROM cssitems LEFT JOIN files ON cssitems.filepath = files.id "
-                             "ORDER BY name COLLATE NOCASE, cssitems.id");
+    const auto prepare = [](TLibraryConnection &Db) {
+        return std::make_unique<TLibraryQuery>(
+            Db, "SELECT itemtype, name, contextelement, files.filename AS filepath, start FROM "
+                "cssitems LEFT JOIN files ON cssitems.filepath = files.id ORDER BY name COLLATE "
+                "NOCASE, cssitems.id");
+    };
+    const auto row = [&](TLibraryQuery &q) {
         const int cType = q.Column("itemtype"), cName = q.Column("name"),
                   cContext = q.Column("contextelement"), cFile = q.Column("filepath"),
                   cStart = q.Column("start");
-        while (q.Next()) {
+        return [&, cType, cName, cContext, cFile, cStart] {
             TCSSItem item;
             item.ItemType = TCSSItemType(q.Integer(cType));
             item.Name = q.Text(cName);
@@ -280,38 +292,35 @@ TLibraryReadResult LoadCssItemsFromDatabase(TCSSItems &Items, const QString &Pro
             item.FilePath = q.Text(cFile);
             item.Start = int(q.Integer(cStart));
             Items.append(std::move(item));
-            ++result.Rows;
-        }
-    } catch (const std::exception &e) {
-        readFailed(result, "Reading CSS items", e);
-    }
-    return result;
+        };
+    };
+    return readRows(GetProjectLibraryDatabaseFileName(ProjectName), "Reading CSS items", prepare,
+                    row);
 }
 
 TLibraryReadResult LoadJsItemsFromDatabase(TPArrJsItems &Items, const QString &ProjectName)
 {
-    TLibraryReadResult result;
-    auto db = connectReader(GetProjectLibraryDatabaseFileName(ProjectName), result);
-    if (!db)
-        return result;
-    try {
-        TLibraryQuery q(*db, "SELECT itemtype, name, text, objclass, start, codelevel, level, "
-                             "isref, files.filename AS filepath FROM jsitems LEFT JOIN files ON "
-                             "jsitems.filepath = files.id ORDER BY jsitems.id");
+    const auto prepare = [](TLibraryConnection &Db) {
+        return std::make_unique<TLibraryQuery>(
+            Db, "SELECT itemtype, name, text, objclass, start, codelevel, level, isref, "
+                "files.filename AS filepath FROM jsitems LEFT JOIN files ON jsitems.filepath = "
+                "files.id ORDER BY jsitems.id");
+    };
+    // The lists rows are appended to, one per open level. A row deeper than
+    // the one before belongs to the last item appended; a level that jumps
+    // (or a stored level below 1) is taken as the nearest level the tree can
+    // have, so a damaged table still reads whole.
+    struct Open {
+        TPArrJsItems *List;
+        qint64 Level;
+    };
+    std::vector<Open> stack{{&Items, 1}};
+    const auto row = [&](TLibraryQuery &q) {
         const int cType = q.Column("itemtype"), cName = q.Column("name"), cText = q.Column("text"),
                   cClass = q.Column("objclass"), cStart = q.Column("start"),
                   cCodeLevel = q.Column("codelevel"), cLevel = q.Column("level"),
                   cRef = q.Column("isref"), cFile = q.Column("filepath");
-        // The lists rows are appended to, one per open level. A row deeper
-        // than the one before belongs to the last item appended; a level
-        // that jumps (or a stored level below 1) is taken as the nearest
-        // level the tree can have, so a damaged table still reads whole.
-        struct Open {
-            TPArrJsItems *List;
-            qint64 Level;
-        };
-        std::vector<Open> stack{{&Items, 1}};
-        while (q.Next()) {
+        return [&, cType, cName, cText, cClass, cStart, cCodeLevel, cLevel, cRef, cFile] {
             const qint64 level = q.Integer(cLevel);
             while (stack.size() > 1 && stack.back().Level > level)
                 stack.pop_back();
@@ -327,12 +336,10 @@ TLibraryReadResult LoadJsItemsFromDatabase(TPArrJsItems &Items, const QString &P
             item->FilePath = q.Text(cFile);
             item->IsRef = q.Integer(cRef) == 1;
             stack.back().List->push_back(std::move(item));
-            ++result.Rows;
-        }
-    } catch (const std::exception &e) {
-        readFailed(result, "Reading JavaScript items", e);
-    }
-    return result;
+        };
+    };
+    return readRows(GetProjectLibraryDatabaseFileName(ProjectName), "Reading JavaScript items",
+                    prepare, row);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,9 +359,8 @@ TFileStamp GetFileStamp(const QString &FileName)
         return stamp;
     const std::uintmax_t size = fs::is_regular_file(status) ? fs::file_size(path, error) : 0;
     stamp.Exists = true;
-    stamp.Age = QString::number(
-        qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch())
-                   .count()));
+    stamp.Age = QString::number(qint64(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count()));
     stamp.Size = QString::number(error ? 0 : qint64(size));
     return stamp;
 }
@@ -408,8 +414,8 @@ bool DeleteFileRows(const QList<qint64> &Ids, TLibraryConnection &Db, QString *E
 void ClearLibraryDatabase(const QString &ProjectName)
 {
     auto db = connectWriter(GetProjectLibraryDatabaseFileName(ProjectName));
-    for (const char *statement :
-         {"DELETE FROM phpitems", "DELETE FROM jsitems", "DELETE FROM cssitems", "DELETE FROM files"}) {
+    for (const char *statement : {"DELETE FROM phpitems", "DELETE FROM jsitems",
+                                  "DELETE FROM cssitems", "DELETE FROM files"}) {
         try {
             db->Execute(statement);
         } catch (const std::exception &e) {
@@ -437,8 +443,8 @@ qint64 TLibraryFileIds::IdOf(const QString &FilePath)
         id = *known;
     } else {
         if (!FLookup)
-            FLookup = std::make_unique<TLibraryQuery>(FDb,
-                                                      "SELECT id FROM files WHERE filename = :filename");
+            FLookup = std::make_unique<TLibraryQuery>(
+                FDb, "SELECT id FROM files WHERE filename = :filename");
         FLookup->SetText(":filename", foundation::MakePortablePath(FilePath));
         if (FLookup->Next())
             id = FLookup->Integer(0);

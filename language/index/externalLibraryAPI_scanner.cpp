@@ -143,8 +143,7 @@ struct TLibraryScannerThread::TRequest {
     TIndexableTypes Types;
 };
 
-TPreCacheFilesThread::TPreCacheFilesThread(const QString &ProjectName,
-                                           const TStringArray &Folders,
+TPreCacheFilesThread::TPreCacheFilesThread(const QString &ProjectName, const TStringArray &Folders,
                                            const QString &FileTypes,
                                            const TStringArray &ExcludeFilters,
                                            const QString &RootFolder)
@@ -244,8 +243,8 @@ void TLibraryScannerThread::AddQueueItem(const QString &ProjectName, const QStri
                                          const TStringArray &ExcludeFilters,
                                          const QString &RootFolder)
 {
-    TLibraryScannerFileQueueItem item{FileName, ProjectName, FileTypes, ExcludeFilters,
-                                      RootFolder, TIndexableTypes::Current()};
+    TLibraryScannerFileQueueItem item{FileName,       ProjectName, FileTypes,
+                                      ExcludeFilters, RootFolder,  TIndexableTypes::Current()};
     bool wake = false;
     {
         std::lock_guard lock(FLock);
@@ -336,8 +335,7 @@ bool TLibraryScannerThread::WaitUntilIdle(int MaxTime) const
 {
     std::unique_lock lock(FLock);
     return FIdle.wait_for(lock, std::chrono::milliseconds(std::max(0, MaxTime)), [&] {
-        return !FScanningFlag &&
-               (FAbortFlag || (FFileQueue.empty() && !FProjectRequestPending));
+        return !FScanningFlag && (FAbortFlag || (FFileQueue.empty() && !FProjectRequestPending));
     });
 }
 
@@ -419,8 +417,7 @@ void TLibraryScannerThread::Execute()
 }
 
 bool TLibraryScannerThread::ListFiles(const TStringArray &Folders, QStringList &Target,
-                                      const QString &FileTypes,
-                                      const TStringArray &ExcludeFilters,
+                                      const QString &FileTypes, const TStringArray &ExcludeFilters,
                                       const QString &RootFolder, const TIndexableTypes &Types)
 {
     if (Folders.isEmpty())
@@ -667,8 +664,8 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
     } catch (const std::exception &e) {
         if (!Aborted()) {
             stats.Error = QString::fromUtf8(e.what());
-            WriteLog(QStringLiteral("Saving project failed: ") + R.Project +
-                     QStringLiteral(": ") + stats.Error);
+            WriteLog(QStringLiteral("Saving project failed: ") + R.Project + QStringLiteral(": ") +
+                     stats.Error);
         }
     }
     finish();
@@ -687,8 +684,7 @@ void TLibraryScannerThread::InvalidateFileListCache()
 }
 
 void TLibraryScannerThread::UpdateFileListCache(const QString &ProjectName,
-                                                const QString &FileTypes,
-                                                const QStringList &Files)
+                                                const QString &FileTypes, const QStringList &Files)
 {
     std::lock_guard lock(FLock);
     // Only a cache that a listing has asked for (and that still names this
@@ -737,17 +733,17 @@ void TLibraryScannerThread::StartPreCacheFiles(const QString &ProjectName,
     auto job = std::make_shared<TPreCacheFilesThread>(ProjectName, Folders, FileTypes,
                                                       ExcludeFilters, RootFolder);
     std::lock_guard lock(FPreCacheLock);
-    FPreCacheThreads.emplace_back(
-        std::thread([this, job, done] {
-            platform::lowerCurrentThreadPriority(1);
-            // The prompt window opens first; the listing can wait a moment.
-            for (int i = 0; i < 10 && !FTerminated; ++i)
-                std::this_thread::sleep_for(10ms);
-            if (!FTerminated)
-                job->Execute(*this);
-            *done = true;
-        }),
-        done);
+    FPreCacheThreads.emplace_back(std::thread([this, job, done] {
+                                      platform::lowerCurrentThreadPriority(1);
+                                      // The prompt window opens first; the listing can wait a
+                                      // moment.
+                                      for (int i = 0; i < 10 && !FTerminated; ++i)
+                                          std::this_thread::sleep_for(10ms);
+                                      if (!FTerminated)
+                                          job->Execute(*this);
+                                      *done = true;
+                                  }),
+                                  done);
 }
 
 void TLibraryScannerThread::ReapPreCacheThreads(bool All)

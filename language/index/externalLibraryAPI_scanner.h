@@ -77,7 +77,7 @@ struct TLibraryScanStats {
     int FileRowsDeleted = 0;
     qint64 BytesParsed = 0;
     int PhpItems = 0, CssItems = 0, JsItems = 0; // saved, after de-duplication
-    int CssItemsDropped = 0; // beyond the de-duplication limit
+    int CssItemsDropped = 0;                     // beyond the de-duplication limit
     qint64 Milliseconds = 0;
 };
 
@@ -122,9 +122,8 @@ public:
     // Queues a rescan of one saved file; a file already queued for the same
     // project is not queued again. Queued files wait while an abort stands,
     // until the next StartScanning.
-    void AddQueueItem(const QString &ProjectName, const QString &FileName,
-                      const QString &FileTypes, const TStringArray &ExcludeFilters,
-                      const QString &RootFolder);
+    void AddQueueItem(const QString &ProjectName, const QString &FileName, const QString &FileTypes,
+                      const TStringArray &ExcludeFilters, const QString &RootFolder);
     void ResumeScanning();
     // Aborts a running pass and waits for it to end, at most MaxTime ms
     // (rounded up to 100 ms). Invalidates the cached file list.
@@ -168,7 +167,10 @@ private:
 
     void Execute();
     void RunPass(const TRequest &Request);
-    bool Aborted() const { return FAbortFlag.load(std::memory_order_relaxed) || FTerminated.load(); }
+    bool Aborted() const
+    {
+        return FAbortFlag.load(std::memory_order_relaxed) || FTerminated.load();
+    }
     // Lists the indexable files of Folders into Target (kept sorted and
     // without duplicates); false when an abort cut it short.
     bool ListFiles(const TStringArray &Folders, QStringList &Target, const QString &FileTypes,

@@ -80,7 +80,8 @@ int TLibraryConnection::busy(void *Connection, int Count)
         return 0;
     static constexpr int naps[] = {1, 2, 5, 10, 15, 20};
     const int nap = naps[std::min<size_t>(size_t(Count), std::size(naps) - 1)];
-    std::this_thread::sleep_for(milliseconds(std::min<qint64>(nap, kLibraryBusyTimeoutMs - waited)));
+    std::this_thread::sleep_for(
+        milliseconds(std::min<qint64>(nap, kLibraryBusyTimeoutMs - waited)));
     return 1;
 }
 
@@ -166,8 +167,8 @@ int TLibraryQuery::param(const char *Param) const
 void TLibraryQuery::SetText(const char *Param, const QString &Value)
 {
     const QByteArray bytes = Value.toUtf8();
-    const int rc =
-        sqlite3_bind_text(FStmt, param(Param), bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_bind_text(FStmt, param(Param), bytes.constData(), int(bytes.size()),
+                                     SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         FDb.Fail(sqlite3_sql(FStmt), rc);
 }

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 
-
 namespace index_test {
 
 class IndexTest : public ::testing::Test {

@@ -57,7 +57,8 @@ TEST_F(LibraryDatabase, FileNamesOfProjectsAndFrameworks)
     EXPECT_EQ(GetProjectLibraryDatabaseFileName(QStringLiteral("My:Site?")),
               data + QStringLiteral("lib_My_Site_.sqlite"));
     EXPECT_EQ(GetProjectLibraryDatabaseFileName(QString()), data + QStringLiteral("lib_.sqlite"));
-    EXPECT_EQ(GetProjectPhpLibFileName(QStringLiteral("a/b")), data + QStringLiteral("phplib_a_b.xml"));
+    EXPECT_EQ(GetProjectPhpLibFileName(QStringLiteral("a/b")),
+              data + QStringLiteral("phplib_a_b.xml"));
     EXPECT_EQ(GetLibraryDatabaseFileName(true, QStringLiteral("Site")),
               GetProjectLibraryDatabaseFileName(QStringLiteral("Site")));
 
@@ -200,7 +201,10 @@ TEST_F(LibraryDatabase, ItemsRoundTrip)
     EXPECT_EQ(LoadCssItemsFromDatabase(css, QStringLiteral("Site")).Rows, 3);
     QStringList names;
     for (const TCSSItem &item : css)
-        names << QStringLiteral("%1:%2:%3:%4").arg(item.ContextElement, item.Name).arg(item.Start).arg(item.ItemType);
+        names << QStringLiteral("%1:%2:%3:%4")
+                     .arg(item.ContextElement, item.Name)
+                     .arg(item.Start)
+                     .arg(item.ItemType);
     EXPECT_EQ(names, (QStringList{":--ink:20:2", ":Alpha:1:0", "div:main:3:1"}));
     EXPECT_EQ(css[0].FilePath, b);
 
@@ -314,7 +318,8 @@ TEST_F(LibraryDatabase, ReadsReturnEveryRow)
 TEST_F(LibraryDatabase, IndexedFilesAndTheirRows)
 {
     CreateLibraryDatabase(QStringLiteral("Site"));
-    const QString a = Write(QStringLiteral("a.css"), ".a{}"), b = Write(QStringLiteral("b.css"), ".b{}");
+    const QString a = Write(QStringLiteral("a.css"), ".a{}"),
+                  b = Write(QStringLiteral("b.css"), ".b{}");
     const QString gone = Path(QStringLiteral("gone.css"));
     SaveFileRecords({a, gone}, QStringLiteral("Site"));
     const QString file = GetProjectLibraryDatabaseFileName(QStringLiteral("Site"));
@@ -334,8 +339,9 @@ TEST_F(LibraryDatabase, IndexedFilesAndTheirRows)
                   {citCSSClass, {}, QStringLiteral("g"), gone, 1},
                   {citCSSClass, {}, QStringLiteral("b"), b, 1}},
                  QStringLiteral("Site"));
-    SavePhpItems({phpItem(pitClass, QStringLiteral("A"), a), phpItem(pitClass, QStringLiteral("G"), gone)},
-                 QStringLiteral("Site"));
+    SavePhpItems(
+        {phpItem(pitClass, QStringLiteral("A"), a), phpItem(pitClass, QStringLiteral("G"), gone)},
+        QStringLiteral("Site"));
     {
         auto db = OpenLibraryDatabase(file);
         ASSERT_TRUE(db->Connect(true));
@@ -371,7 +377,8 @@ TEST_F(LibraryDatabase, PortablePathsOnTheProgramsDrive)
     foundation::SetProgramMountPointOverride(QString());
     foundation::PortableMode = wasPortable;
 
-    EXPECT_EQ(RawDb(GetProjectLibraryDatabaseFileName(QStringLiteral("P"))).Rows("SELECT filename FROM files"),
+    EXPECT_EQ(RawDb(GetProjectLibraryDatabaseFileName(QStringLiteral("P")))
+                  .Rows("SELECT filename FROM files"),
               QStringList{"%SELF%:/web/site.css"});
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].FilePath, QStringLiteral("%SELF%:/web/site.css")); // the stored form

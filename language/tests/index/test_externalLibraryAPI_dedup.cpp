@@ -67,10 +67,14 @@ TEST(IndexDedup, PhpCheckingStopsAfterTheLimit)
 
 TEST(IndexDedup, CssItemsByContextKindAndNameIgnoringCase)
 {
-    TCSSItems items{css(citCSSClass, "", "Foo", "a.css"), css(citCSSClass, "", "foo", "b.css"),
-                    css(citCSSId, "", "foo"),             css(citCSSClass, "div", "foo"),
-                    css(citCssVar, "", "--Ink"),          css(citCssVar, "", "--ink"),
-                    css(citCSSId, "DIV", "x"),            css(citCSSId, "div", "X")};
+    TCSSItems items{css(citCSSClass, "", "Foo", "a.css"),
+                    css(citCSSClass, "", "foo", "b.css"),
+                    css(citCSSId, "", "foo"),
+                    css(citCSSClass, "div", "foo"),
+                    css(citCssVar, "", "--Ink"),
+                    css(citCssVar, "", "--ink"),
+                    css(citCSSId, "DIV", "x"),
+                    css(citCSSId, "div", "X")};
     EXPECT_EQ(RemoveDuplicateCssItems(items), 0);
     QStringList out;
     for (const TCSSItem &i : items)

@@ -260,8 +260,8 @@ TEST_F(LibraryScanner, AbortEndsAPassWithinTheLimit)
 
 TEST_F(LibraryScanner, AbortWhileParsingAManyFileProject)
 {
-    const QByteArray body = QByteArray("function f(a, b) { return a + b; }\nvar o = { x: 1 };\n")
-                                .repeated(40);
+    const QByteArray body =
+        QByteArray("function f(a, b) { return a + b; }\nvar o = { x: 1 };\n").repeated(40);
     for (int i = 0; i < 1500; ++i)
         Write(QStringLiteral("site/many/f%1.js").arg(i, 4, 10, QLatin1Char('0')), body);
     ASSERT_TRUE(Start());
@@ -352,7 +352,8 @@ TEST_F(LibraryScanner, CachedFileListForThePrompt)
 
 TEST_F(LibraryScanner, ProjectWithoutANameWritesNothing)
 {
-    ASSERT_TRUE(Scanner->StartScanning(QString(), QStringLiteral("*.*"), {}, {Root}, {}, Root, false));
+    ASSERT_TRUE(
+        Scanner->StartScanning(QString(), QStringLiteral("*.*"), {}, {Root}, {}, Root, false));
     ASSERT_TRUE(Scanner->WaitUntilIdle(10000));
     EXPECT_FALSE(QFileInfo::exists(GetProjectLibraryDatabaseFileName(QString())));
     EXPECT_TRUE(LogLines().isEmpty());
