@@ -42,6 +42,19 @@ bool TLibraryConnection::Connect(bool ForWriting, bool CreateMissing)
     sqlite3_busy_handler(FDb, &TLibraryConnection::busy, this);
     sqlite3_extended_result_codes(FDb, 1);
     try {
+        // A new database keeps its log ahead of the file (WAL): the main
+        // thread's readers then never wait for the scanner's long writes,
+        // nor the scanner for them. Such a database stays consistent when
+        // commits are not synced one by one; an index can lose its last
+        // pass to a power cut, not its integrity.
+        try {
+            if (CreateMissing)
+                pragma("PRAGMA journal_mode=WAL");
+            if (pragma("PRAGMA journal_mode") == "wal")
+                pragma("PRAGMA synchronous=NORMAL");
+        } catch (const ELibraryDatabaseError &) {
+            // A file system without shared memory: the rollback journal it is.
+        }
         begin();
     } catch (const ELibraryDatabaseError &e) {
         FLastError = QString::fromUtf8(e.what());
@@ -63,6 +76,22 @@ void TLibraryConnection::Disconnect()
     FInTransaction = false;
     sqlite3_close_v2(FDb);
     FDb = nullptr;
+}
+
+QByteArray TLibraryConnection::pragma(const char *Sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(FDb, Sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(Sql, rc);
+    QByteArray value;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Fail(Sql, rc);
+    return value;
 }
 
 // SQLite's own busy timeout, with a question to the owner between two naps.

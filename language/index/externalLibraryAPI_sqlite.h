@@ -76,6 +76,8 @@ public:
 
 private:
     void begin();
+    // Runs a PRAGMA outside any transaction; the first column of its first row.
+    QByteArray pragma(const char *Sql);
     static int busy(void *Connection, int Count);
 
     QString FFileName;

@@ -90,8 +90,10 @@ TEST_F(LibraryDatabase, NewDatabaseHasExactlyTheSchema)
         "CREATE INDEX `FILES_ID_IDX` ON `files` ( `id` ASC);\n"
         "CREATE INDEX `CSSITEMS_NAME_IDX` ON `cssitems` (\t`name` COLLATE NOCASE ASC);\n");
 
-    // An existing database is never altered; an empty file (a creation that
-    // failed) is created again.
+    // Readers and the writer do not wait for each other.
+    EXPECT_EQ(RawDb(file).Rows("PRAGMA journal_mode"), QStringList{"wal"});
+
+    // An existing database is never altered; an empty file is created again.
     {
         RawDb raw(file);
         ASSERT_EQ(raw.Exec("INSERT INTO files (filename) VALUES ('kept')"), SQLITE_OK);
@@ -407,17 +409,21 @@ TEST_F(LibraryDatabase, WaitsForAnotherConnectionsLock)
         release.join();
     }
     {
-        RawDb holder(file);
-        ASSERT_EQ(holder.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-        std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            holder.Exec("ROLLBACK");
-        });
+        // A reader does not wait for a write under way: it sees what was
+        // committed before it.
+        RawDb writer(file);
+        ASSERT_EQ(writer.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        ASSERT_EQ(writer.Exec("INSERT INTO cssitems (name) VALUES ('pending')"), SQLITE_OK);
+        QElapsedTimer t;
+        t.start();
         TCSSItems items;
+        EXPECT_TRUE(LoadCssItemsFromDatabase(items, QStringLiteral("Site")).Complete);
+        EXPECT_TRUE(items.isEmpty());
         QStringList list{css};
         RemoveIndexedFiles(list, QStringLiteral("Site"));
         EXPECT_TRUE(list.isEmpty());
-        release.join();
+        EXPECT_LT(t.elapsed(), 1000);
+        writer.Exec("ROLLBACK");
     }
 
     // Held longer than the busy timeout: the write fails with SQLite's
