@@ -411,6 +411,13 @@ bool DeleteFileRows(const QList<qint64> &Ids, TLibraryConnection &Db, QString *E
     return allDone;
 }
 
+void EnsureFilePathIndexes(TLibraryConnection &Db)
+{
+    Db.Execute("CREATE INDEX IF NOT EXISTS `PHPITEMS_FILEPATH_IDX` ON `phpitems` (`filepath`)");
+    Db.Execute("CREATE INDEX IF NOT EXISTS `JSITEMS_FILEPATH_IDX` ON `jsitems` (`filepath`)");
+    Db.Execute("CREATE INDEX IF NOT EXISTS `CSSITEMS_FILEPATH_IDX` ON `cssitems` (`filepath`)");
+}
+
 void ClearLibraryDatabase(const QString &ProjectName)
 {
     auto db = connectWriter(GetProjectLibraryDatabaseFileName(ProjectName));

@@ -96,6 +96,12 @@ void RemoveIndexedFiles(QStringList &Files, const QString &ProjectName);
 // failing step does not keep the others from running; false (with the first
 // reason in Error) when one failed.
 bool DeleteFileRows(const QList<qint64> &Ids, TLibraryConnection &Db, QString *Error = nullptr);
+// Indexes the filepath column of the three item tables on an open write
+// connection, when not done yet. They are not part of a new database's
+// schema; the scanner adds them before it saves, since without them the
+// rows of one saved file are found only by reading every item row (some
+// 50 ms in a project of a few hundred thousand items).
+void EnsureFilePathIndexes(TLibraryConnection &Db);
 // Empties the four tables of the project database.
 void ClearLibraryDatabase(const QString &ProjectName);
 

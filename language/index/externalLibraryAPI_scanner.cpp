@@ -642,6 +642,7 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
         db->SetCancelled([this] { return Aborted(); });
         if (!db->Connect(true))
             throw ELibraryDatabaseError(db->LastError().toStdString());
+        EnsureFilePathIndexes(*db);
         QString why;
         if (!DeleteFileRows(stale, *db, &why))
             throw ELibraryDatabaseError(why.toStdString());

@@ -118,6 +118,14 @@ TEST_F(LibraryScanner, WholeProjectPassIndexesEveryKind)
               (QStringList{"App|1", "init|2", "helper|1"}));
     EXPECT_EQ(Rows("SELECT itemtype, name, classname FROM phpitems ORDER BY id"),
               (QStringList{"2|Job|", "3|run|Job", "3|util|"}));
+    // The rows of one file are found through an index, not by reading
+    // every item row.
+    for (const char *table : {"phpitems", "jsitems", "cssitems"})
+        EXPECT_TRUE(Rows(QByteArray("EXPLAIN QUERY PLAN DELETE FROM ") + table +
+                         " WHERE filepath IN (SELECT value FROM json_each('[1]'))")
+                        .join(u' ')
+                        .contains(QStringLiteral("USING INDEX")))
+            << table;
 
     const QStringList log = LogLines();
     EXPECT_EQ(log, (QStringList{started(A), "Finished: " + A, started(B), "Finished: " + B,
