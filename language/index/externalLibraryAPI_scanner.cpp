@@ -177,6 +177,7 @@ TLibraryScannerThread::~TLibraryScannerThread()
     if (FWorker.joinable())
         FWorker.join();
     ReapPreCacheThreads(true);
+    FKeptOpen.reset();
 }
 
 void CreateLibraryScanner()
@@ -511,6 +512,7 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
     QStringList toParse;
     try {
         CreateLibraryDatabase(R.Project);
+        KeepDatabaseOpen(GetProjectLibraryDatabaseFileName(R.Project));
         auto db = OpenLibraryDatabase(GetProjectLibraryDatabaseFileName(R.Project));
         db->SetCancelled([this] { return Aborted(); });
         if (!db->Connect(false))
@@ -670,6 +672,18 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
         }
     }
     finish();
+}
+
+void TLibraryScannerThread::KeepDatabaseOpen(const QString &FileName)
+{
+    // While one connection stays open, the others' closing does not fold
+    // the write-ahead log back into the file and sync it each time; an idle
+    // connection holds no lock and no snapshot.
+    if (FKeptOpen && FKeptOpen->FileName() == FileName)
+        return;
+    FKeptOpen = OpenLibraryDatabase(FileName);
+    if (!FKeptOpen->Connect(false))
+        FKeptOpen.reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // thread through the project database and the three refresh flags. Every
 // public member may be called from any thread.
 
+#include "language/index/externalLibraryAPI_sqlite.h"
 #include "language/langutil_cssitems.h"
 #include "language/langutil_jsitems.h"
 #include "language/langutil_php.h"
@@ -181,6 +182,7 @@ private:
                              const QStringList &Files);
     void WriteLog(const QString &Message);
     void ReapPreCacheThreads(bool All);
+    void KeepDatabaseOpen(const QString &FileName);
 
     mutable std::mutex FLock;
     mutable std::condition_variable FWake; // the worker's event
@@ -204,6 +206,9 @@ private:
     std::uint64_t FPassCount = 0;
 
     std::atomic<int> FScannedFilesCount{0};
+
+    // The worker's idle connection to the database it saved last.
+    std::unique_ptr<TLibraryConnection> FKeptOpen;
 
     std::mutex FPreCacheLock;
     std::list<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> FPreCacheThreads;

@@ -50,8 +50,12 @@ bool TLibraryConnection::Connect(bool ForWriting, bool CreateMissing)
         try {
             if (CreateMissing)
                 pragma("PRAGMA journal_mode=WAL");
-            if (pragma("PRAGMA journal_mode") == "wal")
+            if (pragma("PRAGMA journal_mode") == "wal") {
                 pragma("PRAGMA synchronous=NORMAL");
+                // A whole pass grows the log to its own size; once folded
+                // back, the file shrinks again to a few MB.
+                pragma("PRAGMA journal_size_limit=4194304");
+            }
         } catch (const ELibraryDatabaseError &) {
             // A file system without shared memory: the rollback journal it is.
         }
