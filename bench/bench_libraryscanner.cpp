@@ -78,6 +78,15 @@ qint64 countRows(const char *Table)
     return q.Next() ? q.Integer("n") : -1;
 }
 
+bool databaseIntact()
+{
+    auto db = OpenLibraryDatabase(GetProjectLibraryDatabaseFileName(kProject));
+    if (!db->Connect(false))
+        return false;
+    TLibraryQuery q(*db, "PRAGMA integrity_check");
+    return q.Next() && q.Text(0) == QLatin1String("ok");
+}
+
 // One whole pass into an empty database; false when it did not finish.
 bool fullScan(TLibraryScanStats &Stats)
 {
@@ -119,6 +128,10 @@ void BM_WholeProjectScan(benchmark::State &State)
     State.counters["items"] = double(items);
     State.counters["css_dropped"] = stats.CssItemsDropped;
     State.counters["db_MB"] = databaseBytes() / 1e6;
+    State.counters["intact"] = databaseIntact();
+    State.counters["wal_MB"] =
+        QFileInfo(GetProjectLibraryDatabaseFileName(kProject) + QStringLiteral("-wal")).size() /
+        1e6;
     State.counters["db_bytes_per_1000_items"] = items ? databaseBytes() * 1000.0 / items : 0;
 }
 
@@ -176,6 +189,7 @@ void BM_RescanAfterSave(benchmark::State &State, const char *Extension)
     }
     const TLibraryScanStats stats = scanner().LastPassStats();
     State.counters["file_KB"] = text.size() / 1e3;
+    State.counters["intact"] = databaseIntact();
     State.counters["parsed"] = stats.FilesParsed;
     State.counters["db_items"] =
         double(countRows("phpitems") + countRows("cssitems") + countRows("jsitems"));

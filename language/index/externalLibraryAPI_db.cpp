@@ -173,6 +173,11 @@ void CreateLibraryDatabase(const QString &ProjectName)
     }
     if (QFileInfo(fileName).size() == 0)
         QFile::remove(fileName);
+    // Logs left by a database that was deleted without them belong to no
+    // file now; SQLite would replay them onto the new one and corrupt it.
+    if (!QFileInfo::exists(fileName))
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(fileName + QLatin1String(suffix));
     // Never over a database that another creation put there meanwhile.
     if (!QFile::rename(newFile, fileName)) {
         QFile::remove(newFile);

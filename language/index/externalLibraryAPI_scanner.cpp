@@ -511,6 +511,10 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
     QList<qint64> stale;
     QStringList toParse;
     try {
+        // A database deleted or replaced under the kept connection is let go
+        // first: closing it later would leave its log beside the new file.
+        if (FKeptOpen && FKeptOpen->HasMoved())
+            FKeptOpen.reset();
         CreateLibraryDatabase(R.Project);
         KeepDatabaseOpen(GetProjectLibraryDatabaseFileName(R.Project));
         auto db = OpenLibraryDatabase(GetProjectLibraryDatabaseFileName(R.Project));
@@ -679,8 +683,9 @@ void TLibraryScannerThread::KeepDatabaseOpen(const QString &FileName)
     // While one connection stays open, the others' closing does not fold
     // the write-ahead log back into the file and sync it each time; an idle
     // connection holds no lock and no snapshot.
-    if (FKeptOpen && FKeptOpen->FileName() == FileName)
+    if (FKeptOpen && FKeptOpen->FileName() == FileName && !FKeptOpen->HasMoved())
         return;
+    FKeptOpen.reset();
     FKeptOpen = OpenLibraryDatabase(FileName);
     if (!FKeptOpen->Connect(false))
         FKeptOpen.reset();

@@ -156,6 +156,14 @@ void TLibraryConnection::Execute(const char *Sql)
     }
 }
 
+bool TLibraryConnection::HasMoved() const
+{
+    int moved = 0;
+    if (!FDb || sqlite3_file_control(FDb, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return true;
+    return moved != 0;
+}
+
 qint64 TLibraryConnection::LastInsertId() const
 {
     return FDb ? sqlite3_last_insert_rowid(FDb) : 0;

@@ -60,6 +60,8 @@ public:
     // Runs one statement without parameters; rows it returns are dropped.
     void Execute(const char *Sql);
 
+    // True when the file was deleted, renamed or replaced since it was opened.
+    bool HasMoved() const;
     // The row id the last INSERT of this connection gave.
     qint64 LastInsertId() const;
 

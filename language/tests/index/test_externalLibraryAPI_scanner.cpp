@@ -404,3 +404,30 @@ TEST_F(LibraryScanner, MainThreadWorksBesideAPass)
     LoadCssItemsFromDatabase(stored, kProject);
     EXPECT_GE(stored.size(), 60);
 }
+
+TEST_F(LibraryScanner, DatabaseDeletedBetweenPasses)
+{
+    // The worker keeps a connection to the database it saves; a database
+    // deleted under it (here without its log files) is let go, and the new
+    // one is built whole, not mixed with the old one's log. The first pass
+    // (large enough to span many pages) is folded into the file, so the log
+    // holds only the pages the second pass touched: replayed onto a new file
+    // they would point at pages it does not have.
+    QString big;
+    for (int i = 0; i < 3000; ++i)
+        big += QStringLiteral(".rule%1 { }\n").arg(i);
+    Write(QStringLiteral("site/css/big.css"), big.toUtf8());
+    Scan();
+    ASSERT_EQ(RawDb(Db).Exec("PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+    Write(QStringLiteral("site/css/b.css"), ".changed { } .again { }\n");
+    Scan();
+    ASSERT_GT(QFileInfo(Db + QStringLiteral("-wal")).size(), 0);
+    ASSERT_TRUE(QFile::remove(Db));
+    Write(QStringLiteral("site/css/a.css"), ".after { }\n");
+    const TLibraryScanStats stats = Scan();
+    EXPECT_TRUE(stats.Saved) << stats.Error.toStdString();
+    EXPECT_EQ(Rows("PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM files"), QStringList{"5"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM cssitems WHERE name LIKE 'rule%'"), QStringList{"3000"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM cssitems WHERE name = 'after'"), QStringList{"1"});
+}
