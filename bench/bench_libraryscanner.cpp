@@ -69,6 +69,11 @@ qint64 databaseBytes()
     return QFileInfo(GetProjectLibraryDatabaseFileName(kProject)).size();
 }
 
+qint64 walBytes()
+{
+    return QFileInfo(GetProjectLibraryDatabaseFileName(kProject) + QStringLiteral("-wal")).size();
+}
+
 qint64 countRows(const char *Table)
 {
     auto db = OpenLibraryDatabase(GetProjectLibraryDatabaseFileName(kProject));
@@ -129,9 +134,7 @@ void BM_WholeProjectScan(benchmark::State &State)
     State.counters["css_dropped"] = stats.CssItemsDropped;
     State.counters["db_MB"] = databaseBytes() / 1e6;
     State.counters["intact"] = databaseIntact();
-    State.counters["wal_MB"] =
-        QFileInfo(GetProjectLibraryDatabaseFileName(kProject) + QStringLiteral("-wal")).size() /
-        1e6;
+    State.counters["wal_MB"] = walBytes() / 1e6;
     State.counters["db_bytes_per_1000_items"] = items ? databaseBytes() * 1000.0 / items : 0;
 }
 
@@ -190,6 +193,8 @@ void BM_RescanAfterSave(benchmark::State &State, const char *Extension)
     const TLibraryScanStats stats = scanner().LastPassStats();
     State.counters["file_KB"] = text.size() / 1e3;
     State.counters["intact"] = databaseIntact();
+    // The log a whole pass grew is cut back by the first save after it.
+    State.counters["wal_MB"] = walBytes() / 1e6;
     State.counters["parsed"] = stats.FilesParsed;
     State.counters["db_items"] =
         double(countRows("phpitems") + countRows("cssitems") + countRows("jsitems"));
