@@ -55,6 +55,14 @@ protected:
         F->Editor->SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
         F->Editor->SetCurrentPosition(QPoint(X, Y));
     }
+    // The caret at From when To is the same point, else From..To selected.
+    static void place(documents::TChildForm *F, QPoint From, QPoint To)
+    {
+        if (From == To)
+            caret(F, From.x(), From.y());
+        else
+            select(F, From.x(), From.y(), To.x(), To.y());
+    }
 
     QString clipboard;
     std::function<bool(const QString &)> savedWriter;

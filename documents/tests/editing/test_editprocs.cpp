@@ -95,10 +95,7 @@ TEST_F(EditProcsTest, BlockCommentsPerLanguage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         TChildForm *f = window(c.file, c.text);
-        if (c.from == c.to)
-            caret(f, c.from.x(), c.from.y());
-        else
-            select(f, c.from.x(), c.from.y(), c.to.x(), c.to.y());
+        place(f, c.from, c.to);
         const bool markup = QString(c.file).endsWith(".html");
         ToggleBlockComment(ed(f), markup ? "<!--" : "/*", markup ? "-->" : "*/", c.inComment,
                            c.shift);
@@ -133,10 +130,7 @@ TEST_F(EditProcsTest, LineCommentsByPrefix)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + " " + c.text);
         TChildForm *f = window("a.js", c.text);
-        if (c.from == c.to)
-            caret(f, c.from.x(), c.from.y());
-        else
-            select(f, c.from.x(), c.from.y(), c.to.x(), c.to.y());
+        place(f, c.from, c.to);
         ToggleLineComment(ed(f), c.prefix);
         EXPECT_EQ(text(f), c.result);
         closeAll();
@@ -438,10 +432,7 @@ TEST_F(EditProcsTest, InsertedLinesTakeTheIndentOfTheInsertionPoint)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.document);
         TChildForm *f = window("a.txt", c.document);
-        if (c.from == c.to)
-            caret(f, c.from.x(), c.from.y());
-        else
-            select(f, c.from.x(), c.from.y(), c.to.x(), c.to.y());
+        place(f, c.from, c.to);
         QStringList lines = c.lines;
         IndentInsertedLines(ed(f), lines, false);
         EXPECT_EQ(lines, c.result);

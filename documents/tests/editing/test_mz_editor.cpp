@@ -345,10 +345,7 @@ TEST_F(ActiveEditorTest, CommentCommandsPickTheDelimitersOfTheLanguageAtTheCaret
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         TChildForm *f = window(c.file, c.text);
-        if (c.from == c.to)
-            caret(f, c.from.x(), c.from.y());
-        else
-            select(f, c.from.x(), c.from.y(), c.to.x(), c.to.y());
+        place(f, c.from, c.to);
         c.block ? BlockCommentCommand() : LineCommentCommand();
         EXPECT_EQ(text(f), c.result);
         closeAll();
