@@ -126,6 +126,9 @@ TEST_F(EditProcsTest, LineCommentsByPrefix)
         // A one-character prefix directly followed by text counts as a comment.
         {"#", "#x\n  #y", {0, 0}, {3, 1}, "x\n  y"},
         {"#", "x", {0, 0}, {1, 0}, "#x"},
+        // Tab indents: the prefix goes where it stands, behind the tab.
+        {"//", "\t//a\n\t//b", {0, 0}, {5, 1}, "\ta\n\tb"},
+        {"//", "\ta\n\tb", {4, 0}, {5, 1}, "\t//a\n//\tb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + " " + c.text);
