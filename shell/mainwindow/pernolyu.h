@@ -147,9 +147,14 @@ public:
     void DropFiles(const QStringList &Names);
     // The next value of the navigation history counter shared by all documents.
     int GetNavBackItemCounter();
-    // Docks a new document window into the document area.
+    // Docks a new document window as the last tab of the active document's
+    // tab group.
     void DockDocumentWindow(QWidget *Window, const QString &Caption, const QString &Hint,
                             bool Show);
+    // Acts on what happens in a document area of the program (the main
+    // window's or a floating window's): activation, closing, tab menus,
+    // floating, and the arrangement changing.
+    void WatchDocumentArea(TDocumentArea *Area);
     // Closes a document window through its own close question; true when it closed.
     bool CloseDocumentWindow(QWidget *Window);
     // Called when a document window has closed.
@@ -167,6 +172,9 @@ public:
     bool DestroyDone() const { return FDestroyDone; }
 
 protected:
+    bool event(QEvent *Event) override;
+    // The panels and toolbars to show or hide, on a right click beside them.
+    QMenu *createPopupMenu() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -188,6 +196,8 @@ private:
 
     std::unique_ptr<platform::LocalChannelServer> FHandoffServer;
     std::unique_ptr<platform::NamedMutex> FReadyMutex;
+    // Writes the crash-recovery copy of the arrangement once changes settle.
+    QTimer *FRecoveryLayoutTimer = nullptr;
     bool FFirstShowDone = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;

@@ -19,6 +19,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTabBar>
 
 namespace shell {
 
@@ -109,6 +110,9 @@ void installShellHooks()
         TMirovel *w = Mirovel();
         if (!w)
             return;
+        // The interface style colours the document's own tab strip by this name.
+        if (Form->TabSet)
+            Form->TabSet->setObjectName(QStringLiteral("DocumentViewTabs"));
         w->DockDocumentWindow(Form, documents::ShortName(Form->FCaption), Form->FCaption,
                               !NotYetVisible);
         if (TDataActions *actions = TDataActions::Instance())

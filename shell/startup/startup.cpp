@@ -12,6 +12,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
+#include "shell/layout/layoutcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -246,6 +247,7 @@ int RunProgram(int &argc, char **argv)
     TMZHintWindow::Install();
     InstallFoundationHooks();
     InstallDocumentsSeam();
+    InstallLayoutSteps();
 
     // 19.
     if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
@@ -288,6 +290,7 @@ int RunProgram(int &argc, char **argv)
     mainWindow->FormDestroy();
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
+    RemoveLayoutSteps();
     mainWindow.reset();
     FreeModules();
     RemoveFoundationHooks();
