@@ -448,6 +448,15 @@ void TDocumentArea::RemoveDocument(QWidget *Window)
     endUpdate();
 }
 
+void TDocumentArea::CloseDocumentTab(QWidget *Window)
+{
+    if (!GroupOf(Window))
+        return;
+    beginUpdate();
+    takeDocument(Window);
+    endUpdate();
+}
+
 void TDocumentArea::MoveDocument(QWidget *Window, TDocumentTabGroup *Group, int Index)
 {
     TDocumentArea *from = AreaOf(Window);

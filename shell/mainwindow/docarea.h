@@ -117,6 +117,9 @@ public:
                       TDocumentTabGroup *Group = nullptr);
     // Takes the window out of the area without closing it.
     void RemoveDocument(QWidget *Window);
+    // The tab of a window that is closing goes; the window stays where it is
+    // until it is freed.
+    void CloseDocumentTab(QWidget *Window);
     // Moves a window docked in any area into Group, as the tab at Index (the
     // last for -1), keeping its caption and hint.
     void MoveDocument(QWidget *Window, TDocumentTabGroup *Group, int Index = -1);

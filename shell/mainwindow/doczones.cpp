@@ -182,9 +182,13 @@ bool LoadZoneLayoutFromXml(TDocumentArea *Area, const QByteArray &Xml)
         return false;
     Area->Rebuild(tree);
     if (Area->IsSplit())
-        if (TDocumentTabGroup *second = TDocumentArea::FirstTabGroupOf(Area->Zones().value(1)))
+        if (TDocumentTabGroup *second = TDocumentArea::FirstTabGroupOf(Area->Zones().value(1))) {
+            // They join as tabs; the zone keeps showing its own document.
+            QWidget *shown = second->currentWidget();
             for (QWidget *w : unplaced)
                 Area->MoveDocument(w, second);
+            second->setCurrentWidget(shown);
+        }
     return true;
 }
 

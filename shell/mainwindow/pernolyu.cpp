@@ -1018,26 +1018,39 @@ void TMirovel::discardClosedDocument(QWidget *Window)
     // A document window that closed leaves the list and its tab, whether or
     // not it told the manager itself, and is freed.
     QPointer<QWidget> window(Window);
-    TDocumentArea *area = TDocumentArea::AreaOf(Window);
+    RemoveDocumentPanel(Window);
     ChildFormManager().CloseForm(Window);
-    if (TDocumentTabGroup *group = area ? area->GroupOf(Window) : nullptr) {
-        // The group shows its next tab by itself; an emptied group goes and
-        // the area's shown document takes over.
-        group->removeTab(group->indexOf(Window));
-        area->Prune();
-        if (!ClosingAllDocuments && !ChildFormManager().ActiveChild())
-            if (QWidget *next = area->SelectedDocument(); next && next != Window) {
-                ChildFormManager().SetActiveChild(next);
-                CallHook(MirovelSteps().SetEditorFocus);
-            }
-    }
+    activateNextDocument();
     if (window && !window->testAttribute(Qt::WA_DeleteOnClose))
         window->deleteLater();
 }
 
+void TMirovel::RemoveDocumentPanel(QWidget *Window)
+{
+    // The group shows its next tab by itself; an emptied group goes.
+    if (TDocumentArea *area = TDocumentArea::AreaOf(Window)) {
+        FClosingArea = area;
+        area->CloseDocumentTab(Window);
+    }
+}
+
+void TMirovel::activateNextDocument()
+{
+    if (ClosingAllDocuments || ChildFormManager().ActiveChild())
+        return;
+    QWidget *next = FClosingArea ? FClosingArea->SelectedDocument() : nullptr;
+    if (!next)
+        next = DockSite->SelectedDocument();
+    if (next) {
+        ChildFormManager().SetActiveChild(next);
+        CallHook(MirovelSteps().SetEditorFocus);
+    }
+}
+
 void TMirovel::ClosedWindow(bool WasActive)
 {
-    Q_UNUSED(WasActive);
+    if (WasActive)
+        activateNextDocument();
     if (ChildFormManager().FormCount() == 0 && !ClosingAllDocuments) {
         if (TDataActions *actions = TDataActions::Instance())
             actions->DisableActions();

@@ -9,6 +9,7 @@
 #include "shell/mainwindow/childformmanager.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -159,6 +160,9 @@ public:
     bool CloseDocumentWindow(QWidget *Window);
     // Called when a document window has closed.
     void ClosedWindow(bool WasActive);
+    // The tab of a closing document window goes; its group goes with it when
+    // it was the last, and the area's shown document becomes the active one.
+    void RemoveDocumentPanel(QWidget *Window);
     // The files of the last run's "Open Documents" list that exist, opened
     // as one batch; true when any was opened.
     bool ReopenLastDocuments();
@@ -192,12 +196,16 @@ private:
     void recordOpenDocuments();
     void documentActivated(QWidget *Window);
     void discardClosedDocument(QWidget *Window);
+    void activateNextDocument();
     bool closeDocument(QWidget *Window);
 
     std::unique_ptr<platform::LocalChannelServer> FHandoffServer;
     std::unique_ptr<platform::NamedMutex> FReadyMutex;
     // Writes the crash-recovery copy of the arrangement once changes settle.
     QTimer *FRecoveryLayoutTimer = nullptr;
+    // The area of the document closed last: the next active document is
+    // taken from it.
+    QPointer<TDocumentArea> FClosingArea;
     bool FFirstShowDone = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;

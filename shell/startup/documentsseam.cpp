@@ -126,9 +126,10 @@ void installShellHooks()
             area->SetDocumentCaption(Form, Caption, Hint);
     };
     h.ClosePanel = [](TChildForm *Form) {
-        if (TDocumentArea *area = areaOf(Form))
-            if (TDocumentTabGroup *group = area->GroupOf(Form))
-                group->removeTab(group->indexOf(Form));
+        if (TMirovel *w = Mirovel())
+            w->RemoveDocumentPanel(Form);
+        else if (TDocumentArea *area = areaOf(Form))
+            area->CloseDocumentTab(Form);
         // The panel is gone: the window closes for good now. (This runs inside
         // the window's own close, so a second close() would not reach it.)
         Form->FlagTabClosing = true;
