@@ -265,18 +265,6 @@ void ShowOutputPanel(bool BringToFront)
         dock->raise();
 }
 
-void ShowClipboardPanel(bool BringToFront)
-{
-    QDockWidget *dock = ToolPanelDock(TToolPanel::Clipboard);
-    if (!dock || !HasToolPanelContent(TToolPanel::Clipboard))
-        return;
-    DockFormIntoPanel(dock, ensureForm(TToolPanel::Clipboard));
-    if (BringToFront)
-        dock->raise();
-    if (state(TToolPanel::Clipboard).Content.AfterDock)
-        state(TToolPanel::Clipboard).Content.AfterDock();
-}
-
 void ShowAIChatPanel(bool BringToFront)
 {
     TMirovel *w = Mirovel();
@@ -393,9 +381,7 @@ void CreateShownPanels()
             dock->hide();
             continue;
         }
-        if (panel == TToolPanel::Clipboard)
-            ShowClipboardPanel(false);
-        else if (panel == TToolPanel::Output)
+        if (panel == TToolPanel::Output)
             ShowOutputPanel(false);
         else
             SetToolPanelShown(panel, true, false);
@@ -423,14 +409,10 @@ void WatchToolPanels()
             }
             if (!HasToolPanelContent(panel))
                 return;
-            if (!ToolPanelForm(panel)) {
-                if (panel == TToolPanel::Clipboard)
-                    ShowClipboardPanel(false);
-                else
-                    SetToolPanelShown(panel, true, false);
-            } else if (QAction *command = panelAction(panel)) {
+            if (!ToolPanelForm(panel))
+                SetToolPanelShown(panel, true, false);
+            else if (QAction *command = panelAction(panel))
                 command->setChecked(true);
-            }
         });
     }
     QObject::connect(w->dockPanelSearch->toggleViewAction(), &QAction::toggled, w, [](bool On) {
@@ -479,9 +461,10 @@ void SplitDocumentArea(Qt::Orientation Direction, int Count)
         }
         Count = int(docs.size());
     }
+    const QList<QWidget *> zones = area->Zones();
     const bool already =
-        area->IsSplit() && area->SplitOrientation() == Direction && area->Zones().size() == Count &&
-        std::all_of(area->Zones().begin(), area->Zones().end(),
+        area->IsSplit() && area->SplitOrientation() == Direction && zones.size() == Count &&
+        std::all_of(zones.begin(), zones.end(),
                     [](QWidget *z) { return qobject_cast<TDocumentTabGroup *>(z) != nullptr; });
     if (!already) {
         // Count - 1 documents get zones of their own: the first ones in tab

@@ -54,7 +54,6 @@ void SetToolPanelShown(TToolPanel Panel, bool Show, bool BringToFront);
 // Flips the panel's command and acts on its new state.
 void ToggleToolPanel(TToolPanel Panel, bool BringToFront);
 void ShowOutputPanel(bool BringToFront);
-void ShowClipboardPanel(bool BringToFront);
 void ShowAIChatPanel(bool BringToFront);
 void CloseAIChatPanel();
 // The docked find forms, in a strip under the documents.

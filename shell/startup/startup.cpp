@@ -1,5 +1,7 @@
 #include "shell/startup/startup.h"
 
+#include "documents/preview/chromiumhandlers.h"
+#include "documents/preview/previewpage.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
@@ -12,6 +14,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
+#include "shell/clipboard/pnClipboard.h"
 #include "shell/layout/layoutcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -204,6 +207,7 @@ int RunProgram(int &argc, char **argv)
 
     // 7, 8. The browser runtime; its own processes are not ours to run.
     configureBrowserRuntime(GpuDisabled);
+    documents::InitializeChromeHandlers();
     if (RoleFromArguments(arguments) == TProcessRole::BrowserSubprocess) {
         watch.stop();
         return 0;
@@ -256,6 +260,7 @@ int RunProgram(int &argc, char **argv)
     // 20, 21. The data module, the command module, the interface language.
     CreateModules();
     InstallDocumentCommands();
+    InstallClipboardHistory();
 
     // 22. The main window (its creation runs now), then the find dialogs
     // and the smart-tag popup.
@@ -292,6 +297,8 @@ int RunProgram(int &argc, char **argv)
     RemoveDocumentsSeam();
     RemoveLayoutSteps();
     mainWindow.reset();
+    // Preview pages and copies the documents generated in this run.
+    documents::DeleteGeneratedFiles();
     FreeModules();
     RemoveFoundationHooks();
     if (instanceMutex)
