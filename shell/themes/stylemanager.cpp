@@ -326,10 +326,19 @@ QString TMirovelStyleManager::InterfaceStyleSheet(const TInterfaceStyle &Style)
         rules << QStringLiteral("QMenuBar#barMainMenu { background: %1; }").arg(back);
         rules << QStringLiteral("QMainWindow#Mirovel > QToolBar { background: %1; border: none; }")
                      .arg(back);
-        if (Style.BarTextWhite)
+        if (Style.BarTextWhite) {
             rules << QStringLiteral(
                 "QMenuBar#barMainMenu, QMenuBar#barMainMenu::item, "
                 "QMainWindow#Mirovel > QToolBar QToolButton { color: #ffffff; }");
+            // A command that cannot run now must still look it on a dark bar.
+            const QColor from = Style.BarFrom;
+            const QColor dimmed((from.red() * 55 + 255 * 45) / 100,
+                                (from.green() * 55 + 255 * 45) / 100,
+                                (from.blue() * 55 + 255 * 45) / 100);
+            rules << QStringLiteral("QMainWindow#Mirovel > QToolBar QToolButton:disabled "
+                                    "{ color: %1; }")
+                         .arg(colorText(dimmed));
+        }
     }
     QString status;
     if (Style.StatusGradientFrom.isValid() && Style.StatusGradientTo.isValid())
