@@ -80,6 +80,13 @@ TEST_F(Arrangement, ASideBySideViewShowsAndEditsTheSameDocument)
     view->Editor->KeyPressChar('x');
     EXPECT_TRUE(a->TextWithBreaks().startsWith("xa {}"));
     EXPECT_EQ(view->FName, a->FName);
+    // The text lives on in the other view once one is closed.
+    ASSERT_TRUE(window->CloseDocumentWindow(view));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ChildFormManager().FormCount(), 1);
+    EXPECT_TRUE(a->TextWithBreaks().startsWith("xa {}"));
+    a->Editor->KeyPressChar('y');
+    EXPECT_TRUE(a->TextWithBreaks().startsWith("xya {}"));
 }
 
 TEST_F(Arrangement, ClosingTheLastTabOfAZoneShowsTheDocumentBesideIt)

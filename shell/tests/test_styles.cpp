@@ -9,11 +9,13 @@
 #include "platform/AppPaths.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/mz_layout.h"
+#include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/mz_themes.h"
 #include "shell/themes/stylemanager.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLabel>
 
 using namespace shell;
 
@@ -189,4 +191,25 @@ TEST_F(InterfaceStyles, ASkinOrDockStyleFileOfTheWrongKindIsNotTaken)
     ASSERT_TRUE(TMirovelStyleManager::ApplyDockStyle("Default"));
     EXPECT_FALSE(TMirovelStyleManager::ApplyDockStyle("NoSuchStyle"));
     EXPECT_EQ(LayoutSettings().FDockStyle, "Default");
+}
+
+TEST_F(InterfaceStyles, AHighlightedMessageStaysReadableOnAStatusBarWithWhiteText)
+{
+    TMirovel w;
+    const struct {
+        int Style;
+        const char *Plain, *Highlighted;
+    } cases[] = {
+        {0, "", "color: rgb(255,0,0); font-weight: bold;"},
+        {3, "color: #ffffff;", "color: rgb(255,240,208); font-weight: bold;"},
+        {2, "color: #ffffff;", "color: rgb(255,240,208); font-weight: bold;"},
+    };
+    for (const auto &c : cases) {
+        InterfaceStyleListClick(c.Style, false);
+        SetStatusMessage("Saved", false);
+        EXPECT_EQ(w.StatusPanelMain->styleSheet(), c.Plain) << c.Style;
+        SetStatusMessage("Not saved", true);
+        EXPECT_EQ(w.StatusPanelMain->styleSheet(), c.Highlighted) << c.Style;
+        EXPECT_EQ(GetStatusMessage(), "Not saved");
+    }
 }
