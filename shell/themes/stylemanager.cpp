@@ -317,10 +317,16 @@ bool TMirovelStyleManager::ReadDockStyle(const QString &FileName, QString &Style
 QString TMirovelStyleManager::InterfaceStyleSheet(const TInterfaceStyle &Style)
 {
     QStringList rules;
-    if (Style.Background.isValid())
+    if (Style.Background.isValid()) {
         rules << QStringLiteral("QMainWindow#Mirovel, QWidget#DockSite, QTabBar#DocumentViewTabs "
                                 "{ background: %1; }")
                      .arg(colorText(Style.Background));
+        // The window's colour would reach into the panels, whose text keeps
+        // the palette's colour: on a dark frame it could not be read. The
+        // panels keep the palette's ground, as forms of their own.
+        rules << QStringLiteral("QMainWindow#Mirovel QDockWidget > QWidget { background: %1; }")
+                     .arg(colorText(QApplication::palette().color(QPalette::Window)));
+    }
     if (Style.BarFrom.isValid() && Style.BarTo.isValid()) {
         const QString back = barBackground(Style.BarFrom, Style.BarTo);
         rules << QStringLiteral("QMenuBar#barMainMenu { background: %1; }").arg(back);
