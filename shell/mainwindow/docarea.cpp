@@ -483,6 +483,19 @@ void TDocumentArea::MoveDocument(QWidget *Window, TDocumentTabGroup *Group, int 
     from->endUpdate();
 }
 
+void TDocumentArea::moveIntoNewGroup(QWidget *Window, TDocumentTabGroup *Group)
+{
+    // The area the window leaves tidies up once, after it has gone.
+    TDocumentArea *from = AreaOf(Window);
+    if (from && from != this)
+        from->beginUpdate();
+    const TTabInfo info = takeDocument(Window);
+    putDocument(Group, Window, info, -1);
+    Group->setCurrentWidget(Window);
+    if (from && from != this)
+        from->endUpdate();
+}
+
 TDocumentTabGroup *TDocumentArea::DockAsNewZone(QWidget *Window, Qt::Orientation Direction)
 {
     if (!AreaOf(Window))
@@ -501,14 +514,7 @@ TDocumentTabGroup *TDocumentArea::DockAsNewZone(QWidget *Window, Qt::Orientation
     FRoot->setOrientation(Direction);
     TDocumentTabGroup *group = newGroup();
     FRoot->addWidget(group);
-    TDocumentArea *from = AreaOf(Window);
-    if (from && from != this)
-        from->beginUpdate();
-    const TTabInfo info = takeDocument(Window);
-    putDocument(group, Window, info, -1);
-    group->setCurrentWidget(Window);
-    if (from && from != this)
-        from->endUpdate();
+    moveIntoNewGroup(Window, group);
     endUpdate();
     return group;
 }
@@ -544,14 +550,7 @@ TDocumentTabGroup *TDocumentArea::DockBeside(QWidget *Window, TDocumentTabGroup 
         split->setSizes({1, 1});
     }
     parent->setSizes(sizes);
-    TDocumentArea *from = AreaOf(Window);
-    if (from && from != this)
-        from->beginUpdate();
-    const TTabInfo info = takeDocument(Window);
-    putDocument(group, Window, info, -1);
-    group->setCurrentWidget(Window);
-    if (from && from != this)
-        from->endUpdate();
+    moveIntoNewGroup(Window, group);
     endUpdate();
     return group;
 }

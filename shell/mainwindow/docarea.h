@@ -195,6 +195,8 @@ private:
     // Takes a window out of its group, returning what its tab showed.
     static TTabInfo takeDocument(QWidget *Window);
     void putDocument(TDocumentTabGroup *Group, QWidget *Window, const TTabInfo &Info, int Index);
+    // Takes the window from wherever it is docked into a group just made.
+    void moveIntoNewGroup(QWidget *Window, TDocumentTabGroup *Group);
     void schedulePrune();
     void dragDocumentOut(TDocumentTabGroup *Group, int Index);
     void dropDocument(QWidget *Window, TDocumentTabGroup *Group, Qt::Edges Edge);

@@ -2,7 +2,7 @@
 // and its file, the toolbars and popup menus stored item by item, the
 // toolbar lock, and named layouts that fail to load or save.
 
-#include "ShellFixture.h"
+#include "MainWindowFixture.h"
 
 #include "foundation/datafiles.h"
 #include "shell/actions/dmActions.h"
@@ -20,29 +20,8 @@
 
 using namespace shell;
 
-class Layouts : public ShellFixture {
+class Layouts : public WithMainWindow {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        TDataActions::Create();
-        makeWindow();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        ResetToolPanels();
-        LayoutSettings() = {};
-        TDataActions::Free();
-        ShellFixture::TearDown();
-    }
-    void makeWindow()
-    {
-        w = std::make_unique<TMirovel>();
-        w->resize(1000, 700);
-        w->show();
-        QApplication::processEvents();
-    }
     // Only the named panels are shown.
     void showOnly(const QList<QDockWidget *> &Panels)
     {
@@ -78,7 +57,6 @@ protected:
     {
         return foundation::AppFolders.LayoutsFolder + Name;
     }
-    std::unique_ptr<TMirovel> w;
 };
 
 TEST_F(Layouts, HidingPanelsAndBringingThemBackRestoresTheSameTabs)
@@ -97,7 +75,7 @@ TEST_F(Layouts, HidingPanelsAndBringingThemBackRestoresTheSameTabs)
 
     ToggleHidePanels();
     EXPECT_TRUE(foundation::Options.Tools.HidePanels);
-    EXPECT_TRUE(TDataActions::Instance()->Action("ActHidePanels")->isChecked());
+    EXPECT_TRUE(action("ActHidePanels")->isChecked());
     EXPECT_EQ(shown(), QStringList{"dockPanelLibrary"}) << "a floating panel stays";
 
     ToggleHidePanels();
@@ -122,7 +100,7 @@ TEST_F(Layouts, ShowingAToolPanelEndsTheHidePanelsMode)
     EXPECT_FALSE(foundation::Options.Tools.HidePanels);
     EXPECT_FALSE(w->dockPanelFileExplorer->isHidden());
     EXPECT_FALSE(w->dockPanelOutput->isHidden());
-    EXPECT_TRUE(TDataActions::Instance()->Action("ActWinOutput")->isChecked());
+    EXPECT_TRUE(action("ActWinOutput")->isChecked());
 }
 
 TEST_F(Layouts, PanelsComeBackWhereTheDockLayoutPutThem)
@@ -286,7 +264,7 @@ TEST_F(Layouts, ALockedToolbarCanNeitherMoveNorFloat)
     for (bool locked : {true, false}) {
         foundation::Options.Settings.LockToolbars = locked;
         ApplyToolbarLock();
-        EXPECT_EQ(TDataActions::Instance()->Action("ActLockToolbars")->isChecked(), locked);
+        EXPECT_EQ(action("ActLockToolbars")->isChecked(), locked);
         for (QToolBar *bar : w->Toolbars()) {
             EXPECT_EQ(bar->isMovable(), !locked) << bar->objectName().toStdString();
             EXPECT_EQ(bar->isFloatable(), !locked) << bar->objectName().toStdString();

@@ -1,7 +1,7 @@
 // The tool panels made on first use, the docked search forms sharing one
 // panel, the tab close buttons and the main menu as text.
 
-#include "ShellFixture.h"
+#include "MainWindowFixture.h"
 
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
@@ -16,26 +16,7 @@
 
 using namespace shell;
 
-class ToolPanels : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        TDataActions::Create();
-        w = std::make_unique<TMirovel>();
-        w->show();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        ResetToolPanels();
-        LayoutSettings() = {};
-        TDataActions::Free();
-        ShellFixture::TearDown();
-    }
-    QAction *action(const char *Name) { return TDataActions::Instance()->Action(Name); }
-    std::unique_ptr<TMirovel> w;
-};
+class ToolPanels : public WithMainWindow {};
 
 TEST_F(ToolPanels, APanelWithoutItsFormStaysUnavailableAndIsMadeOnce)
 {
