@@ -115,11 +115,7 @@ private:
             tabs->setTabText(i, Caption);
             tabs->setTabToolTip(i, Hint);
         };
-        h.ClosePanel = [this](TChildForm *Form) {
-            Form->FlagTabClosing = true;
-            tabs->removeTab(tabs->indexOf(Form));
-            Form->close();
-        };
+        h.ClosePanel = [this](TChildForm *Form) { tabs->removeTab(tabs->indexOf(Form)); };
         h.ShowPanel = [this](TChildForm *Form) {
             tabs->setCurrentWidget(Form);
             activateWindow();

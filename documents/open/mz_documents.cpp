@@ -349,8 +349,9 @@ TChildForm *CreateDocumentView(TChildForm *Form)
 {
     TBarUpdate barUpdate;
     auto *view = new TChildForm;
+    // The editor moves to the shared document before its own one is let go.
+    view->Editor->SetEditSource(&Form->EditSource());
     view->ShareSourceOf(*Form);
-    view->Editor->SetEditSource(&view->EditSource());
     view->FName = Form->FName;
     view->FCaption = Form->FCaption;
     view->TextEncoding = Form->TextEncoding;

@@ -4,6 +4,7 @@
 #include "DocFixture.h"
 
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace documents;
@@ -232,4 +233,35 @@ TEST_F(ChildFormTest, TheGoToAnythingWindowKeepsTheFocusWhereItIs)
     ShellHooks().FocusBlockCounter = 0;
     f->BlockEditorAutoFocus = true;
     EXPECT_FALSE(f->NeedFocusToEditor());
+}
+
+TEST_F(ChildFormTest, ADockedWindowClosesThroughItsPanelAndAsksOnce)
+{
+    // A document area of tabs, as the shell's: the panel handler may also close
+    // the window again, which must neither ask twice nor stop the close.
+    QTabWidget area;
+    QStringList panelEvents;
+    auto &h = ShellHooks();
+    h.DockDocumentWindow = [&](TChildForm *F, bool) { area.addTab(F, F->FCaption); };
+    h.IsDocked = [&](const TChildForm *F) {
+        return area.indexOf(const_cast<TChildForm *>(F)) >= 0;
+    };
+    h.SetPanelCaption = [&](TChildForm *F, const QString &Caption, const QString &) {
+        area.setTabText(area.indexOf(F), Caption);
+    };
+    h.ClosePanel = [&](TChildForm *F) {
+        panelEvents.append("close " + ShortName(F->FCaption));
+        area.removeTab(area.indexOf(F));
+        F->close();
+    };
+    TChildForm *a = openModified({"a.css"}).first();
+    EXPECT_EQ(area.count(), 1);
+    EXPECT_EQ(area.tabText(0), "a.css *");
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_TRUE(a->CloseWindow());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(panelEvents, QStringList{"close a.css"});
+    EXPECT_EQ(area.count(), 0);
+    EXPECT_EQ(count(), 0);
+    ResetDocumentHooks();
 }

@@ -327,10 +327,12 @@ void TChildForm::FormClose()
 {
     const TShellHooks &hooks = ShellHooks();
     if (!FlagTabClosing && hooks.ClosePanel && hooks.IsDocked && hooks.IsDocked(this)) {
-        // The dock panel closes the window again; the question was asked already.
+        // The dock panel goes first; the question was asked already.
         FSkipCloseQuery = true;
         hooks.ClosePanel(this);
-        return;
+        if (FlagClosed)
+            return; // the panel's handler closed the window through FormClose
+        FlagTabClosing = true;
     }
     TChildFormList &manager = FormManager();
     const bool wasActive = manager.ActiveChild() == this;
@@ -350,7 +352,7 @@ bool TChildForm::CloseWindow()
     if (FlagClosed)
         return true;
     close();
-    return FlagClosed || FSkipCloseQuery;
+    return FlagClosed;
 }
 
 void TChildForm::closeEvent(QCloseEvent *Event)
