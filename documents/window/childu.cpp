@@ -63,6 +63,8 @@ TChildForm::TChildForm(QWidget *Parent) : QWidget(Parent)
 TChildForm::~TChildForm()
 {
     FormDestroy();
+    Editor->removeEventFilter(this);
+    Editor->viewport()->removeEventFilter(this);
     // The editor lets go of the document before the document can go away.
     delete Editor;
     Editor = nullptr;
