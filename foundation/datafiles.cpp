@@ -2,12 +2,12 @@
 #include "foundation/stringprocs.h"
 
 #include "foundation/myunicode.h"
+#include "platform/CheckedFile.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -750,13 +750,9 @@ void TMemDataFile::UpdateFile()
         }
         }
 
-    QSaveFile out(FFileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EDataFileError("cannot write " + FFileName.toStdString() + ": " +
-                             out.errorString().toStdString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw EDataFileError("cannot write " + FFileName.toStdString() + ": " +
-                             out.errorString().toStdString());
+    QString error;
+    if (!platform::writeFileChecked(FFileName, bytes, &error))
+        throw EDataFileError(error.toStdString());
 }
 
 QString ReadDataFileSectionText(const QString &FileName, const QString &Section, QStringList *List)
