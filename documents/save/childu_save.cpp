@@ -121,6 +121,7 @@ void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
     SetAgeForAllViews(FileAge(aFilename));
 
     // A Save As renames every view of the document.
+    const bool renamed = FName != aFilename;
     TChildFormList &manager = FormManager();
     for (int i = 0, n = manager.GetFormCount(); i < n; ++i) {
         TChildForm *f = manager.GetChild(i);
@@ -132,7 +133,8 @@ void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
         if (hooks.UpdateAppTitle)
             hooks.UpdateAppTitle();
     }
-    RefreshWatchedFiles();
+    if (renamed)
+        RefreshWatchedFiles();
     if (!foundation::Options.Settings.SelectedProject.isEmpty())
         if (const auto &rescan = PublishingHooks().RescanProjectFile)
             rescan(aFilename);

@@ -4,13 +4,17 @@
 
 #include "documents/save/filewatch.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "testing/FullDisk.h"
 
 #include <QProcess>
 #include <QTabBar>
 #include <QTest>
 
 #include <csignal>
+#include <iostream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace documents;
 
@@ -255,6 +259,61 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)
         << "no temporary file left behind";
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith("The file can not be saved."));
+}
+
+// The document save as one of the program's writers: honest on a full disk
+// (a small file system of its own), and keeping another user's file theirs.
+TEST_F(SaveTest, DocumentSavesAreHonestOnAFullDiskAndKeepTheOwner)
+{
+    auto text = [](qsizetype n) {
+        QString s;
+        for (qsizetype i = 0; i < n; ++i)
+            s.append(QChar(i % 64 == 63 ? u'\n' : u'a' + char16_t(i % 26)));
+        return s;
+    };
+    QByteArray expected;
+    std::vector<testing_support::WriterCase> cases;
+    cases.push_back({"TChildForm::SaveFile", "doc.css", "old",
+                     [&](const QString &folder, qsizetype n) {
+                         const QString file = folder + "/doc.css";
+                         ASSERT_TRUE(OpenFile(file, false));
+                         TChildForm *f = FindDocumentByFileName(file);
+                         f->EditSource().SetText(text(n));
+                         f->SetModified(true);
+                         expected =
+                             foundation::ApplyLineBreakStyle(f->TextWithBreaks(), 1).toLatin1();
+                     },
+                     [&](const QString &path, qsizetype) {
+                         return FindDocumentByFileName(path)->SaveFile(path, 0, false);
+                     },
+                     [&](const QString &path, qsizetype) {
+                         return testing_support::readFile(path) == expected;
+                     }});
+    for (auto check :
+         {testing_support::checkSavesOnFullDisk, testing_support::checkSavesKeepOwner}) {
+        const QString skip = check(cases);
+        closeAll();
+        if (!skip.isEmpty())
+            std::cerr << "skipped: " << skip.toStdString() << "\n";
+    }
+}
+
+TEST_F(SaveTest, SavingThroughALinkKeepsTheLinkAndTheMode)
+{
+    const QString target = write("real/a.css", "a\n");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup);
+    const QString link = path("a-link.css");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(OpenFile(link, false));
+    TChildForm *f = FindDocumentByFileName(link);
+    type(f, "x");
+    ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testing_support::readFile(target), "xa\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(SaveTest, SaveAsRenamesEveryViewAndSwitchesTheType)
