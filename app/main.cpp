@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -141,11 +143,26 @@ private:
             return QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), Folder);
         };
         h.SaveAsDialog = [this](const QString &Title, const QString &Suggested,
-                                const QString &Folder, int &) {
+                                const QString &Folder, int &Encoding) {
             const QString start = Folder.isEmpty() || Suggested.startsWith(QLatin1Char('/'))
                                       ? Suggested
                                       : Folder + QLatin1Char('/') + Suggested;
-            return QFileDialog::getSaveFileName(this, Title, start);
+            QFileDialog dialog(this, Title, start);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            auto *encodings = new QComboBox(&dialog);
+            encodings->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8"),
+                                 QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-16")});
+            encodings->setCurrentIndex(std::clamp(Encoding, 0, 3));
+            if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+                const int row = grid->rowCount();
+                grid->addWidget(new QLabel(QStringLiteral("Encoding:"), &dialog), row, 0);
+                grid->addWidget(encodings, row, 1);
+            }
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            Encoding = encodings->currentIndex();
+            return dialog.selectedFiles().first();
         };
     }
 
