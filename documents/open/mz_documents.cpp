@@ -334,11 +334,9 @@ void DockDocumentWindow(TChildForm *Form, bool NotYetVisible)
         hooks.DockDocumentWindow(Form, NotYetVisible);
         UpdateDocumentPanel(Form, 1);
     }
-    if (NotYetVisible) {
-        if (hooks.DockDocumentWindow)
-            Form->setVisible(true);
+    // A window opened in the background waits in its tab until it is chosen.
+    if (NotYetVisible)
         return;
-    }
     try {
         Form->Show();
     } catch (...) {

@@ -265,3 +265,37 @@ TEST_F(ChildFormTest, ADockedWindowClosesThroughItsPanelAndAsksOnce)
     EXPECT_EQ(count(), 0);
     ResetDocumentHooks();
 }
+
+TEST_F(ChildFormTest, ADocumentOpenedInTheBackgroundWaitsInItsTab)
+{
+    QTabWidget area;
+    area.resize(600, 400);
+    area.show();
+    auto &h = ShellHooks();
+    h.DockDocumentWindow = [&](TChildForm *F, bool NotYetVisible) {
+        const int i = area.addTab(F, F->FCaption);
+        if (!NotYetVisible)
+            area.setCurrentIndex(i);
+    };
+    h.IsDocked = [&](const TChildForm *F) {
+        return area.indexOf(const_cast<TChildForm *>(F)) >= 0;
+    };
+    h.ShowPanel = [&](TChildForm *F) { area.setCurrentWidget(F); };
+    const QString a = write("a.css", "a {}\n"), b = write("b.css", "b {}\n");
+    ASSERT_TRUE(OpenFile(a, false));
+    ASSERT_TRUE(OpenFile(b, true));
+    TChildForm *fa = FindDocumentByFileName(a), *fb = FindDocumentByFileName(b);
+    EXPECT_EQ(area.currentWidget(), fa);
+    EXPECT_FALSE(fb->isVisible());
+    EXPECT_TRUE(fb->FlagNotYetActuallyVisible);
+    // Choosing its tab activates it.
+    area.setCurrentWidget(fb);
+    EXPECT_EQ(GetActiveChild(), fb);
+    EXPECT_FALSE(fb->FlagNotYetActuallyVisible);
+    // Opening it again brings its tab forward.
+    area.setCurrentWidget(fa);
+    ASSERT_TRUE(OpenFile(b, false));
+    EXPECT_EQ(area.currentWidget(), fb);
+    closeAll();
+    ResetDocumentHooks();
+}

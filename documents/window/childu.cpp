@@ -166,16 +166,17 @@ void TChildForm::FormDestroy()
 void TChildForm::Show()
 {
     const auto &hooks = ShellHooks();
-    if (hooks.ShowPanel && hooks.IsDocked && hooks.IsDocked(this)) {
-        try {
-            hooks.ShowPanel(this);
-        } catch (...) {
+    if (hooks.IsDocked && hooks.IsDocked(this)) {
+        // The document area decides which of its tabs shows.
+        if (hooks.ShowPanel) {
+            try {
+                hooks.ShowPanel(this);
+            } catch (...) {
+            }
         }
     } else if (!isVisible()) {
         QWidget::show();
     }
-    if (!isWindow() || !isVisible())
-        setVisible(true);
     FormActivate();
     // The window takes the keyboard focus, unless a window that keeps it (the
     // go-to-anything window, the preview's location box) says otherwise.
