@@ -20,8 +20,8 @@ constexpr int kDefaultGutterColor = 0x1FFFFFFF;
 
 const foundation::TEditorColors &themeColors()
 {
-    return foundation::ShellServices().DarkThemeFlag ? foundation::Options.ColorsDark
-                                                     : foundation::Options.Colors;
+    const bool dark = ShellHooks().DarkTheme || foundation::ShellServices().DarkThemeFlag;
+    return dark ? foundation::Options.ColorsDark : foundation::Options.Colors;
 }
 
 void setSourceOption(editor::TEasySourceOptions &o, editor::TEasySourceOption Bit, bool On)
