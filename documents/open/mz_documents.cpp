@@ -315,7 +315,15 @@ TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption
             hooks.SetStatusSize(Text.size());
         if (hooks.SetStatusEncoding)
             hooks.SetStatusEncoding(form->TextEncoding);
-        form->Editor->EnsureCaretVisible();
+        // Once the document area has given the window its size: a view measured
+        // before that would scroll a caret that fits out of sight.
+        QMetaObject::invokeMethod(
+            form,
+            [form] {
+                if (!form->FlagClosed)
+                    form->Editor->EnsureCaretVisible();
+            },
+            Qt::QueuedConnection);
     }
 
     RefreshWatchedFiles();
