@@ -17,8 +17,11 @@
 #include "shell/services.h"
 #include "shell/startup/startup.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace shell {
 
@@ -94,12 +97,29 @@ QStringList openFilesDialog(const QString &Folder)
     return QFileDialog::getOpenFileNames(Mirovel(), QStringLiteral("Open"), Folder);
 }
 
-QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder, int &)
+QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder,
+                     int &Encoding)
 {
     const QString start = Folder.isEmpty() || QFileInfo(Suggested).isAbsolute()
                               ? Suggested
                               : Folder + QLatin1Char('/') + Suggested;
-    return QFileDialog::getSaveFileName(Mirovel(), Title, start);
+    // The save dialog offers the document's encoding and the other three.
+    QFileDialog dialog(Mirovel(), Title, start);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *encodings = new QComboBox(&dialog);
+    encodings->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8"),
+                         QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-16")});
+    encodings->setCurrentIndex(std::clamp(Encoding, 0, 3));
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("Encoding:"), &dialog), row, 0);
+        grid->addWidget(encodings, row, 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    Encoding = encodings->currentIndex();
+    return dialog.selectedFiles().first();
 }
 
 void installShellHooks()
