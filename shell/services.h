@@ -48,6 +48,8 @@ struct TDocumentHooks {
     std::function<bool(QWidget *Window)> CloseWindow;
     // The main window is closing all documents (On) or stopped doing so.
     std::function<void(bool On)> ClosingAllDocuments;
+    // Applies the editor settings (and colours) to every document again.
+    std::function<void()> RefreshAllEditors;
     // Writes the remembered per-file states (caret, bookmarks, folds).
     std::function<void()> FlushFileStates;
 };

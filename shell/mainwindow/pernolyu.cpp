@@ -552,7 +552,9 @@ void TMirovel::FormShow()
 
     // 3. The documents to start with.
     bool reopened = false;
-    const QStringList names = ResolveOpenNames(CommandLine);
+    // Names are kept absolute: the list of open documents outlives this
+    // run's working folder.
+    const QStringList names = AbsoluteArguments(ResolveOpenNames(CommandLine));
     const int startOpen = foundation::Options.Settings.StartOpen;
     if (CommandLine.isEmpty()) {
         if (startOpen == 0)

@@ -226,6 +226,7 @@ void installDocumentHooks()
         return dynamic_cast<foundation::TChildFormAccess *>(Window);
     };
     d.FlushFileStates = [] { documents::FlushFileStates(); };
+    d.RefreshAllEditors = [] { documents::RefreshAllEditors(); };
     d.ClosingAllDocuments = [](bool On) {
         documents::ShellHooks().MainWindowClosing = On;
         if (On)

@@ -10,6 +10,7 @@
 #include "platform/FreezeWatch.h"
 #include "platform/NamedMutex.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -210,6 +211,8 @@ int RunProgram(int &argc, char **argv)
     // 9.
     if (instanceMutex)
         instanceMutex->acquire();
+    // The options read the account's secrets; the keyring is asked meanwhile.
+    platform::SecretStore::prefetchAvailability();
 
     // 11-13. Product addresses, portable mode, folders.
     foundation::LoadProductURLs();
