@@ -25,7 +25,7 @@
 // and 6.0 s in the same runs; peak memory 4.0 times the file against the peer's
 // 5.4. Nearly all of the time and memory is the reading and decoding of the
 // file and its split into lines; the window, its type and highlighter, the
-// per-file state and the first paint add a few milliseconds.
+// per-file state and the first paint add about 30 ms.
 
 #include "BenchSupport.h"
 
