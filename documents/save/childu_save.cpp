@@ -103,13 +103,12 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
         foundation::ShowMessage(kCannotSave, foundation::MessageKind::Error);
         return false;
     }
-    finishSave(aFilename, FName);
+    finishSave(aFilename);
     return true;
 }
 
-void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
+void TChildForm::finishSave(const QString &aFilename)
 {
-    (void)OldName;
     const TShellHooks &hooks = ShellHooks();
     if (hooks.SetStatusModified && FormManager().ActiveChild() == this)
         hooks.SetStatusModified(false);

@@ -429,11 +429,6 @@ void TChildForm::DocTypeChanged(int OldType)
     TabSetChange(kTabCode);
 }
 
-void TChildForm::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-}
-
 // ---------------------------------------------------------------------------
 // Timers
 

@@ -118,7 +118,6 @@ protected:
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -132,13 +131,12 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
-    void finishSave(const QString &aFilename, const QString &OldName);
+    void finishSave(const QString &aFilename);
 
     QLabel *FPreviewLabel = nullptr;
     QString FPreviewFile;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
-    bool FTabVisible[4] = {true, true, true, true};
 };
 
 } // namespace documents
