@@ -103,11 +103,11 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
         foundation::ShowMessage(kCannotSave, foundation::MessageKind::Error);
         return false;
     }
-    finishSave(aFilename);
+    finishSave(aFilename, FName);
     return true;
 }
 
-void TChildForm::finishSave(const QString &aFilename)
+void TChildForm::finishSave(const QString &aFilename, QString OldName)
 {
     const TShellHooks &hooks = ShellHooks();
     if (hooks.SetStatusModified && FormManager().ActiveChild() == this)
@@ -132,6 +132,7 @@ void TChildForm::finishSave(const QString &aFilename)
         if (hooks.UpdateAppTitle)
             hooks.UpdateAppTitle();
     }
+    UpdatePreviewFile(true, OldName);
     if (renamed)
         RefreshWatchedFiles();
     if (!foundation::Options.Settings.SelectedProject.isEmpty())

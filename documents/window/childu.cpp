@@ -316,6 +316,7 @@ void TChildForm::FormCloseQuery(bool &CanClose)
         if (!CanClose)
             hooks.MainWindowClosing = false;
     }
+    RemovePreviewFile(QString());
     if (CanClose) {
         SaveFileState(false);
         if (!hooks.MainWindowClosing) {

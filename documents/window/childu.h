@@ -115,6 +115,7 @@ public:
 
 protected:
     void DocTypeChanged(int OldType) override;
+    QString PreviewSourceText() const override { return FPreviewFile; }
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
@@ -131,7 +132,8 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
-    void finishSave(const QString &aFilename);
+    // OldName is a copy: the window's own name changes on the way.
+    void finishSave(const QString &aFilename, QString OldName);
 
     QLabel *FPreviewLabel = nullptr;
     QString FPreviewFile;

@@ -1,5 +1,7 @@
 #include "shell/startup/startup.h"
 
+#include "documents/preview/chromiumhandlers.h"
+#include "documents/preview/previewpage.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
@@ -203,6 +205,7 @@ int RunProgram(int &argc, char **argv)
 
     // 7, 8. The browser runtime; its own processes are not ours to run.
     configureBrowserRuntime(GpuDisabled);
+    documents::InitializeChromeHandlers();
     if (RoleFromArguments(arguments) == TProcessRole::BrowserSubprocess) {
         watch.stop();
         return 0;
@@ -289,6 +292,8 @@ int RunProgram(int &argc, char **argv)
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
     mainWindow.reset();
+    // Preview pages and copies the documents generated in this run.
+    documents::DeleteGeneratedFiles();
     FreeModules();
     RemoveFoundationHooks();
     if (instanceMutex)
