@@ -94,11 +94,40 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
     return true;
 }
 
+// A single-byte code page cannot hold every character: written in it, the
+// others would silently become question marks. The user chooses: UTF-8 instead
+// (Yes), the code page anyway (No), or no save (Cancel).
+bool TChildForm::keepsEveryCharacter(const QString &Text)
+{
+    const foundation::TEncoding *encoding =
+        TextEncoding ? TextEncoding : foundation::TEncoding::Default();
+    if (!encoding->IsSingleByte() || encoding->GetString(encoding->GetBytes(Text)) == Text)
+        return true;
+    const foundation::PromptAnswer answer = foundation::AskQuestion(
+        QStringLiteral("%1 holds characters that code page %2 can not store: saved in it, they "
+                       "would become question marks.\r\n\r\nSave it in UTF-8 instead?")
+            .arg(ShortName(FCaption))
+            .arg(encoding->CodePage()),
+        foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
+        foundation::PromptAnswer::Yes);
+    if (answer == foundation::PromptAnswer::Cancel)
+        return false;
+    if (answer == foundation::PromptAnswer::Yes) {
+        TextEncoding = foundation::NoBOMUtf8Encoding();
+        if (const auto &status = ShellHooks().SetStatusEncoding;
+            status && FormManager().ActiveChild() == this)
+            status(TextEncoding);
+    }
+    return true;
+}
+
 bool TChildForm::saveLocalFile(const QString &aFilename)
 {
-    foundation::BackupBeforeSave(aFilename);
     const QString text =
         foundation::ApplyLineBreakStyle(TextWithBreaks(), foundation::Options.Files.TextFormat);
+    if (!keepsEveryCharacter(text))
+        return false;
+    foundation::BackupBeforeSave(aFilename);
     if (!foundation::SaveTextToFile(text, aFilename, TextEncoding)) {
         foundation::ShowMessage(kCannotSave, foundation::MessageKind::Error);
         return false;

@@ -219,6 +219,39 @@ TEST_F(SaveTest, EncodingsAndByteOrderMarksSurviveASave)
     foundation::SetAnsiUtf8OptionReader({});
 }
 
+TEST_F(SaveTest, CharactersACodePageCannotHoldAreNeverDroppedSilently)
+{
+    using A = foundation::PromptAnswer;
+    const struct {
+        const char *name;
+        const char *typed;
+        std::optional<A> answer; // a question is expected
+        bool saved;
+        QByteArray out;
+        int encodingAfter;
+    } cases[] = {
+        {"fits", "\xC3\xA9", {}, true, "\xE9" "caf\n", 0},
+        {"utf-8 instead", "\xE2\x86\x92", A::Yes, true, "\xE2\x86\x92" "caf\n", 2},
+        {"code page anyway", "\xE2\x86\x92", A::No, true, "?caf\n", 0},
+        {"cancel", "\xE2\x86\x92", A::Cancel, false, "caf\n", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TChildForm *f = open("ansi.css", "caf\n");
+        ASSERT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), 0);
+        type(f, QString::fromUtf8(c.typed));
+        questions.clear();
+        if (c.answer)
+            answers = {*c.answer};
+        EXPECT_EQ(f->SaveFile(f->FName, 0, false), c.saved);
+        EXPECT_EQ(questions.size(), c.answer ? 1 : 0);
+        EXPECT_EQ(testing_support::readFile(f->FName), c.out);
+        EXPECT_EQ(f->IsModified(), !c.saved);
+        EXPECT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), c.encodingAfter);
+        closeAll();
+    }
+}
+
 TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
 {
     const QByteArray expected[3] = {"xa\r\nb\r\n", "xa\nb\n", "xa\rb\r"};
@@ -346,6 +379,45 @@ TEST_F(SaveTest, SaveAsRenamesEveryViewAndSwitchesTheType)
     f->SaveFileAs(false);
     EXPECT_EQ(f->EditSource().Parser(), parser);
     EXPECT_EQ(f->DocType, dtCSS);
+}
+
+TEST_F(SaveTest, TheSaveAsEncodingChooserStartsAtTheDocumentsAndSetsTheWrite)
+{
+    const struct {
+        const char *name;
+        QByteArray in;
+        int chosen; // -1: the chooser is left where it starts
+        int startsAt;
+        QByteArray out;
+    } cases[] = {
+        {"to-utf16.css", "a\n", 3, 0, QByteArray("\xFF\xFE" "a\0\n\0", 6)},
+        {"to-utf8bom.css", "caf\xC3\xA9\n", 1, 2, "\xEF\xBB\xBF" "caf\xC3\xA9\n"},
+        {"to-ansi.css", "caf\xC3\xA9\n", 0, 2, "caf\xE9\n"},
+        {"bom-dropped.css", "\xEF\xBB\xBF" "a\n", 2, 1, "a\n"},
+        // Left alone, a page in another single-byte code page stays in it.
+        {"kept.html", "<meta charset=\"windows-1250\"><p>\x9A</p>\n", -1, 0,
+         "<meta charset=\"windows-1250\"><p>\x9A</p>\n"},
+    };
+    int startedAt = -1;
+    ShellHooks().SaveAsDialog = [&](const QString &, const QString &, const QString &,
+                                    int &Encoding) {
+        startedAt = Encoding;
+        if (saveAsEncoding >= 0)
+            Encoding = saveAsEncoding;
+        return saveAsNames.isEmpty() ? QString() : saveAsNames.takeFirst();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TChildForm *f = open(QStringLiteral("in-") + c.name, c.in);
+        const QString target = path(c.name);
+        saveAsNames = {target};
+        saveAsEncoding = c.chosen;
+        f->SaveFileAs(false);
+        EXPECT_EQ(startedAt, c.startsAt);
+        EXPECT_EQ(f->FName, target);
+        EXPECT_EQ(testing_support::readFile(target), c.out);
+        closeAll();
+    }
 }
 
 TEST_F(SaveTest, SaveAsOverAnotherOpenModifiedDocumentAsksFirst)

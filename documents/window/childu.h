@@ -132,6 +132,7 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
+    bool keepsEveryCharacter(const QString &Text);
     // OldName is a copy: the window's own name changes on the way.
     void finishSave(const QString &aFilename, QString OldName);
 
