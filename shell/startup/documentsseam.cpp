@@ -7,6 +7,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
@@ -122,7 +123,19 @@ QString saveAsDialog(const QString &Title, const QString &Suggested, const QStri
     QFileDialog dialog(Mirovel(), Title, start);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The save types of the window environment, starting at the one whose mask
+    // holds the document's extension; a name typed without one gets it.
+    const QString suffix = QFileInfo(Suggested).suffix();
+    const QString filter = Environment().SaveDialogFilter;
+    if (const QStringList types = FilterToFileTypes(filter); !types.isEmpty()) {
+        dialog.setNameFilters(types);
+        const int index = foundation::GetFilterIndexForExt(
+            suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower(), filter);
+        dialog.selectNameFilter(types.value(std::max(index, 1) - 1));
+    }
+    dialog.setDefaultSuffix(suffix);
     auto *encodings = new QComboBox(&dialog);
+    encodings->setObjectName(QStringLiteral("cbxEncoding"));
     encodings->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8"),
                          QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-16")});
     encodings->setCurrentIndex(std::clamp(Encoding, 0, 3));
