@@ -254,15 +254,25 @@ TEST_F(SaveTest, CharactersACodePageCannotHoldAreNeverDroppedSilently)
 
 TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
 {
-    const QByteArray expected[3] = {"xa\r\nb\r\n", "xa\nb\n", "xa\rb\r"};
-    for (int style = 0; style < 3; ++style) {
-        foundation::Options.Files.TextFormat = style;
-        TChildForm *f = open("a.css", "a\r\nb\n");
-        type(f, "x");
-        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
-        EXPECT_EQ(testing_support::readFile(f->FName), expected[style]) << style;
-        closeAll();
-    }
+    // Mixed breaks on disk; a last line without a break keeps having none.
+    const struct {
+        QByteArray in;
+        QByteArray out[3];
+    } cases[] = {
+        {"a\r\nb\n", {"xa\r\nb\r\n", "xa\nb\n", "xa\rb\r"}},
+        {"a\rb", {"xa\r\nb", "xa\nb", "xa\rb"}},
+        {"a\n\n", {"xa\r\n\r\n", "xa\n\n", "xa\r\r"}},
+    };
+    for (const auto &c : cases)
+        for (int style = 0; style < 3; ++style) {
+            SCOPED_TRACE(c.in.toStdString() + " style " + std::to_string(style));
+            foundation::Options.Files.TextFormat = style;
+            TChildForm *f = open("a.css", c.in);
+            type(f, "x");
+            ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+            EXPECT_EQ(testing_support::readFile(f->FName), c.out[style]);
+            closeAll();
+        }
 }
 
 TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)
