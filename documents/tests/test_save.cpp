@@ -7,11 +7,14 @@
 #include "foundation/proclib.h"
 #include "testing/FullDisk.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <future>
 #include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +41,7 @@ protected:
     void TearDown() override
     {
         ResetFileWatcher();
+        SetChangedOnDiskAgeReader({});
         DocFixture::TearDown();
     }
     TChildForm *open(const QString &Name, const QByteArray &Bytes)
@@ -141,6 +145,35 @@ TEST_F(SaveTest, TheWatcherChecksTheActiveDocumentWhenAnotherProgramWrites)
         QTest::qWaitFor([&] { return f->Editor->Lines()->GetStr(0) == "renamed {}"; }, 5000));
     otherProgramWrites(f->FName, "again {}\n", "2034-04-04 00:00:00");
     EXPECT_TRUE(QTest::qWaitFor([&] { return f->Editor->Lines()->GetStr(0) == "again {}"; }, 5000));
+}
+
+TEST_F(SaveTest, AFileThatStopsAnsweringDoesNotHangTheCheck)
+{
+    TChildForm *f = open("a.css", "a {}\n");
+    // A share that stopped answering: the time stamp comes only when released.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    SetChangedOnDiskAgeReader([released, reads](const QString &) {
+        ++*reads;
+        released.wait();
+        return qint64(1);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(FileChangedOnDisk(f->FName, f->FAge, true));
+    EXPECT_LT(waited.elapsed(), 5000);
+    // Asked again while the first read still hangs: not waited for again.
+    waited.restart();
+    EXPECT_FALSE(FileChangedOnDisk(f->FName, f->FAge, true));
+    EXPECT_LT(waited.elapsed(), 900);
+    EXPECT_EQ(*reads, 1);
+
+    // Once the share answers, changes are seen again.
+    SetChangedOnDiskAgeReader({});
+    release->set_value();
+    otherProgramWrites(f->FName, "b {}\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FileChangedOnDisk(f->FName, f->FAge, true); }, 3000));
 }
 
 TEST_F(SaveTest, ASaveOverAChangedFileAsksOrWaitsForTheSecondAttempt)
