@@ -123,11 +123,11 @@ bool TChildForm::keepsEveryCharacter(const QString &Text)
 
 bool TChildForm::saveLocalFile(const QString &aFilename)
 {
+    foundation::BackupBeforeSave(aFilename);
     const QString text =
         foundation::ApplyLineBreakStyle(TextWithBreaks(), foundation::Options.Files.TextFormat);
     if (!keepsEveryCharacter(text))
         return false;
-    foundation::BackupBeforeSave(aFilename);
     if (!foundation::SaveTextToFile(text, aFilename, TextEncoding)) {
         foundation::ShowMessage(kCannotSave, foundation::MessageKind::Error);
         return false;
