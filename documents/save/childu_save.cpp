@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace documents {
 
 namespace {
@@ -101,7 +103,12 @@ bool TChildForm::keepsEveryCharacter(const QString &Text)
 {
     const foundation::TEncoding *encoding =
         TextEncoding ? TextEncoding : foundation::TEncoding::Default();
-    if (!encoding->IsSingleByte() || encoding->GetString(encoding->GetBytes(Text)) == Text)
+    if (!encoding->IsSingleByte())
+        return true;
+    // Plain ASCII fits every code page: most style sheets need no round trip.
+    const bool ascii = std::all_of(Text.cbegin(), Text.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii || encoding->GetString(encoding->GetBytes(Text)) == Text)
         return true;
     const foundation::PromptAnswer answer = foundation::AskQuestion(
         QStringLiteral("%1 holds characters that code page %2 can not store: saved in it, they "
