@@ -38,10 +38,12 @@ struct TAgeGuard {
     QSet<QString> Pending;
 };
 
+// Never destroyed: a read still hanging at exit may finish after the
+// program's statics are gone.
 TAgeGuard &ageGuard()
 {
-    static TAgeGuard g;
-    return g;
+    static TAgeGuard *g = new TAgeGuard;
+    return *g;
 }
 
 qint64 guardedFileAge(const QString &FileName)
