@@ -20,8 +20,8 @@ constexpr int kDefaultGutterColor = 0x1FFFFFFF;
 
 const foundation::TEditorColors &themeColors()
 {
-    const bool dark = ShellHooks().DarkTheme || foundation::ShellServices().DarkThemeFlag;
-    return dark ? foundation::Options.ColorsDark : foundation::Options.Colors;
+    return foundation::ShellServices().DarkThemeFlag ? foundation::Options.ColorsDark
+                                                     : foundation::Options.Colors;
 }
 
 void setSourceOption(editor::TEasySourceOptions &o, editor::TEasySourceOption Bit, bool On)
@@ -179,6 +179,10 @@ void TChildForm::applyColors(bool DynamicOff)
     }
     gutter.SetBrush(gutterBrush);
     gutter.SetPen(gutterPen);
+    // The line numbers sit on the gutter's colour, so that a dark colour set
+    // darkens the whole margin and not only the strip of marks.
+    Editor->LineNumbers().SetBackColor(c.GutterColor == kDefaultGutterColor ? platform::clWindow
+                                                                            : c.GutterColor);
 }
 
 void TChildForm::RefreshStatus()
