@@ -1,6 +1,7 @@
 #include "language/langutil_cssitems.h"
 
 #include "language/langutil.h"
+#include "language/libraries/externalLibraryAPI_collect.h"
 
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
@@ -17,7 +18,8 @@
 
 namespace language {
 
-std::function<void(TCSSItemType, const QString &, TCSSItems &)> GetLibItemsCSS;
+std::function<void(TCSSItemType, const QString &, const QStringList &, TCSSItems &)>
+    LibItemsCSSSource;
 
 namespace {
 
@@ -103,13 +105,13 @@ void selectorItems(const TStyleSelector &sel, const QString &filePath, bool incl
             int e = i + 1;
             while (e < n && isNameChar(s.at(e)))
                 ++e;
-            items << TCSSItem{type, context, s.mid(i + 1, e - i - 1), filePath, sel.Start};
+            items << TCSSItem{type, context, s.mid(i + 1, e - i - 1), filePath, sel.Start, QString()};
             i = e;
         }
     }
     if (includeVariables)
         for (const TCSSVariable &v : sel.Variables)
-            items << TCSSItem{citCssVar, QString(), v.VarName, filePath, v.VarStart};
+            items << TCSSItem{citCssVar, QString(), v.VarName, filePath, v.VarStart, QString()};
 }
 
 QString lowerAttr(const QString &html, const TMarkupTag &tag, const char *name, QString *value)
@@ -257,6 +259,24 @@ bool FindStylesheetLink(const QString &html, const QString &htmlFileName,
     return false;
 }
 
+QStringList PageStyleSheetLinks(const QString &html)
+{
+    QStringList links;
+    const QString lower = html.toLower();
+    int pos = 1;
+    TMarkupTag link;
+    while (FindNextTag(lower, pos, QStringLiteral("link"), link) && link.Length > 0) {
+        QString href;
+        if (lowerAttr(html, link, "rel", nullptr) == QLatin1String("stylesheet")) {
+            lowerAttr(html, link, "href", &href);
+            if (!href.isEmpty())
+                links << href;
+        }
+        pos = link.Position + link.Length;
+    }
+    return links;
+}
+
 void CollectHtmlCssItems(const QString &html, const QString &tagName, const QString &fileName,
                          bool collectItems, TCSSItems &items, int mode, const TStyleSearch &search,
                          TStyleSelectors &selectors)
@@ -291,7 +311,7 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
                         if (colon >= 0)
                             name.truncate(colon);
                         if (keep(name))
-                            items << TCSSItem{kind, tagName, name, path, 0};
+                            items << TCSSItem{kind, tagName, name, path, 0, QString()};
                     }
                 }
                 if (search.DoSearch) {
@@ -326,19 +346,12 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
         }
     };
 
+    const QStringList links = PageStyleSheetLinks(html);
     if (!fileName.isEmpty() && foundation::IsLocalFile(fileName)) {
-        const QString lower = html.toLower();
-        int pos = 1;
-        TMarkupTag link;
-        while (FindNextTag(lower, pos, QStringLiteral("link"), link) && link.Length > 0) {
-            QString href;
-            if (lowerAttr(html, link, "rel", nullptr) == QLatin1String("stylesheet")) {
-                lowerAttr(html, link, "href", &href);
-                const QString path = ResolveStyleSheetLink(fileName, href);
-                if (!path.isEmpty() && foundation::IsLocalFile(path))
-                    handleSheet(CachedStyleSheetOutline(path), path);
-            }
-            pos = link.Position + link.Length;
+        for (const QString &href : links) {
+            const QString path = ResolveStyleSheetLink(fileName, href);
+            if (!path.isEmpty() && foundation::IsLocalFile(path))
+                handleSheet(CachedStyleSheetOutline(path), path);
         }
         int s = 0, l = 0, from = 1;
         QString url;
@@ -352,9 +365,12 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
             from = s + 1;
         }
     }
-    if (collectItems && GetLibItemsCSS) {
+    if (collectItems) {
         TCSSItems lib;
-        GetLibItemsCSS(kind, tag, lib);
+        if (LibItemsCSSSource)
+            LibItemsCSSSource(kind, tag, links, lib);
+        else
+            GetLibItemsCSS(tag, LibCssKindBit(kind), lib, true, true, links);
         for (const TCSSItem &item : std::as_const(lib))
             if (keep(item.Name))
                 items << item;
@@ -375,7 +391,7 @@ void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSI
                 if (kept.contains(folded))
                     continue;
                 kept.insert(folded);
-                items << TCSSItem{citCssVar, QString(), v.VarName, path, v.VarStart};
+                items << TCSSItem{citCssVar, QString(), v.VarName, path, v.VarStart, QString()};
             }
     };
     TStyleSelectors own;
@@ -394,9 +410,12 @@ void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSI
             from = s + 1;
         }
     }
-    if (GetLibItemsCSS) {
+    {
         TCSSItems lib;
-        GetLibItemsCSS(citCssVar, QString(), lib);
+        if (LibItemsCSSSource)
+            LibItemsCSSSource(citCssVar, QString(), QStringList(), lib);
+        else
+            GetLibItemsCSS(QString(), kLibCssVars, lib, true, true);
         for (const TCSSItem &item : std::as_const(lib))
             if (!kept.contains(item.Name.toLower())) {
                 kept.insert(item.Name.toLower());
