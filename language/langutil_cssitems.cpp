@@ -105,13 +105,13 @@ void selectorItems(const TStyleSelector &sel, const QString &filePath, bool incl
             int e = i + 1;
             while (e < n && isNameChar(s.at(e)))
                 ++e;
-            items << TCSSItem{type, context, s.mid(i + 1, e - i - 1), filePath, sel.Start, QString()};
+            items << TCSSItem{type, context, s.mid(i + 1, e - i - 1), filePath, sel.Start};
             i = e;
         }
     }
     if (includeVariables)
         for (const TCSSVariable &v : sel.Variables)
-            items << TCSSItem{citCssVar, QString(), v.VarName, filePath, v.VarStart, QString()};
+            items << TCSSItem{citCssVar, QString(), v.VarName, filePath, v.VarStart};
 }
 
 QString lowerAttr(const QString &html, const TMarkupTag &tag, const char *name, QString *value)
@@ -311,7 +311,7 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
                         if (colon >= 0)
                             name.truncate(colon);
                         if (keep(name))
-                            items << TCSSItem{kind, tagName, name, path, 0, QString()};
+                            items << TCSSItem{kind, tagName, name, path, 0};
                     }
                 }
                 if (search.DoSearch) {
@@ -391,7 +391,7 @@ void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSI
                 if (kept.contains(folded))
                     continue;
                 kept.insert(folded);
-                items << TCSSItem{citCssVar, QString(), v.VarName, path, v.VarStart, QString()};
+                items << TCSSItem{citCssVar, QString(), v.VarName, path, v.VarStart};
             }
     };
     TStyleSelectors own;

@@ -9,12 +9,20 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace language {
 
 enum TCSSItemType { citCSSClass = 0, citCSSId = 1, citCssVar = 2 };
 
 struct TCSSItem {
+    TCSSItem() = default;
+    TCSSItem(TCSSItemType Type, QString Context, QString ItemName, QString Path, int At,
+             QString Descr = QString())
+        : ItemType(Type), ContextElement(std::move(Context)), Name(std::move(ItemName)),
+          FilePath(std::move(Path)), Start(At), Description(std::move(Descr))
+    {
+    }
     TCSSItemType ItemType = citCSSClass;
     QString ContextElement;
     QString Name;
