@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace language;
 
 namespace {
@@ -229,4 +231,84 @@ TEST_F(Collectors, PageLinkingAFrameworkGetsItsClasses)
     CollectHtmlCssItems("<div class=\"\">", "div", QString(), true, items, 1, TStyleSearch(),
                         selectors);
     EXPECT_TRUE(items.isEmpty());
+}
+
+namespace {
+
+// The framework data the program ships (data/libraries/ of the source tree).
+class ShippedFrameworks : public library_test::LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        platform::setProgramFolderOverride(QStringLiteral(CORVANE_SOURCE_DIR));
+        LoadExternalLibraries();
+    }
+    static QStringList Names(const TCSSItems &Items)
+    {
+        QStringList out;
+        for (const TCSSItem &i : Items)
+            out << i.Name;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ShippedFrameworks, PageLinkingBootstrapOffersItsClasses)
+{
+    ASSERT_GE(ExtLibraries.size(), 3u);
+    const QString page = QStringLiteral(
+        "<!doctype html><html><head>\n<link rel=\"stylesheet\" "
+        "href=\"https://cdn.jsdelivr.net/npm/bootstrap@5.3.8/dist/css/bootstrap.min.css\">\n"
+        "</head><body><button class=\"\"></button></body></html>");
+    TCSSItems items;
+    TStyleSelectors selectors;
+    CollectHtmlCssItems(page, "button", QString(), true, items, 1, TStyleSearch(), selectors);
+    const QStringList names = Names(items);
+    for (const char *cls : {"btn", "btn-primary", "d-flex", "container", "row", "col-md-6"})
+        EXPECT_TRUE(names.contains(QLatin1String(cls))) << cls;
+    EXPECT_FALSE(names.contains("is-primary")); // Bulma is neither linked nor enabled
+    // The description says what the class does.
+    const auto flex = std::find_if(items.cbegin(), items.cend(),
+                                   [](const TCSSItem &i) { return i.Name == "d-flex"; });
+    ASSERT_NE(flex, items.cend());
+    EXPECT_TRUE(flex->Description.contains("display: flex")) << flex->Description.toStdString();
+
+    // Custom properties in a style sheet that links nothing come from an
+    // enabled framework.
+    Enable("Bulma 1");
+    CollectCssDocumentItems(".a { color: var(-- }", QString(), items);
+    EXPECT_TRUE(Names(items).contains("--bulma-primary-h"));
+    GetLibItemsCSS("div", kLibCssClasses, items, true, true);
+    EXPECT_TRUE(Names(items).contains("columns"));
+    THtmlItems html;
+    Enable("Bootstrap 5");
+    ASSERT_TRUE(GetLibItemsHTML(kLibHtmlAttributes, html));
+    EXPECT_TRUE(std::any_of(html.cbegin(), html.cend(),
+                            [](const THtmlItem &i) { return i.Text == "data-bs-toggle"; }));
+}
+
+TEST_F(ShippedFrameworks, BootstrapScriptMembers)
+{
+    Enable("Bootstrap 5 (JavaScript)");
+    const auto js = [](const QString &Word) {
+        TDefaultACItems d;
+        TPhpItems p;
+        TPArrJsItems items;
+        GetLibraryCompletionItems(Word, DocTypes({4}), d, p, items);
+        QStringList out;
+        for (const auto &i : items)
+            out << i->Name;
+        return out;
+    };
+    EXPECT_TRUE(js(QString()).contains("bootstrap"));
+    EXPECT_TRUE(js("bootstrap").contains("Modal"));
+    const QStringList modal = js("Modal");
+    for (const char *m : {"show(relatedTarget)", "hide", "getInstance(element)",
+                          "getOrCreateInstance(element, config)", "dispose"})
+        EXPECT_TRUE(modal.contains(QLatin1String(m))) << m;
+    // Private members stay private.
+    EXPECT_FALSE(std::any_of(modal.cbegin(), modal.cend(),
+                             [](const QString &n) { return n.startsWith(u'_'); }));
 }
