@@ -9,13 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 scratch=$(realpath -m "${1:-${TMPDIR:-/tmp}/corvane-framework-data}")
 
-mkdir -p "$scratch"
-cp "$here/package.json" "$here/package-lock.json" "$here/.npmrc" "$scratch/"
-# Install again only when the pinned set changed.
-stamp="$scratch/node_modules/.corvane-lock"
-if ! cmp -s "$here/package-lock.json" "$stamp" 2>/dev/null; then
-  (cd "$scratch" && npm ci)
-  cp "$here/package-lock.json" "$stamp"
-fi
+. "$here/../npm-scratch.sh"
+install_pinned_packages "$here" "$scratch"
 
 node "$here/generate.mjs" --modules "$scratch/node_modules" --out "$repo/data/libraries"

@@ -6,15 +6,18 @@
 
 #include "foundation/global_folders.h"
 #include "foundation/registryAPI.h"
+#include "language/index/externalLibraryAPI_db.h"
 #include "language/libraries/externalLibraryAPI_libs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "platform/AppPaths.h"
 #include "testing/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ostream>
 
@@ -59,6 +62,18 @@ protected:
     QString WriteData(const QString &Name, const QByteArray &Bytes) const
     {
         return Write(QStringLiteral("prog/data/libraries/") + Name, Bytes);
+    }
+    // The settings folder's framework database with the project schema and
+    // the rows of an INSERT statement.
+    void WriteFrameworkDatabase(const char *Insert) const
+    {
+        const QString db = Path(QStringLiteral("settings/library_data/libraries.sqlite"));
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &raw), SQLITE_OK);
+        for (const char *sql : language::LibrarySchemaStatements())
+            sqlite3_exec(raw, sql, nullptr, nullptr, nullptr);
+        EXPECT_EQ(sqlite3_exec(raw, Insert, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
     }
     static void Enable(const QString &Name, bool On = true)
     {

@@ -175,18 +175,11 @@ TEST_F(Collectors, PhpClassWalks)
 
     // Framework: Fw extends Base and uses Trait1; the extends lists are
     // followed even with GlobalOnly.
-    const QString db = Path("settings/library_data/libraries.sqlite");
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &raw), SQLITE_OK);
-    for (const char *sql : LibrarySchemaStatements())
-        sqlite3_exec(raw, sql, nullptr, nullptr, nullptr);
-    sqlite3_exec(raw,
-                 "INSERT INTO phpitems (itemtype, name, classname, classextends, libname) VALUES "
-                 "(2, 'Fw', '', 'Base,Trait1', 'Fw'), (3, 'fwRun', 'Fw', '', 'Fw'), "
-                 "(2, 'Base', '', 'Fw', 'Fw'), (3, 'baseRun', 'Base', '', 'Fw'), "
-                 "(3, 'traitRun', 'Trait1', '', 'Fw')",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    WriteFrameworkDatabase(
+        "INSERT INTO phpitems (itemtype, name, classname, classextends, libname) VALUES "
+        "(2, 'Fw', '', 'Base,Trait1', 'Fw'), (3, 'fwRun', 'Fw', '', 'Fw'), "
+        "(2, 'Base', '', 'Fw', 'Fw'), (3, 'baseRun', 'Base', '', 'Fw'), "
+        "(3, 'traitRun', 'Trait1', '', 'Fw')");
     ProjectPhpItems.clear();
     ASSERT_TRUE(GetLibItemsPHP(0, items, true, "Fw", false, true));
     EXPECT_EQ(PhpText(items), "Fw::fwRun Fw::baseRun Fw::traitRun");

@@ -329,17 +329,10 @@ TEST_F(Libraries, PhpLibraryFromTheFrameworkDatabase)
     WriteData("libraries.ini", "[%ext_libraries]\nPHP=Laravel\n"
                                "[%Laravel]\nfiletype=PHP\nentries=libraries.sqlite\n"
                                "objects=libraries.sqlite\n");
-    const QString db = Path("settings/library_data/libraries.sqlite");
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &raw), SQLITE_OK);
-    for (const char *sql : LibrarySchemaStatements())
-        sqlite3_exec(raw, sql, nullptr, nullptr, nullptr);
-    sqlite3_exec(raw,
-                 "INSERT INTO phpitems (itemtype, name, classname, libname) VALUES "
-                 "(2, 'Collection', '', 'Laravel'), (3, 'map', 'Collection', 'Laravel'), "
-                 "(3, 'other', '', 'Symfony')",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    WriteFrameworkDatabase(
+        "INSERT INTO phpitems (itemtype, name, classname, libname) VALUES "
+        "(2, 'Collection', '', 'Laravel'), (3, 'map', 'Collection', 'Laravel'), "
+        "(3, 'other', '', 'Symfony')");
     LoadExternalLibraries();
     Enable("Laravel");
     const Collected c = Collect(DocTypes({9}));
