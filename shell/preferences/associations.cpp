@@ -169,10 +169,42 @@ bool IsAssociated(const QString &Extension)
     const QString mime = MimeTypeForExtension(Extension);
     if (mime.isEmpty())
         return false;
-    QString output, error;
-    return runXdgMime({QStringLiteral("query"), QStringLiteral("default"), mime}, &output,
-                      &error) &&
-           output.split(QLatin1Char(';')).contains(QLatin1String(kDesktopFileName));
+    // The lists in the order the desktop reads them; the first that names a
+    // default for the type decides. Reading them is instant, where asking
+    // xdg-mime scans every installed application.
+    QStringList lists;
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'),
+                                                                    Qt::SkipEmptyParts);
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        for (const QString &d : desktops)
+            lists << folder + QLatin1Char('/') + d + QStringLiteral("-mimeapps.list");
+        lists << folder + QStringLiteral("/mimeapps.list");
+    }
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        lists << folder + QStringLiteral("/applications/mimeapps.list");
+    for (const QString &file : std::as_const(lists)) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        bool defaults = false;
+        for (const QByteArray &raw : in.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                defaults = line == QLatin1String("[Default Applications]");
+                continue;
+            }
+            if (!defaults || line.section(QLatin1Char('='), 0, 0).trimmed() != mime)
+                continue;
+            const QStringList apps =
+                line.section(QLatin1Char('='), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!apps.isEmpty())
+                return apps.first().trimmed() == QLatin1String(kDesktopFileName);
+        }
+    }
+    return false;
 }
 
 bool RegisterAssociations(const QList<TAssocEntry> &Entries, QString *Error)

@@ -197,6 +197,20 @@ bool editTool(QWidget *Owner, QString &Name, QString &Path, QString &Params, boo
     return true;
 }
 
+QLabel *buddyLabel(QWidget *Parent, const QString &Text, QWidget *Buddy)
+{
+    auto *label = new QLabel(Text, Parent);
+    label->setBuddy(Buddy);
+    return label;
+}
+
+// A browse button beside the line edit of a bound row.
+void attachBrowse(QLineEdit *Edit, QPushButton *Browse)
+{
+    if (auto *row = qobject_cast<QHBoxLayout *>(Edit->parentWidget()->layout()))
+        row->addWidget(Browse);
+}
+
 const QString kFileParam = QStringLiteral("\"%file\"");
 
 QString translated(const QString &English)
@@ -321,7 +335,7 @@ TfmPreferences::TfmPreferences(QWidget *Owner) : QDialog(Owner)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
     layout->addWidget(box);
-    resize(900, 620);
+    resize(920, 680);
 
     connect(Navigator, &QTreeWidget::currentItemChanged, this, [this] { navigatorChanged(); });
 }
@@ -444,11 +458,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *row = new QHBoxLayout;
         auto *languages = new QComboBox(page);
         languages->setObjectName(QStringLiteral("cbxLanguages"));
-        row->addWidget(new QLabel(QStringLiteral("Interface &language:"), page));
+        row->addWidget(buddyLabel(page, QStringLiteral("Interface &language:"), languages));
         row->addWidget(languages, 1);
         layout->addLayout(row);
         auto *browse = button(page, QStringLiteral("Browse..."), "Browse1");
-        layout->addWidget(browse, 0, Qt::AlignRight);
+        attachBrowse(child<QLineEdit>("edTemplate"), browse);
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString f = QFileDialog::getOpenFileName(this, QString(),
                                                            child<QLineEdit>("edTemplate")->text());
@@ -536,7 +550,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         side->addStretch(1);
         auto *row = new QHBoxLayout;
         auto *left = new QVBoxLayout;
-        left->addWidget(new QLabel(QStringLiteral("&Language:"), page));
+        left->addWidget(buddyLabel(page, QStringLiteral("&Language:"), language));
         left->addWidget(language);
         left->addWidget(elements, 1);
         row->addLayout(left, 1);
@@ -638,7 +652,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *browse = button(page, QStringLiteral("Browse..."));
         layout->insertWidget(1, same);
         layout->insertWidget(2, folder);
-        layout->addWidget(browse, 0, Qt::AlignRight);
+        attachBrowse(edit, browse);
         connect(same, &QRadioButton::toggled, this, [edit](bool On) {
             if (On)
                 edit->clear();
@@ -752,11 +766,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *row = new QHBoxLayout;
         auto *combo = new QComboBox(page);
         combo->setObjectName(QStringLiteral("cbxDefPreview"));
-        row->addWidget(new QLabel(QStringLiteral("&Default Browser:"), page));
+        row->addWidget(buddyLabel(page, QStringLiteral("&Default Browser:"), combo));
         row->addWidget(combo, 1);
         layout->addLayout(row);
         auto *browse = button(page, QStringLiteral("Browse..."), "Browse4");
-        layout->addWidget(browse, 0, Qt::AlignRight);
+        attachBrowse(child<QLineEdit>("edTempDir"), browse);
         connect(browse, &QPushButton::clicked, this, [this] {
             auto *edit = child<QLineEdit>("edTempDir");
             const QString d = QFileDialog::getExistingDirectory(
@@ -769,7 +783,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
     } else if (Name == QLatin1String("Preview - Browsers")) {
         auto *standard = makeListView(page, "lvBrowsers", {QStringLiteral("Name"),
                                                            QStringLiteral("Path")});
-        layout->addWidget(new QLabel(QStringLiteral("&Standard:"), page));
+        layout->addWidget(buddyLabel(page, QStringLiteral("&Standard:"), standard));
         auto *srow = new QHBoxLayout;
         srow->addWidget(standard, 1);
         auto *sbuttons = new QVBoxLayout;
@@ -799,9 +813,9 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(detect, &QPushButton::clicked, this, [detectPaths] { detectPaths(false); });
         connect(reset, &QPushButton::clicked, this, [detectPaths] { detectPaths(true); });
 
-        layout->addWidget(new QLabel(QStringLiteral("Addi&tional:"), page));
         auto *extra = makeListView(page, "BrowserList", {QStringLiteral("Name"),
                                                          QStringLiteral("Path")});
+        layout->addWidget(buddyLabel(page, QStringLiteral("Addi&tional:"), extra));
         TListPage list = listWithButtons(page, layout, extra, true);
         const auto edit = [this, extra](bool Add) {
             QTreeWidgetItem *item = Add ? nullptr : extra->currentItem();
@@ -858,9 +872,9 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
         connect(view, &QTreeWidget::itemDoubleClicked, this, [edit] { edit(false); });
     } else if (Name == QLatin1String("Preview - CSS Preview")) {
-        layout->addWidget(new QLabel(QStringLiteral("&Preview Files:"), page));
         auto *list = new QListWidget(page);
         list->setObjectName(QStringLiteral("lbPreviewFiles"));
+        layout->addWidget(buddyLabel(page, QStringLiteral("&Preview Files:"), list));
         auto *add = button(page, QStringLiteral("&Add..."));
         auto *remove = button(page, QStringLiteral("&Remove"));
         auto *row = new QHBoxLayout;
@@ -916,7 +930,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
     } else if (Name == QLatin1String("External Tools - Integration")) {
         auto *browse = button(page, QStringLiteral("Browse..."));
-        layout->addWidget(browse, 0, Qt::AlignRight);
+        attachBrowse(child<QLineEdit>("edDiffPath"), browse);
         layout->addWidget(
             new QLabel(QStringLiteral("%file1 - current file\n%file2 - second file"), page));
         connect(browse, &QPushButton::clicked, this, [this] {
@@ -933,7 +947,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             if (!e.endsWith(QLatin1String(" thinking")))
                 engine->addItem(e);
         engine->setCurrentIndex(0);
-        row->addWidget(new QLabel(QStringLiteral("AI &Engine:"), page));
+        row->addWidget(buddyLabel(page, QStringLiteral("AI &Engine:"), engine));
         row->addWidget(engine, 1);
         layout->insertLayout(0, row);
         layout->addWidget(new QLabel(QStringLiteral("Global instructions:"), page));

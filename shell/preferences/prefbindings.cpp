@@ -295,9 +295,15 @@ void ControlsToOptions(QWidget *Root, foundation::TProgramOptions &Opts)
         case TBindKind::ComboIndex:
             *static_cast<int *>(field) = qMax(0, static_cast<QComboBox *>(w)->currentIndex());
             break;
-        case TBindKind::ComboText:
-            *static_cast<QString *>(field) = static_cast<QComboBox *>(w)->currentText().trimmed();
+        case TBindKind::ComboText: {
+            // A listed item shown for a stored value of other letter case
+            // keeps the stored spelling.
+            const QString text = static_cast<QComboBox *>(w)->currentText().trimmed();
+            QString &value = *static_cast<QString *>(field);
+            if (text.compare(value, Qt::CaseInsensitive) != 0)
+                value = text;
             break;
+        }
         case TBindKind::Edit:
             *static_cast<QString *>(field) = static_cast<QLineEdit *>(w)->text().trimmed();
             break;

@@ -181,7 +181,9 @@ TfmCustomScript::TfmCustomScript(QWidget *Owner, const QList<THighlighterCopy> &
     edCustomFile->setObjectName(QStringLiteral("edCustomFile"));
     btnBrowse = new QPushButton(QStringLiteral("..."), step2);
     auto *s2 = new QVBoxLayout(step2);
-    s2->addWidget(new QLabel(QStringLiteral("&Highlighter Script File:"), step2));
+    auto *fileLabel = new QLabel(QStringLiteral("&Highlighter Script File:"), step2);
+    fileLabel->setBuddy(edCustomFile);
+    s2->addWidget(fileLabel);
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(edCustomFile, 1);
     fileRow->addWidget(btnBrowse);

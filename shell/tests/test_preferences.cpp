@@ -13,12 +13,14 @@
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_themes.h"
+#include "shell/themes/stylemanager.h"
 #include "shell/preferences/associations.h"
 #include "shell/preferences/colorscheme.h"
 #include "shell/preferences/frmPreferences.h"
 #include "shell/preferences/prefbindings.h"
 #include "shell/preferences/satellites.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -630,4 +632,35 @@ TEST_F(Preferences, SelectAllMarksTheAssociationsChanged)
     EXPECT_EQ(Options.Files.Associations, "css,md");
     EXPECT_TRUE(IsAssociated("css"));
     EXPECT_TRUE(QFile::exists(dir.filePath("data/applications/corvane.desktop")));
+}
+
+// Pictures of three pages in the light and the dark look, for a person to
+// check that they read well: runs only when CORVANE_SHOT_DIR names a folder
+// (under a real display, e.g. xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(Preferences, PicturesOfThreePagesInBothLooks)
+{
+    const QString out = qEnvironmentVariable("CORVANE_SHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set CORVANE_SHOT_DIR to take the pictures";
+    platform::setProgramFolderOverride(QFileInfo(testing_support::dataDir()).path());
+    TDataMain::Create();
+    Environment().ToolsList = {"1=Terminal,x-terminal-emulator,", "2=Lint,eslint,\"%file\""};
+    Environment().BrowsersList = {"Vivaldi=/usr/bin/vivaldi"};
+    Options.Tools.FireFox = "/usr/bin/firefox";
+    Options.Tools.Chrome = "/usr/bin/google-chrome";
+    for (int style : {0, kDarkInterfaceStyle}) {
+        InterfaceStyleListClick(style, false);
+        for (const char *page : {"Text Editor - General", "Text Editor - Colors",
+                                 "Preview - Browsers"}) {
+            TfmPreferences dialog;
+            dialog.SelectPage(page);
+            dialog.show();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            QString name = QString(page).replace(" - ", "-").replace(' ', '_');
+            ASSERT_TRUE(dialog.grab().save(QStringLiteral("%1/prefs-%2-%3.png")
+                                               .arg(out, style ? "dark" : "light", name)));
+        }
+    }
+    TMirovelStyleManager::Reset();
 }
