@@ -52,6 +52,26 @@ using namespace prefui;
 
 int TfmPreferences::MemLastPrefPage = 0;
 
+namespace {
+
+// The list pages and the name=value lists they edit.
+struct TListBinding {
+    const char *View;
+    QStringList *List;
+    bool Escaped;
+};
+QList<TListBinding> listBindings(TWindowEnvironment &Env, foundation::TShellServices &S)
+{
+    return {{"TooList", &Env.ToolsList, false},
+            {"BrowserList", &Env.BrowsersList, false},
+            {"OFList", &S.OpenFilterList, false},
+            {"SFList", &S.SaveFilterList, false},
+            {"lvFolderMappings", &S.FolderMappingList, false},
+            {"lvAutoReplace", &Env.AutoReplaceList, true}};
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Creation
 
@@ -192,18 +212,11 @@ void TfmPreferences::fillListPages()
 {
     TWindowEnvironment &env = Environment();
     foundation::TShellServices &s = foundation::ShellServices();
-    const auto fill = [this](const char *Name, const QStringList &List, bool Unescape) {
-        if (auto *v = child<QTreeWidget>(Name)) {
+    for (const TListBinding &l : listBindings(env, s))
+        if (auto *v = child<QTreeWidget>(l.View)) {
             v->clear();
-            FillListViewFromNameValues(v, List, -1, Unescape);
+            FillListViewFromNameValues(v, *l.List, -1, l.Escaped);
         }
-    };
-    fill("TooList", env.ToolsList, false);
-    fill("BrowserList", env.BrowsersList, false);
-    fill("OFList", s.OpenFilterList, false);
-    fill("SFList", s.SaveFilterList, false);
-    fill("lvFolderMappings", s.FolderMappingList, false);
-    fill("lvAutoReplace", env.AutoReplaceList, true);
     if (auto *files = child<QListWidget>("lbPreviewFiles")) {
         files->clear();
         files->addItems(env.CssPreviewFiles);
@@ -598,16 +611,9 @@ void TfmPreferences::writeListPages()
 {
     TWindowEnvironment &env = Environment();
     foundation::TShellServices &s = foundation::ShellServices();
-    const auto back = [this](const char *Name, QStringList &List, bool Escape) {
-        if (auto *v = child<QTreeWidget>(Name))
-            ListViewToNameValues(v, List, Escape);
-    };
-    back("TooList", env.ToolsList, false);
-    back("BrowserList", env.BrowsersList, false);
-    back("OFList", s.OpenFilterList, false);
-    back("SFList", s.SaveFilterList, false);
-    back("lvFolderMappings", s.FolderMappingList, false);
-    back("lvAutoReplace", env.AutoReplaceList, true);
+    for (const TListBinding &l : listBindings(env, s))
+        if (auto *v = child<QTreeWidget>(l.View))
+            ListViewToNameValues(v, *l.List, l.Escaped);
     if (auto *files = child<QListWidget>("lbPreviewFiles")) {
         env.CssPreviewFiles.clear();
         for (int i = 0; i < files->count(); ++i)

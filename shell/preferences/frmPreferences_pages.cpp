@@ -321,29 +321,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *view = makeListView(page, "lvAutoReplace", {QStringLiteral("Replace"),
                                                           QStringLiteral("With")});
         TListPage list = listWithButtons(page, layout, view, false);
-        const auto edit = [this, view](bool Add) {
-            QTreeWidgetItem *item = Add ? nullptr : view->currentItem();
-            if (!Add && !item)
-                return;
-            QString what = item ? item->text(0) : QString();
-            QString with = item ? item->text(1) : QString();
-            if (!InputQuery2(this, QStringLiteral("Replace Rule"), QStringLiteral("&Replace:"), with,
-                             what, QStringLiteral("&With:")) ||
-                what.isEmpty())
-                return;
-            if (!item)
-                item = AddListViewItem(view, what, with, false, -1);
-            else
-                SetListViewItem(item, what, with, false);
-            view->setCurrentItem(item);
-        };
-        auto *add = button(page, QStringLiteral("&Add..."));
-        auto *editB = button(page, QStringLiteral("&Edit..."));
-        list.Buttons->insertWidget(0, add);
-        list.Buttons->insertWidget(1, editB);
-        connect(add, &QPushButton::clicked, this, [edit] { edit(true); });
-        connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
-        connect(view, &QTreeWidget::itemDoubleClicked, this, [edit] { edit(false); });
+        addEditButtons(list, QStringLiteral("&Edit..."), true, [this](QString &What, QString &With) {
+            return InputQuery2(this, QStringLiteral("Replace Rule"), QStringLiteral("&Replace:"),
+                               With, What, QStringLiteral("&With:")) &&
+                   !What.isEmpty();
+        });
         auto *enable = child<QCheckBox>("cbAutoReplace");
         connect(enable, &QCheckBox::toggled, page, [page, enable](bool On) {
             for (QWidget *w : page->findChildren<QWidget *>())
@@ -524,28 +506,10 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                                                          QStringLiteral("Path")});
         layout->addWidget(buddyLabel(page, QStringLiteral("Addi&tional:"), extra));
         TListPage list = listWithButtons(page, layout, extra, true);
-        const auto edit = [this, extra](bool Add) {
-            QTreeWidgetItem *item = Add ? nullptr : extra->currentItem();
-            if (!Add && !item)
-                return;
-            QString name = item ? item->text(0) : QString();
-            QString path = item ? item->text(1) : QString();
+        addEditButtons(list, QStringLiteral("Ed&it..."), false, [this](QString &Name, QString &Path) {
             QString params = kFileParam;
-            if (!editTool(this, name, path, params, false, true) || name.isEmpty())
-                return;
-            if (!item)
-                item = AddListViewItem(extra, name, path, false, -1);
-            else
-                SetListViewItem(item, name, path, false);
-            extra->setCurrentItem(item);
-            RefillDefaultBrowsers();
-        };
-        auto *add = button(page, QStringLiteral("&Add..."));
-        auto *editB = button(page, QStringLiteral("Ed&it..."));
-        list.Buttons->insertWidget(0, add);
-        list.Buttons->insertWidget(1, editB);
-        connect(add, &QPushButton::clicked, this, [edit] { edit(true); });
-        connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
+            return editTool(this, Name, Path, params, false, true) && !Name.isEmpty();
+        }, [this] { RefillDefaultBrowsers(); });
         extra->model()->connect(extra->model(), &QAbstractItemModel::rowsRemoved, this,
                                 [this] { RefillDefaultBrowsers(); });
     } else if (Name == QLatin1String("Preview - Mappings")) {
@@ -557,27 +521,9 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *view = makeListView(page, "lvFolderMappings", {QStringLiteral("Filesystem Path"),
                                                              QStringLiteral("Web Server Path")});
         TListPage list = listWithButtons(page, layout, view, false);
-        const auto edit = [this, view](bool Add) {
-            QTreeWidgetItem *item = Add ? nullptr : view->currentItem();
-            if (!Add && !item)
-                return;
-            QString local = item ? item->text(0) : QString();
-            QString web = item ? item->text(1) : QString();
-            if (!EditFolderMapping(this, local, web))
-                return;
-            if (!item)
-                item = AddListViewItem(view, local, web, false, -1);
-            else
-                SetListViewItem(item, local, web, false);
-            view->setCurrentItem(item);
-        };
-        auto *add = button(page, QStringLiteral("&Add..."));
-        auto *editB = button(page, QStringLiteral("&Edit..."));
-        list.Buttons->insertWidget(0, add);
-        list.Buttons->insertWidget(1, editB);
-        connect(add, &QPushButton::clicked, this, [edit] { edit(true); });
-        connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
-        connect(view, &QTreeWidget::itemDoubleClicked, this, [edit] { edit(false); });
+        addEditButtons(list, QStringLiteral("&Edit..."), true, [this](QString &Local, QString &Web) {
+            return EditFolderMapping(this, Local, Web);
+        });
     } else if (Name == QLatin1String("Preview - CSS Preview")) {
         auto *list = new QListWidget(page);
         list->setObjectName(QStringLiteral("lbPreviewFiles"));

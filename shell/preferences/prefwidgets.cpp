@@ -151,6 +151,38 @@ TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View,
     return {View, buttons};
 }
 
+void addEditButtons(const TListPage &List, const QString &EditCaption, bool DoubleClick,
+                    std::function<bool(QString &Caption, QString &Value)> Ask,
+                    std::function<void()> After)
+{
+    QTreeWidget *view = List.View;
+    const auto edit = [view, Ask, After](bool Add) {
+        QTreeWidgetItem *item = Add ? nullptr : view->currentItem();
+        if (!Add && !item)
+            return;
+        QString caption = item ? item->text(0) : QString();
+        QString value = item ? item->text(1) : QString();
+        if (!Ask(caption, value))
+            return;
+        if (!item)
+            item = AddListViewItem(view, caption, value, false, -1);
+        else
+            SetListViewItem(item, caption, value, false);
+        view->setCurrentItem(item);
+        if (After)
+            After();
+    };
+    QWidget *page = view->parentWidget();
+    auto *add = button(page, QStringLiteral("&Add..."));
+    auto *change = button(page, EditCaption);
+    List.Buttons->insertWidget(0, add);
+    List.Buttons->insertWidget(1, change);
+    QObject::connect(add, &QPushButton::clicked, view, [edit] { edit(true); });
+    QObject::connect(change, &QPushButton::clicked, view, [edit] { edit(false); });
+    if (DoubleClick)
+        QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [edit] { edit(false); });
+}
+
 // Three fields of an external tool; Name or Params may be fixed.
 bool editTool(QWidget *Owner, QString &Name, QString &Path, QString &Params, bool NameFixed,
               bool ParamsFixed)

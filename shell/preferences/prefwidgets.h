@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +45,12 @@ struct TListPage {
     QVBoxLayout *Buttons;
 };
 TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View, bool Moves);
+// "&Add..." and an edit button (and a double-click when asked) on a
+// two-column list: Ask edits caption and value, empty for a new row; a row
+// is added or changed only when it answers true. Then After runs.
+void addEditButtons(const TListPage &List, const QString &EditCaption, bool DoubleClick,
+                    std::function<bool(QString &Caption, QString &Value)> Ask,
+                    std::function<void()> After = {});
 
 // Name, path and parameters of an external tool; Name or Params may be fixed.
 bool editTool(QWidget *Owner, QString &Name, QString &Path, QString &Params, bool NameFixed,
