@@ -3,6 +3,9 @@
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/preview/previewarea.h"
+#include "documents/preview/previewengine.h"
+#include "documents/preview/previewsync.h"
 #include "documents/save/filewatch.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "editor/EasyEditor.h"
@@ -45,6 +48,9 @@ QTimer &activateTimer()
 }
 QPointer<TChildForm> activateTarget;
 
+// A caret moved by keys marks its element in the preview after this pause.
+constexpr int kCaretSyncPauseMs = 40;
+
 const char *const kTabCaptions[4] = {"Code Editor", "Preview", "H-Split Preview",
                                      "V-Split Preview"};
 
@@ -63,6 +69,8 @@ TChildForm::TChildForm(QWidget *Parent) : QWidget(Parent)
 TChildForm::~TChildForm()
 {
     FormDestroy();
+    // The page goes before the widgets it is drawn in.
+    FEngine.reset();
     // The editor lets go of the document before the document can go away.
     delete Editor;
     Editor = nullptr;
@@ -84,11 +92,7 @@ void TChildForm::FormCreate()
     Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
     PreviewPane = new QWidget(RzSplitter);
     PreviewPane->setMinimumHeight(1);
-    auto *previewLayout = new QVBoxLayout(PreviewPane);
-    FPreviewLabel = new QLabel(QStringLiteral("The live preview is not available yet."));
-    FPreviewLabel->setAlignment(Qt::AlignCenter);
-    FPreviewLabel->setEnabled(false);
-    previewLayout->addWidget(FPreviewLabel);
+    CreatePreviewArea();
     RzSplitter->addWidget(Editor);
     RzSplitter->addWidget(PreviewPane);
     RzSplitter->setSizes({51, 49});
@@ -101,10 +105,6 @@ void TChildForm::FormCreate()
     TabSet->setExpanding(false);
     for (const char *caption : kTabCaptions)
         TabSet->addTab(QString::fromLatin1(caption));
-    for (int i = kTabPreview; i <= kTabVSplit; ++i) {
-        TabSet->setTabEnabled(i, false);
-        TabSet->setTabToolTip(i, QStringLiteral("The live preview is not available yet."));
-    }
     layout->addWidget(TabSet);
     connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
@@ -139,6 +139,9 @@ void TChildForm::FormCreate()
     GiveMyCaretBackTimer.setInterval(10);
     GiveMyCaretBackTimer.setSingleShot(true);
     connect(&GiveMyCaretBackTimer, &QTimer::timeout, this, [this] { GiveMyCaretBackTimerTimer(); });
+    FCaretSyncTimer.setInterval(kCaretSyncPauseMs);
+    FCaretSyncTimer.setSingleShot(true);
+    connect(&FCaretSyncTimer, &QTimer::timeout, this, [this] { CaretMovedForSync(); });
 
     RefreshEditor(false);
     RefreshTimer.start();
@@ -189,6 +192,7 @@ void TChildForm::showEvent(QShowEvent *Event)
 
 void TChildForm::FormShow()
 {
+    SetPreviewToolbarVisible(foundation::Options.Tools.PreviewToolbar);
     // A document panel that comes forward in the document area is the user
     // switching documents.
     if (FormManager().IndexOf(this) >= 0 && !FlagClosed)
@@ -393,6 +397,9 @@ void TChildForm::TabSetChange(int Index)
         upper->hide();
         PreviewPane->show();
         Editor->setEnabled(false);
+        PreviewReload();
+        if (QWidget *top = window())
+            top->setFocus(Qt::OtherFocusReason);
         break;
     case kTabHSplit:
     case kTabVSplit:
@@ -400,13 +407,20 @@ void TChildForm::TabSetChange(int Index)
         upper->show();
         PreviewPane->show();
         Editor->setEnabled(true);
+        PreviewReload();
         break;
     default:
         upper->show();
         PreviewPane->hide();
         Editor->setEnabled(true);
+        // A page left behind would go on running its scripts and sounds.
+        if (PreviewEngine()) {
+            HidePreviewBrowser();
+            WebBrowserNavigate(QStringLiteral("about:blank"), false);
+        }
         break;
     }
+    FormResize();
 }
 
 void TChildForm::SetTabVisibility()
@@ -428,6 +442,7 @@ void TChildForm::DocTypeChanged(int OldType)
 void TChildForm::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
+    FormResize();
 }
 
 // ---------------------------------------------------------------------------
@@ -435,12 +450,12 @@ void TChildForm::resizeEvent(QResizeEvent *Event)
 
 void TChildForm::RefreshTimerTimer()
 {
-    // The preview's timed refresh; it has nothing to do until the preview
-    // exists, and the preview tabs cannot be chosen before then.
-    if (FormManager().ActiveChild() != this || TabIndex() == kTabCode || !NeedRefresh ||
-        DocType == dtPHP || Editor->PopupWindowVisible())
+    if (!TimedRefreshDue(FormManager().ActiveChild() == this, TabIndex(), NeedRefresh, DocType,
+                         Editor->PopupWindowVisible()))
         return;
-    NeedRefresh = false;
+    ActRefreshExecute();
+    if (IsSyncApplicable())
+        SyncPreviewToCaret();
 }
 
 void TChildForm::PauseTimerTimer()
@@ -561,11 +576,23 @@ void TChildForm::EditorSelectionChanged()
         ai.SelectionUpdated();
     if (ai.ClaudeCodeSelectionPing)
         ai.ClaudeCodeSelectionPing();
+    if (PreviewEngine() && TabIndex() != kTabCode) {
+        if (DocType == dtMarkdown) {
+            if (IsSyncApplicable() && !MarkdownPreviewSyncInProgress)
+                SyncMarkdownPreview(false);
+        } else if (DocType == dtCSS || IsSyncApplicable()) {
+            FCaretSyncTimer.start();
+        }
+    }
     FireDocumentSignal(QStringLiteral("cursor_move"), this);
 }
 
 void TChildForm::EditorClick()
 {
+    if (IsSyncApplicable()) {
+        FCaretSyncTimer.stop();
+        SyncPreviewToCaret();
+    }
     FireDocumentSignal(QStringLiteral("click"), this);
 }
 

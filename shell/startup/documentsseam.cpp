@@ -7,7 +7,9 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
+#include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
+#include "shell/common/mz_lists.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
@@ -102,6 +104,24 @@ QString saveAsDialog(const QString &Title, const QString &Suggested, const QStri
     return QFileDialog::getSaveFileName(Mirovel(), Title, start);
 }
 
+QString cssPreviewKey()
+{
+    return QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("Tools\\CSS Preview");
+}
+
+// The pages style sheets are previewed in; the program's own sample page
+// when none was ever chosen.
+void loadCssPreviewPages()
+{
+    QStringList &pages = documents::ShellHooks().CssPreviewPages;
+    if (!LoadHistoryListFromRegistry(pages, cssPreviewKey()) || pages.isEmpty()) {
+        pages.clear();
+        const QString sample = platform::programFolder() + QStringLiteral("/data/preview/default.htm");
+        if (QFileInfo::exists(sample))
+            pages << sample;
+    }
+}
+
 void installShellHooks()
 {
     documents::TShellHooks &h = documents::ShellHooks();
@@ -179,6 +199,20 @@ void installShellHooks()
             data->RemoveFromClosedTabsList(FileName);
     };
     h.DarkTheme = DarkInterface;
+    h.SetCommandChecked = [](const QString &Command, bool Checked) {
+        if (TDataActions *actions = TDataActions::Instance())
+            if (QAction *a = actions->Action(Command))
+                a->setChecked(Checked);
+    };
+    loadCssPreviewPages();
+    h.CssPreviewPagesChanged = [] {
+        SaveHistoryListToRegistry(documents::ShellHooks().CssPreviewPages, cssPreviewKey());
+    };
+    h.RefreshVisiblePreviews = [](const QString &) {
+        // The separate preview window refreshes here too once it exists.
+        if (TChildForm *form = activeForm())
+            form->RefreshIfPreviewVisible();
+    };
 }
 
 void installDocumentHooks()
@@ -264,6 +298,37 @@ void installCommandHandlers(TDataActions &A)
     A.SetHandler("CopyMirror", copy);
     A.SetHandler("ActPaste", paste);
     A.SetHandler("PasteMirror", paste);
+    // The preview commands of the View and Tools menus.
+    A.SetHandler("ActRefreshPreview", [](QAction *) {
+        if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
+            refresh(QString());
+    });
+    A.SetHandler("ActPreviewToolbar", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewToolbar = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetPreviewToolbarVisible(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewRulers", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewRulers = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetRulersVisible(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewSynch", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewSynch = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetSynchronize(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewTabs", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewTabs = Sender->isChecked();
+        TChildFormManager &m = ChildFormManager();
+        for (int i = 0; i < m.FormCount(); ++i)
+            if (TChildForm *form = asForm(m.Forms(i))) {
+                form->SetTabVisibility();
+                // Without the tabs nothing could leave a preview view.
+                if (!Sender->isChecked())
+                    form->TabSetChange(documents::kTabCode);
+            }
+    });
     A.SetHandler("ActTabReopenClosed", [](QAction *) {
         if (TDataMain *data = TDataMain::Instance())
             if (const QString last = data->GetLastClosedTab(); !last.isEmpty())
