@@ -314,9 +314,6 @@ void TChildForm::CreatePreviewArea()
     FArea->DevToolsPanel->hide();
     paneLayout->addWidget(FArea->BrowserSite, 1);
 
-    // The box's text applies when the user confirms it, not on every keystroke.
-    if (QLineEdit *edit = cbxFileLocation->lineEdit())
-        connect(edit, &QLineEdit::returnPressed, this, [this] { PreviewSourceConfirmed(); });
     connect(cbxFileLocation, &QComboBox::activated, this, [this] { PreviewSourceConfirmed(); });
     auto *watcher = new TEventWatcher(this, [this](QObject *Watched, QEvent *Event) {
         if (Watched == cbxFileLocation) {
@@ -360,12 +357,15 @@ void TChildForm::RefreshPreviewBar()
     } else if (DocType == dtHTML || DocType == dtPHP || DocType == dtSVG) {
         editable = true;
     }
-    cbxFileLocation->setEditable(editable);
-    if (editable) {
-        cbxFileLocation->setInsertPolicy(QComboBox::NoInsert);
-        cbxFileLocation->lineEdit()->setPlaceholderText(QStringLiteral("Address or file"));
-        connect(cbxFileLocation->lineEdit(), &QLineEdit::returnPressed, this,
-                [this] { PreviewSourceConfirmed(); }, Qt::UniqueConnection);
+    if (editable != cbxFileLocation->isEditable()) {
+        cbxFileLocation->setEditable(editable);
+        if (editable) {
+            // The box's text applies when the user confirms it, not on every keystroke.
+            cbxFileLocation->setInsertPolicy(QComboBox::NoInsert);
+            cbxFileLocation->lineEdit()->setPlaceholderText(QStringLiteral("Address or file"));
+            connect(cbxFileLocation->lineEdit(), &QLineEdit::returnPressed, this,
+                    [this] { PreviewSourceConfirmed(); });
+        }
     }
     cbxFileLocation->insertItem(0, QString::fromLatin1(kGeneratePreviewFile));
     if (!FPreviewFile.isEmpty() && editable) {

@@ -48,19 +48,24 @@ private:
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<TPreviewEngine> makeWebEngine(TPreviewBrowser Kind, QWidget *Parent)
+{
+    return std::unique_ptr<TPreviewEngine>(new TWebEnginePreview(Kind, Parent));
+}
+
+} // namespace
+
 TPreviewEngineFactory &PreviewEngineFactory()
 {
-    static TPreviewEngineFactory factory;
-    if (!factory)
-        ResetPreviewEngineFactory();
+    static TPreviewEngineFactory factory = makeWebEngine;
     return factory;
 }
 
 void ResetPreviewEngineFactory()
 {
-    PreviewEngineFactory() = [](TPreviewBrowser Kind, QWidget *Parent) {
-        return std::unique_ptr<TPreviewEngine>(new TWebEnginePreview(Kind, Parent));
-    };
+    PreviewEngineFactory() = makeWebEngine;
 }
 
 TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
