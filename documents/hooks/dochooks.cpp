@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QScreen>
 
 #include <algorithm>
 #include <map>
@@ -100,6 +99,10 @@ TShellHooks makeShellDefaults()
     h.OpenFileDialog = [](const QString &Title, const QString &Filter, const QString &Folder) {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, Folder, Filter);
     };
+    h.CssPreviewPages = []() -> QStringList & {
+        static QStringList pages;
+        return pages;
+    };
     return h;
 }
 
@@ -154,14 +157,13 @@ void ResetDocumentHooks()
 
 void AddToHistoryList(QStringList &List, const QString &Text, int MaxCount)
 {
-    const qsizetype at = List.indexOf(Text);
-    if (at > 0)
-        List.move(at, 0);
-    else if (at < 0)
-        List.prepend(Text);
-    if (MaxCount > 0)
-        while (List.size() > MaxCount)
-            List.removeLast();
+    if (const auto &add = ShellHooks().AddToHistoryList) {
+        add(List, Text, MaxCount);
+        return;
+    }
+    List.prepend(Text);
+    while (MaxCount > 0 && List.size() > MaxCount)
+        List.removeLast();
 }
 
 editor::TEasyEditorParser *SharedParser(const QString &ComponentName)
@@ -187,11 +189,8 @@ void PrepareWebserverAddress(QString &Address, int DocType)
 
 int ScaleForDPI(int Value)
 {
-    qreal dpi = 96;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            dpi = screen->logicalDotsPerInch();
-    return qRound(Value * dpi / 96.0);
+    const auto &scale = ShellHooks().ScaleForDPI;
+    return scale ? scale(Value) : Value;
 }
 
 } // namespace documents

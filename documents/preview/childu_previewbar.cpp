@@ -353,7 +353,7 @@ void TChildForm::RefreshPreviewBar()
     if (DocType == dtCSS) {
         editable = true;
         ActOpenPreviewFile->setVisible(true);
-        cbxFileLocation->addItems(ShellHooks().CssPreviewPages);
+        cbxFileLocation->addItems(ShellHooks().CssPreviewPages());
     } else if (DocType == dtHTML || DocType == dtPHP || DocType == dtSVG) {
         editable = true;
     }
@@ -515,10 +515,7 @@ void TChildForm::ActOpenPreviewFileExecute()
         return;
     if (services.SetAssetsBrowseDir)
         services.SetAssetsBrowseDir(QFileInfo(file).absolutePath());
-    TShellHooks &hooks = ShellHooks();
-    AddToHistoryList(hooks.CssPreviewPages, file, 0);
-    if (hooks.CssPreviewPagesChanged)
-        hooks.CssPreviewPagesChanged();
+    AddToHistoryList(ShellHooks().CssPreviewPages(), file, 0);
     FPreviewFile = file;
     RefreshPreviewBar();
     ApplyPreviewSource(true);

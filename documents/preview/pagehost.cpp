@@ -144,7 +144,10 @@ TPageHost::TPageHost(QWidget *Parent) : QWebEngineView(Parent)
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     // Scripts open windows only on a click, and those go to the desktop below.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // Schemes the browser does not know (mail links ...) reach the navigation
+    // check below when the user clicked them; it decides what leaves.
+    settings->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     connect(FPage, &QWebEnginePage::newWindowRequested, this,
             [](QWebEngineNewWindowRequest &Request) {
                 // The page stays where it is; a pop-up the user asked for opens
@@ -240,9 +243,18 @@ void TPageHost::loadPending()
     FPage->load(FPendingUrl);
 }
 
-void TPageHost::ReloadWithoutCache()
+void TPageHost::ReloadWithoutCache(bool SaveScrollPosition)
 {
-    FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    // A navigation still waiting for its scroll offset loads fresh anyway.
+    if (FHasPending)
+        return;
+    if (!SaveScrollPosition) {
+        FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+        return;
+    }
+    // The browser's own restoring on reload is not to be relied on once the
+    // page has changed under it (an edited document): keep the offset here.
+    StoreScroll([this] { FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
 }
 
 void TPageHost::RunScript(const QString &Script, quint32 WorldId)

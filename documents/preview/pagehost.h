@@ -79,8 +79,9 @@ public:
     // while an earlier one still waits for its scroll offset replaces it: only
     // the last address loads.
     void Navigate(const QUrl &Url, bool SaveScrollPosition = false);
-    // Reloads the page, bypassing the cache.
-    void ReloadWithoutCache();
+    // Reloads the page, bypassing the cache; with SaveScrollPosition the page
+    // comes back where it was scrolled to.
+    void ReloadWithoutCache(bool SaveScrollPosition = false);
     // Runs a script in the page (its main world unless another is named); its
     // errors stay in the page.
     void RunScript(const QString &Script, quint32 WorldId = 0);

@@ -107,7 +107,7 @@ void TWebEnginePreview::Navigate(const QString &Address, bool SaveScrollPosition
 
 void TWebEnginePreview::Reload()
 {
-    ReloadWithoutCache();
+    ReloadWithoutCache(true);
 }
 
 QString TWebEnginePreview::Url() const

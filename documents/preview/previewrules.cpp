@@ -113,7 +113,12 @@ namespace {
 
 QUrl comparable(const QUrl &Url)
 {
-    return Url.adjusted(QUrl::RemoveFragment | QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
+    QUrl u =
+        Url.adjusted(QUrl::RemoveFragment | QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
+    // A server's root is the same page with or without its slash.
+    if (u.path() == QLatin1String("/"))
+        u.setPath(QString());
+    return u;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_lists.h"
+#include "shell/common/mz_scaling.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_status.h"
@@ -90,10 +92,22 @@ void updateAppTitle()
     w->setWindowTitle(form ? form->FCaption + QStringLiteral(" - ") + title : title);
 }
 
-// The file dialogs of the document commands.
+// The file dialogs of the document commands; the open dialog offers the
+// filters of the window environment.
 QStringList openFilesDialog(const QString &Folder)
 {
-    return QFileDialog::getOpenFileNames(Mirovel(), QStringLiteral("Open"), Folder);
+    return QFileDialog::getOpenFileNames(
+        Mirovel(), QStringLiteral("Open"), Folder,
+        FilterToFileTypes(Environment().OpenDialogFilter).join(QStringLiteral(";;")));
+}
+
+// Pasting with no document open starts one.
+void pasteIntoEditor()
+{
+    if (!activeForm())
+        documents::NewDefaultDocument();
+    if (TChildForm *form = activeForm(); form && form->Editor)
+        form->Editor->PasteBlock();
 }
 
 QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder, int &)
@@ -102,24 +116,6 @@ QString saveAsDialog(const QString &Title, const QString &Suggested, const QStri
                               ? Suggested
                               : Folder + QLatin1Char('/') + Suggested;
     return QFileDialog::getSaveFileName(Mirovel(), Title, start);
-}
-
-QString cssPreviewKey()
-{
-    return QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("Tools\\CSS Preview");
-}
-
-// The pages style sheets are previewed in; the program's own sample page
-// when none was ever chosen.
-void loadCssPreviewPages()
-{
-    QStringList &pages = documents::ShellHooks().CssPreviewPages;
-    if (!LoadHistoryListFromRegistry(pages, cssPreviewKey()) || pages.isEmpty()) {
-        pages.clear();
-        const QString sample = platform::programFolder() + QStringLiteral("/data/preview/default.htm");
-        if (QFileInfo::exists(sample))
-            pages << sample;
-    }
 }
 
 void installShellHooks()
@@ -204,15 +200,18 @@ void installShellHooks()
             if (QAction *a = actions->Action(Command))
                 a->setChecked(Checked);
     };
-    loadCssPreviewPages();
-    h.CssPreviewPagesChanged = [] {
-        SaveHistoryListToRegistry(documents::ShellHooks().CssPreviewPages, cssPreviewKey());
-    };
+    // The window environment loads and saves the list with the others.
+    h.CssPreviewPages = []() -> QStringList & { return Environment().CssPreviewFiles; };
     h.RefreshVisiblePreviews = [](const QString &) {
         // The separate preview window refreshes here too once it exists.
         if (TChildForm *form = activeForm())
             form->RefreshIfPreviewVisible();
     };
+    // File names compare as the file system does: with letter case.
+    h.AddToHistoryList = [](QStringList &List, const QString &Text, int MaxCount) {
+        AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
+    };
+    h.ScaleForDPI = ScaleForDPI;
 }
 
 void installDocumentHooks()
@@ -229,6 +228,7 @@ void installDocumentHooks()
     d.EndDocumentBatch = [] { documents::EndReopenBatch(); };
     d.SaveActiveDocument = [] { documents::SaveActiveDocument(); };
     d.SaveAllModified = [] { documents::SaveAllModified(); };
+    d.PasteIntoEditor = pasteIntoEditor;
     d.CloseWindow = [](QWidget *Window) {
         if (TChildForm *form = asForm(Window))
             return form->CloseWindow();
@@ -285,13 +285,7 @@ void installCommandHandlers(TDataActions &A)
     A.SetHandler("ActSelectAll", withEditor([](TChildForm &F) { F.Editor->SelectAll(); }));
     auto cut = withEditor([](TChildForm &F) { F.Editor->CutBlock(); });
     auto copy = withEditor([](TChildForm &F) { F.Editor->CopyBlock(); });
-    // Pasting with no document open starts one.
-    auto paste = [](QAction *) {
-        if (!activeForm())
-            documents::NewDefaultDocument();
-        if (TChildForm *form = activeForm(); form && form->Editor)
-            form->Editor->PasteBlock();
-    };
+    auto paste = [](QAction *) { pasteIntoEditor(); };
     A.SetHandler("ActCut", cut);
     A.SetHandler("CutMirror", cut);
     A.SetHandler("ActCopy", copy);
