@@ -489,7 +489,10 @@ void TChildForm::ApplyPreviewSource(bool Load)
         return;
     case TPreviewSourceChoice::LocalPage:
         FPreviewFile = choice.Address;
-        SetNewPreviewFile(choice.Address);
+        // A style sheet is shown in a copy of the page that carries the text
+        // being edited, so every refresh shows the edits; other documents
+        // show the chosen page itself.
+        SetNewPreviewFile(DocType == dtCSS ? QString() : choice.Address);
         break;
     case TPreviewSourceChoice::Missing:
         foundation::ShowMessage(QStringLiteral("The file \"%1\" does not exist.").arg(choice.Address),

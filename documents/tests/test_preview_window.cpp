@@ -8,6 +8,7 @@
 #include "DocFixture.h"
 
 #include "documents/preview/previewengine.h"
+#include "documents/preview/previewpage.h"
 #include "documents/preview/previewsync.h"
 #include "editor/EasyEditSource.h"
 
@@ -308,6 +309,43 @@ TEST_F(PreviewWindow, TheSourceBoxActsOnEnterAndNamesMissingFiles)
     waitUntil([&] { return !recorder->Log.isEmpty(); }, 2000);
     EXPECT_EQ(recorder->Log, QStringList{"navigate+scroll " + f->FName});
     EXPECT_TRUE(f->PreviewFileText().isEmpty());
+}
+
+TEST_F(PreviewWindow, AStyleSheetInAChosenPageShowsEveryEdit)
+{
+    useRecorders();
+    const QByteArray pageBytes = "<html><head><link rel=\"stylesheet\" href=\"css/site.css\">"
+                                 "</head><body><img src=\"img/logo.png\"></body></html>";
+    const QString page = write("site/index.html", pageBytes);
+    TChildForm *f = open("site/css/site.css", "p { color: red; }\n");
+    f->TabSetChange(kTabHSplit);
+    recorder->Log.clear();
+    f->cbxFileLocation->setEditText(page);
+    QTest::keyClick(f->cbxFileLocation->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->Log.isEmpty(); }, 2000));
+
+    // A copy beside the page (its relative links resolve), never the page itself.
+    const QString copy = f->PName;
+    EXPECT_TRUE(IsGeneratedFile(copy));
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(page).absolutePath());
+    EXPECT_EQ(recorder->Log, QStringList{"navigate+scroll " + copy});
+    EXPECT_TRUE(testing_support::readFile(copy).contains("p { color: red; }"));
+
+    // An unsaved edit reaches the copy at the next refresh.
+    type(f, QStringLiteral("h1 { margin: 0; }\n"));
+    recorder->Log.clear();
+    f->ActRefreshExecute();
+    EXPECT_EQ(f->PName, copy);
+    EXPECT_EQ(recorder->Log, QStringList{"reload"});
+    EXPECT_TRUE(testing_support::readFile(copy).contains("h1 { margin: 0; }"));
+    EXPECT_EQ(testing_support::readFile(page), pageBytes);
+
+    // Back to the generated page of samples.
+    f->cbxFileLocation->setCurrentIndex(0);
+    emit f->cbxFileLocation->activated(0);
+    ASSERT_TRUE(waitUntil([&] { return f->PName != copy; }, 2000));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(QFileInfo(f->PName).absolutePath(), QFileInfo(f->FName).absolutePath());
 }
 
 TEST_F(PreviewWindow, DeviceSizesPlaceThePreviewBesideTheRulers)
