@@ -204,6 +204,11 @@ function __mzOnClick(e) {
     if (body && body.classList && body.classList.contains("mz-markdown-preview") && el.closest) {
         var block = el.closest("[data-source-line]");
         if (block) {
+            // The caret the click moves does not call back: mark the block here.
+            if (s.highlighted && s.highlighted !== block)
+                s.highlighted.classList.remove("mz-markdown-highlight");
+            block.classList.add("mz-markdown-highlight");
+            s.highlighted = block;
             s.log("MD Sync:" + block.getAttribute("data-source-line") + ":" +
                   block.tagName.toLowerCase());
             return;

@@ -556,6 +556,12 @@ TEST_F(PreviewWindow, MarkdownBlocksMapToLinesAfterTheFrontMatter)
     EXPECT_TRUE(waitUntil([&] { return f->Editor->CurrentPosition().y() == 4; }))
         << f->Editor->CurrentPosition().y();
     EXPECT_FALSE(f->MarkdownPreviewSyncInProgress);
+    // The page marks the clicked block itself; the caret move sends nothing back.
+    EXPECT_EQ(eval(view, "document.querySelectorAll('.mz-markdown-highlight').length + ':' + "
+                         "document.querySelector('.mz-markdown-highlight')"
+                         ".getAttribute('data-source-line')")
+                  .toString(),
+              QStringLiteral("1:1"));
 
     // A caret inside the front matter highlights the first block.
     f->Editor->SetCurrentPosition(QPoint(0, 2));
