@@ -23,6 +23,7 @@
 #include "shell/startup/foundationhooks.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/helpmode.h"
+#include "shell/startup/libraryscanner.h"
 #include "shell/startup/modules.h"
 #include "shell/startup/startuplog.h"
 
@@ -225,6 +226,8 @@ int RunProgram(int &argc, char **argv)
     for (const QString &arg : std::as_const(arguments))
         if (arg.startsWith(QLatin1Char('-')))
             foundation::ShellServices().StartupSwitches << arg;
+    // The symbol-index scanner exists before the folders, which hand it its log.
+    InstallLibraryScanner();
     foundation::InitAppFolders();
     // 15.
     UpdateCheckURL = QStringLiteral("http://www.vendrel.com/chkver/corvane.ver");
@@ -294,6 +297,7 @@ int RunProgram(int &argc, char **argv)
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
     mainWindow.reset();
+    RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.
     documents::DeleteGeneratedFiles();
     FreeModules();
