@@ -18,6 +18,7 @@
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/previewengine.h"
+#include "documents/tests/PageWaits.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
@@ -42,34 +43,21 @@ using namespace documents;
 
 namespace {
 
+// Short slices: the times are those of the page, not of the event loop's waits.
 bool waitUntil(const std::function<bool()> &Done, int Ms = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return page_waits::waitUntil(Done, Ms, 1);
+}
+
+QVariant eval(QWebEngineView *View, const QString &Script)
+{
+    return page_waits::eval(View, Script, 1);
 }
 
 QWebEngineView *viewOf(TChildForm *F)
 {
     return F->PreviewEngine() ? dynamic_cast<QWebEngineView *>(F->PreviewEngine()->Widget())
                               : nullptr;
-}
-
-QVariant eval(QWebEngineView *View, const QString &Script)
-{
-    QVariant result;
-    bool done = false;
-    View->page()->runJavaScript(Script, QWebEngineScript::MainWorld, [&](const QVariant &V) {
-        result = V;
-        done = true;
-    });
-    waitUntil([&] { return done; });
-    return result;
 }
 
 // The program's environment in a private folder, once per program.
@@ -143,13 +131,7 @@ TChildForm *openPreview(const QString &Name)
     QWebEngineView *view = viewOf(f);
     if (!view)
         return nullptr;
-    bool loaded = false;
-    const auto c = QObject::connect(view, &QWebEngineView::loadFinished,
-                                    [&loaded](bool) { loaded = true; });
-    f->TabSetChange(kTabHSplit);
-    const bool ok = waitUntil([&] { return loaded; }, 30000);
-    QObject::disconnect(c);
-    if (!ok)
+    if (!page_waits::loads(view, [f] { f->TabSetChange(kTabHSplit); }, 30000))
         return nullptr;
     f->RefreshTimer.stop();
     return f;

@@ -150,6 +150,9 @@ void TChildForm::PreviewReload()
     if (const auto &prepare = ShellHooks().PrepareWebserverIfNeeded)
         prepare(address, DocType);
     FlagReloadWebBrowser = false;
+    // The page now shows the text as it is: the timed refresh has nothing to
+    // do (and must not reload the page under a load started meanwhile).
+    NeedRefresh = false;
     WebBrowserNavigate(address, false);
 }
 

@@ -6,6 +6,7 @@
 // refused file requests, pop-ups and zoom keys.
 
 #include "DocFixture.h"
+#include "PageWaits.h"
 
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewpage.h"
@@ -33,19 +34,9 @@ using namespace documents;
 
 namespace {
 
-constexpr int kLoadWaitMs = 20000;
-
-bool waitUntil(const std::function<bool()> &Done, int Ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using page_waits::eval;
+using page_waits::loads;
+using page_waits::waitUntil;
 
 // An engine that records what the window asks of it.
 class TRecordingEngine : public QWidget, public TPreviewEngine {
@@ -123,26 +114,6 @@ QWebEngineView *viewOf(TChildForm *F)
 {
     return F->PreviewEngine() ? dynamic_cast<QWebEngineView *>(F->PreviewEngine()->Widget())
                               : nullptr;
-}
-
-QVariant eval(QWebEngineView *View, const QString &Script)
-{
-    QVariant result;
-    bool done = false;
-    View->page()->runJavaScript(Script, QWebEngineScript::MainWorld, [&](const QVariant &V) {
-        result = V;
-        done = true;
-    });
-    waitUntil([&] { return done; });
-    return result;
-}
-
-// Runs Action and waits for the page it loads.
-bool loads(QWebEngineView *View, const std::function<void()> &Action)
-{
-    QSignalSpy spy(View, &QWebEngineView::loadFinished);
-    Action();
-    return spy.wait(kLoadWaitMs) && spy.last().first().toBool();
 }
 
 // The centre of an element of the page, in the view's coordinates.
@@ -434,9 +405,11 @@ TEST_F(PreviewWindow, LoadsKeepTheScrollPositionWhenAsked)
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 
     TChildForm *f = open("a.html", "<p>a</p>\n");
-    f->TabSetChange(kTabHSplit);
+    f->InitPreviewBrowser();
     QWebEngineView *view = viewOf(f);
     ASSERT_TRUE(view);
+    // The view's own first load ends before the test's loads start.
+    ASSERT_TRUE(loads(view, [&] { f->TabSetChange(kTabHSplit); }));
     ASSERT_TRUE(loads(view, [&] { f->WebBrowserNavigate(base + "a", false); }));
     eval(view, QStringLiteral("window.scrollTo(40, 300)"));
     ASSERT_TRUE(waitUntil([&] { return eval(view, "window.pageYOffset").toInt() == 300; }));
