@@ -15,6 +15,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/layout/layoutcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -253,6 +254,7 @@ int RunProgram(int &argc, char **argv)
     TMZHintWindow::Install();
     InstallFoundationHooks();
     InstallDocumentsSeam();
+    InstallLayoutSteps();
 
     // 19.
     if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
@@ -296,6 +298,7 @@ int RunProgram(int &argc, char **argv)
     mainWindow->FormDestroy();
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
+    RemoveLayoutSteps();
     mainWindow.reset();
     RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.
