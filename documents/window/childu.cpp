@@ -69,6 +69,8 @@ TChildForm::TChildForm(QWidget *Parent) : QWidget(Parent)
 TChildForm::~TChildForm()
 {
     FormDestroy();
+    Editor->removeEventFilter(this);
+    Editor->viewport()->removeEventFilter(this);
     // The page goes before the widgets it is drawn in.
     FEngine.reset();
     // The editor lets go of the document before the document can go away.
@@ -167,16 +169,17 @@ void TChildForm::FormDestroy()
 void TChildForm::Show()
 {
     const auto &hooks = ShellHooks();
-    if (hooks.ShowPanel && hooks.IsDocked && hooks.IsDocked(this)) {
-        try {
-            hooks.ShowPanel(this);
-        } catch (...) {
+    if (hooks.IsDocked && hooks.IsDocked(this)) {
+        // The document area decides which of its tabs shows.
+        if (hooks.ShowPanel) {
+            try {
+                hooks.ShowPanel(this);
+            } catch (...) {
+            }
         }
     } else if (!isVisible()) {
         QWidget::show();
     }
-    if (!isWindow() || !isVisible())
-        setVisible(true);
     FormActivate();
     // The window takes the keyboard focus, unless a window that keeps it (the
     // go-to-anything window, the preview's location box) says otherwise.
@@ -332,10 +335,12 @@ void TChildForm::FormClose()
 {
     const TShellHooks &hooks = ShellHooks();
     if (!FlagTabClosing && hooks.ClosePanel && hooks.IsDocked && hooks.IsDocked(this)) {
-        // The dock panel closes the window again; the question was asked already.
+        // The dock panel goes first; the question was asked already.
         FSkipCloseQuery = true;
         hooks.ClosePanel(this);
-        return;
+        if (FlagClosed)
+            return; // the panel's handler closed the window through FormClose
+        FlagTabClosing = true;
     }
     TChildFormList &manager = FormManager();
     const bool wasActive = manager.ActiveChild() == this;
@@ -355,7 +360,7 @@ bool TChildForm::CloseWindow()
     if (FlagClosed)
         return true;
     close();
-    return FlagClosed || FSkipCloseQuery;
+    return FlagClosed;
 }
 
 void TChildForm::closeEvent(QCloseEvent *Event)

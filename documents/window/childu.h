@@ -222,7 +222,9 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
-    void finishSave(const QString &aFilename, const QString &OldName);
+    bool keepsEveryCharacter(const QString &Text);
+    // OldName is a copy: the window's own name changes on the way.
+    void finishSave(const QString &aFilename, QString OldName);
 
     void CreatePreviewArea();
     void CreatePreviewActions();
@@ -240,7 +242,6 @@ private:
     QString FPreviewFile;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
-    bool FTabVisible[4] = {true, true, true, true};
 };
 
 } // namespace documents
