@@ -114,6 +114,24 @@ struct TShellHooks {
     // The previews of a file shown anywhere are refreshed.
     std::function<void(const QString &FileName)> RefreshVisiblePreviews;
 
+    // --- Live preview -------------------------------------------------------------
+    // The tick of a main-window command that follows a window's state
+    // ("ActPreviewRulers", "ActPreviewSynch").
+    std::function<void(const QString &Command, bool Checked)> SetCommandChecked;
+    // The address a preview loads for a document of DocType: mapped to the
+    // web server when folder mappings are on; a PHP document's local page
+    // becomes the page that explains why it needs a server. The default does
+    // exactly that.
+    std::function<void(QString &Address, int DocType)> PrepareWebserverIfNeeded;
+    // Asks for one line of text; false when cancelled. Default: an input dialog.
+    std::function<bool(const QString &Prompt, QString &Value)> InputQuery;
+    // Picks an existing file; empty when cancelled. Default: a file dialog.
+    std::function<QString(const QString &Title, const QString &Filter, const QString &Folder)>
+        OpenFileDialog;
+    // The pages style sheets are previewed in, most recent first; the shell
+    // keeps the list with the window environment. Default: a list of its own.
+    std::function<QStringList &()> CssPreviewPages;
+
     // --- Status bar -----------------------------------------------------------
     std::function<void(int Col, int Line)> SetStatusPosition; // both 1-based
     std::function<void(qint64 Size)> SetStatusSize;
@@ -233,5 +251,8 @@ void FireDocumentSignal(const QString &Name, TChildForm *Form);
 
 // Value scaled from 96 dots per inch to the screen's, rounded (the shell's routine).
 int ScaleForDPI(int Value);
+
+// The rule of PrepareWebserverIfNeeded's default (see TShellHooks).
+void PrepareWebserverAddress(QString &Address, int DocType);
 
 } // namespace documents

@@ -4,6 +4,9 @@
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/preview/previewarea.h"
+#include "documents/preview/previewengine.h"
+#include "documents/preview/previewsync.h"
 #include "documents/save/filewatch.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "editor/EasyEditor.h"
@@ -46,6 +49,9 @@ QTimer &activateTimer()
 }
 QPointer<TChildForm> activateTarget;
 
+// A caret moved by keys marks its element in the preview after this pause.
+constexpr int kCaretSyncPauseMs = 40;
+
 const char *const kTabCaptions[4] = {"Code Editor", "Preview", "H-Split Preview",
                                      "V-Split Preview"};
 
@@ -66,6 +72,8 @@ TChildForm::~TChildForm()
     FormDestroy();
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
+    // The page goes before the widgets it is drawn in.
+    FEngine.reset();
     // The editor lets go of the document before the document can go away.
     delete Editor;
     Editor = nullptr;
@@ -87,11 +95,7 @@ void TChildForm::FormCreate()
     Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
     PreviewPane = new QWidget(RzSplitter);
     PreviewPane->setMinimumHeight(1);
-    auto *previewLayout = new QVBoxLayout(PreviewPane);
-    FPreviewLabel = new QLabel(QStringLiteral("The live preview is not available yet."));
-    FPreviewLabel->setAlignment(Qt::AlignCenter);
-    FPreviewLabel->setEnabled(false);
-    previewLayout->addWidget(FPreviewLabel);
+    CreatePreviewArea();
     RzSplitter->addWidget(Editor);
     RzSplitter->addWidget(PreviewPane);
     RzSplitter->setSizes({51, 49});
@@ -104,10 +108,6 @@ void TChildForm::FormCreate()
     TabSet->setExpanding(false);
     for (const char *caption : kTabCaptions)
         TabSet->addTab(QString::fromLatin1(caption));
-    for (int i = kTabPreview; i <= kTabVSplit; ++i) {
-        TabSet->setTabEnabled(i, false);
-        TabSet->setTabToolTip(i, QStringLiteral("The live preview is not available yet."));
-    }
     layout->addWidget(TabSet);
     connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
@@ -148,6 +148,9 @@ void TChildForm::FormCreate()
     FoldTimer.setInterval(300);
     FoldTimer.setSingleShot(true);
     connect(&FoldTimer, &QTimer::timeout, this, [this] { FoldTimerTimer(); });
+    FCaretSyncTimer.setInterval(kCaretSyncPauseMs);
+    FCaretSyncTimer.setSingleShot(true);
+    connect(&FCaretSyncTimer, &QTimer::timeout, this, [this] { CaretMovedForSync(); });
 
     RefreshEditor(false);
     RefreshTimer.start();
@@ -199,6 +202,7 @@ void TChildForm::showEvent(QShowEvent *Event)
 
 void TChildForm::FormShow()
 {
+    SetPreviewToolbarVisible(foundation::Options.Tools.PreviewToolbar);
     // A document panel that comes forward in the document area is the user
     // switching documents.
     if (FormManager().IndexOf(this) >= 0 && !FlagClosed)
@@ -408,6 +412,9 @@ void TChildForm::TabSetChange(int Index)
         upper->hide();
         PreviewPane->show();
         Editor->setEnabled(false);
+        PreviewReload();
+        if (QWidget *top = window())
+            top->setFocus(Qt::OtherFocusReason);
         break;
     case kTabHSplit:
     case kTabVSplit:
@@ -415,13 +422,20 @@ void TChildForm::TabSetChange(int Index)
         upper->show();
         PreviewPane->show();
         Editor->setEnabled(true);
+        PreviewReload();
         break;
     default:
         upper->show();
         PreviewPane->hide();
         Editor->setEnabled(true);
+        // A page left behind would go on running its scripts and sounds.
+        if (PreviewEngine()) {
+            HidePreviewBrowser();
+            WebBrowserNavigate(QStringLiteral("about:blank"), false);
+        }
         break;
     }
+    FormResize();
 }
 
 void TChildForm::SetTabVisibility()
@@ -440,17 +454,23 @@ void TChildForm::DocTypeChanged(int OldType)
     TabSetChange(kTabCode);
 }
 
+void TChildForm::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FormResize();
+}
+
 // ---------------------------------------------------------------------------
 // Timers
 
 void TChildForm::RefreshTimerTimer()
 {
-    // The preview's timed refresh; it has nothing to do until the preview
-    // exists, and the preview tabs cannot be chosen before then.
-    if (FormManager().ActiveChild() != this || TabIndex() == kTabCode || !NeedRefresh ||
-        DocType == dtPHP || Editor->PopupWindowVisible())
+    if (!TimedRefreshDue(FormManager().ActiveChild() == this, TabIndex(), NeedRefresh, DocType,
+                         Editor->PopupWindowVisible()))
         return;
-    NeedRefresh = false;
+    ActRefreshExecute();
+    if (IsSyncApplicable())
+        SyncPreviewToCaret();
 }
 
 void TChildForm::PauseTimerTimer()
@@ -628,11 +648,23 @@ void TChildForm::EditorSelectionChanged()
         ai.SelectionUpdated();
     if (ai.ClaudeCodeSelectionPing)
         ai.ClaudeCodeSelectionPing();
+    if (PreviewEngine() && TabIndex() != kTabCode) {
+        if (DocType == dtMarkdown) {
+            if (IsSyncApplicable() && !MarkdownPreviewSyncInProgress)
+                SyncMarkdownPreview(false);
+        } else if (DocType == dtCSS || IsSyncApplicable()) {
+            FCaretSyncTimer.start();
+        }
+    }
     FireDocumentSignal(QStringLiteral("cursor_move"), this);
 }
 
 void TChildForm::EditorClick()
 {
+    if (IsSyncApplicable()) {
+        FCaretSyncTimer.stop();
+        SyncPreviewToCaret();
+    }
     FireDocumentSignal(QStringLiteral("click"), this);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
@@ -236,6 +237,18 @@ void installShellHooks()
             data->RemoveFromClosedTabsList(FileName);
     };
     h.DarkTheme = DarkInterface;
+    h.SetCommandChecked = [](const QString &Command, bool Checked) {
+        if (TDataActions *actions = TDataActions::Instance())
+            if (QAction *a = actions->Action(Command))
+                a->setChecked(Checked);
+    };
+    // The window environment loads and saves the list with the others.
+    h.CssPreviewPages = []() -> QStringList & { return Environment().CssPreviewFiles; };
+    h.RefreshVisiblePreviews = [](const QString &) {
+        // The separate preview window refreshes here too once it exists.
+        if (TChildForm *form = activeForm())
+            form->RefreshIfPreviewVisible();
+    };
     // File names compare as the file system does: with letter case.
     h.AddToHistoryList = [](QStringList &List, const QString &Text, int MaxCount) {
         AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
@@ -364,6 +377,37 @@ void installCommandHandlers(TDataActions &A)
     };
     A.SetHandler("ActCodeCollapse", foldMode(true));
     A.SetHandler("ActCodeCollapse2", foldMode(false));
+    // The preview commands of the View and Tools menus.
+    A.SetHandler("ActRefreshPreview", [](QAction *) {
+        if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
+            refresh(QString());
+    });
+    A.SetHandler("ActPreviewToolbar", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewToolbar = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetPreviewToolbarVisible(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewRulers", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewRulers = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetRulersVisible(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewSynch", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewSynch = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetSynchronize(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewTabs", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewTabs = Sender->isChecked();
+        TChildFormManager &m = ChildFormManager();
+        for (int i = 0; i < m.FormCount(); ++i)
+            if (TChildForm *form = asForm(m.Forms(i))) {
+                form->SetTabVisibility();
+                // Without the tabs nothing could leave a preview view.
+                if (!Sender->isChecked())
+                    form->TabSetChange(documents::kTabCode);
+            }
+    });
     A.SetHandler("ActTabReopenClosed", [](QAction *) {
         if (TDataMain *data = TDataMain::Instance())
             if (const QString last = data->GetLastClosedTab(); !last.isEmpty())
