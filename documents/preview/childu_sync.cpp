@@ -3,6 +3,7 @@
 // a style sheet's preview jumps to the rule at the caret, and a click in the
 // page puts the caret on the element's source.
 
+#include "documents/editing/editprocs.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
@@ -23,24 +24,6 @@ namespace {
 QString xrayText()
 {
     return PreviewScriptText(PreviewDataFile(QStringLiteral("xray.js")));
-}
-
-// A programmatic caret jump: navigate-back marks at the old caret and at the
-// target. (The editing procedures' own jump takes over once they land.)
-void JumpToPoint(editor::TCustomEasyEdit &Editor, QPoint Point, bool MarkTarget)
-{
-    editor::TCustomEasyEditSource &source = *Editor.EditSource();
-    const QPoint old = Editor.CurrentPosition();
-    source.PlaceNavigateBackMark(old.y(), old.x(), old, true);
-    Editor.SetCurrentPosition(Point);
-    Editor.EnsureCaretVisible();
-    const QPoint now = Editor.CurrentPosition();
-    source.PlaceNavigateBackMark(now.y(), now.x(), MarkTarget ? now : old, MarkTarget);
-}
-
-void JumpToOffset(editor::TCustomEasyEdit &Editor, int Offset, bool MarkTarget)
-{
-    JumpToPoint(Editor, Editor.PosToTextPoint(std::max(0, Offset)), MarkTarget);
 }
 
 } // namespace
