@@ -193,23 +193,25 @@ protected:
 // from shortly before it instead of from the line's start.
 
 struct TEasyParseMark {
-    int32_t Pos = 1;    // 1-based position of the next run
-    int32_t Reach = -1; // the furthest index the runs before Pos depended on
-    int32_t State = 0;
-    int32_t SaveState = 0;
-    std::vector<int32_t> Stack;
-    TSpecialParamRec Params;
+    int32_t Pos = 1;     // 1-based position of the next run
+    int32_t Reach = -1;  // the furthest index the runs before Pos depended on
+    uint32_t Context = 0; // the parser's context there, in the line store's table
 };
 
 struct TEasyLineParseMarks {
     // What the line's parse began with; the checkpoints hold only for that.
-    int32_t StartState = 0;
-    int32_t StartSave = 0;
-    std::vector<int32_t> StartStack;
-    TSpecialParamRec StartParams;
+    uint32_t StartContext = 0;
     int32_t Length = 0; // of the line when it was parsed
-    TSpecialParamRec EndParams;
     std::vector<TEasyParseMark> Marks;
+};
+
+// The parser's context while a line is parsed: the state, the save variable, the
+// number of the stack of saved states and the parameter record.
+struct TEasyParseCursor {
+    int State = 0;
+    int Save = 0;
+    uint32_t Stack = 0;
+    TSpecialParamRec Params;
 };
 
 // ---------------------------------------------------------------------------
@@ -486,19 +488,26 @@ protected:
     void MarkMisspelledWords(int Line, int From, int To);
     // Parses one line from a checkpoint before its pending edit up to where
     // the parse meets the old one again; false when the line must be parsed
-    // whole. State, Save, Stack and Params go in as the line's start values
-    // and come out as its end values.
-    bool ParseLineFromMark(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
-                           TSpecialParamRec &Params, bool Specials);
-    // Parses a whole line into its codes, leaving checkpoints on a long one.
-    void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
-                        TSpecialParamRec &Params, bool Specials);
-    // One highlighter run from pos (1-based): writes its code over the characters
-    // from..to it covered and applies its state directives; reach rises to how far the
-    // rule read (INT_MAX once a parser could not tell). Returns the run's code.
-    int ParseRun(const QString &text, QChar *out, int &pos, int &state, int &save,
-                 std::vector<int32_t> &stack, TSpecialParamRec &params, int &from, int &to,
-                 int &reach);
+    // whole. Cur goes in as the line's start and comes out as its end.
+    bool ParseLineFromMark(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials);
+    // What a whole-line parse produces: Full the codes and everything kept beside the
+    // line (special words, brackets, checkpoints); Far all of that but the codes, for a
+    // line no view shows; CodesOnly the codes alone, for a line whose parse is current.
+    enum class TParseKind { Full, Far, CodesOnly };
+    // Parses a whole line, leaving checkpoints on a long one.
+    void ParseWholeLine(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials,
+                        TParseKind Kind);
+    // One highlighter run from pos (1-based): writes its code (when out is given) over
+    // the characters from..to it covered and applies its state directives; reach rises
+    // to how far the rule read (INT_MAX once a parser could not tell). Returns the
+    // run's code.
+    int ParseRun(const QString &text, QChar *out, int &pos, TEasyParseCursor &cur, int &from,
+                 int &to, int &reach);
+    // The number of a cursor's context in the line store's table.
+    uint32_t ContextOf(const TEasyParseCursor &Cur);
+    TEasyParseCursor CursorOf(uint32_t Ctx) const;
+    // Makes the codes of a line no parse left in the cache (the line store asks).
+    bool MakeCodes(int Line);
     // Lists the supported brackets of characters From..To-1 of the line.
     void AddBrackets(int Line, int From, int To);
     void ScanBrackets(int Line);

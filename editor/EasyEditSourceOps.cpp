@@ -411,8 +411,10 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     if (FOptions & srAllowUndo) {
         auto *d = new TEasyUndoData;
         d->AString = R;
+        // Codes the highlighter makes come back by parsing again; only codes cached
+        // for the line (those set from outside among them) travel with the text.
         int codesLen = 0;
-        const QChar *codes = FStrings->DataPtr(Y, codesLen);
+        const QChar *codes = FStrings->CachedData(Y, codesLen);
         if (codes && P < codesLen)
             d->AData = QString(codes + P, std::min<qsizetype>(R.size(), codesLen - P));
         d->Pt = FCurrentPosition;
