@@ -1,5 +1,6 @@
 #include "editor/EasyEditSource.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 
@@ -592,12 +593,101 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         // Lines whose codes are cached are in use: their codes are kept current.
         const TParseKind kind =
             NeedParse || FStrings->HasCodes(i) ? TParseKind::Full : TParseKind::Far;
+        const bool provisional = FStrings->CodesProvisional(i);
+        const QString shown = provisional ? FStrings->GetStrData(i) : QString();
         if (!(resumable && ParseLineFromMark(i, cur, ctx, specials)))
             ParseWholeLine(i, cur, ctx, specials, kind);
+        if (provisional) {
+            FStrings->SetCodesProvisional(i, false);
+            if (FStrings->GetStrData(i) != shown) {
+                FCorrectedFrom = FCorrectedFrom < 0 ? i : std::min(FCorrectedFrom, i);
+                FCorrectedTo = std::max(FCorrectedTo, i);
+            }
+        }
         ctx = ContextOf(cur);
         FStrings->SetEndContext(i, ctx);
         FStrings->SetParsed(i, true);
     }
+}
+
+bool TCustomEasyEditSource::FarAhead(int Line) const
+{
+    long long chars = 0;
+    for (int i = std::max(FParserStr, 0); i < Line; ++i) {
+        if (FStrings->GetParsed(i))
+            continue;
+        chars += FStrings->LineLength(i) + 1;
+        if (chars > SyncParseBudget)
+            return true;
+    }
+    return false;
+}
+
+void TCustomEasyEditSource::ProvisionalParse(int From, int To)
+{
+    To = std::min(To, FStrings->Count() - 1);
+    bool missing = false;
+    for (int i = From; i <= To && !missing; ++i)
+        missing = !FStrings->HasCodes(i);
+    if (!missing)
+        return;
+    if (LiveSpellActive()) {
+        FSpellDelims = FDelimiters + DelimiterChars;
+        FSpellDelims.Include('_');
+    }
+    const int start = std::max(FParserStr, From - ProvisionalLookback);
+    TEasyParseCursor cur;
+    if (start == FParserStr && start > 0)
+        cur = CursorOf(FStrings->StartContext(start));
+    else
+        cur.State = FParser ? FParser->InitialState() : 0;
+    for (int i = start; i <= To; ++i) {
+        if (i < From || FStrings->HasCodes(i)) {
+            ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
+            continue;
+        }
+        ParseWholeLine(i, cur, 0, false, TParseKind::CodesOnly);
+        FStrings->SetCodesProvisional(i, true);
+    }
+}
+
+bool TCustomEasyEditSource::ParseForView(int First, int Last)
+{
+    Last = std::min(Last, FStrings->Count() - 1);
+    First = std::clamp(First, 0, std::max(Last, 0));
+    if (Last < FParserStr || !(FParser || LiveSpellActive() || UrlMarksActive()) ||
+        !FarAhead(First)) {
+        ParseTo(Last);
+        return true;
+    }
+    ProvisionalParse(First, Last);
+    return false;
+}
+
+bool TCustomEasyEditSource::ParsePending() const
+{
+    return FStrings->ProvisionalLines() > 0 && FParserStr < FStrings->Count();
+}
+
+bool TCustomEasyEditSource::ParseStep(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    constexpr int Lines = 4096; // between two looks at the clock
+    while (ParsePending()) {
+        ParseTo(std::min(FStrings->Count() - 1, FParserStr + Lines));
+        if (t.elapsed() >= Ms)
+            break;
+    }
+    if (FParserStr >= FStrings->Count())
+        for (int i = 0; FStrings->ProvisionalLines() > 0 && i < FStrings->Count(); ++i)
+            FStrings->SetCodesProvisional(i, false);
+    if (FCorrectedFrom >= 0) {
+        const int from = FCorrectedFrom, to = FCorrectedTo;
+        FCorrectedFrom = FCorrectedTo = -1;
+        LinesUpdated(from, to);
+    }
+    return ParsePending();
 }
 
 bool TCustomEasyEditSource::MakeCodes(int Line)
@@ -605,8 +695,15 @@ bool TCustomEasyEditSource::MakeCodes(int Line)
     if (!(FParser || LiveSpellActive() || UrlMarksActive()) || Line < 0 ||
         Line >= FStrings->Count())
         return false;
-    if (Line >= FParserStr)
+    if (Line >= FParserStr) {
+        if (FarAhead(Line)) {
+            // Codes asked for far ahead of the parse: a window of them from a guessed
+            // start, as a view would show them.
+            ProvisionalParse(Line, Line + 100);
+            return FStrings->HasCodes(Line);
+        }
         ParseTo(Line);
+    }
     if (FStrings->HasCodes(Line))
         return true; // the parse just made them
     if (!FStrings->GetParsed(Line)) {
@@ -659,8 +756,9 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
     const QStringView view = FStrings->LineView(i);
     const int len = int(view.size());
     const QString text = QString::fromRawData(view.data(), len);
-    const bool codesWanted = kind != TParseKind::Far;
-    const bool keep = kind != TParseKind::CodesOnly; // what is kept beside the line
+    const bool codesWanted = kind == TParseKind::Full || kind == TParseKind::CodesOnly;
+    // What is kept beside the line.
+    const bool keep = kind == TParseKind::Full || kind == TParseKind::Far;
     QChar *out = nullptr;
     if (codesWanted) {
         out = FStrings->MutableData(i);

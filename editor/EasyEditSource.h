@@ -295,6 +295,17 @@ public:
 
     // Parsing.
     void ParseTo(int Line);
+    // Parses for a view about to show lines First..Last. When the parse is far behind
+    // them (more than SyncParseBudget characters to go), they are coloured from a
+    // guessed start instead (the parse of ProvisionalLookback lines before them from the
+    // initial state), and false says that ParseStep should bring the parse up to them.
+    bool ParseForView(int First, int Last);
+    // Parses on towards the provisionally coloured lines for about Ms milliseconds; lines
+    // whose colours this corrects are announced (oprUpdateLines). True while there is more.
+    bool ParseStep(int Ms);
+    bool ParsePending() const;
+    static inline int SyncParseBudget = 1 << 20;
+    static constexpr int ProvisionalLookback = 64;
     void ParseLine(int Index, bool NeedParse);
     void ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
     bool ReparseLine(int Index);
@@ -493,7 +504,8 @@ protected:
     // What a whole-line parse produces: Full the codes and everything kept beside the
     // line (special words, brackets, checkpoints); Far all of that but the codes, for a
     // line no view shows; CodesOnly the codes alone, for a line whose parse is current.
-    enum class TParseKind { Full, Far, CodesOnly };
+    // Skim parses only to carry the context on (nothing is kept, no codes).
+    enum class TParseKind { Full, Far, CodesOnly, Skim };
     // Parses a whole line, leaving checkpoints on a long one.
     void ParseWholeLine(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials,
                         TParseKind Kind);
@@ -508,6 +520,11 @@ protected:
     TEasyParseCursor CursorOf(uint32_t Ctx) const;
     // Makes the codes of a line no parse left in the cache (the line store asks).
     bool MakeCodes(int Line);
+    // Whether more than SyncParseBudget characters wait to be parsed before Line.
+    bool FarAhead(int Line) const;
+    // Codes for lines From..To from a guessed start, marked provisional.
+    void ProvisionalParse(int From, int To);
+    int FCorrectedFrom = -1, FCorrectedTo = -1; // lines whose provisional codes changed
     // Lists the supported brackets of characters From..To-1 of the line.
     void AddBrackets(int Line, int From, int To);
     void ScanBrackets(int Line);

@@ -744,6 +744,9 @@ void TEasyStrings::Exchange(int Index1, int Index2)
         FCodeChars = 0;
         for (const auto &[line, e] : FCodes)
             FCodeChars += size_t(e.Codes.size());
+        FProvisional = 0;
+        for (const auto &[line, e] : FCodes)
+            FProvisional += e.Provisional ? 1 : 0;
     }
     // Each moved line, and the line after it, now starts elsewhere.
     for (int k : {Index1, Index1 + 1, Index2, Index2 + 1})
@@ -918,12 +921,23 @@ QString &TEasyStrings::CodesForWriting(int Index)
     return it->second.Codes;
 }
 
+void TEasyStrings::SetCodesProvisional(int Index, bool Value)
+{
+    auto it = FCodes.find(Index);
+    if (it == FCodes.end() || it->second.Provisional == Value)
+        return;
+    it->second.Provisional = Value;
+    FProvisional += Value ? 1 : -1;
+}
+
 void TEasyStrings::EraseCodes(int Index)
 {
     auto it = FCodes.find(Index);
     if (it == FCodes.end())
         return;
     FCodeChars -= size_t(it->second.Codes.size());
+    if (it->second.Provisional)
+        --FProvisional;
     if (FMemoEntry == &it->second) {
         FMemoEntry = nullptr;
         FMemoLine = -1;
@@ -947,8 +961,11 @@ void TEasyStrings::ShiftCodes(int From, int Delta)
             moved.emplace(line >= From ? line + Delta : line, std::move(e));
     FCodes.swap(moved);
     FCodeChars = 0;
-    for (const auto &[line, e] : FCodes)
+    FProvisional = 0;
+    for (const auto &[line, e] : FCodes) {
         FCodeChars += size_t(e.Codes.size());
+        FProvisional += e.Provisional ? 1 : 0;
+    }
     FMemoLine = -1;
     FMemoEntry = nullptr;
 }
@@ -968,6 +985,7 @@ void TEasyStrings::TrimCodes() const
     for (size_t k = 0; k < keepFrom && FCodeChars > CodeCacheBudget / 2; ++k) {
         auto it = FCodes.find(order[k].second);
         FCodeChars -= size_t(it->second.Codes.size());
+        FProvisional -= it->second.Provisional ? 1 : 0;
         FCodes.erase(it);
     }
     FMemoLine = -1;
@@ -983,6 +1001,7 @@ void TEasyStrings::DropAllCodes()
 {
     FCodes.clear();
     FCodeChars = 0;
+    FProvisional = 0;
     FMemoLine = -1;
     FMemoEntry = nullptr;
 }

@@ -252,6 +252,14 @@ public:
     // Makes a line's codes when they are not cached; answers whether it made any. Set by
     // the edit source. Must not add or remove lines.
     std::function<bool(int Index)> OnNeedCodes;
+    // Codes made from a guessed start, shown until the parse reaches their line.
+    void SetCodesProvisional(int Index, bool Value);
+    bool CodesProvisional(int Index) const
+    {
+        auto it = FCodes.find(Index);
+        return it != FCodes.end() && it->second.Provisional;
+    }
+    int ProvisionalLines() const { return FProvisional; }
     // Lines and characters of codes cached, for measurements.
     int CodeCacheLines() const { return int(FCodes.size()); }
     size_t CodeCacheChars() const { return FCodeChars; }
@@ -409,6 +417,7 @@ private:
     struct CodeEntry {
         QString Codes;
         uint64_t Used = 0;
+        bool Provisional = false;
     };
     const QString *Codes(int Index, bool Ask) const;
     QString &CodesForWriting(int Index);
@@ -464,6 +473,7 @@ private:
     mutable int FMemoLine = -1; // the last line whose codes were looked up
     mutable CodeEntry *FMemoEntry = nullptr;
     mutable bool FMakingCodes = false;
+    mutable int FProvisional = 0; // cached lines with provisional codes
     bool FLoadSaveAsUnicode = false;
     int FUpdateCount = 0;
     int FFirstChangedLine = -1;
