@@ -1419,6 +1419,20 @@ void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
         FDelUndoFixNlLen += 2;
         BreakString();
         break;
+    case oprDeleteBlock:
+        if (!R.Data || !R.Data->Lines)
+            break;
+        if (!FDelUndoFixFlag) {
+            FDelUndoFixPos = R.Data->Pt;
+            FDelUndoFixFlag = true;
+        }
+        FDelUndoFixLen += R.Data->Sel;
+        RestoreLines(R.Data->Pt.y(), R.Data->Lines);
+        break;
+    case oprInsertBlock:
+        if (R.Data)
+            RemoveLines(R.Data->Pt.y(), R.Data->Len);
+        break;
     case oprBreak:
         JoinStrings();
         break;

@@ -357,6 +357,11 @@ public:
     virtual void JoinStrings();
     virtual void BreakString();
     virtual void AddString(int Index, const QString &S);
+    // Removes Count whole lines from Index in one step; the undo record keeps the lines
+    // themselves, so that undo puts them back without copying their text.
+    void RemoveLines(int Index, int Count);
+    // Puts lines that RemoveLines took back at Index (undo).
+    void RestoreLines(int Index, const std::shared_ptr<TEasyLineBlock> &Lines);
     virtual void Clear();
     void DeleteLeft();
     void AutoIndent(bool Insert, int Column);

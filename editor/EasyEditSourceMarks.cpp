@@ -71,10 +71,11 @@ bool TEasyBookMarkList::Shift(int X, int Y, int LineDelta, int CharDelta)
                 moved = true;
             }
         } else if (b.Y > Y) {
-            // Lines were joined up to line Y; marks on line Y itself stay.
+            // Lines were joined up to line Y; marks on line Y itself stay, and marks on
+            // lines removed whole land on line Y.
             if (b.Y == Y - LineDelta)
                 b.X += CharDelta;
-            b.Y += LineDelta;
+            b.Y = std::max(b.Y + LineDelta, Y);
             moved = true;
         }
     }

@@ -253,6 +253,75 @@ void TEasyStrings::LineArray::Erase(int Pos, int N)
     FGapLen += N;
 }
 
+void TEasyStrings::LineArray::MoveOut(int Pos, int N, LineArray &Out)
+{
+    const int count = Count();
+    if (2 * N < count) {
+        Out.Reshape(N);
+        for (int k = 0; k < N; ++k)
+            Out.FBuf[k] = (*this)[Pos + k];
+        Out.FGapStart = N;
+        Out.FGapLen = Out.FCap - N;
+        Erase(Pos, N);
+        return;
+    }
+    // The survivors go to a new, small buffer; the taken records move to the front of
+    // this one, which Out keeps.
+    MoveGap(count);
+    const int rest = count - N;
+    LineRec *small = nullptr;
+    if (rest > 0) {
+        small = static_cast<LineRec *>(std::malloc(size_t(rest) * sizeof(LineRec)));
+        if (!small)
+            throw std::bad_alloc();
+        std::memcpy(static_cast<void *>(small), FBuf, size_t(Pos) * sizeof(LineRec));
+        std::memcpy(static_cast<void *>(small + Pos), FBuf + Pos + N,
+                    size_t(rest - Pos) * sizeof(LineRec));
+    }
+    std::memmove(static_cast<void *>(FBuf), FBuf + Pos, size_t(N) * sizeof(LineRec));
+    Out.Release();
+    Out.FBuf = FBuf;
+    Out.FCap = FCap;
+    Out.FGapStart = N;
+    Out.FGapLen = FCap - N;
+    FBuf = small;
+    FCap = rest;
+    FGapStart = rest;
+    FGapLen = 0;
+}
+
+void TEasyStrings::LineArray::MoveIn(int Pos, LineArray &In)
+{
+    const int n = In.Count(), count = Count();
+    if (n == 0)
+        return;
+    if (n < count) {
+        InsertGap(Pos, n);
+        for (int k = 0; k < n; ++k)
+            (*this)[Pos + k] = In[k];
+        In.FGapStart = 0;
+        In.FGapLen = In.FCap;
+        In.Release();
+        return;
+    }
+    // The incoming buffer is the larger one: it becomes this array's buffer.
+    In.MoveGap(n);
+    In.Reshape(n + count);
+    LineRec *b = In.FBuf;
+    std::memmove(static_cast<void *>(b + Pos), b, size_t(n) * sizeof(LineRec));
+    for (int k = 0; k < Pos; ++k)
+        b[k] = (*this)[k];
+    for (int k = Pos; k < count; ++k)
+        b[n + k] = (*this)[k];
+    std::free(FBuf);
+    FBuf = b;
+    FCap = In.FCap;
+    FGapStart = n + count;
+    FGapLen = FCap - FGapStart;
+    In.FBuf = nullptr;
+    In.FCap = In.FGapStart = In.FGapLen = 0;
+}
+
 TEasyStrings::LineRec &TEasyStrings::LineArray::AppendRec()
 {
     const int count = Count();
@@ -692,6 +761,88 @@ void TEasyStrings::DeleteLines(int Index, int N)
     FLines.Erase(Index, N);
     ShiftCodes(Index + N, -N);
     ClearParsedAt(Index);
+    WidenRange(Index, INT_MAX);
+    Changed();
+}
+
+struct TEasyLineBlock {
+    TEasyStrings::LineArray Lines;
+    std::vector<QString> Arenas; // the loaded text the lines may point into
+    ~TEasyLineBlock()
+    {
+        for (int i = 0; i < Lines.Count(); ++i)
+            TEasyStrings::FreeRec(Lines[i]);
+    }
+};
+
+int EasyLineBlockCount(const TEasyLineBlock &Block)
+{
+    return Block.Lines.Count();
+}
+
+qint64 EasyLineBlockChars(const TEasyLineBlock &Block)
+{
+    qint64 n = 0;
+    for (int i = 0; i < Block.Lines.Count(); ++i)
+        n += Block.Lines[i].Len;
+    return n;
+}
+
+std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
+{
+    auto block = std::make_shared<TEasyLineBlock>();
+    if (!Valid(Index) || N <= 0)
+        return block;
+    N = std::min(N, Count() - Index);
+    Changing();
+    if (FHideLines) {
+        const std::vector<int> &d = FInVisibleLines.Data();
+        auto a = std::lower_bound(d.begin(), d.end(), Index);
+        auto b = std::lower_bound(d.begin(), d.end(), Index + N);
+        if (a != b)
+            FInVisibleLines.DeleteRange(int(a - d.begin()), int(b - a));
+        FInVisibleLines.LineChanged(Index, -N);
+    }
+    FNavigateBackLines.LineChanged(Index, -N);
+    for (int k = 0; k < N; ++k)
+        EraseCodes(Index + k);
+    FLines.MoveOut(Index, N, block->Lines);
+    ShiftCodes(Index + N, -N);
+    // A line coming back starts after whatever line is before it then.
+    block->Lines[0].Bits &= uint8_t(~BitParsed);
+    ClearParsedAt(Index);
+    block->Arenas = FArenas;
+    WidenRange(Index, INT_MAX);
+    Changed();
+    return block;
+}
+
+void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Block)
+{
+    if (!Block || Index < 0 || Index > Count() || Block->Lines.Count() == 0)
+        return;
+    const int n = Block->Lines.Count();
+    Changing();
+    // The lines' text may live in loaded text the store has let go of since.
+    for (const QString &a : Block->Arenas)
+        if (std::none_of(FArenas.begin(), FArenas.end(),
+                         [&](const QString &b) { return b.constData() == a.constData(); }))
+            FArenas.push_back(a);
+    ShiftCodes(Index, n);
+    if (FHideLines)
+        FInVisibleLines.LineChanged(Index, n);
+    FNavigateBackLines.LineChanged(Index, n);
+    FLines.MoveIn(Index, Block->Lines);
+    Block->Arenas.clear();
+    ClearParsedAt(Index);
+    ClearParsedAt(Index + n);
+    if (FHideLines) {
+        bool hidden = false;
+        for (int k = 0; k < n && !hidden; ++k)
+            hidden = FLines[Index + k].Bits & FlagHidden;
+        if (hidden)
+            RebuildInvisible();
+    }
     WidenRange(Index, INT_MAX);
     Changed();
 }

@@ -149,6 +149,13 @@ struct TEasyStringExtra {
 };
 
 class TEasyStrings;
+
+// Lines taken out of a store (TEasyStrings::TakeLines), owned until put back.
+struct TEasyLineBlock;
+int EasyLineBlockCount(const TEasyLineBlock &Block);
+// Characters of a block's lines, without their breaks.
+qint64 EasyLineBlockChars(const TEasyLineBlock &Block);
+
 using TEasyGetStringEvent = std::function<void(TEasyStrings *Sender, QString &s, bool ChangeTabs)>;
 using TEasyNotifyProc = std::function<void(TEasyStrings *Sender)>;
 
@@ -158,6 +165,7 @@ public:
     virtual ~TEasyStrings();
     TEasyStrings(const TEasyStrings &) = delete;
     TEasyStrings &operator=(const TEasyStrings &) = delete;
+    friend struct TEasyLineBlock;
 
     int Count() const { return FLines.Count(); }
     int Capacity() const { return FLines.Capacity(); }
@@ -221,6 +229,10 @@ public:
     virtual void Delete(int Index);
     // Deletes Count lines from Index with one announcement.
     void DeleteLines(int Index, int Count);
+    // Takes Count lines from Index out of the store, records, text and marks as they are,
+    // and puts such lines back: how a large deletion is undone without copying its text.
+    std::shared_ptr<TEasyLineBlock> TakeLines(int Index, int Count);
+    void PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Block);
     virtual void Clear();
     virtual void Exchange(int Index1, int Index2);
     void *GetObject(int Index) const;
@@ -441,6 +453,10 @@ private:
         // Resizes the buffer to Cap records (never below Count).
         void Reshape(int Cap);
         void Release();
+        // Moves records Pos..Pos+N-1 into the empty Out, and back: a move of most of
+        // the records hands the buffer itself over, so that no fresh memory is touched.
+        void MoveOut(int Pos, int N, LineArray &Out);
+        void MoveIn(int Pos, LineArray &In);
 
     private:
         void MoveGap(int Pos);
@@ -455,7 +471,7 @@ private:
     const TEasyStringExtra *ExtraOrNull(int Index) const;
     void SetRecText(LineRec &R, QStringView S);
     void SetRecTextShared(LineRec &R, const char16_t *P, int Len);
-    void FreeRec(LineRec &R);
+    static void FreeRec(LineRec &R);
     QString StoredText(const QString &S);
     void InsertRecs(int Index, int N);
     void ApplyFold(int S);
