@@ -193,6 +193,8 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
             ms.push_back(Ms(k));
         }
         std::sort(ms.begin(), ms.end());
+        out["paints"] = watch.Paints;
+        out["line_length"] = source->Strings().LineLength(last);
         out["keys"] = double(ms.size());
         out["median_ms"] = ms[ms.size() / 2];
         out["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
