@@ -42,6 +42,7 @@ TCustomEasyEditSource::TCustomEasyEditSource()
             OnBeforeNavItemAdded(this, Idx);
     };
     FStrings->OnNeedCodes = [this](int Line) { return MakeCodes(Line); };
+    FStrings->OnLinesMoved = [this](int Index, int Delta) { LinesMoved(Index, Delta); };
     FStrings->SetHideLines(FOptions & srAllowHiddenLines);
     UpdateTokenStyles();
 }
@@ -51,6 +52,7 @@ TCustomEasyEditSource::~TCustomEasyEditSource()
     FStrings->OnChange = nullptr;
     FStrings->OnNavMarkAdded = nullptr;
     FStrings->OnNeedCodes = nullptr;
+    FStrings->OnLinesMoved = nullptr;
     if (FParser)
         FParser->RemoveNotifier(MakeNotifyEvent(this, &TCustomEasyEditSource::ParserNotify));
 }

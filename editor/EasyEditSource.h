@@ -144,6 +144,8 @@ public:
     bool FindCloseBracket(QPoint &APoint) const;
     bool FindOpenBracket(QPoint &APoint) const;
     void RemoveLine(int Line);
+    // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
+    void LinesMoved(int Index, int Delta);
 
 protected:
     int Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const override;
@@ -182,6 +184,8 @@ public:
     int FindFirstGreater(QPoint APoint, bool DoCheck) const;
     // Removes the occurrences on Line; true when any.
     bool RemoveLine(int Line);
+    // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
+    void LinesMoved(int Index, int Delta);
 
 protected:
     int Compare(const TEasySpecialWordItem &a, const TEasySpecialWordItem &b) const override;
@@ -491,6 +495,8 @@ protected:
     void MoveCaretRecorded(QPoint P);
     void StringsChanged();
     void TabFilter(QString &s, bool ChangeTabs);
+    // Brackets and special words follow lines inserted or removed before them.
+    void LinesMoved(int Index, int Delta);
     void UpdateDelimiters();
     void UpdateTokenStyles();
     void ExpandAllTabs();

@@ -706,6 +706,8 @@ void TEasyStrings::InsertRecs(int Index, int N)
     ShiftCodes(Index, N);
     // The line after the new ones now starts where they end.
     ClearParsedAt(Index + N);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, N);
     if (FHideLines)
         FInVisibleLines.LineChanged(Index, N);
     FNavigateBackLines.LineChanged(Index, N);
@@ -761,6 +763,8 @@ void TEasyStrings::DeleteLines(int Index, int N)
     FLines.Erase(Index, N);
     ShiftCodes(Index + N, -N);
     ClearParsedAt(Index);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, -N);
     WidenRange(Index, INT_MAX);
     Changed();
 }
@@ -808,6 +812,8 @@ std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
         EraseCodes(Index + k);
     FLines.MoveOut(Index, N, block->Lines);
     ShiftCodes(Index + N, -N);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, -N);
     // A line coming back starts after whatever line is before it then.
     block->Lines[0].Bits &= uint8_t(~BitParsed);
     ClearParsedAt(Index);
@@ -834,6 +840,8 @@ void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Bl
     FNavigateBackLines.LineChanged(Index, n);
     FLines.MoveIn(Index, Block->Lines);
     Block->Arenas.clear();
+    if (OnLinesMoved)
+        OnLinesMoved(Index, n);
     ClearParsedAt(Index);
     ClearParsedAt(Index + n);
     if (FHideLines) {
@@ -852,6 +860,8 @@ void TEasyStrings::Clear()
     if (Count() == 0)
         return;
     Changing();
+    if (OnLinesMoved)
+        OnLinesMoved(0, -Count());
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
@@ -1000,6 +1010,8 @@ void TEasyStrings::SetText(const QString &Text)
     Changing();
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount; // one announcement at the end
+    if (OnLinesMoved && Count() > 0)
+        OnLinesMoved(0, -Count());
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
@@ -1628,6 +1640,8 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount;
     auto dropAll = [this] {
+        if (OnLinesMoved && Count() > 0)
+            OnLinesMoved(0, -Count());
         for (int i = 0; i < Count(); ++i)
             FreeRec(FLines[i]);
         FLines.Release();

@@ -264,6 +264,8 @@ public:
     // Makes a line's codes when they are not cached; answers whether it made any. Set by
     // the edit source. Must not add or remove lines.
     std::function<bool(int Index)> OnNeedCodes;
+    // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
+    std::function<void(int Index, int Delta)> OnLinesMoved;
     // Codes made from a guessed start, shown until the parse reaches their line.
     void SetCodesProvisional(int Index, bool Value);
     bool CodesProvisional(int Index) const
