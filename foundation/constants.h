@@ -216,7 +216,8 @@ struct TFontOptions {
 
 struct TFilesOptions {
     int OnChanged = 0;
-    int TextFormat = 0;
+    // Line breaks of saved documents: LF, the native form here (0 CR LF, 1 LF, 2 CR).
+    int TextFormat = 1;
     bool AnsiUtf8 = false;
     int DefaultEncoding = 2;
     QString BackupDir;

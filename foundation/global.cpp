@@ -654,7 +654,13 @@ QString NormalizeAIEngine(const QString &Name)
 void LoadSettings()
 {
     TProgramOptions &o = Options;
-    o.TempDir = GetTempDir();
+    try {
+        o.TempDir = GetTempDir();
+    } catch (const platform::PrivateFolderError &) {
+        // Left empty: whatever needs the folder later asks again and reports
+        // the reason then, instead of falling back to a shared folder.
+        o.TempDir.clear();
+    }
 
     guarded([&] {
         TRegistryAPI reg(readFromFile());
