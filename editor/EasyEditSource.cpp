@@ -455,6 +455,12 @@ void TCustomEasyEditSource::SetText(const QString &Text)
     FStrings->SetText(Text);
 }
 
+bool TCustomEasyEditSource::LoadDocument(const QString &FileName,
+                                         const foundation::TEncoding *&Encoding, bool &Detected)
+{
+    return FStrings->LoadDocument(FileName, Encoding, Detected);
+}
+
 void TCustomEasyEditSource::SetTabStops(const QString &Value)
 {
     if (Value == FTabStopList.TabStops())

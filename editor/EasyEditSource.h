@@ -271,6 +271,10 @@ public:
     const TEasyStrings &Strings() const { return *FStrings; }
     // Replaces the document's text as a whole (not through the primitives).
     void SetText(const QString &Text);
+    // Replaces it by a document file as the document loader reads it, read, decoded and
+    // split into lines in one pass (TEasyStrings::LoadDocument).
+    bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
+                      bool &Detected);
     QString TabStops() const { return FTabStopList.TabStops(); }
     void SetTabStops(const QString &Value);
     TTabStopList &TabStopList() { return FTabStopList; }

@@ -1,6 +1,9 @@
 #include "editor/EasyStrings.h"
 
+#include "foundation/myunicode.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -1053,7 +1056,7 @@ const QString *TEasyStrings::Codes(int Index, bool Ask) const
     }
     if (!Valid(Index))
         return nullptr;
-    auto it = FCodes.find(Index);
+    auto it = Index < FCodeLo || Index > FCodeHi ? FCodes.end() : FCodes.find(Index);
     if (it == FCodes.end()) {
         if (!Ask || !OnNeedCodes || FMakingCodes)
             return nullptr;
@@ -1079,9 +1082,22 @@ QString &TEasyStrings::CodesForWriting(int Index)
 {
     auto [it, added] = FCodes.try_emplace(Index);
     it->second.Used = ++FCodeClock;
-    if (added)
+    if (added) {
+        FCodeLo = std::min(FCodeLo, Index);
+        FCodeHi = std::max(FCodeHi, Index);
         TrimCodes();
+    }
     return it->second.Codes;
+}
+
+void TEasyStrings::CodeRangeChanged() const
+{
+    FCodeLo = INT_MAX;
+    FCodeHi = -1;
+    for (const auto &[line, e] : FCodes) {
+        FCodeLo = std::min(FCodeLo, line);
+        FCodeHi = std::max(FCodeHi, line);
+    }
 }
 
 void TEasyStrings::SetCodesProvisional(int Index, bool Value)
@@ -1129,6 +1145,7 @@ void TEasyStrings::ShiftCodes(int From, int Delta)
         FCodeChars += size_t(e.Codes.size());
         FProvisional += e.Provisional ? 1 : 0;
     }
+    CodeRangeChanged();
     FMemoLine = -1;
     FMemoEntry = nullptr;
 }
@@ -1151,6 +1168,7 @@ void TEasyStrings::TrimCodes() const
         FProvisional -= it->second.Provisional ? 1 : 0;
         FCodes.erase(it);
     }
+    CodeRangeChanged();
     FMemoLine = -1;
     FMemoEntry = nullptr;
 }
@@ -1165,6 +1183,8 @@ void TEasyStrings::DropAllCodes()
     FCodes.clear();
     FCodeChars = 0;
     FProvisional = 0;
+    FCodeLo = INT_MAX;
+    FCodeHi = -1;
     FMemoLine = -1;
     FMemoEntry = nullptr;
 }
@@ -1695,6 +1715,75 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     RebuildInvisible();
     WidenRange(0, INT_MAX);
     Changed();
+}
+
+bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
+                                bool &Detected)
+{
+    // Records go into a store of their own while the file is read, so that a file that
+    // cannot be read leaves the lines as they were.
+    struct Sink : foundation::TTextLineSink {
+        TEasyStrings &S;
+        LineArray Lines;
+        const QChar *Base = nullptr;
+        qint64 Size = 0;
+        explicit Sink(TEasyStrings &s, qint64 size) : S(s), Size(size) {}
+        ~Sink() override { Drop(); }
+        void Drop()
+        {
+            for (int i = 0; i < Lines.Count(); ++i)
+                FreeRec(Lines[i]);
+            Lines.Release();
+        }
+        void Begin(const QChar *Text) override
+        {
+            Drop();
+            Base = Text;
+            Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
+        }
+        void Line(qsizetype Start, qsizetype Length) override
+        {
+            LineRec &r = Lines.AppendRec();
+            const auto *p = reinterpret_cast<const char16_t *>(Base + Start);
+            const int len = int(std::min<qsizetype>(Length, INT_MAX));
+            if (S.OnGet) {
+                // The filter sees the text in place; only a line it rewrites is copied.
+                QString t = QString::fromRawData(Base + Start, len);
+                S.OnGet(&S, t, true);
+                if (t.constData() == Base + Start && t.size() == len)
+                    S.SetRecTextShared(r, p, len);
+                else
+                    S.SetRecText(r, t);
+            } else if (len > 0) {
+                r.Text = p;
+                r.Len = len;
+            }
+        }
+    } sink(*this, QFileInfo(FileName).size());
+    QString text;
+    if (!foundation::LoadDocumentLines(FileName, text, Encoding, Detected, &sink))
+        return false;
+    FLoadSaveAsUnicode = false;
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount; // one announcement at the end
+    if (OnLinesMoved && Count() > 0)
+        OnLinesMoved(0, -Count());
+    for (int i = 0; i < Count(); ++i)
+        FreeRec(FLines[i]);
+    FLines.Release();
+    FArenas.clear();
+    DropAllCodes();
+    FContexts.Clear();
+    FInitialContext = 0;
+    sink.Lines.Reshape(sink.Lines.Count());
+    FLines.MoveIn(0, sink.Lines);
+    FArenas.push_back(std::move(text));
+    FUpdateCount = oldUpdate;
+    RebuildInvisible();
+    WidenRange(0, INT_MAX);
+    Changed();
+    return true;
 }
 
 bool TEasyStrings::LoadFromFile(const QString &FileName)

@@ -29,6 +29,10 @@
 
 class QIODevice;
 
+namespace foundation {
+class TEncoding;
+}
+
 namespace editor {
 
 enum TEasyItemState : uint8_t {
@@ -270,6 +274,8 @@ public:
     void SetCodesProvisional(int Index, bool Value);
     bool CodesProvisional(int Index) const
     {
+        if (FProvisional == 0 || Index < FCodeLo || Index > FCodeHi)
+            return false;
         auto it = FCodes.find(Index);
         return it != FCodes.end() && it->second.Provisional;
     }
@@ -350,6 +356,13 @@ public:
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.
     virtual void LoadFromStream(QIODevice *Stream);
     bool LoadFromFile(const QString &FileName);
+    // Replaces every line by those of a document file read as the document loader reads
+    // it (encoding detected, one line break added at the end; foundation's
+    // LoadDocumentTextEx), the file decoded and split into lines in one pass straight
+    // into the text the lines then live in. False, with the loader's message and the
+    // lines left as they were, when the file cannot be read.
+    bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
+                      bool &Detected);
     virtual void SaveToStream(QIODevice *Stream,
                               std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
 
@@ -492,6 +505,10 @@ private:
     mutable CodeEntry *FMemoEntry = nullptr;
     mutable bool FMakingCodes = false;
     mutable int FProvisional = 0; // cached lines with provisional codes
+    // Every cached line lies in FCodeLo..FCodeHi (the cache sits near the lines in use,
+    // so most lines are told apart without a lookup).
+    mutable int FCodeLo = INT_MAX, FCodeHi = -1;
+    void CodeRangeChanged() const;
     bool FLoadSaveAsUnicode = false;
     int FUpdateCount = 0;
     int FFirstChangedLine = -1;

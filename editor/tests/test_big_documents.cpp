@@ -7,10 +7,13 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "foundation/myunicode.h"
+#include "foundation/prompts.h"
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -501,3 +504,44 @@ TEST(BlockDelete, RemovedLinesTakeTheirMarksAlong)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Loading
+
+TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.css");
+    testing_support::writeFile(file, "a {\r\n\tcolor: red;\r}\n\n\xE2\x9C\x93 last");
+    TEasyEditSource s;
+    s.SetText(QStringLiteral("old"));
+    s.InsertString(QStringLiteral("x"));
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    QString text;
+    const foundation::TEncoding *enc2 = nullptr;
+    bool detected2 = false;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc2, detected2));
+    TEasyEditSource t;
+    t.SetText(text);
+    EXPECT_EQ(s.Strings().ToStringList(), t.Strings().ToStringList());
+    EXPECT_EQ(s.Strings().Count(), 5);
+    EXPECT_EQ(enc, enc2);
+    EXPECT_EQ(detected, detected2);
+    // The tab was expanded as assigned text has its tabs expanded; the lines without one
+    // stay in the text they were decoded into.
+    EXPECT_EQ(s.Strings().GetStr(1), t.Strings().GetStr(1));
+    EXPECT_EQ(s.Strings().LineView(2).data(), s.Strings().LineView(0).data() + 18);
+    EXPECT_EQ(s.Strings().LineView(4).data(), s.Strings().LineView(2).data() + 3);
+    EXPECT_FALSE(s.UndoAvailable()) << "a loaded document starts a new history";
+    EXPECT_FALSE(s.Modified());
+
+    // A file that cannot be read leaves the document as it was, and says so.
+    QStringList messages;
+    foundation::ScopedPromptHandlers prompts(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
+    EXPECT_FALSE(s.LoadDocument(dir.filePath("missing.css"), enc, detected));
+    EXPECT_EQ(s.Strings().Count(), 5);
+    EXPECT_EQ(messages, QStringList{"File missing.css could not be opened."});
+}
