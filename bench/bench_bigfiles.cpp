@@ -12,8 +12,9 @@
 //
 // Rows (MB are 10^6 bytes; "rss" is the process's resident memory after the scenario):
 //   StartToFirstScreen/100MB   process start until the first screen is painted (target
-//                              0.5 s): what the launcher does, reading through the
-//                              document loader.
+//                              0.5 s), the file read, decoded and split in one pass
+//                              (LoadDocument); _loaderThenSetText: through the document
+//                              loader's text and SetText, as the document windows do.
 //   HighlightAll/100MB         the whole file highlighted through the editor's own path
 //                              (ParseTo the last line): MB/s (target 90) and rss (target
 //                              3x the file).
@@ -108,13 +109,10 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
     TEasyEditorParser &css = bench_support::ShippedParser("CSSParser");
     QElapsedTimer t;
     t.start();
-    // As the launcher opens a file: the document loader, then a view with line numbers,
-    // the minimap and folding allowed.
-    QString text;
-    const foundation::TEncoding *encoding = nullptr;
-    bool detected = false;
-    if (!foundation::LoadDocumentTextEx(File, text, encoding, detected))
-        return 3;
+    // A view with line numbers, the minimap and folding allowed, and the file read into
+    // it in one pass (LoadDocument), or, for the "-two-step" scenarios, as the document
+    // windows read it today: the document loader's text, then SetText.
+    const bool twoStep = Scenario.endsWith(QLatin1String("-two-step"));
     TEasyEdit edit;
     edit.SetScrollBars(TScrollStyle::ssBoth);
     edit.LineNumbers().SetVisible(true);
@@ -123,8 +121,16 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
     edit.SetOptions2(o2);
     edit.SetSourceOptions(edit.SourceOptions() | srAllowHiddenLines);
     edit.SetParser(&css);
-    edit.SetText(text);
-    text = QString();
+    const foundation::TEncoding *encoding = nullptr;
+    bool detected = false;
+    if (twoStep) {
+        QString text;
+        if (!foundation::LoadDocumentTextEx(File, text, encoding, detected))
+            return 3;
+        edit.SetText(text);
+    } else if (!edit.EditSource()->LoadDocument(File, encoding, detected)) {
+        return 3;
+    }
     out["load_ms"] = Ms(t);
     PaintWatch watch;
     edit.viewport()->installEventFilter(&watch);
@@ -136,7 +142,7 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
     out["start_to_screen_ms"] = Ms(SinceStart);
     TCustomEasyEditSource *source = edit.EditSource();
 
-    if (Scenario == QLatin1String("first-screen")) {
+    if (Scenario.startsWith(QLatin1String("first-screen"))) {
         // figures above
     } else if (Scenario == QLatin1String("highlight-all") ||
                Scenario == QLatin1String("memory")) {
@@ -202,6 +208,13 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         std::fprintf(stderr, "unknown scenario\n");
         return 2;
     }
+    // The line store's own memory: the text, line records, contexts and cached codes.
+    qint64 chars = 0;
+    for (int i = 0; i < source->Strings().Count(); ++i)
+        chars += source->Strings().LineLength(i);
+    out["store_MB"] = (double(source->Strings().OverheadBytes()) + 2.0 * double(chars)) / 1e6;
+    out["contexts"] = source->Strings().Contexts().Count();
+    out["lines"] = source->Strings().Count();
     out["rss_before_MB"] = before;
     out["rss_MB"] = StatusMB("VmRSS:");
     out["peak_MB"] = StatusMB("VmHWM:");
@@ -337,6 +350,11 @@ void QScintilla(benchmark::State &State, const char *Scenario, const char *Kind,
         ->Iterations(Runs)
 
 BIGFILE_ROW(StartToFirstScreen_100MB, "first-screen", "100MB", 0, "", 3);
+BENCHMARK_CAPTURE(Corvane, StartToFirstScreen_100MB_loaderThenSetText, "first-screen-two-step",
+                  "100MB", 0, "")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BIGFILE_ROW(HighlightAll_100MB, "highlight-all", "100MB", 0, "highlight_ms", 1);
 BIGFILE_ROW(FirstJump_line1M_100MB, "jump", "100MB", 1000000, "jump_ms", 1);
 BIGFILE_ROW(CtrlEnd_10MB, "ctrl-end", "10MB", 0, "ctrl_end_ms", 1);
