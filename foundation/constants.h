@@ -189,6 +189,8 @@ struct TToolsOptions {
     bool WatchClipboard = true;
     QString MacroLastUsed;
     bool RefreshPreviewOnSave = true;
+    // Raw HTML in Markdown reaches the preview page only when the user allows it.
+    bool MarkdownRawHtml = false;
     QString DiffPath;
     QString AIEngine;
     int AICreditsLeft = 0;

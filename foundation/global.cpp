@@ -565,6 +565,7 @@ const QList<TOptionDef> &OptionTable()
         OPT(Tools, Tools, "WatchClipboard", WatchClipboard, Bool),
         OPT(Tools, Tools, "MacroLastUsed", MacroLastUsed, String),
         OPT(Tools, Tools, "RefreshPreviewOnSave", RefreshPreviewOnSave, Bool),
+        OPT(Tools, Tools, "MarkdownRawHtml", MarkdownRawHtml, Bool),
         OPT(Tools, Tools, "DiffPath", DiffPath, Path),
         OPT(Tools, Tools, "AIEngine", AIEngine, String),
         OPT(Tools, Tools, "AICreditsLeft", AICreditsLeft, Int),

@@ -109,7 +109,6 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
 
 void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
 {
-    (void)OldName;
     const TShellHooks &hooks = ShellHooks();
     if (hooks.SetStatusModified && FormManager().ActiveChild() == this)
         hooks.SetStatusModified(false);
@@ -132,6 +131,7 @@ void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
         if (hooks.UpdateAppTitle)
             hooks.UpdateAppTitle();
     }
+    UpdatePreviewFile(true, OldName);
     RefreshWatchedFiles();
     if (!foundation::Options.Settings.SelectedProject.isEmpty())
         if (const auto &rescan = PublishingHooks().RescanProjectFile)

@@ -148,6 +148,24 @@ public:
     // type changed.
     bool InitDocTypeCore(bool ResetParser);
 
+    // --- Preview page and files --------------------------------------------------------
+    // The preview address (PName) and the file behind it: the document itself,
+    // a generated copy of the unsaved text, a remote document's mapped web
+    // address, the page of a style sheet's rules or the Markdown page.
+    bool FlagReloadWebBrowser = false; // the address changed: navigate, not reload
+    int MarkdownYAMLFrontMatterLines = 0;
+    // Brings the address and its file up to date (before every refresh, and
+    // with ReWriteOnSave after a save, OldFName being the name before it).
+    void UpdatePreviewFile(bool ReWriteOnSave, const QString &OldFName);
+    void GetPreviewFileName(bool ReWriteOnSave);
+    // Deletes the generated preview file (FNameToCheck empty: the document's name).
+    void RemovePreviewFile(const QString &FNameToCheck);
+    // The user picked a preview source; empty lets the next update choose.
+    void SetNewPreviewFile(const QString &NewPName);
+    // A generated copy of the text for outside tools; its name, or empty when
+    // it could not be written.
+    QString SaveTempFile();
+
     // --- Crash recovery ---------------------------------------------------------------
     // The document as the crash-recovery step reads and clears it.
     foundation::TChildFormAccess &RecoveryAccess();
@@ -161,8 +179,14 @@ protected:
     virtual void HighlighterAttached(editor::TEasyEditorParser *Parser) { (void)Parser; }
     // The preview toolbar follows the type (its source box and widths).
     virtual void RefreshPreviewBar() {}
+    // The text of the preview source box: a page chosen to show a style sheet in.
+    virtual QString PreviewSourceText() const { return {}; }
 
 private:
+    void WriteDocumentPreviewFile();
+    void WriteCssPreviewPage();
+    void WriteMarkdownPreviewPage();
+
     class TAccess;
     std::shared_ptr<editor::TCustomEasyEditSource> FSource;
     std::unique_ptr<TAccess> FAccess;

@@ -313,6 +313,7 @@ void TChildForm::FormCloseQuery(bool &CanClose)
         if (!CanClose)
             hooks.MainWindowClosing = false;
     }
+    RemovePreviewFile(QString());
     if (CanClose) {
         SaveFileState(false);
         if (!hooks.MainWindowClosing) {

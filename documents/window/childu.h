@@ -115,6 +115,7 @@ public:
 
 protected:
     void DocTypeChanged(int OldType) override;
+    QString PreviewSourceText() const override { return FPreviewFile; }
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;

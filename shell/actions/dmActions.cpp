@@ -578,8 +578,10 @@ QMenu *TDataActions::AddUserCategory(QMenu *MenuItem, const QString &sID, const 
     auto *submenu = new QMenu(sTitle, MenuItem);
     submenu->setObjectName(name);
     submenu->menuAction()->setProperty(kMenuCategoryProperty, MenuItemCategory);
-    if (MenuItem)
+    if (MenuItem) {
         MenuItem->addMenu(submenu);
+        MenuItem->menuAction()->setEnabled(true);
+    }
     FBarItems.insert(name, submenu);
     return submenu;
 }
@@ -627,8 +629,10 @@ QAction *TDataActions::AddUserAction(QMenu *MenuItem, THandler Event, const QStr
     applyEnabled(action);
     const QString itemName = QStringLiteral("Cmd") + sID;
     if (!BarItem(itemName)) {
-        if (MenuItem)
+        if (MenuItem) {
             MenuItem->addAction(action);
+            MenuItem->menuAction()->setEnabled(true);
+        }
         FBarItems.insert(itemName, action);
     }
     action->setProperty(kMenuCategoryProperty, MenuItemCategory);

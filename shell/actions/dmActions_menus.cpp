@@ -445,6 +445,10 @@ void TDataActions::BuildMenus(QWidget *MainWindow)
         menu->setObjectName(QString::fromLatin1(def.Name));
         fill(menu, def.Items);
     }
+    // Submenus filled at run time are greyed while they hold nothing.
+    for (const char *name : {"LaunchMenu", "PluginsMenu"})
+        if (QMenu *menu = window->findChild<QMenu *>(QString::fromLatin1(name)))
+            menu->menuAction()->setEnabled(!menu->isEmpty());
     for (const TBarDef &def : toolbars()) {
         auto *toolbar = window->findChild<QToolBar *>(QString::fromLatin1(def.Name));
         if (!toolbar)

@@ -3,6 +3,7 @@
 #include "foundation/services.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/services.h"
 
 namespace shell {
 
@@ -14,9 +15,11 @@ void SetDarkOrLight(bool Dark)
         return;
     DarkInterface = Dark;
     foundation::ShellServices().DarkThemeFlag = Dark;
-    if (!CreatingMainWindow)
-        if (TDataMain *data = TDataMain::Instance())
-            data->ReloadLoadedParsers();
+    if (CreatingMainWindow)
+        return;
+    if (TDataMain *data = TDataMain::Instance())
+        data->ReloadLoadedParsers();
+    CallHook(Hooks().Documents.RefreshAllEditors);
 }
 
 } // namespace shell

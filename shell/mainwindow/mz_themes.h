@@ -12,8 +12,9 @@ extern bool DarkInterface;
 inline constexpr int kDarkInterfaceStyle = 2;
 
 // Switches between the light and the dark look: the highlighters already
-// loaded are loaded again in the new scheme (not while the main window is
-// being created: nothing is loaded then).
+// loaded are loaded again in the new scheme and the editors take the new
+// colours (not while the main window is being created: nothing is loaded
+// then).
 void SetDarkOrLight(bool Dark);
 
 } // namespace shell

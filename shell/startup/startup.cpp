@@ -1,5 +1,7 @@
 #include "shell/startup/startup.h"
 
+#include "documents/preview/chromiumhandlers.h"
+#include "documents/preview/previewpage.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
@@ -10,7 +12,9 @@
 #include "platform/FreezeWatch.h"
 #include "platform/NamedMutex.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
+#include "shell/clipboard/pnClipboard.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -202,6 +206,7 @@ int RunProgram(int &argc, char **argv)
 
     // 7, 8. The browser runtime; its own processes are not ours to run.
     configureBrowserRuntime(GpuDisabled);
+    documents::InitializeChromeHandlers();
     if (RoleFromArguments(arguments) == TProcessRole::BrowserSubprocess) {
         watch.stop();
         return 0;
@@ -210,6 +215,8 @@ int RunProgram(int &argc, char **argv)
     // 9.
     if (instanceMutex)
         instanceMutex->acquire();
+    // The options read the account's secrets; the keyring is asked meanwhile.
+    platform::SecretStore::prefetchAvailability();
 
     // 11-13. Product addresses, portable mode, folders.
     foundation::LoadProductURLs();
@@ -251,6 +258,7 @@ int RunProgram(int &argc, char **argv)
     // 20, 21. The data module, the command module, the interface language.
     CreateModules();
     InstallDocumentCommands();
+    InstallClipboardHistory();
 
     // 22. The main window (its creation runs now), then the find dialogs
     // and the smart-tag popup.
@@ -286,6 +294,8 @@ int RunProgram(int &argc, char **argv)
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
     mainWindow.reset();
+    // Preview pages and copies the documents generated in this run.
+    documents::DeleteGeneratedFiles();
     FreeModules();
     RemoveFoundationHooks();
     if (instanceMutex)

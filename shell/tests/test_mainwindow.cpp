@@ -179,8 +179,12 @@ TEST_F(MainWindow, FirstShowingOpensTheCommandLineAndTheLastDocumentsAsTheOption
         {2, {}, {}},
         // A switch never becomes part of a name.
         {0, {"-ftplog", named}, {named}},
+        // A relative name is opened, and remembered, from the starting folder.
+        {2, {"named.html"}, {named}},
         {1, {"-nocheckfreezes", named, list}, {last, named, "list:" + list}},
     };
+    const QString oldFolder = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     for (const auto &c : cases) {
         opened.clear();
         foundation::Options.Settings.StartOpen = c.StartOpen;
@@ -193,6 +197,7 @@ TEST_F(MainWindow, FirstShowingOpensTheCommandLineAndTheLastDocumentsAsTheOption
         EXPECT_FALSE(LayoutSettings().FlagDocksLoading);
         EXPECT_TRUE(w.RecoveryTimer->isActive());
     }
+    QDir::setCurrent(oldFolder);
 }
 
 TEST_F(MainWindow, DroppedFilesOpenAndFileListsLoad)
