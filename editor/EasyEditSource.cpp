@@ -38,6 +38,7 @@ TCustomEasyEditSource::TCustomEasyEditSource()
     FStrings->OnGet = [this](TEasyStrings *, QString &s, bool ChangeTabs) {
         TabFilter(s, ChangeTabs);
     };
+    FStrings->OnGetOnlyWith = u'\t'; // TabFilter changes only lines with a tab
     FStrings->OnNavMarkAdded = [this](void *, uint32_t &Idx) {
         if (OnBeforeNavItemAdded)
             OnBeforeNavItemAdded(this, Idx);

@@ -1,6 +1,7 @@
 #include "editor/EasyStrings.h"
 
 #include "foundation/myunicode.h"
+#include "foundation/stringprocs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -967,27 +969,46 @@ int NextBreak(const char16_t *P, int From, int To)
     return To;
 }
 
+bool ContainsUnit(const char16_t *P, int Len, char16_t U)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i u = _mm_set1_epi16(short(U));
+    for (; i + 8 <= Len; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, u)))
+            return true;
+    }
+#endif
+    for (; i < Len; ++i)
+        if (P[i] == U)
+            return true;
+    return false;
+}
+
 } // namespace
+
+void TEasyStrings::SetLoadedRec(LineRec &R, const char16_t *P, int Len)
+{
+    if (OnGet && (OnGetOnlyWith == 0 || ContainsUnit(P, Len, OnGetOnlyWith))) {
+        // The filter sees the text in place; only a line it rewrites is copied.
+        QString t = QString::fromRawData(reinterpret_cast<const QChar *>(P), Len);
+        OnGet(this, t, true);
+        if (reinterpret_cast<const char16_t *>(t.constData()) == P && t.size() == Len)
+            SetRecTextShared(R, P, Len);
+        else
+            SetRecText(R, t);
+    } else if (Len > 0) {
+        R.Text = P;
+        R.Len = Len;
+    }
+}
 
 void TEasyStrings::AppendLinesOf(const QString &Arena, int From, int To, bool Final,
                                  QString *Pending)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(Arena.constData());
-    auto addLine = [&](int s, int len) {
-        LineRec &r = FLines.AppendRec();
-        if (OnGet) {
-            // The filter sees the text in place; only a line it rewrites is copied.
-            QString t = QString::fromRawData(Arena.constData() + s, len);
-            OnGet(this, t, true);
-            if (t.constData() == Arena.constData() + s && t.size() == len)
-                SetRecTextShared(r, p + s, len);
-            else
-                SetRecText(r, t);
-        } else if (len > 0) {
-            r.Text = p + s;
-            r.Len = len;
-        }
-    };
+    auto addLine = [&](int s, int len) { SetLoadedRec(FLines.AppendRec(), p + s, len); };
     int start = From;
     for (int i = NextBreak(p, From, To); i < To; i = NextBreak(p, i, To)) {
         const char16_t c = p[i];
@@ -1727,10 +1748,14 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
         LineArray Lines;
         const QChar *Base = nullptr;
         qint64 Size = 0;
+        // The records' pages are faulted in beside the reading (most of a fresh load's
+        // time is the system zeroing memory).
+        std::optional<foundation::TPageWarmer> Warm;
         explicit Sink(TEasyStrings &s, qint64 size) : S(s), Size(size) {}
         ~Sink() override { Drop(); }
         void Drop()
         {
+            Warm.reset();
             for (int i = 0; i < Lines.Count(); ++i)
                 FreeRec(Lines[i]);
             Lines.Release();
@@ -1740,29 +1765,25 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             Drop();
             Base = Text;
             Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
+            Warm.emplace(const_cast<void *>(Lines.Buffer()),
+                         size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);
         }
         void Line(qsizetype Start, qsizetype Length) override
         {
-            LineRec &r = Lines.AppendRec();
-            const auto *p = reinterpret_cast<const char16_t *>(Base + Start);
-            const int len = int(std::min<qsizetype>(Length, INT_MAX));
-            if (S.OnGet) {
-                // The filter sees the text in place; only a line it rewrites is copied.
-                QString t = QString::fromRawData(Base + Start, len);
-                S.OnGet(&S, t, true);
-                if (t.constData() == Base + Start && t.size() == len)
-                    S.SetRecTextShared(r, p, len);
-                else
-                    S.SetRecText(r, t);
-            } else if (len > 0) {
-                r.Text = p;
-                r.Len = len;
+            if (Warm) {
+                if (Lines.Count() == Lines.Capacity())
+                    Warm.reset(); // the records are about to move
+                else if ((Lines.Count() & 0xFFFF) == 0)
+                    Warm->Written(size_t(Lines.Count()) * sizeof(LineRec));
             }
+            S.SetLoadedRec(Lines.AppendRec(), reinterpret_cast<const char16_t *>(Base + Start),
+                           int(std::min<qsizetype>(Length, INT_MAX)));
         }
     } sink(*this, QFileInfo(FileName).size());
     QString text;
     if (!foundation::LoadDocumentLines(FileName, text, Encoding, Detected, &sink))
         return false;
+    sink.Warm.reset();
     FLoadSaveAsUnicode = false;
     Changing();
     const int oldUpdate = FUpdateCount;

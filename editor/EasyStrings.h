@@ -393,6 +393,9 @@ public:
     TEasyNotifyProc OnChange;
     TEasyNotifyProc OnChanging;
     TEasyGetStringEvent OnGet;
+    // When set, OnGet leaves every line without this unit as it is, so lines read from a
+    // file skip the filter unless they hold it.
+    char16_t OnGetOnlyWith = 0;
     TOnBeforeNavItemAddEvent OnNavMarkAdded;
 
     // Bytes held by the store beyond the text itself (records, side blocks,
@@ -458,6 +461,7 @@ private:
         ~LineArray();
         int Count() const { return FCap - FGapLen; }
         int Capacity() const { return FCap; }
+        const void *Buffer() const { return FBuf; }
         LineRec &operator[](int i) { return FBuf[i < FGapStart ? i : i + FGapLen]; }
         const LineRec &operator[](int i) const { return FBuf[i < FGapStart ? i : i + FGapLen]; }
         // Opens N default records at Pos.
@@ -486,6 +490,8 @@ private:
     const TEasyStringExtra *ExtraOrNull(int Index) const;
     void SetRecText(LineRec &R, QStringView S);
     void SetRecTextShared(LineRec &R, const char16_t *P, int Len);
+    // A fresh record for a line read into an arena (P, Len), through OnGet.
+    void SetLoadedRec(LineRec &R, const char16_t *P, int Len);
     static void FreeRec(LineRec &R);
     QString StoredText(const QString &S);
     void InsertRecs(int Index, int N);

@@ -744,6 +744,7 @@ QString readDocumentText(QFile &F, const TEncoding *&Encoding, bool &Detected, b
     char16_t *const out = reinterpret_cast<char16_t *>(text.data());
     qsizetype n = 0;
     TLineSplitter split(out, Lines);
+    TPageWarmer warm(out, size_t(cap) * sizeof(char16_t));
 
     enum class Mode { Guess, Utf8, Utf16LE, Utf16BE } mode = Mode::Guess;
     constexpr qsizetype Block = qsizetype(4) << 20;
@@ -803,6 +804,7 @@ QString readDocumentText(QFile &F, const TEncoding *&Encoding, bool &Detected, b
         if (carry > 0)
             std::memmove(buf.data(), b + start + used, size_t(carry));
         split.Scan(n, final && !AddBreak);
+        warm.Written(size_t(n) * sizeof(char16_t));
         if (final)
             break;
     }

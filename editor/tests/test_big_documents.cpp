@@ -534,7 +534,19 @@ TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
     EXPECT_EQ(s.Strings().GetStr(1), t.Strings().GetStr(1));
     EXPECT_EQ(s.Strings().LineView(2).data(), s.Strings().LineView(0).data() + 18);
     EXPECT_EQ(s.Strings().LineView(4).data(), s.Strings().LineView(2).data() + 3);
+    EXPECT_FALSE(s.Strings().LineView(1).contains(u'\t'));
     EXPECT_FALSE(s.UndoAvailable()) << "a loaded document starts a new history";
+
+    // Only lines holding a tab go through the tab filter: a tab anywhere in a long line
+    // is found, wherever it sits among the units scanned together.
+    const QString tabs = dir.filePath("tabs.css");
+    testing_support::writeFile(tabs, "0123456789abcdef\tx\n01234567\n0123456\t\n\t\nabcdefghijklmnop");
+    ASSERT_TRUE(s.LoadDocument(tabs, enc, detected));
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(tabs, text, enc2, detected2));
+    t.SetText(text);
+    EXPECT_EQ(s.Strings().ToStringList(), t.Strings().ToStringList());
+    for (int i = 0; i < s.Strings().Count(); ++i)
+        EXPECT_FALSE(s.Strings().LineView(i).contains(u'\t')) << i;
     EXPECT_FALSE(s.Modified());
 
     // A file that cannot be read leaves the document as it was, and says so.
