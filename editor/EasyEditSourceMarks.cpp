@@ -71,10 +71,11 @@ bool TEasyBookMarkList::Shift(int X, int Y, int LineDelta, int CharDelta)
                 moved = true;
             }
         } else if (b.Y > Y) {
-            // Lines were joined up to line Y; marks on line Y itself stay.
+            // Lines were joined up to line Y; marks on line Y itself stay, and marks on
+            // lines removed whole land on line Y.
             if (b.Y == Y - LineDelta)
                 b.X += CharDelta;
-            b.Y += LineDelta;
+            b.Y = std::max(b.Y + LineDelta, Y);
             moved = true;
         }
     }
@@ -493,6 +494,57 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
             l = FSquareBrackets.get();
         l->Add(TEasyBracketItem{QPoint(i, Line), open});
     }
+}
+
+namespace {
+
+// In a list sorted by line, the entries of lines removed from Index go and those after
+// move by Delta; Move shifts one entry.
+template <typename T, typename LineOf, typename Move>
+void MoveLines(std::vector<T> &Items, int Index, int Delta, LineOf Line, Move Shift)
+{
+    auto before = [&](const T &a, int v) { return Line(a) < v; };
+    auto from = std::lower_bound(Items.begin(), Items.end(), Index, before);
+    if (Delta < 0)
+        from = Items.erase(from, std::lower_bound(from, Items.end(), Index - Delta, before));
+    for (; from != Items.end(); ++from)
+        Shift(*from);
+}
+
+} // namespace
+
+void TEasyBracketsList::LinesMoved(int Index, int Delta)
+{
+    if (Delta == 0 || Empty())
+        return;
+    MoveLines(
+        Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Point.y(); },
+        [Delta](TEasyBracketItem &b) { b.Point.ry() += Delta; });
+    InvalidateCache();
+}
+
+void TEasySpecialWordsList::LinesMoved(int Index, int Delta)
+{
+    if (Delta == 0 || Empty())
+        return;
+    MoveLines(
+        Storage(), Index, Delta, [](const TEasySpecialWordItem &w) { return w.FPoint.y(); },
+        [Delta](TEasySpecialWordItem &w) {
+            w.FPoint.ry() += Delta;
+            w.FPointDrawCheck.ry() += Delta;
+        });
+    InvalidateCache();
+}
+
+void TCustomEasyEditSource::LinesMoved(int Index, int Delta)
+{
+    for (TEasyBracketsList *l :
+         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
+        if (l)
+            l->LinesMoved(Index, Delta);
+    for (TEasySpecialWordsList *l : {FSpecialWords.get(), FSpecialCollapseWords.get()})
+        if (l)
+            l->LinesMoved(Index, Delta);
 }
 
 void TCustomEasyEditSource::ScanBrackets(int Line)

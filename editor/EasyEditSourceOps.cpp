@@ -411,8 +411,10 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     if (FOptions & srAllowUndo) {
         auto *d = new TEasyUndoData;
         d->AString = R;
+        // Codes the highlighter makes come back by parsing again; only codes cached
+        // for the line (those set from outside among them) travel with the text.
         int codesLen = 0;
-        const QChar *codes = FStrings->DataPtr(Y, codesLen);
+        const QChar *codes = FStrings->CachedData(Y, codesLen);
         if (codes && P < codesLen)
             d->AData = QString(codes + P, std::min<qsizetype>(R.size(), codesLen - P));
         d->Pt = FCurrentPosition;
@@ -548,6 +550,58 @@ void TCustomEasyEditSource::BreakString()
     }
     FStrings->NavigateBackLines().RemoveNavigateBackMark(Y);
     FStrings->PlaceNavigateBackMark(Y + 1, 0, FCurrentPosition, true);
+}
+
+void TCustomEasyEditSource::RemoveLines(int Index, int N)
+{
+    if (Index < 0 || N <= 0 || Index >= FStrings->Count() || IsReadOnly() ||
+        !CanChange(oprDeleteBlock, QString()))
+        return;
+    N = std::min(N, FStrings->Count() - Index);
+    for (int k = 0; k < N; ++k)
+        if (FStrings->GetLineReadOnly(Index + k))
+            return;
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprDeleteBlock);
+    JumpTo(0, Index);
+    BeforeLineChange(0, Index, oprDeleteBlock, 0, QString());
+    std::shared_ptr<TEasyLineBlock> lines = FStrings->TakeLines(Index, N);
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->Pt = QPoint(0, Index);
+        d->Len = N;
+        const bool viewSel = ActiveViewHasSelection && ActiveViewHasSelection();
+        const qint64 chars = EasyLineBlockChars(*lines) + 2LL * N;
+        d->Sel = (FUndoRunning && !viewSel) ? 0 : int(std::min<qint64>(chars, INT_MAX / 2));
+        d->Lines = std::move(lines);
+        AddUndoRecord(oprDeleteBlock, d, 0, 0);
+    }
+    AfterLineChange(0, Index, oprDeleteBlock);
+    AddChange(0, INT_MAX, Index, INT_MAX, true);
+    ShiftMarks(0, -N);
+}
+
+void TCustomEasyEditSource::RestoreLines(int Index, const std::shared_ptr<TEasyLineBlock> &Lines)
+{
+    if (!Lines || Index < 0 || Index > FStrings->Count() || IsReadOnly())
+        return;
+    const int n = EasyLineBlockCount(*Lines);
+    if (n == 0)
+        return;
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprInsertBlock);
+    BeforeLineChange(0, Index, oprInsertBlock, 0, QString());
+    FStrings->PutLines(Index, Lines);
+    JumpTo(0, Index);
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->Pt = QPoint(0, Index);
+        d->Len = n;
+        AddUndoRecord(oprInsertBlock, d, n, 0);
+    }
+    AfterLineChange(0, Index, oprInsertBlock);
+    AddChange(0, INT_MAX, Index, INT_MAX, true);
+    ShiftMarks(0, n);
 }
 
 void TCustomEasyEditSource::AddString(int Index, const QString &S)

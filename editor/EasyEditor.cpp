@@ -139,10 +139,6 @@ bool LiveSpellActive(TCustomEasyEditSource *s)
 {
     return s->LiveSpellActive();
 }
-void ParseTo(TCustomEasyEditSource *s, int line)
-{
-    s->ParseTo(line);
-}
 int UpdateCount(TCustomEasyEditSource *s)
 {
     return s->UpdateCount();
@@ -257,7 +253,19 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     FCaretTimer.setInterval(
         QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     QObject::connect(&FCaretTimer, &QTimer::timeout, [this] { blinkCaret(); });
+    FParseTimer.setSingleShot(true);
+    QObject::connect(&FParseTimer, &QTimer::timeout, [this] {
+        // Short slices keep typing and scrolling responsive meanwhile.
+        if (EditSource()->ParseStep(8))
+            FParseTimer.start(0);
+    });
     recomputeLineNumberWidth(true);
+}
+
+void TCustomEasyEdit::parseForView(int first, int last)
+{
+    if (!EditSource()->ParseForView(first, last) && !FParseTimer.isActive())
+        FParseTimer.start(0);
 }
 
 TCustomEasyEdit::~TCustomEasyEdit()
@@ -570,6 +578,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
             followBlockUpdate(SourceApi::BlockUpdate(*op));
         else if (op->Operation == oprNavigate && FWordWrap && !FSkipNavigate && IsActiveEdit())
             wrapNavigate(*op); // EasyEditorWrap.cpp
+        else if (op->Operation == oprUpdateLines && op->Pt.x() >= 0)
+            InvalidateLines(op->Pt.x(), op->Pt.y()); // colours corrected by the parse
         return;
     }
 
@@ -638,8 +648,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         invalidateAll();
     }
     if (Parser() || SourceApi::LiveSpellActive(s)) {
-        const int first = FWindowLine;
-        SourceApi::ParseTo(s, first + std::max(RowsShown(), 1) + 100);
+        const int first = FWordWrap ? PointOfRow(FWindowLine).y() : FWindowLine;
+        parseForView(first, first + std::max(RowsShown(), 1) + 100);
     }
     FLastCaret = CurrentPosition();
     if ((st & csPositionChanged) || edit)
@@ -1156,9 +1166,10 @@ void TCustomEasyEdit::SetWindowLine(int value)
     FInScrollUpdate = true;
     verticalScrollBar()->setValue(value);
     FInScrollUpdate = false;
-    if (Parser())
-        SourceApi::ParseTo(EditSource(),
-                           (FWordWrap ? PointOfRow(value).y() : value) + RowsShown() + 100);
+    if (Parser()) {
+        const int first = FWordWrap ? PointOfRow(value).y() : value;
+        parseForView(first, first + RowsShown() + 100);
+    }
     ScrollWindowContent(oldLine, FWindowChar);
     UpdateRulers();
     if (OnScroll)

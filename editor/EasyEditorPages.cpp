@@ -237,8 +237,10 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
     const int rowCount = DisplayRowCount();
     p.fillRect(area, toQColor(FBorderColor));
     FTabMapLine = -1;
-    if (Parser() || EditSource()->LiveSpellActive())
-        EditSource()->ParseTo(PointOfRow(TopRow()).y() + vh / lh + 1);
+    if (Parser() || EditSource()->LiveSpellActive()) {
+        const int first = PointOfRow(TopRow()).y();
+        parseForView(first, first + vh / lh + 1);
+    }
     const QPoint top = FWordWrap ? PointOfRow(FWindowLine) : QPoint(0, FWindowLine);
     int i = std::max(0, FPages->GetPageIndexAt(top, true));
     const TColor bg = PaintBackgroundColor();

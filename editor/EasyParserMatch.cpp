@@ -137,7 +137,65 @@ std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &
         return nullptr;
     if (i >= e.size() || !e[i].IsEnd || i + 1 != e.size())
         return nullptr;
+    m->MarkPossessive(m->FItems);
     return m;
+}
+
+void TEasyRuleMatcher::MarkPossessive(std::vector<TItem> &Items) const
+{
+    // Over the first 256 units exactly; a class reaching beyond them is taken to share
+    // every such character with another that does.
+    auto beyond = [](const TClass &C) {
+        return C.Kind == TClass::Any || (C.Kind == TClass::Set && C.SetNegated) ||
+               (C.Kind == TClass::Char && C.Ch >= 256);
+    };
+    auto disjoint = [&](const TClass &A, const TClass &B) {
+        if (beyond(A) && beyond(B))
+            return false;
+        for (char16_t u = 0; u < 256; ++u)
+            if (Test(A, u) && Test(B, u))
+                return false;
+        return true;
+    };
+    auto within = [&](const TClass &A, const TClass &B) { // every character of A is in B
+        if (A.Kind == TClass::Char && A.Ch >= 256)
+            return Test(B, A.Ch);
+        if (beyond(A) && !(B.Kind == TClass::Any || (B.Kind == TClass::Set && B.SetNegated)))
+            return false;
+        for (char16_t u = 0; u < 256; ++u)
+            if (Test(A, u) && !Test(B, u))
+                return false;
+        return true;
+    };
+    for (size_t k = 0; k < Items.size(); ++k) {
+        TItem &it = Items[k];
+        if (it.Kind == TItem::PosLook)
+            MarkPossessive(it.Sub);
+        if (it.Kind != TItem::Class || !it.Many)
+            continue;
+        // Backtracking would restart what follows on a character the repetition took;
+        // the repetition is possessive when that restart fails at once whatever the
+        // character.
+        bool hopeless = true; // what follows can only match where the repetition ends
+        for (size_t j = k + 1; j < Items.size(); ++j) {
+            const TItem &next = Items[j];
+            if (next.Kind == TItem::Class) {
+                if (!disjoint(it.C, next.C)) {
+                    hopeless = false;
+                    break;
+                }
+                if (next.Many && next.Min == 0)
+                    continue; // matches nothing there, and what follows it decides
+                break;
+            }
+            if (next.Kind == TItem::NegLook)
+                hopeless = within(it.C, next.C);
+            else if (next.Kind != TItem::LineEnd)
+                hopeless = false;
+            break;
+        }
+        it.Possessive = hopeless;
+    }
 }
 
 inline bool TEasyRuleMatcher::MatchesAtEnd(const TClass &C)
@@ -231,6 +289,10 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                 if (K + 1 == Items.size()) {
                     End = max;
                     return true;
+                }
+                if (it.Possessive) {
+                    Pos = max;
+                    break;
                 }
                 for (int p = max; p >= min; --p) {
                     if (--R.Budget < 0) {

@@ -42,6 +42,9 @@ public:
         TClass C;
         int Min = 1;            // 0 for "*", 1 otherwise
         bool Many = false;      // "*" or "+"
+        // Giving back characters of this repetition cannot help what follows it (that
+        // fails on any character the repetition takes), so it is taken whole.
+        bool Possessive = false;
         std::vector<TItem> Sub; // the look-ahead's items
     };
 
@@ -63,6 +66,7 @@ private:
         }
     };
     bool Test(const TClass &C, char16_t U) const;
+    void MarkPossessive(std::vector<TItem> &Items) const;
     static bool MatchesAtEnd(const TClass &C);
     bool MatchSeq(const std::vector<TItem> &Items, size_t K, int Pos, bool PastEnd, const TRun &R,
                   int &End) const;

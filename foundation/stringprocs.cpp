@@ -5,10 +5,13 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace foundation {
@@ -497,6 +500,51 @@ void ReserveLargeText(QString &Text, qsizetype Size)
     const quintptr to = (p + quintptr(bytes)) & ~(huge - 1);
     if (to > from)
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+TPageWarmer::TPageWarmer(void *Base, size_t Bytes, size_t Ahead)
+    : FBase(static_cast<char *>(Base)), FBytes(Bytes), FAhead(Ahead)
+{
+#if defined(__linux__)
+    if (FBase && FBytes >= (size_t(16) << 20))
+        FThread = std::thread([this] { Run(); });
+#endif
+}
+
+TPageWarmer::~TPageWarmer()
+{
+    FStop.store(true, std::memory_order_relaxed);
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TPageWarmer::Run()
+{
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const quintptr base = quintptr(FBase);
+    const quintptr first = (base + page - 1) & ~quintptr(page - 1);
+    const quintptr end = (base + FBytes) & ~quintptr(page - 1);
+    constexpr size_t Step = size_t(2) << 20;
+    quintptr pos = first;
+    while (pos < end && !FStop.load(std::memory_order_relaxed)) {
+        const quintptr limit =
+            std::min<quintptr>(end, base + FWritten.load(std::memory_order_relaxed) + FAhead);
+        if (pos >= limit) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const size_t n = size_t(std::min<quintptr>(limit - pos, Step));
+        // Pages already written are left as they are; an older kernel without the
+        // advice simply leaves the faults to the writer.
+        if (::madvise(reinterpret_cast<void *>(pos), n, MADV_POPULATE_WRITE) != 0)
+            return;
+        pos += n;
+    }
 #endif
 }
 
