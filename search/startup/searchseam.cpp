@@ -1,0 +1,298 @@
+#include "search/startup/searchseam.h"
+
+#include "search/find/frmFind.h"
+#include "search/find/frmFindFlat.h"
+#include "search/output/pnOutput.h"
+
+#include "documents/open/mz_documents.h"
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "shell/actions/dmActions.h"
+#include "shell/lookup/popuppanel.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTreeView>
+
+namespace search {
+
+namespace {
+
+QPointer<TfmFindFlat> theBar;
+
+bool within(const QWidget *Form, const QWidget *W)
+{
+    return Form && W && (Form == W || Form->isAncestorOf(W));
+}
+
+void wireEngine(TfmFind &Window)
+{
+    TFindHooks &h = Window.Engine.Hooks;
+    h.BeginFindAll = [] {
+        ShowOutputPanel(false);
+        if (TpnOutput *p = pnOutput())
+            p->Initialize2(TOutputPaneItems::opiFindResults, 1);
+    };
+    h.AddFindResults = [](const QString &Name, const QString &Text,
+                          const foundation::TIntegerArray &Matches) {
+        if (TpnOutput *p = pnOutput()) {
+            p->vstAddLoadTree_FindResults(Name, Text, 4, Matches, false, true);
+            p->vstAddLoadTree_UpdateStatus(0, 0, 1, int(Matches.size() / 4));
+        }
+    };
+    h.EndFindAll = [] {
+        if (TpnOutput *p = pnOutput())
+            p->vstOutput->expandAll();
+    };
+    const auto focus = h.FocusFindField;
+    h.FocusFindField = [focus] {
+        if (focus)
+            focus();
+        shell::TMirovel *w = shell::Mirovel();
+        if (theBar && theBar->isVisible() && w && !w->dockPanelSearch->isHidden())
+            (IsMultiLine(theBar->FLayout) ? static_cast<QWidget *>(theBar->edFind2)
+                                          : theBar->edFind)
+                ->setFocus(Qt::OtherFocusReason);
+    };
+    Window.OnDock = [] { ShowFindPanel(true); };
+    Window.OnHistoryChosen = [](bool Replace, const QString &Text) {
+        if (!theBar)
+            return;
+        (Replace ? theBar->edReplace : theBar->edFind)->setText(Text);
+    };
+}
+
+TfmFind *window()
+{
+    if (!fmFind()) {
+        CreateFindWindow(shell::Mirovel());
+        wireEngine(*fmFind());
+    }
+    return fmFind();
+}
+
+void setHandler(shell::TDataActions &Actions, const char *Name,
+                std::function<void(QAction *)> Handler)
+{
+    Actions.SetHandler(QLatin1String(Name), std::move(Handler));
+}
+
+} // namespace
+
+void ShowOutputPanel(bool BringToFront)
+{
+    shell::TMirovel *w = shell::Mirovel();
+    if (!w)
+        return;
+    QDockWidget *dock = w->dockPanelOutput;
+    if (!pnOutput() || dock->widget() != pnOutput()) {
+        TpnOutput *panel = CreateOutputPanel(dock);
+        QWidget *old = dock->widget();
+        dock->setWidget(panel);
+        if (old && old != panel)
+            old->deleteLater();
+    }
+    dock->show();
+    if (BringToFront)
+        dock->raise();
+    if (shell::TDataActions *a = shell::TDataActions::Instance())
+        if (QAction *cmd = a->Action(QStringLiteral("ActWinOutput")))
+            cmd->setChecked(true);
+}
+
+TfmFindFlat *FindFlat()
+{
+    return theBar;
+}
+
+TfmFindFlat *ShowFindPanel(bool KeepSearchText)
+{
+    shell::TMirovel *w = shell::Mirovel();
+    TfmFind *find = window();
+    if (!w || !find)
+        return nullptr;
+    QDockWidget *dock = w->dockPanelSearch;
+    if (!theBar) {
+        theBar = new TfmFindFlat(*find, dock);
+        theBar->OnClose = [] { CloseSearchPanel(); };
+        theBar->OnUndock = [] {
+            TfmFind *f = fmFind();
+            f->DoNotInitializeSearchField = true;
+            f->show();
+            f->PrepareShow();
+            f->edFind->selectAll();
+        };
+        theBar->OnCommand = [](bool Replace) { FindReplace(Replace ? 1 : 0, true); };
+        QWidget *old = dock->widget();
+        dock->setWidget(theBar);
+        if (old && old != theBar)
+            old->deleteLater();
+    }
+    // The bar shows what the window holds: its mode's layout and values.
+    theBar->ControlsFromFindDialog(false);
+    theBar->ApplyLayout(find->CurrentLayout);
+    theBar->DoNotInitializeSearchField = KeepSearchText;
+    dock->show();
+    theBar->show();
+    theBar->InitializeFields();
+    theBar->edFind->setFocus(Qt::OtherFocusReason);
+    theBar->edFind->selectAll();
+    return theBar;
+}
+
+void CloseSearchPanel()
+{
+    if (shell::TMirovel *w = shell::Mirovel(); w && !w->dockPanelSearch->isHidden())
+        w->dockPanelSearch->close();
+    if (theBar)
+        theBar->ControlsToFindDialog(false);
+    shell::CallHook(shell::MirovelSteps().SetEditorFocus);
+}
+
+void FindReplace(int Mode, bool KeepSearchText)
+{
+    if (!documents::GetActiveEditor())
+        return;
+    TfmFind *f = window();
+    if (!f)
+        return;
+    f->hide();
+    f->Mode = Mode;
+    f->DoNotInitializeSearchField = KeepSearchText;
+    f->UpdateLayout();
+    if (foundation::Options.Settings.FindDocked) {
+        f->InitiateControlValues();
+        ShowFindPanel(KeepSearchText);
+        return;
+    }
+    f->show();
+    f->raise();
+    f->activateWindow();
+    f->PrepareShow();
+}
+
+bool FindNextFromCaret(bool Backward)
+{
+    editor::TCustomEasyEdit *e = documents::GetActiveEditor();
+    TfmFind *f = window();
+    if (!e || !f)
+        return false;
+    if (!Backward && theBar && theBar->isVisible())
+        f->SetFindText(theBar->FindValue());
+    if (e->GetSelLength() > 0) {
+        const int start = e->GetSelStart();
+        e->SetSelStart(Backward ? start : start + e->GetSelLength());
+    }
+    f->ControlsToOptions();
+    TFindOptions &o = f->Options;
+    const bool keepBackward = o.Backward;
+    o.EntireScope = false;
+    o.Backward = Backward;
+    int count = 0;
+    bool found = f->Engine.DoSearchReplaceText(false, false, false, count);
+    if (!found && foundation::Options.Settings.FindWrap) {
+        if (Backward) {
+            const int last = std::max(0, e->Lines()->Count() - 1);
+            e->SetCurrentPosition(QPoint(e->Lines()->LineLength(last), last));
+        } else {
+            e->SetSelStart(0);
+        }
+        found = f->Engine.DoSearchReplaceText(false, false, false, count);
+    }
+    o.Backward = keepBackward;
+    // The commands search from the caret; the window keeps showing so.
+    o.EntireScope = false;
+    f->OptionsToControls();
+    return found;
+}
+
+void QuickFind(bool Backward)
+{
+    editor::TCustomEasyEdit *e = documents::GetActiveEditor();
+    TfmFind *f = window();
+    if (!e || !f)
+        return;
+    QString text = e->GetSelText();
+    if (text.isEmpty())
+        text = e->EditSource()->GetTextAt(e->CurrentPosition(), true);
+    if (text.isEmpty())
+        return;
+    f->SetFindText(text);
+    if (theBar)
+        theBar->SetFindText(text);
+    FindNextFromCaret(Backward);
+}
+
+void InstallSearchCommands()
+{
+    window();
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    if (!actions)
+        return;
+    setHandler(*actions, "ActFind", [](QAction *) { FindReplace(0); });
+    setHandler(*actions, "ActReplace", [](QAction *) { FindReplace(1); });
+    setHandler(*actions, "ActFindNext", [](QAction *) { FindNextFromCaret(false); });
+    setHandler(*actions, "ActFindPrev", [](QAction *) { FindNextFromCaret(true); });
+    setHandler(*actions, "ActFindQNext", [](QAction *) { QuickFind(false); });
+    setHandler(*actions, "ActFindQPrev", [](QAction *) { QuickFind(true); });
+    // The Messages panel's command follows the panel.
+    if (QAction *cmd = actions->Action(QStringLiteral("ActWinOutput"))) {
+        cmd->setCheckable(true);
+        setHandler(*actions, "ActWinOutput", [](QAction *Sender) {
+            shell::TMirovel *w = shell::Mirovel();
+            if (!w)
+                return;
+            if (Sender->isChecked())
+                ShowOutputPanel(true);
+            else
+                w->dockPanelOutput->close();
+        });
+        if (shell::TMirovel *w = shell::Mirovel()) {
+            QObject::connect(w->dockPanelOutput, &QDockWidget::visibilityChanged, cmd,
+                             [cmd](bool) {
+                                 shell::TMirovel *m = shell::Mirovel();
+                                 cmd->setChecked(m && !m->dockPanelOutput->isHidden());
+                             });
+            // A layout that shows the panel shows the messages in it.
+            if (!w->dockPanelOutput->isHidden())
+                ShowOutputPanel(false);
+        }
+    }
+}
+
+void InstallSearch()
+{
+    shell::TSearchHooks &h = shell::Hooks().Search;
+    h.CreateFindDialogs = [] { InstallSearchCommands(); };
+    h.CloseFindWindow = [] {
+        if (TfmFind *f = fmFind())
+            f->hide();
+    };
+    h.FindFormHasFocus = [] {
+        const QWidget *focus = QApplication::focusWidget();
+        TfmFind *f = fmFind();
+        return (f && f->isActiveWindow()) || within(f, focus) || within(theBar, focus);
+    };
+    h.FreeFindForms = [] {
+        delete theBar.data();
+        FreeFindWindow();
+    };
+    h.FindHistories = [] {
+        shell::TFindHistories histories;
+        if (TfmFind *f = fmFind()) {
+            histories.Find = f->popFind->Items;
+            histories.FindReplace = f->popReplace->Items;
+        }
+        return histories;
+    };
+}
+
+} // namespace search
