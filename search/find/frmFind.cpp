@@ -397,6 +397,8 @@ void TfmFind::buildControls()
     for (shell::TPopupLookupPanel *pop : {popFind, popReplace}) {
         const bool replace = pop == popReplace;
         pop->OnRollUp = [this, replace](shell::TPopupPanel *, bool Select) {
+            PopupJustClosed = true;
+            QTimer::singleShot(0, this, [this] { PopupJustClosed = false; });
             if (Select)
                 historyChosen(replace);
         };

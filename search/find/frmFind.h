@@ -103,6 +103,9 @@ public:
     TSearchDialogLayout CurrentLayout = TSearchDialogLayout::sdlSingleFind;
     bool FlagLockDropDown = false;
     bool DoNotInitializeSearchField = false;
+    // Set while the key that closed a history drop-down is still being
+    // delivered: that Esc closes only the drop-down.
+    bool PopupJustClosed = false;
     TSavedFindArr SavedFinds, RecentFinds;
     TFindOptions Options;
     TFindEngine Engine;

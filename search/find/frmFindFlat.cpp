@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -414,13 +415,20 @@ void TfmFindFlat::ApplyLayout(TSearchDialogLayout Layout)
     MainContainerPanel->setMinimumHeight(int((replace ? 90 : 68) * s));
     updateButtons();
     FApplying = false;
+    // Only the single-line layouts size their panel; the memos take what
+    // the user gives them.
+    if (!multi && OnNeedHeight)
+        QTimer::singleShot(50, this, [this] {
+            if (!IsMultiLine(FLayout) && OnNeedHeight)
+                OnNeedHeight(NeededHeight());
+        });
 }
 
 int TfmFindFlat::NeededHeight() const
 {
-    const int bottom = cbxScope->geometry().bottom();
-    const int top = edFind->geometry().top();
-    return bottom + top + (FLayout == TSearchDialogLayout::sdlSingleFind ? 8 : 0);
+    MainContainerPanel->layout()->activate();
+    return MainContainerPanel->layout()->minimumSize().height() +
+           (FLayout == TSearchDialogLayout::sdlSingleFind ? 8 : 0);
 }
 
 void TfmFindFlat::resizeEvent(QResizeEvent *Event)
@@ -449,7 +457,8 @@ bool TfmFindFlat::eventFilter(QObject *Watched, QEvent *Event)
     if (Event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(Event);
         if (key->key() == Qt::Key_Escape) {
-            if (!FWindow.popFind->IsOpen() && !FWindow.popReplace->IsOpen() && OnClose)
+            if (!FWindow.popFind->IsOpen() && !FWindow.popReplace->IsOpen() &&
+                !FWindow.PopupJustClosed && OnClose)
                 OnClose();
             return true;
         }

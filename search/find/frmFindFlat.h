@@ -68,6 +68,8 @@ public:
     std::function<void()> OnUndock;
     // The Find and Replace commands, run with the bar's text kept.
     std::function<void(bool Replace)> OnCommand;
+    // A single-line layout asks the Search panel for the height it needs.
+    std::function<void(int Height)> OnNeedHeight;
     // The keyboard modifiers the Shift check reads (tests set them).
     std::function<Qt::KeyboardModifiers()> Modifiers;
 

@@ -15,7 +15,7 @@ public:
     int ActiveIndex() const override
     {
         documents::TChildFormList &m = documents::FormManager();
-        return m.ActiveChild() ? m.IndexOf(m.ActiveChild()) : -1;
+        return m.IndexOf(m.ActiveChild());
     }
     editor::TCustomEasyEdit *Editor(int Index) const override
     {

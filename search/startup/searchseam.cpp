@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +80,34 @@ TfmFind *window()
     return fmFind();
 }
 
+// The editor binds Ctrl+F, Ctrl+R and F3 to its own find dialogs and
+// search; in the program those keys belong to the search commands, so the
+// editor is not offered them.
+class TSearchKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::ShortcutOverride ||
+            !dynamic_cast<editor::TCustomEasyEdit *>(Watched))
+            return false;
+        shell::TDataActions *actions = shell::TDataActions::Instance();
+        if (!actions)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const char *name : {"ActFind", "ActReplace", "ActFindNext", "ActFindPrev",
+                                 "ActFindQNext", "ActFindQPrev"}) {
+            QAction *a = actions->Action(QLatin1String(name));
+            if (a && a->isEnabled() && a->shortcuts().contains(pressed))
+                return true;
+        }
+        return false;
+    }
+};
+
 void setHandler(shell::TDataActions &Actions, const char *Name,
                 std::function<void(QAction *)> Handler)
 {
@@ -131,6 +160,11 @@ TfmFindFlat *ShowFindPanel(bool KeepSearchText)
             f->edFind->selectAll();
         };
         theBar->OnCommand = [](bool Replace) { FindReplace(Replace ? 1 : 0, true); };
+        theBar->OnNeedHeight = [](int Height) {
+            shell::TMirovel *m = shell::Mirovel();
+            if (m && !m->dockPanelSearch->isHidden() && !m->dockPanelSearch->isFloating())
+                m->resizeDocks({m->dockPanelSearch}, {Height}, Qt::Vertical);
+        };
         QWidget *old = dock->widget();
         dock->setWidget(theBar);
         if (old && old != theBar)
@@ -237,6 +271,9 @@ void InstallSearchCommands()
     shell::TDataActions *actions = shell::TDataActions::Instance();
     if (!actions)
         return;
+    static QPointer<TSearchKeyFilter> keys;
+    if (!keys)
+        qApp->installEventFilter(keys = new TSearchKeyFilter(qApp));
     setHandler(*actions, "ActFind", [](QAction *) { FindReplace(0); });
     setHandler(*actions, "ActReplace", [](QAction *) { FindReplace(1); });
     setHandler(*actions, "ActFindNext", [](QAction *) { FindNextFromCaret(false); });
