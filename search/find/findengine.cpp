@@ -256,16 +256,43 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
             src->EndSourceUpdate();
         }
     } close{src};
-    Edit.SelectAll();
-    Edit.SetSelText(newText);
-    Edit.SetSelStart(0);
-    if (Edit.Lines()->Count() == lineCount) {
+    const QList<QStringView> lines = QStringView(newText).split(QStringView(u"\r\n"));
+    if (lines.size() == lineCount) {
+        // The lines stay the lines they were: only the changed part of each
+        // changed line is written, all in the one undo group. Rewriting the
+        // whole text would cost the editor a join per line.
+        for (int i = 0; i < lineCount; ++i) {
+            const QStringView was = Edit.Lines()->LineView(i);
+            const QStringView now = lines[i];
+            if (was == now)
+                continue;
+            const int shorter = int(std::min(was.size(), now.size()));
+            int head = 0;
+            while (head < shorter && was[head] == now[head])
+                ++head;
+            int tail = 0;
+            while (tail < shorter - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+                ++tail;
+            const int from = Edit.GetRelativeChar(i, head);
+            const int to = Edit.GetRelativeChar(i, int(was.size()) - tail);
+            if (to > from) {
+                Edit.SetSelection(editor::TRect{from, i, to, i}, editor::TEasySelType::slStream);
+                Edit.SetSelText(now.mid(head, now.size() - tail - head).toString());
+            } else {
+                Edit.SetSelStart(Edit.TextPointToPos(QPoint(from, i)));
+                Edit.SetSelText(now.mid(head, now.size() - tail - head).toString());
+            }
+        }
+        Edit.SetSelStart(0);
         Edit.SetCurrentPosition(caret);
         for (const Mark &m : marks)
             src->SetBookMark(m.Number, m.Pos);
-    } else {
-        src->ClearAllBookmarks();
+        return;
     }
+    Edit.SelectAll();
+    Edit.SetSelText(newText);
+    Edit.SetSelStart(0);
+    src->ClearAllBookmarks();
 }
 
 bool TFindEngine::DoSearchReplaceText(bool Replace, bool ReplaceAll, bool FindAll, int &ReplCount)

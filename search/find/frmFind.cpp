@@ -1,5 +1,6 @@
 #include "search/find/frmFind.h"
 
+#include "search/find/findcontrols.h"
 #include "search/find/searchtexts.h"
 
 #include "documents/hooks/dochooks.h"
@@ -52,12 +53,6 @@ QString historyKey(bool Replace)
 {
     return QString::fromLatin1(foundation::kOptionsKey) +
            (Replace ? QStringLiteral("MRU\\FindReplace") : QStringLiteral("MRU\\Find"));
-}
-
-QString firstLine(const QString &S)
-{
-    const qsizetype n = S.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    return n < 0 ? S : S.left(n);
 }
 
 // The caption of a menu item shows "&" as it is.
@@ -244,19 +239,12 @@ void TfmFind::buildControls()
     edReplace2 = new QPlainTextEdit;
     edReplace2->setObjectName(QStringLiteral("edReplace2"));
     for (QPlainTextEdit *m : {edFind2, edReplace2}) {
-        m->setLineWrapMode(QPlainTextEdit::NoWrap);
+        SetUpMemo(m, this);
         m->setMinimumHeight(56);
-        m->installEventFilter(this);
-        m->setTabChangesFocus(true);
     }
     for (QLineEdit *e : {edFind, edReplace}) {
         // The drop-down button lists the whole history.
-        QAction *drop = e->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
-                                     QLineEdit::TrailingPosition);
-        connect(drop, &QAction::triggered, this, [this, e] {
-            shell::TPopupLookupPanel *pop = e == edFind ? popFind : popReplace;
-            pop->RollDownList(e, e);
-        });
+        AddDropDownButton(e, [this, e] { (e == edFind ? popFind : popReplace)->RollDownList(e, e); });
         e->installEventFilter(this);
     }
     btnRegexpr = new QToolButton;
@@ -308,22 +296,14 @@ void TfmFind::buildControls()
         connect(c, &QCheckBox::clicked, this,
                 [this] { foundation::Options.Settings.FindWrap = cbWrap->isChecked(); });
 
-    btnFind = new QPushButton(QStringLiteral("&Find Next"));
-    btnFind->setDefault(true);
-    btnFind->setEnabled(false);
-    btnFindAll = new QPushButton(QStringLiteral("F&ind All"));
-    btnReplace = new QPushButton(QStringLiteral("&Replace"));
-    btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"));
+    const TFindButtons buttons4 = MakeFindButtons(this, [this](TFindButton B) { btnFindClick(B); });
+    btnFind = buttons4.Find;
+    btnFindAll = buttons4.FindAll;
+    btnReplace = buttons4.Replace;
+    btnReplaceAll = buttons4.ReplaceAll;
     btnMulti = new QPushButton(QStringLiteral("Multi Line"));
     btnHelp = new QPushButton(QStringLiteral("Help"));
     btnCancel = new QPushButton(QStringLiteral("Close"));
-    connect(btnFind, &QPushButton::clicked, this, [this] { btnFindClick(TFindButton::FindNext); });
-    connect(btnFindAll, &QPushButton::clicked, this,
-            [this] { btnFindClick(TFindButton::FindAll); });
-    connect(btnReplace, &QPushButton::clicked, this,
-            [this] { btnFindClick(TFindButton::Replace); });
-    connect(btnReplaceAll, &QPushButton::clicked, this,
-            [this] { btnFindClick(TFindButton::ReplaceAll); });
     connect(btnMulti, &QPushButton::clicked, this, [this] {
         AlignControls(LayoutFor(Mode, !IsMultiLine(CurrentLayout)));
     });
@@ -532,13 +512,13 @@ void TfmFind::AlignControls(TSearchDialogLayout Layout)
     if (multi != wasMulti) {
         FlagLockDropDown = true;
         if (multi) {
-            if (firstLine(edFind2->toPlainText()) != edFind->text())
+            if (FirstLineOf(edFind2->toPlainText()) != edFind->text())
                 edFind2->setPlainText(edFind->text());
-            if (firstLine(edReplace2->toPlainText()) != edReplace->text())
+            if (FirstLineOf(edReplace2->toPlainText()) != edReplace->text())
                 edReplace2->setPlainText(edReplace->text());
         } else {
-            edFind->setText(firstLine(edFind2->toPlainText()));
-            edReplace->setText(firstLine(edReplace2->toPlainText()));
+            edFind->setText(FirstLineOf(edFind2->toPlainText()));
+            edReplace->setText(FirstLineOf(edReplace2->toPlainText()));
         }
         FlagLockDropDown = false;
     }
@@ -627,8 +607,8 @@ void TfmFind::PrepareShow()
                 if (seed.contains(u'\r') && !IsMultiLine(CurrentLayout))
                     AlignControls(LayoutFor(Mode, true));
                 FlagLockDropDown = true;
-                edFind->setText(firstLine(seed));
-                edFind2->setPlainText(QString(seed).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                edFind->setText(FirstLineOf(seed));
+                edFind2->setPlainText(MemoText(seed));
                 FlagLockDropDown = false;
             }
             if (e->GetSelLength() > 0 && rbSelectedText->isChecked())
@@ -687,14 +667,10 @@ void TfmFind::LoadPopupValues(QMenu *Menu, const std::function<void(int Tag)> &C
 TFindFieldTargets TfmFind::OwnTargets()
 {
     TFindFieldTargets t;
-    t.SetFind = [this](const QString &S) { edFind->setText(firstLine(S)); };
-    t.SetFind2 = [this](const QString &S) {
-        edFind2->setPlainText(QString(S).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    };
-    t.SetReplace = [this](const QString &S) { edReplace->setText(firstLine(S)); };
-    t.SetReplace2 = [this](const QString &S) {
-        edReplace2->setPlainText(QString(S).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    };
+    t.SetFind = [this](const QString &S) { edFind->setText(FirstLineOf(S)); };
+    t.SetFind2 = [this](const QString &S) { edFind2->setPlainText(MemoText(S)); };
+    t.SetReplace = [this](const QString &S) { edReplace->setText(FirstLineOf(S)); };
+    t.SetReplace2 = [this](const QString &S) { edReplace2->setPlainText(MemoText(S)); };
     t.SetPreserveCase = [this](bool B) { cbPresCase->setChecked(B); };
     t.SetRegex = [this](bool B) { cbRegExpr->setChecked(B); };
     t.SetWholeWords = [this](bool B) { cbWholeWord->setChecked(B); };

@@ -1,5 +1,7 @@
 #include "search/find/frmFindFlat.h"
 
+#include "search/find/findcontrols.h"
+
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
@@ -31,15 +33,6 @@
 namespace search {
 
 namespace {
-
-QString firstLineOf(const QString &S)
-{
-    qsizetype n = S.indexOf(u'\n');
-    const qsizetype r = S.indexOf(u'\r');
-    if (r >= 0 && (n < 0 || r < n))
-        n = r;
-    return n < 0 ? S : S.left(n);
-}
 
 QAction *checkItem(QToolBar *Bar, const QString &Caption, const char *Name)
 {
@@ -104,17 +97,11 @@ void TfmFindFlat::buildControls()
     edFind2->setObjectName(QStringLiteral("edFind2"));
     edReplace2 = new QPlainTextEdit;
     edReplace2->setObjectName(QStringLiteral("edReplace2"));
-    for (QPlainTextEdit *m : {edFind2, edReplace2}) {
-        m->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m->setTabChangesFocus(true);
-        m->installEventFilter(this);
-    }
+    for (QPlainTextEdit *m : {edFind2, edReplace2})
+        SetUpMemo(m, this);
     for (QLineEdit *e : {edFind, edReplace}) {
-        QAction *drop = e->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
-                                     QLineEdit::TrailingPosition);
-        connect(drop, &QAction::triggered, this, [this, e] {
-            shell::TPopupLookupPanel *pop = e == edFind ? FWindow.popFind : FWindow.popReplace;
-            pop->RollDownList(e, e);
+        AddDropDownButton(e, [this, e] {
+            (e == edFind ? FWindow.popFind : FWindow.popReplace)->RollDownList(e, e);
         });
         e->installEventFilter(this);
         connect(e, &QLineEdit::returnPressed, this, [this] { RunAction(TFindButton::Enter); });
@@ -149,19 +136,11 @@ void TfmFindFlat::buildControls()
         rebuildMenu();
     });
 
-    btnFind = new QPushButton(QStringLiteral("&Find Next"));
-    btnFind->setDefault(true);
-    btnFind->setEnabled(false);
-    btnFindAll = new QPushButton(QStringLiteral("F&ind All"));
-    btnReplace = new QPushButton(QStringLiteral("&Replace"));
-    btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"));
-    connect(btnFind, &QPushButton::clicked, this, [this] { RunAction(TFindButton::FindNext); });
-    connect(btnFindAll, &QPushButton::clicked, this,
-            [this] { RunAction(TFindButton::FindAll); });
-    connect(btnReplace, &QPushButton::clicked, this,
-            [this] { RunAction(TFindButton::Replace); });
-    connect(btnReplaceAll, &QPushButton::clicked, this,
-            [this] { RunAction(TFindButton::ReplaceAll); });
+    const TFindButtons buttons = MakeFindButtons(this, [this](TFindButton B) { RunAction(B); });
+    btnFind = buttons.Find;
+    btnFindAll = buttons.FindAll;
+    btnReplace = buttons.Replace;
+    btnReplaceAll = buttons.ReplaceAll;
 
     cbxScope = new QComboBox;
     cbxScope->addItems({QStringLiteral("Current File"), QStringLiteral("All Open Files"),
@@ -234,15 +213,15 @@ void TfmFindFlat::buildControls()
 TFindFieldTargets TfmFindFlat::targets()
 {
     TFindFieldTargets t;
-    t.SetFind = [this](const QString &S) { edFind->setText(firstLineOf(S)); };
+    t.SetFind = [this](const QString &S) { edFind->setText(FirstLineOf(S)); };
     t.SetFind2 = [this](const QString &S) {
-        edFind2->setPlainText(QString(S).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        edFind2->setPlainText(MemoText(S));
     };
     if (edReplace->isVisibleTo(this) || edReplace2->isVisibleTo(this)) {
-        t.SetReplace = [this](const QString &S) { edReplace->setText(firstLineOf(S)); };
+        t.SetReplace = [this](const QString &S) { edReplace->setText(FirstLineOf(S)); };
         t.SetReplace2 = [this](const QString &S) {
             edReplace2->setPlainText(
-                QString(S).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                MemoText(S));
         };
     }
     t.SetPreserveCase = [this](bool B) { cbPresCase->setChecked(B); };
@@ -276,8 +255,8 @@ void TfmFindFlat::updateButtons()
 void TfmFindFlat::SetFindText(const QString &Text)
 {
     FWindow.FlagLockDropDown = true;
-    edFind->setText(firstLineOf(Text));
-    edFind2->setPlainText(QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    edFind->setText(FirstLineOf(Text));
+    edFind2->setPlainText(MemoText(Text));
     FWindow.FlagLockDropDown = false;
 }
 
@@ -392,13 +371,13 @@ void TfmFindFlat::ApplyLayout(TSearchDialogLayout Layout)
     if (multi != IsMultiLine(FLayout)) {
         FWindow.FlagLockDropDown = true;
         if (multi) {
-            if (firstLineOf(edFind2->toPlainText()) != edFind->text())
+            if (FirstLineOf(edFind2->toPlainText()) != edFind->text())
                 edFind2->setPlainText(edFind->text());
-            if (firstLineOf(edReplace2->toPlainText()) != edReplace->text())
+            if (FirstLineOf(edReplace2->toPlainText()) != edReplace->text())
                 edReplace2->setPlainText(edReplace->text());
         } else {
-            edFind->setText(firstLineOf(edFind2->toPlainText()));
-            edReplace->setText(firstLineOf(edReplace2->toPlainText()));
+            edFind->setText(FirstLineOf(edFind2->toPlainText()));
+            edReplace->setText(FirstLineOf(edReplace2->toPlainText()));
         }
         FWindow.FlagLockDropDown = false;
     }

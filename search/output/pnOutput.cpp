@@ -319,7 +319,7 @@ void TpnOutput::buildMenus()
     PopupMenu2->addSeparator();
     PopupMenu2->addAction(QStringLiteral("Co&llapse All"), vstOutput, &QTreeView::collapseAll)
         ->setObjectName(QStringLiteral("pmiCollapse"));
-    PopupMenu2->addAction(QStringLiteral("&Expand All"), vstOutput, &QTreeView::expandAll)
+    PopupMenu2->addAction(QStringLiteral("&Expand All"), this, [this] { ExpandAll(); })
         ->setObjectName(QStringLiteral("pmiExpand"));
     PopupMenu2->addSeparator();
     PopupMenu2->addAction(QStringLiteral("&Remove Selected"), this, [this] {
@@ -441,7 +441,13 @@ void TpnOutput::vstAddLoadTree_UpdateStatus(int, int Ommited, int UpdateType, in
     setStatus(text, false);
     vstOutput->setToolTip(text);
     if (UpdateType == 0 && gLoadExpandedTree == 1)
-        vstOutput->expandAll();
+        ExpandAll();
+}
+
+void TpnOutput::ExpandAll()
+{
+    for (int f = 0; f < FModel->FileCount(); ++f)
+        vstOutput->expand(FModel->FileIndex(f));
 }
 
 // ---------------------------------------------------------------------------

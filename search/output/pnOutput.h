@@ -108,6 +108,9 @@ public:
     // run is over.
     void vstAddLoadTree_UpdateStatus(int FileCount, int Ommited, int UpdateType, int MatchesFound);
     QString StatusText() const;
+    // Opens every file row. Row by row rather than the view's own expand-all,
+    // which lays out a hundred thousand hits at once.
+    void ExpandAll();
     QTreeView *vstOutput;
     TFindResultsModel *Results() const { return FModel; }
 

@@ -51,7 +51,7 @@ void wireEngine(TfmFind &Window)
     };
     h.EndFindAll = [] {
         if (TpnOutput *p = pnOutput())
-            p->vstOutput->expandAll();
+            p->ExpandAll();
     };
     const auto focus = h.FocusFindField;
     h.FocusFindField = [focus] {

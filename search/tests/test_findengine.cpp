@@ -128,24 +128,24 @@ TEST_F(FindEngineTest, RegexReplaceExpandsGroupsOnlyWhenTheReplacementHasABacksl
 
 TEST_F(FindEngineTest, ReplaceAllIsOneUndoStepAndKeepsBookmarksWhenLinesStay)
 {
-    auto *f = doc("u.css", "red\r\nblue red\r\nred\r\n");
+    auto *f = doc("u.css", "red\r\nblue red\r\n\tred\tred;\r\n");
     f->EditSource().SetBookMark(3, QPoint(0, 1));
     caret(f, 2);
     options("red", true, true);
     find->edReplace->setText("green");
     find->btnFindClick(TFindButton::ReplaceAll);
-    EXPECT_EQ(f->TextWithBreaks(), "green\r\nblue green\r\ngreen\r\n")
+    EXPECT_EQ(f->TextWithBreaks(), "green\r\nblue green\r\n\tgreen\tgreen;\r\n")
         << "wrap makes it one pass over the whole document";
     QPoint mark;
     EXPECT_TRUE(f->EditSource().FindBookMark(3, mark));
     EXPECT_EQ(mark.y(), 1);
     EXPECT_EQ(ed(f).CurrentPosition(), QPoint(2, 0)) << "the caret comes back";
-    EXPECT_EQ(statusMessages.last(), "Replace operation complete, 3 replacements were made.");
+    EXPECT_EQ(statusMessages.last(), "Replace operation complete, 4 replacements were made.");
     EXPECT_TRUE(find->rbFromCursor->isChecked()) << "the run puts the origin back";
     EXPECT_TRUE(find->cbWrap->isChecked());
 
     ed(f).Undo();
-    EXPECT_EQ(f->TextWithBreaks(), "red\r\nblue red\r\nred\r\n");
+    EXPECT_EQ(f->TextWithBreaks(), "red\r\nblue red\r\n\tred\tred;\r\n");
 }
 
 TEST_F(FindEngineTest, ReplaceAllThatChangesTheLineCountClearsBookmarks)
@@ -160,6 +160,8 @@ TEST_F(FindEngineTest, ReplaceAllThatChangesTheLineCountClearsBookmarks)
     EXPECT_EQ(f->TextWithBreaks(), "a;\r\nb;\r\nc\r\n");
     QPoint mark;
     EXPECT_FALSE(f->EditSource().FindBookMark(0, mark));
+    ed(f).Undo();
+    EXPECT_EQ(f->TextWithBreaks(), "a;b;c\r\n") << "one undo step either way";
 }
 
 TEST_F(FindEngineTest, ReplaceAllInTheSelectionKeepsTheReplacedTextSelected)
