@@ -405,6 +405,9 @@ void TfmFind::historyChosen(bool Replace)
     shell::TPopupLookupPanel *pop = Replace ? popReplace : popFind;
     QLineEdit *field = Replace ? edReplace : edFind;
     const QString text = pop->Selection();
+    // Enter on a list with no row chosen keeps what was typed.
+    if (text.isEmpty())
+        return;
     FlagLockDropDown = true;
     field->setText(text);
     field->selectAll();

@@ -24,7 +24,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -394,13 +393,7 @@ void TfmFindFlat::ApplyLayout(TSearchDialogLayout Layout)
     MainContainerPanel->setMinimumHeight(int((replace ? 90 : 68) * s));
     updateButtons();
     FApplying = false;
-    // Only the single-line layouts size their panel; the memos take what
-    // the user gives them.
-    if (!multi && OnNeedHeight)
-        QTimer::singleShot(50, this, [this] {
-            if (!IsMultiLine(FLayout) && OnNeedHeight)
-                OnNeedHeight(NeededHeight());
-        });
+    updateGeometry();
 }
 
 int TfmFindFlat::NeededHeight() const
@@ -408,6 +401,17 @@ int TfmFindFlat::NeededHeight() const
     MainContainerPanel->layout()->activate();
     return MainContainerPanel->layout()->minimumSize().height() +
            (FLayout == TSearchDialogLayout::sdlSingleFind ? 8 : 0);
+}
+
+QSize TfmFindFlat::sizeHint() const
+{
+    const double s = dpiScale(this);
+    int height = NeededHeight();
+    if (FLayout == TSearchDialogLayout::sdlMultiFind)
+        height = std::max(height, int(130 * s));
+    else if (FLayout == TSearchDialogLayout::sdlMultiReplace)
+        height = std::max(height, int(170 * s));
+    return QSize(QWidget::sizeHint().width(), height);
 }
 
 void TfmFindFlat::resizeEvent(QResizeEvent *Event)

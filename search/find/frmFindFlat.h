@@ -61,6 +61,9 @@ public:
     static TSearchDialogLayout LayoutForHeight(TSearchDialogLayout Current, int Height);
     // The height the Search panel needs in a single-line layout.
     int NeededHeight() const;
+    // The Search panel gives the bar the height it asks for: what a
+    // single-line layout needs, room for the memos in the others.
+    QSize sizeHint() const override;
 
     // Closes the Search panel.
     std::function<void()> OnClose;
@@ -68,8 +71,6 @@ public:
     std::function<void()> OnUndock;
     // The Find and Replace commands, run with the bar's text kept.
     std::function<void(bool Replace)> OnCommand;
-    // A single-line layout asks the Search panel for the height it needs.
-    std::function<void(int Height)> OnNeedHeight;
     // The keyboard modifiers the Shift check reads (tests set them).
     std::function<Qt::KeyboardModifiers()> Modifiers;
 

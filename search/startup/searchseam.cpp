@@ -9,6 +9,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
 #include "shell/lookup/popuppanel.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 namespace search {
 
@@ -118,23 +120,7 @@ void setHandler(shell::TDataActions &Actions, const char *Name,
 
 void ShowOutputPanel(bool BringToFront)
 {
-    shell::TMirovel *w = shell::Mirovel();
-    if (!w)
-        return;
-    QDockWidget *dock = w->dockPanelOutput;
-    if (!pnOutput() || dock->widget() != pnOutput()) {
-        TpnOutput *panel = CreateOutputPanel(dock);
-        QWidget *old = dock->widget();
-        dock->setWidget(panel);
-        if (old && old != panel)
-            old->deleteLater();
-    }
-    dock->show();
-    if (BringToFront)
-        dock->raise();
-    if (shell::TDataActions *a = shell::TDataActions::Instance())
-        if (QAction *cmd = a->Action(QStringLiteral("ActWinOutput")))
-            cmd->setChecked(true);
+    shell::ShowOutputPanel(BringToFront);
 }
 
 TfmFindFlat *FindFlat()
@@ -144,51 +130,13 @@ TfmFindFlat *FindFlat()
 
 TfmFindFlat *ShowFindPanel(bool KeepSearchText)
 {
-    shell::TMirovel *w = shell::Mirovel();
-    TfmFind *find = window();
-    if (!w || !find)
-        return nullptr;
-    QDockWidget *dock = w->dockPanelSearch;
-    if (!theBar) {
-        theBar = new TfmFindFlat(*find, dock);
-        theBar->OnClose = [] { CloseSearchPanel(); };
-        theBar->OnUndock = [] {
-            TfmFind *f = fmFind();
-            f->DoNotInitializeSearchField = true;
-            f->show();
-            f->PrepareShow();
-            f->edFind->selectAll();
-        };
-        theBar->OnCommand = [](bool Replace) { FindReplace(Replace ? 1 : 0, true); };
-        theBar->OnNeedHeight = [](int Height) {
-            shell::TMirovel *m = shell::Mirovel();
-            if (m && !m->dockPanelSearch->isHidden() && !m->dockPanelSearch->isFloating())
-                m->resizeDocks({m->dockPanelSearch}, {Height}, Qt::Vertical);
-        };
-        QWidget *old = dock->widget();
-        dock->setWidget(theBar);
-        if (old && old != theBar)
-            old->deleteLater();
-    }
-    // The bar shows what the window holds: its mode's layout and values.
-    theBar->ControlsFromFindDialog(false);
-    theBar->ApplyLayout(find->CurrentLayout);
-    theBar->DoNotInitializeSearchField = KeepSearchText;
-    dock->show();
-    theBar->show();
-    theBar->InitializeFields();
-    theBar->edFind->setFocus(Qt::OtherFocusReason);
-    theBar->edFind->selectAll();
+    shell::ShowFindPanel(true, KeepSearchText);
     return theBar;
 }
 
 void CloseSearchPanel()
 {
-    if (shell::TMirovel *w = shell::Mirovel(); w && !w->dockPanelSearch->isHidden())
-        w->dockPanelSearch->close();
-    if (theBar)
-        theBar->ControlsToFindDialog(false);
-    shell::CallHook(shell::MirovelSteps().SetEditorFocus);
+    shell::CloseSearchPanel();
 }
 
 void FindReplace(int Mode, bool KeepSearchText)
@@ -265,8 +213,24 @@ void QuickFind(bool Backward)
     FindNextFromCaret(Backward);
 }
 
+static void installOutputPanel()
+{
+    shell::TToolPanelContent content;
+    content.Create = []() -> QWidget * { return CreateOutputPanel(nullptr); };
+    content.Focus = [] {
+        TpnOutput *p = pnOutput();
+        if (!p)
+            return false;
+        (p->lvOutput->isVisible() ? static_cast<QWidget *>(p->lvOutput) : p->vstOutput)
+            ->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    shell::SetToolPanelContent(shell::TToolPanel::Output, content);
+}
+
 void InstallSearchCommands()
 {
+    installOutputPanel();
     window();
     shell::TDataActions *actions = shell::TDataActions::Instance();
     if (!actions)
@@ -280,34 +244,46 @@ void InstallSearchCommands()
     setHandler(*actions, "ActFindPrev", [](QAction *) { FindNextFromCaret(true); });
     setHandler(*actions, "ActFindQNext", [](QAction *) { QuickFind(false); });
     setHandler(*actions, "ActFindQPrev", [](QAction *) { QuickFind(true); });
-    // The Messages panel's command follows the panel.
-    if (QAction *cmd = actions->Action(QStringLiteral("ActWinOutput"))) {
-        cmd->setCheckable(true);
-        setHandler(*actions, "ActWinOutput", [](QAction *Sender) {
-            shell::TMirovel *w = shell::Mirovel();
-            if (!w)
-                return;
-            if (Sender->isChecked())
-                ShowOutputPanel(true);
-            else
-                w->dockPanelOutput->close();
-        });
-        if (shell::TMirovel *w = shell::Mirovel()) {
-            QObject::connect(w->dockPanelOutput, &QDockWidget::visibilityChanged, cmd,
-                             [cmd](bool) {
-                                 shell::TMirovel *m = shell::Mirovel();
-                                 cmd->setChecked(m && !m->dockPanelOutput->isHidden());
-                             });
-            // A layout that shows the panel shows the messages in it.
-            if (!w->dockPanelOutput->isHidden())
-                ShowOutputPanel(false);
-        }
-    }
 }
 
 void InstallSearch()
 {
+    installOutputPanel();
     shell::TSearchHooks &h = shell::Hooks().Search;
+    h.CreateFindFlat = []() -> QWidget * {
+        TfmFind *find = window();
+        if (!find)
+            return nullptr;
+        theBar = new TfmFindFlat(*find);
+        theBar->OnClose = [] { CloseSearchPanel(); };
+        theBar->OnUndock = [] {
+            TfmFind *f = fmFind();
+            f->DoNotInitializeSearchField = true;
+            f->show();
+            f->PrepareShow();
+            f->edFind->selectAll();
+        };
+        theBar->OnCommand = [](bool Replace) { FindReplace(Replace ? 1 : 0, true); };
+        return theBar;
+    };
+    h.PrepareFindFlat = [](QWidget *, bool, bool KeepSearchText) {
+        TfmFind *find = fmFind();
+        if (!theBar || !find)
+            return;
+        // The bar shows what the window holds: its mode's layout and values.
+        theBar->ControlsFromFindDialog(false);
+        theBar->ApplyLayout(find->CurrentLayout);
+        theBar->DoNotInitializeSearchField = KeepSearchText;
+        theBar->InitializeFields();
+        (IsMultiLine(theBar->FLayout) ? static_cast<QWidget *>(theBar->edFind2) : theBar->edFind)
+            ->setFocus(Qt::OtherFocusReason);
+        theBar->edFind->selectAll();
+    };
+    // The bar hands its values back as the panel closes.
+    h.FindPanelClosed = [] {
+        if (theBar)
+            theBar->ControlsToFindDialog(false);
+    };
     h.CreateFindDialogs = [] { InstallSearchCommands(); };
     h.CloseFindWindow = [] {
         if (TfmFind *f = fmFind())
