@@ -215,7 +215,7 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     src->SetOptions(restore.options | editor::srLeaveTrailSpaces);
     Edit.SetBlockSelMode(editor::TEasyBlockSelMode::bsBoth);
 
-    const QString text = DocumentText(Edit);
+    QString text = DocumentText(Edit);
     const bool inSelection = s.Scope == editor::scSelectedText;
     QString newText;
     TIntegerArray unused;
@@ -230,6 +230,8 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     if (ReplCount == 0 || newText == text)
         return;
     LengthDelta = int(text.size() - newText.size());
+    // The old text is not needed any more: a big document's copy goes now.
+    text = QString();
     if (newText.endsWith(QLatin1String("\r\n")))
         newText.chop(2);
 
