@@ -33,8 +33,6 @@ namespace {
 using bench_support::resetPeak;
 using bench_support::statusKiB;
 
-
-
 // Editors standing in for the open documents.
 class TEditors : public search::TSearchDocuments {
 public:
@@ -110,8 +108,8 @@ void BM_ReplaceAllCommonWord100MB(benchmark::State &state)
         QTemporaryDir dir;
         const QString copy = dir.filePath("copy.css");
         QFile::copy(file, copy);
-        peer = runPeer(QStringLiteral("sed"), {QStringLiteral("-i"),
-                                               QStringLiteral("s/\\bmargin\\b/marge/g"), copy});
+        peer = runPeer(QStringLiteral("sed"),
+                       {QStringLiteral("-i"), QStringLiteral("s/\\bmargin\\b/marge/g"), copy});
     }
     state.counters["rss_growth_MiB"] = rssGrowthKiB / 1024.0;
     state.counters["peak_growth_MiB"] = peakGrowthKiB / 1024.0;
@@ -170,11 +168,10 @@ void BM_FindAllTwentyDocumentsIntoOutputPanel(benchmark::State &state)
         hits = panel.Results()->HitCount();
     }
     state.counters["hits_listed"] = hits;
-    state.counters["peer_grep_s"] =
-        runPeer(QStringLiteral("grep"),
-                QStringList{QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("color")} +
-                    files,
-                QStringLiteral("/dev/null"));
+    state.counters["peer_grep_s"] = runPeer(
+        QStringLiteral("grep"),
+        QStringList{QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("color")} + files,
+        QStringLiteral("/dev/null"));
 }
 BENCHMARK(BM_FindAllTwentyDocumentsIntoOutputPanel)->Unit(benchmark::kMillisecond)->Iterations(3);
 

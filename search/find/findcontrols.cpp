@@ -21,7 +21,8 @@ TFindButtons MakeFindButtons(QWidget *Owner, const std::function<void(TFindButto
                                                          {b.Replace, TFindButton::Replace},
                                                          {b.ReplaceAll, TFindButton::ReplaceAll}};
     for (const auto &[button, which] : map)
-        QObject::connect(button, &QPushButton::clicked, Owner, [Run, which = which] { Run(which); });
+        QObject::connect(button, &QPushButton::clicked, Owner,
+                         [Run, which = which] { Run(which); });
     return b;
 }
 
@@ -37,6 +38,32 @@ void SetUpMemo(QPlainTextEdit *Memo, QObject *Filter)
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setTabChangesFocus(true);
     Memo->installEventFilter(Filter);
+}
+
+void ShowFieldsOfLayout(const TFindFieldSet &F, TSearchDialogLayout Old, TSearchDialogLayout Layout,
+                        bool &LockDropDown)
+{
+    const bool multi = IsMultiLine(Layout);
+    const bool replace = IsReplaceLayout(Layout);
+    if (multi != IsMultiLine(Old)) {
+        LockDropDown = true;
+        if (multi) {
+            if (FirstLineOf(F.Find2->toPlainText()) != F.Find->text())
+                F.Find2->setPlainText(F.Find->text());
+            if (FirstLineOf(F.Replace2->toPlainText()) != F.Replace->text())
+                F.Replace2->setPlainText(F.Replace->text());
+        } else {
+            F.Find->setText(FirstLineOf(F.Find2->toPlainText()));
+            F.Replace->setText(FirstLineOf(F.Replace2->toPlainText()));
+        }
+        LockDropDown = false;
+    }
+    F.Find->setVisible(!multi);
+    F.Find2->setVisible(multi);
+    F.Replace->setVisible(replace && !multi);
+    F.Replace2->setVisible(replace && multi);
+    for (QWidget *w : F.ReplaceOnly)
+        w->setVisible(replace);
 }
 
 QString FirstLineOf(const QString &S)

@@ -6,6 +6,7 @@
 
 #include "search/find/findengine.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,31 @@ class QPushButton;
 class QWidget;
 
 namespace search {
+
+enum class TSearchDialogLayout { sdlSingleFind, sdlSingleReplace, sdlMultiFind, sdlMultiReplace };
+
+inline bool IsMultiLine(TSearchDialogLayout L)
+{
+    return L == TSearchDialogLayout::sdlMultiFind || L == TSearchDialogLayout::sdlMultiReplace;
+}
+inline bool IsReplaceLayout(TSearchDialogLayout L)
+{
+    return L == TSearchDialogLayout::sdlSingleReplace || L == TSearchDialogLayout::sdlMultiReplace;
+}
+
+// The fields a layout shows or hides.
+struct TFindFieldSet {
+    QLineEdit *Find, *Replace;
+    QPlainTextEdit *Find2, *Replace2;
+    // The replacement label and buttons: shown only in the replace layouts.
+    QList<QWidget *> ReplaceOnly;
+};
+// Shows the fields of Layout. Leaving or entering the multi-line layouts
+// keeps the texts: a memo's first line goes into its edit, an edit's text
+// into its memo when the memo's first line differs. LockDropDown is held
+// while the texts change, so no history list opens.
+void ShowFieldsOfLayout(const TFindFieldSet &Fields, TSearchDialogLayout Old,
+                        TSearchDialogLayout Layout, bool &LockDropDown);
 
 struct TFindButtons {
     QPushButton *Find, *FindAll, *Replace, *ReplaceAll;

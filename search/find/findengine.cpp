@@ -7,8 +7,8 @@
 #include "editor/EasySettings.h"
 #include "editor/EasyStrings.h"
 #include "foundation/constants.h"
-#include "foundation/stringprocs.h"
 #include "foundation/prompts.h"
+#include "foundation/stringprocs.h"
 
 #include <QApplication>
 
@@ -170,11 +170,10 @@ bool TFindEngine::FindInEditor(TCustomEasyEdit &Edit, bool FindAll, TIntegerArra
 
     QString newText;
     int count = 0;
-    foundation::SearchInText(TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText,
-                             !FindAll, Matches, false, count, from, selStart, s.WholeWordsOnly,
-                             s.PreserveCase, s.RegularExpr, s.CaseSensitive,
-                             s.Origin == editor::sgEntireScope, notSelection, forward, selText,
-                             text);
+    foundation::SearchInText(
+        TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText, !FindAll, Matches,
+        false, count, from, selStart, s.WholeWordsOnly, s.PreserveCase, s.RegularExpr,
+        s.CaseSensitive, s.Origin == editor::sgEntireScope, notSelection, forward, selText, text);
     if (FindAll || Matches.size() < 4)
         return false;
 
@@ -219,12 +218,12 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     const bool inSelection = s.Scope == editor::scSelectedText;
     QString newText;
     TIntegerArray unused;
-    foundation::SearchInText(
-        TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText, false, unused, true,
-        ReplCount, Edit.GetSelStart() + 1, inSelection ? Edit.GetSelStart() : 0,
-        s.WholeWordsOnly, s.PreserveCase, s.RegularExpr, s.CaseSensitive,
-        s.Origin == editor::sgEntireScope, !inSelection, s.Direction == editor::srForward,
-        inSelection ? Edit.GetSelText() : QString(), text);
+    foundation::SearchInText(TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText,
+                             false, unused, true, ReplCount, Edit.GetSelStart() + 1,
+                             inSelection ? Edit.GetSelStart() : 0, s.WholeWordsOnly, s.PreserveCase,
+                             s.RegularExpr, s.CaseSensitive, s.Origin == editor::sgEntireScope,
+                             !inSelection, s.Direction == editor::srForward,
+                             inSelection ? Edit.GetSelText() : QString(), text);
     // Nothing replaced leaves the document, its undo list and its modified
     // flag alone.
     if (ReplCount == 0 || newText == text)
@@ -273,7 +272,8 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
             while (head < shorter && was[head] == now[head])
                 ++head;
             int tail = 0;
-            while (tail < shorter - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+            while (tail < shorter - head &&
+                   was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
                 ++tail;
             const int from = Edit.GetRelativeChar(i, head);
             const int to = Edit.GetRelativeChar(i, int(was.size()) - tail);

@@ -30,8 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -64,9 +64,8 @@ QString menuCaption(QString S)
 bool askName(QWidget *Owner, QString &Name)
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(Owner, strSavedSearchCaption(),
-                                               strSavedSearchPrompt(), QLineEdit::Normal, Name,
-                                               &ok);
+    const QString name = QInputDialog::getText(
+        Owner, strSavedSearchCaption(), strSavedSearchPrompt(), QLineEdit::Normal, Name, &ok);
     if (ok)
         Name = name;
     return ok;
@@ -244,7 +243,8 @@ void TfmFind::buildControls()
     }
     for (QLineEdit *e : {edFind, edReplace}) {
         // The drop-down button lists the whole history.
-        AddDropDownButton(e, [this, e] { (e == edFind ? popFind : popReplace)->RollDownList(e, e); });
+        AddDropDownButton(e,
+                          [this, e] { (e == edFind ? popFind : popReplace)->RollDownList(e, e); });
         e->installEventFilter(this);
     }
     btnRegexpr = new QToolButton;
@@ -304,9 +304,8 @@ void TfmFind::buildControls()
     btnMulti = new QPushButton(QStringLiteral("Multi Line"));
     btnHelp = new QPushButton(QStringLiteral("Help"));
     btnCancel = new QPushButton(QStringLiteral("Close"));
-    connect(btnMulti, &QPushButton::clicked, this, [this] {
-        AlignControls(LayoutFor(Mode, !IsMultiLine(CurrentLayout)));
-    });
+    connect(btnMulti, &QPushButton::clicked, this,
+            [this] { AlignControls(LayoutFor(Mode, !IsMultiLine(CurrentLayout))); });
     connect(btnHelp, &QPushButton::clicked, this, [] {
         QDesktopServices::openUrl(
             QUrl(foundation::ProductURLs.strURLHelp + QStringLiteral("search/dlgfind.htm")));
@@ -507,32 +506,12 @@ int TfmFind::LayoutMinimumHeight(TSearchDialogLayout) const
 void TfmFind::AlignControls(TSearchDialogLayout Layout)
 {
     FAligning = true;
-    const bool wasMulti = IsMultiLine(CurrentLayout);
     const bool multi = IsMultiLine(Layout);
     const bool replace = IsReplaceLayout(Layout);
-    // Switching keeps the text: the memo's first line goes into the edit, the
-    // edit's text into the memo when its first line differs.
-    if (multi != wasMulti) {
-        FlagLockDropDown = true;
-        if (multi) {
-            if (FirstLineOf(edFind2->toPlainText()) != edFind->text())
-                edFind2->setPlainText(edFind->text());
-            if (FirstLineOf(edReplace2->toPlainText()) != edReplace->text())
-                edReplace2->setPlainText(edReplace->text());
-        } else {
-            edFind->setText(FirstLineOf(edFind2->toPlainText()));
-            edReplace->setText(FirstLineOf(edReplace2->toPlainText()));
-        }
-        FlagLockDropDown = false;
-    }
+    ShowFieldsOfLayout(
+        {edFind, edReplace, edFind2, edReplace2, {lbReplace, btnReplace, btnReplaceAll}},
+        CurrentLayout, Layout, FlagLockDropDown);
     CurrentLayout = Layout;
-    edFind->setVisible(!multi);
-    edFind2->setVisible(multi);
-    lbReplace->setVisible(replace);
-    edReplace->setVisible(replace && !multi);
-    edReplace2->setVisible(replace && multi);
-    btnReplace->setVisible(replace);
-    btnReplaceAll->setVisible(replace);
     cbPresCase->setEnabled(replace);
     btnMulti->setText(multi ? QStringLiteral("Single Line") : QStringLiteral("Multi Line"));
     setWindowTitle(Mode == 1 ? strFindReplaceCaption() : strFindCaption());

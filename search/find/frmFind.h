@@ -6,6 +6,7 @@
 // find and replacement fields keep drop-down histories, and its menu lists
 // the saved and recent searches of savedsearches.ini.
 
+#include "search/find/findcontrols.h"
 #include "search/find/findengine.h"
 #include "search/find/savedfinds.h"
 
@@ -35,16 +36,6 @@ class TPopupLookupPanel;
 
 namespace search {
 
-enum class TSearchDialogLayout { sdlSingleFind, sdlSingleReplace, sdlMultiFind, sdlMultiReplace };
-
-inline bool IsMultiLine(TSearchDialogLayout L)
-{
-    return L == TSearchDialogLayout::sdlMultiFind || L == TSearchDialogLayout::sdlMultiReplace;
-}
-inline bool IsReplaceLayout(TSearchDialogLayout L)
-{
-    return L == TSearchDialogLayout::sdlSingleReplace || L == TSearchDialogLayout::sdlMultiReplace;
-}
 // The layout of a mode (0 find, 1 replace) in the single or multi-line form.
 TSearchDialogLayout LayoutFor(int Mode, bool MultiLine);
 

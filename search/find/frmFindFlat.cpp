@@ -169,8 +169,8 @@ void TfmFindFlat::buildControls()
             OnClose();
     });
     connect(btnHelp, &QToolButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl(foundation::ProductURLs.strURLHelp +
-                                       QStringLiteral("search/dlgfind.htm")));
+        QDesktopServices::openUrl(
+            QUrl(foundation::ProductURLs.strURLHelp + QStringLiteral("search/dlgfind.htm")));
     });
     connect(btnUndock, &QToolButton::clicked, this, [this] {
         foundation::Options.Settings.FindDocked = false;
@@ -213,15 +213,10 @@ TFindFieldTargets TfmFindFlat::targets()
 {
     TFindFieldTargets t;
     t.SetFind = [this](const QString &S) { edFind->setText(FirstLineOf(S)); };
-    t.SetFind2 = [this](const QString &S) {
-        edFind2->setPlainText(MemoText(S));
-    };
+    t.SetFind2 = [this](const QString &S) { edFind2->setPlainText(MemoText(S)); };
     if (edReplace->isVisibleTo(this) || edReplace2->isVisibleTo(this)) {
         t.SetReplace = [this](const QString &S) { edReplace->setText(FirstLineOf(S)); };
-        t.SetReplace2 = [this](const QString &S) {
-            edReplace2->setPlainText(
-                MemoText(S));
-        };
+        t.SetReplace2 = [this](const QString &S) { edReplace2->setPlainText(MemoText(S)); };
     }
     t.SetPreserveCase = [this](bool B) { cbPresCase->setChecked(B); };
     t.SetRegex = [this](bool B) { cbRegEx->setChecked(B); };
@@ -236,7 +231,8 @@ TFindFieldTargets TfmFindFlat::targets()
 
 void TfmFindFlat::rebuildMenu()
 {
-    FWindow.LoadPopupValues(PopupMenu, [this](int Tag) { FWindow.LoadSavedSearch(Tag, targets()); });
+    FWindow.LoadPopupValues(PopupMenu,
+                            [this](int Tag) { FWindow.LoadSavedSearch(Tag, targets()); });
 }
 
 QString TfmFindFlat::FindValue() const
@@ -303,9 +299,7 @@ void TfmFindFlat::ControlsFromFindDialog(bool IgnoreBackwardsCheck)
     if (!IgnoreBackwardsCheck)
         cbBackward->setChecked(w.rbBackward->isChecked());
     cbWrap->setChecked(w.cbWrap->isChecked());
-    cbxScope->setCurrentIndex(w.rbAllOpen->isChecked()        ? 1
-                              : w.rbSelectedText->isChecked() ? 2
-                                                              : 0);
+    cbxScope->setCurrentIndex(w.rbAllOpen->isChecked() ? 1 : w.rbSelectedText->isChecked() ? 2 : 0);
     if (w.CurrentLayout != FLayout)
         ApplyLayout(w.CurrentLayout);
     rebuildMenu();
@@ -365,29 +359,11 @@ TSearchDialogLayout TfmFindFlat::LayoutForHeight(TSearchDialogLayout Current, in
 void TfmFindFlat::ApplyLayout(TSearchDialogLayout Layout)
 {
     FApplying = true;
-    const bool multi = IsMultiLine(Layout);
     const bool replace = IsReplaceLayout(Layout);
-    if (multi != IsMultiLine(FLayout)) {
-        FWindow.FlagLockDropDown = true;
-        if (multi) {
-            if (FirstLineOf(edFind2->toPlainText()) != edFind->text())
-                edFind2->setPlainText(edFind->text());
-            if (FirstLineOf(edReplace2->toPlainText()) != edReplace->text())
-                edReplace2->setPlainText(edReplace->text());
-        } else {
-            edFind->setText(FirstLineOf(edFind2->toPlainText()));
-            edReplace->setText(FirstLineOf(edReplace2->toPlainText()));
-        }
-        FWindow.FlagLockDropDown = false;
-    }
+    ShowFieldsOfLayout(
+        {edFind, edReplace, edFind2, edReplace2, {lbReplace, btnReplace, btnReplaceAll}}, FLayout,
+        Layout, FWindow.FlagLockDropDown);
     FLayout = Layout;
-    edFind->setVisible(!multi);
-    edFind2->setVisible(multi);
-    lbReplace->setVisible(replace);
-    edReplace->setVisible(replace && !multi);
-    edReplace2->setVisible(replace && multi);
-    btnReplace->setVisible(replace);
-    btnReplaceAll->setVisible(replace);
     cbPresCase->setVisible(replace);
     const double s = dpiScale(this);
     MainContainerPanel->setMinimumHeight(int((replace ? 90 : 68) * s));

@@ -50,8 +50,7 @@ public:
     void Clear();
     // Adds a file row and, with Fragments, its hits.
     void AddFile(const QString &Name, const QString &Text, int ImageIndex,
-                 const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced,
-                 bool Fragments);
+                 const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced, bool Fragments);
     void RemoveHit(int File, int Hit);
     void RemoveFile(int File);
 

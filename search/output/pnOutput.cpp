@@ -299,19 +299,23 @@ TpnOutput::~TpnOutput()
 void TpnOutput::buildMenus()
 {
     PopupMenu = new QMenu(this);
-    PopupMenu->addAction(QStringLiteral("&Remove Selected"), this, [this] {
-        delete lvOutput->currentItem();
-    })->setObjectName(QStringLiteral("pmiRemove"));
-    PopupMenu->addAction(QStringLiteral("Copy &Line"), this, [this] {
-        if (QTreeWidgetItem *item = lvOutput->currentItem())
-            QApplication::clipboard()->setText(CopyMessageLine(item));
-    })->setObjectName(QStringLiteral("pmiCopyLine"));
-    PopupMenu->addAction(QStringLiteral("&Copy All as Text"), this, [this] {
-        QApplication::clipboard()->setText(CopyAllMessages());
-    })->setObjectName(QStringLiteral("pmiCopy"));
-    PopupMenu->addAction(QStringLiteral("&Clear All Messages"), this, [this] {
-        lvOutput->clear();
-    })->setObjectName(QStringLiteral("pmiClear"));
+    PopupMenu
+        ->addAction(QStringLiteral("&Remove Selected"), this,
+                    [this] { delete lvOutput->currentItem(); })
+        ->setObjectName(QStringLiteral("pmiRemove"));
+    PopupMenu
+        ->addAction(QStringLiteral("Copy &Line"), this,
+                    [this] {
+                        if (QTreeWidgetItem *item = lvOutput->currentItem())
+                            QApplication::clipboard()->setText(CopyMessageLine(item));
+                    })
+        ->setObjectName(QStringLiteral("pmiCopyLine"));
+    PopupMenu
+        ->addAction(QStringLiteral("&Copy All as Text"), this,
+                    [this] { QApplication::clipboard()->setText(CopyAllMessages()); })
+        ->setObjectName(QStringLiteral("pmiCopy"));
+    PopupMenu->addAction(QStringLiteral("&Clear All Messages"), this, [this] { lvOutput->clear(); })
+        ->setObjectName(QStringLiteral("pmiClear"));
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->addAction(QStringLiteral("O&pen All"), this, [this] { OpenAll(); })
@@ -322,18 +326,19 @@ void TpnOutput::buildMenus()
     PopupMenu2->addAction(QStringLiteral("&Expand All"), this, [this] { ExpandAll(); })
         ->setObjectName(QStringLiteral("pmiExpand"));
     PopupMenu2->addSeparator();
-    PopupMenu2->addAction(QStringLiteral("&Remove Selected"), this, [this] {
-        RemoveSelectedRows();
-    })->setObjectName(QStringLiteral("pmiRemove2"));
-    PopupMenu2->addAction(QStringLiteral("Copy &Line"), this, [this] {
-        QApplication::clipboard()->setText(CopyTreeRows(false));
-    })->setObjectName(QStringLiteral("pmiCopyLine2"));
-    PopupMenu2->addAction(QStringLiteral("C&opy All as Text"), this, [this] {
-        QApplication::clipboard()->setText(CopyTreeRows(true));
-    })->setObjectName(QStringLiteral("pmiCopy2"));
-    PopupMenu2->addAction(QStringLiteral("&Clear All Messages"), this, [this] {
-        ClearAll();
-    })->setObjectName(QStringLiteral("pmiClear2"));
+    PopupMenu2
+        ->addAction(QStringLiteral("&Remove Selected"), this, [this] { RemoveSelectedRows(); })
+        ->setObjectName(QStringLiteral("pmiRemove2"));
+    PopupMenu2
+        ->addAction(QStringLiteral("Copy &Line"), this,
+                    [this] { QApplication::clipboard()->setText(CopyTreeRows(false)); })
+        ->setObjectName(QStringLiteral("pmiCopyLine2"));
+    PopupMenu2
+        ->addAction(QStringLiteral("C&opy All as Text"), this,
+                    [this] { QApplication::clipboard()->setText(CopyTreeRows(true)); })
+        ->setObjectName(QStringLiteral("pmiCopy2"));
+    PopupMenu2->addAction(QStringLiteral("&Clear All Messages"), this, [this] { ClearAll(); })
+        ->setObjectName(QStringLiteral("pmiClear2"));
 }
 
 void TpnOutput::UpdateMenus()
@@ -405,8 +410,8 @@ void TpnOutput::Initialize2(TOutputPaneItems ItemType, int CallType)
         documents::ShellHooks().SetEditorFocus();
 }
 
-void TpnOutput::vstAddLoadTree_FindResults(const QString &FileName, const QString &Text,
-                                           int ImgId, const foundation::TIntegerArray &Positions,
+void TpnOutput::vstAddLoadTree_FindResults(const QString &FileName, const QString &Text, int ImgId,
+                                           const foundation::TIntegerArray &Positions,
                                            bool IsItemToBeReplaced, bool AdvResults)
 {
     gResultTypeLoaded = AdvResults ? 1 : 2;
@@ -632,8 +637,9 @@ void TpnOutput::replaceAtHit(int File, int Hit)
         edit->EnsureCaretVisible();
         const QPoint end = edit->CurrentPosition();
         const QPoint pixel = edit->TextToPixelPoint(QPoint(end.x(), end.y() + 1));
-        const int answer = AskReplace ? AskReplace(form->window(), edit->viewport()->mapToGlobal(pixel))
-                                      : int(QDialogButtonBox::Cancel);
+        const int answer = AskReplace
+                               ? AskReplace(form->window(), edit->viewport()->mapToGlobal(pixel))
+                               : int(QDialogButtonBox::Cancel);
         if (answer == QDialogButtonBox::Cancel)
             return;
         if (answer == QDialogButtonBox::Yes) {
@@ -643,9 +649,9 @@ void TpnOutput::replaceAtHit(int File, int Hit)
                 result = foundation::MatchReplacementCase(selected, result);
             if (last.Regex) {
                 int count = 0;
-                result = foundation::RegexReplaceCounted(foundation::TSearchErrorReport::ShowMessage,
-                                                         selected, last.FindText,
-                                                         !last.CaseSensitive, result, count);
+                result = foundation::RegexReplaceCounted(
+                    foundation::TSearchErrorReport::ShowMessage, selected, last.FindText,
+                    !last.CaseSensitive, result, count);
             }
             edit->SetSelText(result);
             const int delta = last.Regex ? int(result.size() - selected.size())

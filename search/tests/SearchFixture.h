@@ -11,8 +11,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 
 class SearchFixture : public DocFixture {
 protected:

@@ -102,7 +102,8 @@ TEST_F(FindEngineTest, ReplaceWritesOverAnySelectionThenSelectsTheNextMatch)
 
 TEST_F(FindEngineTest, RegexReplaceExpandsGroupsOnlyWhenTheReplacementHasABackslash)
 {
-    EXPECT_EQ(search::RegexReplaceSelection("width: 10px", "\\1em", "(\\d+)px", true), "width: 10em");
+    EXPECT_EQ(search::RegexReplaceSelection("width: 10px", "\\1em", "(\\d+)px", true),
+              "width: 10em");
     EXPECT_EQ(search::RegexReplaceSelection("10px", "$1em", "(\\d+)px", true), "$1em")
         << "no backslash: taken literally";
     EXPECT_EQ(search::RegexReplaceSelection("10PX", "\\1em", "(\\d+)px", false), "10em");

@@ -81,10 +81,13 @@ TEST_F(LayoutTest, TheDockedBarSwitchesLayoutsAtItsHeightThresholds)
         int height;
         L to;
     } cases[] = {
-        {L::sdlSingleFind, 98, L::sdlSingleFind},       {L::sdlSingleFind, 99, L::sdlMultiFind},
-        {L::sdlMultiFind, 88, L::sdlMultiFind},         {L::sdlMultiFind, 87, L::sdlSingleFind},
+        {L::sdlSingleFind, 98, L::sdlSingleFind},
+        {L::sdlSingleFind, 99, L::sdlMultiFind},
+        {L::sdlMultiFind, 88, L::sdlMultiFind},
+        {L::sdlMultiFind, 87, L::sdlSingleFind},
         {L::sdlSingleReplace, 120, L::sdlSingleReplace},
-        {L::sdlSingleReplace, 121, L::sdlMultiReplace}, {L::sdlMultiReplace, 110, L::sdlMultiReplace},
+        {L::sdlSingleReplace, 121, L::sdlMultiReplace},
+        {L::sdlMultiReplace, 110, L::sdlMultiReplace},
         {L::sdlMultiReplace, 109, L::sdlSingleReplace},
     };
     for (const Case &c : cases)

@@ -25,8 +25,8 @@ protected:
     void selectRow(const QModelIndex &Index)
     {
         panel->vstOutput->setCurrentIndex(Index);
-        panel->vstOutput->selectionModel()->select(
-            Index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        panel->vstOutput->selectionModel()->select(Index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
     }
     QAction *item(QMenu *Menu, const char *Name)
     {
@@ -78,8 +78,8 @@ TEST(LocationTest, EveryFormOfAMessageLocationIsRead)
         EXPECT_EQ(search::ParseOutputLocations(c.caption), c.places) << c.caption;
 
     int line = 0, column = 0;
-    EXPECT_TRUE(search::ParseTidyLocation("line 12 column 5 - Warning: <img> lacks alt", line,
-                                          column));
+    EXPECT_TRUE(
+        search::ParseTidyLocation("line 12 column 5 - Warning: <img> lacks alt", line, column));
     EXPECT_EQ(line, 12);
     EXPECT_EQ(column, 5);
     EXPECT_FALSE(search::ParseTidyLocation("Info: Doctype given", line, column));
@@ -187,8 +187,8 @@ TEST_F(OutputTest, MenusOfferWhatTheRowsAllow)
 {
     panel->Initialize2(search::TOutputPaneItems::opiFindResults, 0);
     for (int i = 0; i < 6; ++i)
-        panel->vstAddLoadTree_FindResults(path(QString("f%1.css").arg(i)), "a\r\n", 4,
-                                          {1, 1, 1, 1}, false, true);
+        panel->vstAddLoadTree_FindResults(path(QString("f%1.css").arg(i)), "a\r\n", 4, {1, 1, 1, 1},
+                                          false, true);
     panel->UpdateMenus();
     EXPECT_FALSE(item(panel->PopupMenu2, "pmiCopyLine2")->isEnabled());
     EXPECT_FALSE(item(panel->PopupMenu2, "pmiRemove2")->isEnabled());

@@ -16,8 +16,8 @@ protected:
 
 TEST_F(SavedFindsTest, ValuesWithBreaksTabsEqualsAndBackslashesSurviveARoundTrip)
 {
-    const QStringList values = {"a=b", "C:\\path\\to", "one\r\ntwo", "tab\there",
-                                "\\e is not =", "trailing\\", "ünïcødé 🎨"};
+    const QStringList values = {"a=b",          "C:\\path\\to", "one\r\ntwo", "tab\there",
+                                "\\e is not =", "trailing\\",   "ünïcødé 🎨"};
     TSavedFindArr saved;
     for (const QString &v : values) {
         TSavedFind e = search::MakeFindEntry(v, true, true, false, true, false, v + "=r");
@@ -93,7 +93,8 @@ TEST_F(SavedFindsTest, RecentNamesAreShortenedAndFreeOfBreaks)
         {"a", QString(50, 'r'), true, "a / " + QString(33, 'r') + "..."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(search::RecentFindName(c.find, c.hasReplace, c.replace), c.name) << c.find.toStdString();
+        EXPECT_EQ(search::RecentFindName(c.find, c.hasReplace, c.replace), c.name)
+            << c.find.toStdString();
 }
 
 TEST_F(SavedFindsTest, RecentSearchesKeepTenAndMoveARepeatedSearchToTheTop)
@@ -114,7 +115,8 @@ TEST_F(SavedFindsTest, RecentSearchesKeepTenAndMoveARepeatedSearchToTheTop)
                             [](const TSavedFind &F) { return F.FindVal == "5"; }),
               1);
 
-    search::AddRecentEntry(recent, search::MakeFindEntry("5", true, false, false, false, false, "x"));
+    search::AddRecentEntry(recent,
+                           search::MakeFindEntry("5", true, false, false, false, false, "x"));
     EXPECT_EQ(recent[0].HasReplace, true) << "a replace is another recent search";
     EXPECT_EQ(recent[1].FindVal, "5");
 }
