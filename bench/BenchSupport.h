@@ -9,11 +9,32 @@
 #include <QFileInfo>
 
 #include <QStringList>
+#include <cstring>
 
 #include <map>
 #include <memory>
 
 namespace bench_support {
+
+// A size line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when unknown.
+inline long statusKiB(const char *Key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(Key))
+            return line.mid(int(strlen(Key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Lets the peak resident size start again from the present size.
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
 
 // One line of a generated style sheet, about 50 bytes: 2,000,000 lines make 100 MB.
 inline QByteArray CssLine(int i)

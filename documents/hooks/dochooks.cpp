@@ -50,8 +50,12 @@ void TChildFormList::SetActiveChild(TChildForm *Form)
 
 int TChildFormList::IndexOf(const TChildForm *Form) const
 {
-    const auto it = std::find(FForms.begin(), FForms.end(), Form);
-    return it == FForms.end() ? -1 : int(it - FForms.begin());
+    // Through the accessors: a derived list (the shell's) keeps its windows
+    // in a store of its own.
+    for (int i = 0, n = GetFormCount(); Form && i < n; ++i)
+        if (GetChild(i) == Form)
+            return i;
+    return -1;
 }
 
 namespace {
