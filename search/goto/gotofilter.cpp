@@ -20,6 +20,19 @@ QString lowerAscii(const QString &S)
     return r;
 }
 
+// Q is already folded; compares without building a lower-cased copy of every name.
+bool equalsFolded(const QString &Q, const QString &Name)
+{
+    if (Q.size() != Name.size())
+        return false;
+    for (qsizetype i = 0; i < Q.size(); ++i) {
+        const char16_t c = Name.at(i).unicode();
+        if (((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c) != Q.at(i).unicode())
+            return false;
+    }
+    return true;
+}
+
 bool sameScore(double A, double B)
 {
     // Scores are sums of a few small fractions; equal pieces summed in another
@@ -76,7 +89,7 @@ TFileFilteringResults FilterFiles(const QString &FileFilter, const QStringList &
     };
 
     for (qsizetype k = 0; k < count && results.size() <= kGotoExactNameCap; ++k)
-        if (q == lowerAscii(FileNames[k]))
+        if (equalsFolded(q, FileNames[k]))
             add(k, 100);
     if (results.size() < kGotoMinResults)
         for (qsizetype k = 0; k < count && results.size() <= kGotoMaxResults; ++k)
