@@ -534,7 +534,10 @@ constexpr int ParseMarkStep = 1024;
 
 void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
 {
-    const bool specials = FNeedSpecialWords && !FSpecialSearchWords.empty();
+    // Inside a block update every changed line is parsed again when the block
+    // ends, so its brackets and special words wait for that.
+    const bool specials =
+        FNeedSpecialWords && !FSpecialSearchWords.empty() && FBlockUpdateCount == 0;
     if (!(FParser || LiveSpellActive() || UrlMarksActive() || FNeedBrackets || specials))
         return;
     if (LiveSpellActive()) {
@@ -542,6 +545,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         FSpellDelims.Include('_');
     }
     ToIndex = std::min(ToIndex, FStrings->Count() - 1);
+    MarkBatchScope batch(this, ToIndex - FromIndex >= 16);
     int state = 0, save = 0;
     std::vector<int32_t> stack;
     if (FromIndex <= 0) {
@@ -645,7 +649,7 @@ void TCustomEasyEditSource::ParseWholeLine(int i, int &state, int &save,
         MarkUrls(i);
     if (LiveSpellActive())
         MarkMisspelledWords(i);
-    if (FNeedBrackets)
+    if (FNeedBrackets && FBlockUpdateCount == 0)
         ScanBrackets(i);
 }
 
@@ -794,7 +798,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
             --from;
         MarkMisspelledWords(i, from, regionEnd);
     }
-    if (FNeedBrackets)
+    if (FNeedBrackets && FBlockUpdateCount == 0)
         ScanBracketsAfterEdit(i, ed);
     return true;
 }

@@ -144,6 +144,9 @@ public:
     bool FindCloseBracket(QPoint &APoint) const;
     bool FindOpenBracket(QPoint &APoint) const;
     void RemoveLine(int Line);
+    // The items of the given lines (ascending) give way to Items (sorted, all on
+    // those lines), in one pass over the list.
+    void ReplaceLines(const std::vector<int> &Lines, const std::vector<TEasyBracketItem> &Items);
 
 protected:
     int Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const override;
@@ -182,6 +185,10 @@ public:
     int FindFirstGreater(QPoint APoint, bool DoCheck) const;
     // Removes the occurrences on Line; true when any.
     bool RemoveLine(int Line);
+    // The occurrences of the given lines (ascending) give way to Items (sorted,
+    // all on those lines), in one pass over the list.
+    void ReplaceLines(const std::vector<int> &Lines,
+                      const std::vector<TEasySpecialWordItem> &Items);
 
 protected:
     int Compare(const TEasySpecialWordItem &a, const TEasySpecialWordItem &b) const override;
@@ -510,6 +517,28 @@ protected:
     void ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit);
     void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
                          int &cacheLen, int &cacheP);
+    // While many lines are parsed in one go, their brackets and special words
+    // collect aside and join the sorted lists in one merge at the end, instead of
+    // moving the rest of each list once per line.
+    struct TMarkBatch {
+        int Depth = 0;
+        std::vector<int> BracketLines, WordLines;
+        std::vector<TEasyBracketItem> Brackets[4];
+        std::vector<TEasySpecialWordItem> Words, CollapseWords;
+    };
+    class MarkBatchScope {
+    public:
+        MarkBatchScope(TCustomEasyEditSource *S, bool On);
+        ~MarkBatchScope();
+        MarkBatchScope(const MarkBatchScope &) = delete;
+        MarkBatchScope &operator=(const MarkBatchScope &) = delete;
+
+    private:
+        TCustomEasyEditSource *FS;
+        bool FOn;
+    };
+    void FlushMarkBatch();
+    TMarkBatch FMarkBatch;
     // The special-word occurrence of a run (1-based Start), if it is one; Highlight and
     // Collapse say which lists take it.
     bool MakeSpecialWord(int Line, int Code, int Start, int Len, int &cacheRes, int &cacheLen,
@@ -595,6 +624,11 @@ protected:
     std::unique_ptr<TEasySpecialWordsList> FSpecialWords, FSpecialCollapseWords;
     std::vector<TEasySpecialWordSearchItem> FSpecialSearchWords;
     std::vector<uint16_t> FSupportedSpecialWordIDs;
+    // What a token must have to be a registered word at all (its length, its first
+    // character folded to lower case), so most tokens are turned away without
+    // building a lookup key.
+    int FSpecialWordMaxLen = 0;
+    TCharSet FSpecialWordFirstChars;
     std::vector<QString> FSpcSrchWrdsHashTable;
     std::vector<uint8_t> FSpecialSearchWordsHashArray;
 };

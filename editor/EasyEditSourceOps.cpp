@@ -463,8 +463,19 @@ void TCustomEasyEditSource::JoinStrings()
     BeforeLineChange(P, Y, oprJoin, ALen, QString());
     const bool markBelow = FStrings->NavigateBackLines().FindByLine(Y + 2) >= 0;
     const int oldLen = GetRelativeChar(Y, int(raw.size()));
-    StoreLine(Y, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
-    FStrings->Delete(Y + 1);
+    // A blank line joined with a fold's first line (undoing a break before it)
+    // leaves the fold on the joined line.
+    bool headerUp = !(FStrings->GetItemState(Y) & (istExpanded | istCollapsed)) &&
+                    (FStrings->GetItemState(Y + 1) & (istExpanded | istCollapsed));
+    for (int k = 0; headerUp && k < raw.size(); ++k)
+        headerUp = raw[k] == u' ' || raw[k] == u'\t';
+    if (headerUp) {
+        StoreLine(Y + 1, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
+        FStrings->Delete(Y);
+    } else {
+        StoreLine(Y, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
+        FStrings->Delete(Y + 1);
+    }
     if (!markBelow)
         FStrings->NavigateBackLines().RemoveNavigateBackMark(Y + 1);
     if (FOptions & srAllowUndo) {
@@ -490,16 +501,36 @@ void TCustomEasyEditSource::BreakString()
         if (Y > FStrings->Count() - 1)
             return;
         Update u(this, oprBreak);
-        FStrings->Insert(Y + 1, QString());
-        if (FStrings->GetItemState(Y) & (istHidden | istExpanded | istCollapsed)) {
-            FStrings->SetHiddenLevel(Y + 1, FStrings->GetHiddenLevel(Y));
-            FStrings->SetVisible(Y + 1, false);
-        }
         int dif = 0;
         const int P = CaretCharIndex(dif) + (dif > 0 ? 1 : 0);
-        BeforeLineChange(P, Y, oprBreak, 0, QString());
         const QString raw = FStrings->GetStr(Y);
-        if (P < raw.size()) {
+        const TEasyItemStates state = FStrings->GetItemState(Y);
+        // Breaking a fold's first line before its text (in its indent) moves the text
+        // down; the fold moves with it, and the new empty line takes the header's
+        // place in whatever fold holds the header.
+        bool headerMoves = (state & (istExpanded | istCollapsed)) && P < raw.size();
+        for (int i = 0; headerMoves && i < P; ++i)
+            headerMoves = raw[i] == u' ' || raw[i] == u'\t';
+        if (headerMoves) {
+            FStrings->Insert(Y, QString());
+            if (state & istHidden) {
+                FStrings->SetHiddenLevel(Y, FStrings->GetHiddenLevel(Y + 1));
+                FStrings->SetVisible(Y, false);
+            }
+        } else {
+            FStrings->Insert(Y + 1, QString());
+            if (state & (istHidden | istExpanded | istCollapsed)) {
+                FStrings->SetHiddenLevel(Y + 1, FStrings->GetHiddenLevel(Y));
+                FStrings->SetVisible(Y + 1, false);
+            }
+        }
+        BeforeLineChange(P, Y, oprBreak, 0, QString());
+        if (headerMoves) {
+            if (P > 0) {
+                StoreLine(Y, raw.left(P));
+                StoreLine(Y + 1, raw.mid(P));
+            }
+        } else if (P < raw.size()) {
             StoreLine(Y + 1, raw.mid(P));
             StoreLine(Y, raw.left(P));
         }

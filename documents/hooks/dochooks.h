@@ -83,6 +83,8 @@ struct TShellHooks {
     std::function<void(bool WasActive)> ClosedWindow;
     // The Insert key state and the bookmark commands follow the active document.
     std::function<void()> RefreshKeyboard;
+    // Ticks bookmark command Number (0 to 9) and its toolbar button.
+    std::function<void(int Number, bool Checked)> CheckBookmarkAction;
     std::function<void()> ActiveWindowChanged;
     // Gives the active document's editor the keyboard focus.
     std::function<void()> SetEditorFocus;
@@ -181,9 +183,26 @@ TPublishingHooks &PublishingHooks();
 // ---------------------------------------------------------------------------
 // Plug-ins, the AI assistant and the coding agents.
 
+// A snippet of the snippet library: the text before the caret (or the
+// selection) and the text after it, which may be empty.
+struct TSnippet {
+    QString Title;
+    QString Contents1;
+    QString Contents2;
+    QString ShCut;
+    QString Callword; // the word typed to expand it as a code template
+};
+
 struct TPluginHooks {
     // Runs the handlers of a document signal ("document_open", "modified", ...).
     std::function<void(const QString &Name, TChildForm *Form)> FireDocumentSignal;
+    // The library's snippets flagged as editor code templates, in library order.
+    // Not set: there are none.
+    std::function<std::vector<TSnippet>()> GetTemplateSnippets;
+    // Replaces every prompt token of a snippet by the user's answer, asking each
+    // distinct prompt once; Cancelled when the user cancels. Not set: the text
+    // stays as it is.
+    std::function<QString(const QString &Text, bool &Cancelled)> ExpandSnippetPrompts;
 };
 TPluginHooks &PluginHooks();
 

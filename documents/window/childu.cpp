@@ -1,5 +1,6 @@
 #include "documents/window/childu.h"
 
+#include "documents/editing/mz_editor.h"
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
@@ -124,6 +125,9 @@ void TChildForm::FormCreate()
         EditorSourceChanged(s);
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    Editor->OnBeforePaste = [this](editor::TCustomEasyEdit *, QStringList &Lines) {
+        EditorBeforePaste(Lines);
+    };
     Editor->OnScroll = [this](editor::TCustomEasyEdit *, bool, int) {
         if (WeakHint) {
             Editor->HidePopupHint();
@@ -141,6 +145,9 @@ void TChildForm::FormCreate()
     GiveMyCaretBackTimer.setInterval(10);
     GiveMyCaretBackTimer.setSingleShot(true);
     connect(&GiveMyCaretBackTimer, &QTimer::timeout, this, [this] { GiveMyCaretBackTimerTimer(); });
+    FoldTimer.setInterval(300);
+    FoldTimer.setSingleShot(true);
+    connect(&FoldTimer, &QTimer::timeout, this, [this] { FoldTimerTimer(); });
 
     RefreshEditor(false);
     RefreshTimer.start();
@@ -226,6 +233,7 @@ void TChildForm::FormActivate()
     }
 
     RefreshStatus();
+    UpdateBookmarkActions();
     const auto &hooks = ShellHooks();
     if (hooks.RefreshKeyboard)
         hooks.RefreshKeyboard();
@@ -251,6 +259,8 @@ void TChildForm::FormActivate()
     }
     currentChild = this;
     FlagNotYetActuallyVisible = false;
+    if (FlagRefreshCollapseNeeded && foundation::Options.Settings.CodeCollapse2)
+        FoldTimer.start();
     if (!hooks.MainWindowClosing)
         FireDocumentSignal(QStringLiteral("document_focus"), this);
     if (hooks.UpdateAppTitle)
@@ -497,24 +507,79 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
             FormActivate();
         else if (Event->type() == QEvent::FocusOut)
             EditorExit();
+        else if (Event->type() == QEvent::KeyRelease)
+            FoldingInput(Event);
     } else if (Watched == Editor->viewport()) {
         if (Event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
             EditorClick();
         else if (Event->type() == QEvent::MouseButtonDblClick)
             EditorDblClick();
-        else if (Event->type() == QEvent::MouseMove && FlagRefreshCollapseNeeded &&
-                 foundation::Options.Settings.CodeCollapse2 &&
-                 !(static_cast<QMouseEvent *>(Event)->buttons() & Qt::LeftButton)) {
-            FlagRefreshCollapseNeeded = false;
-            RebuildWordFolds(*Editor);
-        }
+        FoldingInput(Event);
     }
     return QWidget::eventFilter(Watched, Event);
 }
 
+void TChildForm::FoldingInput(QEvent *Event)
+{
+    const bool wordFolding = foundation::Options.Settings.CodeCollapse2;
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+        // A click into the text discards the open selection folds; the gutter
+        // keeps them, since its fold buttons act on them.
+        const auto *m = static_cast<QMouseEvent *>(Event);
+        if (!wordFolding && m->button() == Qt::LeftButton &&
+            !Editor->PointOnGutter(m->position().toPoint()))
+            RemoveOpenFolds(*Editor);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!wordFolding && static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
+            UpdateSelectionFold(*Editor, false);
+        break;
+    case QEvent::KeyRelease:
+        if (!wordFolding)
+            UpdateSelectionFold(*Editor, true);
+        break;
+    case QEvent::MouseMove: {
+        const auto *m = static_cast<QMouseEvent *>(Event);
+        if (!(m->buttons() & Qt::LeftButton)) {
+            if (wordFolding && FlagRefreshCollapseNeeded)
+                FoldTimerTimer();
+        } else if (!wordFolding && Editor->TextIsDragging()) {
+            ExtendSelectionOverFold(*Editor, Editor->PixelToTextPoint(m->position().toPoint()).y());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TChildForm::FoldTimerTimer()
+{
+    FoldTimer.stop();
+    if (!FlagRefreshCollapseNeeded || !foundation::Options.Settings.CodeCollapse2)
+        return;
+    FlagRefreshCollapseNeeded = false;
+    RebuildWordFolds(*Editor);
+}
+
+void TChildForm::EditorBeforePaste(QStringList &Lines)
+{
+    const foundation::TSettingsOptions &s = foundation::Options.Settings;
+    if (s.ReindentOnPaste)
+        AdaptPastedIndentation(*Editor, Lines, s.BlockIndent, !s.TabsToSpaces, &IndentStats);
+}
+
 void TChildForm::EditorSourceChanged(unsigned State)
 {
+    IndentStats.SourceChanged(EditSource());
+    if (State & editor::csBookMarkChanged) {
+        RefreshBookmarkStyles(*Editor);
+        if (FormManager().ActiveChild() == this)
+            UpdateBookmarkActions();
+    }
     if ((State & editor::csEdit) && !FlagNotYetActuallyVisible) {
         const auto &hooks = ShellHooks();
         if (hooks.SetStatusModified)
@@ -535,6 +600,8 @@ void TChildForm::EditorSourceChanged(unsigned State)
                 FLargeTextMode = true;
         }
         FlagRefreshCollapseNeeded = true;
+        if (foundation::Options.Settings.CodeCollapse2)
+            FoldTimer.start();
         FireDocumentSignal(QStringLiteral("modified"), this);
     }
     if (State & editor::csModifiedChanged)

@@ -6,6 +6,7 @@
 // (mz_documents), listed by the window manager and shown in the document area
 // of the main window.
 
+#include "documents/editing/editprocs.h"
 #include "documents/window/childdoc.h"
 
 #include <QPointer>
@@ -49,6 +50,12 @@ public:
     bool BlockEditorAutoFocus = false;
     bool FlagDblClick = false;
     bool WeakHint = false;
+    // The editor's code templates were filled from the snippet library.
+    bool TemplatesLoaded = false;
+    // The document's indentation as pastes read it.
+    TIndentStats IndentStats;
+    // Rebuilds the word folds shortly after the text changed.
+    QTimer FoldTimer;
 
     // --- Life cycle ---------------------------------------------------------------
     // Shows the window and its dock panel, and makes it the active document.
@@ -106,6 +113,8 @@ public:
     void EditorClick();
     void EditorDblClick();
     void EditorExit();
+    // Pasted lines take the document's indentation (ReindentOnPaste).
+    void EditorBeforePaste(QStringList &Lines);
     // True when the editor may take the keyboard focus back.
     bool NeedFocusToEditor() const;
     QString SyntaxCheckErrorHint() const { return SilentSyntaxCheckHint; }
@@ -128,6 +137,9 @@ private:
     void RefreshTimerTimer();
     void PauseTimerTimer();
     void GiveMyCaretBackTimerTimer();
+    void FoldTimerTimer();
+    // The mouse and key events that make, discard and extend the folds.
+    void FoldingInput(QEvent *Event);
     void applyEditorOptions(bool DynamicOff);
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
