@@ -551,10 +551,56 @@ void TPageWarmer::Run()
 // ---------------------------------------------------------------------------
 // Other routines
 
+namespace {
+
+// Go to anything tests every file of a project on each pause in typing, so
+// the common case (ASCII text, a locale whose ASCII casing is plain) walks
+// both strings in place. Turkish and Azeri lower "I" to a dotless i, and any
+// other character may change length when lower-cased: those take the full path.
+bool asciiFuzzyMatch(const QString &Pattern, const QString &Candidate, bool &Decided)
+{
+    Decided = false;
+    const QLocale::Language lang = QLocale().language();
+    if (lang == QLocale::Turkish || lang == QLocale::Azerbaijani)
+        return false;
+    const auto fold = [](char16_t c) -> char16_t {
+        if (c == u'/')
+            return u'\\';
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    };
+    const char16_t *p = reinterpret_cast<const char16_t *>(Pattern.utf16());
+    const char16_t *c = reinterpret_cast<const char16_t *>(Candidate.utf16());
+    const qsizetype pn = Pattern.size(), cn = Candidate.size();
+    for (qsizetype i = 0; i < pn; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    qsizetype k = 0;
+    char16_t want = fold(p[0]);
+    for (qsizetype i = 0; i < cn; ++i) {
+        if (c[i] >= 0x80)
+            return false; // lower-casing may change the length: decide on the full path
+        if (want == u' ' || fold(c[i]) == want) {
+            if (++k == pn) {
+                Decided = true;
+                return true;
+            }
+            want = fold(p[k]);
+        }
+    }
+    Decided = true;
+    return false;
+}
+
+} // namespace
+
 bool FuzzyMatch(const QString &Pattern, const QString &Candidate)
 {
     if (Pattern.isEmpty() || Candidate.isEmpty())
         return false;
+    bool decided = false;
+    const bool match = asciiFuzzyMatch(Pattern, Candidate, decided);
+    if (decided)
+        return match;
     QString p = Pattern;
     QString c = Candidate;
     p.replace(u'/', u'\\');
