@@ -1150,7 +1150,12 @@ void TCustomEasyEditSource::UndoStep()
         ~SelectionFix()
         {
             if (S->FDelUndoFixFlag) {
-                {
+                // Only text the user deleted comes back selected, from where it was
+                // deleted. Deletions made by an undo (a redo of typing) carry no
+                // selection, and their records already put the caret where the
+                // typing had left it; moving it to the first restored piece would
+                // misplace every following redo.
+                if (S->FDelUndoFixLen >= 1) {
                     Update u(S, oprNavigate);
                     S->FCurrentPosition = S->FDelUndoFixPos;
                 }

@@ -289,8 +289,21 @@ bool TCustomEasyEdit::event(QEvent *event)
 
 void TCustomEasyEdit::bindMacroReplay()
 {
-    EditSource()->OnExecuteMacroOperation = [this](int id, int code, const TEasyUndoData *d) {
-        ExecuteMacroOperation(id, code, d);
+    // Several views may show the source and any may go away first: the steps go to the
+    // view that owns the caret when they run, and to none when no view is left.
+    TCustomEasyEditSource *s = EditSource();
+    s->OnExecuteMacroOperation = [s](int id, int code, const TEasyUndoData *d) {
+        if (TCustomEasyEdit *e = ActiveEditOf(s))
+            e->ExecuteMacroOperation(id, code, d);
+    };
+    // Text that an undo brings back is selected, so the user sees what returned.
+    s->OnUndoSelection = [s](QPoint, int length) {
+        TCustomEasyEdit *e = ActiveEditOf(s);
+        if (!e)
+            return;
+        e->SetSelection(TRect{}, TEasySelType::slNone);
+        if (length > 0)
+            e->SetSelLength(length);
     };
 }
 

@@ -389,3 +389,54 @@ TEST(KeysEditor, RecordedKeysReplayThroughTheEditor)
     ed.E.EditSource()->PlayMacro();
     EXPECT_EQ(ed.lines()[1], "xtwoab");
 }
+
+TEST(KeysEditor, RedoRestoresTypedLineAndCaret)
+{
+    Editor ed("body {\n}\n");
+    ed.at(0, 0);
+    ed.type("NEW");
+    ed.key(Qt::Key_Return);
+    const QStringList typed = ed.lines();
+    const QPoint typedCaret = ed.caret();
+    ed.key(Qt::Key_Z, Qt::ControlModifier);
+    ed.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ed.lines(), QStringList({"body {", "}"}));
+    ed.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ed.lines()[0], "NEWbody {");
+    EXPECT_EQ(ed.caret(), QPoint(3, 0));
+    ed.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ed.lines(), typed);
+    EXPECT_EQ(ed.caret(), typedCaret);
+    // And the whole round again.
+    ed.key(Qt::Key_Z, Qt::ControlModifier);
+    ed.key(Qt::Key_Z, Qt::ControlModifier);
+    ed.key(Qt::Key_Y, Qt::ControlModifier);
+    ed.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ed.lines(), typed);
+    EXPECT_EQ(ed.caret(), typedCaret);
+}
+
+TEST(KeysEditor, UndoneDeletionsComeBackSelected)
+{
+    {
+        Editor ed("hello world\n");
+        ed.at(0, 0);
+        for (int i = 0; i < 5; ++i)
+            ed.key(Qt::Key_Delete);
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines()[0], "hello world");
+        EXPECT_EQ(ed.E.GetSelText(), "hello");
+        EXPECT_EQ(ed.caret(), QPoint(0, 0));
+    }
+    {
+        // A line break among the deleted characters counts two.
+        Editor ed("ab\ncd\n");
+        ed.at(2, 1);
+        for (int i = 0; i < 4; ++i)
+            ed.key(Qt::Key_Backspace);
+        EXPECT_EQ(ed.lines()[0], "a");
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines(), QStringList({"ab", "cd"}));
+        EXPECT_EQ(ed.E.GetSelLength(), 5);
+    }
+}
