@@ -84,6 +84,8 @@ int main(int argc, char **argv)
         view->SetCollapseOptions(co);
         view->SetParser(parserFor(parserNameFor(name)));
         view->SetText(text);
+        // Copies and saves keep the file's own line breaks.
+        view->SetLineBreak(editor::DetectLineBreak(text, editor::TEasyLineBreak::lbLF));
         BuildBlockFolds(*view);
         tabs->addTab(view, QFileInfo(name).fileName());
     }

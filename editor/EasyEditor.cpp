@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -1080,14 +1081,25 @@ int TCustomEasyEdit::VisibleLineCount() const
 
 void TCustomEasyEdit::recomputeLineNumberWidth(bool force)
 {
-    const int last = std::max(1, LineCount()) + FLineNumbers->StartFrom();
+    if (FInLengthUpdate)
+        return;
+    // Lines are numbered from 1 + StartFrom. Numbers painted below the end of the file
+    // go on down the window, so the digits must fit the number on its bottom row too.
+    int last = std::max(1, LineCount()) + FLineNumbers->StartFrom();
+    if (FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof) &&
+        !PageLayoutShown() && !FInWordWrapUpdate) {
+        const int bottomRow = TopRow() + viewport()->height() / std::max(1, rowHeight());
+        last = std::max(last, PointOfRow(bottomRow).y() + 1 + FLineNumbers->StartFrom());
+    }
     const int digits = std::max(1, int(QString::number(last).size()));
     if (!force && digits == FLineNumberLength)
         return;
+    const QScopedValueRollback<bool> busy(FInLengthUpdate, true);
     FLineNumberLength = digits;
     const int old = FLineNumberWidth;
-    FLineNumberWidth = FLineNumbers->Visible() ? FLineNumbers->LeftIndent() + digits * charWidth() +
-                                                     2 * FLineNumbers->Indent()
+    // The numbers start 5 pixels into their column and keep Indent pixels from the text.
+    FLineNumberWidth = FLineNumbers->Visible() ? digits * charWidth() + FLineNumbers->Indent() +
+                                                     FLineNumbers->LeftIndent() + 5
                                                : 0;
     FGutter->SetLineNumbersOnGutter(
         FLineNumbers->Visible() &&
@@ -1160,6 +1172,9 @@ void TCustomEasyEdit::SetWindowLine(int value)
         SourceApi::ParseTo(EditSource(),
                            (FWordWrap ? PointOfRow(value).y() : value) + RowsShown() + 100);
     ScrollWindowContent(oldLine, FWindowChar);
+    // Numbers painted beyond the end of the file grow as the window goes down.
+    if (FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
+        recomputeLineNumberWidth();
     UpdateRulers();
     if (OnScroll)
         OnScroll(this, true, 0);
@@ -1242,6 +1257,9 @@ void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
     // A taller or wider window may leave less to scroll under HideScrollBars.
     SetWindowLine(FWindowLine);
     SetWindowChar(FWindowChar);
+    // A taller window shows more numbers below the end of the file.
+    if (event->size().height() != event->oldSize().height())
+        recomputeLineNumberWidth();
     UpdateRulers(); // EasyEditorRuler.cpp
 }
 

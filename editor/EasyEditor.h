@@ -605,7 +605,7 @@ private:
     TColor FBorderColor = platform::clBtnShadow;
     TScrollStyle FScrollBars = TScrollStyle::ssNone;
     TEasyKeyMapping FKeyMapping = TEasyKeyMapping::kmDefault;
-    bool FWantTabs = false;
+    bool FWantTabs = true; // a code editor indents with Tab; a form field may give it back
     bool FWantReturns = true;
     bool FHideCaret = false;
     bool FHideScrollBars = false;
@@ -618,6 +618,7 @@ private:
     TEasyLineEnd FLineEnd;
     int FLineNumberLength = 0;
     int FLineNumberWidth = 0;
+    bool FInLengthUpdate = false; // the line-number width is being recomputed
     TRect FSelRect;
     QPoint FBlockStart{-1, -1};
     TRect FSearchRect;

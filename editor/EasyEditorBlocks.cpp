@@ -342,7 +342,8 @@ bool TCustomEasyEdit::copyToClipboard()
         }
         return false;
     }
-    QString text = SelStrings().join(QStringLiteral("\r\n"));
+    // The document's own line breaks: an LF file copies as LF text.
+    QString text = SelStrings().join(LineBreakText(EditSource()->Strings().LineBreak()));
     for (int k = 0; k < 2 && !text.isEmpty() && (text.back() == u'\r' || text.back() == u'\n'); ++k)
         text.chop(1);
     if (!ClipboardWriter || !ClipboardWriter(text))

@@ -37,6 +37,34 @@ using TEasyItemStates = uint8_t;
 
 enum class TEasyLineBreak { lbCRLF, lbCR, lbLF };
 
+// The characters a line break of the kind stands for.
+inline QString LineBreakText(TEasyLineBreak Kind)
+{
+    switch (Kind) {
+    case TEasyLineBreak::lbCR:
+        return QStringLiteral("\r");
+    case TEasyLineBreak::lbLF:
+        return QStringLiteral("\n");
+    case TEasyLineBreak::lbCRLF:
+        break;
+    }
+    return QStringLiteral("\r\n");
+}
+
+// The kind of the first line break of Text, which is how a file's own breaks are
+// kept when it is edited; Fallback for a text without one.
+inline TEasyLineBreak DetectLineBreak(QStringView Text, TEasyLineBreak Fallback)
+{
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == u'\n')
+            return TEasyLineBreak::lbLF;
+        if (Text[i] == u'\r')
+            return i + 1 < Text.size() && Text[i + 1] == u'\n' ? TEasyLineBreak::lbCRLF
+                                                              : TEasyLineBreak::lbCR;
+    }
+    return Fallback;
+}
+
 constexpr uint16_t EasyNoCode = 0xFFFF;
 constexpr uint16_t EasyNoIndex = 0xFFFF;
 

@@ -1,5 +1,5 @@
 // Block commands and the clipboard, driven through the default key map (Ctrl+Insert copy,
-// Shift+Insert paste, Shift+Delete cut).
+// Shift+Insert paste, Shift+Delete cut, and Ctrl+C, Ctrl+X, Ctrl+V).
 
 #include "editor/EasyEditor.h"
 
@@ -56,6 +56,39 @@ TEST(KeysClipboard, StreamOfWholeLinesRoundTrips)
     c.paste();
     EXPECT_EQ(c.lines(), QStringList({"a", "b", "ca", "b"}));
     EXPECT_EQ(c.E.CurrentPosition(), QPoint(1, 3));
+}
+
+TEST(KeysClipboard, CtrlCXVWithTheDocumentsOwnLineBreaks)
+{
+    const struct {
+        TEasyLineBreak Break;
+        const char *Copied;
+    } cases[] = {
+        {TEasyLineBreak::lbLF, "b\nc"},
+        {TEasyLineBreak::lbCRLF, "b\r\nc"},
+        {TEasyLineBreak::lbCR, "b\rc"},
+    };
+    for (const auto &k : cases) {
+        Clip c("ab\ncd\n");
+        c.E.SetLineBreak(k.Break);
+        c.select(TRect{1, 0, 1, 1});
+        c.key(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Clip::clipboard(), k.Copied);
+        c.key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(c.lines(), QStringList({"ad"}));
+        c.at(2, 0);
+        c.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.lines(), QStringList({"adb", "c"}));
+    }
+}
+
+TEST(KeysClipboard, LineBreakOfALoadedText)
+{
+    EXPECT_EQ(DetectLineBreak(u"a\nb\r\n", TEasyLineBreak::lbCRLF), TEasyLineBreak::lbLF);
+    EXPECT_EQ(DetectLineBreak(u"a\r\nb\n", TEasyLineBreak::lbLF), TEasyLineBreak::lbCRLF);
+    EXPECT_EQ(DetectLineBreak(u"a\rb", TEasyLineBreak::lbLF), TEasyLineBreak::lbCR);
+    EXPECT_EQ(DetectLineBreak(u"a\r", TEasyLineBreak::lbLF), TEasyLineBreak::lbCR);
+    EXPECT_EQ(DetectLineBreak(u"one line", TEasyLineBreak::lbLF), TEasyLineBreak::lbLF);
 }
 
 TEST(KeysClipboard, PastedTextEndingWithABreakLeavesTheCaretOnTheNextLine)

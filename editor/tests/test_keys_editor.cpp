@@ -4,6 +4,7 @@
 #include "platform/KeyCodes.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST(KeysEditor, LeftAndRightCollapseAStreamSelection)
 TEST(KeysEditor, TabBelongsToTheFormUnlessWanted)
 {
     Editor ed("ab\n");
+    ed.E.SetWantTabs(false);
     ed.E.SetSourceOptions(ed.E.SourceOptions() | srUseTab);
     ed.at(1, 0);
     ed.key(Qt::Key_Tab);
@@ -129,6 +131,29 @@ TEST(KeysEditor, TabBelongsToTheFormUnlessWanted)
     ed.E.SetWantTabs(true);
     ed.key(Qt::Key_Tab);
     EXPECT_EQ(ed.lines()[0], "a\t\tb");
+}
+
+TEST(KeysEditor, TabAndShiftTabIndentInAWindowWithOtherWidgets)
+{
+    // Beside another focusable widget, as in a window with tabs and panels.
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *e = new TEasyEdit(&window);
+    e->setGeometry(0, 30, 400, 300);
+    e->SetText("ab\n");
+    window.show();
+    e->setFocus();
+    QApplication::setActiveWindow(&window);
+    e->SetCurrentPosition(QPoint(0, 0));
+    QTest::keyClick(e, Qt::Key_Tab);
+    QTest::keyClicks(e, "x");
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->Lines()->GetStr(0), "        xab"); // blanks up to the next tab stop
+    QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(e, "y");
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(other->text(), "");
+    EXPECT_EQ(e->Lines()->GetStr(0), "        yxab"); // back to the previous stop
 }
 
 TEST(KeysEditor, PresetsInTheEditor)

@@ -209,9 +209,13 @@ TEST(Ruler, MouseDragEndsWithOneChangePerItem)
 
 TEST(Ruler, PaintsMarginsAndScale)
 {
+    // Marks a hundred pixels apart, so that the pixels looked at lie away from any text,
+    // whatever fonts the machine has.
     TEasyRuler r;
     r.SetPageStart(20);
     r.SetPageEnd(380);
+    r.SetUnits(TEasyRulerUnits::erPixels);
+    r.SetPixelsPerMark(100);
     const QImage img = r.Render();
     const QColor face = platform::toQColor(platform::clBtnFace);
     const QColor shadow = platform::toQColor(platform::clBtnShadow);
@@ -220,4 +224,15 @@ TEST(Ruler, PaintsMarginsAndScale)
     EXPECT_EQ(img.pixelColor(30, 12), shadow);       // left margin
     EXPECT_EQ(img.pixelColor(380 - 20, 12), shadow); // right margin
     EXPECT_EQ(img.pixelColor(200, 2), face);         // top band
+    // The second mark is written "|" at 2 * 100 pixels from the zero point.
+    const int zero = r.ZeroPoint();
+    auto inked = [&](int from, int to) {
+        for (int x = from; x <= to; ++x)
+            for (int y = 5; y < img.height() - 7; ++y)
+                if (img.pixelColor(x, y).lightness() < 80)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(zero + 200 - 4, zero + 200 + 4));
+    EXPECT_FALSE(inked(zero + 100 - 20, zero + 100 + 20)); // odd marks are not written in pixels
 }

@@ -40,7 +40,7 @@ TEST(EditorControl, ConstructorDefaults)
     TEasyEdit e;
     EXPECT_EQ(e.BlockIndent(), 2);
     EXPECT_TRUE(e.WantReturns());
-    EXPECT_FALSE(e.WantTabs());
+    EXPECT_TRUE(e.WantTabs()); // Tab indents rather than leaving the editor
     EXPECT_EQ(e.MaxScrollPos(), 255);
     EXPECT_EQ(e.ScrollBars(), TScrollStyle::ssNone);
     EXPECT_EQ(e.BlockSelMode(), TEasyBlockSelMode::bsBoth);
@@ -250,6 +250,42 @@ TEST(EditorPaint, GutterAndLineNumbersAreDrawn)
     EXPECT_TRUE(dark);
     e.SetOptions(e.Options() - TEasyEditorOption::eoPaintGutter);
     EXPECT_EQ(e.Gutter().GetWidth(), 0);
+}
+
+TEST(EditorPaint, LineNumbersKeepClearOfTheGutterEdgeAndTheText)
+{
+    TEasyEdit e;
+    e.resize(400, 300);
+    e.SetText("a\nb\nc\nd\ne\n");
+    e.LineNumbers().SetVisible(true);
+    const int cw = e.Painter().GetDefaultCharWidth();
+    const int lh = e.Painter().GetDefaultLineHeight();
+    const int gw = e.Gutter().GetWidth();
+    // Digits, then Indent, LeftIndent and 5 pixels.
+    EXPECT_EQ(e.LineNumberWidth(), cw + 2 + 0 + 5);
+    const QImage img = e.Render();
+    int first = INT_MAX, last = -1;
+    for (int y = 0; y < 5 * lh; ++y)
+        for (int x = gw; x < e.TextRect().x(); ++x)
+            if (QColor(img.pixel(x, y)).lightness() < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(last, 0);
+    EXPECT_GE(first, gw + 5);                 // clear of the gutter's edge line
+    EXPECT_LE(last, e.TextRect().x() - 4);    // and of the text
+    // Numbered down the window below the end of the file, the digits fit "14" and more.
+    auto o = e.LineNumbers().Options();
+    o += TEasyLineNumbersOption::lnPaintBeyondEof;
+    e.LineNumbers().SetOptions(o);
+    EXPECT_EQ(e.LineNumberWidth(), 2 * cw + 7);
+    e.LineNumbers().SetStartFrom(95); // the bottom row's number grows to three digits
+    EXPECT_EQ(e.LineNumberWidth(), 3 * cw + 7);
+    o -= TEasyLineNumbersOption::lnPaintBeyondEof;
+    e.LineNumbers().SetOptions(o);
+    EXPECT_EQ(e.LineNumberWidth(), 3 * cw + 7); // 100 + 5 lines
+    e.LineNumbers().SetStartFrom(0);
+    EXPECT_EQ(e.LineNumberWidth(), cw + 7);
 }
 
 TEST(EditorPaint, HighlightedCssUsesTheStylesColours)
