@@ -693,6 +693,8 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     int token = -1;
     FCurrentState = State;
     Special = 0;
+    if (Pos <= 1)
+        TEasyRuleMatcher::NewText(); // a line starts: runs read from other text are gone
     const int n = int(S.size());
     int reach = std::clamp(Pos - 1, 0, n);
     struct ReachGuard {

@@ -125,6 +125,23 @@ bool ReadItems(const TElements &E, size_t &I, size_t Stop, bool CaseSensitive, b
 
 } // namespace
 
+namespace {
+
+// Which text the remembered runs belong to.
+thread_local std::uint64_t CurrentText = 1;
+
+} // namespace
+
+void TEasyRuleMatcher::NewText()
+{
+    ++CurrentText;
+}
+
+std::uint64_t TEasyRuleMatcher::CurrentTextId()
+{
+    return CurrentText;
+}
+
 std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &Expr)
 {
     if (Expr.MustCaptureGroups)
@@ -137,7 +154,92 @@ std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &
         return nullptr;
     if (i >= e.size() || !e[i].IsEnd || i + 1 != e.size())
         return nullptr;
+    m->MarkRunEnds(m->FItems);
     return m;
+}
+
+namespace {
+
+// Whether the class takes characters above 255 that no test of the first 256
+// units stands for: "." and negated sets take nearly all of them, a character
+// above 255 itself. (Other classes take a high unit only when its case fold is
+// one of their members, which the low units already show.)
+bool TakesHighUnits(const TEasyRuleMatcher::TClass &C)
+{
+    using K = TEasyRuleMatcher::TClass;
+    return C.Kind == K::Any || (C.Kind == K::Set && C.SetNegated) ||
+           (C.Kind == K::Char && C.Ch > 255);
+}
+
+} // namespace
+
+bool TEasyRuleMatcher::Disjoint(const TClass &A, const TClass &B) const
+{
+    if (TakesHighUnits(A) && TakesHighUnits(B))
+        return false;
+    for (char16_t u = 0; u < 256; ++u)
+        if (Test(A, u) && Test(B, u))
+            return false;
+    return true;
+}
+
+bool TEasyRuleMatcher::Covers(const TClass &B, const TClass &A) const
+{
+    if (TakesHighUnits(A)) {
+        const bool all = B.Kind == TClass::Any || (B.Kind == TClass::Set && B.SetNegated);
+        const bool same = A.Kind == TClass::Char && B.Kind == TClass::Char && A.Ch == B.Ch;
+        if (!all && !same)
+            return false;
+    }
+    for (char16_t u = 0; u < 256; ++u)
+        if (Test(A, u) && !Test(B, u))
+            return false;
+    return true;
+}
+
+void TEasyRuleMatcher::MarkRunEnds(std::vector<TItem> &Items) const
+{
+    for (size_t k = 0; k < Items.size(); ++k) {
+        TItem &it = Items[k];
+        if (it.Kind == TItem::PosLook)
+            MarkRunEnds(it.Sub);
+        if (it.Kind != TItem::Class || !it.Many || k + 1 >= Items.size())
+            continue;
+        const TItem &next = Items[k + 1];
+        switch (next.Kind) {
+        case TItem::Class:
+            it.OnlyAtRunEnd = (!next.Many || next.Min > 0) && Disjoint(it.C, next.C);
+            break;
+        case TItem::LineEnd:
+            it.OnlyAtRunEnd = true;
+            break;
+        case TItem::NegLook:
+            it.OnlyAtRunEnd = Covers(next.C, it.C);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int TEasyRuleMatcher::RunEnd(const TItem &It, int Pos, const TRun &R) const
+{
+    const auto at = [](const QChar *p) { return reinterpret_cast<quintptr>(p); };
+    const QChar *from = R.Text + Pos;
+    const QChar *end = R.Text + R.Len;
+    auto &last = It.LastRun;
+    if (last.Text == CurrentText && last.End == end && at(last.From) <= at(from) &&
+        at(from) <= at(last.To))
+        return int(last.To - R.Text);
+    int max = Pos;
+    while (max < R.Len && Test(It.C, R.Text[max].unicode()))
+        ++max;
+    EasyPatternWork() += std::uint64_t(max - Pos) + 1;
+    last.Text = CurrentText;
+    last.From = from;
+    last.To = R.Text + max;
+    last.End = end;
+    return max;
 }
 
 inline bool TEasyRuleMatcher::MatchesAtEnd(const TClass &C)
@@ -221,9 +323,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                         return false;
                     break; // the repetition is skipped at the end
                 }
-                int max = Pos;
-                while (max < R.Len && Test(it.C, R.Text[max].unicode()))
-                    ++max;
+                const int max = RunEnd(it, Pos, R);
                 R.See(max);
                 const int min = Pos + it.Min;
                 if (max < min)
@@ -232,7 +332,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                     End = max;
                     return true;
                 }
-                for (int p = max; p >= min; --p) {
+                for (int p = max, low = it.OnlyAtRunEnd ? max : min; p >= low; --p) {
                     if (--R.Budget < 0) {
                         R.See(R.Len);
                         return false;
@@ -251,6 +351,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
 bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
                              bool &LineEndMatched, int *Reach) const
 {
+    ++EasyPatternWork();
     TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
