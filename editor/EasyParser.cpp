@@ -826,6 +826,7 @@ void TEasySourceParser::Reset()
     FToken = 0;
     FState = FInitialState;
     FSaveState = 0;
+    FSaveStack.clear();
     FString = FStrings->isEmpty() ? QString() : FStrings->at(0);
 }
 
@@ -856,6 +857,12 @@ int TEasySourceParser::NextToken()
     FTokenPos = FPos;
     TEasySpecialDirective special = 0;
     FToken = ParseString(FState, FString, FPos, FSaveState, special, params);
+    if (sdHas(special, sdSaveState))
+        FSaveStack.push_back(FSaveState);
+    if (sdHas(special, sdLoadState) && !FSaveStack.empty()) {
+        FSaveState = FState = FSaveStack.back();
+        FSaveStack.pop_back();
+    }
     return FToken;
 }
 
@@ -886,7 +893,7 @@ QString TEasySourceParser::TokenString()
 
 void TEasySourceParser::Push()
 {
-    FStack.push_back({FState, FToken, FPos, FTokenPos, FIndex});
+    FStack.push_back({FState, FToken, FPos, FTokenPos, FIndex, FSaveState, FSaveStack});
 }
 
 void TEasySourceParser::Pop()
@@ -902,6 +909,8 @@ void TEasySourceParser::Pop()
             FString = FStrings->at(s.SaveIndex);
     }
     FState = s.SaveState;
+    FSaveState = s.SaveSaveState;
+    FSaveStack = s.SaveSaveStack;
     FToken = s.SaveToken;
     FPos = s.SavePos;
     FTokenPos = s.SaveTokenPos;

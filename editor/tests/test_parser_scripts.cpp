@@ -362,6 +362,84 @@ TEST(ParserScripts, Less)
                });
 }
 
+namespace {
+
+// Spots in a short text of its own, for faults that need only a few lines.
+void CheckTextSpots(const char *ParserName, const char *Text, const std::vector<TSpot> &Spots)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName(QLatin1String(ParserName));
+    ASSERT_TRUE(InitParserScript(p));
+    const auto h = HighlightLines(p, parser_test::SplitText(QString::fromUtf8(Text)));
+    for (const TSpot &s : Spots)
+        EXPECT_EQ(TokenOf(p, h, s.Line, QString::fromUtf8(s.Text), s.Occurrence).toStdString(),
+                  s.Token)
+            << ParserName << ":" << s.Line << " at \"" << s.Text << "\"";
+    EXPECT_EQ(h.EndStates.back(), p.InitialState()) << ParserName << ": the text ends unbalanced";
+}
+
+} // namespace
+
+TEST(ParserScripts, MarkdownFencesCloseWithLongerFences)
+{
+    // A fence may close with more backticks than it opened with; one opened with four
+    // stays open over a line of three.
+    CheckTextSpots("MarkdownParser",
+                   "```\n"
+                   "plain\n"
+                   "````\n"
+                   "```css\n"
+                   ".a { color: red; }\n"
+                   "`````\n"
+                   "Some *text*\n"
+                   "````\n"
+                   "```\n"
+                   "still code\n"
+                   "````\n"
+                   "~~~\n"
+                   "tilde\n"
+                   "~~~~\n"
+                   "after\n",
+                   {
+                       {2, "plain", "tcode"},
+                       {3, "````", "tcode"},
+                       {5, ".a", "tclass"},
+                       {5, "color", "tproperty"},
+                       {7, "*text*", "titalic"},
+                       {9, "```", "tcode"},
+                       {10, "still code", "tcode"},
+                       {13, "tilde", "tcode"},
+                       {15, "after", "tnone"},
+                   });
+}
+
+TEST(ParserScripts, LessMixinCallsWithNestedParentheses)
+{
+    CheckTextSpots("LessParser",
+                   ".a {\n"
+                   "  .m(rgba(0,0,0,.1));\n"
+                   "  .shadow(0 1px 2px fade(@black, 20%), inset 0 0 (1px + 1px) red);\n"
+                   "  color: red;\n"
+                   "}\n"
+                   ".m(rgba(0,0,0,.1));\n"
+                   ".b {\n"
+                   "  width: 1px;\n"
+                   "}\n",
+                   {
+                       {2, "rgba", "tfunction"},
+                       {2, ".1", "tinteger"},
+                       {3, "fade", "tfunction"},
+                       {4, "color", "tproperty"},
+                       {4, "red", "tvalue"},
+                       {5, "}", "tsymbol"},
+                       {7, ".b", "tclass"},
+                       {7, "{", "tsymbol"},
+                       {8, "width", "tproperty"},
+                       {9, "}", "tsymbol"},
+                   });
+}
+
 TEST(ParserScripts, MarkdownXmlAndText)
 {
     CheckSpots("MarkdownParser", "sample.md",
