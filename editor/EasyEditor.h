@@ -531,7 +531,8 @@ public:
     int PagesLineCount() const override { return LineCount(); }
     int PagesLineHeight() const override { return rowHeight(); }
     int PagesTextLeft() const override;
-    int PagesScrollX() const override { return FWindowChar * charWidth(); }
+    // In page layout the view scrolls in pixels over the laid-out pages.
+    int PagesScrollX() const override { return PageLayoutShown() ? FWindowChar : 0; }
     int PagesScrollY() const override;
     void PagesRepaint() override { invalidateAll(); }
     void PagesExtentChanged() override { updateScrollBars(); }
@@ -680,6 +681,13 @@ private:
     // The page whose rows include row (laid out on demand).
     const TEasyPage &pageOfRow(int row) const;
     void ensureVisibleInPages(QPoint pt);
+    // Page layout: the pixel extents to scroll over. The height is estimated from the
+    // pages laid out so far while later ones are not (they are laid out as they are shown).
+    int pagesScrollHeight() const;
+    int pagesScrollWidth() const;
+    // Page layout: the pixel offset that shows a display row at the top (a page's first
+    // row with the gap above its page).
+    int pageTopOfRow(int row) const;
     // After an edit pages are laid out again from the one that holds the first changed line.
     void pagesFollowEdit(int firstChangedLine);
     void paintPageBreaks(QPainter &p);
@@ -882,6 +890,7 @@ private:
     TEasyKeyboardMethod keyMethod(TEasyKeyProc proc);
     // The document replays recorded macro steps through this editor.
     void bindMacroReplay();
+    void replaySelection(std::uint8_t code, const TEasyUndoData *data);
     std::unique_ptr<TEasyKeyList> makeKeyList();
     void navWordLeft();
     void navWordRight();

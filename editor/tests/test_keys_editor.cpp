@@ -465,3 +465,26 @@ TEST(KeysEditor, UndoneDeletionsComeBackSelected)
         EXPECT_EQ(ed.E.GetSelLength(), 5);
     }
 }
+
+TEST(KeysEditor, ReplayedSelectionStepsGoOnFromTheSelectionWhereTheyPlay)
+{
+    Editor ed("abcdef\nghijkl\n");
+    ed.at(0, 0);
+    ed.E.EditSource()->StartRecordingMacro();
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    ed.E.EditSource()->StopRecordingMacro();
+    EXPECT_EQ(ed.E.GetSelText(), "ab");
+    // Elsewhere, a selection made another way, with the caret at its end: the recorded
+    // steps extend it from its start, not from where the recording began.
+    ed.at(3, 1);
+    ed.E.SetSelection(TRect{1, 1, 3, 1}, TEasySelType::slStream);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.E.GetSelText(), "hijk");
+    EXPECT_EQ(ed.caret(), QPoint(5, 1));
+    // Without a selection the steps start at the caret.
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(2, 0);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.E.GetSelText(), "cd");
+}

@@ -2,6 +2,8 @@
 #include "editor/EasyParserScripts.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace editor;
@@ -286,6 +288,59 @@ TEST(EditorPaint, LineNumbersKeepClearOfTheGutterEdgeAndTheText)
     EXPECT_EQ(e.LineNumberWidth(), 3 * cw + 7); // 100 + 5 lines
     e.LineNumbers().SetStartFrom(0);
     EXPECT_EQ(e.LineNumberWidth(), cw + 7);
+}
+
+TEST(EditorPaint, ASelectionRepaintsOnlyWhatItCovers)
+{
+    TEasyEdit e;
+    e.resize(500, 300);
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QString(30, QChar(u'a' + i));
+    e.SetLines(lines);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    struct Painted : QObject {
+        QRegion Region;
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::Paint)
+                Region += static_cast<QPaintEvent *>(ev)->region();
+            return false;
+        }
+    } painted;
+    e.viewport()->installEventFilter(&painted);
+    QCoreApplication::processEvents();
+    auto paintedBy = [&](TRect r, TEasySelType t) {
+        painted.Region = QRegion();
+        e.InvalidateSelection(r, t);
+        QCoreApplication::processEvents();
+        return painted.Region;
+    };
+    const int lh = e.Painter().GetDefaultLineHeight();
+    auto at = [&](int x, int y) { return e.TextToPixelPoint(QPoint(x, y)) + QPoint(1, lh / 2); };
+
+    // Within one row: from the first character to past the last one.
+    QRegion r = paintedBy(TRect{2, 1, 5, 1}, TEasySelType::slStream);
+    EXPECT_TRUE(r.contains(at(2, 1)));
+    EXPECT_TRUE(r.contains(at(4, 1)));
+    EXPECT_FALSE(r.contains(at(9, 1)));
+    EXPECT_FALSE(r.contains(at(3, 2)));
+    // Over rows: the first row from its start on, the rows between, the last to its end.
+    r = paintedBy(TRect{10, 1, 4, 3}, TEasySelType::slStream);
+    EXPECT_TRUE(r.contains(at(20, 1)));
+    EXPECT_FALSE(r.contains(at(5, 1)));
+    EXPECT_TRUE(r.contains(at(0, 2)));
+    EXPECT_TRUE(r.contains(at(3, 3)));
+    EXPECT_FALSE(r.contains(at(10, 3)));
+    EXPECT_FALSE(r.contains(at(3, 4)));
+    // A column block: its rectangle only.
+    r = paintedBy(TRect{3, 2, 6, 5}, TEasySelType::slBlock);
+    EXPECT_TRUE(r.contains(at(4, 4)));
+    EXPECT_FALSE(r.contains(at(1, 4)));
+    EXPECT_FALSE(r.contains(at(12, 3)));
+    // Nothing for no selection.
+    EXPECT_TRUE(paintedBy(TRect{3, 2, 6, 5}, TEasySelType::slNone).isEmpty());
 }
 
 TEST(EditorPaint, HighlightedCssUsesTheStylesColours)
