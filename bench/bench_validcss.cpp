@@ -1,5 +1,10 @@
 // Validating a large real-world style sheet: target under 50 ms for 1 MB.
+// One rule of 60,000 custom properties (a generated design-token sheet):
+// target 0.2 s, since the work must stay linear in the number of declarations.
+// The outline of the same 1 MB sheet, read on every refresh of the code
+// explorer and the completion data.
 
+#include "language/langutil_style.h"
 #include "language/validcss.h"
 
 #include <QCoreApplication>
@@ -54,5 +59,42 @@ void BM_ValidateOneMegabyte(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * sheet.css.size() * 2);
 }
 BENCHMARK(BM_ValidateOneMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_OutlineOneMegabyte(benchmark::State &state)
+{
+    static Sheet sheet;
+    language::TStyleSelectors rules;
+    for (auto _ : state) {
+        rules.clear();
+        language::ParseStyleSheet(sheet.css, false, rules);
+        benchmark::DoNotOptimize(rules);
+    }
+    state.counters["rules"] = rules.size();
+    state.SetBytesProcessed(int64_t(state.iterations()) * sheet.css.size() * 2);
+}
+BENCHMARK(BM_OutlineOneMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_ValidateSixtyThousandCustomProperties(benchmark::State &state)
+{
+    static const QString css = [] {
+        QString s = QStringLiteral(":root {\n");
+        for (int i = 0; i < 60000; ++i)
+            s += QStringLiteral("  --token-%1: %2px;\n").arg(i).arg(i % 97);
+        return s + QStringLiteral("}\n");
+    }();
+    static const QString data = QStringLiteral(CORVANE_SOURCE_DIR "/data");
+    bool nothing = false;
+    language::TCSSVldtnRslts results;
+    for (auto _ : state) {
+        language::ValidateCssText(css, QStringLiteral("CSS Actual"), false, nothing, data, results);
+        benchmark::DoNotOptimize(results);
+    }
+    int errors, warnings;
+    language::CountCssMessages(results, errors, warnings);
+    state.counters["errors"] = errors;
+    state.counters["warnings"] = warnings;
+    state.SetBytesProcessed(int64_t(state.iterations()) * css.size() * 2);
+}
+BENCHMARK(BM_ValidateSixtyThousandCustomProperties)->Unit(benchmark::kMillisecond);
 
 } // namespace

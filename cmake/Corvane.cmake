@@ -51,3 +51,21 @@ function(corvane_subsystem name)
     endif()
   endif()
 endfunction()
+
+# libFuzzer targets (clang only) of a subsystem: its library gets coverage
+# instrumentation, each <folder>/fuzz/*.cpp becomes one fuzzer. Not part of
+# the normal build or tests; call after corvane_subsystem(<folder>).
+function(corvane_fuzzers name)
+  if(NOT CORVANE_FUZZ)
+    return()
+  endif()
+  target_compile_options(corvane_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(src ${fuzzers})
+    get_filename_component(fuzzer ${src} NAME_WE)
+    add_executable(${fuzzer} ${src})
+    target_link_libraries(${fuzzer} PRIVATE corvane_${name})
+    target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()

@@ -1,7 +1,8 @@
 #include "editor/EasyEditSource.h"
 
+#include "platform/CheckedFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -974,6 +975,11 @@ void TCustomEasyEditSource::SaveToStream(QIODevice *Stream)
 {
     if (!(FOptions & srUndoAfterSave))
         FUndoList.Clear();
+    WriteStoredText(Stream);
+}
+
+void TCustomEasyEditSource::WriteStoredText(QIODevice *Stream)
+{
     // The stored text, tabs and all: the tab filter only serves the views.
     auto filter = std::move(FStrings->OnGet);
     FStrings->OnGet = nullptr;
@@ -984,25 +990,25 @@ void TCustomEasyEditSource::SaveToStream(QIODevice *Stream)
 bool TCustomEasyEditSource::SaveToFile(const QString &AFileName)
 {
     FileName = AFileName;
-    QSaveFile f(AFileName);
+    platform::CheckedFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    SaveToStream(&f);
+    WriteStoredText(&f);
+    // A save that did not reach the disk keeps the undo history.
     if (!f.commit())
         return false;
+    if (!(FOptions & srUndoAfterSave))
+        FUndoList.Clear();
     SetJustSaved();
     return true;
 }
 
 bool TCustomEasyEditSource::SafeSaveToFile(const QString &AFileName)
 {
-    QSaveFile f(AFileName);
+    platform::CheckedFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    auto filter = std::move(FStrings->OnGet);
-    FStrings->OnGet = nullptr;
-    FStrings->SaveToStream(&f);
-    FStrings->OnGet = std::move(filter);
+    WriteStoredText(&f);
     return f.commit();
 }
 

@@ -456,6 +456,9 @@ public:
     virtual void SaveToStream(QIODevice *Stream);
 
 protected:
+    // The lines as stored (tabs kept), without touching the undo history.
+    void WriteStoredText(QIODevice *Stream);
+
     // Guards one source update, closing it also when an exception leaves.
     class Update {
     public:

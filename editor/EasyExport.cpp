@@ -1,6 +1,6 @@
 #include "editor/EasyExport.h"
 
-#include <QSaveFile>
+#include "platform/CheckedFile.h"
 
 #include <climits>
 #include <stdexcept>
@@ -128,16 +128,12 @@ void TEasyFormattedExport::SaveToFmtStream(QIODevice &stream, bool selection,
 void TEasyFormattedExport::SaveToFmtFile(const QString &fileName,
                                          const TEasyExporterClass &exporterClass)
 {
-    QSaveFile file(fileName);
+    platform::CheckedFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(fileName, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(file.errorString().toStdString());
     SaveToFmtStream(file, false, exporterClass);
     if (!file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(fileName, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(file.errorString().toStdString());
 }
 
 void EasySaveToRtfStream(TCustomEasyEdit &edit, QIODevice &stream, bool selection)

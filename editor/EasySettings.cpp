@@ -1,11 +1,12 @@
 #include "editor/EasySettings.h"
 
 #include "editor/EasyRegExpr.h"
+#include "platform/AppPaths.h"
+#include "platform/CheckedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtDebug>
@@ -219,13 +220,10 @@ bool TEasyIniFile::Save()
 {
     if (FFileName.isEmpty())
         return false;
-    QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &s : FStrings)
         bytes += s.toUtf8() + "\r\n";
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (!platform::writeFileChecked(FFileName, bytes))
         return false;
     FDirty = false;
     return true;
@@ -247,12 +245,11 @@ QString EasySettingsFileName()
 {
     if (!SettingsFileOverride().isEmpty())
         return SettingsFileOverride();
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString dir = base + QLatin1String("/Vendrel");
-    if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString dir = platform::configFolder();
+    // No settings file at all (so nothing is saved) rather than one in a
+    // folder that another user controls.
+    if (!platform::ensurePrivateFolder(dir))
+        return QString();
     return dir + QLatin1String("/EasySettings.txt");
 }
 

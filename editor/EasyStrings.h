@@ -51,20 +51,6 @@ inline QString LineBreakText(TEasyLineBreak Kind)
     return QStringLiteral("\r\n");
 }
 
-// The kind of the first line break of Text, which is how a file's own breaks are
-// kept when it is edited; Fallback for a text without one.
-inline TEasyLineBreak DetectLineBreak(QStringView Text, TEasyLineBreak Fallback)
-{
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        if (Text[i] == u'\n')
-            return TEasyLineBreak::lbLF;
-        if (Text[i] == u'\r')
-            return i + 1 < Text.size() && Text[i + 1] == u'\n' ? TEasyLineBreak::lbCRLF
-                                                              : TEasyLineBreak::lbCR;
-    }
-    return Fallback;
-}
-
 constexpr uint16_t EasyNoCode = 0xFFFF;
 constexpr uint16_t EasyNoIndex = 0xFFFF;
 
@@ -308,7 +294,9 @@ public:
     void SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) const;
 
     // The whole document with a break after every line.
-    QString GetTextAsStr() const;
+    QString GetTextAsStr() const { return GetTextAsStr(FLineBreak); }
+    // The lines joined with a break of the given kind, each line followed by one.
+    QString GetTextAsStr(TEasyLineBreak Break) const;
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.

@@ -1,9 +1,10 @@
 #include "editor/EasyTemplates.h"
 
+#include "platform/CheckedFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <algorithm>
@@ -345,16 +346,9 @@ void TEasyCodeTemplates::LoadFromFile(const QString &fileName)
 
 void TEasyCodeTemplates::SaveToFile(const QString &fileName) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EEasyStreamError(QStringLiteral("Cannot create file \"%1\". %2")
-                                   .arg(fileName, f.errorString())
-                                   .toStdString());
-    SaveToStream(f);
-    if (!f.commit())
-        throw EEasyStreamError(QStringLiteral("Cannot create file \"%1\". %2")
-                                   .arg(fileName, f.errorString())
-                                   .toStdString());
+    QString error;
+    if (!platform::writeFileChecked(fileName, SaveToText(), &error))
+        throw EEasyStreamError(error.toStdString());
 }
 
 QString TEasyCodeTemplates::TemplateToString(const TEasyCodeTemplate &item)

@@ -1,7 +1,8 @@
 #include "editor/EasyUtils.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDesktopServices>
-#include <QDir>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QScreen>
@@ -289,10 +290,8 @@ QString UnquoteStr(const QString &S)
 
 QString GetTempPathStr()
 {
-    QString p = QDir::tempPath();
-    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\')))
-        p.chop(1);
-    return p;
+    // The user's private folder, never the shared /tmp.
+    return platform::privateCacheFolder();
 }
 
 } // namespace editor

@@ -236,6 +236,9 @@ QString TrimRightBlanks(const QString &S);
 // Appends the path separator unless S is empty or already ends with one.
 QString IncludeBackslash(const QString &S);
 QString UnquoteStr(const QString &S);
+// The program's private temporary folder, without a trailing separator;
+// throws platform::PrivateFolderError when it cannot be made or is not the
+// user's own.
 QString GetTempPathStr();
 
 } // namespace editor

@@ -3,10 +3,10 @@
 
 #include "foundation/XMLVariants.h"
 #include "foundation/myunicode.h"
+#include "platform/CheckedFile.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -784,14 +784,12 @@ void TXMLCollection::LoadFromStream(QIODevice *Stream)
 
 void TXMLCollection::SaveToFile(const QString &FileName) const
 {
-    QSaveFile f(FileName);
+    platform::CheckedFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw EXMLIOException(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+        throw EXMLIOException(f.errorString());
     SaveToStream(&f);
     if (!f.commit())
-        throw EXMLIOException(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, f.errorString()));
+        throw EXMLIOException(f.errorString());
 }
 
 void TXMLCollection::LoadFromFile(const QString &FileName)

@@ -189,6 +189,8 @@ struct TToolsOptions {
     bool WatchClipboard = true;
     QString MacroLastUsed;
     bool RefreshPreviewOnSave = true;
+    // Raw HTML in Markdown reaches the preview page only when the user allows it.
+    bool MarkdownRawHtml = false;
     QString DiffPath;
     QString AIEngine;
     int AICreditsLeft = 0;
@@ -216,7 +218,8 @@ struct TFontOptions {
 
 struct TFilesOptions {
     int OnChanged = 0;
-    int TextFormat = 0;
+    // Line breaks of saved documents: LF, the native form here (0 CR LF, 1 LF, 2 CR).
+    int TextFormat = 1;
     bool AnsiUtf8 = false;
     int DefaultEncoding = 2;
     QString BackupDir;

@@ -2,12 +2,12 @@
 #include "foundation/stringprocs.h"
 
 #include "foundation/myunicode.h"
+#include "platform/CheckedFile.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -495,7 +495,7 @@ void TMemDataFile::ParseText(const QString &Text)
 
 TMemDataFile::TSection *TMemDataFile::FindSection(const QString &Section) const
 {
-    const auto it = FSectionIndex.constFind(foldName(Section));
+    const auto it = FSectionIndex.constFind(sectionKey(Section));
     return it == FSectionIndex.constEnd() ? nullptr : FSections[size_t(it.value())].get();
 }
 
@@ -504,17 +504,30 @@ TMemDataFile::TSection *TMemDataFile::AddSection(const QString &Section)
     auto s = std::make_unique<TSection>();
     s->Name = Section;
     FSections.push_back(std::move(s));
-    const QString key = foldName(Section);
+    const QString key = sectionKey(Section);
     if (!FSectionIndex.contains(key))
         FSectionIndex.insert(key, int(FSections.size()) - 1);
     return FSections.back().get();
+}
+
+QString TMemDataFile::sectionKey(const QString &Section) const
+{
+    return FCaseSensitiveSections ? Section : foldName(Section);
+}
+
+void TMemDataFile::SetCaseSensitiveSections(bool Value)
+{
+    if (Value == FCaseSensitiveSections)
+        return;
+    FCaseSensitiveSections = Value;
+    RebuildSectionIndex();
 }
 
 void TMemDataFile::RebuildSectionIndex()
 {
     FSectionIndex.clear();
     for (int i = int(FSections.size()) - 1; i >= 0; --i)
-        FSectionIndex.insert(foldName(FSections[size_t(i)]->Name), i);
+        FSectionIndex.insert(sectionKey(FSections[size_t(i)]->Name), i);
 }
 
 QString TMemDataFile::ReadString(const QString &Section, const QString &Ident,
@@ -594,7 +607,7 @@ void TMemDataFile::ReadSectionValues(const QString &Section, QStringList &String
 
 void TMemDataFile::EraseSection(const QString &Section)
 {
-    const auto it = FSectionIndex.constFind(foldName(Section));
+    const auto it = FSectionIndex.constFind(sectionKey(Section));
     if (it == FSectionIndex.constEnd())
         return;
     FSections.erase(FSections.begin() + it.value());
@@ -737,13 +750,9 @@ void TMemDataFile::UpdateFile()
         }
         }
 
-    QSaveFile out(FFileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EDataFileError("cannot write " + FFileName.toStdString() + ": " +
-                             out.errorString().toStdString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw EDataFileError("cannot write " + FFileName.toStdString() + ": " +
-                             out.errorString().toStdString());
+    QString error;
+    if (!platform::writeFileChecked(FFileName, bytes, &error))
+        throw EDataFileError(error.toStdString());
 }
 
 QString ReadDataFileSectionText(const QString &FileName, const QString &Section, QStringList *List)

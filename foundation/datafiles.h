@@ -121,6 +121,12 @@ public:
     void SetStrings(const QStringList &List);
     void Rename(const QString &FileName, bool Reload);
 
+    // Section names that differ only in letter case name different sections (files
+    // keyed by path, where the file system tells them apart). Value names still
+    // compare without regard to case.
+    void SetCaseSensitiveSections(bool Value);
+    bool CaseSensitiveSections() const { return FCaseSensitiveSections; }
+
     // The encoding the file will be written in (after detection, when none was given).
     DataFileEncoding Encoding() const { return FEncoding; }
 
@@ -144,13 +150,15 @@ private:
     TSection *FindSection(const QString &Section) const;
     TSection *AddSection(const QString &Section);
     void RebuildSectionIndex();
+    QString sectionKey(const QString &Section) const;
     QString ToText() const;
 
     const TEncoding *FCustomEncoding = nullptr;
     DataFileEncoding FGivenEncoding;
     DataFileEncoding FEncoding;
     std::vector<std::unique_ptr<TSection>> FSections;
-    QHash<QString, int> FSectionIndex; // case-folded name -> first section
+    QHash<QString, int> FSectionIndex; // (case-folded) name -> first section
+    bool FCaseSensitiveSections = false;
 };
 
 // The raw lines of one section of a data file, each followed by CR LF.

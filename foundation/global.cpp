@@ -565,6 +565,7 @@ const QList<TOptionDef> &OptionTable()
         OPT(Tools, Tools, "WatchClipboard", WatchClipboard, Bool),
         OPT(Tools, Tools, "MacroLastUsed", MacroLastUsed, String),
         OPT(Tools, Tools, "RefreshPreviewOnSave", RefreshPreviewOnSave, Bool),
+        OPT(Tools, Tools, "MarkdownRawHtml", MarkdownRawHtml, Bool),
         OPT(Tools, Tools, "DiffPath", DiffPath, Path),
         OPT(Tools, Tools, "AIEngine", AIEngine, String),
         OPT(Tools, Tools, "AICreditsLeft", AICreditsLeft, Int),
@@ -654,7 +655,13 @@ QString NormalizeAIEngine(const QString &Name)
 void LoadSettings()
 {
     TProgramOptions &o = Options;
-    o.TempDir = GetTempDir();
+    try {
+        o.TempDir = GetTempDir();
+    } catch (const platform::PrivateFolderError &) {
+        // Left empty: whatever needs the folder later asks again and reports
+        // the reason then, instead of falling back to a shared folder.
+        o.TempDir.clear();
+    }
 
     guarded([&] {
         TRegistryAPI reg(readFromFile());

@@ -6,12 +6,12 @@
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "platform/AppPaths.h"
+#include "platform/CheckedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -85,14 +85,20 @@ bool FolderExists(const QString &Folder)
     return QFileInfo(Folder).isDir();
 }
 
-void InitAppFolders()
+bool InitAppFolders(QString *Error)
 {
     TAppFolders &f = AppFolders;
+    QStringList problems;
+    auto secure = [&](const QString &Folder) {
+        QString why;
+        if (!platform::ensurePrivateFolder(Folder, &why))
+            problems.append(why);
+    };
     if (PortableMode) {
         f.Base = withSlash(platform::programFolder());
     } else {
         f.Base = withSlash(platform::dataFolder());
-        platform::ensurePrivateFolder(f.Base);
+        secure(f.Base);
     }
     f.LayoutsFolder = f.Base + QStringLiteral("layouts/14.0/");
     f.SettingsFolder = f.Base + QStringLiteral("settings/");
@@ -106,10 +112,10 @@ void InitAppFolders()
     if (PortableMode)
         ForceFolders(f.SettingsFolder);
     else
-        platform::ensurePrivateFolder(f.SettingsFolder);
+        secure(f.SettingsFolder);
     ForceFolders(f.SettingsFolder + QStringLiteral("snippets/"));
     ForceFolders(f.LayoutsFolder);
-    platform::ensurePrivateFolder(f.TempFolder);
+    secure(f.TempFolder);
     SetSettingsFolder(f.SettingsFolder);
 
     const QStringList &switches = ShellServices().StartupSwitches;
@@ -119,6 +125,17 @@ void InitAppFolders()
     }
     if (switches.contains(QStringLiteral("-ftplog")))
         ForceFolders(f.LogsFolder);
+
+    if (problems.isEmpty())
+        return true;
+    // Each writer checks its folder again before it writes, so nothing lands
+    // in a folder another user controls; this only tells the user at once.
+    const QString message = problems.join(QLatin1Char('\n'));
+    if (Error)
+        *Error = message;
+    else
+        ShowMessage(message, MessageKind::Error);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,13 +283,9 @@ bool BackupBeforeSave(const QString &FileName, QString *Error)
     } else {
         target = FileName + QStringLiteral(".bak");
     }
-    QFile source(FileName);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(source.errorString());
-    const QByteArray bytes = source.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return fail(out.errorString());
+    QString error;
+    if (!platform::copyFileChecked(FileName, target, &error))
+        return fail(error);
     return true;
 }
 

@@ -18,8 +18,11 @@ namespace foundation {
 // below $XDG_DATA_HOME/Vendrel/Corvane/ (created private, 0700). Temporary
 // files and the recovery folder live in $XDG_CACHE_HOME/Vendrel/Corvane/
 // (0700). Creates the settings folder, its "snippets" folder and the layouts
-// folder, and points the settings store at the settings folder.
-void InitAppFolders();
+// folder, and points the settings store at the settings folder. When a
+// private folder cannot be made or belongs to another user, the reasons go
+// to Error, or to the user as a message when Error is null, and the result
+// is false; the writers that need such a folder then refuse to write.
+bool InitAppFolders(QString *Error = nullptr);
 
 // Creates a folder with its missing parents; a trailing separator is ignored.
 bool ForceFolders(const QString &Folder);

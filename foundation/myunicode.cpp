@@ -3,10 +3,10 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
+#include "platform/CheckedFile.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 #include <unicode/ucnv.h>
 
@@ -643,15 +643,13 @@ bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
     try {
         if (!Encoding)
             Encoding = TEncoding::Default();
-        QSaveFile f(FileName);
+        platform::CheckedFile f(FileName);
         if (!f.open(QIODevice::WriteOnly))
             return false;
         const QByteArray preamble = Encoding->GetPreamble();
         const QByteArray body = Encoding->GetBytes(Text);
-        if (f.write(preamble) != preamble.size() || f.write(body) != body.size()) {
-            f.cancelWriting();
-            return false;
-        }
+        if (f.write(preamble) != preamble.size() || f.write(body) != body.size())
+            return false; // the writer's destructor drops the temporary file
         return f.commit();
     } catch (const std::exception &) {
         return false;

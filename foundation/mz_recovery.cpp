@@ -8,6 +8,8 @@
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
+#include "platform/AppPaths.h"
+#include "platform/CheckedFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,9 +106,11 @@ void ResetChildFormServices()
 QString GetRecoveryFileName(const QString &FileName, const QString &Caption)
 {
     const QString root = recoveryFolder();
-    if (root.isEmpty())
+    // Copies of the user's documents go only to folders private to the user:
+    // without one there is no copy rather than a copy others could read.
+    if (root.isEmpty() || !platform::ensurePrivateFolder(AppFolders.TempFolder) ||
+        !platform::ensurePrivateFolder(root))
         return QString();
-    ForceFolders(root);
     const std::optional<QString> mirrored = TryGetMirroredFolder(FileName);
     if (!mirrored)
         return QString();
@@ -250,7 +254,7 @@ void keepCopiesNotReopened()
         if (!ForceFolders(QFileInfo(to).path()))
             continue;
         QFile::remove(to);
-        if (QFile::rename(root + relative, to) || QFile::copy(root + relative, to))
+        if (QFile::rename(root + relative, to) || platform::copyFileChecked(root + relative, to))
             kept.append(to);
     }
     if (!kept.isEmpty())

@@ -32,7 +32,8 @@ using TStringArray = QStringList;
 
 // The folder of the program file, with a trailing "/".
 QString GetExeDir();
-// The program's private temporary folder (see GetTempDir) followed by Name.
+// The program's private temporary folder (see GetTempDir) followed by Name;
+// throws like GetTempDir.
 QString GetTempFilePath(const QString &Name);
 
 // ---------------------------------------------------------------------------

@@ -665,14 +665,19 @@ int HexDigitValue(QChar C)
     return -1;
 }
 
-QString CapitalizeWords(const QString &S)
+QString TrimBlanksAndControls(const QString &S)
 {
     qsizetype b = 0, e = S.size();
     while (b < e && S.at(b).unicode() <= 32)
         ++b;
     while (e > b && S.at(e - 1).unicode() <= 32)
         --e;
-    QString t = S.mid(b, e - b);
+    return S.mid(b, e - b);
+}
+
+QString CapitalizeWords(const QString &S)
+{
+    QString t = TrimBlanksAndControls(S);
     if (t.isEmpty())
         return t;
     if (t.size() == 1)

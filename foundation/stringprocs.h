@@ -143,6 +143,9 @@ QString VariantToText(const QVariant &Value);
 // of the last line.
 void OffsetToLineCol(const QStringList &Lines, int Offset, int &Line, int &Column);
 int CompareVersionStrings(const QString &A, const QString &B);
+// S without the blanks and control characters (everything up to U+0020) at
+// both ends.
+QString TrimBlanksAndControls(const QString &S);
 QString CapitalizeWords(const QString &S);
 // The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
 int HexDigitValue(QChar C);

@@ -47,7 +47,7 @@ QString strLoadRecovery =
                    "occurred.\r\n\r\nWould you like to load the auto-saved recovery data?");
 QString strBrowse = QStringLiteral("Browse...");
 QString strSMTagAutoComplete = QStringLiteral("Tag Auto Complete");
-QString strSMTagAutoIndent = QStringLiteral("Tag Auto Indent");
+QString strSMTagAutoIndent = QStringLiteral("&Disable HTML Tag Auto Indent");
 QString strSMBraceAutoComplete = QStringLiteral("Brace Auto Complete");
 QString strSMCurlyBracketAutoComplete = QStringLiteral("Curly Bracket Auto Complete");
 QString strSMCurlyBracketAutoIndent = QStringLiteral("Curly Bracket Auto Indent");
@@ -200,13 +200,14 @@ QString HTTPError = QStringLiteral("HTTP error %d");
 QString NoFnName = QStringLiteral("Enter a function name.");
 QString NoToolData = QStringLiteral("Enter the tool's data.");
 QString NoToDel = QStringLiteral("Nothing to delete.");
-QString NoSelText = QStringLiteral("No text is selected.");
+QString NoSelText = QStringLiteral("Please select some text first.");
 QString strSearchFinished = QStringLiteral("The search is finished.");
 QString strReplaceAllWarning =
     QStringLiteral("Replace all occurrences? This cannot be undone for closed files.");
 QString strSearchComplete = QStringLiteral("Search complete.");
 QString strReplaceComplete = QStringLiteral("Replace complete.");
-QString strSearchReplaceAll = QStringLiteral("Replace all");
+QString strSearchReplaceAll =
+    QStringLiteral("Replace operation complete, %d replacements were made.");
 QString strTotalMatches = QStringLiteral("Total matches: %d");
 QString strSearchFileChanged = QStringLiteral("The file %s changed since it was searched.");
 QString strShortcutExists = QStringLiteral("This shortcut already exists.");
@@ -444,7 +445,7 @@ QString strMacroName = QStringLiteral("Macro name");
 QString strMacro = QStringLiteral("Macro");
 QString strDeleteMacro = QStringLiteral("Delete the macro %s?");
 QString strMacroExists = QStringLiteral("A macro named %s already exists.");
-QString strMacroRecording = QStringLiteral("Recording macro...");
+QString strMacroRecording = QStringLiteral("Macro recording in progress...");
 QString strWebSite = QStringLiteral("Web Site");
 QString strBtnBack = QStringLiteral("< &Back");
 QString strBtnNext = QStringLiteral("&Next >");
@@ -453,7 +454,7 @@ QString strHTMLTags = QStringLiteral("HTML Tags");
 QString strTagParams = QStringLiteral("Tag Parameters");
 QString captFinish = QStringLiteral("Finish");
 QString strSave = QStringLiteral("Save");
-QString strSaveDocAs = QStringLiteral("Save Document As");
+QString strSaveDocAs = QStringLiteral("Save %s As");
 QString strClose = QStringLiteral("Close");
 QString strCancel = QStringLiteral("Cancel");
 QString Modif = QStringLiteral("Modified");
@@ -563,7 +564,7 @@ const QList<TTextRow> &TextTable()
          "like to load the auto-saved recovery data?"},
         {"strBrowse", &strBrowse, "Browse..."},
         {"strSMTagAutoComplete", &strSMTagAutoComplete, "Tag Auto Complete"},
-        {"strSMTagAutoIndent", &strSMTagAutoIndent, "Tag Auto Indent"},
+        {"strSMTagAutoIndent", &strSMTagAutoIndent, "&Disable HTML Tag Auto Indent"},
         {"strSMBraceAutoComplete", &strSMBraceAutoComplete, "Brace Auto Complete"},
         {"strSMCurlyBracketAutoComplete", &strSMCurlyBracketAutoComplete,
          "Curly Bracket Auto Complete"},
@@ -732,13 +733,14 @@ const QList<TTextRow> &TextTable()
         {"NoFnName", &NoFnName, "Enter a function name."},
         {"NoToolData", &NoToolData, "Enter the tool's data."},
         {"NoToDel", &NoToDel, "Nothing to delete."},
-        {"NoSelText", &NoSelText, "No text is selected."},
+        {"NoSelText", &NoSelText, "Please select some text first."},
         {"strSearchFinished", &strSearchFinished, "The search is finished."},
         {"strReplaceAllWarning", &strReplaceAllWarning,
          "Replace all occurrences? This cannot be undone for closed files."},
         {"strSearchComplete", &strSearchComplete, "Search complete."},
         {"strReplaceComplete", &strReplaceComplete, "Replace complete."},
-        {"strSearchReplaceAll", &strSearchReplaceAll, "Replace all"},
+        {"strSearchReplaceAll", &strSearchReplaceAll,
+         "Replace operation complete, %d replacements were made."},
         {"strTotalMatches", &strTotalMatches, "Total matches: %d"},
         {"strSearchFileChanged", &strSearchFileChanged,
          "The file %s changed since it was searched."},
@@ -997,7 +999,7 @@ const QList<TTextRow> &TextTable()
         {"strMacro", &strMacro, "Macro"},
         {"strDeleteMacro", &strDeleteMacro, "Delete the macro %s?"},
         {"strMacroExists", &strMacroExists, "A macro named %s already exists."},
-        {"strMacroRecording", &strMacroRecording, "Recording macro..."},
+        {"strMacroRecording", &strMacroRecording, "Macro recording in progress..."},
         {"strWebSite", &strWebSite, "Web Site"},
         {"strBtnBack", &strBtnBack, "< &Back"},
         {"strBtnNext", &strBtnNext, "&Next >"},
@@ -1006,7 +1008,7 @@ const QList<TTextRow> &TextTable()
         {"strTagParams", &strTagParams, "Tag Parameters"},
         {"captFinish", &captFinish, "Finish"},
         {"strSave", &strSave, "Save"},
-        {"strSaveDocAs", &strSaveDocAs, "Save Document As"},
+        {"strSaveDocAs", &strSaveDocAs, "Save %s As"},
         {"strClose", &strClose, "Close"},
         {"strCancel", &strCancel, "Cancel"},
         {"Modif", &Modif, "Modified"},

@@ -195,13 +195,9 @@ int GetWindowsVersionId()
 
 QString GetTempDir()
 {
-    QString Base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (Base.isEmpty())
-        Base = QDir::tempPath();
-    // Temporary copies of documents are private to the user.
-    const QString Dir = Base + QStringLiteral("/Vendrel/Corvane");
-    platform::ensurePrivateFolder(Dir);
-    return Dir + u'/';
+    // Never a shared folder such as /tmp: what goes here (previews, recovery
+    // copies, downloads) is the user's own, under names others could guess.
+    return platform::privateCacheFolder() + u'/';
 }
 
 QString GetWindowsDir()

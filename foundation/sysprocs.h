@@ -79,7 +79,9 @@ int RunAndCaptureOutput(const QString &Program, const QStringList &Arguments, QS
 // against; this system always counts as the newest ("any later version").
 int GetWindowsVersionId();
 // The program's private temporary folder (per user, mode 0700), with a
-// trailing "/"; created when missing.
+// trailing "/"; created when missing. Throws platform::PrivateFolderError,
+// naming the folder and the reason, when it cannot be made or belongs to
+// another user: there is no fallback to a shared folder.
 QString GetTempDir();
 // The system folder (no trailing "/").
 QString GetWindowsDir();

@@ -1,5 +1,6 @@
 #include "language/jsxparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace language {
@@ -19,11 +20,13 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-// The text of a string form with a NUL after it, so pointer scans stop.
-struct Terminated {
-    QString text;
-    explicit Terminated(const QString &s) : text(s) { text.append(QChar(0)); }
-};
+// The characters of a string form. Every string form sets BufferEnd, which
+// each read checks first, so the text needs no terminating copy (the outline
+// parser asks at many places of one large text).
+const QChar *terminated(const QString &s)
+{
+    return s.constData();
+}
 
 } // namespace
 
@@ -286,11 +289,16 @@ bool TJsxParser::CheckJsxFullTag(const QChar *AP)
 
 bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos)
 {
+    return CheckJsxFullTagString(s, APos, int(s.size()));
+}
+
+bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos, int MaxLength)
+{
     if (APos < 1 || APos > s.size())
         return false;
-    const Terminated t(s);
-    const QChar *base = t.text.constData();
-    TJsxParser parser(nullptr, base + s.size());
+    const QChar *base = terminated(s);
+    TJsxParser parser(nullptr,
+                      base + std::min<qsizetype>(s.size(), qsizetype(APos) - 1 + MaxLength));
     const QChar *p = base + APos - 1;
     if (!parser.element(p))
         return false;
@@ -303,8 +311,7 @@ bool TJsxParser::CheckJsxOpeningTagString(const QString &s, int &APos, bool &IsS
     IsSelfClosing = false;
     if (APos < 1 || APos > s.size())
         return false;
-    const Terminated t(s);
-    const QChar *base = t.text.constData();
+    const QChar *base = terminated(s);
     TJsxParser parser(nullptr, base + s.size());
     const QChar *p = base + APos - 1;
     if (!parser.openingTag(p, IsSelfClosing))
@@ -318,8 +325,7 @@ bool TJsxParser::ListJsxTags(const QString &s, int &APos, TJsxTagMarkers &Marker
     Markers.clear();
     if (APos < 1 || APos > s.size())
         return true;
-    const Terminated t(s);
-    const QChar *base = t.text.constData();
+    const QChar *base = terminated(s);
     const QChar *start = base + APos - 1;
     TJsxParser parser(start, base + s.size());
     const QChar *p = start;

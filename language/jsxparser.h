@@ -23,6 +23,9 @@ public:
 
     // String forms, APos 1-based, moved past the match on success.
     static bool CheckJsxFullTagString(const QString &s, int &APos);
+    // The same, reading at most MaxLength characters from APos: a caller that
+    // asks at many places of a large text bounds each answer.
+    static bool CheckJsxFullTagString(const QString &s, int &APos, int MaxLength);
     static bool CheckJsxOpeningTagString(const QString &s, int &APos, bool &IsSelfClosing);
     static bool ListJsxTags(const QString &s, int &APos, TJsxTagMarkers &Markers);
 

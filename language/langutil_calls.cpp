@@ -44,9 +44,13 @@ QString readJsObjectBefore(const QString &text, int p)
     return ScanCharsInSetBack(text, csJsName, q);
 }
 
-// Steps back from p (on a quote) to just before its opening quote; a quote
-// after an odd number of backslashes is escaped.
-void skipBackOverString(const QString &text, int &p)
+// Steps back from p (on a quote) to just before its opening quote. Inside
+// a bracket pair (oddBackslashes) a quote after an odd number of
+// backslashes is escaped; reading back over a call's arguments, any quote
+// right after a backslash is. The two differ only where the reading starts
+// inside a string: there the second rule pairs 'C:\\', 'D:\\ so that the
+// call is still found.
+void skipBackOverString(const QString &text, int &p, bool oddBackslashes)
 {
     const QChar quote = at(text, p);
     --p;
@@ -55,7 +59,7 @@ void skipBackOverString(const QString &text, int &p)
             int slashes = 0;
             while (at(text, p - 1 - slashes) == u'\\')
                 ++slashes;
-            if (slashes % 2 == 0)
+            if (oddBackslashes ? slashes % 2 == 0 : slashes == 0)
                 break;
         }
         --p;
@@ -88,7 +92,7 @@ void SkipBackOverParens(const QString &text, int &pos)
                 --pos;
             }
         } else if (c == u'"' || c == u'\'') {
-            skipBackOverString(text, pos);
+            skipBackOverString(text, pos, true);
         } else {
             return; // ";"
         }
@@ -180,7 +184,7 @@ bool GetMemberAccessContext(const QString &text, int pos, bool inString, TFuncti
             return false;
         const QChar c = at(text, p);
         if (c == u'"' || c == u'\'') {
-            skipBackOverString(text, p);
+            skipBackOverString(text, p, false);
         } else if (c == u')' || c == u']') {
             ++depth;
             pending += c;

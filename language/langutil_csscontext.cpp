@@ -3,6 +3,7 @@
 #include "language/langeditor.h"
 #include "language/langutil.h"
 #include "language/langutil_htmlcontext.h"
+#include "language/validcss.h"
 
 namespace language {
 
@@ -214,11 +215,13 @@ bool Analysis::run()
                 while (k >= 1 && rawStyle(k) == QLatin1String("tcssstring"))
                     --k;
                 const int start = k + 1;
-                // The range becomes the string; inside it, without its quotes.
+                // The range becomes the string; inside it, without its quotes
+                // (an unclosed string has no closing quote to leave out).
                 const bool caretInside = p > start && p <= e;
+                const bool closed = e > start && at(e) == at(start);
                 if (caretInside || ctx.WordStart == 0) {
                     const int from = caretInside ? start + 1 : start;
-                    const int to = caretInside ? e - 1 : e;
+                    const int to = caretInside && closed ? e - 1 : e;
                     ctx.WordStart = from;
                     ctx.WordLength = to - from + 1;
                     ctx.Word = text.mid(from - 1, to - from + 1);
@@ -259,9 +262,21 @@ bool Analysis::run()
     skipParenGroup(e);
     if (ctx.WordLength == 0)
         ctx.WordLength = e - ctx.WordStart;
+    // What follows the range: spaces, tabs, strings and comments are passed
+    // over ("colo /* x */ : red").
     int f = e;
-    while (at(f) == u' ' || at(f) == u'\t')
-        ++f;
+    for (;;) {
+        while (at(f) == u' ' || at(f) == u'\t')
+            ++f;
+        if (at(f) == u'/' && at(f + 1) == u'*') {
+            const int close = text.indexOf(QLatin1String("*/"), f + 1);
+            f = close < 0 ? text.size() + 1 : close + 3;
+        } else if (at(f) == u'"' || at(f) == u'\'') {
+            SkipQuotedString(text, f, at(f));
+        } else {
+            break;
+        }
+    }
     const QChar c = at(f);
     const bool lineEnder = csLineEnders.has(c) || c.unicode() == 0;
     if (q == 1) {
@@ -282,6 +297,20 @@ bool Analysis::run()
     } else if (q == 4) {
         if ((c == u':' && f == e) || lineEnder)
             ctx.ACType = 1;
+    }
+    // A range that starts on the quote of a string running to the end of
+    // the text takes in the word typed after it.
+    if ((at(ctx.WordStart) == u'"' || at(ctx.WordStart) == u'\'') &&
+        rawStyle(text.size()) == QLatin1String("tcssstring")) {
+        int quoteEnd = ctx.WordStart + 1;
+        SkipQuotedString(text, quoteEnd, at(ctx.WordStart));
+        if (quoteEnd > text.size()) {
+            int end = std::max(p, ctx.WordStart + 1);
+            while (end <= text.size() && csWordChars.has(at(end)))
+                ++end;
+            ctx.WordLength = std::max(ctx.WordLength, end - ctx.WordStart);
+            ctx.Word = text.mid(ctx.WordStart - 1, ctx.WordLength);
+        }
     }
     ctx.ACType += base;
     return true;

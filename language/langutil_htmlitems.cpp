@@ -461,6 +461,10 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
             }
         } else if ((c == u'"' || c == u'\'') && inTag) {
             SkipQuotedText(text, pos, c, false);
+        } else if (c == u'<' && (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%')) {
+            // A server block ("<?= $name ?>", "<% if x %>") is no tag: what
+            // stood before it, text or a tag being read, goes on after it.
+            SkipServerBlock(text, pos, at(text, pos + 1));
         } else if (c == u'<') {
             int e = pos + 1;
             while (e <= n && !isSeparator(at(lower, e)) && at(lower, e) != u'>' &&
@@ -495,8 +499,6 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
                 kind = Kind::Form;
                 inForm = true;
                 formName.clear();
-            } else if (first == u'?' || first == u'%') {
-                SkipServerBlock(text, pos, first);
             } else if (first == u'!') {
                 if (startsAt(lower, pos, "<!--")) {
                     SkipCommentAt(text, pos, 3);

@@ -847,16 +847,19 @@ QString indentAt(const QString &text, int pos)
     return text.mid(lineStart, e - lineStart);
 }
 
-void applyEdits(RuleWork &w, QString &text)
+// Edits of all rules are applied in one pass from the end of the text: a
+// nested rule's declarations lie between its parent's, so applying rule by
+// rule would shift positions not yet used.
+void applyEdits(QList<TPropertyInsertPos> &edits, QString &text)
 {
-    std::stable_sort(w.edits.begin(), w.edits.end(),
+    std::stable_sort(edits.begin(), edits.end(),
                      [](const TPropertyInsertPos &a, const TPropertyInsertPos &b) {
                          if (a.Position != b.Position)
                              return a.Position < b.Position;
                          return a.Action != pmaDelete && b.Action == pmaDelete;
                      });
-    for (int i = w.edits.size() - 1; i >= 0; --i) {
-        const TPropertyInsertPos &e = w.edits[i];
+    for (int i = edits.size() - 1; i >= 0; --i) {
+        const TPropertyInsertPos &e = edits[i];
         const int at = e.Position - 1;
         if (at < 0 || at > text.size())
             continue;
@@ -890,6 +893,7 @@ QString PrefixizeCss(const QString &css, const QString &prefixFile)
     TStyleSelectors rules;
     ParseStyleSheet(css, false, rules);
     QString text = css;
+    QList<TPropertyInsertPos> edits;
     for (int r = rules.size() - 1; r >= 0; --r) {
         RuleWork w{rules[r], t, {}, {}, {}, {}};
         for (int i = 0; i < rules[r].Properties.size(); ++i)
@@ -897,8 +901,9 @@ QString PrefixizeCss(const QString &css, const QString &prefixFile)
         syncGradients(w);
         generateMissingGradients(w);
         applyTransformations(w);
-        applyEdits(w, text);
+        edits += w.edits;
     }
+    applyEdits(edits, text);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineBreak);
     QStringList kept;

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <bitset>
+
 namespace language {
 
 namespace {
@@ -60,6 +62,44 @@ void skipBlanksAndComments(const QString &text, int &p)
         return;
     }
 }
+
+// The position of the first of patterns at or after p in text (lower case
+// for the patterns that hold letters), or one past the end. Shortest
+// patterns win at one position, like FindFirstOfStrings, without its
+// per-call set-up: the outline calls this for every token of a sheet.
+class PatternScan {
+public:
+    explicit PatternScan(QStringList patterns)
+    {
+        std::stable_sort(patterns.begin(), patterns.end(),
+                         [](const QString &a, const QString &b) { return a.size() < b.size(); });
+        for (const QString &pattern : std::as_const(patterns)) {
+            const ushort first = pattern.at(0).unicode();
+            if (first < 256) {
+                firsts_.set(first);
+                byFirst_[first] << pattern;
+            }
+        }
+    }
+
+    int find(const QString &text, int p) const
+    {
+        const int n = text.size();
+        for (p = std::max(p, 1); p <= n; ++p) {
+            const ushort c = text.at(p - 1).unicode();
+            if (c >= 256 || !firsts_.test(c))
+                continue;
+            for (const QString &pattern : byFirst_[c])
+                if (QStringView(text).mid(p - 1, pattern.size()) == pattern)
+                    return p;
+        }
+        return n + 1;
+    }
+
+private:
+    std::bitset<256> firsts_;
+    QStringList byFirst_[256];
+};
 
 } // namespace
 
@@ -298,12 +338,111 @@ bool isVarNameChar(QChar c)
            c == u'-' || c == u'_' || c == u'\\';
 }
 
-// Reads the declaration block whose "{" is at p; p ends just past its "}".
-void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule)
+QString withoutComments(const QString &s)
 {
-    static const QStringList valueStops = {
-        QStringLiteral("/*"),   QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
-        QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")};
+    return s.contains(QLatin1String("/*")) ? StripCssComments(s) : s;
+}
+
+// At-rules whose prelude becomes the context of what their block holds;
+// in the outline @scope is one of them (its rules are listed under it).
+bool isGroupKeyword(const QString &keyword)
+{
+    return keyword == QLatin1String("@scope") || IsCssGroupAtKeyword(keyword);
+}
+
+QString joinContext(const QString &outer, const QString &inner)
+{
+    return outer.isEmpty() ? inner : outer + QLatin1Char(' ') + inner;
+}
+
+// The nesting selector "&" of a nested rule replaced by its parent, outside
+// strings and attribute selectors. Returns false when the selector has none.
+bool replaceNestingSelector(const QString &selector, const QString &parent, QString &out)
+{
+    out.clear();
+    bool found = false;
+    int depth = 0;
+    for (int i = 0; i < selector.size(); ++i) {
+        const QChar c = selector.at(i);
+        if (c == u'"' || c == u'\'') {
+            int q = i + 1;
+            SkipQuotedString(selector, q, c);
+            out += selector.mid(i, q - 1 - i);
+            i = q - 2;
+            continue;
+        }
+        if (c == u'[')
+            ++depth;
+        else if (c == u']' && depth > 0)
+            --depth;
+        if (c == u'&' && depth == 0) {
+            out += parent;
+            found = true;
+        } else {
+            out += c;
+        }
+    }
+    return found;
+}
+
+// The full selector of a rule nested in a rule: "&" stands for the parent,
+// and a selector without it is a descendant of the parent. Parent lists are
+// multiplied out (".a, .b { & .c {} }" gives ".a .c, .b .c") up to a
+// bound, past which the parent list is kept whole in :is().
+QString resolveNestedSelector(const QString &parent, const QString &selector)
+{
+    if (parent.isEmpty())
+        return selector;
+    QStringList parents, children;
+    SplitCssValueByCommas(parent, parents);
+    SplitCssValueByCommas(selector, children);
+    if (parents.size() * children.size() > 64)
+        parents = {QStringLiteral(":is(") + parent + QLatin1Char(')')};
+    QStringList full;
+    for (const QString &child : std::as_const(children)) {
+        for (const QString &p : std::as_const(parents)) {
+            QString resolved;
+            if (!replaceNestingSelector(child, p, resolved))
+                resolved = p + QLatin1Char(' ') + child;
+            full << resolved;
+        }
+    }
+    return full.join(QStringLiteral(", "));
+}
+
+// Nesting deeper than this is not outlined (its blocks are passed over), so
+// a sheet of a million "{" cannot exhaust the stack.
+constexpr int kMaxNesting = 64;
+
+// Just past the "}" that closes the "{" at p (strings, comments and escapes
+// passed over), or past the end.
+int pastBlock(const QString &text, int p)
+{
+    const int n = text.size();
+    int depth = 0;
+    while (p <= n) {
+        const int end = CssEntryEnd(text, p);
+        if (end > n)
+            return n + 1;
+        depth += text.at(end - 1) == u'{' ? 1 : text.at(end - 1) == u'}' ? -1 : 0;
+        p = end + 1;
+        if (depth == 0)
+            return p;
+    }
+    return n + 1;
+}
+
+// Reads the declaration block whose "{" is at p; p ends just past its "}".
+// Rules nested in it (style rules, and at-rules such as @media that hold
+// declarations for this rule) are read into nested, in document order, with
+// their full selectors; selector is this rule's own, media its context.
+void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule,
+                   const QString &selector, const QString &media, TStyleSelectors &nested,
+                   int depth = 0)
+{
+    static const PatternScan valueStops(
+        {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
+         QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")});
     static constexpr TCharSet nameStop("\t\n\r :;}");
     const int n = text.size();
     rule.StyleStart = p;
@@ -314,6 +453,56 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
         if (p > n || ch(text, p) == u'}')
             break;
         const int nameStart = p;
+        if (!(ch(text, p) == u'-' && ch(text, p + 1) == u'-')) {
+            const int end = CssEntryEnd(text, p);
+            if (ch(text, end) == u'{') {
+                // A nested rule or at-rule.
+                const QString prelude =
+                    collapseBlanks(withoutComments(span(text, nameStart, end - 1)));
+                TStyleSelector child;
+                child.Start = nameStart;
+                child.BlankStart = nameStart;
+                while (child.BlankStart > before + 1 &&
+                       csAllBlanks.has(ch(text, child.BlankStart - 1)))
+                    --child.BlankStart;
+                p = end;
+                TStyleSelectors grandChildren;
+                bool keep = true;
+                if (depth >= kMaxNesting) {
+                    p = pastBlock(text, p);
+                    keep = false;
+                } else if (prelude.startsWith(u'@')) {
+                    if (isGroupKeyword(CssAtKeyword(prelude))) {
+                        // Declarations here are this rule's, under a condition.
+                        child.Name = selector;
+                        child.Media = joinContext(media, prelude);
+                        readRuleBlock(text, lower, p, child, selector, child.Media, grandChildren,
+                                      depth + 1);
+                        keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
+                    } else {
+                        // @page margin boxes, @font-feature-values blocks.
+                        child.Name = joinContext(selector, prelude);
+                        child.Media = media;
+                        readRuleBlock(text, lower, p, child, child.Name, media, grandChildren,
+                                      depth + 1);
+                    }
+                } else {
+                    child.Name = resolveNestedSelector(selector, prelude);
+                    child.Media = media;
+                    readRuleBlock(text, lower, p, child, child.Name, media, grandChildren,
+                                  depth + 1);
+                }
+                if (keep)
+                    nested << std::move(child);
+                nested.append(std::move(grandChildren));
+                // p is just past the nested "}"; step back onto it so the
+                // loop's step over "{" or ";" lands on what follows.
+                --p;
+                if (p > n || p <= before)
+                    break;
+                continue;
+            }
+        }
         const QString name = ScanToCharInSet(text, nameStop, p);
         const int nameEnd = p;
         const int sepStart = p;
@@ -327,13 +516,9 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
         const int valueStart = p;
         const int varsAtStart = rule.Variables.size();
         for (;;) {
-            QString skipped;
-            bool found = false;
-            FindFirstOfStringsEx(lower, valueStops, p, false, false, found, skipped);
-            if (!found) {
-                p = n + 1;
+            p = valueStops.find(lower, p);
+            if (p > n)
                 break;
-            }
             const QChar c = lower.at(p - 1);
             if (c == u'/') {
                 const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
@@ -354,8 +539,8 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                 while (q <= n && isVarNameChar(text.at(q - 1)))
                     ++q;
                 const QString var = span(text, varStart, q - 1);
-                if (var.size() > 2 && var.startsWith(QLatin1String("--")) &&
-                    rule.Variables.size() < kMaxRuleVariables)
+                // Every use is kept, however many: completion offers them all.
+                if (var.size() > 2 && var.startsWith(QLatin1String("--")))
                     rule.Variables << TCSSVariable{varStart, q, var, true};
                 ++p;
             } else {
@@ -365,8 +550,8 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
         const int valueEndPos = std::min(p, n + 1);
         const QString value = span(text, valueStart, valueEndPos - 1).trimmed();
         if (name.size() > 2 && name.startsWith(QLatin1String("--"))) {
-            if (name.size() < 200 && rule.Variables.size() < kMaxRuleVariables)
-                rule.Variables.insert(varsAtStart, TCSSVariable{nameStart, nameEnd, name, false});
+            // Every custom property is kept, whatever its name or value.
+            rule.Variables.insert(varsAtStart, TCSSVariable{nameStart, nameEnd, name, false});
         } else if (!name.isEmpty() && rule.Properties.size() < kMaxRuleProperties &&
                    name.size() < 200 && value.size() < 1000) {
             TCSSProperty prop;
@@ -387,50 +572,99 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
     ++p;
 }
 
-void splitSelectorGroups(const QString &name, QStringList &out)
+// Adds a finished rule: named, typed, and with SplitGroups one record per
+// selector of its list.
+void addRule(TStyleSelector &rule, const QString &selector, bool splitGroups,
+             TStyleSelectors &found)
 {
-    int depth = 0, from = 0;
-    for (int i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c == u'(' || c == u'[')
-            ++depth;
-        else if ((c == u')' || c == u']') && depth > 0)
-            --depth;
-        else if (c == u',' && depth == 0) {
-            out << name.mid(from, i - from).trimmed();
-            from = i + 1;
-        }
+    QString ruleName = selector;
+    if (ruleName.isEmpty())
+        return;
+    if (!rule.Media.isEmpty() && !splitGroups)
+        ruleName += QLatin1Char('(') + rule.Media + QLatin1Char(')');
+    rule.Name = ruleName;
+    rule.SType = selectorType(ruleName);
+    if (!splitGroups) {
+        found << std::move(rule);
+        return;
     }
-    out << name.mid(from).trimmed();
+    QStringList groups;
+    SplitCssValueByCommas(selector, groups);
+    for (const QString &g : std::as_const(groups)) {
+        TStyleSelector copy = rule;
+        copy.Name =
+            rule.Media.isEmpty() ? g : g + QStringLiteral(" (") + rule.Media + QLatin1Char(')');
+        copy.SType = selectorType(g);
+        found << copy;
+    }
+}
+
+// Past the quoted string or the bracketed attribute selector at p (quotes
+// inside brackets honoured).
+int skipSelectorPart(const QString &text, int p)
+{
+    const QChar c = text.at(p - 1);
+    if (c == u'"' || c == u'\'') {
+        SkipQuotedString(text, p, c);
+        return p;
+    }
+    const int n = text.size();
+    ++p;
+    while (p <= n) {
+        const QChar k = text.at(p - 1);
+        if (k == u'\\') {
+            p += 2;
+            continue;
+        }
+        if (k == u'"' || k == u'\'') {
+            SkipQuotedString(text, p, k);
+            continue;
+        }
+        if (k == u']')
+            return p + 1;
+        if (k == u'{' || k == u'}')
+            return p; // an unclosed bracket ends at the block
+        ++p;
+    }
+    return n + 1;
 }
 
 } // namespace
 
 void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors)
 {
-    static const QStringList patterns = {QStringLiteral("/*"),
-                                         QStringLiteral("//"),
-                                         QStringLiteral("{"),
-                                         QStringLiteral("}"),
-                                         QStringLiteral(";"),
-                                         QStringLiteral("@import"),
-                                         QStringLiteral("@media"),
-                                         QStringLiteral("@charset"),
-                                         QStringLiteral("@namespace"),
-                                         QStringLiteral("@document"),
-                                         QStringLiteral("@supports"),
-                                         QStringLiteral("@keyframes"),
-                                         QStringLiteral("@-moz-keyframes"),
-                                         QStringLiteral("@-webkit-keyframes"),
-                                         QStringLiteral("@-o-keyframes"),
-                                         QStringLiteral("@-moz-document"),
-                                         QStringLiteral("@layer"),
-                                         QStringLiteral("@container"),
-                                         QStringLiteral("<!--"),
-                                         QStringLiteral("-->")};
+    static const PatternScan patterns({QStringLiteral("/*"),
+                                       QStringLiteral("//"),
+                                       QStringLiteral("\\"),
+                                       QStringLiteral("\""),
+                                       QStringLiteral("'"),
+                                       QStringLiteral("["),
+                                       QStringLiteral("{"),
+                                       QStringLiteral("}"),
+                                       QStringLiteral(";"),
+                                       QStringLiteral("@import"),
+                                       QStringLiteral("@media"),
+                                       QStringLiteral("@charset"),
+                                       QStringLiteral("@namespace"),
+                                       QStringLiteral("@document"),
+                                       QStringLiteral("@supports"),
+                                       QStringLiteral("@keyframes"),
+                                       QStringLiteral("@-moz-keyframes"),
+                                       QStringLiteral("@-webkit-keyframes"),
+                                       QStringLiteral("@-o-keyframes"),
+                                       QStringLiteral("@-moz-document"),
+                                       QStringLiteral("@layer"),
+                                       QStringLiteral("@container"),
+                                       QStringLiteral("@scope"),
+                                       QStringLiteral("@starting-style"),
+                                       QStringLiteral("<!--"),
+                                       QStringLiteral("-->")});
     const QString lower = text.toLower();
     const int n = text.size();
-    QString media;
+    // The preludes of the group at-rules the position is in, each joined
+    // with those around it.
+    QStringList contexts;
+    auto media = [&] { return contexts.isEmpty() ? QString() : contexts.last(); };
     int p = 1;
     TStyleSelectors found;
     found.reserve(16);
@@ -448,10 +682,8 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                 start = p;
             }
             const int mark = p;
-            QString skipped;
-            bool hit = false;
-            FindFirstOfStringsEx(lower, patterns, p, false, false, hit, skipped);
-            if (!hit) {
+            p = patterns.find(lower, p);
+            if (p > n) {
                 name += text.mid(mark - 1);
                 p = n + 1;
                 break;
@@ -465,25 +697,51 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
             } else if (c == u'/') {
                 while (p <= n && text.at(p - 1) != u'\r' && text.at(p - 1) != u'\n')
                     ++p;
+            } else if (c == u'\\') {
+                // An escaped character (".\@container", ".a\:b", ".w-\[1px\]")
+                // is selector text, whatever it is.
+                name += span(text, p, p + 1);
+                p += 2;
+            } else if (c == u'"' || c == u'\'' || c == u'[') {
+                // Strings and attribute selectors are selector text, with
+                // any "//" or "{" inside them.
+                const int e = skipSelectorPart(text, p);
+                name += span(text, p, e - 1);
+                p = e;
             } else if (c == u'@') {
-                // "@layer a, b;" is a statement; "@layer a {" opens a block.
-                const int semi = foundation::PosFrom(lower, QStringLiteral(";"), p);
-                const int brace = foundation::PosFrom(lower, QStringLiteral("{"), p);
-                if (c2 == u'i' || c2 == u'c' || c2 == u'n' || (semi && (!brace || semi < brace))) {
-                    while (p <= n && !QStringLiteral(";\r\n").contains(text.at(p - 1)))
-                        ++p;
-                    ++p;
+                // The prelude runs to the first ";", "{" or "}" outside
+                // strings; @import, @charset and @namespace end at the line
+                // end too. Each prelude is read once, however it ends.
+                const QString keyword = CssAtKeyword(lower.mid(p - 1, 40));
+                const bool statementKeyword = keyword == QLatin1String("@import") ||
+                                              keyword == QLatin1String("@charset") ||
+                                              keyword == QLatin1String("@namespace");
+                int e = p;
+                while (e <= n) {
+                    const QChar k = text.at(e - 1);
+                    if (k == u';' || k == u'{' || k == u'}' ||
+                        (statementKeyword && (k == u'\r' || k == u'\n')))
+                        break;
+                    if (k == u'"' || k == u'\'')
+                        SkipQuotedString(text, e, k);
+                    else
+                        ++e;
+                }
+                if (statementKeyword || ch(text, e) != u'{') {
+                    // "@import ...;", "@layer a, b;": the selector text read
+                    // so far ends here.
+                    p = ch(text, e) == u'}' ? e : e + 1;
                     name.clear();
                 } else {
-                    const int b = brace ? brace : n + 1;
-                    QString prelude = span(text, p, b - 1);
+                    QString prelude = span(text, p, e - 1);
                     prelude.replace(QLatin1String("\r\n"), QLatin1String(" "));
-                    media = prelude.trimmed();
-                    p = b + 1;
+                    contexts << joinContext(media(), prelude.trimmed());
+                    p = e + 1;
                     name.clear();
                 }
             } else if (c == u'}') {
-                media.clear();
+                if (!contexts.isEmpty())
+                    contexts.removeLast();
                 ++p;
             } else if (c == u'<') {
                 p += 4;
@@ -502,33 +760,22 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         TStyleSelector rule;
         rule.BlankStart = blankStart;
         rule.Start = start;
-        rule.Media = media;
-        readRuleBlock(text, lower, p, rule);
-        QString ruleName = collapseBlanks(name);
-        if (!ruleName.isEmpty()) {
-            if (!media.isEmpty() && !splitGroups)
-                ruleName += QLatin1Char('(') + media + QLatin1Char(')');
-            rule.Name = ruleName;
-            rule.SType = selectorType(ruleName);
-            if (splitGroups) {
-                QStringList groups;
-                splitSelectorGroups(collapseBlanks(name), groups);
-                for (const QString &g : std::as_const(groups)) {
-                    TStyleSelector copy = rule;
-                    copy.Name =
-                        media.isEmpty() ? g : g + QStringLiteral(" (") + media + QLatin1Char(')');
-                    copy.SType = selectorType(g);
-                    found << copy;
-                }
-            } else {
-                found << rule;
+        rule.Media = media();
+        const QString selector = collapseBlanks(name);
+        TStyleSelectors nested;
+        readRuleBlock(text, lower, p, rule, selector, rule.Media, nested);
+        if (!selector.isEmpty()) {
+            addRule(rule, selector, splitGroups, found);
+            for (TStyleSelector &child : nested) {
+                const QString childSelector = child.Name;
+                addRule(child, childSelector, splitGroups, found);
             }
         }
         if (p <= outerBefore)
             break;
     }
     found.squeeze();
-    selectors += found;
+    selectors.append(std::move(found));
 }
 
 void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors)

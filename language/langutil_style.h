@@ -71,9 +71,9 @@ struct TCSSSelectorPart {
 };
 using TCSSSelectorParts = QList<TCSSSelectorPart>;
 
-// Per-rule limits of the outline.
+// Per-rule limit of the outline's ordinary properties. Custom properties
+// are all kept, since completion offers every one of them.
 constexpr int kMaxRuleProperties = 200;
-constexpr int kMaxRuleVariables = 200;
 
 int FindRuleOpenBrace(const QString &text, int pos);
 // caretPos -1 searches by name (data.SearchParam).
@@ -90,3 +90,10 @@ void CollectCssVariables(const TStyleSelectors &selectors, bool withOccurrences,
 void ParseCssSelector(const QString &selector, TCSSSelectorParts &parts);
 
 } // namespace language
+
+// Records of strings, numbers and lists only: safe to move in memory when
+// the outline's lists grow.
+Q_DECLARE_TYPEINFO(language::TCSSProperty, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(language::TCSSVariable, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(language::TStyleSelector, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(language::TCSSSelectorPart, Q_RELOCATABLE_TYPE);

@@ -292,31 +292,34 @@ void CssValidationRun::addFatal(int start, int length, const CssError &error, co
 
 namespace {
 
-enum class BlockKind { Rules, Declarations };
+// What a block holds: rules (the top of a sheet, @media and the other group
+// at-rules there), declarations with nested rules (style rules, @font-face,
+// @page and its margin boxes, at-rules nested in a style rule), or the
+// feature names of an @font-feature-values block (@styleset { nice: 12 }).
+enum class BlockKind { Rules, Declarations, FeatureValues };
 
 // At-rules whose blocks hold rules; every other at-rule block holds
-// declarations (@font-face, @page, @property, @counter-style, ...).
+// declarations and nested rules (@font-face, @page, @property, and @scope,
+// whose own declarations apply to its root).
 bool isGroupAtRule(const QString &lowerPrelude)
 {
-    static const char *const groups[] = {
-        "@media",        "@supports",          "@document",       "@-moz-document",
-        "@layer",        "@container",         "@scope",          "@starting-style",
-        "@keyframes",    "@-webkit-keyframes", "@-moz-keyframes", "@-o-keyframes",
-        "@-ms-keyframes"};
-    for (const char *g : groups) {
-        const QLatin1String name(g);
-        if (lowerPrelude.startsWith(name) && (lowerPrelude.size() == name.size() ||
-                                              !(lowerPrelude.at(name.size()).isLetterOrNumber() ||
-                                                lowerPrelude.at(name.size()) == u'-')))
-            return true;
-    }
-    return false;
+    return IsCssGroupAtKeyword(CssAtKeyword(lowerPrelude));
 }
 
 bool isStatementAtRule(const QString &lowerStmt)
 {
-    for (const char *s : {"@charset", "@import", "@namespace", "@layer"})
+    for (const char *s :
+         {"@charset", "@import", "@namespace", "@layer", "@custom-media", "@custom-selector"})
         if (lowerStmt.startsWith(QLatin1String(s)))
+            return true;
+    return false;
+}
+
+bool isFeatureValueBlock(const QString &lowerPrelude)
+{
+    for (const char *s : {"@stylistic", "@historical-forms", "@styleset", "@character-variant",
+                          "@swash", "@ornaments", "@annotation"})
+        if (lowerPrelude == QLatin1String(s))
             return true;
     return false;
 }
@@ -369,18 +372,56 @@ void CssValidationRun::validate(const QString &text)
         return true;
     };
 
+    // An open block. Names and selectors are kept in sets beside the
+    // result's lists, so a rule of 60,000 declarations is checked in linear
+    // time.
     struct Block {
         int result;
         BlockKind kind;
+        QSet<QString> names, namesTwice; // declared properties, and those reported
+        QSet<QString> childSelectors;    // lower case, for the redeclaration warning
     };
     QList<Block> stack;
-    QList<QSet<QString>> selectorSets{QSet<QString>()};
+    QSet<QString> topSelectors;
 
     int p = skipBl(1);
     int selStart = p, declStart = p, valueStart = p;
     int state = 0;
     bool customValue = false;
+    bool featureValue = false;
     QString propName;
+
+    // A feature value is a list of non-negative integers ("@styleset { nice: 2 4 }").
+    auto validateValue = [&](int end) {
+        const QString value = textOf(valueStart, end - 1);
+        if (!featureValue) {
+            validatePropertyValue(propName, value, end);
+            return;
+        }
+        const QString v = StripCssComments(value);
+        int i = 0;
+        const int n = v.size();
+        bool any = false;
+        while (i < n) {
+            while (i < n && cssBlanks.has(v.at(i)))
+                ++i;
+            if (i >= n)
+                break;
+            int e = i;
+            while (e < n && !cssBlanks.has(v.at(e)))
+                ++e;
+            const QString token = v.mid(i, e - i);
+            any = true;
+            bool ok = false;
+            token.toUInt(&ok);
+            if (!ok)
+                addMessage(false, valueStart + i, token.size(), cssmsg::ceInvalidValue, propName,
+                           token);
+            i = e;
+        }
+        if (!any)
+            addMessage(false, valueStart, 0, cssmsg::ceEmptyValue, propName, QString());
+    };
 
     auto markRead = [&] {
         if (TCSSVldtnRslt *r = current())
@@ -401,13 +442,20 @@ void CssValidationRun::validate(const QString &text)
         while (p <= len) {
             const QChar ch = lower.at(p - 1);
             if (ch == u'"' || ch == u'\'' || ch == u'/' || ch == u';' || ch == u'u' || ch == u'{' ||
-                ch == u'}' || (state != 0 && ch == u':'))
+                ch == u'}' || ch == u'\\' || (state != 0 && ch == u':'))
                 break;
             ++p;
         }
         if (p > len)
             break;
         const QChar ch = lower.at(p - 1);
+
+        if (ch == u'\\') {
+            // An escaped character (".a\:b", ".content-\[\'x\'\]") is
+            // never a quote, brace or separator.
+            p += 2;
+            continue;
+        }
 
         if (ch == u'"' || ch == u'\'') {
             skipQuoted(text, p, 1);
@@ -435,7 +483,17 @@ void CssValidationRun::validate(const QString &text)
                 break;
             }
             const QString name = StripCssComments(textOf(declStart, colon - 1)).trimmed();
+            if (!name.startsWith(QLatin1String("--"))) {
+                const int end = CssEntryEnd(lower, colon + 1);
+                if (c(end) == u'{') {
+                    p = end; // a nested rule: its "{" opens it
+                    continue;
+                }
+            }
+            if (stack.isEmpty()) // names are read inside blocks only
+                continue;
             TCSSVldtnRslt *res = current();
+            Block &block = stack.last();
             if (name.isEmpty()) {
                 if (res) {
                     res->Messages.clear();
@@ -467,29 +525,33 @@ void CssValidationRun::validate(const QString &text)
                 continue;
             }
             const bool custom = name.startsWith(QLatin1String("--"));
+            const bool feature = block.kind == BlockKind::FeatureValues;
             if (custom ? !IsCustomPropertyName(name) : !IsCssIdentifier(name, true)) {
                 addMessage(false, declStart, colon - declStart, cssmsg::ceInvalidPropertyName, name,
                            QString());
                 skipDeclaration();
                 continue;
             }
-            if (!custom && !profile_.supports(name)) {
+            if (!custom && !feature && !profile_.supports(name)) {
                 reportNotSupported(declStart, colon - declStart, name);
                 skipDeclaration();
                 continue;
             }
             if (res) {
-                if (res->PropertyNames.contains(name)) {
-                    if (!res->PropertyNames2.contains(name)) {
+                if (block.names.contains(name)) {
+                    if (!block.namesTwice.contains(name)) {
                         addMessage(false, declStart, colon - declStart, cssmsg::cePropertyTwice,
                                    name, res->Selector);
                         res->PropertyNames2 << name;
+                        block.namesTwice.insert(name);
                     }
                 } else {
                     res->PropertyNames << name;
+                    block.names.insert(name);
                 }
             }
             propName = name;
+            featureValue = feature;
             state = 2;
             p = skipBl(p);
             valueStart = p;
@@ -504,13 +566,13 @@ void CssValidationRun::validate(const QString &text)
         }
         if (ch == u';') {
             if (c(p - 1) == u';' || state == 1) {
-                addFatal(lastBrace, 1, cssmsg::ceSemicolons, QString());
+                addFatal(lastBrace ? lastBrace : p, 1, cssmsg::ceSemicolons, QString());
                 break;
             }
             if (state == 2) {
                 markRead();
                 if (!customValue)
-                    validatePropertyValue(propName, textOf(valueStart, p - 1), p);
+                    validateValue(p);
                 customValue = false;
                 if (!cont)
                     break;
@@ -524,7 +586,7 @@ void CssValidationRun::validate(const QString &text)
             if (isStatementAtRule(stmt.toLower())) {
                 p = skipBl(p + 1);
                 if (c(p) == u';') {
-                    addFatal(lastBrace, 1, cssmsg::ceSemicolons, QString());
+                    addFatal(lastBrace ? lastBrace : p, 1, cssmsg::ceSemicolons, QString());
                     break;
                 }
                 selStart = p;
@@ -567,37 +629,50 @@ void CssValidationRun::validate(const QString &text)
             continue;
         }
         if (ch == u'{') {
-            if (state != 0) {
-                // Rules nested in a declaration block are not read.
+            if (state == 2) {
+                // A brace inside a declaration's value.
                 addFatal(p, 1, cssmsg::ceBraceCount, QString());
                 break;
             }
-            const QString sel = StripCssComments(textOf(selStart, p - 1)).trimmed();
+            // State 0: a rule between rules. State 1: a rule nested in a
+            // declaration block ("& .b {", "@media (...) {", "@top-center {").
+            const bool nested = state == 1;
+            const int from = nested ? declStart : selStart;
+            const QString sel = StripCssComments(textOf(from, p - 1)).trimmed();
             const QString lsel = sel.toLower();
             const bool atRule = lsel.startsWith(u'@');
-            QSet<QString> &siblings = selectorSets.last();
+            Block *parent = stack.isEmpty() ? nullptr : &stack.last();
+            if (nested)
+                markRead(); // the parent holds something
+            QSet<QString> &siblings = parent ? parent->childSelectors : topSelectors;
             if (!atRule) {
                 if (siblings.contains(lsel))
-                    addMessage(false, selStart, sel.size(), cssmsg::ceSelectorRedeclared, sel,
+                    addMessage(false, from, sel.size(), cssmsg::ceSelectorRedeclared, sel,
                                QString());
                 else
                     siblings.insert(lsel);
             }
+            BlockKind kind = BlockKind::Declarations;
+            if (!nested && atRule && isGroupAtRule(lsel))
+                kind = BlockKind::Rules;
+            else if (nested && parent && isFeatureValueBlock(lsel) &&
+                     results[parent->result].Selector.toLower().startsWith(
+                         QLatin1String("@font-feature-values")))
+                kind = BlockKind::FeatureValues;
             tmpl.Selector = sel;
-            tmpl.Start = selStart;
+            tmpl.Start = from;
             results.emplaceBack();
             results.last().Selector = sel;
-            results.last().Start = selStart;
+            results.last().Start = from;
             results.last().ProcessingState = QStringLiteral("a");
             cur = results.size() - 1;
             lastBrace = p;
-            const bool group = atRule && isGroupAtRule(lsel);
-            if (group && lsel.startsWith(QLatin1String("@media")) && !CheckMediaQuery(lsel))
-                addMessage(false, selStart, p - selStart, cssmsg::ceMediaTypes, sel, QString());
-            stack << Block{cur, group ? BlockKind::Rules : BlockKind::Declarations};
-            if (group)
-                selectorSets << QSet<QString>();
-            state = group ? 0 : 1;
+            if (atRule && isGroupAtRule(lsel) && lsel.startsWith(QLatin1String("@media")) &&
+                !CheckMediaQuery(lsel))
+                addMessage(false, from, p - from, cssmsg::ceMediaTypes, sel, QString());
+            stack << Block{cur, kind, {}, {}, {}};
+            state = kind == BlockKind::Rules ? 0 : 1;
+            customValue = featureValue = false;
             p = skipBl(p + 1);
             selStart = declStart = p;
             continue;
@@ -613,11 +688,11 @@ void CssValidationRun::validate(const QString &text)
             TCSSVldtnRslt &res = results[cur];
             res.ProcessingState.replace(u'a', u'c');
             res.Length = p - res.Start + 1;
-            if (top.kind == BlockKind::Declarations) {
+            if (top.kind != BlockKind::Rules) {
                 if (state == 2) {
                     markRead();
                     if (!customValue)
-                        validatePropertyValue(propName, textOf(valueStart, p - 1), p);
+                        validateValue(p);
                     customValue = false;
                     if (!cont)
                         break;
@@ -634,14 +709,16 @@ void CssValidationRun::validate(const QString &text)
                     }
                 }
             } else {
-                selectorSets.removeLast();
                 const QString rest = StripCssComments(textOf(selStart, p - 1)).trimmed();
                 if (!rest.isEmpty())
                     addMessage(false, selStart, p - selStart, cssmsg::ceParsingBlock, rest,
                                QString());
             }
-            customValue = false;
+            customValue = featureValue = false;
             state = stack.isEmpty() || stack.last().kind == BlockKind::Rules ? 0 : 1;
+            // Back in a declaration block, what follows belongs to its rule.
+            if (state == 1)
+                cur = stack.last().result;
             p = skipBl(p + 1);
             selStart = declStart = p;
             continue;
@@ -731,19 +808,20 @@ const QSet<QString> &mediaFeatures()
     return s;
 }
 
-QString featureName(QString name)
+// A media feature we know, with or without "min-" / "max-". Features with a
+// vendor prefix (-webkit-min-device-pixel-ratio, -ms-high-contrast,
+// -moz-touch-enabled, min--moz-device-pixel-ratio) belong to their engine,
+// so any of them is accepted.
+bool isMediaFeature(QString name)
 {
     name = name.trimmed();
-    for (const char *prefix : {"-webkit-", "-moz-", "-o-", "-ms-"})
-        if (name.startsWith(QLatin1String(prefix)))
-            name.remove(0, int(strlen(prefix)));
     for (const char *prefix : {"min-", "max-"})
         if (name.startsWith(QLatin1String(prefix)))
             name.remove(0, 4);
-    // "min--moz-device-pixel-ratio"
-    if (name.startsWith(QLatin1String("-moz-")))
-        name.remove(0, 5);
-    return name;
+    for (const char *prefix : {"-webkit-", "-moz-", "-o-", "-ms-"})
+        if (name.startsWith(QLatin1String(prefix)) && name.size() > int(strlen(prefix)))
+            return true;
+    return mediaFeatures().contains(name);
 }
 
 // A parenthesised condition: a feature test, a range, or nested conditions
@@ -758,17 +836,17 @@ bool checkMediaFeature(const QString &inner)
         return checkMediaCondition(t);
     const int colon = t.indexOf(u':');
     if (colon >= 0)
-        return mediaFeatures().contains(featureName(t.left(colon)));
+        return isMediaFeature(t.left(colon));
     // Range form: "width >= 600px", "400px < width < 700px".
     static const QRegularExpression ops(QStringLiteral("[<>=]+"));
     const QStringList parts = t.split(ops, Qt::SkipEmptyParts);
     if (parts.size() > 1) {
         for (const QString &part : parts)
-            if (mediaFeatures().contains(featureName(part)))
+            if (isMediaFeature(part))
                 return true;
         return false;
     }
-    return mediaFeatures().contains(featureName(t));
+    return isMediaFeature(t);
 }
 
 bool checkMediaCondition(const QString &s)

@@ -128,6 +128,19 @@ bool IsIntegerInRange(int min, int max, const QString &text);
 bool IsFloatInRange(const QString &text, double max, double min);
 bool CheckMediaQuery(const QString &prelude);
 
+// Where the entry of a declaration block that starts at pos ends: the first
+// ";" outside strings, comments, escapes and brackets, or the first "{" or
+// "}". A "{" there makes the entry a nested rule ("&:hover {", "a:not(.b)
+// {", "@media (width > 1px) {"), not a declaration. Braces end the look
+// wherever they stand, so it never runs past the block.
+int CssEntryEnd(const QString &text, int pos);
+// The lower-case name an at-rule prelude starts with ("@media").
+QString CssAtKeyword(const QString &prelude);
+// At-rules whose block holds rules (@media, @supports, @layer, @container,
+// @starting-style, @keyframes ...): their prelude is a condition or context
+// for what they hold.
+bool IsCssGroupAtKeyword(const QString &keyword);
+
 } // namespace language
 
 // Records of strings and lists only: safe to move in memory when lists grow.

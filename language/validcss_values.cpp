@@ -245,16 +245,17 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
     if (number.startsWith(u'.'))
         number.prepend(u'0');
 
+    // A "/" ends a number as a blank does: "16/9", "center/.4rem", "1/-1".
     int stop;
-    const QString unit = upTo(text, i, QStringLiteral(",;"), blanks, stop);
+    const QString unit = upTo(text, i, QStringLiteral(",;/"), blanks, stop);
     const int j = skipBlanks(text, i, blanks);
     auto unitAllowed = [&] {
         return unitList.contains(QLatin1Char(' ') + unit + QLatin1Char(' '), Qt::CaseInsensitive);
     };
     int end = 0;
     if (kind == QLatin1String("<number>") || kind == QLatin1String("<integer>")) {
-        if (!(isBlank(blanks, ch(text, i)) || ch(text, i) == u';' || ch(text, j) == u',' ||
-              freeFollow))
+        if (!(isBlank(blanks, ch(text, i)) || ch(text, i) == u';' || ch(text, i) == u'/' ||
+              ch(text, j) == u',' || freeFollow))
             return false;
         end = j;
     } else if (kind == QLatin1String("<length>")) {
@@ -274,7 +275,8 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
         if (ch(text, i) != u'%')
             return false;
         const int after = skipBlanks(text, i + 1, blanks);
-        if (!(isBlank(blanks, ch(text, i + 1)) || ch(text, after) == u',' || freeFollow))
+        if (!(isBlank(blanks, ch(text, i + 1)) || ch(text, i + 1) == u'/' ||
+              ch(text, after) == u',' || freeFollow))
             return false;
         end = after;
     } else {
@@ -567,7 +569,7 @@ bool CheckCssUrl(const QString &text, int &endPos, int &modeAndEnd)
 bool CheckCssKeyword(const QString &text, int &endPos, const QSet<QString> &allowed)
 {
     int stop;
-    const QString word = upTo(text, 1, QStringLiteral(",;"), cssBlanks, stop);
+    const QString word = upTo(text, 1, QStringLiteral(",;/"), cssBlanks, stop);
     const int paren = text.indexOf(u'(');
     // A function: only when the "(" belongs to the first word.
     if (paren >= 0 && paren < word.size()) {
@@ -653,16 +655,24 @@ bool CheckRectValue(const QString &lengthUnits, const QString &text, int &endPos
         return false;
     const int saved = endPos;
     int p = 6;
+    // Components are separated by a comma, or by blanks alone as in the
+    // old comma-less form "rect(1px 1px 1px 1px)".
+    auto separator = [&] {
+        const int before = p;
+        p = skipBlanks(text, p, cssBlanks);
+        if (ch(text, p) == u',') {
+            p = skipBlanks(text, p + 1, cssBlanks);
+            return true;
+        }
+        return p > before && ch(text, p) != u')';
+    };
     for (int c = 1; c <= 4; ++c) {
         p = skipBlanks(text, p, cssBlanks);
         if (text.mid(p - 1, 4) == QLatin1String("auto")) {
-            p = skipBlanks(text, p + 4, cssBlanks);
-            if (c < 4) {
-                if (ch(text, p) != u',') {
-                    endPos = saved;
-                    return true;
-                }
-                p = skipBlanks(text, p + 1, cssBlanks);
+            p += 4;
+            if (c < 4 && !separator()) {
+                endPos = saved;
+                return true;
             }
             continue;
         }
@@ -686,13 +696,9 @@ bool CheckRectValue(const QString &lengthUnits, const QString &text, int &endPos
         while (p <= text.size() && !isBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',' &&
                text.at(p - 1) != u')')
             ++p;
-        if (c < 4) {
-            p = skipBlanks(text, p, cssBlanks);
-            if (ch(text, p) != u',') {
-                endPos = saved;
-                return true;
-            }
-            p = skipBlanks(text, p + 1, cssBlanks);
+        if (c < 4 && !separator()) {
+            endPos = saved;
+            return true;
         }
     }
     p = skipBlanks(text, p, cssBlanks);
@@ -749,6 +755,63 @@ bool SkipQuotedString(const QString &text, int &pos, QChar quote)
     }
     pos = text.size() + 1;
     return false;
+}
+
+int CssEntryEnd(const QString &text, int pos)
+{
+    const int n = text.size();
+    int depth = 0;
+    int p = pos;
+    while (p <= n) {
+        const QChar c = text.at(p - 1);
+        if (c == u'\\') {
+            p += 2;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            SkipQuotedString(text, p, c);
+            continue;
+        }
+        if (c == u'/' && ch(text, p + 1) == u'*') {
+            const int e = text.indexOf(QLatin1String("*/"), p + 1);
+            p = e < 0 ? n + 1 : e + 3;
+            continue;
+        }
+        if (c == u'(' || c == u'[')
+            ++depth;
+        else if ((c == u')' || c == u']') && depth > 0)
+            --depth;
+        else if (c == u'{' || c == u'}' || (c == u';' && depth == 0))
+            return p;
+        ++p;
+    }
+    return n + 1;
+}
+
+QString CssAtKeyword(const QString &prelude)
+{
+    int i = 1;
+    while (i < prelude.size() &&
+           (prelude.at(i).isLetterOrNumber() || prelude.at(i) == u'-' || prelude.at(i) == u'_'))
+        ++i;
+    return prelude.left(i).toLower();
+}
+
+bool IsCssGroupAtKeyword(const QString &keyword)
+{
+    static const QSet<QString> groups = {QStringLiteral("@media"),
+                                         QStringLiteral("@supports"),
+                                         QStringLiteral("@document"),
+                                         QStringLiteral("@-moz-document"),
+                                         QStringLiteral("@layer"),
+                                         QStringLiteral("@container"),
+                                         QStringLiteral("@starting-style"),
+                                         QStringLiteral("@keyframes"),
+                                         QStringLiteral("@-webkit-keyframes"),
+                                         QStringLiteral("@-moz-keyframes"),
+                                         QStringLiteral("@-o-keyframes"),
+                                         QStringLiteral("@-ms-keyframes")};
+    return groups.contains(keyword);
 }
 
 bool IsCssIdentifier(const QString &text, bool allowLeadingDash)

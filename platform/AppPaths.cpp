@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -30,6 +34,11 @@ QString xdgBase(const char *variable, const char *fallback)
 QString configFolder()
 {
     return QDir::cleanPath(xdgBase("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/Vendrel"));
+}
+
+QString xdgDataHome()
+{
+    return QDir::cleanPath(xdgBase("XDG_DATA_HOME", "/.local/share"));
 }
 
 QString dataFolder()
@@ -73,20 +82,41 @@ bool portableSettingsPresent()
     return QFileInfo(portableSettingsFile()).isFile();
 }
 
-bool ensurePrivateFolder(const QString &folder)
+bool ensurePrivateFolder(const QString &folder, QString *error)
 {
-    if (folder.isEmpty())
+    auto refuse = [&](const QString &why) {
+        if (error)
+            *error =
+                QStringLiteral("The private folder \"%1\" cannot be used: %2").arg(folder, why);
         return false;
+    };
+    if (folder.isEmpty())
+        return refuse(QStringLiteral("no folder was given"));
     const QString clean = QDir::cleanPath(folder);
     if (!QFileInfo(clean).isDir() && !QDir().mkpath(clean))
-        return false;
+        return refuse(QStringLiteral("it cannot be created"));
     const QByteArray native = QFile::encodeName(clean);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
+    if (::stat(native.constData(), &st) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return refuse(QStringLiteral("it is not a folder"));
+    // Someone else's folder could be read, or have files planted in it, by
+    // its owner whatever its mode says now.
+    if (st.st_uid != ::geteuid())
+        return refuse(QStringLiteral("it belongs to another user"));
     if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return false;
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
+}
+
+QString privateCacheFolder()
+{
+    const QString folder = cacheFolder();
+    QString error;
+    if (!ensurePrivateFolder(folder, &error))
+        throw PrivateFolderError(error.toStdString());
+    return folder;
 }
 
 } // namespace platform

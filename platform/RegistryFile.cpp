@@ -1,13 +1,13 @@
 #include "platform/RegistryFile.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedFile.h"
 #include "platform/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <map>
@@ -420,10 +420,13 @@ void RegistryFile::flush()
         return;
 
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        const bool made = m_privateFile ? ensurePrivateFolder(folder) : QDir().mkpath(folder);
-        if (!made)
-            throw RegistryFileError("cannot create settings folder " + folder.toStdString());
+    if (m_privateFile) {
+        // Private settings never go to a folder that another user controls.
+        QString why;
+        if (!ensurePrivateFolder(folder, &why))
+            throw RegistryFileError(why.toStdString());
+    } else if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        throw RegistryFileError("cannot create settings folder " + folder.toStdString());
     }
 
     FileLock lock(m_path);
@@ -436,17 +439,9 @@ void RegistryFile::flush()
             apply(op);
     }
 
-    const bool isNew = !QFileInfo::exists(m_path);
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw RegistryFileError("cannot write settings file " + m_path.toStdString() + ": " +
-                                out.errorString().toStdString());
-    if (isNew && m_privateFile)
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = serialize();
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw RegistryFileError("cannot write settings file " + m_path.toStdString() + ": " +
-                                out.errorString().toStdString());
+    QString error;
+    if (!writeFileChecked(m_path, serialize(), &error, m_privateFile ? 0600 : -1))
+        throw RegistryFileError(error.toStdString());
     m_stamp = diskStamp();
     m_journal.clear();
 }

@@ -24,8 +24,8 @@ public:
 // writes. Changes are also kept as a list of operations: when another process
 // replaced the file in the meantime, `flush` reads it again and replays them
 // on top, under an advisory lock, instead of overwriting what the other wrote.
-// The file is written only when something changed, to a sibling temporary file
-// that is synced and renamed over the old one, so a crash never leaves half a file.
+// The file is written only when something changed, through CheckedFile, so a
+// crash or a full disk never leaves half a file and a failed write is reported.
 //
 // Lines are trimmed on reading, and so are names and values around the first
 // "="; section and value names compare without regard to letter case.

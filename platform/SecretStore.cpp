@@ -6,6 +6,9 @@
 
 #include "platform/SecretStore.h"
 
+#include <future>
+#include <mutex>
+
 #include "platform/AppPaths.h"
 #include "platform/RegistryFile.h"
 
@@ -156,7 +159,36 @@ QString SecretStore::secretFilePath()
     return configFolder() + QStringLiteral("/secrets.dat");
 }
 
+namespace {
+
+std::mutex prefetchLock;
+std::shared_future<bool> prefetched;
+
+bool probeSecretService();
+
+} // namespace
+
+void SecretStore::prefetchAvailability()
+{
+    std::lock_guard<std::mutex> guard(prefetchLock);
+    if (!prefetched.valid())
+        prefetched = std::async(std::launch::async, probeSecretService).share();
+}
+
 bool SecretStore::secretServiceAvailable()
+{
+    std::shared_future<bool> answer;
+    {
+        std::lock_guard<std::mutex> guard(prefetchLock);
+        answer = std::move(prefetched);
+        prefetched = {};
+    }
+    return answer.valid() ? answer.get() : probeSecretService();
+}
+
+namespace {
+
+bool probeSecretService()
 {
 #ifdef CORVANE_HAVE_LIBSECRET
     if (!sessionBusPresent())
@@ -183,6 +215,8 @@ bool SecretStore::secretServiceAvailable()
     return false;
 #endif
 }
+
+} // namespace
 
 SecretStore::SecretStore(std::optional<Backend> forced)
 {

@@ -30,6 +30,11 @@ public:
     // True when a Secret Service answers on the session bus and its default
     // collection is unlocked (so no prompt can block us).
     static bool secretServiceAvailable();
+    // Starts finding that out on a thread of its own; the next call of
+    // secretServiceAvailable() takes (and waits for) the answer. Asking a
+    // keyring can take a quarter of a second, which start-up need not wait
+    // for.
+    static void prefetchAvailability();
 
     static QString secretFilePath();
 

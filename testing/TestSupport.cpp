@@ -10,7 +10,10 @@
 
 namespace testing_support {
 
-QString dataDir() { return QStringLiteral(CORVANE_DATA_DIR); }
+QString dataDir()
+{
+    return QStringLiteral(CORVANE_DATA_DIR);
+}
 
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -49,6 +52,51 @@ bool withCommaDecimalLocale(const std::function<void()> &fn)
     std::setlocale(LC_NUMERIC, old.c_str());
     QLocale::setDefault(oldQt);
     return chosen != nullptr;
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (qsizetype i = FSaved.size() - 1; i >= 0; --i) {
+        const Saved &s = FSaved.at(i);
+        if (s.Had)
+            qputenv(s.Name, s.Value);
+        else
+            qunsetenv(s.Name);
+    }
+}
+
+void ScopedEnvironment::remember(const char *Name)
+{
+    for (const Saved &s : std::as_const(FSaved))
+        if (qstrcmp(s.Name, Name) == 0)
+            return;
+    FSaved.append({Name, qgetenv(Name), qEnvironmentVariableIsSet(Name)});
+}
+
+void ScopedEnvironment::set(const char *Name, const QByteArray &Value)
+{
+    remember(Name);
+    qputenv(Name, Value);
+}
+
+void ScopedEnvironment::unset(const char *Name)
+{
+    remember(Name);
+    qunsetenv(Name);
+}
+
+void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base)
+{
+    // Secrets go to the file in the private config folder, never into a
+    // keyring of the user running the tests.
+    Env.unset("DBUS_SESSION_BUS_ADDRESS");
+    QDir().mkpath(Base + QStringLiteral("/run"));
+    QFile::setPermissions(Base + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Env.set("XDG_RUNTIME_DIR", QFile::encodeName(Base + QStringLiteral("/run")));
+    Env.set("XDG_CONFIG_HOME", QFile::encodeName(Base + QStringLiteral("/config")));
+    Env.set("XDG_DATA_HOME", QFile::encodeName(Base + QStringLiteral("/data")));
+    Env.set("XDG_CACHE_HOME", QFile::encodeName(Base + QStringLiteral("/cache")));
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,5 +22,31 @@ QByteArray readFile(const QString &path);
 // locale that writes decimal commas, restoring both afterwards. Returns false
 // when no such locale is installed, so the caller can skip.
 bool withCommaDecimalLocale(const std::function<void()> &fn);
+
+// Sets environment variables for the life of the object and puts back what
+// they were (or removes them) afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    void set(const char *Name, const QByteArray &Value);
+    void unset(const char *Name);
+
+private:
+    void remember(const char *Name);
+    struct Saved {
+        const char *Name;
+        QByteArray Value;
+        bool Had;
+    };
+    QList<Saved> FSaved;
+};
+
+// Every per-user folder of the program (XDG config, data, cache and runtime)
+// inside Base, and no session bus, so nothing reaches the real user's files
+// or keyring.
+void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base);
 
 } // namespace testing_support

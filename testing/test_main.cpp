@@ -8,6 +8,12 @@ int main(int argc, char **argv)
     // Tests run headless (CI has no display) unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Test binaries that show pages in the embedded browser need both before the
+    // application object exists; for the others they change nothing. CI runs as
+    // root without a display: no sandbox (Chromium refuses it as root) and no GPU.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Vendrel");
     QCoreApplication::setApplicationName("Corvane");

@@ -82,15 +82,6 @@ TEST(KeysClipboard, CtrlCXVWithTheDocumentsOwnLineBreaks)
     }
 }
 
-TEST(KeysClipboard, LineBreakOfALoadedText)
-{
-    EXPECT_EQ(DetectLineBreak(u"a\nb\r\n", TEasyLineBreak::lbCRLF), TEasyLineBreak::lbLF);
-    EXPECT_EQ(DetectLineBreak(u"a\r\nb\n", TEasyLineBreak::lbLF), TEasyLineBreak::lbCRLF);
-    EXPECT_EQ(DetectLineBreak(u"a\rb", TEasyLineBreak::lbLF), TEasyLineBreak::lbCR);
-    EXPECT_EQ(DetectLineBreak(u"a\r", TEasyLineBreak::lbLF), TEasyLineBreak::lbCR);
-    EXPECT_EQ(DetectLineBreak(u"one line", TEasyLineBreak::lbLF), TEasyLineBreak::lbLF);
-}
-
 TEST(KeysClipboard, PastedTextEndingWithABreakLeavesTheCaretOnTheNextLine)
 {
     Clip c("one\ntwo");

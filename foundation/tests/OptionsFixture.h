@@ -5,8 +5,11 @@
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "platform/AppPaths.h"
+#include "testing/TestSupport.h"
 
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +18,8 @@ class OptionsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
-            saved.append({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
-        }
-        // Secrets the options store go to the file in the temporary config
-        // folder, never into a keyring of the user running the tests.
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+        env = std::make_unique<testing_support::ScopedEnvironment>();
+        testing_support::usePrivateUserFolders(*env, dir.path());
         platform::setProgramFolderOverride(dir.filePath("prog"));
         QDir().mkpath(dir.filePath("prog"));
         foundation::PortableMode = false;
@@ -48,19 +42,9 @@ protected:
         foundation::SetSettingsFolder(QString());
         foundation::SetProgramMountPointOverride(QString());
         platform::setProgramFolderOverride(QString());
-        for (const auto &s : saved) {
-            if (s.had)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
+        env.reset();
     }
 
-    struct SavedVar {
-        const char *name;
-        QByteArray value;
-        bool had;
-    };
-    QList<SavedVar> saved;
     QTemporaryDir dir;
+    std::unique_ptr<testing_support::ScopedEnvironment> env;
 };

@@ -238,6 +238,7 @@ TEST_F(RecoveryTest, StepWritesCopiesInTheDocumentsEncodingAndLineBreaks)
 
 TEST_F(RecoveryTest, FailedCopyIsRetriedAtTheNextStep)
 {
+    Options.Files.TextFormat = 0; // the copies keep the CR LF of the text
     FakeForm &css = windows.add(userFile("a.css", "old"), "a.css", "");
     css.edit(kCssText);
     FakeForm &other = windows.add(userFile("b.css", "old"), "b.css", "");
@@ -393,6 +394,7 @@ TEST(RecoveryCrashChild, EditsUntilKilled)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(base + "/cache"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
     ResetOptions();
+    Options.Files.TextFormat = 0; // the copies keep the CR LF of the text
     InitAppFolders();
     ResetChildFormServices();
     FakeWindows windows;
@@ -419,6 +421,7 @@ TEST(RecoveryCrashChild, EditsUntilKilled)
 
 TEST_F(RecoveryTest, KilledProcessIsOfferedBackAtTheNextStart)
 {
+    Options.Files.TextFormat = 0; // the copies keep the CR LF of the text
     const QString cssFile = userFile("a.css", "old");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -19,6 +19,10 @@ TEST(CallContext, Table)
         {"foo('a,b', ", "JS", true, "foo", "", "", "", "", 1},
         {"foo(\"a\\\",b\", ", "JS", true, "foo", "", "", "", "", 1},
         {"foo(/* a, b */ 1, ", "JS", true, "foo", "", "", "", "", 1},
+        // A quote right after a backslash is escaped, so reading back from
+        // inside the open string 'D:\\ still reaches the call.
+        {"foo('it\\'s, ok', ", "JS", true, "foo", "", "", "", "", 1},
+        {"foo('C:\\\\', 'D:\\\\", "JS", true, "foo", "", "", "", "", 0},
         {"foo(// a, b\n 1, ", "JS", true, "foo", "", "", "", "", 2},
         {"obj.method(", "JS", true, "method", "obj", "", "", "", 0},
         {"list[i].method(x, ", "JS", true, "method", "list", "", "", "", 1},

@@ -118,3 +118,49 @@ TEST(CssContext, ValuesVariablesCommentsAndSemicolons)
     EXPECT_FALSE(context("a { color: red;| }").ok);
     EXPECT_FALSE(context("   ").ok);
 }
+
+// What follows the word decides the insertion: blanks, comments and strings
+// between them do not.
+TEST(CssContext, CommentsAndStringsAfterTheWord)
+{
+    const struct {
+        const char *text;
+        int kind, acType;
+    } cases[] = {
+        {"a { colo|: red }", 1, 102},          {"a { colo| : red }", 1, 100},
+        {"a { colo| /* c */ : red }", 1, 100}, {"a { colo|; }", 1, 103},
+        {"a { colo| /* c */ ; }", 1, 103},     {"a { color: re| }", 2, 101},
+        {"a { color: re| /* c */ }", 2, 101},  {"a { color: re| /* c */ blue }", 2, 102},
+    };
+    for (const auto &c : cases) {
+        const Result r = context(c.text);
+        ASSERT_TRUE(r.ok) << c.text;
+        EXPECT_EQ(r.c.Kind, c.kind) << c.text;
+        EXPECT_EQ(r.c.ACType, c.acType) << c.text;
+    }
+}
+
+// A string still open at the end of the text: the range covers what was
+// typed of it, up to the end.
+TEST(CssContext, OpenStringAtTheEndOfTheText)
+{
+    Result r = context("a { font-family: \"Op|en");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.c.Kind, 2);
+    EXPECT_EQ(r.c.Word, QStringLiteral("Open"));
+    EXPECT_EQ(r.c.WordStart, 19);
+    EXPECT_EQ(r.c.WordLength, 4);
+
+    r = context("a { font-family: |\"Open");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.c.Kind, 2);
+    EXPECT_EQ(r.c.WordStart, 18); // on the quote
+    EXPECT_EQ(r.c.WordLength, 5);
+    EXPECT_EQ(r.c.Word, QStringLiteral("\"Open"));
+
+    // A closed string keeps its range inside the quotes.
+    r = context("a { font-family: \"Op|en\" }");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.c.Word, QStringLiteral("Open"));
+    EXPECT_EQ(r.c.WordLength, 4);
+}

@@ -174,6 +174,26 @@ TEST(CssItems, DocumentVariablesAndTheOutlineCache)
     EXPECT_EQ(itemsText(items).toStdString(), "$:--gap $:--other $:--more");
 }
 
+// Completion offers every custom property of a sheet, also past the
+// outline's per-rule display caps.
+TEST(CssItems, DocumentVariablesBeyondTheOutlineCaps)
+{
+    QString text = QStringLiteral(":root {");
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral(" --token-%1: %1px;").arg(i);
+    text += QStringLiteral(" --icon: url(\"data:image/svg+xml,") + QString(1200, u'a') +
+            QStringLiteral("\"); }\n.a { &:hover { --nested: 1 } }");
+    TCSSItems items;
+    CollectCssDocumentItems(text, QString(), items);
+    QStringList names;
+    for (const TCSSItem &i : items)
+        names << i.Name;
+    EXPECT_EQ(names.size(), 302);
+    EXPECT_TRUE(names.contains(QStringLiteral("--token-299")));
+    EXPECT_TRUE(names.contains(QStringLiteral("--icon")));
+    EXPECT_TRUE(names.contains(QStringLiteral("--nested")));
+}
+
 // The item parser runs on the library scanner thread and the main thread at
 // once; results never depend on what another thread is doing.
 TEST(CssItems, ParsingOnSeveralThreadsAgrees)

@@ -49,6 +49,32 @@ TEST(HtmlItems, ClassesIdsAndTags)
     EXPECT_EQ(parse("<p id=\"x\"><!-- <b id=\"c\"> --><br/>", true), "15:p@1 | 4:x@8 | 15:br@30");
 }
 
+// A server block in text or in a tag is passed over: a quote after it is
+// text, not the start of an attribute value that swallows the page.
+TEST(HtmlItems, ServerBlocksDoNotSwallowThePage)
+{
+    const char *pages[] = {
+        "<h1><?= $name ?>'s profile</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
+        "<h1><%= name %>'s profile</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
+        "<h1><?php echo $n; ?>\"quoted\" text</h1>\n<p class=\"intro\"><img src=\"a.png\"> "
+        "<a href=\"b.html\">b</a>",
+        "<h1 <?= $attrs ?> >x's</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
+    };
+    for (const char *page : pages) {
+        THtmlItems items;
+        ParseHtmlItems(QString::fromLatin1(page), false, items);
+        QStringList found;
+        for (const THtmlItem &i : items)
+            found << QStringLiteral("%1:%2").arg(int(i.ItemType)).arg(i.Text);
+        EXPECT_EQ(found.join(u' ').toStdString(), "5:intro (p) 0:a.png 1:b.html") << page;
+    }
+    // Inside a tag, the tag goes on after the block.
+    EXPECT_EQ(parse("<a <?= $x ?> href=\"p.html\">x</a>"), "1:p.html@20");
+}
+
 TEST(HtmlItems, FormsAndControls)
 {
     // The form's item comes at the end of its start tag, before its controls.

@@ -56,6 +56,12 @@ TEST(Prefixer, PropertiesAndValues)
          "a {\n  transition: transform .3s;\n  -webkit-transition: -webkit-transform .3s;\n}"},
         {"", ""},
         {"b {}\n\n", "b {}"},
+        // A nested rule between its parent's declarations: both are
+        // prefixed in place.
+        {"a {\n  display: flex;\n  &:hover {\n    user-select: none;\n  }\n  transform: none;\n}",
+         "a {\n  display: -ms-flexbox;\n  display: -webkit-flex;\n  display: flex;\n  &:hover {\n"
+         "    -webkit-user-select: none;\n    -moz-user-select: none;\n    user-select: none;\n"
+         "  }\n  -webkit-transform: none;\n  -ms-transform: none;\n  transform: none;\n}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(prefixize(c.css), c.result) << c.css;

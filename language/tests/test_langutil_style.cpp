@@ -176,10 +176,111 @@ TEST(StyleSheetOutline, DeclarationsVariablesAndLimits)
     EXPECT_EQ(rules[0].Properties.last().PropertyName, QStringLiteral("p199"));
 }
 
+// Sheets as written today, minified or not: one-line @container, "//" in
+// strings and attribute selectors, nesting with full selectors, @scope,
+// @starting-style, nested at-rules, escaped characters in selectors.
+TEST(StyleSheetOutline, TodaysSheets)
+{
+    const struct {
+        const char *css;
+        QStringList names;
+    } cases[] = {
+        {"@container card (min-width: 400px){.e{display:grid}}.f{x:y}",
+         {".e(@container card (min-width: 400px))", ".f"}},
+        {"a[href^=\"http://\"] { color: red } b { content: \"//\" } c { x: 1 }",
+         {"a[href^=\"http://\"]", "b", "c"}},
+        {"a[title='{//}'] { x: 1 }\n// a line comment\nd { y: 2 }", {"a[title='{//}']", "d"}},
+        {".a, .b { color: red; & .c { color: blue } &:hover { > i { x: y } } .d & { left: 0 } "
+         "bottom: 0 }",
+         {".a, .b", ".a .c, .b .c", ".a:hover, .b:hover", ".a:hover > i, .b:hover > i",
+          ".d .a, .d .b"}},
+        {".a {\n  @media (width > 1px) {\n    top: 0;\n  }\n  @supports (x: y) { .b & { y: 1 } "
+         "}\n}",
+         {".a", ".a(@media (width > 1px))", ".b .a(@supports (x: y))"}},
+        {"@scope (.card) to (.content) { img { border: 0 } }",
+         {"img(@scope (.card) to (.content))"}},
+        {"@starting-style { .g { opacity: 0 } } .j { @starting-style { opacity: 0 } }",
+         {".g(@starting-style)", ".j", ".j(@starting-style)"}},
+        {"@media screen { @supports (display: grid) { .h { x: 1 } } .i { y: 2 } } .k { z: 3 }",
+         {".h(@media screen @supports (display: grid))", ".i(@media screen)", ".k"}},
+        {".\\@container { x: 1 } .a\\:b { y: 2 } .c-\\[\\'x\\'\\] { z: 3 }",
+         {".\\@container", ".a\\:b", ".c-\\[\\'x\\'\\]"}},
+        {"@page { margin: 1cm; @top-center { content: \"x\" } }", {"@page", "@page @top-center"}},
+        {"@layer base { a { x: 1 } } @layer a, b; c { y: 2 }", {"a(@layer base)", "c"}},
+        {"@media screen { @layer x } a { y: 1 }", {"a"}}, // a statement ends at the "}"
+        {"@import url(\"a;b.css\")\n  screen;\n@charset \"x\"; e { x: 1 }", {"e"}},
+    };
+    for (const auto &c : cases) {
+        TStyleSelectors rules;
+        ParseStyleSheet(QLatin1String(c.css), false, rules);
+        EXPECT_EQ(names(rules), c.names) << c.css;
+        for (const TStyleSelector &r : rules)
+            for (const TCSSProperty &prop : r.Properties)
+                EXPECT_FALSE(prop.PropertyValue.contains(u'{')) << c.css; // no rule read as a value
+    }
+}
+
+TEST(StyleSheetOutline, NestedRulesKeepTheirPlaces)
+{
+    const QString css =
+        QStringLiteral(".a { color: red;\n  &:hover { color: blue }\n  top: 0 }\n.b { x: 1 }");
+    TStyleSelectors rules;
+    ParseStyleSheet(css, true, rules);
+    ASSERT_EQ(names(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
+                                         QStringLiteral(".b")}));
+    const TStyleSelector &parent = rules[0], &child = rules[1];
+    EXPECT_EQ(parent.StyleStart, posOf(css, "{"));
+    EXPECT_EQ(parent.StyleEnd, posOf(css, "}", 2)); // its own brace, after the nested rule
+    ASSERT_EQ(parent.Properties.size(), 2);
+    EXPECT_EQ(parent.Properties[1].PropertyName, QStringLiteral("top"));
+    EXPECT_EQ(child.Start, posOf(css, "&"));
+    EXPECT_EQ(child.StyleStart, posOf(css, "{", 2));
+    EXPECT_EQ(child.StyleEnd, posOf(css, "}"));
+    EXPECT_EQ(child.BlankStart, posOf(css, "\n  &"));
+    ASSERT_EQ(child.Properties.size(), 1);
+    EXPECT_EQ(child.Properties[0].PropertyValue, QStringLiteral("blue"));
+    EXPECT_EQ(rules[2].Start, posOf(css, ".b"));
+}
+
+// The outline keeps every custom property, whatever their number and the
+// length of their values: completion offers them all.
+TEST(StyleSheetOutline, EveryCustomPropertyIsKept)
+{
+    QString css = QStringLiteral(":root {");
+    for (int i = 0; i < 250; ++i)
+        css += QStringLiteral(" --v%1: %1px; width: var(--v%1);").arg(i);
+    css += QStringLiteral(" --long: ") + QString(1500, u'x') + QStringLiteral("; }");
+    TStyleSelectors rules;
+    ParseStyleSheet(css, false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    int definitions = 0, uses = 0;
+    for (const TCSSVariable &v : rules[0].Variables)
+        (v.IsRef ? uses : definitions) += 1;
+    EXPECT_EQ(definitions, 251);
+    EXPECT_EQ(uses, 250);
+    EXPECT_EQ(rules[0].Properties.size(), 200); // the display cap of ordinary properties stays
+}
+
+// Nesting is outlined to a depth no real sheet reaches; deeper blocks are
+// passed over, however deep they go.
+TEST(StyleSheetOutline, DeepNestingIsBounded)
+{
+    TStyleSelectors rules;
+    ParseStyleSheet(QStringLiteral("a{").repeated(200000), false, rules);
+    EXPECT_EQ(rules.size(), 65);
+    rules.clear();
+    ParseStyleSheet(QStringLiteral("a{x:1;").repeated(100) + QStringLiteral("}").repeated(100) +
+                        QStringLiteral(" b{y:2}"),
+                    false, rules);
+    ASSERT_EQ(rules.size(), 66);
+    EXPECT_EQ(rules.last().Name, QStringLiteral("b")); // the sheet goes on after the deep block
+}
+
 TEST(StyleSheetOutline, MalformedTextEnds)
 {
     for (const char *css : {"a { color: red", "a {", "{{{", "}}}", "a { b: \"open", "@media x",
-                            "/* open", "a, b", ";;"}) {
+                            "/* open", "a, b", ";;", "a { & b { c {", "a { @media x {", "a[b",
+                            "a { &:hover", "x\\", "@scope (a) { b", "a { ; } }"}) {
         TStyleSelectors rules;
         ParseStyleSheet(QLatin1String(css), true, rules);
         SUCCEED() << css;

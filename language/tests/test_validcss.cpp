@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace language;
@@ -198,7 +199,9 @@ TEST(CssValues, ClipRectangles)
     } cases[] = {
         {"rect(1px, 2px, 3px, 4px )", true},   {"rect(1px, 2px, 3px, 4px)", true},
         {"rect(auto, auto, 3px, auto)", true}, {"rect(0, 0, 0, 0)", true},
-        {"rect(1px, 2px, 3px, 4px", false},    {"rect(1px 2px 3px 4px)", false},
+        {"rect(1px, 2px, 3px, 4px", false},    {"rect(1px 2px 3px 4px)", true},
+        {"rect( 1px 1px 1px 1px )", true},     {"rect( 1px, auto, 3px, 4px )", true},
+        {"rect(1px 2px 3px", false},           {"rect(1px2px 3px 4px)", false},
     };
     for (const auto &c : cases) {
         int end = 0;
@@ -256,6 +259,11 @@ TEST(CssValues, MediaQueries)
         {"@media screan", false},
         {"@media (colour: red)", false},
         {"@media screen and", false},
+        // Vendor features belong to their engines.
+        {"@media all and (-ms-high-contrast: none), (-ms-high-contrast: active)", true},
+        {"@media (-webkit-min-device-pixel-ratio: 2), (min--moz-device-pixel-ratio: 2)", true},
+        {"@media (-moz-touch-enabled), (pointer: coarse)", true},
+        {"@media (-webkit-)", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CheckMediaQuery(QLatin1String(c.prelude)), c.ok) << c.prelude;
@@ -338,9 +346,11 @@ TEST(CssValidator, FatalConditionsLeaveOneMessage)
     } cases[] = {
         {"a { color: red;; }", "Parsing error: too many semicolons found", 3},
         {"}", "The closing brace can not appear before opening brace", 1},
-        {"a { b { } }", "The number of open braces does not match the number of close braces", 7},
-        {"@media print { a { b { } } }",
-         "The number of open braces does not match the number of close braces", 22},
+        {"a { b { }", "The number of open braces does not match the number of close braces", 9},
+        {"a { width: calc(1px {) }",
+         "The number of open braces does not match the number of close braces", 24},
+        // Before any brace, the second semicolon itself.
+        {"@import \"a.css\";;", "Parsing error: too many semicolons found", 17},
         {"a { color: red", "The number of open braces does not match the number of close braces",
          3},
         {"a { content: \"open }",
@@ -380,6 +390,128 @@ TEST(CssValidator, AtRules)
     ASSERT_EQ(f.size(), 1) << texts(f);
     EXPECT_EQ(f[0].text, QStringLiteral("The media rule \"@media screan\" has media types that are "
                                         "not recognized or they are not specified at all"));
+}
+
+// Style sheets as written today: nesting, nested at-rules, slashes without
+// blanks, the comma-less rect(), vendor media features, custom media.
+TEST(CssValidator, TodaysCssIsValid)
+{
+    const char *sheets[] = {
+        ".a { color: red; & .b { color: blue } }",
+        ".a {\n  color: red;\n  &:hover {\n    color: blue;\n  }\n  > .b:not(.c) { color: red }\n"
+        "  .d & { width: 1px }\n}",
+        ".a { color: red; @media (width > 600px) { color: blue; & .b { width: 1px } } }",
+        "@media print { .a { color: red; &:focus-visible { color: blue } } }",
+        "@page { margin: 1px; @top-center { content: \"x\" } }",
+        "@page :first { @bottom-right { content: counter(page) } margin: 0 }",
+        "@font-feature-values Font One { @styleset { nice-style: 12; two: 1 2 } @swash { s: 1 } }",
+        "a { aspect-ratio: 16/9; background: url(x) center/cover }",
+        "a { background: url(x) top left/150% 150% no-repeat; grid-row: 1/-1 }",
+        "a { clip: rect( 1px 1px 1px 1px ) }",
+        "@media all and (-ms-high-contrast: none), (-webkit-min-device-pixel-ratio: 2) "
+        "{ a { color: red } }",
+        "@custom-media --narrow (max-width: 30em);\na { color: red }",
+        "@scope (.card) to (.content) { color: red; img { width: 1px } }",
+        "@starting-style { a { color: red } }",
+    };
+    for (const char *css : sheets) {
+        const QList<Found> f = validate(QLatin1String(css));
+        EXPECT_TRUE(onlyInfo(f)) << css << "\n  " << texts(f);
+    }
+}
+
+// Nested rules are checked like any other: their own messages, their own
+// empty-block and redeclaration warnings, and the parent's declarations
+// after them still belong to the parent.
+TEST(CssValidator, NestedRulesKeepTheirMessages)
+{
+    const QString css =
+        QStringLiteral(".a { color: blu; & .b { colr: red; width: 10 } &:hover { } color: red;\n"
+                       "  & .b { width: 1px } }\n"
+                       "@font-feature-values F { @styleset { nice: x } }");
+    TCSSVldtnRslts results;
+    const QList<Found> f = validate(css, &results);
+    QStringList got;
+    for (const Found &m : f)
+        got << QStringLiteral("%1@%2").arg(m.text).arg(m.start);
+    got.sort();
+    auto at = [&](const char *needle) { return css.indexOf(QLatin1String(needle)) + 1; };
+    QStringList want = {
+        QStringLiteral("\"blu\" is not a valid value for \"color\"@%1").arg(at("blu")),
+        QStringLiteral("Small does not support property \"colr\"@%1").arg(at("colr")),
+        QStringLiteral("\"10\" is not a valid value for \"width\"@%1").arg(at("10")),
+        QStringLiteral("Empty block for selector \"&:hover\"@%1").arg(at("&:hover")),
+        QStringLiteral("Property \"color\" is defined in \".a\" more than once@%1")
+            .arg(at("color: red")),
+        QStringLiteral("Selector \"& .b\" redeclared@%1").arg(css.lastIndexOf(u'&') + 1),
+        QStringLiteral("\"x\" is not a valid value for \"nice\"@%1")
+            .arg(css.lastIndexOf(QLatin1String("x }")) + 1),
+    };
+    want.sort();
+    EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString());
+    // Each nested rule has its own record.
+    QStringList selectors;
+    for (const TCSSVldtnRslt &r : results)
+        selectors << r.Selector;
+    EXPECT_TRUE(selectors.contains(QStringLiteral("&:hover")));
+}
+
+// A selector is redeclared only among the rules of its own block.
+TEST(CssValidator, RedeclarationFollowsTheBlocks)
+{
+    const struct {
+        const char *css;
+        int warnings;
+    } cases[] = {
+        {"a { color: red } A { color: red }", 1},
+        {"@media print { a { color: red } } a { color: red }", 0},
+        {"@media print{a{color:red}}a{color:red}", 0},
+        {"a { color: red } @media print { a { color: red } }", 0},
+        {"@media print { a { color: red } a { color: red } }", 1},
+        {".x { & a { color: red } } a { color: red }", 0},
+        {".x { & a { color: red } & a { color: red } }", 1},
+        {".x { & a { color: red } } .y { & a { color: red } }", 0},
+    };
+    for (const auto &c : cases) {
+        int warnings = 0;
+        for (const Found &f : validate(QLatin1String(c.css)))
+            warnings += f.text.endsWith(QLatin1String("redeclared"));
+        EXPECT_EQ(warnings, c.warnings) << c.css;
+    }
+}
+
+// Every message points into the text it is about (1-based), whatever
+// went wrong and wherever.
+TEST(CssValidator, EveryMessageLiesInsideTheText)
+{
+    const char *sheets[] = {
+        "@import \"a.css\";;",
+        ";",
+        "a { color: red;; }",
+        "}",
+        "a { b { }",
+        "a { color: red",
+        "a { content: \"open }",
+        "a { color: red: blue }",
+        "stray",
+        "a { : red }",
+        "a { width: }",
+        "@media { a { color: red } }",
+        "a { color: blu; & { width: 10 } }",
+        "a { clip: rect(1px 2px 3px 4px }",
+        "@font-feature-values F { @styleset { n: x; m: } }",
+        "a {}",
+    };
+    for (const char *css : sheets) {
+        const int len = int(strlen(css));
+        for (const Found &f : validate(QLatin1String(css))) {
+            if (f.type == msgInfo)
+                continue;
+            EXPECT_GE(f.start, 1) << css << ": " << f.text.toStdString();
+            EXPECT_LE(f.start + std::max(f.length, 1) - 1, len)
+                << css << ": " << f.text.toStdString();
+        }
+    }
 }
 
 TEST(CssValidator, StrayTextIsReportedAndValidationGoesOn)

@@ -13,7 +13,10 @@ using namespace language;
 namespace {
 
 // The program's own data folder: the default profile and the colour names.
-QString profileFolder() { return QStringLiteral(CORVANE_DATA_DIR); }
+QString profileFolder()
+{
+    return QStringLiteral(CORVANE_DATA_DIR);
+}
 
 QString errorsOf(const QString &css, const TCSSVldtnRslts &results)
 {
@@ -85,3 +88,42 @@ TEST_P(RealWorldPrefixing, PrefixedSheetStillValidates)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorldPrefixing,
                          ::testing::Values("bootstrap.css", "animate.css"));
+
+// Today's CSS against the shipped profile: nothing is an error, and the
+// outline reads every rule with its full selector.
+TEST(TodaysCss, ValidatesAndOutlinesWithTheShippedProfile)
+{
+    const QString css = QString::fromUtf8(
+        testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/modern.css")));
+    ASSERT_FALSE(css.isEmpty());
+    bool nothing = true;
+    TCSSVldtnRslts results;
+    ValidateCssText(css, QStringLiteral("CSS Actual"), false, nothing, profileFolder(), results);
+    EXPECT_EQ(errorsOf(css, results).toStdString(), "");
+    QStringList warnings;
+    for (const TCSSVldtnRslt &r : results)
+        for (const TVldtnMsg &m : r.Messages)
+            if (m.MsgType == msgWarning)
+                warnings << m.MsgToShow;
+    // The one true warning: clip is declared twice, as a fallback.
+    EXPECT_EQ(warnings.join(u'\n').toStdString(),
+              "Property \"clip\" is defined in \".visually-hidden\" more than once");
+
+    TStyleSelectors rules;
+    ParseStyleSheet(css, false, rules);
+    QStringList names;
+    for (const TStyleSelector &r : rules)
+        names << r.Name;
+    for (const char *expected :
+         {".card .title", ".card:hover", ".card > img", ".dark .card",
+          ".card(@media (width >= 48em))", ".card .title(@media (width >= 48em))",
+          ".card(@starting-style)", ".card .title(@container card (min-width: 30em))",
+          "img(@scope (.card) to (.content))", ".toast(@starting-style)",
+          "a[href^=\"http://\"], a[href^='https://'](@layer base)", ".hero", ".stack",
+          "@page :first @top-center", "@font-feature-values Font One @styleset"})
+        EXPECT_TRUE(names.contains(QLatin1String(expected))) << expected;
+    for (const TStyleSelector &r : rules)
+        for (const TCSSProperty &p : r.Properties)
+            EXPECT_FALSE(p.PropertyName.startsWith(u'&') || p.PropertyValue.contains(u'{'))
+                << qPrintable(r.Name);
+}

@@ -1,0 +1,169 @@
+#include "documents/hooks/dochooks.h"
+
+#include "editor/EasyParserScripts.h"
+#include "editor/EasyParserStyles.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace documents {
+
+// ---------------------------------------------------------------------------
+// The window list
+
+void TChildFormList::AddForm(TChildForm *Form)
+{
+    if (Form && IndexOf(Form) < 0)
+        FForms.push_back(Form);
+}
+
+void TChildFormList::CloseForm(TChildForm *Form)
+{
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+    if (FActive == Form)
+        FActive = nullptr;
+}
+
+int TChildFormList::GetFormCount() const
+{
+    return int(FForms.size());
+}
+
+TChildForm *TChildFormList::GetChild(int Index) const
+{
+    return Index >= 0 && Index < int(FForms.size()) ? FForms[size_t(Index)] : nullptr;
+}
+
+void TChildFormList::SetActiveChild(TChildForm *Form)
+{
+    FActive = Form;
+}
+
+int TChildFormList::IndexOf(const TChildForm *Form) const
+{
+    const auto it = std::find(FForms.begin(), FForms.end(), Form);
+    return it == FForms.end() ? -1 : int(it - FForms.begin());
+}
+
+namespace {
+
+TChildFormList &defaultManager()
+{
+    static TChildFormList list;
+    return list;
+}
+
+TChildFormList *installedManager = nullptr;
+
+// Shared highlighters of documents when no data module installed its own. They
+// live for the whole process: editors of closing windows may still point at
+// them while the program shuts down.
+editor::TEasyEditorParser *defaultSharedParser(const QString &ComponentName)
+{
+    static auto *parsers = new std::map<QString, std::unique_ptr<editor::TEasyEditorParser>>;
+    auto &p = (*parsers)[ComponentName];
+    if (!p) {
+        p = std::make_unique<editor::TEasyEditorParser>();
+        p->setObjectName(ComponentName);
+        editor::InitParserScript(*p);
+    }
+    return p.get();
+}
+
+uint32_t navBackCounter = 0;
+
+TShellHooks makeShellDefaults()
+{
+    TShellHooks h;
+    h.GetNavBackItemCounter = [] { return ++navBackCounter; };
+    h.SharedParser = defaultSharedParser;
+    return h;
+}
+
+TShellHooks &shellHooks()
+{
+    static TShellHooks h = makeShellDefaults();
+    return h;
+}
+
+} // namespace
+
+TChildFormList &FormManager()
+{
+    return installedManager ? *installedManager : defaultManager();
+}
+
+void SetFormManager(TChildFormList *Manager)
+{
+    installedManager = Manager;
+}
+
+TShellHooks &ShellHooks()
+{
+    return shellHooks();
+}
+
+TPublishingHooks &PublishingHooks()
+{
+    static TPublishingHooks h;
+    return h;
+}
+
+TPluginHooks &PluginHooks()
+{
+    static TPluginHooks h;
+    return h;
+}
+
+TAssistantHooks &AssistantHooks()
+{
+    static TAssistantHooks h;
+    return h;
+}
+
+void ResetDocumentHooks()
+{
+    shellHooks() = makeShellDefaults();
+    PublishingHooks() = TPublishingHooks{};
+    PluginHooks() = TPluginHooks{};
+    AssistantHooks() = TAssistantHooks{};
+}
+
+void AddToHistoryList(QStringList &List, const QString &Text, int MaxCount)
+{
+    const qsizetype at = List.indexOf(Text);
+    if (at > 0)
+        List.move(at, 0);
+    else if (at < 0)
+        List.prepend(Text);
+    if (MaxCount > 0)
+        while (List.size() > MaxCount)
+            List.removeLast();
+}
+
+editor::TEasyEditorParser *SharedParser(const QString &ComponentName)
+{
+    const auto &hook = ShellHooks().SharedParser;
+    return hook ? hook(ComponentName) : defaultSharedParser(ComponentName);
+}
+
+void FireDocumentSignal(const QString &Name, TChildForm *Form)
+{
+    if (const auto &fire = PluginHooks().FireDocumentSignal)
+        fire(Name, Form);
+}
+
+int ScaleForDPI(int Value)
+{
+    qreal dpi = 96;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            dpi = screen->logicalDotsPerInch();
+    return qRound(Value * dpi / 96.0);
+}
+
+} // namespace documents

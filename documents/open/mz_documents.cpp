@@ -1,0 +1,797 @@
+#include "documents/open/mz_documents.h"
+
+#include "documents/hooks/dochooks.h"
+#include "documents/save/filewatch.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
+#include "foundation/myunicode.h"
+#include "foundation/mz_recovery.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+#include "platform/RecentDocuments.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
+
+namespace documents {
+
+namespace {
+
+// Holds the shell's bar updates for the length of a batch of window changes.
+class TBarUpdate {
+public:
+    TBarUpdate()
+    {
+        if (const auto &begin = ShellHooks().BeginBarUpdate)
+            begin();
+    }
+    ~TBarUpdate()
+    {
+        if (const auto &end = ShellHooks().EndBarUpdate)
+            end();
+    }
+    TBarUpdate(const TBarUpdate &) = delete;
+    TBarUpdate &operator=(const TBarUpdate &) = delete;
+};
+
+std::unique_ptr<QStringList> batchNames;
+std::unique_ptr<QStringList> batchFolders;
+QString lastOpenFolder;
+
+constexpr int kReopenLimit = 12;
+constexpr int kLineBreakLF = 1;
+constexpr qint64 kLargestDocumentBytes = 1000 * 1000 * 1000;
+constexpr int kOpenFromLimit = 9;
+
+void historyChanged()
+{
+    if (const auto &changed = ShellHooks().HistoryListsChanged)
+        changed();
+}
+
+QString folderOf(const QString &FileName)
+{
+    return foundation::IncludeTrailingSlash(QFileInfo(FileName).absolutePath());
+}
+
+void addToRecentDocuments(const QString &FileName)
+{
+    // Off the open road: the shared list may be large and is written whole.
+    QTimer::singleShot(0, [FileName] {
+        platform::addToRecentDocuments(FileName, QStringLiteral("Corvane"),
+                                       QStringLiteral("corvane %u"));
+    });
+}
+
+void openRemote(const QString &FileName, bool NotYetVisible)
+{
+    const auto &fetch = PublishingHooks().FtpOpenText;
+    if (!fetch) {
+        foundation::ShowMessage(
+            QStringLiteral("File %1 could not be opened.\n\nRemote files open once FTP publishing "
+                           "is available; it is not yet.")
+                .arg(foundation::GetDisplayFileName(FileName)),
+            foundation::MessageKind::Error);
+        return;
+    }
+    fetch(
+        FileName,
+        [](const QString &Name, const QString &Text, const foundation::TEncoding *Encoding,
+           bool Silent) { OpenLoadedFile(Name, Text, Encoding, Silent); },
+        NotYetVisible);
+}
+
+// What is in the way of reading a local file, for the message that says so.
+QString whyNotReadable(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QStringLiteral("It does not exist.");
+    if (info.isDir())
+        return QStringLiteral("It is a folder, not a file.");
+    if (!info.isReadable())
+        return QStringLiteral("You have no permission to read it.");
+    // Offsets into a document are 32-bit: a larger text could not be edited
+    // safely, and reading it would take the machine's memory first.
+    if (info.size() > kLargestDocumentBytes)
+        return QStringLiteral("It is too large to edit here (%1; the limit is %2).")
+            .arg(foundation::FormatFileSize(info.size()),
+                 foundation::FormatFileSize(kLargestDocumentBytes));
+    return QString();
+}
+
+void placeNavMarkAtCaret(editor::TCustomEasyEditSource &Source, editor::TCustomEasyEdit &At)
+{
+    const QPoint p = At.CurrentPosition();
+    Source.PlaceNavigateBackMark(p.y(), p.x(), p, true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Finding
+
+TChildForm *FindDocumentByFileName(const QString &FileName)
+{
+    TChildForm *found = nullptr;
+    TChildFormList &manager = FormManager();
+    for (int i = 0, n = manager.GetFormCount(); i < n; ++i)
+        if (TChildForm *f = manager.GetChild(i); f && !f->FlagClosed && f->FName == FileName)
+            found = f;
+    return found;
+}
+
+bool IsFileOpen(const QString &FileName)
+{
+    return FindDocumentByFileName(FileName.trimmed()) != nullptr;
+}
+
+TChildForm *GetActiveChild()
+{
+    return FormManager().ActiveChild();
+}
+
+editor::TCustomEasyEdit *GetActiveEditor()
+{
+    TChildForm *f = GetActiveChild();
+    return f ? f->Editor : nullptr;
+}
+
+QString GetActiveFileName()
+{
+    TChildForm *f = GetActiveChild();
+    return f ? f->FName : QString();
+}
+
+int GetActiveDocType()
+{
+    TChildForm *f = GetActiveChild();
+    return f ? f->DocType : 0;
+}
+
+QStringList GetOpenFileNames()
+{
+    QStringList names;
+    TChildFormList &manager = FormManager();
+    for (int i = 0, n = manager.GetFormCount(); i < n; ++i)
+        if (TChildForm *f = manager.GetChild(i); f && !f->IsUntitled())
+            names.append(f->FName);
+    return names;
+}
+
+void RefreshAllEditors()
+{
+    TChildFormList &manager = FormManager();
+    for (int i = 0, n = manager.GetFormCount(); i < n; ++i)
+        if (TChildForm *f = manager.GetChild(i))
+            f->RefreshEditor(true);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+bool EditorTextDiffersFromDisk(TChildForm *Form)
+{
+    // Compared line by line: a file whose only difference is its line-break style
+    // would revert to the same text, so it is not offered.
+    const QString editorText =
+        foundation::ApplyLineBreakStyle(Form->TextWithBreaks(), kLineBreakLF);
+    QString diskText = foundation::LoadTextFromFile(Form->FName);
+    diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return editorText != diskText;
+}
+
+bool OpenFile(const QString &FileName, bool NotYetVisible)
+{
+    const QString name = FileName.trimmed();
+    if (name.isEmpty())
+        return false;
+    if (TChildForm *form = FindDocumentByFileName(name)) {
+        const bool remote = foundation::IsFtpFileName(name);
+        if (remote || EditorTextDiffersFromDisk(form)) {
+            const foundation::PromptAnswer answer = foundation::AskQuestion(
+                QStringLiteral("Do you want to revert to the last saved version of %1 ?")
+                    .arg(foundation::GetDisplayFileName(name)),
+                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                foundation::PromptAnswer::No);
+            if (answer == foundation::PromptAnswer::Yes) {
+                if (remote) {
+                    openRemote(name, NotYetVisible);
+                    return false;
+                }
+                QString text;
+                const foundation::TEncoding *encoding = nullptr;
+                if (!foundation::LoadDocumentText(form->FName, text, encoding))
+                    return false;
+                ReloadDocumentText(form, text, false, false, NotYetVisible);
+                return true;
+            }
+        }
+        form->Show();
+        return true;
+    }
+    if (foundation::IsFtpFileName(name)) {
+        openRemote(name, NotYetVisible);
+        return false;
+    }
+
+    const QString why = whyNotReadable(name);
+    if (!why.isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("File %1 could not be opened.\n\n%2")
+                                    .arg(foundation::GetDisplayFileName(name), why),
+                                foundation::MessageKind::Error);
+        return false;
+    }
+    QString text;
+    const foundation::TEncoding *encoding = nullptr;
+    if (!foundation::LoadDocumentText(name, text, encoding))
+        return false;
+    TChildForm *form = CreateDocumentWindow(name, name, text, NotYetVisible, false, encoding);
+    text = QString(); // the line store holds the only reference to the loaded text
+
+    TShellHooks &hooks = ShellHooks();
+    if (batchNames)
+        batchNames->append(name);
+    else
+        AddToHistoryList(hooks.ReopenList, name, kReopenLimit);
+    if (batchFolders)
+        batchFolders->append(folderOf(name));
+    else
+        AddToHistoryList(hooks.OpenFromList, folderOf(name), kOpenFromLimit);
+    if (!batchNames)
+        historyChanged();
+    addToRecentDocuments(name);
+
+    if (editor::TCustomEasyEdit *active = GetActiveEditor())
+        placeNavMarkAtCaret(form->EditSource(), *active);
+    return true;
+}
+
+TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption,
+                                 const QString &Text, bool NotYetVisible, bool Modified,
+                                 const foundation::TEncoding *Encoding)
+{
+    const bool callerNotYetVisible = NotYetVisible;
+    bool markedOld = false;
+    if (editor::TCustomEasyEdit *active = GetActiveEditor()) {
+        placeNavMarkAtCaret(*active->EditSource(), *active);
+        markedOld = true;
+    }
+    // The first document is always shown.
+    if (!FormManager().ActiveChild())
+        NotYetVisible = false;
+
+    TBarUpdate barUpdate;
+    auto *form = new TChildForm;
+    form->FName = FileName;
+    form->TextEncoding =
+        Encoding ? Encoding
+                 : foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding);
+    if (!form->IsUntitled() && !foundation::IsFtpFileName(FileName) && QFileInfo(FileName).isFile())
+        form->FAge = FileAge(FileName);
+    form->FCaption = Caption.isEmpty() ? NextUntitledCaption(FileName) : Caption;
+    form->setWindowTitle(form->FCaption);
+    form->FlagNotYetActuallyVisible = NotYetVisible;
+
+    // Word wrap stays off while the text goes in: a very long line must not be
+    // wrapped only to be unwrapped.
+    const bool wrap = form->Editor->WordWrap();
+    if (wrap)
+        form->Editor->SetWordWrap(false);
+    form->EditSource().SetText(Text);
+    // Copies carry the line breaks the document is saved with.
+    form->EditSource().Strings().SetLineBreak(
+        foundation::Options.Files.TextFormat == 0   ? editor::TEasyLineBreak::lbCRLF
+        : foundation::Options.Files.TextFormat == 2 ? editor::TEasyLineBreak::lbCR
+                                                    : editor::TEasyLineBreak::lbLF);
+    const int longest = form->LongestLine();
+    if (longest > kHugeWordWrapLine)
+        form->ForceWordWrapOff(NotYetVisible);
+    else if (wrap)
+        form->Editor->SetWordWrap(true);
+
+    if (Modified)
+        form->SetModified(true);
+    form->FlagIsDirty = Modified;
+    if (longest > kHugeDynamicLine) {
+        form->HugeDisableDynamicHighlighting = true;
+        form->RefreshEditor(false);
+    }
+
+    form->InitDocType(true);
+    form->LoadSettings();
+    DockDocumentWindow(form, NotYetVisible);
+    if (const auto &remove = ShellHooks().RemoveFromClosedTabsList)
+        remove(FileName);
+
+    if (!NotYetVisible) {
+        const TShellHooks &hooks = ShellHooks();
+        if (hooks.SetStatusModified)
+            hooks.SetStatusModified(Modified);
+        if (hooks.SetStatusSize)
+            hooks.SetStatusSize(Text.size());
+        if (hooks.SetStatusEncoding)
+            hooks.SetStatusEncoding(form->TextEncoding);
+        form->Editor->EnsureCaretVisible();
+    }
+
+    RefreshWatchedFiles();
+    form->EditSource().ResetNavigateBackMarks();
+    if (markedOld)
+        placeNavMarkAtCaret(form->EditSource(), *form->Editor);
+    if (!FileName.isEmpty() && !callerNotYetVisible)
+        FireDocumentSignal(QStringLiteral("document_open"), form);
+    return form;
+}
+
+void DockDocumentWindow(TChildForm *Form, bool NotYetVisible)
+{
+    const TShellHooks &hooks = ShellHooks();
+    if (hooks.DockDocumentWindow) {
+        hooks.DockDocumentWindow(Form, NotYetVisible);
+        UpdateDocumentPanel(Form, 1);
+    }
+    if (NotYetVisible) {
+        if (hooks.DockDocumentWindow)
+            Form->setVisible(true);
+        return;
+    }
+    try {
+        Form->Show();
+    } catch (...) {
+    }
+}
+
+TChildForm *CreateDocumentView(TChildForm *Form)
+{
+    TBarUpdate barUpdate;
+    auto *view = new TChildForm;
+    view->ShareSourceOf(*Form);
+    view->Editor->SetEditSource(&view->EditSource());
+    view->FName = Form->FName;
+    view->FCaption = Form->FCaption;
+    view->TextEncoding = Form->TextEncoding;
+    view->FAge = Form->FAge;
+    view->HugeDisableWordWrap = Form->HugeDisableWordWrap;
+    view->HugeDisableDynamicHighlighting = Form->HugeDisableDynamicHighlighting;
+    view->setWindowTitle(view->FCaption);
+    view->RefreshEditor(false);
+    view->InitDocType(false);
+    DockDocumentWindow(view, false);
+    return view;
+}
+
+bool OpenFileAtLine(const QString &FileName, int Line, int Column)
+{
+    bool found = false;
+    TChildFormList &manager = FormManager();
+    for (int i = 0; i < manager.GetFormCount(); ++i)
+        if (TChildForm *f = manager.GetChild(i); f && f->FName == FileName) {
+            f->Show();
+            found = true;
+        }
+    if (!found && FileName.startsWith(QLatin1Char('*')))
+        for (int i = 0; i < manager.GetFormCount(); ++i)
+            if (TChildForm *f = manager.GetChild(i);
+                f && QLatin1Char('*') + f->FCaption == FileName) {
+                f->Show();
+                found = true;
+            }
+    const bool result = found || OpenFile(FileName, false);
+    if (result && Line > 0) {
+        if (editor::TCustomEasyEdit *e = GetActiveEditor()) {
+            const QPoint old = e->CurrentPosition();
+            e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
+            const int line = std::min(Line - 1, std::max(0, e->LineCount() - 1));
+            e->SetCurrentPosition(QPoint(std::max(0, Column), line));
+            e->EditSource()->PlaceNavigateBackMark(line, Column, old, true);
+            e->EnsureCaretVisible();
+            try {
+                e->setFocus();
+            } catch (...) {
+            }
+        }
+    }
+    return result;
+}
+
+void OpenFilesWithDialog()
+{
+    const auto &dialog = ShellHooks().OpenFilesDialog;
+    if (!dialog)
+        return;
+    const QStringList names = dialog(lastOpenFolder);
+    if (names.isEmpty())
+        return;
+    lastOpenFolder = folderOf(names.first());
+    TBarUpdate barUpdate;
+    for (const QString &name : names)
+        OpenFile(name, false);
+}
+
+void OpenLoadedFile(const QString &FileName, const QString &Text,
+                    const foundation::TEncoding *Encoding, bool NotYetVisible)
+{
+    TChildForm *form = FindDocumentByFileName(FileName);
+    if (form) {
+        ReloadDocumentText(form, Text, false, false, NotYetVisible);
+        if (Encoding)
+            form->TextEncoding = Encoding;
+    } else {
+        form = CreateDocumentWindow(FileName, FileName, Text, NotYetVisible, false, Encoding);
+    }
+    AddToHistoryList(ShellHooks().ReopenList, FileName, kReopenLimit);
+    historyChanged();
+    if (editor::TCustomEasyEdit *active = GetActiveEditor())
+        placeNavMarkAtCaret(form->EditSource(), *active);
+}
+
+// ---------------------------------------------------------------------------
+// Reopen batches
+
+void BeginReopenBatch()
+{
+    if (batchNames)
+        return;
+    batchNames = std::make_unique<QStringList>();
+    batchFolders = std::make_unique<QStringList>();
+}
+
+void EndReopenBatch()
+{
+    if (!batchNames)
+        return;
+    std::unique_ptr<QStringList> names = std::move(batchNames);
+    std::unique_ptr<QStringList> folders = std::move(batchFolders);
+    auto merge = [](QStringList &List, const QStringList &Collected, int Limit) {
+        if (Collected.isEmpty())
+            return;
+        QStringList copy = List;
+        for (const QString &item : Collected)
+            AddToHistoryList(copy, item, Limit);
+        List = copy;
+    };
+    TShellHooks &hooks = ShellHooks();
+    merge(hooks.ReopenList, *names, kReopenLimit);
+    merge(hooks.OpenFromList, *folders, kOpenFromLimit);
+    historyChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Untitled documents
+
+QString DefaultHtmlSkeleton()
+{
+    return QStringLiteral(
+        "<!DOCTYPE HTML>\r\n\r\n<html>\r\n\r\n<head>\r\n  <title>Untitled</title>\r\n"
+        "</head>\r\n\r\n<body>\r\n\r\n</body>\r\n\r\n</html>");
+}
+
+void NewDocument(const QString &Name, const QString &Text, bool Modified)
+{
+    CreateDocumentWindow(Name, QString(), Text, false, Modified,
+                         foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding));
+}
+
+void NewDefaultDocument()
+{
+    const QString docType = foundation::Options.Settings.DocType.isEmpty()
+                                ? QStringLiteral("CSS")
+                                : foundation::Options.Settings.DocType;
+    const int type = DocTypeForName(QStringLiteral("*.") + docType);
+    QString templateFile = foundation::Options.DefTemplate;
+    if (templateFile.isEmpty() && type == dtHTML)
+        templateFile = foundation::AppFolders.TemplatesFolder + QStringLiteral("HTML/Default.htm");
+    QString text;
+    if (!templateFile.isEmpty() && QFileInfo(templateFile).isFile()) {
+        try {
+            const foundation::TEncoding *encoding = nullptr;
+            text = foundation::LoadTextFromFileWithEncoding(templateFile, encoding, true) +
+                   QStringLiteral("\r\n");
+        } catch (...) {
+            text.clear();
+        }
+    }
+    if (text.isEmpty() && type == dtHTML)
+        text = DefaultHtmlSkeleton();
+    NewDocument(QStringLiteral("*.") + docType.toLower(), text, false);
+}
+
+void NewDocumentOfType(const QString &Extension)
+{
+    QString text;
+    try {
+        foundation::TMemDataFile newdoc(foundation::GetExeDir() +
+                                        QStringLiteral("data/newdoc.ini"));
+        const QString value = newdoc.ReadString(Extension, QStringLiteral("Template"), QString());
+        if (!value.isEmpty()) {
+            const QString path =
+                foundation::AppFolders.TemplatesFolder + foundation::BackslashToSlash(value);
+            if (QFileInfo(path).isFile())
+                text = foundation::LoadTextFromFile(path);
+        }
+    } catch (...) {
+        text.clear();
+    }
+    NewDocument(QStringLiteral("*.") + Extension, text, false);
+}
+
+// ---------------------------------------------------------------------------
+// Reloading
+
+QStringList SplitTextLines(const QString &Text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = Text.split(breaks);
+    if (!Text.isEmpty() && (Text.endsWith(QLatin1Char('\n')) || Text.endsWith(QLatin1Char('\r'))))
+        lines.removeLast();
+    if (Text.isEmpty())
+        lines.clear();
+    return lines;
+}
+
+void ReplaceEditorTextByDiff(editor::TCustomEasyEdit &Editor, const QString &Text)
+{
+    const QStringList next = SplitTextLines(Text);
+    const editor::TEasyStrings &lines = *Editor.Lines();
+    const int n = lines.Count();
+    const int m = int(next.size());
+    int p = 0;
+    while (p < n && p < m && lines.LineView(p) == next[p])
+        ++p;
+    if (p == n && p == m)
+        return;
+    int s = 0;
+    while (s < n - p && s < m - p && lines.LineView(n - 1 - s) == next[m - 1 - s])
+        ++s;
+
+    editor::TRect range;
+    QString replacement;
+    if (s == 0) {
+        if (p > 0) {
+            range = {lines.LineLength(p - 1), p - 1, n > 0 ? lines.LineLength(n - 1) : 0,
+                     std::max(0, n - 1)};
+        } else {
+            range = {0, 0, n > 0 ? lines.LineLength(n - 1) : 0, std::max(0, n - 1)};
+        }
+        for (int i = p; i < m - s; ++i) {
+            if (i > 0 || p > 0)
+                replacement += QStringLiteral("\r\n");
+            replacement += next[i];
+        }
+    } else {
+        range = {0, p, 0, n - s};
+        for (int i = p; i < m - s; ++i)
+            replacement += next[i] + QStringLiteral("\r\n");
+    }
+    Editor.SetCurrentPosition(QPoint(range.Left, range.Top));
+    Editor.SetSelection(range, editor::TEasySelType::slStream);
+    Editor.SetSelText(replacement);
+}
+
+void ReloadDocumentText(TChildForm *Form, const QString &Text, bool Modified, bool AsDiff,
+                        bool Silent)
+{
+    editor::TEasyEdit &e = *Form->Editor;
+    const QPoint caret = e.CurrentPosition();
+    const int topLine = e.WindowLine();
+    const int leftChar = e.WindowChar();
+    if (!Form->IsUntitled() && QFileInfo(Form->FName).isFile())
+        Form->SetAgeForAllViews(FileAge(Form->FName));
+
+    if (Form->TextWithBreaks() != Text) {
+        int longest = 0;
+        for (const QString &line : SplitTextLines(Text))
+            longest = std::max(longest, int(line.size()));
+        if (longest > kHugeWordWrapLine)
+            Form->ForceWordWrapOff(Silent);
+        if (AsDiff)
+            ReplaceEditorTextByDiff(e, Text);
+        else
+            Form->EditSource().SetText(Text);
+        e.ClearSelection();
+    }
+    if (Modified) {
+        Form->SetModified(true);
+        Form->FlagIsDirty = true;
+    } else {
+        // The text is now the file's: undoing the reload makes it unsaved again.
+        Form->EditSource().SetJustSaved();
+        UpdateDocumentPanel(Form, 1);
+    }
+    const editor::TEasyStrings &lines = *e.Lines();
+    if (caret.y() < lines.Count()) {
+        e.SetCurrentPosition(QPoint(std::min(caret.x(), lines.LineLength(caret.y())), caret.y()));
+        if (topLine < e.DisplayRowCount()) {
+            e.SetWindowLine(topLine);
+            e.SetWindowChar(leftChar);
+        }
+    }
+    if (!Silent) {
+        const TShellHooks &hooks = ShellHooks();
+        if (hooks.SetStatusModified)
+            hooks.SetStatusModified(Form->IsModified());
+        if (hooks.SetStatusSize)
+            hooks.SetStatusSize(Text.size());
+        if (hooks.ManageActns)
+            hooks.ManageActns(true);
+        Form->Show();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dock panel
+
+void UpdateDocumentPanel(TChildForm *Form, int Action)
+{
+    const TShellHooks &hooks = ShellHooks();
+    const bool docked = hooks.IsDocked && hooks.IsDocked(Form);
+    switch (Action) {
+    case 0:
+        if (docked && hooks.ClosePanel)
+            hooks.ClosePanel(Form);
+        break;
+    case 1: {
+        const QString caption =
+            ShortName(Form->FCaption) + (Form->IsModified() ? QStringLiteral(" *") : QString());
+        const QString hint = PanelHint(Form->FName, Form->FCaption);
+        TChildFormList &manager = FormManager();
+        for (int i = 0, n = manager.GetFormCount(); i < n; ++i) {
+            TChildForm *f = manager.GetChild(i);
+            if (!f || (f != Form && !f->SharesSourceWith(*Form)))
+                continue;
+            f->setWindowTitle(caption);
+            if (hooks.SetPanelCaption && hooks.IsDocked && hooks.IsDocked(f))
+                hooks.SetPanelCaption(f, caption, hint);
+        }
+        break;
+    }
+    case 2:
+        if (docked && hooks.ShowPanel) {
+            try {
+                hooks.ShowPanel(Form);
+            } catch (...) {
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    foundation::TabsChanged = true;
+}
+
+// ---------------------------------------------------------------------------
+// File lists
+
+QStringList ReadFileList(const QString &FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    const foundation::TEncoding *encoding = nullptr;
+    bool detected = false;
+    QString text;
+    try {
+        text = foundation::DecodeTextBytes(bytes, encoding, detected, false, 0);
+    } catch (...) {
+        return {};
+    }
+    return SplitTextLines(text);
+}
+
+void SaveFileList(const QString &FileName, bool IncludeUntitled)
+{
+    QString text;
+    TChildFormList &manager = FormManager();
+    for (int i = 0, n = manager.GetFormCount(); i < n; ++i) {
+        TChildForm *f = manager.GetChild(i);
+        if (!f || f->FlagClosed)
+            continue;
+        if (!f->IsUntitled())
+            text += f->FName + QStringLiteral("\r\n");
+        else if (IncludeUntitled)
+            text += f->FName + QLatin1Char(';') + f->FCaption + QStringLiteral("\r\n");
+    }
+    foundation::ForceFolders(QFileInfo(FileName).absolutePath());
+    // UTF-8 with a byte-order mark: every path survives, and readers that honour
+    // the mark (older versions included) read it as it was written.
+    if (!foundation::SaveTextToFile(text, FileName, foundation::MyUtf8Encoding()))
+        foundation::ShowMessage(QStringLiteral("The file list %1 could not be saved.")
+                                    .arg(foundation::GetDisplayFileName(FileName)),
+                                foundation::MessageKind::Error);
+}
+
+namespace {
+
+// An untitled caption "UntitledN.ext" brought back keeps later new documents
+// from taking its number.
+void noteUntitledCaption(const QString &Caption)
+{
+    static const QRegularExpression re(QStringLiteral("^Untitled(\\d+)"));
+    const QRegularExpressionMatch m = re.match(Caption);
+    if (m.hasMatch())
+        ReserveUntitledNumber(m.captured(1).toInt());
+}
+
+bool openRecoveryCopy(const QString &Copy, const QString &Name, const QString &Caption)
+{
+    QString text;
+    const foundation::TEncoding *encoding = nullptr;
+    if (!foundation::LoadDocumentText(Copy, text, encoding))
+        return false;
+    CreateDocumentWindow(Name, Caption, text, true, true, encoding);
+    if (Name.startsWith(QLatin1Char('*')))
+        noteUntitledCaption(Caption);
+    return true;
+}
+
+bool openable(const QString &Line)
+{
+    return foundation::IsFtpFileName(Line) || QFileInfo(Line).isFile();
+}
+
+} // namespace
+
+void LoadFileList(const QString &FileName, bool Recovery)
+{
+    const QStringList lines = ReadFileList(FileName);
+    if (lines.isEmpty())
+        return;
+    TBarUpdate barUpdate;
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (!Recovery) {
+            if (!line.startsWith(QLatin1Char('*')) && openable(line))
+                OpenFile(line, true);
+            continue;
+        }
+        QString name = line;
+        QString caption = ShortName(line);
+        if (line.startsWith(QLatin1Char('*'))) {
+            const qsizetype semi = line.indexOf(QLatin1Char(';'));
+            name = semi >= 0 ? line.left(semi) : line;
+            caption = semi >= 0 ? line.mid(semi + 1) : QString();
+        }
+        const QString copy = foundation::GetRecoveryFileName(name, caption);
+        if (!copy.isEmpty() && QFileInfo(copy).isFile())
+            openRecoveryCopy(copy, name, caption);
+        else if (!line.startsWith(QLatin1Char('*')) && openable(line))
+            OpenFile(line, true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Services of the foundation
+
+void InstallDocumentServices()
+{
+    foundation::TDocumentServices &docs = foundation::DocumentServices();
+    docs.NewDocument = [](const QString &Name, const QString &Text, bool Modified) {
+        NewDocument(Name, Text, Modified);
+    };
+    docs.GetActiveFileName = [] { return GetActiveFileName(); };
+    docs.SaveFileList = [](const QString &FileName, bool Untitled) {
+        SaveFileList(FileName, Untitled);
+    };
+    docs.LoadFileList = [](const QString &FileName, bool Recovery) {
+        LoadFileList(FileName, Recovery);
+    };
+    foundation::TChildFormServices &forms = foundation::ChildFormServices();
+    forms.GetFormCount = [] { return FormManager().GetFormCount(); };
+    forms.GetChild = [](int Index) -> foundation::TChildFormAccess * {
+        TChildForm *f = FormManager().GetChild(Index);
+        return f ? &f->RecoveryAccess() : nullptr;
+    };
+}
+
+} // namespace documents

@@ -1,0 +1,318 @@
+#include "documents/preview/pagehost.h"
+
+#include "foundation/stringprocs.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <memory>
+
+namespace documents {
+
+namespace {
+
+const QString kBridgeScriptName = QStringLiteral("corvane-page-bridge");
+
+// How long a navigation waits for the scroll offset of a page that does not
+// answer (a page busy in a script loop must not hold the preview forever).
+constexpr int kStoreScrollWaitMs = 750;
+
+QWebEngineScript guardScript()
+{
+    QWebEngineScript s;
+    s.setName(QStringLiteral("corvane-page-guard"));
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(true);
+    s.setSourceCode(PageGuardScript());
+    return s;
+}
+
+QWebEngineScript bridgeScript()
+{
+    QWebEngineScript s;
+    s.setName(kBridgeScriptName);
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(false);
+    s.setSourceCode(PageBridgeScript());
+    return s;
+}
+
+// The number of arguments each page-to-host message carries.
+int argumentCount(const QString &Name)
+{
+    if (Name == QLatin1String(kMsgToBrowser))
+        return 2;
+    if (Name == QLatin1String(kMsgToBrowserNative) ||
+        Name == QLatin1String(kMsgToBrowserWithCallback) || Name == QLatin1String(kMsgCallback))
+        return 3;
+    return -1;
+}
+
+} // namespace
+
+namespace detail {
+
+TBridgeEndpoint::TBridgeEndpoint(TPageHost *Host) : QObject(Host), FHost(Host) {}
+
+void TBridgeEndpoint::post(const QString &Name, const QVariantList &Args)
+{
+    FHost->receive(Name, Args);
+}
+
+TBridgePage::TBridgePage(QWebEngineProfile *Profile, TPageHost *Host)
+    : QWebEnginePage(Profile, Host), FHost(Host)
+{
+}
+
+bool TBridgePage::acceptNavigationRequest(const QUrl &Url, NavigationType Type, bool IsMainFrame)
+{
+    if (FHost->OnNavigationRequest && !FHost->OnNavigationRequest(Url, Type, IsMainFrame))
+        return false;
+    if (IsMainFrame)
+        FHost->prepareFor(Url);
+    return true;
+}
+
+void TBridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level,
+                                           const QString &Message, int LineNumber,
+                                           const QString &SourceID)
+{
+    if (FHost->OnConsoleMessage)
+        FHost->OnConsoleMessage(int(Level), Message, LineNumber, SourceID);
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------------------
+
+QWebEngineProfile *TPageHost::SharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        // Off the record: pages leave no cache, cookies or storage on disk.
+        profile = new QWebEngineProfile(qApp);
+        // A local page being designed loads its fonts, style sheets, scripts
+        // and frames from the network as it will once published; without this
+        // the browser refuses every remote resource of a file page.
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                          true);
+    }
+    return profile;
+}
+
+TPageHost::TPageHost(QWidget *Parent) : QWebEngineView(Parent)
+{
+    FPage = new detail::TBridgePage(SharedProfile(), this);
+    FChannel = new QWebChannel(this);
+    FEndpoint = new detail::TBridgeEndpoint(this);
+    FChannel->registerObject(QString::fromLatin1(kBridgeObjectName), FEndpoint);
+    FPage->scripts().insert(guardScript());
+    setPage(FPage);
+    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { RestoreScroll(); });
+}
+
+TPageHost::~TPageHost()
+{
+    // The page goes before the view and the channel it refers to.
+    FPage->setWebChannel(nullptr);
+    setPage(nullptr);
+    delete FPage;
+    FPage = nullptr;
+}
+
+void TPageHost::SetBridgeEnabled(bool Enabled)
+{
+    FBridgeEnabled = Enabled;
+}
+
+bool TPageHost::BridgeActive() const
+{
+    return FBridgeInstalled && BridgeAllowedFor(FPage->url());
+}
+
+void TPageHost::prepareFor(const QUrl &Url)
+{
+    const bool want = FBridgeEnabled && BridgeAllowedFor(Url);
+    if (want == FBridgeInstalled)
+        return;
+    QWebEngineScriptCollection &scripts = FPage->scripts();
+    if (want) {
+        scripts.insert(bridgeScript());
+        FPage->setWebChannel(FChannel, QWebEngineScript::MainWorld);
+    } else {
+        for (const QWebEngineScript &s : scripts.find(kBridgeScriptName))
+            scripts.remove(s);
+        // Without the channel a network page gets no transport to talk to us.
+        FPage->setWebChannel(nullptr);
+    }
+    FBridgeInstalled = want;
+}
+
+void TPageHost::receive(const QString &Name, const QVariantList &Args)
+{
+    // Only the page shown now, and only while it may carry the bridge.
+    if (!BridgeActive())
+        return;
+    const int count = argumentCount(Name);
+    if (count < 0)
+        return;
+    TPageMessage message;
+    message.Name = Name;
+    for (int i = 0; i < count; ++i)
+        message.Args.append(i < Args.size() ? foundation::VariantToText(Args[i]) : QString());
+    if (OnPageMessage)
+        OnPageMessage(message);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void TPageHost::Navigate(const QUrl &Url, bool SaveScrollPosition)
+{
+    FPendingUrl = Url;
+    FHasPending = true;
+    if (!SaveScrollPosition) {
+        ++FStoreToken; // a store still under way no longer loads anything
+        loadPending();
+        return;
+    }
+    StoreScroll([this] { loadPending(); });
+}
+
+void TPageHost::loadPending()
+{
+    if (!FHasPending)
+        return;
+    FHasPending = false;
+    prepareFor(FPendingUrl);
+    FPage->load(FPendingUrl);
+}
+
+void TPageHost::ReloadWithoutCache()
+{
+    FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+
+void TPageHost::RunScript(const QString &Script)
+{
+    FPage->runJavaScript(Script, QWebEngineScript::MainWorld);
+}
+
+// ---------------------------------------------------------------------------
+// Host to page
+
+void TPageHost::callPage(const char *Name, const QStringList &Args)
+{
+    // A network page could define a MirovelData of its own to read what the
+    // host meant for the program's page.
+    if (!BridgeActive())
+        return;
+    const QString name = QString::fromUtf8(
+        QJsonDocument(QJsonArray{QString::fromLatin1(Name)}).toJson(QJsonDocument::Compact));
+    const QString args = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(Args)).toJson(QJsonDocument::Compact));
+    // name is a one-element array: unwrap it in the page.
+    RunScript(QStringLiteral("(function(m){if(m&&typeof m.__fromHost===\"function\")"
+                             "m.__fromHost(%1[0],%2);})(window.MirovelData);")
+                  .arg(name, args));
+}
+
+void TPageHost::SendNoWait(const QString &Command, const QString &Data)
+{
+    callPage(kMsgSendNoWait, {Command, Data});
+}
+
+void TPageHost::Send(const QString &Command, const QString &Data, const QString &CallbackName,
+                     int Recipient)
+{
+    if (BridgeActive()) {
+        callPage(kMsgSend, {Command, Data, CallbackName, QString::number(Recipient)});
+        return;
+    }
+    // No page could answer: the waiting host still hears back, as from a page
+    // without an entry function.
+    QTimer::singleShot(0, this, [this, CallbackName, Recipient] {
+        if (OnPageMessage)
+            OnPageMessage(TPageMessage{QString::fromLatin1(kMsgCallback),
+                                       {QString(), QString::number(Recipient), CallbackName}});
+    });
+}
+
+void TPageHost::SendDirect(const QString &Script)
+{
+    RunScript(Script);
+}
+
+void TPageHost::SendRes(const QString &Result, const QString &FunctionName)
+{
+    callPage(kMsgSendRes, {Result, FunctionName});
+}
+
+void TPageHost::StoreScroll(std::function<void()> Done)
+{
+    const quint64 token = ++FStoreToken;
+    // Whichever comes first, the answer or the wait running out, finishes.
+    auto finished = std::make_shared<bool>(false);
+    QPointer<TPageHost> self(this);
+    auto finish = [self, token, finished, Done](const QVariant &Offsets) {
+        if (*finished || !self)
+            return;
+        *finished = true;
+        if (self->FStoreToken != token)
+            return; // a later request took over
+        const QVariantList xy = Offsets.toList();
+        if (xy.size() == 2) {
+            self->FScrollLeft = xy[0].toInt();
+            self->FScrollTop = xy[1].toInt();
+        }
+        if (Done)
+            Done();
+    };
+    // Read in the bridge's own world: page scripts cannot interfere with it.
+    FPage->runJavaScript(QStringLiteral("[Math.round(window.pageXOffset || 0),"
+                                        " Math.round(window.pageYOffset || 0)]"),
+                         QWebEngineScript::ApplicationWorld, finish);
+    QTimer::singleShot(kStoreScrollWaitMs, this, [finish] { finish(QVariant()); });
+}
+
+void TPageHost::RestoreScroll()
+{
+    if (FScrollTop == 0 && FScrollLeft == 0)
+        return;
+    FPage->runJavaScript(
+        QStringLiteral("try{window.scroll(%1,%2);}catch(e){}").arg(FScrollLeft).arg(FScrollTop),
+        QWebEngineScript::ApplicationWorld);
+    FScrollTop = 0;
+    FScrollLeft = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Plug-in pages
+
+void RoutePluginPageMessage(TPageHost &Host, const TPageMessage &Message, TBridgeScript *Owner)
+{
+    TChromiumDataPipe &pipe = ChromiumDataPipe();
+    if (Message.Name == QLatin1String(kMsgToBrowser) ||
+        Message.Name == QLatin1String(kMsgToBrowserWithCallback)) {
+        const QString channel = Message.Arg(0);
+        const int index = pipe.GetSubscriberIndex(channel);
+        if (index < 0)
+            return;
+        const QVariant result = pipe.CallSubscriberMethod(index, {channel, Message.Arg(1)});
+        if (Message.Name == QLatin1String(kMsgToBrowserWithCallback))
+            Host.SendRes(foundation::VariantToText(result), Message.Arg(2));
+    } else if (Message.Name == QLatin1String(kMsgCallback)) {
+        if (Owner && !Message.Arg(2).isEmpty())
+            Owner->CallFunction(Message.Arg(2), {Message.Arg(0)});
+    }
+}
+
+} // namespace documents

@@ -1,0 +1,448 @@
+#include "documents/preview/previewpage.h"
+
+#include "documents/hooks/dochooks.h"
+#include "editor/EasyParserStyles.h"
+#include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/services.h"
+#include "foundation/sysprocs.h"
+#include "language/langutil.h"
+#include "language/langutil_cssitems.h"
+#include "platform/CheckedFile.h"
+#include "platform/ColorPalette.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QUrl>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+namespace documents {
+
+int PreviewFileCounter = 0;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QSet<QString> &generatedFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+QString fileNamePart(const QString &Path)
+{
+    const qsizetype slash = Path.lastIndexOf(u'/');
+    return slash < 0 ? Path : Path.mid(slash + 1);
+}
+
+bool isElementName(QStringView Name)
+{
+    if (Name.isEmpty() || Name[0] < u'a' || Name[0] > u'z')
+        return false;
+    for (QChar c : Name)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'))
+            return false;
+    return true;
+}
+
+QString attr(const QString &Value)
+{
+    return Value.toHtmlEscaped();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Generated files
+
+QString GeneratedFileName(const QString &Folder, const QString &Prefix, int Number,
+                          const QString &Extension)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString random;
+    for (int i = 0; i < 8; ++i)
+        random += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
+    return Folder + Prefix + QString::number(Number) + u'-' + random + u'~' + Extension;
+}
+
+QString PreviewTempFolder()
+{
+    const QString chosen = foundation::Options.TempDir;
+    if (!chosen.isEmpty() && foundation::FolderExists(chosen))
+        return foundation::IncludeTrailingSlash(QDir::cleanPath(chosen));
+    try {
+        return foundation::GetTempDir();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void RegisterGeneratedFile(const QString &Path)
+{
+    generatedFiles().insert(Path);
+}
+
+bool IsGeneratedFile(const QString &Path)
+{
+    return fileNamePart(Path).contains(u'~') && generatedFiles().contains(Path);
+}
+
+void DeleteGeneratedFiles()
+{
+    for (const QString &path : std::as_const(generatedFiles()))
+        QFile::remove(path);
+    generatedFiles().clear();
+}
+
+bool WriteGeneratedFile(const QString &Path, const QString &Text,
+                        const foundation::TEncoding *Encoding)
+{
+    if (!Encoding)
+        Encoding = foundation::TEncoding::Default();
+    try {
+        QByteArray bytes = Encoding->GetPreamble();
+        bytes += Encoding->GetBytes(Text);
+        const QString folder = QFileInfo(Path).absolutePath() + u'/';
+        // Beside a document a file keeps the usual mode, so a local web server
+        // can serve it; in the temporary folder it is the user's alone.
+        const int mode = folder == PreviewTempFolder() ? 0600 : -1;
+        return platform::writeFileChecked(Path, bytes, nullptr, mode);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void RemoveFileWithin(const QString &Path, int TimeoutMs)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([name = QFile::encodeName(Path), done] {
+        ::unlink(name.constData());
+        done->set_value();
+    }).detach();
+    finished.wait_for(std::chrono::milliseconds(TimeoutMs));
+}
+
+// ---------------------------------------------------------------------------
+// The style-sheet page
+
+QString SampleImageUrl()
+{
+    return QUrl::fromLocalFile(foundation::GetExeDir() +
+                               QStringLiteral("data/resources/preview.png"))
+        .toString(QUrl::FullyEncoded);
+}
+
+QString BuildSelectorMarkup(const QString &Selector, const language::TCSSSelectorParts &Parts,
+                            int Depth)
+{
+    if (Depth < 0 || Depth >= Parts.size())
+        return {};
+    const language::TCSSSelectorPart &part = Parts[Depth];
+
+    QString attributes = QStringLiteral(" style=\"position: static;\"");
+    if (!part.ClassNames.isEmpty())
+        attributes += QStringLiteral(" class=\"") + attr(part.ClassNames.join(u' ')) + u'"';
+    if (!part.ID.isEmpty())
+        attributes += QStringLiteral(" id=\"") + attr(part.ID) + u'"';
+
+    QString children, sibling;
+    if (part.Relation.isEmpty() || part.Relation == QLatin1String(">"))
+        children = BuildSelectorMarkup(Selector, Parts, Depth + 1);
+    else if (part.Relation == QLatin1String("+") || part.Relation == QLatin1String("~"))
+        sibling = BuildSelectorMarkup(Selector, Parts, Depth + 1);
+
+    // A style sheet's text never becomes markup: a name that is not a plain
+    // element name ("*", "@font-face", garbage) gets a div.
+    const QString name = part.TagName.toLower();
+    const bool plain = isElementName(name);
+
+    QString result;
+    if (!children.isEmpty() || !sibling.isEmpty()) {
+        const QString tag = plain ? name : QStringLiteral("div");
+        result =
+            u'<' + tag + attributes + u'>' + children + QStringLiteral("</") + tag + u'>' + sibling;
+    } else {
+        const QString caption = Selector.toHtmlEscaped();
+        auto wrap = [&](const char *Before, const char *BeforeCaption, const char *After) {
+            return QString::fromLatin1(Before) + attributes + QString::fromLatin1(BeforeCaption) +
+                   caption + QString::fromLatin1(After);
+        };
+        if (name == QLatin1String("body") || name == QLatin1String("html") ||
+            name == QLatin1String("applet"))
+            result.clear();
+        else if (name == QLatin1String("img"))
+            result = QStringLiteral("<img src=\"") + attr(SampleImageUrl()) + u'"' + attributes +
+                     QStringLiteral("> ") + caption;
+        else if (name == QLatin1String("input"))
+            result = QStringLiteral("<input value=\"") + caption + u'"' + attributes + u'>';
+        else if (name == QLatin1String("select"))
+            result = wrap("<select", "><option>", "</option></select>");
+        else if (name == QLatin1String("option"))
+            result = wrap("<select><option", ">", "</option></select>");
+        else if (name == QLatin1String("textarea"))
+            result = wrap("<textarea", ">", "</textarea>");
+        else if (name == QLatin1String("table"))
+            result = wrap("<table", "><tr><td>", "</td></tr></table>");
+        else if (name == QLatin1String("tr"))
+            result = wrap("<table><tr", "><td>", "</td></tr></table>");
+        else if (name == QLatin1String("td"))
+            result = wrap("<table><tr><td", ">", "</td></tr></table>");
+        else if (name == QLatin1String("th"))
+            result = wrap("<table><tr><th", ">", "</th></tr></table>");
+        else if (name == QLatin1String("ul"))
+            result = wrap("<ul", "><li>", "</li></ul>");
+        else if (name == QLatin1String("ol"))
+            result = wrap("<ol", "><li>", "</li></ol>");
+        else if (name == QLatin1String("li"))
+            result = wrap("<ul><li", ">", "</li></ul>");
+        else if (name == QLatin1String("a"))
+            result = wrap("<a href=\"https://example.com/\" target=\"_blank\"", ">", "</a>");
+        else if (name == QLatin1String("hr"))
+            result = QStringLiteral("<hr") + attributes + u'>';
+        else if (!plain)
+            result = wrap("<div", ">", "</div>") + kCrLf;
+        else
+            result = u'<' + name + attributes + u'>' + caption + QStringLiteral("</") + name + u'>';
+    }
+    if (Depth == 0)
+        result += QStringLiteral("<br style=\"clear: both\">") + kCrLf;
+    return result;
+}
+
+namespace {
+
+// Characters a single-byte encoding cannot hold, as CSS escapes.
+QString escapeForEncoding(const QString &Css, const foundation::TEncoding *Encoding)
+{
+    QHash<char32_t, bool> fits;
+    QString out;
+    out.reserve(Css.size());
+    for (qsizetype i = 0; i < Css.size(); ++i) {
+        const QChar c = Css[i];
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        char32_t code = c.unicode();
+        QString one(c);
+        if (c.isHighSurrogate() && i + 1 < Css.size() && Css[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, Css[i + 1]);
+            one += Css[++i];
+        }
+        auto known = fits.constFind(code);
+        if (known == fits.constEnd())
+            known = fits.insert(code, Encoding->GetString(Encoding->GetBytes(one)) == one);
+        if (*known)
+            out += one;
+        else
+            out += u'\\' + QString::number(uint(code), 16) + u' ';
+    }
+    return out;
+}
+
+// A lower-case copy with the same length, so positions found in it hold in
+// the original.
+QString lowerSameLength(const QString &S)
+{
+    QString out = S;
+    for (QChar &c : out)
+        c = c.toLower();
+    return out;
+}
+
+} // namespace
+
+QString StyleBlock(const QString &CssText, const foundation::TEncoding *PageEncoding)
+{
+    QString css = CssText;
+    css.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    if (PageEncoding && PageEncoding->IsSingleByte())
+        css = escapeForEncoding(css, PageEncoding);
+    return QStringLiteral("<style type=\"text/css\"><!--") + kCrLf + css + kCrLf +
+           QStringLiteral("--></style>");
+}
+
+namespace {
+
+// The members of a selector group ("h1, .title"), split at the commas that
+// are not inside parentheses, brackets or quotes.
+QStringList groupMembers(const QString &Selector)
+{
+    QStringList members;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : Selector) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if ((c == u')' || c == u']') && depth > 0) {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            members.append(current.trimmed());
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    members.append(current.trimmed());
+    members.removeAll(QString());
+    return members;
+}
+
+} // namespace
+
+QString BuildCssPreviewPage(const QString &CssText)
+{
+    language::TStyleSelectors rules;
+    language::ParseStyleSheet(CssText, false, rules);
+    QString body;
+    for (int i = 0; i < rules.size(); ++i) {
+        body += QStringLiteral("<a name=\"%1\"></a>").arg(i);
+        // Each member of a group gets its own sample: parsed as one selector,
+        // "img.logo, .card" would give an img with the class "logo,".
+        for (const QString &member : groupMembers(rules[i].Name)) {
+            language::TCSSSelectorParts parts;
+            language::ParseCssSelector(member, parts);
+            body += BuildSelectorMarkup(member, parts, 0);
+        }
+    }
+    // One buffer for the whole page: style sheets run to megabytes, and every
+    // intermediate copy of them costs.
+    const QString style = StyleBlock(CssText, nullptr);
+    QString page;
+    page.reserve(style.size() + body.size() + 160);
+    page += QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                           "<title>Preview</title>\r\n");
+    page += style;
+    page += QStringLiteral("\r\n</head>\r\n<body>\r\n");
+    page += body;
+    page += QStringLiteral("\r\n</body></html>");
+    return page;
+}
+
+QString InjectStyleIntoPage(const QString &Page, const QString &PageFileName,
+                            const QString &CssFileName, const QString &CssText,
+                            const foundation::TEncoding *PageEncoding)
+{
+    QString page = Page;
+    int start = 0, length = 0;
+    if (language::FindStylesheetLink(page, PageFileName, CssFileName, start, length) && start > 0 &&
+        length > 0)
+        page.remove(start - 1, length);
+    language::TMarkupTag head;
+    if (language::FindNextTag(lowerSameLength(page), 1, QStringLiteral("/head"), head) &&
+        head.Position > 0)
+        page.insert(head.Position - 1, StyleBlock(CssText, PageEncoding));
+    return page;
+}
+
+// ---------------------------------------------------------------------------
+// The Markdown page
+
+QString ColorToCssHex(int Color)
+{
+    const platform::TColor rgb = platform::colorToRGB(Color);
+    return QString::asprintf("#%.2x%.2x%.2x", platform::redOf(rgb), platform::greenOf(rgb),
+                             platform::blueOf(rgb));
+}
+
+TMarkdownPageColors MarkdownPageColors()
+{
+    TMarkdownPageColors c;
+    if (editor::TEasyEditorParser *parser = SharedParser(QStringLiteral("MarkdownParser"))) {
+        const editor::TEasyColor background = parser->GetDefaultColor();
+        if (background != editor::clEasyNone)
+            c.Background = ColorToCssHex(background);
+        if (parser->Styles().Count() > 0) {
+            const int text = parser->Styles().Items(0)->FontColor();
+            c.Text = ColorToCssHex(text);
+            const platform::TColor rgb = platform::colorToRGB(text);
+            c.TextRgb = QString::asprintf("%d,%d,%d", platform::redOf(rgb), platform::greenOf(rgb),
+                                          platform::blueOf(rgb));
+        }
+    }
+    const bool dark = foundation::ShellServices().DarkThemeFlag;
+    c.Link = dark ? QStringLiteral("#4db8ff") : QStringLiteral("#0366d6");
+    int focused = (dark ? foundation::Options.ColorsDark : foundation::Options.Colors).FocusedColor;
+    if (platform::isNoColor(focused))
+        focused =
+            (dark ? foundation::DarkEditorColors() : foundation::LightEditorColors()).FocusedColor;
+    c.Highlight = ColorToCssHex(focused);
+    return c;
+}
+
+QString BuildMarkdownPage(const QString &RenderedHtml, const TMarkdownPageColors &Colors)
+{
+    const QString &rgb = Colors.TextRgb;
+    const QStringList lines = {
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<meta charset=\"utf-8\">"),
+        QStringLiteral("<title>Markdown Preview</title>"),
+        QStringLiteral("<style>"),
+        QStringLiteral("body { font-family: -apple-system, BlinkMacSystemFont, \"Segoe UI\", "
+                       "Helvetica, Arial, sans-serif; font-size: 16px; line-height: 1.6; padding: "
+                       "20px; max-width: 900px; margin: 0 auto; background-color: ") +
+            Colors.Background + QStringLiteral("; color: ") + Colors.Text + QStringLiteral("; }"),
+        QStringLiteral(
+            "h1, h2, h3, h4, h5, h6 { margin-top: 24px; margin-bottom: 16px; font-weight: 600; }"),
+        QStringLiteral("h1 { font-size: 2em; border-bottom: 1px solid rgba(") + rgb +
+            QStringLiteral(", 0.2); padding-bottom: .3em; }"),
+        QStringLiteral("h2 { font-size: 1.5em; border-bottom: 1px solid rgba(") + rgb +
+            QStringLiteral(", 0.2); padding-bottom: .3em; }"),
+        QStringLiteral("h3 { font-size: 1.25em; }"),
+        QStringLiteral("code { background-color: rgba(") + rgb +
+            QStringLiteral(", 0.07); padding: 0.2em 0.4em; border-radius: 3px; font-family: "
+                           "Consolas, \"Courier New\", monospace; font-size: 85%; }"),
+        QStringLiteral("pre { background-color: rgba(") + rgb +
+            QStringLiteral(", 0.05); padding: 16px; overflow: auto; border-radius: 3px; }"),
+        QStringLiteral("pre code { background-color: transparent; padding: 0; }"),
+        QStringLiteral("blockquote { padding: 0 1em; color: rgba(") + rgb +
+            QStringLiteral(", 0.7); border-left: 0.25em solid rgba(") + rgb +
+            QStringLiteral(", 0.3); margin: 0; }"),
+        QStringLiteral("table { border-collapse: collapse; width: 100%; }"),
+        QStringLiteral("table, th, td { border: 1px solid rgba(") + rgb +
+            QStringLiteral(", 0.2); }"),
+        QStringLiteral("th, td { padding: 6px 13px; }"),
+        QStringLiteral("th { background-color: rgba(") + rgb +
+            QStringLiteral(", 0.05); font-weight: 600; }"),
+        QStringLiteral("tr:nth-child(even) { background-color: rgba(") + rgb +
+            QStringLiteral(", 0.03); }"),
+        QStringLiteral("ul, ol { padding-left: 2em; }"),
+        QStringLiteral("a { color: ") + Colors.Link + QStringLiteral("; text-decoration: none; }"),
+        QStringLiteral("a:hover { text-decoration: underline; }"),
+        QStringLiteral("img { max-width: 100%; }"),
+        QStringLiteral("hr { height: 0.25em; padding: 0; margin: 24px 0; background-color: rgba(") +
+            rgb + QStringLiteral(", 0.2); border: 0; }"),
+        QStringLiteral(".mz-markdown-highlight { background-color: ") + Colors.Highlight +
+            QStringLiteral(" !important; transition: background-color 0.3s ease; }"),
+        QStringLiteral("</style>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body class=\"mz-markdown-preview\">"),
+        RenderedHtml,
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    };
+    return lines.join(kCrLf);
+}
+
+} // namespace documents

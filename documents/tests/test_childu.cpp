@@ -1,0 +1,235 @@
+// The document window: closing questions, large-text mode, activation and
+// the signals plug-ins receive.
+
+#include "DocFixture.h"
+
+#include <QTabBar>
+#include <QTest>
+
+using namespace documents;
+
+namespace {
+
+class ChildFormTest : public DocFixture {
+protected:
+    // Opens the files (the first shown, the rest in the background), each modified.
+    QList<TChildForm *> openModified(const QStringList &Names)
+    {
+        QList<TChildForm *> forms;
+        for (const QString &n : Names) {
+            const QString file = write(n, "body { color: red; }\n");
+            EXPECT_TRUE(OpenFile(file, false));
+            TChildForm *f = FindDocumentByFileName(file);
+            type(f, "x");
+            EXPECT_TRUE(f->IsModified());
+            forms.append(f);
+        }
+        return forms;
+    }
+    // What the main window does on exit: close from the last to the first,
+    // stopping at the first window that refuses.
+    bool closeForExit()
+    {
+        ShellHooks().MainWindowClosing = true;
+        for (int i = count() - 1; i >= 0; --i)
+            if (!form(i)->CloseWindow())
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ChildFormTest, ClosingOneOfTwoViewsAsksNothingAndKeepsTheText)
+{
+    TChildForm *f = openModified({"a.css"}).first();
+    TChildForm *view = CreateDocumentView(f);
+    ASSERT_EQ(count(), 2);
+    EXPECT_TRUE(view->SharesSourceWith(*f));
+
+    EXPECT_TRUE(view->CloseWindow());
+    flushDeletes();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(confirms.isEmpty());
+    ASSERT_EQ(count(), 1);
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("xbody"));
+
+    // The last view asks, with the plain three-button question.
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_TRUE(f->CloseWindow());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].Text, "Do you want to save the changes you made to a.css?");
+    EXPECT_EQ(questions[0].Buttons, foundation::PromptButtons::YesNoCancel);
+}
+
+TEST_F(ChildFormTest, ExitAsksWithFourButtonsWhileSeveralModifiedRemain)
+{
+    openModified({"a.css", "b.css", "c.css"});
+    confirmAnswers = {kSaveConfirmNo, kSaveConfirmNo};
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_TRUE(closeForExit());
+    EXPECT_EQ(confirms, (QStringList{"c.css", "b.css"}));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].Text.endsWith("a.css?"));
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(ChildFormTest, NoToAllClosesTheRestWithoutAsking)
+{
+    const QList<TChildForm *> forms = openModified({"a.css", "b.css", "c.css"});
+    confirmAnswers = {kSaveConfirmNoToAll};
+    EXPECT_TRUE(closeForExit());
+    EXPECT_EQ(confirms, QStringList{"c.css"});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(count(), 0);
+    // Nothing was written.
+    EXPECT_EQ(testing_support::readFile(path("a.css")), "body { color: red; }\n");
+}
+
+TEST_F(ChildFormTest, CancelKeepsTheDocumentAndAbandonsTheExit)
+{
+    openModified({"a.css", "b.css", "c.css"});
+    confirmAnswers = {kSaveConfirmNo, kSaveConfirmCancel};
+    EXPECT_FALSE(closeForExit());
+    EXPECT_EQ(confirms, (QStringList{"c.css", "b.css"}));
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(ShellHooks().MainWindowClosing);
+    EXPECT_TRUE(FindDocumentByFileName(path("b.css"))->IsModified());
+}
+
+TEST_F(ChildFormTest, YesSavesAndCloses)
+{
+    TChildForm *f = openModified({"a.css"}).first();
+    answers = {foundation::PromptAnswer::Yes};
+    EXPECT_TRUE(f->CloseWindow());
+    EXPECT_EQ(testing_support::readFile(path("a.css")), "xbody { color: red; }\n");
+    EXPECT_TRUE(signals_.contains("document_before_save:a.css"));
+    EXPECT_TRUE(signals_.contains("document_after_save:a.css"));
+    EXPECT_TRUE(signals_.contains("document_close:a.css"));
+}
+
+TEST_F(ChildFormTest, AFailedSaveKeepsTheWindowOpen)
+{
+    QDir().mkpath(path("gone"));
+    const QString file = write("gone/a.css", "a {}\n");
+    ASSERT_TRUE(OpenFile(file, false));
+    TChildForm *f = FindDocumentByFileName(file);
+    type(f, "x");
+    // The folder disappears: the save cannot write (also for root).
+    ASSERT_TRUE(QDir(path("gone")).removeRecursively());
+    ShellHooks().MainWindowClosing = true;
+    answers = {foundation::PromptAnswer::Yes};
+    EXPECT_FALSE(f->CloseWindow());
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_FALSE(ShellHooks().MainWindowClosing);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("The file can not be saved."));
+    EXPECT_FALSE(signals_.contains("document_after_save:a.css"));
+}
+
+TEST_F(ChildFormTest, LargeTextDefersStatusRefreshToAPauseInTyping)
+{
+    // 20,478 characters with the line break; each typed character adds one.
+    const QString file = write("big.css", QByteArray(20476, 'a') + "\n");
+    ASSERT_TRUE(OpenFile(file, false));
+    TChildForm *f = FindDocumentByFileName(file);
+    ASSERT_EQ(f->TextLength(), 20478 + 2); // the loader's closing break makes a last line
+
+    f->Editor->SetCurrentPosition(QPoint(0, 0));
+    f->Editor->KeyPressChar('x'); // 20,481 > 20,480: refreshed now, then large mode
+    EXPECT_EQ(lastSize, 20481);
+    EXPECT_TRUE(f->LargeTextMode());
+    f->Editor->KeyPressChar('y');
+    EXPECT_EQ(lastSize, 20481) << "waits for a pause";
+    EXPECT_TRUE(f->PauseTimer.isActive());
+    QTest::qWait(650);
+    EXPECT_EQ(lastSize, 20482);
+    EXPECT_TRUE(f->LargeTextMode());
+
+    // Back to 20,480: the pause's refresh leaves large mode, later edits refresh at once.
+    f->Editor->DeleteStr(editor::kcLeft);
+    f->Editor->DeleteStr(editor::kcLeft);
+    QTest::qWait(650);
+    EXPECT_EQ(lastSize, 20480);
+    EXPECT_FALSE(f->LargeTextMode());
+    f->Editor->KeyPressChar('z');
+    EXPECT_EQ(lastSize, 20481);
+}
+
+TEST_F(ChildFormTest, ABackgroundWindowAnnouncesFocusButNotOpening)
+{
+    const QString a = write("a.css", "a {}\n"), b = write("b.css", "b {}\n");
+    ASSERT_TRUE(OpenFile(a, false));
+    EXPECT_TRUE(signals_.contains("document_open:a.css"));
+    EXPECT_TRUE(signals_.contains("document_focus:a.css"));
+    ASSERT_TRUE(OpenFile(b, true));
+    TChildForm *fb = FindDocumentByFileName(b);
+    EXPECT_TRUE(fb->FlagNotYetActuallyVisible);
+    EXPECT_FALSE(signals_.contains("document_open:b.css"));
+    EXPECT_EQ(GetActiveFileName(), a);
+
+    signals_.clear();
+    fb->FormActivate();
+    EXPECT_FALSE(fb->FlagNotYetActuallyVisible);
+    EXPECT_EQ(signals_, (QStringList{"document_blur:a.css", "document_focus:b.css"}));
+    EXPECT_EQ(GetActiveFileName(), b);
+}
+
+TEST_F(ChildFormTest, OnlyTheActiveViewHighlightsDynamically)
+{
+    TChildForm *f = openModified({"a.css"}).first();
+    TChildForm *view = CreateDocumentView(f);
+    using O = editor::TEasyEditorOption;
+    EXPECT_EQ(GetActiveChild(), view);
+    EXPECT_TRUE(f->TemporarilyDisableDynamicHighlighting);
+    EXPECT_FALSE(f->Editor->Options().has(O::eoHighlightBrackets));
+    EXPECT_TRUE(view->Editor->Options().has(O::eoHighlightBrackets));
+    f->FormActivate();
+    EXPECT_TRUE(f->Editor->Options().has(O::eoHighlightBrackets));
+    EXPECT_FALSE(view->Editor->Options().has(O::eoHighlightBrackets));
+}
+
+TEST_F(ChildFormTest, ViewTabsFollowTheTypeAndThePreviewIsNotOfferedYet)
+{
+    const QString js = write("app.js", "let a;\n"), css = write("a.css", "a {}\n"),
+                  xml = write("f.xml", "<a/>\n");
+    ASSERT_TRUE(OpenFile(js, false));
+    EXPECT_TRUE(FindDocumentByFileName(js)->TabSet->isHidden());
+    ASSERT_TRUE(OpenFile(css, false));
+    TChildForm *c = FindDocumentByFileName(css);
+    EXPECT_FALSE(c->TabSet->isHidden());
+    EXPECT_EQ(c->TabSet->count(), 4);
+    EXPECT_TRUE(c->TabSet->isTabEnabled(kTabCode));
+    for (int i = kTabPreview; i <= kTabVSplit; ++i) {
+        EXPECT_FALSE(c->TabSet->isTabEnabled(i));
+        EXPECT_TRUE(c->TabSet->tabToolTip(i).contains("not available yet"));
+    }
+    ASSERT_TRUE(OpenFile(xml, false));
+    TChildForm *x = FindDocumentByFileName(xml);
+    EXPECT_TRUE(x->TabSet->isTabVisible(kTabPreview));
+    EXPECT_FALSE(x->TabSet->isTabVisible(kTabHSplit));
+
+    // Switching to the preview hides and disables the editor; back to code shows it.
+    c->TabSetChange(kTabPreview);
+    EXPECT_FALSE(c->Editor->isEnabled());
+    EXPECT_TRUE(c->Editor->isHidden());
+    c->TabSetChange(kTabCode);
+    EXPECT_TRUE(c->Editor->isEnabled());
+    EXPECT_FALSE(c->Editor->isHidden());
+}
+
+TEST_F(ChildFormTest, TheGoToAnythingWindowKeepsTheFocusWhereItIs)
+{
+    const QString a = write("a.css", "a {}\n");
+    ASSERT_TRUE(OpenFile(a, false));
+    TChildForm *f = FindDocumentByFileName(a);
+    f->activateWindow();
+    QApplication::setActiveWindow(f);
+    ShellHooks().FocusBlockCounter = 1;
+    EXPECT_FALSE(f->NeedFocusToEditor());
+    ShellHooks().FocusBlockCounter = 0;
+    f->BlockEditorAutoFocus = true;
+    EXPECT_FALSE(f->NeedFocusToEditor());
+}

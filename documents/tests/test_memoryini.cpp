@@ -1,0 +1,276 @@
+// Where the user left each file (memory.ini), the fold-state strings, and
+// the save question.
+
+#include "DocFixture.h"
+
+#include "documents/folding/foldstate.h"
+#include "foundation/datafiles.h"
+#include "foundation/mz_recovery.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace documents;
+
+namespace {
+
+class MemoryTest : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        foundation::Options.Settings.CodeCollapse2 = true;
+    }
+    QString lines(int N)
+    {
+        QString t;
+        for (int i = 0; i < N; ++i)
+            t += QString("line %1\n").arg(i);
+        return t;
+    }
+    TChildForm *open(const QString &File)
+    {
+        EXPECT_TRUE(OpenFile(File, false));
+        TChildForm *f = FindDocumentByFileName(File);
+        f->resize(500, 300);
+        return f;
+    }
+    // The section of a file as memory.ini holds it.
+    QStringList section(const QString &File)
+    {
+        FlushFileStates();
+        foundation::TMemDataFile ini(MemoryIniFile());
+        ini.SetCaseSensitiveSections(true);
+        QStringList values;
+        ini.ReadSectionValues(MemorySectionName(File), values);
+        return values;
+    }
+    void reopenFresh() { ResetFileStates(); }
+};
+
+const char *const kStyle = "a {\n"
+                           "  color: red;\n"
+                           "}\n"
+                           "b {\n"
+                           "  margin: 0;\n"
+                           "  padding: 0;\n"
+                           "}\n"
+                           "c { }\n"
+                           "d { }\n";
+
+} // namespace
+
+TEST_F(MemoryTest, FoldStateStringsDescribeTheFoldsAndLoadBack)
+{
+    TChildForm *f = CreateDocumentWindow("/x/a.css", "", QString(10, 'x').replace("x", "l\n"),
+                                         false, false, nullptr);
+    ASSERT_TRUE(f->Editor->FoldingEnabled());
+    // One closed fold over lines 3 to 6, header 2.
+    const TFoldState closed{"2", "6", "3,7", "3,7", ""};
+    LoadFoldState(*f->Editor, closed);
+    EXPECT_TRUE(f->Editor->Lines()->GetCollapsed(2));
+    for (int y = 3; y <= 6; ++y)
+        EXPECT_FALSE(f->Editor->Lines()->GetLineVisible(y)) << y;
+    EXPECT_TRUE(f->Editor->Lines()->GetLineVisible(7));
+    EXPECT_EQ(SaveFoldState(*f->Editor), closed);
+
+    // An open fold is discarded when the state is taken.
+    f->Editor->Lines()->SetExpanded(2, true);
+    EXPECT_EQ(SaveFoldState(*f->Editor), TFoldState{});
+    // An empty IncCollapse leaves the folds alone.
+    LoadFoldState(*f->Editor, closed);
+    const TFoldState before = SaveFoldState(*f->Editor);
+    LoadFoldState(*f->Editor, TFoldState{});
+    EXPECT_EQ(SaveFoldState(*f->Editor), TFoldState{}) << "the loader itself clears";
+    LoadFoldState(*f->Editor, before);
+    EXPECT_EQ(SaveFoldState(*f->Editor), closed);
+}
+
+TEST_F(MemoryTest, ClosingAndReopeningRestoresCaretScrollBookmarksAndFolds)
+{
+    QString text = kStyle + lines(200);
+    const QString file = write("site/a.css", text.toUtf8());
+    TChildForm *f = open(file);
+    f->FormActivate(); // the mouse would rebuild the block folds; do it here
+    RebuildWordFolds(*f->Editor);
+    ASSERT_TRUE(f->Editor->Lines()->GetExpanded(3)) << "b { ... } folds";
+    f->Editor->ToggleFold(3); // closed: lines 4..6 hidden
+    f->Editor->SetWindowLine(120);
+    f->Editor->SetCurrentPosition(QPoint(4, 125));
+    f->EditSource().SetBookMark(2, QPoint(0, 40));
+    f->EditSource().SetBookMark(7, QPoint(0, 90));
+    const int caretOffset = f->Editor->GetSelStart();
+    ASSERT_TRUE(f->CloseWindow());
+    flushDeletes();
+
+    const QStringList saved = section(file);
+    EXPECT_TRUE(saved.contains(QString("Cursor=%1").arg(caretOffset)))
+        << saved.join("|").toStdString();
+    EXPECT_TRUE(saved.contains("TopLine=120"));
+    EXPECT_TRUE(saved.contains("Bookmark2=40"));
+    EXPECT_TRUE(saved.contains("Bookmark7=90"));
+    EXPECT_TRUE(saved.contains("IncCollapse=3"));
+
+    reopenFresh();
+    f = open(file);
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(4, 125));
+    EXPECT_EQ(f->Editor->WindowLine(), 120);
+    QPoint at;
+    ASSERT_TRUE(f->EditSource().FindBookMark(2, at));
+    EXPECT_EQ(at.y(), 40);
+    ASSERT_TRUE(f->EditSource().FindBookMark(7, at));
+    EXPECT_EQ(at.y(), 90);
+    EXPECT_FALSE(f->EditSource().FindBookMark(0, at));
+    EXPECT_TRUE(f->Editor->Lines()->GetCollapsed(3));
+    EXPECT_FALSE(f->Editor->Lines()->GetLineVisible(5));
+}
+
+TEST_F(MemoryTest, WhatIsWrittenFollowsTheSettingsAndTheCaret)
+{
+    const QString file = write("a.css", (kStyle + lines(50)).toUtf8());
+
+    // Caret at the very start: no Cursor nor TopLine, even when scrolled; no
+    // bookmarks set: no Bookmark keys; folding off: the five keys, empty.
+    foundation::Options.Settings.CodeCollapse2 = false;
+    TChildForm *f = open(file);
+    f->Editor->SetWindowLine(10);
+    ASSERT_TRUE(f->CloseWindow());
+    EXPECT_EQ(
+        section(file),
+        (QStringList{"IncCollapse=", "DecCollapse=", "sVisible=", "sLineVisible=", "sExpanded="}));
+
+    // Untitled documents write nothing.
+    NewDefaultDocument();
+    GetActiveEditor()->KeyPressChar('x');
+    GetActiveEditor()->SetCurrentPosition(QPoint(1, 0));
+    answers = {foundation::PromptAnswer::No};
+    ASSERT_TRUE(GetActiveChild()->CloseWindow());
+    FlushFileStates();
+    QStringList sections;
+    foundation::TMemDataFile(MemoryIniFile()).ReadSections(sections);
+    EXPECT_EQ(sections, QStringList{MemorySectionName(file)});
+}
+
+TEST_F(MemoryTest, AShortenedFileIgnoresTheCaretButKeepsTheRest)
+{
+    const QString file = write("a.css", (kStyle + lines(100)).toUtf8());
+    TChildForm *f = open(file);
+    f->Editor->SetCurrentPosition(QPoint(0, 90));
+    f->EditSource().SetBookMark(1, QPoint(0, 5));
+    ASSERT_TRUE(f->CloseWindow());
+    flushDeletes();
+    write("a.css", kStyle); // 9 lines now
+    reopenFresh();
+    f = open(file);
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(0, 0));
+    QPoint at;
+    EXPECT_TRUE(f->EditSource().FindBookMark(1, at));
+}
+
+TEST_F(MemoryTest, SectionNamesAreEscapedAndCompareExactly)
+{
+    const QString names[] = {
+        "/p/a.css",       "/p/A.css",         "/p/[x]/b.css", "/p/a]b.css", ";semi/c.css",
+        "[bracket/d.css", "/p/new\nline.css", "/p/50%.css",   "/p/a=b.css",
+    };
+    for (const QString &n : names) {
+        EXPECT_EQ(MemorySectionFileName(MemorySectionName(n)), n);
+        const QString s = MemorySectionName(n);
+        EXPECT_FALSE(s.contains('\n') || s.contains(']') || s.startsWith(';') || s.contains('='))
+            << s.toStdString();
+    }
+    int i = 0;
+    for (const QString &n : names) {
+        TFileState st;
+        st.HasCursor = true;
+        st.Cursor = ++i;
+        WriteFileState(n, st, true);
+    }
+    reopenFresh();
+    i = 0;
+    for (const QString &n : names) {
+        TFileState st;
+        ASSERT_TRUE(ReadFileState(n, st)) << n.toStdString();
+        EXPECT_EQ(st.Cursor, ++i) << n.toStdString();
+    }
+    // The file itself reads back with every section intact.
+    QStringList sections;
+    foundation::TMemDataFile ini(MemoryIniFile());
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.size(), int(std::size(names)));
+}
+
+TEST_F(MemoryTest, SectionsOfDeletedFilesArePrunedOnceButMissingFoldersAreKept)
+{
+    const QString kept = write("kept.css", "a\n"), gone = write("gone.css", "b\n");
+    TFileState st;
+    st.HasCursor = true;
+    st.Cursor = 3;
+    for (const QString &n :
+         {kept, gone, QString("/mnt/usbstick/site/c.css"), QString("FTP::site\\www|d.css")})
+        WriteFileState(n, st, true);
+    QFile::remove(gone);
+    reopenFresh();
+    EXPECT_TRUE(ReadFileState(kept, st));
+    EXPECT_FALSE(ReadFileState(gone, st));
+    EXPECT_TRUE(ReadFileState("/mnt/usbstick/site/c.css", st));
+    EXPECT_TRUE(ReadFileState("FTP::site\\www|d.css", st));
+}
+
+TEST_F(MemoryTest, RecoveryStepsWriteTheStateOnlyWhenItChanged)
+{
+    const QString file = write("a.css", (kStyle + lines(50)).toUtf8());
+    TChildForm *f = open(file);
+    f->Editor->SetCurrentPosition(QPoint(2, 20));
+    foundation::SaveRecoveryState();
+    QCoreApplication::processEvents(); // the step's writes go out together
+    EXPECT_TRUE(section(file).contains(QString("Cursor=%1").arg(f->Editor->GetSelStart())));
+    EXPECT_FALSE(section(file).join("").contains("IncCollapse")) << "folding is left out";
+
+    // Nothing moved: the next step does not write the file at all.
+    const QString ini = MemoryIniFile();
+    ASSERT_EQ(QProcess::execute("touch", {"-m", "-d", "2001-01-01 00:00:00", ini}), 0);
+    const QDateTime stamp = QFileInfo(ini).lastModified();
+    foundation::SaveRecoveryState();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QFileInfo(ini).lastModified(), stamp);
+
+    // The caret moved: written again; a later close adds the folding keys back.
+    f->Editor->SetCurrentPosition(QPoint(0, 30));
+    foundation::SaveRecoveryState();
+    QCoreApplication::processEvents();
+    EXPECT_NE(QFileInfo(ini).lastModified(), stamp);
+    ASSERT_TRUE(f->CloseWindow());
+    EXPECT_TRUE(section(file).join("|").contains("IncCollapse="));
+}
+
+TEST_F(MemoryTest, TheSaveQuestionAnswersByKeyAndButton)
+{
+    SetSaveConfirmHandler({});
+    const struct {
+        const char *name;
+        std::function<void(TfmSaveConfirm *)> act;
+        int result;
+    } cases[] = {
+        {"Esc", [](TfmSaveConfirm *d) { QTest::keyClick(d, Qt::Key_Escape); }, kSaveConfirmCancel},
+        {"Enter", [](TfmSaveConfirm *d) { QTest::keyClick(d->btnYes, Qt::Key_Return); },
+         kSaveConfirmYes},
+        {"N", [](TfmSaveConfirm *d) { QTest::keyClick(d, Qt::Key_N); }, kSaveConfirmNo},
+        {"C", [](TfmSaveConfirm *d) { QTest::keyClick(d, Qt::Key_C); }, kSaveConfirmCancel},
+        {"No to All", [](TfmSaveConfirm *d) { d->btnNoToAll->click(); }, kSaveConfirmNoToAll},
+        {"title bar", [](TfmSaveConfirm *d) { d->close(); }, kSaveConfirmCancel},
+    };
+    for (const auto &c : cases) {
+        QString label;
+        QTimer::singleShot(0, [&] {
+            auto *d = dynamic_cast<TfmSaveConfirm *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            label = d->lbMessage->text();
+            c.act(d);
+        });
+        EXPECT_EQ(ShowSaveConfirm("a.css"), c.result) << c.name;
+        EXPECT_EQ(label, "Do you want to save the changes you made to a.css?");
+    }
+}

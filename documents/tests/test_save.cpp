@@ -1,0 +1,353 @@
+// Saving documents, Save As, and files changed on disk by other programs.
+
+#include "DocFixture.h"
+
+#include "documents/save/filewatch.h"
+#include "foundation/myunicode.h"
+
+#include <QProcess>
+#include <QTabBar>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace documents;
+
+namespace {
+
+class SaveTest : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        // Save As answers from a script instead of a dialog.
+        ShellHooks().SaveAsDialog = [this](const QString &, const QString &, const QString &,
+                                           int &Encoding) {
+            if (saveAsNames.isEmpty())
+                return QString();
+            if (saveAsEncoding >= 0)
+                Encoding = saveAsEncoding;
+            return saveAsNames.takeFirst();
+        };
+    }
+    void TearDown() override
+    {
+        ResetFileWatcher();
+        DocFixture::TearDown();
+    }
+    TChildForm *open(const QString &Name, const QByteArray &Bytes)
+    {
+        const QString file = write(Name, Bytes);
+        EXPECT_TRUE(OpenFile(file, false));
+        return FindDocumentByFileName(file);
+    }
+    // Another program writes the file, with a time stamp of its own.
+    static void otherProgramWrites(const QString &File, const QByteArray &Bytes,
+                                   const char *Stamp = "2031-01-01 00:00:00")
+    {
+        QProcess p;
+        p.start("sh", {"-c", "printf '%s' \"$1\" > \"$2\" && touch -m -d \"$3\" \"$2\"", "sh",
+                       QString::fromUtf8(Bytes), File, QString::fromLatin1(Stamp)});
+        ASSERT_TRUE(p.waitForFinished());
+        ASSERT_EQ(p.exitCode(), 0);
+    }
+    static void otherProgramTouches(const QString &File)
+    {
+        ASSERT_EQ(QProcess::execute("touch", {"-m", "-d", "2032-02-02 00:00:00", File}), 0);
+    }
+
+    QStringList saveAsNames;
+    int saveAsEncoding = -1;
+};
+
+} // namespace
+
+TEST_F(SaveTest, ChangesOnDiskAreReloadedOrOfferedPerTheSetting)
+{
+    using A = foundation::PromptAnswer;
+    const struct {
+        const char *name;
+        bool modified;
+        int onChanged;
+        std::optional<A> answer; // a question is expected
+        const char *onDisk;      // what the other program leaves
+        bool reloaded;
+        bool ageCleared;
+    } cases[] = {
+        {"unmodified, do nothing", false, 2, {}, "b {}\n", true, false},
+        {"unmodified, prompt", false, 0, {}, "b {}\n", true, false},
+        {"unmodified, only letter case", false, 0, {}, "A {}\n", true, false},
+        {"modified, prompt, no", true, 0, A::No, "b {}\n", false, true},
+        {"modified, prompt, yes", true, 0, A::Yes, "b {}\n", true, false},
+        {"modified, load", true, 1, {}, "b {}\n", true, false},
+        {"modified, do nothing", true, 2, {}, "b {}\n", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::Options.Files.OnChanged = c.onChanged;
+        TChildForm *f = open("a.css", "a {}\n");
+        if (c.modified) {
+            f->Editor->SetCurrentPosition(QPoint(0, 1));
+            f->Editor->KeyPressChar('z');
+        }
+        const qint64 age = f->FAge;
+        questions.clear();
+        if (c.answer)
+            answers = {*c.answer};
+        otherProgramWrites(f->FName, c.onDisk);
+        f->OnActivateTimer();
+        EXPECT_EQ(questions.size(), c.answer ? 1 : 0);
+        const QString firstLine = f->Editor->Lines()->GetStr(0);
+        EXPECT_EQ(firstLine, c.reloaded ? QString::fromLatin1(c.onDisk).trimmed() : "a {}");
+        if (c.reloaded) {
+            EXPECT_FALSE(f->IsModified());
+            EXPECT_EQ(f->FAge, FileAge(f->FName));
+        }
+        if (c.ageCleared)
+            EXPECT_EQ(f->FAge, 0);
+        else if (!c.reloaded)
+            EXPECT_EQ(f->FAge, age);
+        closeAll();
+    }
+}
+
+TEST_F(SaveTest, ATouchWithoutAChangeOnlyUpdatesTheAge)
+{
+    TChildForm *f = open("a.css", "a {}\n");
+    otherProgramTouches(f->FName);
+    f->OnActivateTimer();
+    EXPECT_EQ(f->FAge, FileAge(f->FName));
+    EXPECT_FALSE(f->EditSource().UndoAvailable()) << "nothing was reloaded";
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(SaveTest, TheWatcherChecksTheActiveDocumentWhenAnotherProgramWrites)
+{
+    TChildForm *f = open("a.css", "a {}\n");
+    otherProgramWrites(f->FName, "watched {}\n");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return f->Editor->Lines()->GetStr(0) == "watched {}"; }, 5000));
+    // A file replaced by a rename is watched again.
+    const QString tmp = path("tmp.css");
+    testing_support::writeFile(tmp, "renamed {}\n");
+    QProcess::execute("touch", {"-m", "-d", "2033-03-03 00:00:00", tmp});
+    ASSERT_EQ(QProcess::execute("mv", {tmp, f->FName}), 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return f->Editor->Lines()->GetStr(0) == "renamed {}"; }, 5000));
+    otherProgramWrites(f->FName, "again {}\n", "2034-04-04 00:00:00");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->Editor->Lines()->GetStr(0) == "again {}"; }, 5000));
+}
+
+TEST_F(SaveTest, ASaveOverAChangedFileAsksOrWaitsForTheSecondAttempt)
+{
+    // Load updated file: the first save refuses and says so, the second writes.
+    foundation::Options.Files.OnChanged = 1;
+    TChildForm *f = open("a.css", "a {}\n");
+    type(f, "x");
+    otherProgramWrites(f->FName, "other\n");
+    EXPECT_FALSE(f->SaveFile(f->FName, 0, false));
+    EXPECT_EQ(testing_support::readFile(f->FName), "other\n");
+    EXPECT_FALSE(statusMessages.isEmpty());
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+    EXPECT_EQ(testing_support::readFile(f->FName), "xa {}\n");
+    closeAll();
+
+    // Prompt: No keeps the other program's file, Yes overwrites it.
+    foundation::Options.Files.OnChanged = 0;
+    f = open("b.css", "b {}\n");
+    type(f, "y");
+    otherProgramWrites(f->FName, "other\n");
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_FALSE(f->SaveFile(f->FName, 0, false));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].Text.startsWith("Another application has updated file\r\n"));
+    EXPECT_EQ(testing_support::readFile(f->FName), "other\n");
+    otherProgramWrites(f->FName, "other again\n", "2035-01-01 00:00:00");
+    answers = {foundation::PromptAnswer::Yes};
+    EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+    EXPECT_EQ(testing_support::readFile(f->FName), "yb {}\n");
+}
+
+TEST_F(SaveTest, EncodingsAndByteOrderMarksSurviveASave)
+{
+    const struct {
+        const char *name;
+        QByteArray in;
+        int index;
+        QByteArray out;
+        bool ansiUtf8 = false;
+    } cases[] = {
+        {"utf8bom.css",
+         "\xEF\xBB\xBF"
+         "a { content: \"\xC3\xA9\"; }\n",
+         1,
+         "\xEF\xBB\xBF"
+         "xa { content: \"\xC3\xA9\"; }\n"},
+        {"utf8.css", "a { content: \"\xC3\xA9\"; }\n", 2, "xa { content: \"\xC3\xA9\"; }\n"},
+        {"utf16.css",
+         QByteArray("\xFF\xFE"
+                    "a\0{\0}\0\n\0",
+                    10),
+         3,
+         QByteArray("\xFF\xFE"
+                    "x\0a\0{\0}\0\n\0",
+                    12)},
+        {"ansi.css", "a { content: \"caf\xE9\"; }\n", 0, "xa { content: \"caf\xE9\"; }\n"},
+        {"ansi-as-utf8.css", "a { content: \"caf\xE9\"; }\n", 2,
+         "xa { content: \"caf\xC3\xA9\"; }\n", true},
+        // A page whose meta tag names Windows-1250 is written back in it.
+        {"page.html", "<meta charset=\"windows-1250\"><p>\x9A\xE8</p>\n", 0,
+         "x<meta charset=\"windows-1250\"><p>\x9A\xE8</p>\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::Options.Files.AnsiUtf8 = c.ansiUtf8;
+        foundation::SetAnsiUtf8OptionReader([] { return foundation::Options.Files.AnsiUtf8; });
+        TChildForm *f = open(c.name, c.in);
+        EXPECT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), c.index);
+        type(f, "x");
+        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+        EXPECT_EQ(testing_support::readFile(f->FName), c.out);
+        closeAll();
+    }
+    foundation::SetAnsiUtf8OptionReader({});
+}
+
+TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
+{
+    const QByteArray expected[3] = {"xa\r\nb\r\n", "xa\nb\n", "xa\rb\r"};
+    for (int style = 0; style < 3; ++style) {
+        foundation::Options.Files.TextFormat = style;
+        TChildForm *f = open("a.css", "a\r\nb\n");
+        type(f, "x");
+        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+        EXPECT_EQ(testing_support::readFile(f->FName), expected[style]) << style;
+        closeAll();
+    }
+}
+
+TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)
+{
+    // A full disk, as a file-size limit: writes past it fail with EFBIG.
+    QByteArray original;
+    for (int i = 0; i < 400; ++i)
+        original += "a { color: red; }\n";
+    TChildForm *f = open("full/a.css", original);
+    f->Editor->SetCurrentPosition(QPoint(0, 0));
+    f->Editor->SetSelText(QString(64 * 1024, u'x'));
+    ASSERT_TRUE(f->IsModified());
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = f->SaveFile(f->FName, 0, false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(testing_support::readFile(f->FName), original);
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_EQ(QDir(path("full")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.css"})
+        << "no temporary file left behind";
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("The file can not be saved."));
+}
+
+TEST_F(SaveTest, SaveAsRenamesEveryViewAndSwitchesTheType)
+{
+    TChildForm *f = open("notes.txt", "a { }\n");
+    TChildForm *view = CreateDocumentView(f);
+    EXPECT_EQ(f->DocType, dtText);
+    EXPECT_TRUE(f->TabSet->isHidden());
+    type(f, "x");
+
+    const QString css = path("out/style.css");
+    QDir().mkpath(path("out"));
+    saveAsNames = {css};
+    f->SaveFileAs(false);
+    EXPECT_EQ(testing_support::readFile(css), "xa { }\n");
+    for (TChildForm *v : {f, view}) {
+        EXPECT_EQ(v->FName, css);
+        EXPECT_EQ(v->FCaption, css);
+        EXPECT_FALSE(v->IsModified());
+    }
+    EXPECT_EQ(f->DocType, dtCSS);
+    EXPECT_EQ(f->EditSource().Parser()->objectName(), "CSSParser");
+    EXPECT_FALSE(f->TabSet->isHidden());
+    EXPECT_EQ(f->TabIndex(), kTabCode);
+    EXPECT_EQ(ShellHooks().ReopenList.first(), css);
+
+    // The same name again: the type stays and so does the highlighter.
+    auto *parser = f->EditSource().Parser();
+    saveAsNames = {css};
+    f->SaveFileAs(false);
+    EXPECT_EQ(f->EditSource().Parser(), parser);
+    EXPECT_EQ(f->DocType, dtCSS);
+}
+
+TEST_F(SaveTest, SaveAsOverAnotherOpenModifiedDocumentAsksFirst)
+{
+    TChildForm *a = open("a.css", "a\n");
+    TChildForm *b = open("b.css", "b\n");
+    type(a, "1");
+    type(b, "2");
+    saveAsNames = {b->FName};
+    answers = {foundation::PromptAnswer::Cancel};
+    a->SaveFileAs(false);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].Text.endsWith("is already open and has unsaved changes. Do you want "
+                                           "to replace it?"));
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(a->IsModified());
+    EXPECT_TRUE(b->IsModified());
+    EXPECT_EQ(testing_support::readFile(path("b.css")), "b\n");
+
+    const QString bName = b->FName;
+    saveAsNames = {bName};
+    answers = {foundation::PromptAnswer::Ok};
+    a->SaveFileAs(false);
+    flushDeletes();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(a->FName, bName);
+    EXPECT_EQ(testing_support::readFile(bName), "1a\n");
+}
+
+TEST_F(SaveTest, AfterSaveAsTheOpenFromListKeepsFiveFolders)
+{
+    ShellHooks().OpenFromList = {"/1/", "/2/", "/3/", "/4/", "/5/", "/6/", "/7/"};
+    NewDefaultDocument();
+    saveAsNames = {path("new.css")};
+    form(0)->SaveFileAs(false);
+    EXPECT_EQ(ShellHooks().OpenFromList.size(), 5);
+    EXPECT_EQ(ShellHooks().OpenFromList.first(), dir.path() + "/");
+    EXPECT_EQ(form(0)->FName, path("new.css"));
+    EXPECT_EQ(form(0)->FCaption, path("new.css"));
+}
+
+TEST_F(SaveTest, AFailedSaveAsShowsTheDialogAgainUntilCancelled)
+{
+    NewDefaultDocument();
+    type(form(0), "x");
+    saveAsNames = {path("no/such/folder/a.css"), QString()};
+    form(0)->SaveFileAs(false);
+    EXPECT_TRUE(saveAsNames.isEmpty()) << "asked a second time";
+    EXPECT_EQ(form(0)->FName, "*.css");
+    EXPECT_TRUE(form(0)->IsModified());
+}
+
+TEST_F(SaveTest, SaveAllReportsADocumentThatWasNotWritten)
+{
+    TChildForm *a = open("a.css", "a\n");
+    QDir().mkpath(path("gone"));
+    TChildForm *b = open("gone/b.css", "b\n");
+    type(a, "1");
+    type(b, "2");
+    QDir(path("gone")).removeRecursively();
+    EXPECT_FALSE(SaveAllModified());
+    EXPECT_FALSE(a->IsModified());
+    EXPECT_TRUE(b->IsModified());
+}

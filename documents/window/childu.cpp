@@ -1,0 +1,588 @@
+#include "documents/window/childu.h"
+
+#include "documents/folding/foldstate.h"
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/save/filewatch.h"
+#include "documents/state/frmSaveConfirm.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace documents {
+
+bool LegacyWordNavigation = false;
+
+namespace {
+
+// The main window's current child: the window the last activation ran its
+// command refresh and disk check for.
+QPointer<TChildForm> currentChild;
+
+// The one-shot timer that runs the changed-on-disk check after an activation.
+QTimer &activateTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer;
+        t->setSingleShot(true);
+        t->setInterval(200);
+        return t;
+    }();
+    return *timer;
+}
+QPointer<TChildForm> activateTarget;
+
+const char *const kTabCaptions[4] = {"Code Editor", "Preview", "H-Split Preview",
+                                     "V-Split Preview"};
+
+} // namespace
+
+TChildForm *TChildForm::CurrentChild()
+{
+    return currentChild.data();
+}
+
+TChildForm::TChildForm(QWidget *Parent) : QWidget(Parent)
+{
+    FormCreate();
+}
+
+TChildForm::~TChildForm()
+{
+    FormDestroy();
+    // The editor lets go of the document before the document can go away.
+    delete Editor;
+    Editor = nullptr;
+}
+
+void TChildForm::FormCreate()
+{
+    setToolTip(QStringLiteral(" "));
+    FormManager().AddForm(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    RzSplitter = new QSplitter(Qt::Vertical, this);
+    RzSplitter->setChildrenCollapsible(false);
+    Editor = new editor::TEasyEdit(RzSplitter);
+    Editor->setMinimumHeight(1);
+    Editor->SetEditSource(&EditSource());
+    Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
+    PreviewPane = new QWidget(RzSplitter);
+    PreviewPane->setMinimumHeight(1);
+    auto *previewLayout = new QVBoxLayout(PreviewPane);
+    FPreviewLabel = new QLabel(QStringLiteral("The live preview is not available yet."));
+    FPreviewLabel->setAlignment(Qt::AlignCenter);
+    FPreviewLabel->setEnabled(false);
+    previewLayout->addWidget(FPreviewLabel);
+    RzSplitter->addWidget(Editor);
+    RzSplitter->addWidget(PreviewPane);
+    RzSplitter->setSizes({51, 49});
+    PreviewPane->hide();
+    layout->addWidget(RzSplitter, 1);
+
+    TabSet = new QTabBar(this);
+    TabSet->setShape(QTabBar::RoundedSouth);
+    TabSet->setDrawBase(false);
+    TabSet->setExpanding(false);
+    for (const char *caption : kTabCaptions)
+        TabSet->addTab(QString::fromLatin1(caption));
+    for (int i = kTabPreview; i <= kTabVSplit; ++i) {
+        TabSet->setTabEnabled(i, false);
+        TabSet->setTabToolTip(i, QStringLiteral("The live preview is not available yet."));
+    }
+    layout->addWidget(TabSet);
+    connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
+
+    // Line style 0 marks bookmarked lines; "Error" the line of a syntax error.
+    editor::TEasyLineStyle *bookmark = Editor->LineStyles().Add();
+    bookmark->SetName(QStringLiteral("Bookmark"));
+    editor::TEasyLineStyle *error = Editor->LineStyles().Add();
+    error->SetName(QStringLiteral("Error"));
+
+    EditSource().OnBeforeNavItemAdded = [](void *, uint32_t &Idx) {
+        if (const auto &next = ShellHooks().GetNavBackItemCounter)
+            Idx = next();
+    };
+    Editor->OnSourceChanged = [this](editor::TCustomEasyEdit *, editor::TEasyEditSourceStates s) {
+        EditorSourceChanged(s);
+    };
+    Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    Editor->OnScroll = [this](editor::TCustomEasyEdit *, bool, int) {
+        if (WeakHint) {
+            Editor->HidePopupHint();
+            WeakHint = false;
+        }
+    };
+    Editor->installEventFilter(this);
+    Editor->viewport()->installEventFilter(this);
+
+    RefreshTimer.setInterval(2000);
+    connect(&RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
+    PauseTimer.setInterval(500);
+    PauseTimer.setSingleShot(true);
+    connect(&PauseTimer, &QTimer::timeout, this, [this] { PauseTimerTimer(); });
+    GiveMyCaretBackTimer.setInterval(10);
+    GiveMyCaretBackTimer.setSingleShot(true);
+    connect(&GiveMyCaretBackTimer, &QTimer::timeout, this, [this] { GiveMyCaretBackTimerTimer(); });
+
+    RefreshEditor(false);
+    RefreshTimer.start();
+    if (const auto &manage = ShellHooks().ManageActns)
+        manage(true);
+}
+
+void TChildForm::FormDestroy()
+{
+    FormManager().CloseForm(this);
+    for (const QString &file : TempFiles)
+        QFile::remove(file);
+    TempFiles.clear();
+    if (activateTarget == this)
+        activateTimer().stop();
+    if (const auto &title = ShellHooks().UpdateAppTitle)
+        title();
+}
+
+// ---------------------------------------------------------------------------
+// Showing and activation
+
+void TChildForm::Show()
+{
+    const auto &hooks = ShellHooks();
+    if (hooks.ShowPanel && hooks.IsDocked && hooks.IsDocked(this)) {
+        try {
+            hooks.ShowPanel(this);
+        } catch (...) {
+        }
+    } else if (!isVisible()) {
+        QWidget::show();
+    }
+    if (!isWindow() || !isVisible())
+        setVisible(true);
+    FormActivate();
+    // The window takes the keyboard focus, unless a window that keeps it (the
+    // go-to-anything window, the preview's location box) says otherwise.
+    if (!BlockEditorAutoFocus && hooks.FocusBlockCounter <= 0 && Editor->isEnabled())
+        Editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TChildForm::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    FormShow();
+}
+
+void TChildForm::FormShow()
+{
+    // A document panel that comes forward in the document area is the user
+    // switching documents.
+    if (FormManager().IndexOf(this) >= 0 && !FlagClosed)
+        FormActivate();
+}
+
+void TChildForm::FormActivate()
+{
+    TChildFormList &manager = FormManager();
+    TChildForm *previous = manager.ActiveChild();
+    if (previous == this && currentChild == this && !FlagNotYetActuallyVisible)
+        return;
+    if (previous && previous != this)
+        previous->FormDeactivate();
+    manager.SetActiveChild(this);
+
+    if (TemporarilyDisableDynamicHighlighting) {
+        TemporarilyDisableDynamicHighlighting = false;
+        RefreshEditor(false);
+        Editor->TriggerSelectionChanged();
+    }
+    // Only the active view of a document highlights brackets, special words and
+    // the current line.
+    for (int i = 0, n = manager.GetFormCount(); i < n; ++i) {
+        TChildForm *other = manager.GetChild(i);
+        if (other && other != this && SharesSourceWith(*other) &&
+            !other->TemporarilyDisableDynamicHighlighting) {
+            other->TemporarilyDisableDynamicHighlighting = true;
+            other->RefreshEditor(false);
+            other->Editor->viewport()->update();
+        }
+    }
+
+    RefreshStatus();
+    const auto &hooks = ShellHooks();
+    if (hooks.RefreshKeyboard)
+        hooks.RefreshKeyboard();
+    if (hooks.ActiveWindowChanged)
+        hooks.ActiveWindowChanged();
+
+    if (NeedActivate && currentChild != this) {
+        if (hooks.ManageActns)
+            hooks.ManageActns(true);
+        if (hooks.ClearInspector)
+            hooks.ClearInspector();
+        if (hooks.InvokeCodeFeatures)
+            hooks.InvokeCodeFeatures(47);
+        activateTimer().stop();
+        activateTimer().disconnect();
+        activateTarget = this;
+        QObject::connect(&activateTimer(), &QTimer::timeout, [] {
+            if (TChildForm *target = activateTarget.data())
+                target->OnActivateTimer();
+        });
+        activateTimer().start();
+        NeedRefresh = true;
+    }
+    currentChild = this;
+    FlagNotYetActuallyVisible = false;
+    if (!hooks.MainWindowClosing)
+        FireDocumentSignal(QStringLiteral("document_focus"), this);
+    if (hooks.UpdateAppTitle)
+        hooks.UpdateAppTitle();
+}
+
+void TChildForm::FormDeactivate()
+{
+    Editor->StopAutoCompleteTimer();
+    FireDocumentSignal(QStringLiteral("document_blur"), this);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TChildForm::FormCloseQuery(bool &CanClose)
+{
+    CanClose = true;
+    TShellHooks &hooks = ShellHooks();
+    if (!hooks.NoToAll && IsModified()) {
+        TChildFormList &manager = FormManager();
+        std::set<const editor::TCustomEasyEditSource *> modified;
+        bool otherView = false;
+        for (int i = 0, n = manager.GetFormCount(); i < n; ++i) {
+            TChildForm *f = manager.GetChild(i);
+            if (!f || f->FlagClosed)
+                continue;
+            if (f->IsModified())
+                modified.insert(&f->EditSource());
+            if (SharesSourceWith(*f))
+                otherView = true;
+        }
+        const TCloseAsk ask = DecideCloseQuestion(IsModified(), hooks.NoToAll,
+                                                  hooks.MainWindowClosing || hooks.ClosingSeveral,
+                                                  int(modified.size()), otherView);
+        int answer = kSaveConfirmNo;
+        if (ask == TCloseAsk::SaveConfirm) {
+            Show();
+            answer = ShowSaveConfirm(ShortName(FCaption));
+        } else if (ask == TCloseAsk::MessageBox) {
+            Show();
+            const foundation::PromptAnswer a = foundation::AskQuestion(
+                QStringLiteral("Do you want to save the changes you made to ") +
+                    ShortName(FCaption) + QLatin1Char('?'),
+                foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
+                foundation::PromptAnswer::Cancel);
+            answer = a == foundation::PromptAnswer::Yes  ? kSaveConfirmYes
+                     : a == foundation::PromptAnswer::No ? kSaveConfirmNo
+                                                         : kSaveConfirmCancel;
+        }
+        if (answer == kSaveConfirmCancel) {
+            CanClose = false;
+        } else if (answer == kSaveConfirmYes) {
+            if (!IsUntitled())
+                SaveFile(FName, 0, true);
+            else
+                SaveFileAs(false);
+            if (IsModified())
+                CanClose = false;
+        } else if (answer == kSaveConfirmNoToAll) {
+            hooks.NoToAll = true;
+        }
+        if (!CanClose)
+            hooks.MainWindowClosing = false;
+    }
+    RemovePreviewFile(QString());
+    if (CanClose) {
+        SaveFileState(false);
+        if (!hooks.MainWindowClosing) {
+            FireDocumentSignal(QStringLiteral("document_close"), this);
+            if (hooks.AddToClosedTabsList && !IsUntitled())
+                hooks.AddToClosedTabsList(FName);
+        }
+    }
+}
+
+void TChildForm::FormClose()
+{
+    const TShellHooks &hooks = ShellHooks();
+    if (!FlagTabClosing && hooks.ClosePanel && hooks.IsDocked && hooks.IsDocked(this)) {
+        // The dock panel closes the window again; the question was asked already.
+        FSkipCloseQuery = true;
+        hooks.ClosePanel(this);
+        return;
+    }
+    TChildFormList &manager = FormManager();
+    const bool wasActive = manager.ActiveChild() == this;
+    manager.CloseForm(this);
+    if (currentChild == this)
+        currentChild = nullptr;
+    FlagClosed = true;
+    RefreshWatchedFiles();
+    if (hooks.ClosedWindow)
+        hooks.ClosedWindow(wasActive);
+    hide();
+    deleteLater();
+}
+
+bool TChildForm::CloseWindow()
+{
+    if (FlagClosed)
+        return true;
+    close();
+    return FlagClosed || FSkipCloseQuery;
+}
+
+void TChildForm::closeEvent(QCloseEvent *Event)
+{
+    if (FlagClosed) {
+        Event->accept();
+        return;
+    }
+    bool canClose = true;
+    if (!FSkipCloseQuery)
+        FormCloseQuery(canClose);
+    if (!canClose) {
+        Event->ignore();
+        return;
+    }
+    // The window frees itself; Qt must not hide or delete it on its own.
+    Event->ignore();
+    FormClose();
+}
+
+// ---------------------------------------------------------------------------
+// View tabs
+
+int TChildForm::TabIndex() const
+{
+    return TabSet->currentIndex();
+}
+
+void TChildForm::TabSetChange(int Index)
+{
+    if (TabSet->currentIndex() != Index) {
+        TabSet->setCurrentIndex(Index); // comes back here through the signal
+        return;
+    }
+    QWidget *upper = Editor;
+    switch (Index) {
+    case kTabPreview:
+        NeedRefresh = false;
+        upper->hide();
+        PreviewPane->show();
+        Editor->setEnabled(false);
+        break;
+    case kTabHSplit:
+    case kTabVSplit:
+        RzSplitter->setOrientation(Index == kTabHSplit ? Qt::Vertical : Qt::Horizontal);
+        upper->show();
+        PreviewPane->show();
+        Editor->setEnabled(true);
+        break;
+    default:
+        upper->show();
+        PreviewPane->hide();
+        Editor->setEnabled(true);
+        break;
+    }
+}
+
+void TChildForm::SetTabVisibility()
+{
+    TabSet->setVisible(foundation::Options.Tools.PreviewTabs && CanUsePreviewTabs());
+}
+
+void TChildForm::DocTypeChanged(int OldType)
+{
+    (void)OldType;
+    SetTabVisibility();
+    bool visible[4];
+    if (TabsForDocType(DocType, visible))
+        for (int i = 0; i < 4; ++i)
+            TabSet->setTabVisible(i, visible[i]);
+    TabSetChange(kTabCode);
+}
+
+void TChildForm::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void TChildForm::RefreshTimerTimer()
+{
+    // The preview's timed refresh; it has nothing to do until the preview
+    // exists, and the preview tabs cannot be chosen before then.
+    if (FormManager().ActiveChild() != this || TabIndex() == kTabCode || !NeedRefresh ||
+        DocType == dtPHP || Editor->PopupWindowVisible())
+        return;
+    NeedRefresh = false;
+}
+
+void TChildForm::PauseTimerTimer()
+{
+    PauseTimer.stop();
+    const qint64 length = TextLength();
+    const auto &hooks = ShellHooks();
+    if (hooks.SetStatusSize)
+        hooks.SetStatusSize(length);
+    UpdateDocumentPanel(this, 1);
+    if (hooks.SetStatusPosition) {
+        const QPoint p = Editor->CurrentPosition();
+        hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
+    }
+    if (hooks.ManageActns)
+        hooks.ManageActns(false);
+    if (length <= kLargeTextLength)
+        FLargeTextMode = false;
+}
+
+void TChildForm::GiveMyCaretBackTimerTimer()
+{
+    GiveMyCaretBackTimer.stop();
+    if (!NeedFocusToEditor())
+        return;
+    try {
+        Editor->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+    }
+}
+
+bool TChildForm::NeedFocusToEditor() const
+{
+    if (FormManager().ActiveChild() != this)
+        return false;
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active != window())
+        return false;
+    if (BlockEditorAutoFocus || ShellHooks().FocusBlockCounter > 0)
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    return !focused || focused == Editor || focused->isAncestorOf(Editor) ||
+           !(qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused));
+}
+
+// ---------------------------------------------------------------------------
+// Editor notifications
+
+bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == Editor) {
+        if (Event->type() == QEvent::FocusIn && !FlagClosed &&
+            (FormManager().ActiveChild() != this || currentChild != this))
+            FormActivate();
+        else if (Event->type() == QEvent::FocusOut)
+            EditorExit();
+    } else if (Watched == Editor->viewport()) {
+        if (Event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
+            EditorClick();
+        else if (Event->type() == QEvent::MouseButtonDblClick)
+            EditorDblClick();
+        else if (Event->type() == QEvent::MouseMove && FlagRefreshCollapseNeeded &&
+                 foundation::Options.Settings.CodeCollapse2 &&
+                 !(static_cast<QMouseEvent *>(Event)->buttons() & Qt::LeftButton)) {
+            FlagRefreshCollapseNeeded = false;
+            RebuildWordFolds(*Editor);
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TChildForm::EditorSourceChanged(unsigned State)
+{
+    if ((State & editor::csEdit) && !FlagNotYetActuallyVisible) {
+        const auto &hooks = ShellHooks();
+        if (hooks.SetStatusModified)
+            hooks.SetStatusModified(IsModified());
+        FlagIsDirty = true;
+        FlagModifiedAfterTransfer = true;
+        NeedRefresh = true;
+        NeedRefreshForSync = true;
+        if (FLargeTextMode) {
+            PauseTimer.stop();
+            PauseTimer.start();
+        } else {
+            const qint64 length = TextLength();
+            if (hooks.SetStatusSize)
+                hooks.SetStatusSize(length);
+            UpdateDocumentPanel(this, 1);
+            if (length > kLargeTextLength)
+                FLargeTextMode = true;
+        }
+        FlagRefreshCollapseNeeded = true;
+        FireDocumentSignal(QStringLiteral("modified"), this);
+    }
+    if (State & editor::csModifiedChanged)
+        UpdateDocumentPanel(this, 1);
+}
+
+void TChildForm::EditorSelectionChanged()
+{
+    // The per-file state (the caret) changed: the crash-recovery step stores it.
+    FlagIsDirty = true;
+    if (PauseTimer.isActive())
+        return;
+    const auto &hooks = ShellHooks();
+    if (FormManager().ActiveChild() == this) {
+        if (hooks.SetStatusPosition) {
+            const QPoint p = Editor->CurrentPosition();
+            hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
+        }
+        if (hooks.ManageActns)
+            hooks.ManageActns(false);
+    }
+    const auto &ai = AssistantHooks();
+    if (ai.SelectionUpdated)
+        ai.SelectionUpdated();
+    if (ai.ClaudeCodeSelectionPing)
+        ai.ClaudeCodeSelectionPing();
+    FireDocumentSignal(QStringLiteral("cursor_move"), this);
+}
+
+void TChildForm::EditorClick()
+{
+    FireDocumentSignal(QStringLiteral("click"), this);
+}
+
+void TChildForm::EditorDblClick()
+{
+    FlagDblClick = true;
+    FireDocumentSignal(QStringLiteral("double_click"), this);
+}
+
+void TChildForm::EditorExit()
+{
+    Editor->HidePopupHint();
+}
+
+void TChildForm::LoadSettings()
+{
+    LoadFileState();
+}
+
+} // namespace documents

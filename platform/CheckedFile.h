@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QString>
+
+namespace platform {
+
+// The one way the program replaces a file. Writes go to a hidden sibling
+// temporary file; commit() then checks every write, flushes, fsyncs and only
+// then swaps the new file in.
+//
+// When commit() returns true:
+//   - every byte written is on disk, and the file holds exactly those bytes;
+//   - an existing file kept its mode, owner and group (a save as root does not
+//     hand another user's file to root);
+//   - a symbolic link is still a link, and the file it points to was replaced.
+// When any step fails (a short write, the flush, fsync, close or the rename),
+// commit() returns false, errorString() says why, the original file is left
+// byte for byte as it was and the temporary file is removed.
+//
+// Where renaming would take the file from its owner (another user's file that
+// we may write but cannot give back to its owner or group), the new content is
+// first written and synced in full beside it; then the room it needs is
+// reserved in the original before the original is overwritten in place. A
+// failure after that point (which a full disk can no longer cause) reports
+// failure and keeps the complete new text in the temporary file. As with any
+// rename, other hard links to a replaced file keep the old text.
+//
+// Not thread-safe per object; any number of objects may work at once.
+class CheckedFile : public QIODevice {
+public:
+    explicit CheckedFile(const QString &path);
+    ~CheckedFile() override; // cancels unless committed
+
+    // Mode of a file that does not exist yet, applied exactly (0600 for
+    // private files). Without it a new file gets 0666 less the umask.
+    void setNewFileMode(int mode) { m_newFileMode = mode; }
+
+    // Only WriteOnly is supported. False (with errorString()) when the folder
+    // is missing or not writable, the target is not a regular file, or an
+    // existing target is not writable.
+    bool open(OpenMode mode = WriteOnly) override;
+    bool commit();
+    // Drops what was written; the original stays as it was.
+    void cancel();
+    // Same as cancel(): a file is only ever replaced by commit().
+    void close() override;
+
+    QString fileName() const { return m_path; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override;
+
+private:
+    bool fail(const QString &what, int error);
+    bool drain();
+    bool writeAll(const char *data, qint64 len);
+    bool commitByRename();
+    bool commitInPlace();
+    void dropTemporary();
+
+    QString m_path;
+    QByteArray m_target; // the file actually replaced, after following links
+    QByteArray m_temp;
+    QByteArray m_buffer;
+    int m_fd = -1;
+    int m_newFileMode = -1;
+    bool m_exists = false;
+    bool m_inPlace = false;
+    bool m_failed = false;
+    unsigned m_mode = 0;
+    qint64 m_written = 0;
+};
+
+// The whole content at once: true when the file now holds exactly Bytes.
+// On failure the original is intact and Error (when given) says why.
+bool writeFileChecked(const QString &path, QByteArrayView bytes, QString *error = nullptr,
+                      int newFileMode = -1);
+
+// Copies From over To with writeFileChecked. A new To gets From's permission
+// bits, so a copy is never easier to read than its source. False, with the
+// reason in Error, when From cannot be read whole or To not written.
+bool copyFileChecked(const QString &from, const QString &to, QString *error = nullptr);
+
+} // namespace platform

@@ -1,0 +1,113 @@
+#pragma once
+
+// The main data module: the syntax highlighters every editor shares, one
+// per language, each loaded when a document of its language first needs it;
+// the interface language's texts; the list of recently closed documents.
+
+#include "editor/EasyParserStyles.h"
+#include "shell/datamodule/mz_messages.h"
+#include "shell/mainwindow/mz_themes.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace editor {
+class TEasyParserStylesAccess;
+}
+
+namespace shell {
+
+// One default token style: description, font style bits (foundation's
+// kFont...), and the text colours of the dark and the light scheme as
+// #RRGGBB. Backgrounds are #202020 (dark) and #FFFFFF (light) unless given.
+struct TStyleDefault {
+    const char *Token;
+    const char *Description;
+    int FontStyle;
+    unsigned DarkText;
+    unsigned LightText;
+    unsigned DarkBack = 0x202020;
+    unsigned LightBack = 0xFFFFFF;
+};
+
+// What the highlighter of one language gets: its defaults in order, and the
+// rule scripts' own token names that take the look of a default's token.
+struct TLanguageStyles {
+    QList<TStyleDefault> Defaults;
+    QList<QPair<QString, QString>> Aliases; // script token -> default's token
+};
+// By the highlighter's component name ("CSSParser", ...).
+const TLanguageStyles &LanguageStyles(const QString &ParserName);
+
+class TDataMain : public QObject {
+    Q_OBJECT
+public:
+    TDataMain();
+    ~TDataMain() override;
+
+    static TDataMain *Create();
+    static void Free();
+    static TDataMain *Instance();
+
+    editor::TEasyEditorParser *HTMLParser;
+    editor::TEasyEditorParser *SVGParser;
+    editor::TEasyEditorParser *PHPParser;
+    editor::TEasyEditorParser *CSSParser;
+    editor::TEasyEditorParser *LessParser;
+    editor::TEasyEditorParser *SassParser;
+    editor::TEasyEditorParser *JSParser;
+    editor::TEasyEditorParser *XMLParser;
+    editor::TEasyEditorParser *TxtParser;
+    editor::TEasyEditorParser *MarkdownParser;
+    // HTML, CSS, LESS, SASS, JS, XML, PHP, Text, Markdown, SVG.
+    QList<editor::TEasyEditorParser *> Parsers() const;
+    editor::TEasyEditorParser *ParserByName(const QString &ComponentName) const;
+    // The shared highlighter of a document type (Text for any other type).
+    editor::TEasyEditorParser *ParserForDocType(int DocType) const;
+
+    // ---- Highlighter loading ----
+    // Loads the highlighter's rule script unless it holds more than one rule
+    // line. A missing or broken script leaves it on plain text and tells the
+    // user once; the answer is false then.
+    bool InitParserScript(editor::TEasyEditorParser &TheParser);
+    // Puts the CSS profile's property names between the markers
+    // "//@@@CSS" and "//CSS@@@" of a rule script.
+    void InitParserCustomReswords(QStringList &TheRules);
+    // Default styles of the language in the active scheme, the user's custom
+    // rule script and the user's colours.
+    void InitParserStyles(editor::TEasyEditorParser &TheParser);
+    // Clears every loaded highlighter and loads it again (after a change of
+    // scheme, custom script or colours).
+    void ReloadLoadedParsers();
+    // Loads every highlighter (the settings import run, a settings export).
+    void LoadAllParsers();
+    // The settings key of a highlighter's colours in the active scheme.
+    QString ParserColorsKey(const editor::TEasyEditorParser &TheParser) const;
+    // Ties the program's parser list (file types) to these highlighters.
+    void LinkParserData();
+
+    // The painter's callback: colour values shown on their own colour.
+    void CustomStyle(QObject *Sender, int StyleIndex, const QString &LineStr, int PosInLine,
+                     editor::TEasyColor &AColor, editor::TEasyColor &AFontColor);
+
+    // ---- Recently closed documents ----
+    void AddToClosedTabsList(const QString &FileName);
+    void RemoveFromClosedTabsList(const QString &FileName);
+    QString GetLastClosedTab() const;
+
+    // ---- Interface language ----
+    TLanguageStore &Language() { return FLanguage; }
+    // Copies the texts of the current language into the message variables.
+    void UpdateStrings();
+
+private:
+    std::vector<std::unique_ptr<editor::TEasyParserStylesAccess>> FAccess;
+    QStringList FClosedTabs;
+    QStringList FReported; // highlighters whose failure was reported this run
+    TLanguageStore FLanguage;
+};
+
+} // namespace shell

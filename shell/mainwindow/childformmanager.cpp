@@ -1,0 +1,116 @@
+#include "shell/mainwindow/childformmanager.h"
+
+#include "shell/mainwindow/docarea.h"
+
+namespace shell {
+
+TChildFormManager &ChildFormManager()
+{
+    static TChildFormManager manager;
+    return manager;
+}
+
+void TChildFormManager::prune()
+{
+    FChildren.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+}
+
+void TChildFormManager::AddForm(QWidget *Form)
+{
+    prune();
+    if (!Form)
+        return;
+    for (const auto &w : FChildren)
+        if (w == Form)
+            return;
+    FChildren << Form;
+}
+
+void TChildFormManager::CloseForm(QWidget *Form)
+{
+    prune();
+    FChildren.removeIf([Form](const QPointer<QWidget> &w) { return w == Form; });
+    if (FActiveChild == Form)
+        SetActiveChild(nullptr);
+}
+
+QList<QWidget *> TChildFormManager::Children() const
+{
+    QList<QWidget *> out;
+    for (const auto &w : FChildren)
+        if (w)
+            out << w.data();
+    return out;
+}
+
+int TChildFormManager::ActiveChildIndex() const
+{
+    if (!FActiveChild)
+        return -1;
+    for (int i = 0; i < FChildren.size(); ++i)
+        if (FChildren.at(i) == FActiveChild)
+            return i;
+    return -1;
+}
+
+TDocumentHost *TChildFormManager::GetDocumentTopForm(QWidget *Form) const
+{
+    if (!Form)
+        return nullptr;
+    QList<TDocumentHost *> hosts = FFloatingHosts;
+    if (FMainHost)
+        hosts.prepend(FMainHost);
+    for (TDocumentHost *host : hosts)
+        if (TDocumentArea *area = host->DocumentArea(); area && area->isAncestorOf(Form))
+            return host;
+    return nullptr;
+}
+
+void TChildFormManager::SetActiveChild(QWidget *Value)
+{
+    FActiveChild = Value;
+    TDocumentHost *top = GetDocumentTopForm(Value);
+    if (!Value || top == FMainHost) {
+        if (FMainHost)
+            FMainHost->ActiveChildOfForm = Value;
+    } else if (top) {
+        top->ActiveChildOfForm = Value;
+    }
+}
+
+void TChildFormManager::OrderByTabOrder()
+{
+    prune();
+    if (!FMainHost || !FMainHost->DocumentArea())
+        return;
+    const QList<QWidget *> byTabs = FMainHost->DocumentArea()->DocumentsInTabOrder();
+    int write = 0;
+    for (QWidget *w : byTabs) {
+        for (int i = write; i < FChildren.size(); ++i) {
+            if (FChildren.at(i) == w) {
+                FChildren.swapItemsAt(i, write);
+                ++write;
+                break;
+            }
+        }
+    }
+}
+
+void TChildFormManager::AddFloatingHost(TDocumentHost *Host)
+{
+    if (Host && !FFloatingHosts.contains(Host))
+        FFloatingHosts << Host;
+}
+
+void TChildFormManager::RemoveFloatingHost(TDocumentHost *Host)
+{
+    FFloatingHosts.removeAll(Host);
+}
+
+void TChildFormManager::Clear()
+{
+    FChildren.clear();
+    FActiveChild = nullptr;
+}
+
+} // namespace shell

@@ -1,0 +1,68 @@
+#pragma once
+
+// The one list of open document windows, in the order of their tabs, with
+// the active one. Every feature that walks "all open documents" goes
+// through it: the window list, crash recovery, the main window's close.
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+namespace shell {
+
+class TDocumentArea;
+
+// A top-level window that holds documents: the main window and every
+// floating window. Each remembers the document last active inside it.
+class TDocumentHost {
+public:
+    virtual ~TDocumentHost() = default;
+    virtual TDocumentArea *DocumentArea() const = 0;
+    QPointer<QWidget> ActiveChildOfForm;
+};
+
+class TChildFormManager {
+public:
+    // Appends Form unless it is listed already.
+    void AddForm(QWidget *Form);
+    // Removes Form, keeping the order of the others; clears the active
+    // document when it was Form.
+    void CloseForm(QWidget *Form);
+
+    QWidget *ActiveChild() const { return FActiveChild; }
+    // Records Value also as the active document of its top-level window.
+    void SetActiveChild(QWidget *Value);
+    int ActiveChildIndex() const;
+    int FormCount() const { return int(FChildren.size()); }
+    // Callers keep 0 <= Index < FormCount().
+    QWidget *Forms(int Index) const { return FChildren.at(Index); }
+    QList<QWidget *> Children() const;
+
+    // The main window or floating window holding Form; null when none.
+    TDocumentHost *GetDocumentTopForm(QWidget *Form) const;
+    // Reorders the list to follow the tabs of the main window's area;
+    // windows outside it (floating) end up after the docked ones.
+    void OrderByTabOrder();
+
+    // The main window; set while it exists.
+    void SetMainHost(TDocumentHost *Host) { FMainHost = Host; }
+    TDocumentHost *MainHost() const { return FMainHost; }
+    void AddFloatingHost(TDocumentHost *Host);
+    void RemoveFloatingHost(TDocumentHost *Host);
+
+    // Empties the list (tests, and the end of the run).
+    void Clear();
+
+private:
+    void prune();
+
+    QPointer<QWidget> FActiveChild;
+    QList<QPointer<QWidget>> FChildren;
+    TDocumentHost *FMainHost = nullptr;
+    QList<TDocumentHost *> FFloatingHosts;
+};
+
+// The single manager of the process.
+TChildFormManager &ChildFormManager();
+
+} // namespace shell

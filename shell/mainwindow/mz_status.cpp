@@ -1,0 +1,109 @@
+#include "shell/mainwindow/mz_status.h"
+
+#include "foundation/stringsu.h"
+
+#include <QLabel>
+
+namespace shell {
+
+namespace {
+
+bool (*macroRecording)() = nullptr;
+
+void setPane(QLabel *Pane, const QString &Text)
+{
+    if (Pane)
+        Pane->setText(Text);
+}
+
+} // namespace
+
+void SetStatusPanes(const TStatusPanes &Panes)
+{
+    StatusPanes() = Panes;
+}
+
+TStatusPanes &StatusPanes()
+{
+    static TStatusPanes panes;
+    return panes;
+}
+
+void SetMacroRecordingQuery(bool (*Query)())
+{
+    macroRecording = Query;
+}
+
+void SetStatusPosition(int Col, int Line)
+{
+    setPane(StatusPanes().Position, QStringLiteral("%1 : %2").arg(Line).arg(Col));
+}
+
+QString FormatStatusSize(qint64 Size)
+{
+    if (Size < 1024)
+        return QString::number(Size) + QStringLiteral(" bytes");
+    if (Size < 1048576)
+        return QString::asprintf("%4.2f kb", double(Size) / 1024.0);
+    return QString::asprintf("%4.2f mb", double(Size) / 1048576.0);
+}
+
+void SetStatusSize(qint64 Size)
+{
+    setPane(StatusPanes().Size, FormatStatusSize(Size));
+}
+
+void SetStatusModified(bool Modified)
+{
+    setPane(StatusPanes().Modified, Modified ? foundation::Modif : QString());
+}
+
+QString EncodingStatusText(int EncodingIndex)
+{
+    switch (EncodingIndex) {
+    case 1:
+        return QStringLiteral("UTF-8");
+    case 2:
+        return QStringLiteral("UTF-8 *");
+    case 3:
+        return QStringLiteral("UTF-16");
+    default:
+        return QStringLiteral("ANSI");
+    }
+}
+
+void SetStatusEncoding(int EncodingIndex)
+{
+    setPane(StatusPanes().Encoding, EncodingStatusText(EncodingIndex));
+}
+
+void SetStatusMessage(const QString &Text, bool Highlight)
+{
+    if (macroRecording && macroRecording())
+        return;
+    QLabel *pane = StatusPanes().Main;
+    if (!pane)
+        return;
+    // A white bar text means a dark style; the highlight must stay readable on it.
+    const bool whiteBar = pane->parentWidget() &&
+                          pane->parentWidget()->palette().color(QPalette::WindowText) == Qt::white;
+    QString style;
+    if (Highlight)
+        style = whiteBar ? QStringLiteral("color: rgb(255,240,208); font-weight: bold;")
+                         : QStringLiteral("color: rgb(255,0,0); font-weight: bold;");
+    pane->setStyleSheet(style);
+    pane->setText(Text);
+}
+
+QString GetStatusMessage()
+{
+    QLabel *pane = StatusPanes().Main;
+    return pane ? pane->text() : QString();
+}
+
+void SetStatusProject(const QString &Project)
+{
+    setPane(StatusPanes().Project, Project);
+}
+
+} // namespace shell

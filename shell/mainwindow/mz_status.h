@@ -1,0 +1,37 @@
+#pragma once
+
+// The only way other parts of the program write to the main window's
+// status bar. Without a main window the writers do nothing.
+
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+
+namespace shell {
+
+struct TStatusPanes {
+    QPointer<QLabel> Position, Modified, Size, Encoding, Main, Project;
+};
+// Set by the main window while it exists.
+void SetStatusPanes(const TStatusPanes &Panes);
+TStatusPanes &StatusPanes();
+
+// "%d : %d", the line first.
+void SetStatusPosition(int Col, int Line);
+// " bytes" below 1024, "%4.2f kb" below 1048576, else "%4.2f mb".
+void SetStatusSize(qint64 Size);
+QString FormatStatusSize(qint64 Size);
+void SetStatusModified(bool Modified);
+// By the encoding index: 0 "ANSI", 1 "UTF-8", 2 "UTF-8 *", 3 "UTF-16".
+void SetStatusEncoding(int EncodingIndex);
+QString EncodingStatusText(int EncodingIndex);
+// Nothing while a macro is being recorded.
+void SetStatusMessage(const QString &Text, bool Highlight = false);
+QString GetStatusMessage();
+void SetStatusProject(const QString &Project);
+
+// Consulted by SetStatusMessage: true while a macro is being recorded.
+void SetMacroRecordingQuery(bool (*Query)());
+
+} // namespace shell

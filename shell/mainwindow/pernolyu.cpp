@@ -1,0 +1,961 @@
+#include "shell/mainwindow/pernolyu.h"
+
+#include "foundation/constants.h"
+#include "foundation/global.h"
+#include "foundation/global_folders.h"
+#include "foundation/mz_recovery.h"
+#include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
+#include "foundation/services.h"
+#include "foundation/stringsu.h"
+#include "foundation/sysprocs.h"
+#include "platform/FreezeWatch.h"
+#include "platform/LocalChannel.h"
+#include "platform/NamedMutex.h"
+#include "shell/actions/dmActions.h"
+#include "shell/actions/dmActions_handlers.h"
+#include "shell/common/mz_lists.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/docarea.h"
+#include "shell/mainwindow/mz_layout.h"
+#include "shell/mainwindow/mz_status.h"
+#include "shell/mainwindow/mz_themes.h"
+#include "shell/services.h"
+#include "shell/smallwindows/frmSplash.h"
+#include "shell/smallwindows/tabsmenu.h"
+#include "shell/startup/handoff.h"
+#include "shell/startup/startup.h"
+#include "shell/startup/startuplog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolBar>
+
+namespace shell {
+
+bool CreatingMainWindow = false;
+bool ClosingAllDocuments = false;
+bool ClosedByMessage = false;
+QString SupportedExtensions;
+
+namespace {
+
+TMirovel *mainWindow = nullptr;
+
+const QString kOpenDocumentsKey =
+    QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("Open Documents");
+
+// Runs one step of the shutdown; an error in it must not keep the rest of
+// the shutdown from running.
+template <typename F> void guarded(F &&Step)
+{
+    try {
+        Step();
+    } catch (...) {
+    }
+}
+
+foundation::TChildFormAccess *accessOf(QWidget *Window)
+{
+    return Hooks().Documents.Access ? Hooks().Documents.Access(Window) : nullptr;
+}
+
+bool isUntitled(const QString &FileName)
+{
+    return FileName.isEmpty() || FileName.startsWith(QLatin1Char('*'));
+}
+
+bool anyModified(bool UntitledOnly)
+{
+    for (QWidget *w : ChildFormManager().Children())
+        if (foundation::TChildFormAccess *doc = accessOf(w))
+            if (doc->Modified() && (!UntitledOnly || isUntitled(doc->FileName())))
+                return true;
+    return false;
+}
+
+int modifiedCount()
+{
+    int n = 0;
+    for (QWidget *w : ChildFormManager().Children())
+        if (foundation::TChildFormAccess *doc = accessOf(w); doc && doc->Modified())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TMirovelSteps &MirovelSteps()
+{
+    static TMirovelSteps steps;
+    return steps;
+}
+
+TMirovel *Mirovel()
+{
+    return mainWindow;
+}
+
+const QStringList &TMirovel::ItemCategories()
+{
+    static const QStringList categories = {
+        QStringLiteral("File"),       QStringLiteral("New"),
+        QStringLiteral("Edit"),       QStringLiteral("Search"),
+        QStringLiteral("View"),       QStringLiteral("Project"),
+        QStringLiteral("Tools"),      QStringLiteral("Spell Check"),
+        QStringLiteral("Options"),    QStringLiteral("Macro"),
+        QStringLiteral("AI"),         QStringLiteral("Plugins"),
+        QStringLiteral("Internet"),   QStringLiteral("Tab"),
+        QStringLiteral("Help"),       QStringLiteral("HTML"),
+        QStringLiteral("HTML Tools"), QStringLiteral("CSS"),
+        QStringLiteral("CSS Tools"),  QStringLiteral("Script"),
+        QStringLiteral("JavaScript"), QStringLiteral("Built-in Menus"),
+        QStringLiteral("Custom"),     QStringLiteral("Hidden")};
+    return categories;
+}
+
+TMirovel::TMirovel(const QStringList &CommandLine, QWidget *Parent)
+    : QMainWindow(Parent), CommandLine(CommandLine)
+{
+    mainWindow = this;
+    setObjectName(QStringLiteral("Mirovel"));
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    createComponents();
+    ChildFormManager().SetMainHost(this);
+    listenForHandoff();
+    FormCreate();
+}
+
+TMirovel::~TMirovel()
+{
+    if (!FDestroyDone)
+        FormDestroy();
+    SetStatusPanes({});
+    if (ChildFormManager().MainHost() == this)
+        ChildFormManager().SetMainHost(nullptr);
+    if (mainWindow == this)
+        mainWindow = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Components
+
+void TMirovel::createComponents()
+{
+    DockSite = new TDocumentArea(this);
+    setCentralWidget(DockSite);
+    connect(DockSite, &TDocumentArea::documentActivated, this, &TMirovel::documentActivated);
+    connect(DockSite, &TDocumentArea::closeRequested, this, &TMirovel::CloseDocumentWindow);
+    connect(DockSite, &TDocumentArea::layoutChanged, this, [] {
+        ChildFormManager().OrderByTabOrder();
+        foundation::TabsChanged = true;
+    });
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
+    createDockPanels();
+    createStatusBar();
+    createToolbars();
+    createMenus();
+    createTimers();
+    PendingFiles = new TPendingFilesQueue(this);
+    PendingFiles->OpenFile = [](const QString &Name) {
+        if (Hooks().Documents.OpenFile)
+            Hooks().Documents.OpenFile(Name, false);
+    };
+    PendingFiles->LoadFileList = [](const QString &Name) {
+        if (Hooks().Documents.LoadFileList)
+            Hooks().Documents.LoadFileList(Name, false);
+    };
+    PendingFiles->AfterOpen = [this] {
+        if (isMinimized())
+            showNormal();
+        update();
+    };
+}
+
+void TMirovel::createDockPanels()
+{
+    struct Panel {
+        QDockWidget *TMirovel::*Field;
+        const char *Name;
+        const char *Caption;
+        Qt::DockWidgetArea Area;
+    };
+    const Panel panels[] = {
+        {&TMirovel::dockPanelAIChat, "dockPanelAIChat", "AI Chat", Qt::RightDockWidgetArea},
+        {&TMirovel::dockPanelClipboard, "dockPanelClipboard", "Clipboard", Qt::LeftDockWidgetArea},
+        {&TMirovel::dockPanelCodeExplorer, "dockPanelCodeExplorer", "Code Explorer",
+         Qt::LeftDockWidgetArea},
+        {&TMirovel::dockPanelFileExplorer, "dockPanelFileExplorer", "File Explorer",
+         Qt::LeftDockWidgetArea},
+        {&TMirovel::dockPanelInspector, "dockPanelInspector", "Inspector", Qt::RightDockWidgetArea},
+        {&TMirovel::dockPanelLibrary, "dockPanelLibrary", "Library", Qt::RightDockWidgetArea},
+        {&TMirovel::dockPanelOutput, "dockPanelOutput", "Messages", Qt::BottomDockWidgetArea},
+        {&TMirovel::dockPanelSearch, "dockPanelSearch", "Search", Qt::BottomDockWidgetArea},
+    };
+    for (const Panel &p : panels) {
+        auto *dock = new QDockWidget(tr(p.Caption), this);
+        dock->setObjectName(QString::fromLatin1(p.Name));
+        // The panel's contents arrive with the subsystem that fills it.
+        auto *host = new QWidget(dock);
+        host->setObjectName(QString::fromLatin1(p.Name) + QStringLiteral("Host"));
+        dock->setWidget(host);
+        addDockWidget(p.Area, dock);
+        this->*p.Field = dock;
+    }
+    // The search panel has no header of its own.
+    dockPanelSearch->setTitleBarWidget(new QWidget(dockPanelSearch));
+    tabifyDockWidget(dockPanelFileExplorer, dockPanelCodeExplorer);
+    tabifyDockWidget(dockPanelFileExplorer, dockPanelClipboard);
+    tabifyDockWidget(dockPanelInspector, dockPanelLibrary);
+    tabifyDockWidget(dockPanelInspector, dockPanelAIChat);
+    // Hidden at design time: the AI chat and the search panel.
+    dockPanelAIChat->hide();
+    dockPanelSearch->hide();
+}
+
+QList<QDockWidget *> TMirovel::DockPanels() const
+{
+    return {dockPanelAIChat,    dockPanelClipboard, dockPanelCodeExplorer, dockPanelFileExplorer,
+            dockPanelInspector, dockPanelLibrary,   dockPanelOutput,       dockPanelSearch};
+}
+
+void TMirovel::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto pane = [bar](const char *Name, int Width, Qt::Alignment Align) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QString::fromLatin1(Name));
+        label->setAlignment(Align | Qt::AlignVCenter);
+        if (Width > 0)
+            label->setMinimumWidth(Width);
+        return label;
+    };
+    StatusPanelPosition = pane("StatusPanelPosition", 63, Qt::AlignHCenter);
+    StatusPanelModified = pane("StatusPanelModified", 75, Qt::AlignLeft);
+    StatusPanelSize = pane("StatusPanelSize", 70, Qt::AlignLeft);
+    StatusPanelEncoding = pane("StatusPanelEncoding", 55, Qt::AlignLeft);
+    StatusPanelMain = pane("StatusPanelMain", 0, Qt::AlignLeft);
+    StatusPanelProject = pane("StatusPanelProject", 156, Qt::AlignRight);
+    bar->addWidget(StatusPanelPosition);
+    bar->addWidget(StatusPanelModified);
+    bar->addWidget(StatusPanelSize);
+    bar->addWidget(StatusPanelEncoding);
+    bar->addWidget(StatusPanelMain, 1);
+    bar->addPermanentWidget(StatusPanelProject);
+    SetStatusPanes({StatusPanelPosition, StatusPanelModified, StatusPanelSize, StatusPanelEncoding,
+                    StatusPanelMain, StatusPanelProject});
+}
+
+void TMirovel::createToolbars()
+{
+    menuBar()->setObjectName(QStringLiteral("barMainMenu"));
+    struct Bar {
+        QToolBar *TMirovel::*Field;
+        const char *Name;
+        const char *Caption;
+        bool BreakBefore;
+    };
+    const Bar bars[] = {
+        {&TMirovel::barStandard, "barStandard", "Standard", false},
+        {&TMirovel::barSearch, "barSearch", "Search", false},
+        {&TMirovel::barNavigate, "barNavigate", "Navigate", false},
+        {&TMirovel::barWeb, "barWeb", "Web", false},
+        {&TMirovel::barAI, "barAI", "AI", false},
+        {&TMirovel::barHTML, "barHTML", "HTML", true},
+        {&TMirovel::barHTMLFormatting, "barHTMLFormatting", "HTML Formatting", false},
+        {&TMirovel::barHTMLTables, "barHTMLTables", "HTML Tables", false},
+        {&TMirovel::barHTMLForms, "barHTMLForms", "HTML Forms", false},
+        {&TMirovel::barCSS, "barCSS", "CSS", false},
+    };
+    for (const Bar &b : bars) {
+        if (b.BreakBefore)
+            addToolBarBreak();
+        auto *bar = new QToolBar(tr(b.Caption), this);
+        bar->setObjectName(QString::fromLatin1(b.Name));
+        bar->setIconSize(QSize(16, 16));
+        addToolBar(Qt::TopToolBarArea, bar);
+        // A bar shows once the command module has put commands on it.
+        bar->hide();
+        this->*b.Field = bar;
+    }
+}
+
+QList<QToolBar *> TMirovel::Toolbars() const
+{
+    return {barStandard,  barSearch, barHTML, barHTMLFormatting, barHTMLTables,
+            barHTMLForms, barCSS,    barWeb,  barNavigate,       barAI};
+}
+
+void TMirovel::createMenus()
+{
+    auto popup = [this](const char *Name) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(Name));
+        return menu;
+    };
+    PopupMenu = popup("PopupMenu");
+    TaskbarPopup = popup("TaskbarPopup");
+    PreviewPopup = popup("PreviewPopup");
+    HeadingPopup = popup("HeadingPopup");
+    MRUPopup = popup("MRUPopup");
+    NewDocPopup = popup("NewDocPopup");
+    TidyPopup = popup("TidyPopup");
+    ProjectPopup = popup("ProjectPopup");
+    EncodingPopup = popup("EncodingPopup");
+    DebugPopup = popup("DebugPopup");
+    MinimapPopup = popup("MinimapPopup");
+    if (TDataActions *actions = TDataActions::Instance()) {
+        actions->BuildMenus(this);
+        InstallCommandHandlers(*actions, *this);
+        for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
+            bar->show();
+    }
+}
+
+void TMirovel::createTimers()
+{
+    auto timer = [this](const char *Name, int Interval) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(Name));
+        t->setInterval(Interval);
+        return t;
+    };
+    RecoveryTimer = timer("RecoveryTimer", 3000);
+    connect(RecoveryTimer, &QTimer::timeout, this, [] { guarded(foundation::SaveRecoveryState); });
+    ToolbarTimer = timer("ToolbarTimer", 200);
+    // The floating-panel check only matters while a panel is being dragged
+    // out of a floating window; the layouts start it then, so an idle
+    // program does not wake up a thousand times a second.
+    FloatingTimer = timer("FloatingTimer", 1);
+    TmpTimer = timer("TmpTimer", 200);
+    TmpTimer->setSingleShot(true);
+}
+
+void TMirovel::listenForHandoff()
+{
+    const TInstanceNames names = InstanceNames();
+    if (names.Folder.isEmpty())
+        return;
+    FHandoffServer = std::make_unique<platform::LocalChannelServer>();
+    FHandoffServer->setHandler([this](const QByteArray &Message) {
+        // The sender used to bring this window forward; the receiver can,
+        // where the desktop lets it.
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        PendingFiles->Receive(Message);
+    });
+    if (!FHandoffServer->listen(names.MainWindowChannel())) {
+        qCWarning(lcStartup) << "Another running instance listens for hand-offs; this window "
+                                "will not receive them.";
+        FHandoffServer.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void TMirovel::FormCreate()
+{
+    TMirovelSteps &steps = MirovelSteps();
+    CreatingMainWindow = true;
+    // 3. External libraries.
+    CallHook(Hooks().Language.LoadExternalLibraries);
+    // 5. The settings import run is never seen.
+    if (foundation::SettingsImportRun)
+        setWindowOpacity(0.0);
+    // 6.
+    ExportSettingsOnExit = false;
+    ImportSettingsOnExit = false;
+    RestartOnExit = false;
+    FlagLockEditorKeyUp = false;
+    FlagUserLikesMDI = false;
+    FlagTabToClose = -1;
+    PendingFiles->FlagOpeningFile = false;
+    LayoutSettings().FlagDocksLoading = true;
+    // 8.
+    FlagWindowsShuttingDown = false;
+    // 9. Files dropped from the desktop.
+    setAcceptDrops(true);
+    // 10.
+    FGlobalNavIdxCounter = 0;
+    // 11, 12.
+    guarded([] {
+        foundation::SupportedFileTypes.clear();
+        foundation::InitSupportedFileTypes();
+        if (TDataMain *data = TDataMain::Instance())
+            data->LinkParserData();
+        foundation::LoadPreviewBrowserSettings();
+    });
+    // 13. The window environment.
+    guarded([&] { CallHook(steps.LoadEnvironment); });
+    // 14.
+    CallHook(Hooks().Publishing.LoadFtpSettings,
+             foundation::PortableMode || foundation::SettingsImportRun);
+    // 15.
+    CallHook(Hooks().Extensibility.CreateSnippetLibrary,
+             foundation::AppFolders.SettingsFolder + QStringLiteral("library.xml"));
+    // 16, 17. Options, then the extensions every document type claims.
+    guarded([] { foundation::LoadSettings(); });
+    guarded([] {
+        SupportedExtensions.clear();
+        for (const foundation::TSupportedFileType &t : foundation::SupportedFileTypes)
+            SupportedExtensions += t.Extensions + QLatin1Char(',');
+    });
+    applyWindowPlacement();
+    // 18.
+    CallHook(Hooks().Extensibility.LoadKeyboardShortcuts);
+    // 19.
+    if (foundation::Options.Tools.WatchClipboard)
+        CallHook(steps.StartClipboardMonitor);
+    // 20. The first-run wizard; the option is cleared once it has run.
+    if (foundation::Options.General.ShowWelcome && steps.RunWelcomeWizard) {
+        HideSplash();
+        steps.RunWelcomeWizard();
+        foundation::Options.General.ShowWelcome = false;
+    }
+    // 21.
+    CallHook(Hooks().WebTools.CreateJsExecuter);
+    // 22.
+    LayoutSettings().FDockStyle = QStringLiteral("VS2012");
+    guarded([&] {
+        if (steps.ApplyInterfaceStyle)
+            steps.ApplyInterfaceStyle();
+        else
+            SetDarkOrLight(foundation::Options.Settings.UIStyle2 == kDarkInterfaceStyle);
+    });
+    // 23. Menus, toolbars and popup menus; failures are ignored.
+    guarded([&] { CallHook(steps.LoadBarLayout); });
+    // 24. Without a dock layout every panel starts closed.
+    const QString dockLayout = foundation::AppFolders.LayoutsFolder + QStringLiteral("Default.lmd");
+    bool docksLoaded = false;
+    if (QFileInfo::exists(dockLayout) && steps.LoadDockLayout)
+        guarded([&] { docksLoaded = steps.LoadDockLayout(dockLayout); });
+    if (!QFileInfo::exists(dockLayout))
+        for (QDockWidget *panel : DockPanels())
+            panel->hide();
+    Q_UNUSED(docksLoaded);
+    // 25.
+    if (TDataActions *actions = TDataActions::Instance())
+        actions->InitActionsBySettings();
+    // 26.
+    CallHook(Hooks().Extensibility.InitMacroPlayer, foundation::Options.Tools.MacroLastUsed);
+    // 27.
+    if (foundation::Options.Tools.HidePanels)
+        CallHook(steps.LoadHiddenPanels);
+    // 29.
+    if (TDataActions *actions = TDataActions::Instance())
+        actions->Action(QStringLiteral("ActWebSite"))
+            ->setText(QStringLiteral("Corvane ") + foundation::strWebSite);
+    // 28. The current project.
+    const QString project = foundation::Options.Settings.SelectedProject;
+    const QStringList projects =
+        Hooks().Publishing.ListProjectNames ? Hooks().Publishing.ListProjectNames() : QStringList();
+    CallHook(Hooks().Publishing.SetCurrentProject, project);
+    SetStatusProject(!project.isEmpty() && projects.contains(project)
+                         ? project
+                         : QStringLiteral("no project loaded"));
+    // 31.
+    if (foundation::Options.Settings.LockToolbars)
+        CallHook(steps.ApplyToolbarLock);
+    // 32.
+    CallHook(steps.CreateNotificationCenter);
+    // 33. The tab list names documents unambiguously.
+    TTabsMenuIntercepter::AssignTabsMenuEvent(DockSite);
+    CreatingMainWindow = false;
+}
+
+void TMirovel::applyWindowPlacement()
+{
+    const foundation::TWindowRect &r = foundation::Options.MainWindow;
+    if (r.Known && r.Width > 0 && r.Height > 0) {
+        setGeometry(r.Left, r.Top, r.Width, r.Height);
+        if (r.Maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    resize(1100, 740);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// ---------------------------------------------------------------------------
+// First showing
+
+void TMirovel::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FFirstShowDone) {
+        FFirstShowDone = true;
+        FormShow();
+    }
+}
+
+bool TMirovel::ReopenLastDocuments()
+{
+    QStringList files;
+    LoadHistoryListFromRegistry(files, kOpenDocumentsKey);
+    foundation::ExpandPortablePaths(files, false);
+    if (!Hooks().Documents.OpenFile)
+        return false;
+    bool any = false;
+    CallHook(Hooks().Documents.BeginDocumentBatch);
+    for (const QString &file : files)
+        if (QFileInfo(file).isFile())
+            any = Hooks().Documents.OpenFile(file, true) || any;
+    CallHook(Hooks().Documents.EndDocumentBatch);
+    const int index = foundation::Options.Settings.OpenDocIndex;
+    if (index >= 0 && index < ChildFormManager().FormCount()) {
+        QWidget *active = ChildFormManager().Forms(index);
+        ChildFormManager().SetActiveChild(active);
+        DockSite->ShowDocument(active);
+    }
+    return any;
+}
+
+void TMirovel::FormShow()
+{
+    TMirovelSteps &steps = MirovelSteps();
+    // 1. A window on no monitor is centred on the screen.
+    bool onMonitor = false;
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen->geometry().intersects(frameGeometry()))
+            onMonitor = true;
+    if (!onMonitor)
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            move((screen->geometry().width() - width()) / 2,
+                 (screen->geometry().height() - height()) / 2);
+
+    // 2. Crash recovery.
+    bool recovered = false;
+    guarded([&] { recovered = foundation::RestoreRecoveryState(); });
+
+    // 3. The documents to start with.
+    bool reopened = false;
+    // Names are kept absolute: the list of open documents outlives this
+    // run's working folder.
+    const QStringList names = AbsoluteArguments(ResolveOpenNames(CommandLine));
+    const int startOpen = foundation::Options.Settings.StartOpen;
+    if (CommandLine.isEmpty()) {
+        if (startOpen == 0)
+            CallHook(Hooks().Documents.NewDefaultDocument);
+        else if (startOpen == 1 && !recovered)
+            reopened = ReopenLastDocuments();
+    } else {
+        if (startOpen == 1 && !recovered)
+            reopened = ReopenLastDocuments();
+        for (const QString &name : names) {
+            qCInfo(lcStartup).noquote() << "Opening command-line name" << name;
+            if (QFileInfo(name).suffix().toLower() == QLatin1String("flist"))
+                CallHook(Hooks().Documents.LoadFileList, name, false);
+            else if (Hooks().Documents.OpenFile)
+                Hooks().Documents.OpenFile(name, false);
+        }
+    }
+    // 4.
+    if (ChildFormManager().FormCount() == 0)
+        if (TDataActions *actions = TDataActions::Instance())
+            actions->DisableActions();
+    // 5-7. The panels the layout shows get their contents.
+    CallHook(steps.CreateShownPanels);
+    // 8.
+    if (reopened && steps.LoadDocsLayout) {
+        const QString docs = foundation::AppFolders.LayoutsFolder + QStringLiteral("docs.xml");
+        foundation::RunDelayed([docs] { guarded([&] { MirovelSteps().LoadDocsLayout(docs); }); });
+    }
+    // 9.
+    dockPanelSearch->hide();
+    LayoutSettings().FlagDocksLoading = false;
+    // 10.
+    HideSplash();
+    // 12. The settings import run only writes the imported settings back.
+    if (foundation::SettingsImportRun) {
+        if (TDataMain *data = TDataMain::Instance())
+            data->LoadAllParsers();
+        RestartOnExit = true;
+        close();
+    }
+    // 13.
+    foundation::TabsChanged = true;
+    RecoveryTimer->start();
+    // 14.
+    if (Hooks().Extensibility.InstallPendingPlugins &&
+        Hooks().Extensibility.InstallPendingPlugins())
+        CallHook(Hooks().Extensibility.SaveKeyboardShortcuts);
+    // 15.
+    CallHook(Hooks().Agents.UpdateClaudeCodeAvailability);
+    // 16. The account.
+    if (!foundation::Options.Tools.AccountToken.isEmpty())
+        CallHook(Hooks().AI.CheckTokenRequest);
+    else if (foundation::Options.Tools.AutoLoginIfLoggedOut &&
+             !foundation::Options.Tools.AccountUsername.isEmpty() &&
+             !foundation::Options.Tools.AccountPassword.isEmpty())
+        CallHook(Hooks().AI.SilentLoginRequest);
+    // 17.
+    CallHook(steps.SetEditorFocus);
+    // 18.
+    CallHook(Hooks().Extensibility.FireReadySignal);
+    // 19. From now on a second instance may hand its files over.
+    const TInstanceNames instance = InstanceNames();
+    FReadyMutex = std::make_unique<platform::NamedMutex>(instance.Folder,
+                                                         instance.MutexName("Mirovel_Ready"));
+    if (!FReadyMutex->create())
+        FReadyMutex.reset();
+    qCInfo(lcStartup) << "Main window ready";
+}
+
+// ---------------------------------------------------------------------------
+// Close request
+
+void TMirovel::recordOpenDocuments()
+{
+    QStringList files;
+    int activeIndex = -1;
+    QWidget *active = ChildFormManager().ActiveChild();
+    for (QWidget *w : ChildFormManager().Children()) {
+        foundation::TChildFormAccess *doc = accessOf(w);
+        const QString name = doc ? doc->FileName() : QString();
+        if (isUntitled(name))
+            continue;
+        if (w == active)
+            activeIndex = int(files.size());
+        files << name;
+    }
+    foundation::Options.Settings.OpenDocIndex = activeIndex;
+    foundation::MakePortablePaths(files, false);
+    WriteHistoryListToRegistry(files, kOpenDocumentsKey);
+}
+
+bool TMirovel::FormCloseQuery()
+{
+    TMirovelSteps &steps = MirovelSteps();
+    // 1. A running transfer keeps the program open.
+    if (Hooks().Publishing.FtpTransferActive && Hooks().Publishing.FtpTransferActive()) {
+        if (FlagWindowsShuttingDown)
+            ShutdownBlockReason = QStringLiteral("FTP transfer in progress...");
+        else
+            foundation::ShowMessage(
+                QStringLiteral("Can not close while FTP transfer is in progress."),
+                foundation::MessageKind::Information);
+        return false;
+    }
+    // 2.
+    if (FlagWindowsShuttingDown)
+        ShutdownBlockReason.clear();
+    // 3, 4. What was open, for the next start.
+    guarded([this] { recordOpenDocuments(); });
+    if (steps.SaveDocsLayout)
+        guarded([&] {
+            steps.SaveDocsLayout(foundation::AppFolders.LayoutsFolder + QStringLiteral("docs.xml"));
+        });
+    // 5, 6. Saving as the option says.
+    const int exitSave = foundation::Options.Settings.ExitSave;
+    if (FlagWindowsShuttingDown && exitSave > 0 && anyModified(true))
+        ShutdownBlockReason = QStringLiteral("Waiting for you to specify file location...");
+    try {
+        if (exitSave == 1) {
+            CallHook(Hooks().Documents.SaveAllModified);
+        } else if (exitSave == 2) {
+            QWidget *active = ChildFormManager().ActiveChild();
+            if (foundation::TChildFormAccess *doc = accessOf(active); doc && doc->Modified())
+                CallHook(Hooks().Documents.SaveActiveDocument);
+        }
+    } catch (...) {
+        ShutdownBlockReason.clear();
+        throw;
+    }
+    ShutdownBlockReason.clear();
+    // 7.
+    if (FlagWindowsShuttingDown) {
+        const int modified = modifiedCount();
+        if (modified == 1)
+            ShutdownBlockReason = QStringLiteral("Waiting for you to save changes...");
+        else if (modified > 1)
+            ShutdownBlockReason =
+                QStringLiteral("Waiting for you to save %1 unsaved files...").arg(modified);
+    }
+    // 8. Each document asks about its own changes, the last one first.
+    ClosingAllDocuments = true;
+    CallHook(Hooks().Documents.ClosingAllDocuments, true);
+    bool allowed = true;
+    try {
+        const QList<QWidget *> documents = ChildFormManager().Children();
+        for (qsizetype i = documents.size() - 1; i >= 0; --i) {
+            QWidget *w = documents.at(i);
+            if (!closeDocument(w)) {
+                allowed = false;
+                break;
+            }
+            discardClosedDocument(w);
+        }
+    } catch (...) {
+        ClosingAllDocuments = false;
+        CallHook(Hooks().Documents.ClosingAllDocuments, false);
+        throw;
+    }
+    // 9.
+    ClosingAllDocuments = false;
+    if (!allowed)
+        CallHook(Hooks().Documents.ClosingAllDocuments, false);
+    ShutdownBlockReason.clear();
+    return allowed;
+}
+
+void TMirovel::closeEvent(QCloseEvent *Event)
+{
+    if (FCloseAccepted) {
+        Event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    FCloseAccepted = true;
+    FormClose();
+    Event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+void TMirovel::FormClose()
+{
+    TMirovelSteps &steps = MirovelSteps();
+    // 1.
+    CallHook(Hooks().Extensibility.FireExitSignal);
+    // 2.
+    if (!foundation::SettingsImportRun)
+        hide();
+    // 3.
+    CallHook(Hooks().Search.StopFindInFiles);
+    // 4. The window environment, ending with the options.
+    foundation::TWindowRect &r = foundation::Options.MainWindow;
+    const QRect normal = normalGeometry();
+    r.Left = normal.left();
+    r.Top = normal.top();
+    r.Width = normal.width();
+    r.Height = normal.height();
+    r.Maximized = isMaximized();
+    r.Known = true;
+    if (Hooks().Extensibility.MacroLastUsed)
+        foundation::Options.Tools.MacroLastUsed = Hooks().Extensibility.MacroLastUsed();
+    guarded([&] {
+        if (steps.SaveEnvironment) {
+            steps.SaveEnvironment();
+            return;
+        }
+        // A settings export sends every later write to the settings file;
+        // the run on imported settings sends them to the registry instead.
+        if (ExportSettingsOnExit)
+            foundation::MarkSettingsExport();
+        else if (foundation::SettingsImportRun)
+            foundation::SetForcedRegistry(true);
+        foundation::SaveSettings();
+    });
+    // 5.
+    if (steps.SaveDockLayout)
+        guarded([&] {
+            steps.SaveDockLayout(foundation::AppFolders.LayoutsFolder +
+                                 QStringLiteral("Default.lmd"));
+        });
+    // 6.
+    platform::FreezeWatch::instance().stop();
+    // 7, 8.
+    guarded([&] { CallHook(steps.FreeNotificationCenter, FlagWindowsShuttingDown); });
+}
+
+// ---------------------------------------------------------------------------
+// Destruction
+
+void TMirovel::FormDestroy()
+{
+    if (FDestroyDone)
+        return;
+    FDestroyDone = true;
+    TMirovelSteps &steps = MirovelSteps();
+    // 1.
+    ShutdownBlockReason.clear();
+    // 2.
+    guarded([] { CallHook(Hooks().Agents.ShutdownCodexServers); });
+    guarded([] { CallHook(Hooks().Agents.ShutdownAgentBridges); });
+    // 3.
+    for (const QString &file : std::as_const(OldPrevFilesList))
+        QFile::remove(file);
+    // 4.
+    if (foundation::Options.Files.CrashRecovery && !foundation::AppFolders.RecoveryFolder.isEmpty())
+        guarded([] { foundation::DeleteFolder(foundation::AppFolders.RecoveryFolder); });
+    // 5. From here on nothing may stop the shutdown.
+    if (foundation::Options.Tools.WatchClipboard)
+        guarded([&] { CallHook(steps.StopClipboardMonitor); });
+    // 6.
+    OldPrevFilesList.clear();
+    for (const QString &file : std::as_const(TempFiles))
+        QFile::remove(file);
+    TempFiles.clear();
+    // 7.
+    guarded([] { CallHook(Hooks().Search.FreeFindForms); });
+    guarded([] { CallHook(Hooks().AI.FreeChatPanel); });
+    guarded([] { CallHook(Hooks().Extensibility.FreeSnippetLibrary); });
+    // 8.
+    guarded([] {
+        CallHook(Hooks().Publishing.SaveFtpSettings, foundation::PortableMode);
+        CallHook(Hooks().Publishing.DeleteFtpTempFiles);
+    });
+    // 9.
+    guarded([] { CallHook(Hooks().Documents.FreePreviewWindow); });
+    // 10.
+    guarded([] { CallHook(Hooks().Documents.FlushFileStates); });
+    guarded([&] { CallHook(steps.PruneMemoryFile); });
+    // 12. Background work gets a bounded wait, never an endless one.
+    guarded([] { CallHook(Hooks().Language.AbortScanningAndWait, 5000); });
+    QThreadPool::globalInstance()->waitForDone(5000);
+    // 13, 14.
+    if (foundation::Options.Tools.HidePanels)
+        guarded([&] { CallHook(steps.SaveHiddenPanels); });
+    guarded([&] { CallHook(steps.SaveBarLayout); });
+    // 15.
+    if (ExportSettingsOnExit)
+        guarded([&] { CallHook(steps.WriteSettingsArchive); });
+    else if (ImportSettingsOnExit)
+        guarded([&] { CallHook(steps.UnpackSettingsArchive); });
+    FHandoffServer.reset();
+    // 16.
+    if (RestartOnExit)
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+bool TMirovel::QueryEndSession()
+{
+    FlagWindowsShuttingDown = true;
+    ShutdownBlockReason = QStringLiteral("Closing...");
+    const bool closed = close();
+    if (!closed) {
+        FlagWindowsShuttingDown = false;
+        ShutdownBlockReason.clear();
+    }
+    return closed;
+}
+
+void TMirovel::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        for (const QUrl &url : Event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                Event->acceptProposedAction();
+                return;
+            }
+}
+
+void TMirovel::dropEvent(QDropEvent *Event)
+{
+    QStringList names;
+    for (const QUrl &url : Event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    Event->acceptProposedAction();
+    DropFiles(names);
+}
+
+void TMirovel::DropFiles(const QStringList &Names)
+{
+    bool any = false;
+    for (const QString &name : Names) {
+        if (name.isEmpty() || !QFileInfo(name).isFile())
+            continue;
+        any = true;
+        if (QFileInfo(name).suffix().toLower() == QLatin1String("flist"))
+            CallHook(Hooks().Documents.LoadFileList, name, false);
+        else if (Hooks().Documents.OpenFile)
+            Hooks().Documents.OpenFile(name, false);
+    }
+    if (any) {
+        raise();
+        activateWindow();
+    }
+}
+
+int TMirovel::GetNavBackItemCounter()
+{
+    return ++FGlobalNavIdxCounter;
+}
+
+void TMirovel::DockDocumentWindow(QWidget *Window, const QString &Caption, const QString &Hint,
+                                  bool Show)
+{
+    DockSite->DockDocument(Window, Caption, Hint, Show);
+}
+
+void TMirovel::documentActivated(QWidget *Window)
+{
+    if (Window)
+        ChildFormManager().SetActiveChild(Window);
+}
+
+bool TMirovel::CloseDocumentWindow(QWidget *Window)
+{
+    if (!Window || !closeDocument(Window))
+        return false;
+    discardClosedDocument(Window);
+    return true;
+}
+
+bool TMirovel::closeDocument(QWidget *Window)
+{
+    return Hooks().Documents.CloseWindow ? Hooks().Documents.CloseWindow(Window) : Window->close();
+}
+
+void TMirovel::discardClosedDocument(QWidget *Window)
+{
+    // A document window that closed leaves the list and its tab, whether or
+    // not it told the manager itself, and is freed.
+    QPointer<QWidget> window(Window);
+    ChildFormManager().CloseForm(Window);
+    if (TDocumentTabGroup *group = DockSite->GroupOf(Window))
+        group->removeTab(group->indexOf(Window));
+    if (window && !window->testAttribute(Qt::WA_DeleteOnClose))
+        window->deleteLater();
+}
+
+void TMirovel::ClosedWindow(bool WasActive)
+{
+    Q_UNUSED(WasActive);
+    if (ChildFormManager().FormCount() == 0 && !ClosingAllDocuments) {
+        if (TDataActions *actions = TDataActions::Instance())
+            actions->DisableActions();
+        for (QLabel *pane :
+             {StatusPanelPosition, StatusPanelModified, StatusPanelSize, StatusPanelEncoding})
+            pane->clear();
+    }
+}
+
+void TMirovel::AddTempFile(const QString &FileName)
+{
+    if (!TempFiles.contains(FileName))
+        TempFiles << FileName;
+}
+
+} // namespace shell

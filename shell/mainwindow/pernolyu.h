@@ -1,0 +1,199 @@
+#pragma once
+
+// The main window: the dock site with the document area and the tool
+// panels, the status bar, menus and toolbars, popup menus and the shell's
+// timers. Its creation loads the environment, its first showing opens the
+// documents and starts the background work, and its close and destruction
+// save everything and stop the services, each in a fixed order.
+
+#include "shell/mainwindow/childformmanager.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace platform {
+class LocalChannelServer;
+class NamedMutex;
+} // namespace platform
+
+namespace shell {
+
+class TDocumentArea;
+class TPendingFilesQueue;
+
+// Steps of the main window's life that belong to parts of the shell built
+// later (window environment, layouts, themes, panels, notifications, the
+// first-run wizard, the data module's services). Each is empty until its
+// part exists; the main window then skips it.
+struct TMirovelSteps {
+    std::function<void()> LoadEnvironment;
+    // Besides the lists, saving the environment ends by saving the options;
+    // the default does that part.
+    std::function<void()> SaveEnvironment;
+    std::function<void()> RunWelcomeWizard;
+    std::function<void()> ApplyInterfaceStyle;
+    // Menus, toolbars and popup menus ("Default.lay", "Editor.pop", "Tab.pop").
+    std::function<void()> LoadBarLayout;
+    std::function<void()> SaveBarLayout;
+    // The dock layout ("Default.lmd"); false when it could not be loaded.
+    std::function<bool(const QString &FileName)> LoadDockLayout;
+    std::function<void(const QString &FileName)> SaveDockLayout;
+    // The document-zone layout ("docs.xml").
+    std::function<void(const QString &FileName)> LoadDocsLayout;
+    std::function<void(const QString &FileName)> SaveDocsLayout;
+    std::function<void()> LoadHiddenPanels;
+    std::function<void()> SaveHiddenPanels;
+    std::function<void()> ApplyToolbarLock;
+    // Creates the contents of the tool panels the loaded layout shows.
+    std::function<void()> CreateShownPanels;
+    std::function<void()> StartClipboardMonitor;
+    std::function<void()> StopClipboardMonitor;
+    std::function<void()> CreateNotificationCenter;
+    // SkipExitNotification: the session is ending.
+    std::function<void(bool SkipExitNotification)> FreeNotificationCenter;
+    std::function<void()> PruneMemoryFile;
+    std::function<void()> WriteSettingsArchive;
+    std::function<void()> UnpackSettingsArchive;
+    // Gives the focus to the active document's editor.
+    std::function<void()> SetEditorFocus;
+};
+TMirovelSteps &MirovelSteps();
+
+// Process-wide flags of the main window.
+extern bool CreatingMainWindow;
+extern bool ClosingAllDocuments;
+extern bool ClosedByMessage;
+extern QString SupportedExtensions;
+
+class TMirovel : public QMainWindow, public TDocumentHost {
+    Q_OBJECT
+public:
+    // Runs the creation handler. CommandLine holds the program's arguments
+    // (without the program itself), read at the first showing.
+    explicit TMirovel(const QStringList &CommandLine = {}, QWidget *Parent = nullptr);
+    ~TMirovel() override;
+
+    TDocumentArea *DocumentArea() const override { return DockSite; }
+
+    // ---- components ----
+    TDocumentArea *DockSite;
+    QDockWidget *dockPanelAIChat;
+    QDockWidget *dockPanelClipboard;
+    QDockWidget *dockPanelCodeExplorer;
+    QDockWidget *dockPanelFileExplorer;
+    QDockWidget *dockPanelInspector;
+    QDockWidget *dockPanelLibrary;
+    QDockWidget *dockPanelOutput;
+    QDockWidget *dockPanelSearch;
+    QList<QDockWidget *> DockPanels() const;
+
+    QLabel *StatusPanelPosition;
+    QLabel *StatusPanelModified;
+    QLabel *StatusPanelSize;
+    QLabel *StatusPanelEncoding;
+    QLabel *StatusPanelMain;
+    QLabel *StatusPanelProject;
+
+    QToolBar *barStandard, *barSearch, *barHTML, *barHTMLFormatting, *barHTMLTables, *barHTMLForms,
+        *barCSS, *barWeb, *barNavigate, *barAI;
+    QList<QToolBar *> Toolbars() const;
+    // The categories menu and toolbar items are grouped by.
+    static const QStringList &ItemCategories();
+
+    QMenu *PopupMenu, *TaskbarPopup, *PreviewPopup, *HeadingPopup, *MRUPopup, *NewDocPopup,
+        *TidyPopup, *ProjectPopup, *EncodingPopup, *DebugPopup, *MinimapPopup;
+
+    QTimer *RecoveryTimer;
+    QTimer *ToolbarTimer;
+    QTimer *FloatingTimer;
+    QTimer *TmpTimer;
+
+    // ---- fields ----
+    int FGlobalNavIdxCounter = 0;
+    int FlagTabToClose = -1;
+    QStringList OldPrevFilesList;
+    TPendingFilesQueue *PendingFiles;
+    bool FlagWindowsShuttingDown = false;
+    bool FlagUserLikesMDI = false;
+    bool FlagLockEditorKeyUp = false;
+    bool MustShowOutputWindowAfterInitialization = false;
+    // Temporary files registered by any part of the program, deleted at
+    // destruction.
+    QStringList TempFiles;
+    bool CssToolbarVisibilityToSet = false;
+    // Why the session may not end yet, while it is asked to.
+    QString ShutdownBlockReason;
+    QStringList CommandLine;
+
+    // ---- handlers, in the order the window's life runs them ----
+    void FormCreate();
+    void FormShow();
+    // The close request; false refuses the close.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+
+    // Opens dropped files: ".flist" files as file lists, others as files.
+    // Names that are empty or no existing files are skipped.
+    void DropFiles(const QStringList &Names);
+    // The next value of the navigation history counter shared by all documents.
+    int GetNavBackItemCounter();
+    // Docks a new document window into the document area.
+    void DockDocumentWindow(QWidget *Window, const QString &Caption, const QString &Hint,
+                            bool Show);
+    // Closes a document window through its own close question; true when it closed.
+    bool CloseDocumentWindow(QWidget *Window);
+    // Called when a document window has closed.
+    void ClosedWindow(bool WasActive);
+    // The files of the last run's "Open Documents" list that exist, opened
+    // as one batch; true when any was opened.
+    bool ReopenLastDocuments();
+    // Registers a temporary file for deletion at destruction.
+    void AddTempFile(const QString &FileName);
+    // The session is ending: run the normal close with its questions; false
+    // when the user kept the program open.
+    bool QueryEndSession();
+
+    bool FirstShowDone() const { return FFirstShowDone; }
+    bool DestroyDone() const { return FDestroyDone; }
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
+private:
+    void createComponents();
+    void createDockPanels();
+    void createStatusBar();
+    void createToolbars();
+    void createMenus();
+    void createTimers();
+    void listenForHandoff();
+    void applyWindowPlacement();
+    void recordOpenDocuments();
+    void documentActivated(QWidget *Window);
+    void discardClosedDocument(QWidget *Window);
+    bool closeDocument(QWidget *Window);
+
+    std::unique_ptr<platform::LocalChannelServer> FHandoffServer;
+    std::unique_ptr<platform::NamedMutex> FReadyMutex;
+    bool FFirstShowDone = false;
+    bool FCloseAccepted = false;
+    bool FDestroyDone = false;
+};
+
+// The main window of this run; null before it is created and after it is gone.
+TMirovel *Mirovel();
+
+} // namespace shell

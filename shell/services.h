@@ -1,0 +1,146 @@
+#pragma once
+
+// What the shell's start-up, main window and shutdown ask of the other
+// subsystems. The subsystems above the shell (search, web tools,
+// publishing, extensibility, AI, agents) install these hooks when they
+// start; those below it (language, documents) are called through them until
+// the shell calls them directly. An empty hook means the subsystem is not
+// there: the step that needs it is skipped, and what the user would see of
+// it (a command, a panel) says it is not available yet.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace foundation {
+class TChildFormAccess;
+}
+
+namespace shell {
+
+// Document windows and live preview.
+struct TDocumentHooks {
+    // Process-wide set-up of the embedded browser, once, before any page.
+    std::function<void()> InitializeChromeHandlers;
+    // Opens a file or brings its window forward; false when it could not be
+    // opened (the document subsystem told the user why).
+    std::function<bool(const QString &FileName, bool NotYetVisible)> OpenFile;
+    // Opens every file a ".flist" file names.
+    std::function<void(const QString &FileName, bool Recovery)> LoadFileList;
+    // A new untitled document of the default type.
+    std::function<void()> NewDefaultDocument;
+    // Brackets the creation of several documents at once.
+    std::function<void()> BeginDocumentBatch;
+    std::function<void()> EndDocumentBatch;
+    std::function<void()> SaveActiveDocument;
+    std::function<void()> SaveAllModified;
+    // The smart-tag popup, created hidden at start-up.
+    std::function<void()> CreateSmartTagPopup;
+    std::function<void()> FreePreviewWindow;
+    // A document window as the shell reads it (file name, modified ...);
+    // the default asks the widget itself.
+    std::function<foundation::TChildFormAccess *(QWidget *Window)> Access;
+    // Closes a document window through its own question; true when it closed.
+    // The default closes the widget.
+    std::function<bool(QWidget *Window)> CloseWindow;
+    // The main window is closing all documents (On) or stopped doing so.
+    std::function<void(bool On)> ClosingAllDocuments;
+    // Applies the editor settings (and colours) to every document again.
+    std::function<void()> RefreshAllEditors;
+    // Writes the remembered per-file states (caret, bookmarks, folds).
+    std::function<void()> FlushFileStates;
+};
+
+// Language knowledge and code intelligence.
+struct TLanguageHooks {
+    std::function<void()> LoadExternalLibraries;
+    // Stops the symbol-index scanner and waits for it at most TimeoutMs.
+    std::function<void(int TimeoutMs)> AbortScanningAndWait;
+};
+
+// Search and navigation.
+struct TSearchHooks {
+    // The find and find-in-files dialogs, created hidden at start-up.
+    std::function<void()> CreateFindDialogs;
+    std::function<void()> StopFindInFiles;
+    // Closes the Find & Replace window when it exists.
+    std::function<void()> CloseFindWindow;
+    // True while the focus is in a find form or a find dialog is active:
+    // the main window's shortcuts then stand aside.
+    std::function<bool()> FindFormHasFocus;
+    std::function<void()> FreeFindForms;
+};
+
+// Web design and code tools.
+struct TWebToolsHooks {
+    std::function<void()> CreateJsExecuter;
+};
+
+// Files, projects and publishing.
+struct TPublishingHooks {
+    std::function<bool()> FtpTransferActive;
+    std::function<void(bool UseFile)> LoadFtpSettings;
+    std::function<void(bool UseFile)> SaveFtpSettings;
+    std::function<void()> DeleteFtpTempFiles;
+    std::function<void(const QString &Project)> SetCurrentProject;
+    // The project names of projects.ini, sorted.
+    std::function<QStringList()> ListProjectNames;
+    // The project's assets folder (its root when it names none).
+    std::function<QString(const QString &Project)> ProjectAssetsDir;
+};
+
+// Extensibility.
+struct TExtensibilityHooks {
+    std::function<void()> LoadKeyboardShortcuts;
+    std::function<void()> SaveKeyboardShortcuts;
+    std::function<void(const QString &LibraryFile)> CreateSnippetLibrary;
+    std::function<void()> FreeSnippetLibrary;
+    std::function<void()> LoadPlugins;
+    // True when any waiting package was installed.
+    std::function<bool()> InstallPendingPlugins;
+    std::function<void()> FireReadySignal;
+    std::function<void()> FireExitSignal;
+    // The macro player's state: last used macro, run count, counting mode.
+    std::function<void(const QString &LastUsed)> InitMacroPlayer;
+    std::function<QString()> MacroLastUsed;
+};
+
+// AI assistant.
+struct TAIHooks {
+    std::function<void()> CheckTokenRequest;
+    std::function<void()> SilentLoginRequest;
+    std::function<void()> FreeChatPanel;
+};
+
+// Coding-agent integration.
+struct TAgentHooks {
+    std::function<void()> ShutdownCodexServers;
+    std::function<void()> ShutdownAgentBridges;
+    std::function<void()> UpdateClaudeCodeAvailability;
+};
+
+struct TShellHooks {
+    TDocumentHooks Documents;
+    TLanguageHooks Language;
+    TSearchHooks Search;
+    TWebToolsHooks WebTools;
+    TPublishingHooks Publishing;
+    TExtensibilityHooks Extensibility;
+    TAIHooks AI;
+    TAgentHooks Agents;
+};
+TShellHooks &Hooks();
+// Back to the defaults (start-up, and tests).
+void ResetHooks();
+
+// Runs a hook when it is installed.
+template <typename F, typename... Args> void CallHook(const F &Hook, Args &&...args)
+{
+    if (Hook)
+        Hook(std::forward<Args>(args)...);
+}
+
+} // namespace shell

@@ -1,0 +1,46 @@
+#include "shell/smallwindows/procthread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace shell {
+
+namespace {
+
+// The event both sides wait on and signal. Each side holds its own
+// reference, so whichever finishes last frees it: the waiter may give up
+// before the thread is done, and the thread may be done before the waiter
+// starts to wait.
+struct TCallEvent {
+    std::mutex Lock;
+    std::condition_variable Signal;
+    bool Done = false;
+};
+
+} // namespace
+
+bool CallProcedureInThread(std::function<void()> Procedure, int TimeOutMs)
+{
+    auto event = std::make_shared<TCallEvent>();
+    std::thread([event, Procedure = std::move(Procedure)] {
+        try {
+            if (Procedure)
+                Procedure();
+        } catch (...) {
+            // The caller has no way to hear of it; the event still fires.
+        }
+        {
+            std::lock_guard<std::mutex> guard(event->Lock);
+            event->Done = true;
+        }
+        event->Signal.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(event->Lock);
+    return event->Signal.wait_for(guard, std::chrono::milliseconds(TimeOutMs < 0 ? 0 : TimeOutMs),
+                                  [&] { return event->Done; });
+}
+
+} // namespace shell

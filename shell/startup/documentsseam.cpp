@@ -1,0 +1,315 @@
+#include "shell/startup/documentsseam.h"
+
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/state/memoryini.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/myunicode.h"
+#include "shell/actions/dmActions.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/childformmanager.h"
+#include "shell/mainwindow/docarea.h"
+#include "shell/mainwindow/mz_status.h"
+#include "shell/mainwindow/mz_themes.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/services.h"
+#include "shell/startup/startup.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace shell {
+
+namespace {
+
+using documents::TChildForm;
+
+TChildForm *asForm(QWidget *Window)
+{
+    return dynamic_cast<TChildForm *>(Window);
+}
+
+TChildForm *activeForm()
+{
+    return asForm(ChildFormManager().ActiveChild());
+}
+
+// The document subsystem keeps its window list in the shell's manager, so
+// both see one list in the order of the tabs.
+class TShellFormList : public documents::TChildFormList {
+public:
+    void AddForm(TChildForm *Form) override { ChildFormManager().AddForm(Form); }
+    void CloseForm(TChildForm *Form) override { ChildFormManager().CloseForm(Form); }
+    int GetFormCount() const override { return ChildFormManager().FormCount(); }
+    TChildForm *GetChild(int Index) const override
+    {
+        TChildFormManager &m = ChildFormManager();
+        return Index >= 0 && Index < m.FormCount() ? asForm(m.Forms(Index)) : nullptr;
+    }
+    TChildForm *ActiveChild() const override { return activeForm(); }
+    void SetActiveChild(TChildForm *Form) override { ChildFormManager().SetActiveChild(Form); }
+};
+
+TShellFormList &shellFormList()
+{
+    static TShellFormList list;
+    return list;
+}
+
+// The document area that holds a window: the main window's or a floating one's.
+TDocumentArea *areaOf(QWidget *Window)
+{
+    if (TDocumentHost *host = ChildFormManager().GetDocumentTopForm(Window))
+        return host->DocumentArea();
+    return nullptr;
+}
+
+void setEditorFocus()
+{
+    if (TChildForm *form = activeForm()) {
+        if (QWidget *top = form->window()) {
+            top->raise();
+            top->activateWindow();
+        }
+        if (form->Editor && form->Editor->isEnabled())
+            form->Editor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void updateAppTitle()
+{
+    TMirovel *w = Mirovel();
+    if (!w)
+        return;
+    TChildForm *form = activeForm();
+    const QString title = QString::fromLatin1(kApplicationTitle);
+    w->setWindowTitle(form ? form->FCaption + QStringLiteral(" - ") + title : title);
+}
+
+// The file dialogs of the document commands.
+QStringList openFilesDialog(const QString &Folder)
+{
+    return QFileDialog::getOpenFileNames(Mirovel(), QStringLiteral("Open"), Folder);
+}
+
+QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder, int &)
+{
+    const QString start = Folder.isEmpty() || QFileInfo(Suggested).isAbsolute()
+                              ? Suggested
+                              : Folder + QLatin1Char('/') + Suggested;
+    return QFileDialog::getSaveFileName(Mirovel(), Title, start);
+}
+
+void installShellHooks()
+{
+    documents::TShellHooks &h = documents::ShellHooks();
+    h.DockDocumentWindow = [](TChildForm *Form, bool NotYetVisible) {
+        TMirovel *w = Mirovel();
+        if (!w)
+            return;
+        w->DockDocumentWindow(Form, documents::ShortName(Form->FCaption), Form->FCaption,
+                              !NotYetVisible);
+        if (TDataActions *actions = TDataActions::Instance())
+            actions->EnableActions();
+    };
+    h.IsDocked = [](const TChildForm *Form) {
+        return areaOf(const_cast<TChildForm *>(Form)) != nullptr;
+    };
+    h.SetPanelCaption = [](TChildForm *Form, const QString &Caption, const QString &Hint) {
+        if (TDocumentArea *area = areaOf(Form))
+            area->SetDocumentCaption(Form, Caption, Hint);
+    };
+    h.ClosePanel = [](TChildForm *Form) {
+        if (TDocumentArea *area = areaOf(Form))
+            if (TDocumentTabGroup *group = area->GroupOf(Form))
+                group->removeTab(group->indexOf(Form));
+        // The panel is gone: the window closes for good now. (This runs inside
+        // the window's own close, so a second close() would not reach it.)
+        Form->FlagTabClosing = true;
+        Form->FormClose();
+    };
+    h.ShowPanel = [](TChildForm *Form) {
+        if (TDocumentArea *area = areaOf(Form)) {
+            area->ShowDocument(Form);
+            if (QWidget *top = area->window()) {
+                top->raise();
+                top->activateWindow();
+            }
+        }
+    };
+    h.UpdateAppTitle = updateAppTitle;
+    h.ActiveWindowChanged = updateAppTitle;
+    h.ClosedWindow = [](bool WasActive) {
+        if (TMirovel *w = Mirovel())
+            w->ClosedWindow(WasActive);
+        updateAppTitle();
+    };
+    h.SetEditorFocus = setEditorFocus;
+    h.GetNavBackItemCounter = []() -> uint32_t {
+        TMirovel *w = Mirovel();
+        return w ? uint32_t(w->GetNavBackItemCounter()) : 0;
+    };
+    h.OpenFilesDialog = openFilesDialog;
+    h.SaveAsDialog = saveAsDialog;
+    h.SetStatusPosition = [](int Col, int Line) { SetStatusPosition(Col, Line); };
+    h.SetStatusSize = [](qint64 Size) { SetStatusSize(Size); };
+    h.SetStatusModified = [](bool Modified) { SetStatusModified(Modified); };
+    h.SetStatusEncoding = [](const foundation::TEncoding *Encoding) {
+        SetStatusEncoding(
+            foundation::GetMyEncoding(Encoding, foundation::Options.Files.DefaultEncoding));
+    };
+    h.SetStatusMessage = [](const QString &Text, bool Highlight) {
+        SetStatusMessage(Text, Highlight);
+    };
+    h.SharedParser = [](const QString &ComponentName) -> editor::TEasyEditorParser * {
+        TDataMain *data = TDataMain::Instance();
+        editor::TEasyEditorParser *parser = data ? data->ParserByName(ComponentName) : nullptr;
+        if (parser)
+            data->InitParserScript(*parser);
+        return parser;
+    };
+    h.AddToClosedTabsList = [](const QString &FileName) {
+        if (TDataMain *data = TDataMain::Instance())
+            data->AddToClosedTabsList(FileName);
+    };
+    h.RemoveFromClosedTabsList = [](const QString &FileName) {
+        if (TDataMain *data = TDataMain::Instance())
+            data->RemoveFromClosedTabsList(FileName);
+    };
+    h.DarkTheme = DarkInterface;
+}
+
+void installDocumentHooks()
+{
+    TDocumentHooks &d = Hooks().Documents;
+    d.OpenFile = [](const QString &FileName, bool NotYetVisible) {
+        return documents::OpenFile(FileName, NotYetVisible);
+    };
+    d.LoadFileList = [](const QString &FileName, bool Recovery) {
+        documents::LoadFileList(FileName, Recovery);
+    };
+    d.NewDefaultDocument = [] { documents::NewDefaultDocument(); };
+    d.BeginDocumentBatch = [] { documents::BeginReopenBatch(); };
+    d.EndDocumentBatch = [] { documents::EndReopenBatch(); };
+    d.SaveActiveDocument = [] { documents::SaveActiveDocument(); };
+    d.SaveAllModified = [] { documents::SaveAllModified(); };
+    d.CloseWindow = [](QWidget *Window) {
+        if (TChildForm *form = asForm(Window))
+            return form->CloseWindow();
+        return Window->close();
+    };
+    d.Access = [](QWidget *Window) -> foundation::TChildFormAccess * {
+        if (TChildForm *form = asForm(Window))
+            return &form->RecoveryAccess();
+        return dynamic_cast<foundation::TChildFormAccess *>(Window);
+    };
+    d.FlushFileStates = [] { documents::FlushFileStates(); };
+    d.RefreshAllEditors = [] { documents::RefreshAllEditors(); };
+    d.ClosingAllDocuments = [](bool On) {
+        documents::ShellHooks().MainWindowClosing = On;
+        if (On)
+            documents::ShellHooks().NoToAll = false;
+    };
+    MirovelSteps().SetEditorFocus = setEditorFocus;
+}
+
+// The document commands that need nothing but the document windows.
+void installCommandHandlers(TDataActions &A)
+{
+    A.HasDocument = [] { return ChildFormManager().FormCount() > 0; };
+    A.ActiveFileName = [] { return documents::GetActiveFileName(); };
+    A.LastClosedTab = [] {
+        TDataMain *data = TDataMain::Instance();
+        return data ? data->GetLastClosedTab() : QString();
+    };
+    auto withEditor = [](auto Work) {
+        return [Work](QAction *) {
+            TChildForm *form = activeForm();
+            if (form && form->Editor)
+                Work(*form);
+        };
+    };
+    A.SetHandler("ActFileNew", [](QAction *) { documents::NewDefaultDocument(); });
+    A.SetHandler("ActFileOpen", [](QAction *) { documents::OpenFilesWithDialog(); });
+    A.SetHandler("ActFileSave", [](QAction *) { documents::SaveActiveDocument(); });
+    A.SetHandler("ActFileSaveAs", withEditor([](TChildForm &F) { F.SaveFileAs(false); }));
+    A.SetHandler("ActFileSaveAll", [](QAction *) { documents::SaveAllModified(); });
+    A.SetHandler("ActClose", [](QAction *) {
+        if (TChildForm *form = activeForm())
+            form->CloseWindow();
+    });
+    A.SetHandler("ActUndo", withEditor([](TChildForm &F) {
+                     F.Editor->Undo();
+                     F.RefreshStatus();
+                 }));
+    A.SetHandler("ActRedo", withEditor([](TChildForm &F) {
+                     F.Editor->Redo();
+                     F.RefreshStatus();
+                 }));
+    A.SetHandler("ActSelectAll", withEditor([](TChildForm &F) { F.Editor->SelectAll(); }));
+    auto cut = withEditor([](TChildForm &F) { F.Editor->CutBlock(); });
+    auto copy = withEditor([](TChildForm &F) { F.Editor->CopyBlock(); });
+    // Pasting with no document open starts one.
+    auto paste = [](QAction *) {
+        if (!activeForm())
+            documents::NewDefaultDocument();
+        if (TChildForm *form = activeForm(); form && form->Editor)
+            form->Editor->PasteBlock();
+    };
+    A.SetHandler("ActCut", cut);
+    A.SetHandler("CutMirror", cut);
+    A.SetHandler("ActCopy", copy);
+    A.SetHandler("CopyMirror", copy);
+    A.SetHandler("ActPaste", paste);
+    A.SetHandler("PasteMirror", paste);
+    A.SetHandler("ActTabReopenClosed", [](QAction *) {
+        if (TDataMain *data = TDataMain::Instance())
+            if (const QString last = data->GetLastClosedTab(); !last.isEmpty())
+                documents::OpenFile(last, false);
+    });
+    A.SetHandler("ActSaveFileList", [](QAction *) {
+        QString name =
+            QFileDialog::getSaveFileName(Mirovel(), QStringLiteral("Save a List of Open Files"),
+                                         QString(), QStringLiteral("File List File (*.flist)"));
+        if (name.isEmpty())
+            return;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".flist");
+        documents::SaveFileList(name, false);
+    });
+    A.SetHandler("ActLoadFileList", [](QAction *) {
+        const QString name =
+            QFileDialog::getOpenFileName(Mirovel(), QStringLiteral("Load a List of Files"),
+                                         QString(), QStringLiteral("File List Files (*.flist)"));
+        if (!name.isEmpty())
+            documents::LoadFileList(name, false);
+    });
+}
+
+} // namespace
+
+void InstallDocumentsSeam()
+{
+    documents::SetFormManager(&shellFormList());
+    documents::InstallDocumentServices();
+    installDocumentHooks();
+    installShellHooks();
+}
+
+void InstallDocumentCommands()
+{
+    if (TDataActions *actions = TDataActions::Instance())
+        installCommandHandlers(*actions);
+}
+
+void RemoveDocumentsSeam()
+{
+    documents::ResetDocumentHooks();
+    documents::SetFormManager(nullptr);
+    ResetHooks();
+    MirovelSteps().SetEditorFocus = nullptr;
+}
+
+} // namespace shell

@@ -1,0 +1,141 @@
+#include "shell/startup/foundationhooks.h"
+
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+#include "shell/mainwindow/childformmanager.h"
+#include "shell/services.h"
+#include "shell/smallwindows/frmSplash.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace shell {
+
+namespace {
+
+QMessageBox::Icon iconOf(foundation::MessageKind Kind)
+{
+    switch (Kind) {
+    case foundation::MessageKind::Warning:
+        return QMessageBox::Warning;
+    case foundation::MessageKind::Error:
+        return QMessageBox::Critical;
+    case foundation::MessageKind::Question:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+QString captionOr(const QString &Caption)
+{
+    return Caption.isEmpty() ? QGuiApplication::applicationDisplayName() : Caption;
+}
+
+// Dialogs belong to the GUI thread; a worker's message waits for one there.
+template <typename F> auto onGuiThread(F &&Call)
+{
+    QApplication *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() == app->thread())
+        return Call();
+    decltype(Call()) result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = Call(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void showMessage(const QString &Text, foundation::MessageKind Kind, const QString &Caption)
+{
+    onGuiThread([&] {
+        HideSplash();
+        QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+        return 0;
+    });
+}
+
+foundation::PromptAnswer askQuestion(const QString &Text, foundation::MessageKind Kind,
+                                     foundation::PromptButtons Buttons,
+                                     foundation::PromptAnswer DefaultAnswer, const QString &Caption)
+{
+    using foundation::PromptAnswer;
+    using foundation::PromptButtons;
+    return onGuiThread([&] {
+        HideSplash();
+        QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        QList<QPair<QAbstractButton *, PromptAnswer>> buttons;
+        auto add = [&](QMessageBox::StandardButton Button, PromptAnswer Answer) {
+            buttons << qMakePair(static_cast<QAbstractButton *>(box.addButton(Button)), Answer);
+        };
+        switch (Buttons) {
+        case PromptButtons::Ok:
+            add(QMessageBox::Ok, PromptAnswer::Ok);
+            break;
+        case PromptButtons::OkCancel:
+            add(QMessageBox::Ok, PromptAnswer::Ok);
+            add(QMessageBox::Cancel, PromptAnswer::Cancel);
+            break;
+        case PromptButtons::YesNo:
+            add(QMessageBox::Yes, PromptAnswer::Yes);
+            add(QMessageBox::No, PromptAnswer::No);
+            break;
+        case PromptButtons::YesNoCancel:
+            add(QMessageBox::Yes, PromptAnswer::Yes);
+            add(QMessageBox::No, PromptAnswer::No);
+            add(QMessageBox::Cancel, PromptAnswer::Cancel);
+            break;
+        case PromptButtons::YesNoCancelAll:
+            add(QMessageBox::Yes, PromptAnswer::Yes);
+            add(QMessageBox::YesToAll, PromptAnswer::All);
+            add(QMessageBox::No, PromptAnswer::No);
+            add(QMessageBox::Cancel, PromptAnswer::Cancel);
+            break;
+        }
+        PromptAnswer escape = PromptAnswer::Cancel;
+        bool hasCancel = false;
+        for (const auto &[button, answer] : buttons) {
+            if (answer == DefaultAnswer)
+                box.setDefaultButton(qobject_cast<QPushButton *>(button));
+            if (answer == PromptAnswer::Cancel)
+                hasCancel = true;
+        }
+        if (!hasCancel)
+            escape = Buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
+        box.exec();
+        for (const auto &[button, answer] : buttons)
+            if (box.clickedButton() == button)
+                return answer;
+        return escape;
+    });
+}
+
+} // namespace
+
+void InstallFoundationHooks()
+{
+    foundation::SetMessageHandler(showMessage);
+    foundation::SetQuestionHandler(askQuestion);
+
+    foundation::TChildFormServices &forms = foundation::ChildFormServices();
+    forms.GetFormCount = [] { return ChildFormManager().FormCount(); };
+    forms.GetChild = [](int Index) -> foundation::TChildFormAccess * {
+        if (Index < 0 || Index >= ChildFormManager().FormCount() || !Hooks().Documents.Access)
+            return nullptr;
+        return Hooks().Documents.Access(ChildFormManager().Forms(Index));
+    };
+    forms.HideSplashScreen = [] { HideSplash(); };
+}
+
+void RemoveFoundationHooks()
+{
+    foundation::SetMessageHandler({});
+    foundation::SetQuestionHandler({});
+    foundation::ResetChildFormServices();
+}
+
+} // namespace shell

@@ -1,0 +1,307 @@
+#include "shell/startup/startup.h"
+
+#include "documents/preview/chromiumhandlers.h"
+#include "documents/preview/previewpage.h"
+#include "foundation/constants.h"
+#include "foundation/global.h"
+#include "foundation/global_folders.h"
+#include "foundation/registryAPI.h"
+#include "foundation/services.h"
+#include "foundation/sysprocs.h"
+#include "platform/AppPaths.h"
+#include "platform/FreezeWatch.h"
+#include "platform/NamedMutex.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/SecretStore.h"
+#include "platform/TerminationSignals.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/services.h"
+#include "shell/smallwindows/MZHintWindow.h"
+#include "shell/smallwindows/frmSplash.h"
+#include "shell/startup/documentsseam.h"
+#include "shell/startup/foundationhooks.h"
+#include "shell/startup/handoff.h"
+#include "shell/startup/helpmode.h"
+#include "shell/startup/modules.h"
+#include "shell/startup/startuplog.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSessionManager>
+#include <QThread>
+
+#include <clocale>
+#include <memory>
+
+namespace shell {
+
+bool GpuDisabled = false;
+bool LogLibrary = false;
+bool FtpLog = false;
+bool ExportSettingsOnExit = false;
+bool ImportSettingsOnExit = false;
+bool RestartOnExit = false;
+QString UpdateCheckURL;
+
+// ---------------------------------------------------------------------------
+// Switches and roles
+
+TStartupSwitches ScanSwitches(const QStringList &Arguments)
+{
+    TStartupSwitches s;
+    for (const QString &arg : Arguments) {
+        if (arg == QLatin1String("-checkfreezes")) {
+            s.FreezeLimitSeconds = 60;
+            s.FreezeWatch = true;
+        } else if (arg == QLatin1String("-nocheckfreezes")) {
+            s.FreezeWatch = false;
+        } else if (arg == QLatin1String("-loglibrary")) {
+            s.LogLibrary = true;
+        } else if (arg == QLatin1String("-ftplog")) {
+            s.FtpLog = true;
+        } else if (arg == QLatin1String("-disable-gpu")) {
+            s.GpuDisabled = true;
+        }
+    }
+    return s;
+}
+
+QStringList BrowserRuntimeSwitches(bool GpuDisabled)
+{
+    QStringList switches = {QStringLiteral("--no-proxy-server"),
+                            QStringLiteral("--disable-gpu-sandbox")};
+    if (GpuDisabled)
+        switches << QStringLiteral("--disable-gpu")
+                 << QStringLiteral("--disable-software-rasterizer")
+                 << QStringLiteral("--disable-gpu-compositing");
+    return switches;
+}
+
+TProcessRole RoleFromArguments(const QStringList &Arguments)
+{
+    if (!Arguments.isEmpty() && Arguments.first() == QLatin1String("-cmd"))
+        return TProcessRole::HelpMode;
+    for (const QString &arg : Arguments)
+        if (arg.startsWith(QLatin1String("--type=")))
+            return TProcessRole::BrowserSubprocess;
+    return TProcessRole::Other;
+}
+
+// ---------------------------------------------------------------------------
+// Names shared between the processes of one set-up
+
+QString TInstanceNames::Path(const QString &Name) const
+{
+    return Folder + QLatin1Char('/') + Key + QLatin1Char('-') + Name;
+}
+
+QString ExpectedSettingsFolder()
+{
+    const QString base =
+        platform::portableSettingsPresent() ? platform::programFolder() : platform::dataFolder();
+    return base + QStringLiteral("/settings/");
+}
+
+TInstanceNames InstanceNames()
+{
+    TInstanceNames names;
+    names.Folder = platform::privateRuntimeFolder();
+    names.Key = platform::instanceKey(ExpectedSettingsFolder());
+    return names;
+}
+
+namespace {
+
+// The embedded browser reads its switches from the environment when the
+// first page is created; the ones already set (a test's) stay in front.
+void configureBrowserRuntime(bool GpuOff)
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QString &flag : BrowserRuntimeSwitches(GpuOff))
+        if (!flags.contains(flag.toLatin1()))
+            flags += (flags.isEmpty() ? "" : " ") + flag.toLatin1();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+void applySwitches(const TStartupSwitches &Switches)
+{
+    platform::FreezeWatch &watch = platform::FreezeWatch::instance();
+    watch.setLimitSeconds(Switches.FreezeLimitSeconds);
+    if (Switches.FreezeWatch)
+        watch.start();
+    else
+        watch.stop();
+    GpuDisabled = Switches.GpuDisabled;
+    LogLibrary = Switches.LogLibrary;
+    FtpLog = Switches.FtpLog;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The entry
+
+int RunProgram(int &argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // 1. The freeze watch.
+    platform::FreezeWatch &watch = platform::FreezeWatch::instance();
+    watch.setLimitSeconds(90);
+    watch.start();
+
+    // 2. The help mode ends the process whatever it did.
+    if (RoleFromArguments(arguments) == TProcessRole::HelpMode) {
+        QGuiApplication help(argc, argv);
+        RunHelpMode(arguments, InstanceNames());
+        watch.stop();
+        return 0;
+    }
+
+    // 3.
+    applySwitches(ScanSwitches(arguments));
+
+    // 4. The instance mutex, created not owned.
+    const TInstanceNames names = InstanceNames();
+    if (names.Folder.isEmpty())
+        qCWarning(lcStartup)
+            << "No private runtime folder; running without single-instance support.";
+    auto instanceMutex = std::make_unique<platform::NamedMutex>(
+        names.Folder, names.MutexName(QStringLiteral("Mirovel")));
+    if (!instanceMutex->create())
+        instanceMutex.reset();
+
+    // 5. Another instance exists: give it up to about 3 s to become ready.
+    if (instanceMutex && instanceMutex->alreadyExisted()) {
+        instanceMutex.reset();
+        for (int attempt = 0; attempt < 151; ++attempt) {
+            QThread::msleep(20);
+            if (platform::NamedMutex::exists(names.Folder,
+                                             names.MutexName(QStringLiteral("Mirovel_Ready"))))
+                break;
+        }
+    }
+
+    // 6. A running main window takes the command line.
+    if (!names.Folder.isEmpty()) {
+        switch (HandOverCommandLine(names.MainWindowChannel(), arguments)) {
+        case THandoffResult::HandedOver:
+            qCInfo(lcStartup) << "Command line handed over to the running instance";
+            watch.stop();
+            return 0;
+        case THandoffResult::TimedOut:
+            qCWarning(lcStartup).nospace()
+                << "The running instance did not take the command line within "
+                << kHandoffTimeoutMs / 1000 << " s; starting as a full instance.";
+            instanceMutex.reset();
+            break;
+        case THandoffResult::NoInstance:
+            break;
+        }
+    }
+
+    // 7, 8. The browser runtime; its own processes are not ours to run.
+    configureBrowserRuntime(GpuDisabled);
+    documents::InitializeChromeHandlers();
+    if (RoleFromArguments(arguments) == TProcessRole::BrowserSubprocess) {
+        watch.stop();
+        return 0;
+    }
+
+    // 9.
+    if (instanceMutex)
+        instanceMutex->acquire();
+    // The options read the account's secrets; the keyring is asked meanwhile.
+    platform::SecretStore::prefetchAvailability();
+
+    // 11-13. Product addresses, portable mode, folders.
+    foundation::LoadProductURLs();
+    foundation::PortableMode = platform::portableSettingsPresent();
+    foundation::ShellServices().StartupSwitches.clear();
+    for (const QString &arg : std::as_const(arguments))
+        if (arg.startsWith(QLatin1Char('-')))
+            foundation::ShellServices().StartupSwitches << arg;
+    foundation::InitAppFolders();
+    // 15.
+    UpdateCheckURL = QStringLiteral("http://www.vendrel.com/chkver/corvane.ver");
+    // 16. A run that takes over imported settings.
+    if (!foundation::PortableMode &&
+        QFileInfo(foundation::SettingsFolder() + QStringLiteral("settings.dat")).isFile())
+        foundation::SettingsImportRun = foundation::TakeSettingsExportMark();
+    // 17.
+    foundation::LoadStartupSettings();
+
+    // 18. Numbers read and write with a point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vendrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    // 10. Message boxes of the whole program carry this title.
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    std::setlocale(LC_NUMERIC, "C");
+    foundation::TDelayQueue delayQueue;
+    // 14.
+    TMZHintWindow::Install();
+    InstallFoundationHooks();
+    InstallDocumentsSeam();
+
+    // 19.
+    if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
+        ShowSplash();
+
+    // 20, 21. The data module, the command module, the interface language.
+    CreateModules();
+    InstallDocumentCommands();
+
+    // 22. The main window (its creation runs now), then the find dialogs
+    // and the smart-tag popup.
+    auto mainWindow = std::make_unique<TMirovel>(arguments);
+    CallHook(Hooks().Search.CreateFindDialogs);
+    CallHook(Hooks().Documents.CreateSmartTagPopup);
+
+    // The desktop ending the session runs the normal close with its questions.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&mainWindow](QSessionManager &Manager) {
+                         if (!mainWindow || mainWindow->isHidden())
+                             return;
+                         if (Manager.allowsInteraction()) {
+                             const bool closed = mainWindow->QueryEndSession();
+                             Manager.release();
+                             if (!closed)
+                                 Manager.cancel();
+                         }
+                     });
+
+    // A request to end from outside (logout, kill) closes as the user would:
+    // unsaved documents are asked about, and the program may stay.
+    platform::watchTerminationSignals([&mainWindow](int) {
+        if (mainWindow && mainWindow->isVisible())
+            mainWindow->QueryEndSession();
+    });
+
+    // 23. The message loop; the first showing happens inside it.
+    mainWindow->show();
+    const int rc = app.exec();
+    platform::stopWatchingTerminationSignals();
+    mainWindow->FormDestroy();
+    // Document windows freed with the main window must not call back into it.
+    RemoveDocumentsSeam();
+    mainWindow.reset();
+    // Preview pages and copies the documents generated in this run.
+    documents::DeleteGeneratedFiles();
+    FreeModules();
+    RemoveFoundationHooks();
+    if (instanceMutex)
+        instanceMutex->release();
+    // 24, 25.
+    foundation::FinishSettingsStore();
+    watch.stop();
+    return rc;
+}
+
+} // namespace shell

@@ -1,0 +1,5 @@
+#include "shell/startup/startuplog.h"
+
+namespace shell {
+Q_LOGGING_CATEGORY(lcStartup, "corvane.startup", QtWarningMsg)
+}

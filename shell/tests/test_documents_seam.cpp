@@ -1,0 +1,118 @@
+#include "ShellFixture.h"
+
+#include "documents/hooks/dochooks.h"
+#include "documents/state/frmSaveConfirm.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "shell/actions/dmActions.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/docarea.h"
+#include "shell/startup/documentsseam.h"
+
+#include <QApplication>
+
+using namespace shell;
+
+// The main window with the real document windows docked in it.
+class WithDocuments : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        TDataMain::Create();
+        TDataActions::Create();
+        InstallDocumentsSeam();
+        InstallDocumentCommands();
+        window = std::make_unique<TMirovel>();
+        confirm = documents::SetSaveConfirmHandler([this](const QString &Name) {
+            questions << "confirm " + Name;
+            return confirmAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        documents::SetSaveConfirmHandler(confirm);
+        // Whatever is still open goes without questions.
+        documents::ShellHooks().NoToAll = true;
+        window->FormCloseQuery();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RemoveDocumentsSeam();
+        window.reset();
+        TDataActions::Free();
+        TDataMain::Free();
+        ShellFixture::TearDown();
+    }
+    documents::TChildForm *open(const QString &Name, const QByteArray &Text)
+    {
+        const QString path = writeFile(Name, Text);
+        EXPECT_TRUE(Hooks().Documents.OpenFile(path, false)) << path.toStdString();
+        return dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
+    }
+    std::unique_ptr<TMirovel> window;
+    documents::TSaveConfirmHandler confirm;
+    int confirmAnswer = documents::kSaveConfirmCancel;
+};
+
+TEST_F(WithDocuments, OpenedFilesDockAsTabsHighlightedByTheSharedHighlighter)
+{
+    documents::TChildForm *page = open("site/page.html", "<p class=\"a\">Hi</p>\n");
+    documents::TChildForm *css = open("site/style.css", "a { color: #fff; }\n");
+    ASSERT_TRUE(page && css);
+    TDocumentTabGroup *group = window->DockSite->FirstTabGroup();
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_EQ(group->tabText(0), "page.html");
+    EXPECT_EQ(group->tabText(1), "style.css");
+    EXPECT_EQ(ChildFormManager().Children(), (QList<QWidget *>{page, css}));
+    EXPECT_EQ(css->Editor->Parser(), TDataMain::Instance()->CSSParser);
+    EXPECT_GT(TDataMain::Instance()->CSSParser->Rules().size(), 1);
+    // A document is open: its commands work.
+    EXPECT_TRUE(TDataActions::Instance()->Action("ActFileSave")->isEnabled());
+    EXPECT_TRUE(window->windowTitle().startsWith(css->FCaption));
+}
+
+TEST_F(WithDocuments, TheCloseQueryStopsAtTheFirstDocumentTheUserKeeps)
+{
+    documents::TChildForm *a = open("a.css", "a {}\n");
+    documents::TChildForm *b = open("b.css", "b {}\n");
+    documents::TChildForm *c = open("c.css", "c {}\n");
+    a->Editor->KeyPressChar('x');
+    b->Editor->KeyPressChar('y');
+    ASSERT_TRUE(a->IsModified() && b->IsModified());
+    Q_UNUSED(c);
+    confirmAnswer = documents::kSaveConfirmCancel;
+    EXPECT_FALSE(window->FormCloseQuery());
+    // The last document had nothing to ask; the one before it was kept.
+    EXPECT_EQ(questions, QStringList{"confirm b.css"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ChildFormManager().Children(), (QList<QWidget *>{a, b}));
+    EXPECT_EQ(window->DockSite->FirstTabGroup()->count(), 2);
+    EXPECT_FALSE(documents::ShellHooks().MainWindowClosing);
+
+    // With one modified document left the question is a plain message box.
+    confirmAnswer = documents::kSaveConfirmNo;
+    questions.clear();
+    foundation::ScopedPromptHandlers no({}, [this](const QString &Text, foundation::MessageKind,
+                                                   foundation::PromptButtons,
+                                                   foundation::PromptAnswer, const QString &) {
+        questions << Text;
+        return foundation::PromptAnswer::No;
+    });
+    EXPECT_TRUE(window->FormCloseQuery());
+    EXPECT_EQ(questions,
+              (QStringList{"confirm b.css", "Do you want to save the changes you made to a.css?"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ChildFormManager().FormCount(), 0);
+    EXPECT_EQ(window->DockSite->DocumentCount(), 0);
+}
+
+TEST_F(WithDocuments, ClosingTheLastTabSwitchesTheDocumentCommandsOff)
+{
+    open("a.css", "a {}\n");
+    QAction *save = TDataActions::Instance()->Action("ActFileSave");
+    EXPECT_TRUE(save->isEnabled());
+    emit window->DockSite->FirstTabGroup()->tabCloseRequested(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->DockSite->DocumentCount(), 0);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(TDataActions::Instance()->Action("ActFileNew")->isEnabled());
+}
