@@ -37,6 +37,9 @@ struct TDocumentHooks {
     std::function<void()> EndDocumentBatch;
     std::function<void()> SaveActiveDocument;
     std::function<void()> SaveAllModified;
+    // Pastes the clipboard into the active editor; with no document open, a
+    // new one of the default type is made first.
+    std::function<void()> PasteIntoEditor;
     // The smart-tag popup, created hidden at start-up.
     std::function<void()> CreateSmartTagPopup;
     std::function<void()> FreePreviewWindow;
@@ -61,6 +64,17 @@ struct TLanguageHooks {
     std::function<void(int TimeoutMs)> AbortScanningAndWait;
 };
 
+// The history lists of the find windows, saved with the window environment.
+// An index names the entry written first (-1: none).
+struct TFindHistories {
+    QStringList FindDirectory;
+    int FindDirectoryIndex = -1;
+    QStringList FindFilter;
+    int FindFilterIndex = -1;
+    QStringList FindInFiles, ReplaceInFiles; // the find-in-files dialog
+    QStringList Find, FindReplace;           // the find dialog
+};
+
 // Search and navigation.
 struct TSearchHooks {
     // The find and find-in-files dialogs, created hidden at start-up.
@@ -72,11 +86,20 @@ struct TSearchHooks {
     // the main window's shortcuts then stand aside.
     std::function<bool()> FindFormHasFocus;
     std::function<void()> FreeFindForms;
+    std::function<TFindHistories()> FindHistories;
 };
 
 // Web design and code tools.
 struct TWebToolsHooks {
     std::function<void()> CreateJsExecuter;
+    // The colour picker: Colour is the CSS colour text going in and, on OK,
+    // the one chosen; the two lists offer colours, one per line. Until the
+    // picker is installed, the toolkit's colour dialog stands in.
+    std::function<bool(QWidget *Owner, QString &Colour, const QString &DocumentColours,
+                       const QString &ProjectColours)>
+        PickColor;
+    // The compact picker for a colour integer.
+    std::function<bool(QWidget *Owner, int &Color)> PickColorValue;
 };
 
 // Files, projects and publishing.

@@ -3,9 +3,6 @@
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStyles.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -135,14 +132,13 @@ void ResetDocumentHooks()
 
 void AddToHistoryList(QStringList &List, const QString &Text, int MaxCount)
 {
-    const qsizetype at = List.indexOf(Text);
-    if (at > 0)
-        List.move(at, 0);
-    else if (at < 0)
-        List.prepend(Text);
-    if (MaxCount > 0)
-        while (List.size() > MaxCount)
-            List.removeLast();
+    if (const auto &add = ShellHooks().AddToHistoryList) {
+        add(List, Text, MaxCount);
+        return;
+    }
+    List.prepend(Text);
+    while (MaxCount > 0 && List.size() > MaxCount)
+        List.removeLast();
 }
 
 editor::TEasyEditorParser *SharedParser(const QString &ComponentName)
@@ -159,11 +155,8 @@ void FireDocumentSignal(const QString &Name, TChildForm *Form)
 
 int ScaleForDPI(int Value)
 {
-    qreal dpi = 96;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            dpi = screen->logicalDotsPerInch();
-    return qRound(Value * dpi / 96.0);
+    const auto &scale = ShellHooks().ScaleForDPI;
+    return scale ? scale(Value) : Value;
 }
 
 } // namespace documents

@@ -150,6 +150,14 @@ struct TShellHooks {
     QStringList OpenFromList;
     // The lists changed (the shell rebuilds its menus).
     std::function<void()> HistoryListsChanged;
+
+    // --- Shared routines of the shell -------------------------------------------
+    // Its most-recent-list routine (the entry moves or goes to the top, the
+    // list keeps MaxCount entries) and its screen scaling. Until the shell
+    // installs them, an entry simply goes on top of the trimmed list and
+    // nothing is scaled.
+    std::function<void(QStringList &List, const QString &Text, int MaxCount)> AddToHistoryList;
+    std::function<int(int Value)> ScaleForDPI;
 };
 TShellHooks &ShellHooks();
 
@@ -195,8 +203,7 @@ void ResetDocumentHooks();
 // Small shared routines.
 
 // Moves Text to the top of a most-recent list, or inserts it there, then trims
-// the list to MaxCount entries when MaxCount is above 0. Entries compare
-// exactly: two paths that differ only in letter case are two files here.
+// the list to MaxCount entries when MaxCount is above 0 (the shell's routine).
 void AddToHistoryList(QStringList &List, const QString &Text, int MaxCount);
 
 // The shared highlighter of a component, through the installed hook.
@@ -205,7 +212,7 @@ editor::TEasyEditorParser *SharedParser(const QString &ComponentName);
 // Fires a plug-in document signal when a plug-in host is installed.
 void FireDocumentSignal(const QString &Name, TChildForm *Form);
 
-// Value scaled from 96 dots per inch to the screen's, rounded.
+// Value scaled from 96 dots per inch to the screen's, rounded (the shell's routine).
 int ScaleForDPI(int Value);
 
 } // namespace documents

@@ -280,21 +280,6 @@ TEST_F(OpenTest, AReopenBatchPutsItsLastFileOnTopAtTheEnd)
     EXPECT_EQ(ShellHooks().OpenFromList, (QStringList{path("sub") + "/", dir.path() + "/"}));
 }
 
-TEST_F(OpenTest, HistoryListsMoveEntriesToTheTopAndKeepTheirLimit)
-{
-    QStringList list;
-    for (int i = 0; i < 14; ++i)
-        AddToHistoryList(list, QString::number(i), 12);
-    EXPECT_EQ(list.size(), 12);
-    EXPECT_EQ(list.first(), "13");
-    AddToHistoryList(list, "5", 12);
-    EXPECT_EQ(list.first(), "5");
-    EXPECT_EQ(list.count("5"), 1);
-    AddToHistoryList(list, "/P/A.css", 12);
-    AddToHistoryList(list, "/p/a.css", 12);
-    EXPECT_EQ(list.mid(0, 2), (QStringList{"/p/a.css", "/P/A.css"}));
-}
-
 TEST_F(OpenTest, FileListsRoundTripEveryPathInUtf8)
 {
     const QString a = write("naïve – ü/a.css", "a\n");

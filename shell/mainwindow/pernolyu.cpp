@@ -14,8 +14,10 @@
 #include "platform/NamedMutex.h"
 #include "shell/actions/dmActions.h"
 #include "shell/actions/dmActions_handlers.h"
+#include "shell/common/mz_forms.h"
 #include "shell/common/mz_lists.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
@@ -408,7 +410,7 @@ void TMirovel::FormCreate()
         foundation::LoadPreviewBrowserSettings();
     });
     // 13. The window environment.
-    guarded([&] { CallHook(steps.LoadEnvironment); });
+    guarded([] { LoadEnvironment(); });
     // 14.
     CallHook(Hooks().Publishing.LoadFtpSettings,
              foundation::PortableMode || foundation::SettingsImportRun);
@@ -537,14 +539,8 @@ void TMirovel::FormShow()
 {
     TMirovelSteps &steps = MirovelSteps();
     // 1. A window on no monitor is centred on the screen.
-    bool onMonitor = false;
-    for (QScreen *screen : QGuiApplication::screens())
-        if (screen->geometry().intersects(frameGeometry()))
-            onMonitor = true;
-    if (!onMonitor)
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move((screen->geometry().width() - width()) / 2,
-                 (screen->geometry().height() - height()) / 2);
+    if (!IsOnAnyMonitor(frameGeometry()))
+        CenterOnScreen(this);
 
     // 2. Crash recovery.
     bool recovered = false;
@@ -758,21 +754,7 @@ void TMirovel::FormClose()
     r.Height = normal.height();
     r.Maximized = isMaximized();
     r.Known = true;
-    if (Hooks().Extensibility.MacroLastUsed)
-        foundation::Options.Tools.MacroLastUsed = Hooks().Extensibility.MacroLastUsed();
-    guarded([&] {
-        if (steps.SaveEnvironment) {
-            steps.SaveEnvironment();
-            return;
-        }
-        // A settings export sends every later write to the settings file;
-        // the run on imported settings sends them to the registry instead.
-        if (ExportSettingsOnExit)
-            foundation::MarkSettingsExport();
-        else if (foundation::SettingsImportRun)
-            foundation::SetForcedRegistry(true);
-        foundation::SaveSettings();
-    });
+    guarded([] { SaveEnvironment(); });
     // 5.
     if (steps.SaveDockLayout)
         guarded([&] {
@@ -808,7 +790,8 @@ void TMirovel::FormDestroy()
     // 5. From here on nothing may stop the shutdown.
     if (foundation::Options.Tools.WatchClipboard)
         guarded([&] { CallHook(steps.StopClipboardMonitor); });
-    // 6.
+    // 6, 7. The environment's lists and the clipboard history go with the window.
+    guarded([] { FreeEnvironment(); });
     OldPrevFilesList.clear();
     for (const QString &file : std::as_const(TempFiles))
         QFile::remove(file);

@@ -31,14 +31,10 @@ class TDocumentArea;
 class TPendingFilesQueue;
 
 // Steps of the main window's life that belong to parts of the shell built
-// later (window environment, layouts, themes, panels, notifications, the
-// first-run wizard, the data module's services). Each is empty until its
-// part exists; the main window then skips it.
+// later (layouts, themes, panels, notifications, the first-run wizard, the
+// data module's services). Each is empty until its part exists; the main
+// window then skips it.
 struct TMirovelSteps {
-    std::function<void()> LoadEnvironment;
-    // Besides the lists, saving the environment ends by saving the options;
-    // the default does that part.
-    std::function<void()> SaveEnvironment;
     std::function<void()> RunWelcomeWizard;
     std::function<void()> ApplyInterfaceStyle;
     // Menus, toolbars and popup menus ("Default.lay", "Editor.pop", "Tab.pop").

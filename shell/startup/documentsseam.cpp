@@ -8,7 +8,10 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "shell/actions/dmActions.h"
+#include "shell/common/mz_lists.h"
+#include "shell/common/mz_scaling.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_status.h"
@@ -88,10 +91,22 @@ void updateAppTitle()
     w->setWindowTitle(form ? form->FCaption + QStringLiteral(" - ") + title : title);
 }
 
-// The file dialogs of the document commands.
+// The file dialogs of the document commands; the open dialog offers the
+// filters of the window environment.
 QStringList openFilesDialog(const QString &Folder)
 {
-    return QFileDialog::getOpenFileNames(Mirovel(), QStringLiteral("Open"), Folder);
+    return QFileDialog::getOpenFileNames(
+        Mirovel(), QStringLiteral("Open"), Folder,
+        FilterToFileTypes(Environment().OpenDialogFilter).join(QStringLiteral(";;")));
+}
+
+// Pasting with no document open starts one.
+void pasteIntoEditor()
+{
+    if (!activeForm())
+        documents::NewDefaultDocument();
+    if (TChildForm *form = activeForm(); form && form->Editor)
+        form->Editor->PasteBlock();
 }
 
 QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder, int &)
@@ -179,6 +194,11 @@ void installShellHooks()
             data->RemoveFromClosedTabsList(FileName);
     };
     h.DarkTheme = DarkInterface;
+    // File names compare as the file system does: with letter case.
+    h.AddToHistoryList = [](QStringList &List, const QString &Text, int MaxCount) {
+        AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
+    };
+    h.ScaleForDPI = ScaleForDPI;
 }
 
 void installDocumentHooks()
@@ -195,6 +215,7 @@ void installDocumentHooks()
     d.EndDocumentBatch = [] { documents::EndReopenBatch(); };
     d.SaveActiveDocument = [] { documents::SaveActiveDocument(); };
     d.SaveAllModified = [] { documents::SaveAllModified(); };
+    d.PasteIntoEditor = pasteIntoEditor;
     d.CloseWindow = [](QWidget *Window) {
         if (TChildForm *form = asForm(Window))
             return form->CloseWindow();
@@ -251,13 +272,7 @@ void installCommandHandlers(TDataActions &A)
     A.SetHandler("ActSelectAll", withEditor([](TChildForm &F) { F.Editor->SelectAll(); }));
     auto cut = withEditor([](TChildForm &F) { F.Editor->CutBlock(); });
     auto copy = withEditor([](TChildForm &F) { F.Editor->CopyBlock(); });
-    // Pasting with no document open starts one.
-    auto paste = [](QAction *) {
-        if (!activeForm())
-            documents::NewDefaultDocument();
-        if (TChildForm *form = activeForm(); form && form->Editor)
-            form->Editor->PasteBlock();
-    };
+    auto paste = [](QAction *) { pasteIntoEditor(); };
     A.SetHandler("ActCut", cut);
     A.SetHandler("CutMirror", cut);
     A.SetHandler("ActCopy", copy);

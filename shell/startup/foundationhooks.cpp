@@ -3,6 +3,9 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "shell/common/mz_lists.h"
+#include "shell/common/mz_scaling.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
@@ -129,6 +132,18 @@ void InstallFoundationHooks()
         return Hooks().Documents.Access(ChildFormManager().Forms(Index));
     };
     forms.HideSplashScreen = [] { HideSplash(); };
+
+    // The shell's own list and indentation routines serve the foundation.
+    foundation::TShellServices &services = foundation::ShellServices();
+    services.GetCommaTextItem = GetCommaTextItem;
+    services.GetIndentText = [] { return GetIndentText(); };
+    services.NameValuesToFilter = NameValuesToFilter;
+    services.SetOpenDialogFilter = [](const QString &Filter) {
+        Environment().OpenDialogFilter = Filter;
+    };
+    services.SetSaveDialogFilter = [](const QString &Filter) {
+        Environment().SaveDialogFilter = Filter;
+    };
 }
 
 void RemoveFoundationHooks()

@@ -14,6 +14,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
+#include "shell/clipboard/pnClipboard.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -257,6 +258,7 @@ int RunProgram(int &argc, char **argv)
     // 20, 21. The data module, the command module, the interface language.
     CreateModules();
     InstallDocumentCommands();
+    InstallClipboardHistory();
 
     // 22. The main window (its creation runs now), then the find dialogs
     // and the smart-tag popup.

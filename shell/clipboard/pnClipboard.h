@@ -1,0 +1,95 @@
+#pragma once
+
+// The "Clipboard" panel: the clipboard history, newest first. A double
+// click, the Paste button or a drag onto an editor pastes an entry into the
+// document; entries can be removed one by one or all at once, and
+// monitoring can be switched off.
+
+#include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace shell {
+
+class TClipboardListBox;
+
+class TpnClipboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit TpnClipboard(QWidget *Parent = nullptr);
+    ~TpnClipboard() override;
+
+    QToolBar *ToolBar;
+    QToolButton *btnPaste;
+    QToolButton *btnClearAll;
+    QToolButton *btnDisable;
+    TClipboardListBox *ListBox;
+    QMenu *PopupMenu;
+    QAction *pmRemove;
+    // The entry icon drawn on every row.
+    QIcon EntryIcon;
+
+    // One row per history entry; Paste is enabled while a row is selected.
+    void RefreshList();
+    // Puts the selected entry on the clipboard, pastes it into the active
+    // document (a new one when none is open) and gives the editor the focus.
+    void btnPasteClick();
+    // Empties the history and forgets the last clipboard text.
+    void btnClearAllClick();
+    void pmRemoveClick();
+    // Switches clipboard monitoring (the WatchClipboard option) over.
+    void btnDisableClick();
+
+    // The dock panel holding this panel is shown.
+    bool DockVisible() const;
+
+private:
+    void updateButtons();
+    void showPopupMenu(const QPoint &At);
+};
+
+// Rows are drawn from the history: the row's own text is only a placeholder.
+class TClipboardListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TClipboardListBox(QWidget *Parent = nullptr);
+
+protected:
+    QMimeData *mimeData(const QList<QListWidgetItem *> &Items) const override;
+    bool viewportEvent(QEvent *Event) override;
+};
+
+class TClipboardItemDelegate : public QStyledItemDelegate {
+public:
+    TClipboardItemDelegate(TpnClipboard *Panel);
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
+               const QModelIndex &Index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+
+    // The lines an entry shows in a text area of Width pixels: a text with
+    // line breaks line by line, any other word-wrapped.
+    static QStringList LayoutLines(const QString &Text, const QFont &Font, int Width);
+    static constexpr int kMaxRowHeight = 87;
+
+private:
+    TpnClipboard *FPanel;
+};
+
+// The panel of this run; null until it is first shown and after it is gone.
+TpnClipboard *pnClipboard();
+
+// Creates the panel on first use and docks it into the main window's
+// clipboard dock panel; shows that panel when asked; refreshes the list.
+TpnClipboard *ShowClipboardPanel(bool Show);
+
+// Before the main window is created, once the command module exists: the
+// main window starts and stops clipboard monitoring, gives a clipboard dock
+// panel that shows its contents, and the Extended Clipboard command shows it.
+void InstallClipboardHistory();
+
+} // namespace shell
