@@ -143,11 +143,14 @@ void RebuildWordFolds(editor::TCustomEasyEdit &Editor)
         return;
     QStringList starts, ends;
     std::vector<int> kinds;
-    const int symbol = int(parser->Tokens().indexOf(QStringLiteral("tsymbol")));
-    if (symbol >= 0) {
-        starts << QStringLiteral("{");
-        ends << QStringLiteral("}");
-        kinds.push_back(symbol);
+    // Braces of style sheets (and of style blocks in pages) and of scripts.
+    for (const QString &name : {QStringLiteral("tcssbracket"), QStringLiteral("tsymbol")}) {
+        const int symbol = int(parser->Tokens().indexOf(name));
+        if (symbol >= 0) {
+            starts << QStringLiteral("{");
+            ends << QStringLiteral("}");
+            kinds.push_back(symbol);
+        }
     }
     const int tag = int(parser->Tokens().indexOf(QStringLiteral("ttag")));
     if (tag >= 0)
