@@ -307,30 +307,19 @@ void TCustomEasyEditSource::SetOptions(TEasySourceOptions Value)
 
 void TCustomEasyEditSource::ExpandAllTabs()
 {
-    // Every rewritten line gets undo records and is announced like any edit,
-    // and the whole rewrite undoes in one step.
-    std::vector<int> lines;
-    for (int y = 0; y < FStrings->Count(); ++y)
-        if (FStrings->LineView(y).contains(u'\t'))
-            lines.push_back(y);
-    if (lines.empty())
-        return;
-    const bool ro = FReadOnly;
-    FReadOnly = false;
-    Update u(this, oprOther);
-    const QPoint keep = FCurrentPosition;
-    LockUndo();
-    for (int y : lines) {
-        if (FStrings->GetLineReadOnly(y))
-            continue;
-        const QString expanded = FTabStopList.GetRealString(FStrings->LineView(y));
-        MoveCaretRecorded(QPoint(0, y));
-        DoDeleteString(INT_MAX);
-        InsertString(expanded, true);
+    // The tabs already stood at their stops on screen, so only the stored form of
+    // the lines changes: no undo record (undoing would bring back tabs the source no
+    // longer keeps) and no edit. The re-parse that the option change runs repaints.
+    ++FBlockUpdateCount;
+    ++FStringUpateCount;
+    for (int y = 0; y < FStrings->Count(); ++y) {
+        const QStringView line = FStrings->LineView(y);
+        if (line.contains(u'\t'))
+            FStrings->Put(y, FTabStopList.GetRealString(line));
     }
-    MoveCaretRecorded(keep);
-    UnlockUndo();
-    FReadOnly = ro;
+    --FStringUpateCount;
+    --FBlockUpdateCount;
+    FStrings->ResetChangedRange();
 }
 
 void TCustomEasyEditSource::MoveCaretRecorded(QPoint P)
