@@ -357,8 +357,13 @@ bool TCustomEasyEdit::copyToClipboard()
     }
     // The document's own line breaks: an LF file copies as LF text.
     QString text = SelStrings().join(LineBreakText(EditSource()->Strings().LineBreak()));
-    for (int k = 0; k < 2 && !text.isEmpty() && (text.back() == u'\r' || text.back() == u'\n'); ++k)
-        text.chop(1);
+    // A stream that ends at the start of a line holds that line break: whole lines
+    // copied with Shift+Down paste back as whole lines. Other shapes end with no
+    // text of their own after the last break.
+    if (FSelType != TEasySelType::slStream)
+        for (int k = 0; k < 2 && !text.isEmpty() && (text.back() == u'\r' || text.back() == u'\n');
+             ++k)
+            text.chop(1);
     if (!ClipboardWriter || !ClipboardWriter(text))
         return false; // the clipboard keeps its old content
     ClipboardSelType = FSelType;
