@@ -441,6 +441,27 @@ TEST(KeysEditor, RedoRestoresTypedLineAndCaret)
     EXPECT_EQ(ed.caret(), typedCaret);
 }
 
+TEST(KeysEditor, RedoOfABreakWithAutoIndentLeavesTheCaretAfterTheIndent)
+{
+    Editor ed("    a {\n}\n");
+    ed.at(4, 0);
+    ed.type("NEW");
+    ed.key(Qt::Key_Return);
+    const QStringList typed = ed.lines();
+    const QPoint typedCaret = ed.caret();
+    EXPECT_EQ(typed, QStringList({"    NEW", "    a {", "}"}));
+    EXPECT_EQ(typedCaret, QPoint(4, 1));
+    for (int round = 0; round < 2; ++round) {
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines(), QStringList({"    a {", "}"}));
+        ed.key(Qt::Key_Y, Qt::ControlModifier);
+        ed.key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines(), typed);
+        EXPECT_EQ(ed.caret(), typedCaret);
+    }
+}
+
 TEST(KeysEditor, UndoneDeletionsComeBackSelected)
 {
     {
