@@ -10,6 +10,7 @@ namespace {
 std::mutex handlerLock;
 MessageHandler messageHandler;
 QuestionHandler questionHandler;
+InputHandler inputHandler;
 
 const char *kindName(MessageKind kind)
 {
@@ -54,6 +55,23 @@ PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons, MessageKind
     std::fprintf(stderr, "corvane %s (answered by default): %s\n", kindName(Kind),
                  Text.toLocal8Bit().constData());
     return DefaultAnswer;
+}
+
+bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value)
+{
+    InputHandler h;
+    {
+        std::lock_guard<std::mutex> guard(handlerLock);
+        h = inputHandler;
+    }
+    return h && h(Caption, Prompt, Value);
+}
+
+InputHandler SetInputHandler(InputHandler Handler)
+{
+    std::lock_guard<std::mutex> guard(handlerLock);
+    std::swap(inputHandler, Handler);
+    return Handler;
 }
 
 MessageHandler SetMessageHandler(MessageHandler Handler)

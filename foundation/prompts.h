@@ -31,10 +31,18 @@ PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons = PromptButt
                          PromptAnswer DefaultAnswer = PromptAnswer::No,
                          const QString &Caption = QString());
 
+// A line of text from the user, Value holding the proposal on the way in
+// and the answer on the way out; false when the user cancelled. Without a
+// handler nobody can answer: Value stays and the answer is false.
+using InputHandler =
+    std::function<bool(const QString &Caption, const QString &Prompt, QString &Value)>;
+bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value);
+
 // Install a handler; an empty function restores the default. Returns the
 // handler that was installed before.
 MessageHandler SetMessageHandler(MessageHandler Handler);
 QuestionHandler SetQuestionHandler(QuestionHandler Handler);
+InputHandler SetInputHandler(InputHandler Handler);
 
 // Installs handlers for one scope and puts the previous ones back after it.
 class ScopedPromptHandlers {

@@ -86,6 +86,17 @@ struct TSearchHooks {
     // the main window's shortcuts then stand aside.
     std::function<bool()> FindFormHasFocus;
     std::function<void()> FreeFindForms;
+    // The docked find and find-in-files forms, made on first use, and what
+    // fills one from its find dialog before it shows (the mode, the dialog's
+    // layout and values; the search text stays when KeepSearchText).
+    std::function<QWidget *()> CreateFindFlat;
+    std::function<QWidget *()> CreateFindInFilesFlat;
+    std::function<void(QWidget *Form, bool Show, bool KeepSearchText)> PrepareFindFlat;
+    std::function<void(QWidget *Form, bool Show, bool KeepSearchText)> PrepareFindInFilesFlat;
+    // The Search panel closed: the docked find form hands its values back.
+    std::function<void()> FindPanelClosed;
+    // Opens go to anything with its box filled in (":" for line mode).
+    std::function<void(const QString &Prefill)> GotoAnything;
     std::function<TFindHistories()> FindHistories;
 };
 

@@ -3,6 +3,15 @@
 
 #include <clocale>
 
+#if defined(__SANITIZE_THREAD__)
+// glibc guards its time-zone state with a lock of its own that the thread
+// sanitizer cannot see; local-time conversions on two threads are safe.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:tzset_internal\n";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     // Tests run headless (CI has no display) unless the caller chose a platform.

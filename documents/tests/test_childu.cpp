@@ -2,6 +2,8 @@
 // the signals plug-ins receive.
 
 #include "DocFixture.h"
+#include "editor/EasyEditorSettings.h"
+#include "platform/ColorPalette.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -232,4 +234,21 @@ TEST_F(ChildFormTest, TheGoToAnythingWindowKeepsTheFocusWhereItIs)
     ShellHooks().FocusBlockCounter = 0;
     f->BlockEditorAutoFocus = true;
     EXPECT_FALSE(f->NeedFocusToEditor());
+}
+
+TEST_F(ChildFormTest, TheLineNumbersSitOnTheGutterColourOfTheDarkOrLightSet)
+{
+    ASSERT_TRUE(OpenFile(write("a.css", "a {}\n"), false));
+    TChildForm *f = GetActiveChild();
+    const int darkGutter = foundation::Options.ColorsDark.GutterColor;
+    ASSERT_NE(darkGutter, foundation::Options.Colors.GutterColor);
+    foundation::ShellServices().DarkThemeFlag = true;
+    f->RefreshEditor(false);
+    EXPECT_EQ(f->Editor->Gutter().BackColor(), darkGutter);
+    EXPECT_EQ(f->Editor->LineNumbers().BackColor(), darkGutter);
+    // The light set's "default" gutter takes the window colour, and so do the numbers.
+    foundation::ShellServices().DarkThemeFlag = false;
+    foundation::Options.Colors.GutterColor = 0x1FFFFFFF;
+    f->RefreshEditor(false);
+    EXPECT_EQ(f->Editor->LineNumbers().BackColor(), platform::clWindow);
 }

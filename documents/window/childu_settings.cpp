@@ -179,6 +179,10 @@ void TChildForm::applyColors(bool DynamicOff)
     }
     gutter.SetBrush(gutterBrush);
     gutter.SetPen(gutterPen);
+    // The line numbers sit on the gutter's colour, so that a dark colour set
+    // darkens the whole margin and not only the strip of marks.
+    Editor->LineNumbers().SetBackColor(c.GutterColor == kDefaultGutterColor ? platform::clWindow
+                                                                            : c.GutterColor);
 }
 
 void TChildForm::RefreshStatus()

@@ -5,6 +5,7 @@
 #include "shell/actions/dmActions.h"
 #include "shell/clipboard/clipmonitor.h"
 #include "shell/clipboard/extclipboard.h"
+#include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 
@@ -328,26 +329,8 @@ bool TpnClipboard::DockVisible() const
 
 TpnClipboard *ShowClipboardPanel(bool Show)
 {
-    TMirovel *window = Mirovel();
-    if (!instance) {
-        if (!window)
-            return nullptr;
-        QDockWidget *dock = window->dockPanelClipboard;
-        auto *panel = new TpnClipboard(dock);
-        if (QWidget *host = dock->widget())
-            host->deleteLater();
-        dock->setWidget(panel);
-        // A panel coming to the front shows what was copied meanwhile.
-        QObject::connect(dock, &QDockWidget::visibilityChanged, panel, [panel](bool Visible) {
-            if (Visible)
-                panel->RefreshList();
-        });
-    }
-    if (Show && window) {
-        window->dockPanelClipboard->show();
-        window->dockPanelClipboard->raise();
-    }
-    instance->RefreshList();
+    // The tool panels make the form on first use, dock it and refresh it.
+    SetToolPanelShown(TToolPanel::Clipboard, true, Show);
     return instance;
 }
 
@@ -357,20 +340,23 @@ void InstallClipboardHistory()
     steps.StartClipboardMonitor = [] { ClipboardMonitor().StartClipboardMonitoring(); };
     steps.StopClipboardMonitor = [] { ClipboardMonitor().StopClipboardMonitoring(); };
     // However the clipboard dock panel comes to show (a saved layout, the
-    // window's panel menu), it shows the history.
-    steps.CreateShownPanels = [others = steps.CreateShownPanels] {
-        CallHook(others);
-        TMirovel *window = Mirovel();
-        if (!window)
-            return;
-        QDockWidget *dock = window->dockPanelClipboard;
-        if (!dock->isHidden())
-            ShowClipboardPanel(false);
-        QObject::connect(dock, &QDockWidget::visibilityChanged, window, [](bool Visible) {
-            if (Visible && !pnClipboard())
-                ShowClipboardPanel(false);
-        });
+    // window's panel menu), the tool panels give it the history.
+    TToolPanelContent content;
+    content.Create = []() -> QWidget * {
+        auto *panel = new TpnClipboard;
+        // A panel coming to the front shows what was copied meanwhile.
+        if (QDockWidget *dock = ToolPanelDock(TToolPanel::Clipboard))
+            QObject::connect(dock, &QDockWidget::visibilityChanged, panel, [panel](bool Visible) {
+                if (Visible)
+                    panel->RefreshList();
+            });
+        return panel;
     };
+    content.AfterDock = [] {
+        if (instance)
+            instance->RefreshList();
+    };
+    SetToolPanelContent(TToolPanel::Clipboard, content);
     if (TDataActions *actions = TDataActions::Instance())
         actions->SetHandler(QStringLiteral("ActExtClip"),
                             [](QAction *) { ShowClipboardPanel(true); });

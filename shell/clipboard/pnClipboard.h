@@ -83,8 +83,9 @@ private:
 // The panel of this run; null until it is first shown and after it is gone.
 TpnClipboard *pnClipboard();
 
-// Creates the panel on first use and docks it into the main window's
-// clipboard dock panel; shows that panel when asked; refreshes the list.
+// Creates the panel on first use, docks it into the main window's clipboard
+// dock panel and shows it (in front and focused when Show); refreshes the
+// list.
 TpnClipboard *ShowClipboardPanel(bool Show);
 
 // Before the main window is created, once the command module exists: the

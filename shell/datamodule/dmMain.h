@@ -98,6 +98,13 @@ public:
     void RemoveFromClosedTabsList(const QString &FileName);
     QString GetLastClosedTab() const;
 
+    // ---- Dialogs ----
+    // Asks for a new file name in AFolder, starting with AValue, until the
+    // answer is a valid file name; an existing file must be confirmed.
+    // Empty when the user cancelled or declined to replace.
+    static QString SaveFileFromIQ(const QString &ACaption, const QString &APrompt,
+                                  const QString &AValue, const QString &AFolder);
+
     // ---- Interface language ----
     TLanguageStore &Language() { return FLanguage; }
     // Copies the texts of the current language into the message variables.

@@ -2,6 +2,8 @@
 
 #include "shell/mainwindow/docarea.h"
 
+#include <QSplitter>
+
 namespace shell {
 
 TChildFormManager &ChildFormManager()
@@ -93,6 +95,42 @@ void TChildFormManager::OrderByTabOrder()
                 break;
             }
         }
+    }
+}
+
+void TChildFormManager::ListFormsByTabOrder(QList<QWidget *> &List, QWidget *Zone)
+{
+    if (!Zone)
+        return;
+    if (auto *area = qobject_cast<TDocumentArea *>(Zone)) {
+        ListFormsByTabOrder(List, area->RootZone());
+        return;
+    }
+    if (auto *group = qobject_cast<TDocumentTabGroup *>(Zone)) {
+        for (int i = 0; i < group->count(); ++i)
+            List << group->widget(i);
+        return;
+    }
+    if (auto *split = qobject_cast<QSplitter *>(Zone))
+        for (int i = 0; i < split->count(); ++i)
+            ListFormsByTabOrder(List, split->widget(i));
+}
+
+QWidget *TChildFormManager::ActiveDocumentOf(TDocumentHost *Host)
+{
+    TDocumentArea *area = Host ? Host->DocumentArea() : nullptr;
+    return area ? area->SelectedDocument() : nullptr;
+}
+
+void TChildFormManager::RepairActiveDocuments()
+{
+    try {
+        if (FMainHost && GetDocumentTopForm(FMainHost->ActiveChildOfForm) != FMainHost)
+            FMainHost->ActiveChildOfForm = ActiveDocumentOf(FMainHost);
+        for (TDocumentHost *host : FFloatingHosts)
+            if (GetDocumentTopForm(host->ActiveChildOfForm) != host)
+                host->ActiveChildOfForm = ActiveDocumentOf(host);
+    } catch (...) {
     }
 }
 

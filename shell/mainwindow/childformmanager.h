@@ -43,6 +43,15 @@ public:
     // Reorders the list to follow the tabs of the main window's area;
     // windows outside it (floating) end up after the docked ones.
     void OrderByTabOrder();
+    // Appends the documents under Zone (an area, a splitter or a tab group),
+    // in tab order; nothing for a null zone.
+    static void ListFormsByTabOrder(QList<QWidget *> &List, QWidget *Zone);
+    // The active document of a window's area: the first document, in tab
+    // order, that is the selected tab of its group; null when none.
+    static QWidget *ActiveDocumentOf(TDocumentHost *Host);
+    // After a document moved between windows: each window whose remembered
+    // active document is no longer inside it takes the one its area shows.
+    void RepairActiveDocuments();
 
     // The main window; set while it exists.
     void SetMainHost(TDocumentHost *Host) { FMainHost = Host; }

@@ -9,6 +9,7 @@ namespace shell {
 namespace {
 
 bool (*macroRecording)() = nullptr;
+bool whiteBarFont = false;
 
 void setPane(QLabel *Pane, const QString &Text)
 {
@@ -29,6 +30,16 @@ TStatusPanes &StatusPanes()
     return panes;
 }
 
+void SetStatusBarFontWhite(bool White)
+{
+    whiteBarFont = White;
+}
+
+bool StatusBarFontWhite()
+{
+    return whiteBarFont;
+}
+
 void SetMacroRecordingQuery(bool (*Query)())
 {
     macroRecording = Query;
@@ -41,6 +52,7 @@ void SetStatusPosition(int Col, int Line)
 
 QString FormatStatusSize(qint64 Size)
 {
+    // The program writes numbers with a point whatever the user's locale.
     if (Size < 1024)
         return QString::number(Size) + QStringLiteral(" bytes");
     if (Size < 1048576)
@@ -84,13 +96,11 @@ void SetStatusMessage(const QString &Text, bool Highlight)
     QLabel *pane = StatusPanes().Main;
     if (!pane)
         return;
-    // A white bar text means a dark style; the highlight must stay readable on it.
-    const bool whiteBar = pane->parentWidget() &&
-                          pane->parentWidget()->palette().color(QPalette::WindowText) == Qt::white;
-    QString style;
+    // On a bar with white text the highlight must stay readable.
+    QString style = whiteBarFont ? QStringLiteral("color: #ffffff;") : QString();
     if (Highlight)
-        style = whiteBar ? QStringLiteral("color: rgb(255,240,208); font-weight: bold;")
-                         : QStringLiteral("color: rgb(255,0,0); font-weight: bold;");
+        style = whiteBarFont ? QStringLiteral("color: rgb(255,240,208); font-weight: bold;")
+                             : QStringLiteral("color: rgb(255,0,0); font-weight: bold;");
     pane->setStyleSheet(style);
     pane->setText(Text);
 }

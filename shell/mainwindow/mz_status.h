@@ -31,6 +31,11 @@ void SetStatusMessage(const QString &Text, bool Highlight = false);
 QString GetStatusMessage();
 void SetStatusProject(const QString &Project);
 
+// The interface style gives the bar white text (dark and dark blue
+// styles); message colours are chosen to stay readable on it.
+void SetStatusBarFontWhite(bool White);
+bool StatusBarFontWhite();
+
 // Consulted by SetStatusMessage: true while a macro is being recorded.
 void SetMacroRecordingQuery(bool (*Query)());
 

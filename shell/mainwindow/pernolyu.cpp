@@ -18,10 +18,15 @@
 #include "shell/common/mz_lists.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
+#include "shell/layout/docklayout.h"
+#include "shell/layout/layoutcommands.h"
+#include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
+#include "shell/mainwindow/doczones.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/mz_themes.h"
+#include "shell/mainwindow/statuspanes.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/smallwindows/tabsmenu.h"
@@ -46,9 +51,11 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace shell {
 
@@ -149,6 +156,9 @@ TMirovel::~TMirovel()
 {
     if (!FDestroyDone)
         FormDestroy();
+    // Documents freed with the window must not reach back into it.
+    DockSite->disconnect(this);
+    FRecoveryLayoutTimer->stop();
     SetStatusPanes({});
     if (ChildFormManager().MainHost() == this)
         ChildFormManager().SetMainHost(nullptr);
@@ -163,12 +173,17 @@ void TMirovel::createComponents()
 {
     DockSite = new TDocumentArea(this);
     setCentralWidget(DockSite);
-    connect(DockSite, &TDocumentArea::documentActivated, this, &TMirovel::documentActivated);
-    connect(DockSite, &TDocumentArea::closeRequested, this, &TMirovel::CloseDocumentWindow);
-    connect(DockSite, &TDocumentArea::layoutChanged, this, [] {
-        ChildFormManager().OrderByTabOrder();
-        foundation::TabsChanged = true;
+    FRecoveryLayoutTimer = new QTimer(this);
+    FRecoveryLayoutTimer->setSingleShot(true);
+    FRecoveryLayoutTimer->setInterval(250);
+    connect(FRecoveryLayoutTimer, &QTimer::timeout, this, [this] {
+        if (!foundation::Options.Files.CrashRecovery)
+            return;
+        const QString name = foundation::GetRecoveryFileName(QStringLiteral("layout.dat"), {});
+        if (!name.isEmpty())
+            SaveZoneLayout(DockSite, name);
     });
+    WatchDocumentArea(DockSite);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     createDockPanels();
@@ -222,8 +237,14 @@ void TMirovel::createDockPanels()
         addDockWidget(p.Area, dock);
         this->*p.Field = dock;
     }
-    // The search panel has no header of its own.
+    // The search panel has no header of its own and sits under the
+    // documents, inside the document area.
     dockPanelSearch->setTitleBarWidget(new QWidget(dockPanelSearch));
+    removeDockWidget(dockPanelSearch);
+    dockPanelSearch->setFeatures(QDockWidget::DockWidgetClosable);
+    auto *searchLayout = new QVBoxLayout(dockPanelSearch->widget());
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    DockSite->SetBottomZone(dockPanelSearch);
     tabifyDockWidget(dockPanelFileExplorer, dockPanelCodeExplorer);
     tabifyDockWidget(dockPanelFileExplorer, dockPanelClipboard);
     tabifyDockWidget(dockPanelInspector, dockPanelLibrary);
@@ -328,9 +349,12 @@ void TMirovel::createMenus()
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
+        InstallLayoutCommands(*actions, *this);
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }
+    InstallStatusBarHandlers(*this);
+    WatchToolPanels();
 }
 
 void TMirovel::createTimers()
@@ -425,6 +449,7 @@ void TMirovel::FormCreate()
             SupportedExtensions += t.Extensions + QLatin1Char(',');
     });
     applyWindowPlacement();
+    ApplyTabCloseButtons();
     // 18.
     CallHook(Hooks().Extensibility.LoadKeyboardShortcuts);
     // 19.
@@ -453,10 +478,10 @@ void TMirovel::FormCreate()
     bool docksLoaded = false;
     if (QFileInfo::exists(dockLayout) && steps.LoadDockLayout)
         guarded([&] { docksLoaded = steps.LoadDockLayout(dockLayout); });
-    if (!QFileInfo::exists(dockLayout))
+    // A layout that did not load leaves the start without one.
+    if (!docksLoaded)
         for (QDockWidget *panel : DockPanels())
             panel->hide();
-    Q_UNUSED(docksLoaded);
     // 25.
     if (TDataActions *actions = TDataActions::Instance())
         actions->InitActionsBySettings();
@@ -582,6 +607,7 @@ void TMirovel::FormShow()
     // 9.
     dockPanelSearch->hide();
     LayoutSettings().FlagDocksLoading = false;
+    SetPopupParents();
     // 10.
     HideSplash();
     // 12. The settings import run only writes the imported settings back.
@@ -889,7 +915,66 @@ int TMirovel::GetNavBackItemCounter()
 void TMirovel::DockDocumentWindow(QWidget *Window, const QString &Caption, const QString &Hint,
                                   bool Show)
 {
-    DockSite->DockDocument(Window, Caption, Hint, Show);
+    // New documents join the tab group of the document being worked on.
+    QWidget *active = ChildFormManager().ActiveChild();
+    TDocumentArea *area = TDocumentArea::AreaOf(active);
+    if (!area)
+        area = DockSite;
+    area->DockDocument(Window, Caption, Hint, Show, area->GroupOf(active));
+}
+
+void TMirovel::WatchDocumentArea(TDocumentArea *Area)
+{
+    connect(Area, &TDocumentArea::documentActivated, this, &TMirovel::documentActivated);
+    connect(Area, &TDocumentArea::closeRequested, this, &TMirovel::CloseDocumentWindow);
+    connect(Area, &TDocumentArea::layoutChanged, this, [this] {
+        ChildFormManager().OrderByTabOrder();
+        foundation::TabsChanged = true;
+        if (FFirstShowDone && foundation::Options.Files.CrashRecovery)
+            FRecoveryLayoutTimer->start();
+    });
+    connect(Area, &TDocumentArea::tabContextMenu, this,
+            [this](QWidget *Window, const QPoint &GlobalPos) {
+                if (TDocumentArea *area = TDocumentArea::AreaOf(Window))
+                    area->ShowDocument(Window);
+                if (!TaskbarPopup->isEmpty())
+                    TaskbarPopup->popup(GlobalPos);
+            });
+    connect(Area, &TDocumentArea::floatRequested, this,
+            [](QWidget *Window, const QPoint &GlobalPos) { FloatDocument(Window, GlobalPos); });
+}
+
+bool TMirovel::event(QEvent *Event)
+{
+    // Hints of menus and controls go to the message pane, not over the panes.
+    if (Event->type() == QEvent::StatusTip) {
+        DisplayHint(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
+
+QMenu *TMirovel::createPopupMenu()
+{
+    auto *menu = new QMenu(this);
+    if (TDataActions *actions = TDataActions::Instance()) {
+        for (const char *name : {"ActFileExplorer", "ActCodeExplorer", "ActInspector", "ActLibrary",
+                                 "ActWinOutput", "ActAIChat"})
+            if (QAction *a = actions->Action(QString::fromLatin1(name)); a && a->isEnabled())
+                menu->addAction(a);
+    }
+    if (HasToolPanelContent(TToolPanel::Clipboard))
+        menu->addAction(dockPanelClipboard->toggleViewAction());
+    menu->addSeparator();
+    for (QToolBar *bar : Toolbars())
+        if (!bar->actions().isEmpty())
+            menu->addAction(bar->toggleViewAction());
+    if (TDataActions *actions = TDataActions::Instance()) {
+        menu->addSeparator();
+        menu->addAction(actions->Action(QStringLiteral("ActLockToolbars")));
+        menu->addAction(actions->Action(QStringLiteral("ActHidePanels")));
+    }
+    return menu;
 }
 
 void TMirovel::documentActivated(QWidget *Window)
@@ -916,16 +1001,39 @@ void TMirovel::discardClosedDocument(QWidget *Window)
     // A document window that closed leaves the list and its tab, whether or
     // not it told the manager itself, and is freed.
     QPointer<QWidget> window(Window);
+    RemoveDocumentPanel(Window);
     ChildFormManager().CloseForm(Window);
-    if (TDocumentTabGroup *group = DockSite->GroupOf(Window))
-        group->removeTab(group->indexOf(Window));
+    activateNextDocument();
     if (window && !window->testAttribute(Qt::WA_DeleteOnClose))
         window->deleteLater();
 }
 
+void TMirovel::RemoveDocumentPanel(QWidget *Window)
+{
+    // The group shows its next tab by itself; an emptied group goes.
+    if (TDocumentArea *area = TDocumentArea::AreaOf(Window)) {
+        FClosingArea = area;
+        area->CloseDocumentTab(Window);
+    }
+}
+
+void TMirovel::activateNextDocument()
+{
+    if (ClosingAllDocuments || ChildFormManager().ActiveChild())
+        return;
+    QWidget *next = FClosingArea ? FClosingArea->SelectedDocument() : nullptr;
+    if (!next)
+        next = DockSite->SelectedDocument();
+    if (next) {
+        ChildFormManager().SetActiveChild(next);
+        CallHook(MirovelSteps().SetEditorFocus);
+    }
+}
+
 void TMirovel::ClosedWindow(bool WasActive)
 {
-    Q_UNUSED(WasActive);
+    if (WasActive)
+        activateNextDocument();
     if (ChildFormManager().FormCount() == 0 && !ClosingAllDocuments) {
         if (TDataActions *actions = TDataActions::Instance())
             actions->DisableActions();

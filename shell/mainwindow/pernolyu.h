@@ -9,6 +9,7 @@
 #include "shell/mainwindow/childformmanager.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -143,13 +144,21 @@ public:
     void DropFiles(const QStringList &Names);
     // The next value of the navigation history counter shared by all documents.
     int GetNavBackItemCounter();
-    // Docks a new document window into the document area.
+    // Docks a new document window as the last tab of the active document's
+    // tab group.
     void DockDocumentWindow(QWidget *Window, const QString &Caption, const QString &Hint,
                             bool Show);
+    // Acts on what happens in a document area of the program (the main
+    // window's or a floating window's): activation, closing, tab menus,
+    // floating, and the arrangement changing.
+    void WatchDocumentArea(TDocumentArea *Area);
     // Closes a document window through its own close question; true when it closed.
     bool CloseDocumentWindow(QWidget *Window);
     // Called when a document window has closed.
     void ClosedWindow(bool WasActive);
+    // The tab of a closing document window goes; its group goes with it when
+    // it was the last, and the area's shown document becomes the active one.
+    void RemoveDocumentPanel(QWidget *Window);
     // The files of the last run's "Open Documents" list that exist, opened
     // as one batch; true when any was opened.
     bool ReopenLastDocuments();
@@ -163,6 +172,9 @@ public:
     bool DestroyDone() const { return FDestroyDone; }
 
 protected:
+    bool event(QEvent *Event) override;
+    // The panels and toolbars to show or hide, on a right click beside them.
+    QMenu *createPopupMenu() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -180,10 +192,16 @@ private:
     void recordOpenDocuments();
     void documentActivated(QWidget *Window);
     void discardClosedDocument(QWidget *Window);
+    void activateNextDocument();
     bool closeDocument(QWidget *Window);
 
     std::unique_ptr<platform::LocalChannelServer> FHandoffServer;
     std::unique_ptr<platform::NamedMutex> FReadyMutex;
+    // Writes the crash-recovery copy of the arrangement once changes settle.
+    QTimer *FRecoveryLayoutTimer = nullptr;
+    // The area of the document closed last: the next active document is
+    // taken from it.
+    QPointer<TDocumentArea> FClosingArea;
     bool FFirstShowDone = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;

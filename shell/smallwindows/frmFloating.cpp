@@ -33,6 +33,20 @@ TfmFloating::TfmFloating(QWidget *Owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FloatDockSite);
     ChildFormManager().AddFloatingHost(this);
+    // A floating window with no document left steps aside until it is
+    // needed again; its title names the document it shows.
+    auto update = [this] {
+        if (FloatDockSite->DocumentCount() == 0) {
+            hide();
+            return;
+        }
+        const QString caption = FloatDockSite->DocumentHint(FloatDockSite->SelectedDocument());
+        setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName()
+                                         : caption + QStringLiteral(" - ") +
+                                               QGuiApplication::applicationDisplayName());
+    };
+    connect(FloatDockSite, &TDocumentArea::layoutChanged, this, update);
+    connect(FloatDockSite, &TDocumentArea::documentActivated, this, update);
 }
 
 TfmFloating::~TfmFloating()

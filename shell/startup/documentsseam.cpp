@@ -22,6 +22,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTabBar>
 
 namespace shell {
 
@@ -124,6 +125,9 @@ void installShellHooks()
         TMirovel *w = Mirovel();
         if (!w)
             return;
+        // The interface style colours the document's own tab strip by this name.
+        if (Form->TabSet)
+            Form->TabSet->setObjectName(QStringLiteral("DocumentViewTabs"));
         w->DockDocumentWindow(Form, documents::ShortName(Form->FCaption), Form->FCaption,
                               !NotYetVisible);
         if (TDataActions *actions = TDataActions::Instance())
@@ -137,9 +141,10 @@ void installShellHooks()
             area->SetDocumentCaption(Form, Caption, Hint);
     };
     h.ClosePanel = [](TChildForm *Form) {
-        if (TDocumentArea *area = areaOf(Form))
-            if (TDocumentTabGroup *group = area->GroupOf(Form))
-                group->removeTab(group->indexOf(Form));
+        if (TMirovel *w = Mirovel())
+            w->RemoveDocumentPanel(Form);
+        else if (TDocumentArea *area = areaOf(Form))
+            area->CloseDocumentTab(Form);
         // The panel is gone: the window closes for good now. (This runs inside
         // the window's own close, so a second close() would not reach it.)
         Form->FlagTabClosing = true;

@@ -11,6 +11,8 @@
 #include "shell/smallwindows/frmSplash.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -117,12 +119,27 @@ foundation::PromptAnswer askQuestion(const QString &Text, foundation::MessageKin
     });
 }
 
+bool inputQuery(const QString &Caption, const QString &Prompt, QString &Value)
+{
+    return onGuiThread([&] {
+        HideSplash();
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(QApplication::activeWindow(), captionOr(Caption), Prompt,
+                                  QLineEdit::Normal, Value, &ok);
+        if (ok)
+            Value = answer;
+        return ok;
+    });
+}
+
 } // namespace
 
 void InstallFoundationHooks()
 {
     foundation::SetMessageHandler(showMessage);
     foundation::SetQuestionHandler(askQuestion);
+    foundation::SetInputHandler(inputQuery);
 
     foundation::TChildFormServices &forms = foundation::ChildFormServices();
     forms.GetFormCount = [] { return ChildFormManager().FormCount(); };
@@ -150,6 +167,7 @@ void RemoveFoundationHooks()
 {
     foundation::SetMessageHandler({});
     foundation::SetQuestionHandler({});
+    foundation::SetInputHandler({});
     foundation::ResetChildFormServices();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/layout/layoutcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -23,6 +24,7 @@
 #include "shell/startup/foundationhooks.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/helpmode.h"
+#include "shell/startup/libraryscanner.h"
 #include "shell/startup/modules.h"
 #include "shell/startup/startuplog.h"
 
@@ -225,6 +227,8 @@ int RunProgram(int &argc, char **argv)
     for (const QString &arg : std::as_const(arguments))
         if (arg.startsWith(QLatin1Char('-')))
             foundation::ShellServices().StartupSwitches << arg;
+    // The symbol-index scanner exists before the folders, which hand it its log.
+    InstallLibraryScanner();
     foundation::InitAppFolders();
     // 15.
     UpdateCheckURL = QStringLiteral("http://www.vendrel.com/chkver/corvane.ver");
@@ -250,6 +254,7 @@ int RunProgram(int &argc, char **argv)
     TMZHintWindow::Install();
     InstallFoundationHooks();
     InstallDocumentsSeam();
+    InstallLayoutSteps();
 
     // 19.
     if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
@@ -293,7 +298,9 @@ int RunProgram(int &argc, char **argv)
     mainWindow->FormDestroy();
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
+    RemoveLayoutSteps();
     mainWindow.reset();
+    RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.
     documents::DeleteGeneratedFiles();
     FreeModules();

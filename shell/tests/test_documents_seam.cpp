@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "DocumentsFixture.h"
 
 #include "documents/hooks/dochooks.h"
 #include "documents/state/frmSaveConfirm.h"
@@ -12,46 +12,6 @@
 #include <QApplication>
 
 using namespace shell;
-
-// The main window with the real document windows docked in it.
-class WithDocuments : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        TDataMain::Create();
-        TDataActions::Create();
-        InstallDocumentsSeam();
-        InstallDocumentCommands();
-        window = std::make_unique<TMirovel>();
-        confirm = documents::SetSaveConfirmHandler([this](const QString &Name) {
-            questions << "confirm " + Name;
-            return confirmAnswer;
-        });
-    }
-    void TearDown() override
-    {
-        documents::SetSaveConfirmHandler(confirm);
-        // Whatever is still open goes without questions.
-        documents::ShellHooks().NoToAll = true;
-        window->FormCloseQuery();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RemoveDocumentsSeam();
-        window.reset();
-        TDataActions::Free();
-        TDataMain::Free();
-        ShellFixture::TearDown();
-    }
-    documents::TChildForm *open(const QString &Name, const QByteArray &Text)
-    {
-        const QString path = writeFile(Name, Text);
-        EXPECT_TRUE(Hooks().Documents.OpenFile(path, false)) << path.toStdString();
-        return dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
-    }
-    std::unique_ptr<TMirovel> window;
-    documents::TSaveConfirmHandler confirm;
-    int confirmAnswer = documents::kSaveConfirmCancel;
-};
 
 TEST_F(WithDocuments, OpenedFilesDockAsTabsHighlightedByTheSharedHighlighter)
 {
