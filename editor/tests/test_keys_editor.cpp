@@ -417,48 +417,35 @@ TEST(KeysEditor, RecordedKeysReplayThroughTheEditor)
 
 TEST(KeysEditor, RedoRestoresTypedLineAndCaret)
 {
-    Editor ed("body {\n}\n");
-    ed.at(0, 0);
-    ed.type("NEW");
-    ed.key(Qt::Key_Return);
-    const QStringList typed = ed.lines();
-    const QPoint typedCaret = ed.caret();
-    ed.key(Qt::Key_Z, Qt::ControlModifier);
-    ed.key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ed.lines(), QStringList({"body {", "}"}));
-    ed.key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(ed.lines()[0], "NEWbody {");
-    EXPECT_EQ(ed.caret(), QPoint(3, 0));
-    ed.key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(ed.lines(), typed);
-    EXPECT_EQ(ed.caret(), typedCaret);
-    // And the whole round again.
-    ed.key(Qt::Key_Z, Qt::ControlModifier);
-    ed.key(Qt::Key_Z, Qt::ControlModifier);
-    ed.key(Qt::Key_Y, Qt::ControlModifier);
-    ed.key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(ed.lines(), typed);
-    EXPECT_EQ(ed.caret(), typedCaret);
-}
-
-TEST(KeysEditor, RedoOfABreakWithAutoIndentLeavesTheCaretAfterTheIndent)
-{
-    Editor ed("    a {\n}\n");
-    ed.at(4, 0);
-    ed.type("NEW");
-    ed.key(Qt::Key_Return);
-    const QStringList typed = ed.lines();
-    const QPoint typedCaret = ed.caret();
-    EXPECT_EQ(typed, QStringList({"    NEW", "    a {", "}"}));
-    EXPECT_EQ(typedCaret, QPoint(4, 1));
-    for (int round = 0; round < 2; ++round) {
-        ed.key(Qt::Key_Z, Qt::ControlModifier);
-        ed.key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(ed.lines(), QStringList({"    a {", "}"}));
-        ed.key(Qt::Key_Y, Qt::ControlModifier);
-        ed.key(Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(ed.lines(), typed);
-        EXPECT_EQ(ed.caret(), typedCaret);
+    // At a line start, and after an indent that the new line takes over.
+    const struct {
+        const char *text;
+        QPoint at;
+        const char *firstRedo;
+        QPoint firstRedoCaret, typedCaret;
+    } cases[] = {
+        {"body {\n}\n", {0, 0}, "NEWbody {", {3, 0}, {0, 1}},
+        {"    a {\n}\n", {4, 0}, "    NEWa {", {7, 0}, {4, 1}},
+    };
+    for (const auto &c : cases) {
+        Editor ed(QString::fromLatin1(c.text));
+        const QStringList before = ed.lines();
+        ed.at(c.at.x(), c.at.y());
+        ed.type("NEW");
+        ed.key(Qt::Key_Return);
+        const QStringList typed = ed.lines();
+        EXPECT_EQ(ed.caret(), c.typedCaret) << c.text;
+        for (int round = 0; round < 2; ++round) {
+            ed.key(Qt::Key_Z, Qt::ControlModifier);
+            ed.key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(ed.lines(), before);
+            ed.key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(ed.lines()[0], c.firstRedo);
+            EXPECT_EQ(ed.caret(), c.firstRedoCaret) << c.text;
+            ed.key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(ed.lines(), typed);
+            EXPECT_EQ(ed.caret(), c.typedCaret) << c.text;
+        }
     }
 }
 
