@@ -1,13 +1,13 @@
 #include "platform/RecentDocuments.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace platform {
@@ -116,15 +116,7 @@ bool addToRecentDocuments(const QString &FilePath, const QString &AppName, const
 
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeFileChecked(file, text.toUtf8());
 }
 
 } // namespace platform

@@ -71,8 +71,8 @@ struct TShellHooks {
     // The panel's tab caption and hint changed.
     std::function<void(TChildForm *Form, const QString &Caption, const QString &Hint)>
         SetPanelCaption;
-    // Closes the window's dock panel: the shell sets FlagTabClosing and closes the
-    // window again (see TChildForm::FormClose).
+    // Closes the window's dock panel. The window finishes closing after it (the
+    // panel's handler may also set FlagTabClosing and call FormClose itself).
     std::function<void(TChildForm *Form)> ClosePanel;
     // Brings the window's panel forward in its zone (and its top-level window).
     std::function<void(TChildForm *Form)> ShowPanel;

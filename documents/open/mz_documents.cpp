@@ -320,7 +320,15 @@ TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption
             hooks.SetStatusSize(Text.size());
         if (hooks.SetStatusEncoding)
             hooks.SetStatusEncoding(form->TextEncoding);
-        form->Editor->EnsureCaretVisible();
+        // Once the document area has given the window its size: a view measured
+        // before that would scroll a caret that fits out of sight.
+        QMetaObject::invokeMethod(
+            form,
+            [form] {
+                if (!form->FlagClosed)
+                    form->Editor->EnsureCaretVisible();
+            },
+            Qt::QueuedConnection);
     }
 
     RefreshWatchedFiles();
@@ -339,11 +347,9 @@ void DockDocumentWindow(TChildForm *Form, bool NotYetVisible)
         hooks.DockDocumentWindow(Form, NotYetVisible);
         UpdateDocumentPanel(Form, 1);
     }
-    if (NotYetVisible) {
-        if (hooks.DockDocumentWindow)
-            Form->setVisible(true);
+    // A window opened in the background waits in its tab until it is chosen.
+    if (NotYetVisible)
         return;
-    }
     try {
         Form->Show();
     } catch (...) {
@@ -354,8 +360,9 @@ TChildForm *CreateDocumentView(TChildForm *Form)
 {
     TBarUpdate barUpdate;
     auto *view = new TChildForm;
+    // The editor moves to the shared document before its own one is let go.
+    view->Editor->SetEditSource(&Form->EditSource());
     view->ShareSourceOf(*Form);
-    view->Editor->SetEditSource(&view->EditSource());
     view->FName = Form->FName;
     view->FCaption = Form->FCaption;
     view->TextEncoding = Form->TextEncoding;

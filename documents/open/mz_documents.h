@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace editor {
 class TCustomEasyEdit;
 }
@@ -102,7 +104,12 @@ void RefreshAllEditors();
 
 // The file's time stamp in milliseconds since the epoch; 0 when it has none.
 qint64 FileAge(const QString &FileName);
+// The time stamp is read on a helper thread and given up (unknown, so not
+// changed) after a second: a file on a network share that stopped answering
+// must not hang the window that was just activated.
 bool FileChangedOnDisk(const QString &FileName, qint64 Age, bool Force);
+// Replaces how that check reads the time stamp (tests); empty: FileAge.
+void SetChangedOnDiskAgeReader(std::function<qint64(const QString &FileName)> Reader);
 void SaveActiveDocument();
 // Saves every modified document; false when any of them was not written.
 bool SaveAllModified();

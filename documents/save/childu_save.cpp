@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace documents {
 
 namespace {
@@ -94,11 +96,45 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
     return true;
 }
 
+// A single-byte code page cannot hold every character: written in it, the
+// others would silently become question marks. The user chooses: UTF-8 instead
+// (Yes), the code page anyway (No), or no save (Cancel).
+bool TChildForm::keepsEveryCharacter(const QString &Text)
+{
+    const foundation::TEncoding *encoding =
+        TextEncoding ? TextEncoding : foundation::TEncoding::Default();
+    if (!encoding->IsSingleByte())
+        return true;
+    // Plain ASCII fits every code page: most style sheets need no round trip.
+    const bool ascii = std::all_of(Text.cbegin(), Text.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii || encoding->GetString(encoding->GetBytes(Text)) == Text)
+        return true;
+    const foundation::PromptAnswer answer = foundation::AskQuestion(
+        QStringLiteral("%1 holds characters that code page %2 can not store: saved in it, they "
+                       "would become question marks.\r\n\r\nSave it in UTF-8 instead?")
+            .arg(ShortName(FCaption))
+            .arg(encoding->CodePage()),
+        foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
+        foundation::PromptAnswer::Yes);
+    if (answer == foundation::PromptAnswer::Cancel)
+        return false;
+    if (answer == foundation::PromptAnswer::Yes) {
+        TextEncoding = foundation::NoBOMUtf8Encoding();
+        if (const auto &status = ShellHooks().SetStatusEncoding;
+            status && FormManager().ActiveChild() == this)
+            status(TextEncoding);
+    }
+    return true;
+}
+
 bool TChildForm::saveLocalFile(const QString &aFilename)
 {
     foundation::BackupBeforeSave(aFilename);
     const QString text =
         foundation::ApplyLineBreakStyle(TextWithBreaks(), foundation::Options.Files.TextFormat);
+    if (!keepsEveryCharacter(text))
+        return false;
     if (!foundation::SaveTextToFile(text, aFilename, TextEncoding)) {
         foundation::ShowMessage(kCannotSave, foundation::MessageKind::Error);
         return false;
@@ -107,7 +143,7 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
     return true;
 }
 
-void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
+void TChildForm::finishSave(const QString &aFilename, QString OldName)
 {
     const TShellHooks &hooks = ShellHooks();
     if (hooks.SetStatusModified && FormManager().ActiveChild() == this)
@@ -120,6 +156,7 @@ void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
     SetAgeForAllViews(FileAge(aFilename));
 
     // A Save As renames every view of the document.
+    const bool renamed = FName != aFilename;
     TChildFormList &manager = FormManager();
     for (int i = 0, n = manager.GetFormCount(); i < n; ++i) {
         TChildForm *f = manager.GetChild(i);
@@ -132,7 +169,8 @@ void TChildForm::finishSave(const QString &aFilename, const QString &OldName)
             hooks.UpdateAppTitle();
     }
     UpdatePreviewFile(true, OldName);
-    RefreshWatchedFiles();
+    if (renamed)
+        RefreshWatchedFiles();
     if (!foundation::Options.Settings.SelectedProject.isEmpty())
         if (const auto &rescan = PublishingHooks().RescanProjectFile)
             rescan(aFilename);

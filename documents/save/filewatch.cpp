@@ -59,8 +59,13 @@ void settled()
     // A file replaced by a rename is a new file to the watcher: watch it again.
     RefreshWatchedFiles();
     TChildForm *active = FormManager().ActiveChild();
-    if (active && changed.contains(active->FName))
-        active->OnActivateTimer();
+    if (!active || !changed.contains(active->FName))
+        return;
+    // A question about unsaved changes waits until the user comes back to the
+    // program (the return runs the check); an unmodified text follows at once.
+    if (active->IsModified() && QGuiApplication::applicationState() != Qt::ApplicationActive)
+        return;
+    active->OnActivateTimer();
 }
 
 void ensureWatcher()

@@ -56,6 +56,8 @@ void TChildForm::LoadFileState()
                 Editor->SetSelStart(state.Cursor);
             if (state.TopLine > 0 && state.TopLine < Editor->DisplayRowCount())
                 Editor->SetWindowLine(state.TopLine);
+            // Only the row is stored: the view starts at the first column.
+            Editor->SetWindowChar(0);
             const QPoint caret = Editor->CurrentPosition();
             EditSource().PlaceNavigateBackMark(caret.y(), caret.x(), caret, true);
         }

@@ -25,6 +25,9 @@ TfmSaveConfirm::TfmSaveConfirm(QWidget *Parent) : QDialog(Parent)
                        : QApplication::applicationDisplayName());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
+    // The question sits on the window colour (white, or dark with a dark style).
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
 
     auto *image = new QLabel(this);
     const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);

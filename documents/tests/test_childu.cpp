@@ -6,6 +6,7 @@
 #include "platform/ColorPalette.h"
 
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace documents;
@@ -234,6 +235,71 @@ TEST_F(ChildFormTest, TheGoToAnythingWindowKeepsTheFocusWhereItIs)
     ShellHooks().FocusBlockCounter = 0;
     f->BlockEditorAutoFocus = true;
     EXPECT_FALSE(f->NeedFocusToEditor());
+}
+
+TEST_F(ChildFormTest, ADockedWindowClosesThroughItsPanelAndAsksOnce)
+{
+    // A document area of tabs, as the shell's: the panel handler may also close
+    // the window again, which must neither ask twice nor stop the close.
+    QTabWidget area;
+    QStringList panelEvents;
+    auto &h = ShellHooks();
+    h.DockDocumentWindow = [&](TChildForm *F, bool) { area.addTab(F, F->FCaption); };
+    h.IsDocked = [&](const TChildForm *F) {
+        return area.indexOf(const_cast<TChildForm *>(F)) >= 0;
+    };
+    h.SetPanelCaption = [&](TChildForm *F, const QString &Caption, const QString &) {
+        area.setTabText(area.indexOf(F), Caption);
+    };
+    h.ClosePanel = [&](TChildForm *F) {
+        panelEvents.append("close " + ShortName(F->FCaption));
+        area.removeTab(area.indexOf(F));
+        F->close();
+    };
+    TChildForm *a = openModified({"a.css"}).first();
+    EXPECT_EQ(area.count(), 1);
+    EXPECT_EQ(area.tabText(0), "a.css *");
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_TRUE(a->CloseWindow());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(panelEvents, QStringList{"close a.css"});
+    EXPECT_EQ(area.count(), 0);
+    EXPECT_EQ(count(), 0);
+    ResetDocumentHooks();
+}
+
+TEST_F(ChildFormTest, ADocumentOpenedInTheBackgroundWaitsInItsTab)
+{
+    QTabWidget area;
+    area.resize(600, 400);
+    area.show();
+    auto &h = ShellHooks();
+    h.DockDocumentWindow = [&](TChildForm *F, bool NotYetVisible) {
+        const int i = area.addTab(F, F->FCaption);
+        if (!NotYetVisible)
+            area.setCurrentIndex(i);
+    };
+    h.IsDocked = [&](const TChildForm *F) {
+        return area.indexOf(const_cast<TChildForm *>(F)) >= 0;
+    };
+    h.ShowPanel = [&](TChildForm *F) { area.setCurrentWidget(F); };
+    const QString a = write("a.css", "a {}\n"), b = write("b.css", "b {}\n");
+    ASSERT_TRUE(OpenFile(a, false));
+    ASSERT_TRUE(OpenFile(b, true));
+    TChildForm *fa = FindDocumentByFileName(a), *fb = FindDocumentByFileName(b);
+    EXPECT_EQ(area.currentWidget(), fa);
+    EXPECT_FALSE(fb->isVisible());
+    EXPECT_TRUE(fb->FlagNotYetActuallyVisible);
+    // Choosing its tab activates it.
+    area.setCurrentWidget(fb);
+    EXPECT_EQ(GetActiveChild(), fb);
+    EXPECT_FALSE(fb->FlagNotYetActuallyVisible);
+    // Opening it again brings its tab forward.
+    area.setCurrentWidget(fa);
+    ASSERT_TRUE(OpenFile(b, false));
+    EXPECT_EQ(area.currentWidget(), fb);
+    closeAll();
+    ResetDocumentHooks();
 }
 
 TEST_F(ChildFormTest, TheLineNumbersSitOnTheGutterColourOfTheDarkOrLightSet)

@@ -4,13 +4,20 @@
 
 #include "documents/save/filewatch.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "testing/FullDisk.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <future>
+#include <iostream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace documents;
 
@@ -34,6 +41,7 @@ protected:
     void TearDown() override
     {
         ResetFileWatcher();
+        SetChangedOnDiskAgeReader({});
         DocFixture::TearDown();
     }
     TChildForm *open(const QString &Name, const QByteArray &Bytes)
@@ -139,6 +147,35 @@ TEST_F(SaveTest, TheWatcherChecksTheActiveDocumentWhenAnotherProgramWrites)
     EXPECT_TRUE(QTest::qWaitFor([&] { return f->Editor->Lines()->GetStr(0) == "again {}"; }, 5000));
 }
 
+TEST_F(SaveTest, AFileThatStopsAnsweringDoesNotHangTheCheck)
+{
+    TChildForm *f = open("a.css", "a {}\n");
+    // A share that stopped answering: the time stamp comes only when released.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    SetChangedOnDiskAgeReader([released, reads](const QString &) {
+        ++*reads;
+        released.wait();
+        return qint64(1);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(FileChangedOnDisk(f->FName, f->FAge, true));
+    EXPECT_LT(waited.elapsed(), 5000);
+    // Asked again while the first read still hangs: not waited for again.
+    waited.restart();
+    EXPECT_FALSE(FileChangedOnDisk(f->FName, f->FAge, true));
+    EXPECT_LT(waited.elapsed(), 900);
+    EXPECT_EQ(*reads, 1);
+
+    // Once the share answers, changes are seen again.
+    SetChangedOnDiskAgeReader({});
+    release->set_value();
+    otherProgramWrites(f->FName, "b {}\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FileChangedOnDisk(f->FName, f->FAge, true); }, 3000));
+}
+
 TEST_F(SaveTest, ASaveOverAChangedFileAsksOrWaitsForTheSecondAttempt)
 {
     // Load updated file: the first save refuses and says so, the second writes.
@@ -215,17 +252,60 @@ TEST_F(SaveTest, EncodingsAndByteOrderMarksSurviveASave)
     foundation::SetAnsiUtf8OptionReader({});
 }
 
-TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
+TEST_F(SaveTest, CharactersACodePageCannotHoldAreNeverDroppedSilently)
 {
-    const QByteArray expected[3] = {"xa\r\nb\r\n", "xa\nb\n", "xa\rb\r"};
-    for (int style = 0; style < 3; ++style) {
-        foundation::Options.Files.TextFormat = style;
-        TChildForm *f = open("a.css", "a\r\nb\n");
-        type(f, "x");
-        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
-        EXPECT_EQ(testing_support::readFile(f->FName), expected[style]) << style;
+    using A = foundation::PromptAnswer;
+    const struct {
+        const char *name;
+        const char *typed;
+        std::optional<A> answer; // a question is expected
+        bool saved;
+        QByteArray out;
+        int encodingAfter;
+    } cases[] = {
+        {"fits", "\xC3\xA9", {}, true, "\xE9" "caf\n", 0},
+        {"utf-8 instead", "\xE2\x86\x92", A::Yes, true, "\xE2\x86\x92" "caf\n", 2},
+        {"code page anyway", "\xE2\x86\x92", A::No, true, "?caf\n", 0},
+        {"cancel", "\xE2\x86\x92", A::Cancel, false, "caf\n", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TChildForm *f = open("ansi.css", "caf\n");
+        ASSERT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), 0);
+        type(f, QString::fromUtf8(c.typed));
+        questions.clear();
+        if (c.answer)
+            answers = {*c.answer};
+        EXPECT_EQ(f->SaveFile(f->FName, 0, false), c.saved);
+        EXPECT_EQ(questions.size(), c.answer ? 1 : 0);
+        EXPECT_EQ(testing_support::readFile(f->FName), c.out);
+        EXPECT_EQ(f->IsModified(), !c.saved);
+        EXPECT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), c.encodingAfter);
         closeAll();
     }
+}
+
+TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
+{
+    // Mixed breaks on disk; a last line without a break keeps having none.
+    const struct {
+        QByteArray in;
+        QByteArray out[3];
+    } cases[] = {
+        {"a\r\nb\n", {"xa\r\nb\r\n", "xa\nb\n", "xa\rb\r"}},
+        {"a\rb", {"xa\r\nb", "xa\nb", "xa\rb"}},
+        {"a\n\n", {"xa\r\n\r\n", "xa\n\n", "xa\r\r"}},
+    };
+    for (const auto &c : cases)
+        for (int style = 0; style < 3; ++style) {
+            SCOPED_TRACE(c.in.toStdString() + " style " + std::to_string(style));
+            foundation::Options.Files.TextFormat = style;
+            TChildForm *f = open("a.css", c.in);
+            type(f, "x");
+            ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+            EXPECT_EQ(testing_support::readFile(f->FName), c.out[style]);
+            closeAll();
+        }
 }
 
 TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)
@@ -255,6 +335,61 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)
         << "no temporary file left behind";
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith("The file can not be saved."));
+}
+
+// The document save as one of the program's writers: honest on a full disk
+// (a small file system of its own), and keeping another user's file theirs.
+TEST_F(SaveTest, DocumentSavesAreHonestOnAFullDiskAndKeepTheOwner)
+{
+    auto text = [](qsizetype n) {
+        QString s;
+        for (qsizetype i = 0; i < n; ++i)
+            s.append(QChar(i % 64 == 63 ? u'\n' : u'a' + char16_t(i % 26)));
+        return s;
+    };
+    QByteArray expected;
+    std::vector<testing_support::WriterCase> cases;
+    cases.push_back({"TChildForm::SaveFile", "doc.css", "old",
+                     [&](const QString &folder, qsizetype n) {
+                         const QString file = folder + "/doc.css";
+                         ASSERT_TRUE(OpenFile(file, false));
+                         TChildForm *f = FindDocumentByFileName(file);
+                         f->EditSource().SetText(text(n));
+                         f->SetModified(true);
+                         expected =
+                             foundation::ApplyLineBreakStyle(f->TextWithBreaks(), 1).toLatin1();
+                     },
+                     [&](const QString &path, qsizetype) {
+                         return FindDocumentByFileName(path)->SaveFile(path, 0, false);
+                     },
+                     [&](const QString &path, qsizetype) {
+                         return testing_support::readFile(path) == expected;
+                     }});
+    for (auto check :
+         {testing_support::checkSavesOnFullDisk, testing_support::checkSavesKeepOwner}) {
+        const QString skip = check(cases);
+        closeAll();
+        if (!skip.isEmpty())
+            std::cerr << "skipped: " << skip.toStdString() << "\n";
+    }
+}
+
+TEST_F(SaveTest, SavingThroughALinkKeepsTheLinkAndTheMode)
+{
+    const QString target = write("real/a.css", "a\n");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup);
+    const QString link = path("a-link.css");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(OpenFile(link, false));
+    TChildForm *f = FindDocumentByFileName(link);
+    type(f, "x");
+    ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testing_support::readFile(target), "xa\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(SaveTest, SaveAsRenamesEveryViewAndSwitchesTheType)
@@ -287,6 +422,45 @@ TEST_F(SaveTest, SaveAsRenamesEveryViewAndSwitchesTheType)
     f->SaveFileAs(false);
     EXPECT_EQ(f->EditSource().Parser(), parser);
     EXPECT_EQ(f->DocType, dtCSS);
+}
+
+TEST_F(SaveTest, TheSaveAsEncodingChooserStartsAtTheDocumentsAndSetsTheWrite)
+{
+    const struct {
+        const char *name;
+        QByteArray in;
+        int chosen; // -1: the chooser is left where it starts
+        int startsAt;
+        QByteArray out;
+    } cases[] = {
+        {"to-utf16.css", "a\n", 3, 0, QByteArray("\xFF\xFE" "a\0\n\0", 6)},
+        {"to-utf8bom.css", "caf\xC3\xA9\n", 1, 2, "\xEF\xBB\xBF" "caf\xC3\xA9\n"},
+        {"to-ansi.css", "caf\xC3\xA9\n", 0, 2, "caf\xE9\n"},
+        {"bom-dropped.css", "\xEF\xBB\xBF" "a\n", 2, 1, "a\n"},
+        // Left alone, a page in another single-byte code page stays in it.
+        {"kept.html", "<meta charset=\"windows-1250\"><p>\x9A</p>\n", -1, 0,
+         "<meta charset=\"windows-1250\"><p>\x9A</p>\n"},
+    };
+    int startedAt = -1;
+    ShellHooks().SaveAsDialog = [&](const QString &, const QString &, const QString &,
+                                    int &Encoding) {
+        startedAt = Encoding;
+        if (saveAsEncoding >= 0)
+            Encoding = saveAsEncoding;
+        return saveAsNames.isEmpty() ? QString() : saveAsNames.takeFirst();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TChildForm *f = open(QStringLiteral("in-") + c.name, c.in);
+        const QString target = path(c.name);
+        saveAsNames = {target};
+        saveAsEncoding = c.chosen;
+        f->SaveFileAs(false);
+        EXPECT_EQ(startedAt, c.startsAt);
+        EXPECT_EQ(f->FName, target);
+        EXPECT_EQ(testing_support::readFile(target), c.out);
+        closeAll();
+    }
 }
 
 TEST_F(SaveTest, SaveAsOverAnotherOpenModifiedDocumentAsksFirst)

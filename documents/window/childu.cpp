@@ -63,6 +63,8 @@ TChildForm::TChildForm(QWidget *Parent) : QWidget(Parent)
 TChildForm::~TChildForm()
 {
     FormDestroy();
+    Editor->removeEventFilter(this);
+    Editor->viewport()->removeEventFilter(this);
     // The editor lets go of the document before the document can go away.
     delete Editor;
     Editor = nullptr;
@@ -164,16 +166,17 @@ void TChildForm::FormDestroy()
 void TChildForm::Show()
 {
     const auto &hooks = ShellHooks();
-    if (hooks.ShowPanel && hooks.IsDocked && hooks.IsDocked(this)) {
-        try {
-            hooks.ShowPanel(this);
-        } catch (...) {
+    if (hooks.IsDocked && hooks.IsDocked(this)) {
+        // The document area decides which of its tabs shows.
+        if (hooks.ShowPanel) {
+            try {
+                hooks.ShowPanel(this);
+            } catch (...) {
+            }
         }
     } else if (!isVisible()) {
         QWidget::show();
     }
-    if (!isWindow() || !isVisible())
-        setVisible(true);
     FormActivate();
     // The window takes the keyboard focus, unless a window that keeps it (the
     // go-to-anything window, the preview's location box) says otherwise.
@@ -328,10 +331,12 @@ void TChildForm::FormClose()
 {
     const TShellHooks &hooks = ShellHooks();
     if (!FlagTabClosing && hooks.ClosePanel && hooks.IsDocked && hooks.IsDocked(this)) {
-        // The dock panel closes the window again; the question was asked already.
+        // The dock panel goes first; the question was asked already.
         FSkipCloseQuery = true;
         hooks.ClosePanel(this);
-        return;
+        if (FlagClosed)
+            return; // the panel's handler closed the window through FormClose
+        FlagTabClosing = true;
     }
     TChildFormList &manager = FormManager();
     const bool wasActive = manager.ActiveChild() == this;
@@ -351,7 +356,7 @@ bool TChildForm::CloseWindow()
     if (FlagClosed)
         return true;
     close();
-    return FlagClosed || FSkipCloseQuery;
+    return FlagClosed;
 }
 
 void TChildForm::closeEvent(QCloseEvent *Event)
@@ -423,11 +428,6 @@ void TChildForm::DocTypeChanged(int OldType)
         for (int i = 0; i < 4; ++i)
             TabSet->setTabVisible(i, visible[i]);
     TabSetChange(kTabCode);
-}
-
-void TChildForm::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
 }
 
 // ---------------------------------------------------------------------------

@@ -119,7 +119,6 @@ protected:
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -133,13 +132,14 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
-    void finishSave(const QString &aFilename, const QString &OldName);
+    bool keepsEveryCharacter(const QString &Text);
+    // OldName is a copy: the window's own name changes on the way.
+    void finishSave(const QString &aFilename, QString OldName);
 
     QLabel *FPreviewLabel = nullptr;
     QString FPreviewFile;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
-    bool FTabVisible[4] = {true, true, true, true};
 };
 
 } // namespace documents

@@ -7,6 +7,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
@@ -20,8 +21,11 @@
 #include "shell/services.h"
 #include "shell/startup/startup.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QTabBar>
 
 namespace shell {
@@ -110,12 +114,41 @@ void pasteIntoEditor()
         form->Editor->PasteBlock();
 }
 
-QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder, int &)
+QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder,
+                     int &Encoding)
 {
     const QString start = Folder.isEmpty() || QFileInfo(Suggested).isAbsolute()
                               ? Suggested
                               : Folder + QLatin1Char('/') + Suggested;
-    return QFileDialog::getSaveFileName(Mirovel(), Title, start);
+    // The save dialog offers the document's encoding and the other three.
+    QFileDialog dialog(Mirovel(), Title, start);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The save types of the window environment, starting at the one whose mask
+    // holds the document's extension; a name typed without one gets it.
+    const QString suffix = QFileInfo(Suggested).suffix();
+    const QString filter = Environment().SaveDialogFilter;
+    if (const QStringList types = FilterToFileTypes(filter); !types.isEmpty()) {
+        dialog.setNameFilters(types);
+        const int index = foundation::GetFilterIndexForExt(
+            suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower(), filter);
+        dialog.selectNameFilter(types.value(std::max(index, 1) - 1));
+    }
+    dialog.setDefaultSuffix(suffix);
+    auto *encodings = new QComboBox(&dialog);
+    encodings->setObjectName(QStringLiteral("cbxEncoding"));
+    encodings->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8"),
+                         QStringLiteral("UTF-8 without BOM"), QStringLiteral("UTF-16")});
+    encodings->setCurrentIndex(std::clamp(Encoding, 0, 3));
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("Encoding:"), &dialog), row, 0);
+        grid->addWidget(encodings, row, 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    Encoding = encodings->currentIndex();
+    return dialog.selectedFiles().first();
 }
 
 void installShellHooks()

@@ -7,9 +7,14 @@
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/docarea.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/startup/documentsseam.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 using namespace shell;
 
@@ -75,4 +80,44 @@ TEST_F(WithDocuments, ClosingTheLastTabSwitchesTheDocumentCommandsOff)
     EXPECT_EQ(window->DockSite->DocumentCount(), 0);
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(TDataActions::Instance()->Action("ActFileNew")->isEnabled());
+}
+
+TEST_F(WithDocuments, TheSaveAsDialogStartsAtTheDocumentsTypeAndEncoding)
+{
+    Environment().SaveDialogFilter = "HTML document (*.html)|*.html|CSS style sheet "
+                                     "(*.css)|*.css|Sass style sheet (*.scss)|*.scss|All files|*";
+    const QString folder = writeFile("site/keep.txt").section('/', 0, -2);
+    const struct {
+        const char *suggested;
+        const char *filter;
+        const char *typed;
+        const char *chosen;
+    } cases[] = {
+        {"style.css", "CSS style sheet (*.css)", "other", "other.css"},
+        {"deck.scss", "Sass style sheet (*.scss)", "deck2.scss", "deck2.scss"},
+        {"notes", "All files (*)", "notes2", "notes2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suggested);
+        QString filter;
+        int encodingShown = -1;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            filter = dialog->selectedNameFilter();
+            auto *encodings = dialog->findChild<QComboBox *>("cbxEncoding");
+            ASSERT_TRUE(encodings);
+            encodingShown = encodings->currentIndex();
+            encodings->setCurrentIndex(3);
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(c.typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        int encoding = 2;
+        const QString chosen = documents::ShellHooks().SaveAsDialog(
+            "Save As", folder + "/" + c.suggested, QString(), encoding);
+        EXPECT_EQ(filter, c.filter);
+        EXPECT_EQ(encodingShown, 2);
+        EXPECT_EQ(encoding, 3);
+        EXPECT_EQ(chosen, folder + "/" + c.chosen);
+    }
 }
