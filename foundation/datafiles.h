@@ -119,6 +119,11 @@ public:
     // The file form: for each section its header, its lines and one empty line.
     void GetStrings(QStringList &List) const;
     void SetStrings(const QStringList &List);
+    // Every section in file order, also those whose names repeat (lookups
+    // by name find only the first of them).
+    int SectionCount() const { return int(FSections.size()); }
+    QString SectionName(int Index) const { return FSections[size_t(Index)]->Name; }
+    const QStringList &SectionLines(int Index) const { return FSections[size_t(Index)]->Lines; }
     void Rename(const QString &FileName, bool Reload);
 
     // Section names that differ only in letter case name different sections (files

@@ -3,10 +3,11 @@
 #include "language/langeditor.h"
 #include "language/langutil.h"
 #include "language/langutil_htmlcontext.h"
+#include "language/libraries/externalLibraryAPI_libs.h"
 
 namespace language {
 
-std::function<TDefaultACItems(int, const QString &)> GetLibraryCompletionItems;
+std::function<TDefaultACItems(int, const QString &)> LibraryCompletionSource;
 
 namespace {
 
@@ -21,8 +22,13 @@ inline QChar at(const QString &s, int i)
 
 TDefaultACItems libraryItems(int docType, const QString &objectWord)
 {
-    return GetLibraryCompletionItems ? GetLibraryCompletionItems(docType, objectWord)
-                                     : TDefaultACItems();
+    if (LibraryCompletionSource)
+        return LibraryCompletionSource(docType, objectWord);
+    TDefaultACItems items;
+    TPhpItems php;
+    TPArrJsItems js;
+    GetLibraryCompletionItems(objectWord, DocTypes({docType}), items, php, js);
+    return items;
 }
 
 } // namespace

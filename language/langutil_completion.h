@@ -31,10 +31,10 @@ struct TDefaultACItem {
 };
 using TDefaultACItems = QList<TDefaultACItem>;
 
-// The default library items of a document type for an object word; installed
-// by the framework libraries, none until then.
+// Where the library items of a document type for an object word come from:
+// the enabled frameworks unless set (tests set it).
 extern std::function<TDefaultACItems(int docType, const QString &objectWord)>
-    GetLibraryCompletionItems;
+    LibraryCompletionSource;
 
 bool GetCompletionItems(const LangEditor *editor, int docType, bool forced, QString &word,
                         int &wordStart, int &wordLength, int &lineOffset, TDefaultACItems &items);

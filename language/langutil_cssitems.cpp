@@ -1,6 +1,7 @@
 #include "language/langutil_cssitems.h"
 
 #include "language/langutil.h"
+#include "language/libraries/externalLibraryAPI_collect.h"
 
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
@@ -17,7 +18,8 @@
 
 namespace language {
 
-std::function<void(TCSSItemType, const QString &, TCSSItems &)> GetLibItemsCSS;
+std::function<void(TCSSItemType, const QString &, const QStringList &, TCSSItems &)>
+    LibItemsCSSSource;
 
 namespace {
 
@@ -257,6 +259,24 @@ bool FindStylesheetLink(const QString &html, const QString &htmlFileName,
     return false;
 }
 
+QStringList PageStyleSheetLinks(const QString &html)
+{
+    QStringList links;
+    const QString lower = html.toLower();
+    int pos = 1;
+    TMarkupTag link;
+    while (FindNextTag(lower, pos, QStringLiteral("link"), link) && link.Length > 0) {
+        QString href;
+        if (lowerAttr(html, link, "rel", nullptr) == QLatin1String("stylesheet")) {
+            lowerAttr(html, link, "href", &href);
+            if (!href.isEmpty())
+                links << href;
+        }
+        pos = link.Position + link.Length;
+    }
+    return links;
+}
+
 void CollectHtmlCssItems(const QString &html, const QString &tagName, const QString &fileName,
                          bool collectItems, TCSSItems &items, int mode, const TStyleSearch &search,
                          TStyleSelectors &selectors)
@@ -326,19 +346,12 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
         }
     };
 
+    const QStringList links = PageStyleSheetLinks(html);
     if (!fileName.isEmpty() && foundation::IsLocalFile(fileName)) {
-        const QString lower = html.toLower();
-        int pos = 1;
-        TMarkupTag link;
-        while (FindNextTag(lower, pos, QStringLiteral("link"), link) && link.Length > 0) {
-            QString href;
-            if (lowerAttr(html, link, "rel", nullptr) == QLatin1String("stylesheet")) {
-                lowerAttr(html, link, "href", &href);
-                const QString path = ResolveStyleSheetLink(fileName, href);
-                if (!path.isEmpty() && foundation::IsLocalFile(path))
-                    handleSheet(CachedStyleSheetOutline(path), path);
-            }
-            pos = link.Position + link.Length;
+        for (const QString &href : links) {
+            const QString path = ResolveStyleSheetLink(fileName, href);
+            if (!path.isEmpty() && foundation::IsLocalFile(path))
+                handleSheet(CachedStyleSheetOutline(path), path);
         }
         int s = 0, l = 0, from = 1;
         QString url;
@@ -352,9 +365,12 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
             from = s + 1;
         }
     }
-    if (collectItems && GetLibItemsCSS) {
+    if (collectItems) {
         TCSSItems lib;
-        GetLibItemsCSS(kind, tag, lib);
+        if (LibItemsCSSSource)
+            LibItemsCSSSource(kind, tag, links, lib);
+        else
+            GetLibItemsCSS(tag, LibCssKindBit(kind), lib, true, true, links);
         for (const TCSSItem &item : std::as_const(lib))
             if (keep(item.Name))
                 items << item;
@@ -394,9 +410,12 @@ void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSI
             from = s + 1;
         }
     }
-    if (GetLibItemsCSS) {
+    {
         TCSSItems lib;
-        GetLibItemsCSS(citCssVar, QString(), lib);
+        if (LibItemsCSSSource)
+            LibItemsCSSSource(citCssVar, QString(), QStringList(), lib);
+        else
+            GetLibItemsCSS(QString(), kLibCssVars, lib, true, true);
         for (const TCSSItem &item : std::as_const(lib))
             if (!kept.contains(item.Name.toLower())) {
                 kept.insert(item.Name.toLower());

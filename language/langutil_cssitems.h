@@ -9,17 +9,26 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace language {
 
 enum TCSSItemType { citCSSClass = 0, citCSSId = 1, citCssVar = 2 };
 
 struct TCSSItem {
+    TCSSItem() = default;
+    TCSSItem(TCSSItemType Type, QString Context, QString ItemName, QString Path, int At,
+             QString Descr = QString())
+        : ItemType(Type), ContextElement(std::move(Context)), Name(std::move(ItemName)),
+          FilePath(std::move(Path)), Start(At), Description(std::move(Descr))
+    {
+    }
     TCSSItemType ItemType = citCSSClass;
     QString ContextElement;
     QString Name;
-    QString FilePath;
+    QString FilePath; // the file that defines it; empty for a framework's item
     int Start = 0;
+    QString Description; // what a framework says of it
 };
 using TCSSItems = QList<TCSSItem>;
 
@@ -29,9 +38,15 @@ struct TStyleSearch {
     QString sClass;
 };
 
-// The symbol index's items of one kind (installed by the index; none until then).
-extern std::function<void(TCSSItemType kind, const QString &contextElement, TCSSItems &items)>
-    GetLibItemsCSS;
+// Where the items of the project index and the frameworks come from: the
+// collector GetLibItemsCSS unless set (tests set it). pageLinks are the
+// style sheets the page links.
+extern std::function<void(TCSSItemType kind, const QString &contextElement,
+                          const QStringList &pageLinks, TCSSItems &items)>
+    LibItemsCSSSource;
+
+// The addresses of the style sheets the page's link tags name, as written.
+QStringList PageStyleSheetLinks(const QString &html);
 
 void ParseCssItems(const QString &filePath, TCSSItems &items, bool includeVariables);
 void CollectHtmlCssItems(const QString &html, const QString &tagName, const QString &fileName,

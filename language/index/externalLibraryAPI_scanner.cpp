@@ -208,14 +208,15 @@ void StartPreCacheFiles(const QString &ProjectName, const TStringArray &Folders,
 // ---------------------------------------------------------------------------
 // Requests from other threads
 
-bool TLibraryScannerThread::StartScanning(const QString &ProjectName, const QString &FileTypes,
-                                          const QStringList &Files, const TStringArray &Folders,
-                                          const TStringArray &ExcludeFilters,
-                                          const QString &RootFolder, bool DontDeleteMissingFiles)
+namespace {
+
+template <typename TReq>
+std::unique_ptr<TReq> makeRequest(const QString &ProjectName, const QString &FileTypes,
+                                  const QStringList &Files, const TStringArray &Folders,
+                                  const TStringArray &ExcludeFilters, const QString &RootFolder,
+                                  bool DontDeleteMissingFiles)
 {
-    if (!DontDeleteMissingFiles)
-        InvalidateFileListCache();
-    auto request = std::make_unique<TRequest>();
+    auto request = std::make_unique<TReq>();
     request->Project = ProjectName;
     request->FileTypes = FileTypes;
     request->Files = Files;
@@ -224,12 +225,55 @@ bool TLibraryScannerThread::StartScanning(const QString &ProjectName, const QStr
     request->RootFolder = RootFolder;
     request->DontDeleteMissingFiles = DontDeleteMissingFiles;
     request->Types = TIndexableTypes::Current();
+    return request;
+}
+
+} // namespace
+
+bool TLibraryScannerThread::StartScanning(const QString &ProjectName, const QString &FileTypes,
+                                          const QStringList &Files, const TStringArray &Folders,
+                                          const TStringArray &ExcludeFilters,
+                                          const QString &RootFolder, bool DontDeleteMissingFiles)
+{
+    if (!DontDeleteMissingFiles)
+        InvalidateFileListCache();
+    return Request(makeRequest<TRequest>(ProjectName, FileTypes, Files, Folders, ExcludeFilters,
+                                         RootFolder, DontDeleteMissingFiles),
+                   false);
+}
+
+bool TLibraryScannerThread::StartOrQueueScanning(const QString &ProjectName,
+                                                 const QString &FileTypes,
+                                                 const QStringList &Files,
+                                                 const TStringArray &Folders,
+                                                 const TStringArray &ExcludeFilters,
+                                                 const QString &RootFolder,
+                                                 bool DontDeleteMissingFiles)
+{
+    if (!DontDeleteMissingFiles)
+        InvalidateFileListCache();
+    return Request(makeRequest<TRequest>(ProjectName, FileTypes, Files, Folders, ExcludeFilters,
+                                         RootFolder, DontDeleteMissingFiles),
+                   true);
+}
+
+bool TLibraryScannerThread::HasQueuedProjectScan() const
+{
+    std::lock_guard lock(FLock);
+    return FNextProjectRequest != nullptr;
+}
+
+bool TLibraryScannerThread::Request(std::unique_ptr<TRequest> Request, bool QueueWhenBusy)
+{
     {
         std::lock_guard lock(FLock);
-        if (FScanningFlag)
+        if (FScanningFlag) {
+            if (QueueWhenBusy)
+                FNextProjectRequest = std::move(Request);
             return false;
-        FTypes = request->Types;
-        FProjectRequest = std::move(request);
+        }
+        FTypes = Request->Types;
+        FProjectRequest = std::move(Request);
         FProjectRequestPending = true;
         FAbortFlag = false;
         FScanningFlag = true;
@@ -279,6 +323,8 @@ void TLibraryScannerThread::AbortScanningAndWait(int MaxTime)
 {
     {
         std::unique_lock lock(FLock);
+        // An abort also withdraws a request that waited for the pass.
+        FNextProjectRequest.reset();
         if (FScanningFlag) {
             FAbortFlag = true;
             // Whole steps of 100 ms, as long as the pass runs.
@@ -336,7 +382,8 @@ bool TLibraryScannerThread::WaitUntilIdle(int MaxTime) const
 {
     std::unique_lock lock(FLock);
     return FIdle.wait_for(lock, std::chrono::milliseconds(std::max(0, MaxTime)), [&] {
-        return !FScanningFlag && (FAbortFlag || (FFileQueue.empty() && !FProjectRequestPending));
+        return !FScanningFlag && !FNextProjectRequest &&
+               (FAbortFlag || (FFileQueue.empty() && !FProjectRequestPending));
     });
 }
 
@@ -404,10 +451,20 @@ void TLibraryScannerThread::Execute()
             bRefreshPhpItemsFromFiles = true;
             bRefreshCSSItemsFromFiles = true;
             bRefreshJsItemsFromFiles = true;
-            if (!FTerminated && (!FFileQueue.empty() || FProjectRequestPending)) {
-                FScanningFlag = true;
-                continue;
-            }
+        }
+        if (FNextProjectRequest && !FTerminated) {
+            // A request that met this pass: its turn has come, whether the
+            // pass ended or was aborted for it.
+            FTypes = FNextProjectRequest->Types;
+            FProjectRequest = std::move(FNextProjectRequest);
+            FProjectRequestPending = true;
+            FAbortFlag = false;
+            FScanningFlag = true;
+            continue;
+        }
+        if (!FAbortFlag && !FTerminated && (!FFileQueue.empty() || FProjectRequestPending)) {
+            FScanningFlag = true;
+            continue;
         }
         FIdle.notify_all();
         FWake.wait(lock, [&] { return FWakeSignal || FTerminated.load(); });

@@ -123,6 +123,16 @@ public:
     // Queues a rescan of one saved file; a file already queued for the same
     // project is not queued again. Queued files wait while an abort stands,
     // until the next StartScanning.
+    // The same request, but one that meets a running pass is kept and
+    // started as soon as that pass has ended (also when it was aborted),
+    // instead of being refused. A later queued request replaces an earlier
+    // one that has not started. True when it started at once.
+    bool StartOrQueueScanning(const QString &ProjectName, const QString &FileTypes,
+                              const QStringList &Files, const TStringArray &Folders,
+                              const TStringArray &ExcludeFilters, const QString &RootFolder,
+                              bool DontDeleteMissingFiles);
+    // True while a whole-project request waits for the running pass.
+    bool HasQueuedProjectScan() const;
     void AddQueueItem(const QString &ProjectName, const QString &FileName, const QString &FileTypes,
                       const TStringArray &ExcludeFilters, const QString &RootFolder);
     void ResumeScanning();
@@ -166,6 +176,7 @@ public:
 private:
     struct TRequest;
 
+    bool Request(std::unique_ptr<TRequest> Request, bool QueueWhenBusy);
     void Execute();
     void RunPass(const TRequest &Request);
     bool Aborted() const
@@ -195,6 +206,7 @@ private:
     bool FScanningFlag = false;
     bool FProjectRequestPending = false;
     std::unique_ptr<TRequest> FProjectRequest;
+    std::unique_ptr<TRequest> FNextProjectRequest; // waits for the running pass
     TLibraryScannerFileQueue FFileQueue;
     QStringList FCachedFileList;
     QString FCachedProjectName;

@@ -18,7 +18,7 @@ struct Result {
 Result complete(FakeEditor &e)
 {
     Result r;
-    GetLibraryCompletionItems = [&r](int docType, const QString &object) {
+    LibraryCompletionSource = [&r](int docType, const QString &object) {
         r.objectAsked = object;
         return TDefaultACItems{
             {QStringLiteral("alpha"), ditLibitem, QString()},
@@ -26,7 +26,7 @@ Result complete(FakeEditor &e)
             {QStringLiteral("zeta"), ditLibitem, QStringLiteral("%1").arg(docType)}};
     };
     EXPECT_TRUE(GetCompletionItems(&e, 4, false, r.word, r.start, r.length, r.offset, r.items));
-    GetLibraryCompletionItems = nullptr;
+    LibraryCompletionSource = nullptr;
     return r;
 }
 

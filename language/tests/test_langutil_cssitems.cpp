@@ -121,7 +121,8 @@ TEST(CssItems, HtmlCompletionItemsFromLinkedSheetsAndOwnStyles)
         "<div class=\"a\">");
     testing_support::writeFile(page, html.toUtf8());
 
-    GetLibItemsCSS = [](TCSSItemType kind, const QString &context, TCSSItems &items) {
+    LibItemsCSSSource = [](TCSSItemType kind, const QString &context, const QStringList &,
+                           TCSSItems &items) {
         if (kind == citCSSClass)
             items << TCSSItem{citCSSClass, context, QStringLiteral("LIB"), QString(), 0}
                   << TCSSItem{citCSSClass, context, QStringLiteral("own"), QString(), 0};
@@ -146,7 +147,7 @@ TEST(CssItems, HtmlCompletionItemsFromLinkedSheetsAndOwnStyles)
     CollectHtmlCssItems(html, QStringLiteral("div"), QString(), true, items, 2, TStyleSearch(),
                         selectors);
     EXPECT_EQ(itemsText(items).toStdString(), "#div:x");
-    GetLibItemsCSS = nullptr;
+    LibItemsCSSSource = nullptr;
 }
 
 TEST(CssItems, DocumentVariablesAndTheOutlineCache)

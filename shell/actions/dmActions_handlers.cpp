@@ -11,6 +11,7 @@
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/preferences/frmPreferences.h"
 #include "shell/services.h"
 
 #include <QStatusBar>
@@ -49,6 +50,11 @@ void stepTab(TMirovel &Window, int Step)
 void InstallCommandHandlers(TDataActions &Actions, TMirovel &Window)
 {
     QPointer<TMirovel> window(&Window);
+    Actions.SetHandler(QStringLiteral("ActPreferences"),
+                       [window](QAction *) { ShowPreferences(window); });
+    Actions.SetHandler(QStringLiteral("ActConfigureBrowsers"), [window](QAction *) {
+        ShowPreferences(window, QStringLiteral("Preview - Browsers"));
+    });
     Actions.SetHandler(QStringLiteral("ActExit"), [window](QAction *) {
         if (window)
             window->close();

@@ -179,6 +179,11 @@ TDataMain::~TDataMain()
         data.Parser = nullptr;
 }
 
+QString ParserLanguageName(const QString &ComponentName)
+{
+    return languageOf(ComponentName);
+}
+
 TDataMain *TDataMain::Create()
 {
     if (!instance)

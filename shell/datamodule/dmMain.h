@@ -41,6 +41,9 @@ struct TLanguageStyles {
 };
 // By the highlighter's component name ("CSSParser", ...).
 const TLanguageStyles &LanguageStyles(const QString &ParserName);
+// The language a highlighter serves as the user knows it ("HTML",
+// "JavaScript" ...); it also names the highlighter's custom rule script.
+QString ParserLanguageName(const QString &ComponentName);
 
 class TDataMain : public QObject {
     Q_OBJECT

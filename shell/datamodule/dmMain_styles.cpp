@@ -49,7 +49,7 @@ Group markupGroup(bool Php)
         {"tresword", "HTML Known Tag Name", 0, 0x6A9FB5, 0x0000FF},
         {"tunknown", "HTML Unknown Tag Name", 0, 0xAC4142, 0xFF0000},
         {"tident", "HTML Identifier", 0, 0xAA759F, 0x000080},
-        {"tcomment", "HTML Comment", I, 0x505050, 0x808080},
+        {"tcomment", "HTML Comment", I, 0x858585, 0x808080},
         {"tstring", "HTML Value", 0, 0x75B5AA, 0x008080},
         {"tsymbol", "HTML Symbol", 0, 0x6A9FB5, 0x0000FF},
         {"tentity", "HTML Entity", 0, 0x90A959, 0x008000},
@@ -68,7 +68,7 @@ Group cssGroup(bool StyleSheet)
 {
     Group g = {
         {"tcssstring", "CSS String", 0, 0x90A959, 0x008000},
-        {"tcsscomment", "CSS Comment", I, 0x505050, 0x808080},
+        {"tcsscomment", "CSS Comment", I, 0x858585, 0x808080},
         {"tcsscolor", "CSS Color", 0, 0xAA759F, 0x800080},
         {"tcssinteger", "CSS Integer", 0, 0xAA759F, 0x800080},
         {"tcssfloat", "CSS Float", 0, 0xAA759F, 0x800080},
@@ -94,7 +94,7 @@ const Group &scriptInMarkupGroup()
 {
     static const Group g = {
         {"tjsstring", "JavaScript String", 0, 0x90A959, 0x008000},
-        {"tjscomment", "JavaScript Comment", I, 0x505050, 0x808080},
+        {"tjscomment", "JavaScript Comment", I, 0x858585, 0x808080},
         {"tjsident", "JavaScript Identifier", 0, 0xD0D0D0, 0x000080},
         {"tjsinteger", "JavaScript Integer", B, 0xAA759F, 0x800080},
         {"tjsfloat", "JavaScript Float", 0, 0xAA759F, 0x800080},
@@ -109,7 +109,7 @@ const Group &phpGroup()
 {
     static const Group g = {
         {"tphpstring", "PHP String", 0, 0x90A959, 0x008000},
-        {"tphpcomment", "PHP Comment", I, 0x505050, 0x808080},
+        {"tphpcomment", "PHP Comment", I, 0x858585, 0x808080},
         {"tphpinteger", "PHP Integer", 0, 0xAA759F, 0x800080},
         {"tphpfloat", "PHP Float", 0, 0xAA759F, 0x800080},
         {"tphpident", "PHP Identifier", 0, 0xD0D0D0, 0x000000},
@@ -126,7 +126,7 @@ const Group &javaScriptGroup()
 {
     static const Group g = {
         {"tjsstring", "String", 0, 0x90A959, 0x008000},
-        {"tjscomment", "Comment", I, 0x505050, 0x808080},
+        {"tjscomment", "Comment", I, 0x858585, 0x808080},
         {"tjsident", "Identifier", 0, 0xD0D0D0, 0x000080},
         {"tjsinteger", "Integer", 0, 0xAA759F, 0x800080},
         {"tjsfloat", "Float", 0, 0xAA759F, 0x800080},
@@ -143,7 +143,7 @@ const Group &xmlGroup()
     static const Group g = {
         {"tXMLattrname", "Attribute Name", 0, 0xAA759F, 0x0000FF},
         {"tXMLattrvalue", "Attribute Value", 0, 0x75B5AA, 0x000080},
-        {"tXMLcomment", "Comment", I, 0x505050, 0x808080},
+        {"tXMLcomment", "Comment", I, 0x858585, 0x808080},
         {"tXMLident", "Element Name", 0, 0x6A9FB5, 0x800000},
         {"tXMLinteger", "Integer", 0, 0xAA759F, 0x800080},
         {"tXMLfloat", "Float", 0, 0xAA759F, 0x800080},

@@ -12,14 +12,8 @@ shift $(( $# > 2 ? 2 : $# ))
 
 nice cmake --build "$build" --target corvane_css_outline corvane_data >/dev/null
 
-mkdir -p "$scratch"
-cp "$here/package.json" "$here/package-lock.json" "$here/.npmrc" "$scratch/"
-# Install again only when the pinned set changed.
-stamp="$scratch/node_modules/.corvane-lock"
-if ! cmp -s "$here/package-lock.json" "$stamp" 2>/dev/null; then
-  (cd "$scratch" && npm ci)
-  cp "$here/package-lock.json" "$stamp"
-fi
+. "$here/../npm-scratch.sh"
+install_pinned_packages "$here" "$scratch"
 
 cd "$scratch"
 node "$here/check.mjs" --bin "$build/bin/corvane_css_outline" --modules "$scratch/node_modules" "$@"

@@ -431,3 +431,39 @@ TEST_F(LibraryScanner, DatabaseDeletedBetweenPasses)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM cssitems WHERE name LIKE 'rule%'"), QStringList{"3000"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM cssitems WHERE name = 'after'"), QStringList{"1"});
 }
+
+TEST_F(LibraryScanner, RequestMeetingARunningPassWaitsForIt)
+{
+    Scan();
+    const std::uint64_t passes = Scanner->PassCount();
+    CreateLibraryDatabase(QStringLiteral("Other"));
+    auto holder = std::make_unique<RawDb>(Db);
+    ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    Write(QStringLiteral("site/css/c.css"), ".late { }\n");
+    ASSERT_TRUE(Start()); // held up by the lock
+    const auto queue = [&] {
+        return Scanner->StartOrQueueScanning(QStringLiteral("Other"), QStringLiteral("*.*"), {},
+                                             {Root}, {}, Root, false);
+    };
+    EXPECT_FALSE(Scanner->StartScanning(QStringLiteral("Other"), QStringLiteral("*.*"), {},
+                                        {Root}, {}, Root, false));
+    EXPECT_FALSE(Scanner->HasQueuedProjectScan()); // the plain request was refused
+    EXPECT_FALSE(queue());
+    EXPECT_TRUE(Scanner->HasQueuedProjectScan());
+    holder.reset();
+    ASSERT_TRUE(Scanner->WaitUntilIdle(20000));
+    EXPECT_EQ(Scanner->PassCount(), passes + 2);
+    EXPECT_FALSE(Scanner->HasQueuedProjectScan());
+    EXPECT_EQ(RawDb(GetProjectLibraryDatabaseFileName(QStringLiteral("Other")))
+                  .Rows("SELECT name FROM cssitems WHERE name = 'late'"),
+              QStringList{QStringLiteral("late")});
+
+    // An abort withdraws a request that still waits.
+    holder = std::make_unique<RawDb>(Db);
+    ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(queue());
+    Scanner->AbortScanningAndWait(5000);
+    EXPECT_FALSE(Scanner->HasQueuedProjectScan());
+    EXPECT_FALSE(Scanner->IsScanning());
+}

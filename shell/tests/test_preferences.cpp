@@ -1,0 +1,666 @@
+// The preferences dialog: every bound control round-trips its option through
+// the settings store, Apply and Cancel keep what was applied, the colour
+// page works on copies and reads and writes scheme files, the small dialogs
+// beside it, and file associations in a private XDG home.
+
+#include "ShellFixture.h"
+
+#include "editor/EasyParser.h"
+#include "editor/EasyParserStyles.h"
+#include "foundation/datafiles.h"
+#include "platform/AppPaths.h"
+#include "shell/common/mz_listviews.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/mz_themes.h"
+#include "shell/themes/stylemanager.h"
+#include "shell/preferences/associations.h"
+#include "shell/preferences/colorscheme.h"
+#include "shell/preferences/frmPreferences.h"
+#include "shell/preferences/prefbindings.h"
+#include "shell/preferences/satellites.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTreeWidget>
+
+using namespace shell;
+using foundation::Options;
+
+namespace {
+
+// A value of the option that differs from its default, as the control can
+// show it.
+void setNonDefault(const TBinding &B, void *Field, bool IsBool, QWidget *Control)
+{
+    if (IsBool) {
+        *static_cast<bool *>(Field) = !*static_cast<bool *>(Field);
+        return;
+    }
+    switch (B.Kind) {
+    case TBindKind::Spin: {
+        int &v = *static_cast<int *>(Field);
+        v = v == B.Max ? B.Min : B.Max;
+        break;
+    }
+    case TBindKind::ComboIndex: {
+        int &v = *static_cast<int *>(Field);
+        v = v == 1 ? 2 : 1;
+        break;
+    }
+    case TBindKind::Radio:
+        *static_cast<int *>(Field) = 2; // every radio group has a third choice
+        break;
+    case TBindKind::ComboText:
+        *static_cast<QString *>(Field) =
+            static_cast<QComboBox *>(Control)->count() > 1
+                ? static_cast<QComboBox *>(Control)->itemText(1)
+                : QStringLiteral("Custom value");
+        break;
+    default:
+        *static_cast<QString *>(Field) = QStringLiteral("/tmp/some folder/%1").arg(B.Control);
+        break;
+    }
+}
+
+bool sameValue(void *A, void *B, bool IsBool, bool IsInt)
+{
+    if (IsBool)
+        return *static_cast<bool *>(A) == *static_cast<bool *>(B);
+    if (IsInt)
+        return *static_cast<int *>(A) == *static_cast<int *>(B);
+    return *static_cast<QString *>(A) == *static_cast<QString *>(B);
+}
+
+QString valueText(void *F, bool IsBool, bool IsInt)
+{
+    if (IsBool)
+        return *static_cast<bool *>(F) ? "true" : "false";
+    if (IsInt)
+        return QString::number(*static_cast<int *>(F));
+    return *static_cast<QString *>(F);
+}
+
+THighlighterCopy copyOf(const QString &Name, const QList<TStyleCopy> &Styles,
+                        const QStringList &ExtraTokens = {})
+{
+    THighlighterCopy c;
+    c.Name = Name;
+    c.ComponentName = Name + "Parser";
+    for (const TStyleCopy &s : Styles)
+        c.Tokens << s.Name;
+    c.Tokens << ExtraTokens;
+    c.Styles = Styles;
+    // The fixed editor styles follow the token styles and are not in schemes.
+    c.Styles << TStyleCopy{"Active Selection", "", 1, 2, 0};
+    return c;
+}
+
+} // namespace
+
+class Preferences : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        Environment() = TWindowEnvironment{};
+        DarkInterface = false;
+        TfmPreferences::MemLastPrefPage = 0;
+    }
+    void TearDown() override
+    {
+        TDataMain::Free();
+        platform::setProgramFolderOverride(QString());
+        DarkInterface = false;
+        ShellFixture::TearDown();
+    }
+};
+
+// Every row of the binding table: a non-default option shows in its control,
+// goes back through Apply into the settings store and is read again.
+TEST_F(Preferences, EveryBoundOptionRoundTripsThroughControlAndStore)
+{
+    foundation::TProgramOptions expected = Options;
+    {
+        TfmPreferences probe;
+        QSet<QString> radioDone;
+        for (const TBinding &b : PreferenceBindings()) {
+            QWidget *control = probe.findChild<QWidget *>(b.Control);
+            ASSERT_TRUE(control) << b.Control << " is not on the page " << b.Page;
+            ASSERT_TRUE(probe.Page(b.Page)) << b.Page;
+            EXPECT_TRUE(probe.Page(b.Page)->isAncestorOf(control)) << b.Control;
+            bool isBool = false, isInt = false;
+            void *field = PreferenceField(expected, b.Section, b.Setting, &isBool, &isInt);
+            ASSERT_TRUE(field) << b.Section << "/" << b.Setting;
+            if (b.Kind == TBindKind::Radio) {
+                if (radioDone.contains(b.Setting))
+                    continue;
+                radioDone.insert(b.Setting);
+            }
+            setNonDefault(b, field, isBool, control);
+        }
+    }
+    Options = expected;
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        for (const TBinding &b : PreferenceBindings()) {
+            QWidget *w = dialog.findChild<QWidget *>(b.Control);
+            bool isBool = false, isInt = false;
+            void *field = PreferenceField(expected, b.Section, b.Setting, &isBool, &isInt);
+            if (b.Kind == TBindKind::Check) {
+                EXPECT_EQ(static_cast<QCheckBox *>(w)->isChecked(), *static_cast<bool *>(field))
+                    << b.Control;
+            }
+            if (b.Kind == TBindKind::Radio) {
+                EXPECT_EQ(static_cast<QRadioButton *>(w)->isChecked(),
+                          *static_cast<int *>(field) == b.Min)
+                    << b.Control;
+            }
+        }
+        foundation::ResetOptions();
+        dialog.Apply();
+    }
+    foundation::ResetOptions();
+    // As the program starts: the splash and language settings come first.
+    foundation::LoadStartupSettings();
+    foundation::LoadSettings();
+    for (const TBinding &b : PreferenceBindings()) {
+        bool isBool = false, isInt = false;
+        void *want = PreferenceField(expected, b.Section, b.Setting, &isBool, &isInt);
+        void *got = PreferenceField(Options, b.Section, b.Setting);
+        EXPECT_TRUE(sameValue(want, got, isBool, isInt))
+            << b.Section << "/" << b.Setting << ": stored " << valueText(got, isBool, isInt).toStdString()
+            << ", expected " << valueText(want, isBool, isInt).toStdString();
+    }
+}
+
+TEST_F(Preferences, RemoveTrailingSpacesIsTheOppositeOfLeaveTrailSpaces)
+{
+    Options.Settings.LeaveTrailSpaces = false;
+    TfmPreferences dialog;
+    dialog.FormShow();
+    auto *box = dialog.findChild<QCheckBox *>("cbRemoveTrailing");
+    EXPECT_TRUE(box->isChecked());
+    box->setChecked(false);
+    dialog.Apply();
+    EXPECT_TRUE(Options.Settings.LeaveTrailSpaces);
+    foundation::ResetOptions();
+    foundation::LoadSettings();
+    EXPECT_TRUE(Options.Settings.LeaveTrailSpaces);
+}
+
+// Cancel after Apply keeps what was applied and takes nothing changed since.
+TEST_F(Preferences, CancelAfterApplyKeepsTheAppliedSettingsOnly)
+{
+    int refreshes = 0;
+    Hooks().Documents.RefreshAllEditors = [&] { ++refreshes; };
+    TfmPreferences dialog;
+    dialog.FormShow();
+    dialog.findChild<QCheckBox *>("cbSmartHome")->setChecked(true);
+    dialog.findChild<QSpinBox *>("seEditorTabSize")->setValue(7);
+    dialog.Apply();
+    EXPECT_EQ(refreshes, 1);
+    dialog.findChild<QCheckBox *>("cbSmartHome")->setChecked(false);
+    dialog.findChild<QSpinBox *>("seEditorTabSize")->setValue(2);
+    dialog.reject();
+    EXPECT_TRUE(Options.Settings.SmartHome);
+    EXPECT_EQ(Options.Settings.TabSize, 7);
+    EXPECT_EQ(refreshes, 1);
+    foundation::ResetOptions();
+    foundation::LoadSettings();
+    EXPECT_TRUE(Options.Settings.SmartHome);
+    EXPECT_EQ(Options.Settings.TabSize, 7);
+}
+
+TEST_F(Preferences, SwatchesGoIntoTheColourSetOfTheLookInUse)
+{
+    for (bool dark : {false, true}) {
+        foundation::ResetOptions();
+        DarkInterface = dark;
+        const foundation::TEditorColors other = dark ? Options.Colors : Options.ColorsDark;
+        TfmPreferences dialog;
+        dialog.FormShow();
+        foundation::TEditorColors c = dialog.SwatchColors();
+        EXPECT_EQ(c, dark ? Options.ColorsDark : Options.Colors);
+        c.MarginColor = 0x123456;
+        c.GutterColor = foundation::kNoColor;
+        dialog.SetSwatchColors(c);
+        dialog.Apply();
+        EXPECT_EQ(dark ? Options.ColorsDark : Options.Colors, c) << dark;
+        EXPECT_EQ(dark ? Options.Colors : Options.ColorsDark, other) << dark;
+    }
+}
+
+TEST_F(Preferences, NewToolTakesTheIdAboveTheHighestNumericOne)
+{
+    const QList<QPair<QStringList, int>> cases = {
+        {{}, 1}, {{"3", "7"}, 8}, {{"7", "3"}, 8}, {{"tool", "2", ""}, 3}, {{"x"}, 1}};
+    for (const auto &[ids, next] : cases)
+        EXPECT_EQ(NextToolId(ids), next) << ids.join(',').toStdString();
+}
+
+TEST_F(Preferences, DefaultBrowserIndexNamesItsPath)
+{
+    const QStringList standard = {"/usr/bin/edge", "/usr/bin/firefox", "/usr/bin/opera",
+                                  "/usr/bin/chrome"};
+    const QStringList extra = {"/opt/vivaldi", "/opt/brave"};
+    const QList<QPair<int, QString>> cases = {{0, ""},
+                                              {1, "/usr/bin/edge"},
+                                              {4, "/usr/bin/chrome"},
+                                              {5, "/opt/vivaldi"},
+                                              {6, "/opt/brave"},
+                                              {7, ""}};
+    for (const auto &[index, path] : cases)
+        EXPECT_EQ(TfmPreferences::DefaultBrowserPath(index, standard, extra), path) << index;
+
+    Options.Tools.Edge = "/usr/bin/microsoft-edge";
+    TfmPreferences dialog;
+    dialog.FormShow();
+    auto *combo = dialog.findChild<QComboBox *>("cbxDefPreview");
+    ASSERT_GE(combo->count(), 5);
+    combo->setCurrentIndex(1);
+    dialog.Apply();
+    EXPECT_EQ(Options.Tools.Default, 1);
+    EXPECT_EQ(Options.DefPreview, "/usr/bin/microsoft-edge");
+}
+
+TEST_F(Preferences, ListPagesWriteBackTheirRows)
+{
+    Environment().ToolsList = {"3=Lint,eslint,%file", "7=Serve,php,-S"};
+    Environment().AutoReplaceList = {"a\\eb=x\\ny"};
+    foundation::ShellServices().FolderMappingList = {"/srv/site/=http://localhost/"};
+    TfmPreferences dialog;
+    dialog.FormShow();
+    auto *tools = dialog.findChild<QTreeWidget *>("TooList");
+    ASSERT_EQ(tools->topLevelItemCount(), 2);
+    EXPECT_EQ(tools->topLevelItem(1)->text(2), "php");
+    auto *rules = dialog.findChild<QTreeWidget *>("lvAutoReplace");
+    ASSERT_EQ(rules->topLevelItemCount(), 1);
+    EXPECT_EQ(rules->topLevelItem(0)->text(0), "a=b");
+    EXPECT_EQ(rules->topLevelItem(0)->text(1), "x\r\ny");
+    tools->setCurrentItem(tools->topLevelItem(0));
+    DeleteSelectedListItem(tools);
+    dialog.Apply();
+    EXPECT_EQ(Environment().ToolsList, QStringList{"7=Serve,php,-S"});
+    EXPECT_EQ(Environment().AutoReplaceList, QStringList{"a\\eb=x\\ny"});
+    EXPECT_EQ(foundation::ShellServices().FolderMappingList,
+              QStringList{"/srv/site/=http://localhost/"});
+}
+
+TEST_F(Preferences, DocumentTypeExtensionsAddNoneOnceAndApplyToTheType)
+{
+    TfmPreferences dialog;
+    dialog.FormShow();
+    const QString type = foundation::SupportedFileTypes.first().Name;
+    dialog.SelectPage("Document Types - " + type);
+    EXPECT_EQ(dialog.CurrentPageName(), "Document Types");
+    EXPECT_EQ(dialog.CurrentTypeName(), type);
+    EXPECT_TRUE(dialog.AddExtension(""));
+    EXPECT_FALSE(dialog.AddExtension("  "));
+    EXPECT_TRUE(dialog.AddExtension("\"tpl\""));
+    EXPECT_FALSE(dialog.AddExtension("TPL"));
+    dialog.Apply();
+    const QStringList exts = foundation::SupportedFileTypes.first().Extensions.split(',');
+    EXPECT_TRUE(exts.contains("<none>"));
+    EXPECT_TRUE(exts.contains("tpl"));
+}
+
+TEST_F(Preferences, OpensOnTheRememberedPageUnlessAPageIsAsked)
+{
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        EXPECT_EQ(dialog.CurrentPageName(), "General");
+        dialog.SelectPage("Search");
+        dialog.reject();
+    }
+    EXPECT_GT(TfmPreferences::MemLastPrefPage, 0);
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        EXPECT_EQ(dialog.CurrentPageName(), "Search");
+    }
+    {
+        // As Configure Browsers opens it.
+        TfmPreferences dialog;
+        dialog.SelectPage("Preview - Browsers");
+        TfmPreferences::MemLastPrefPage = 0;
+        dialog.FormShow();
+        EXPECT_EQ(dialog.CurrentPageName(), "Preview - Browsers");
+        EXPECT_TRUE(dialog.CaptionBar->text().contains("Preview » Browsers"));
+    }
+    {
+        // A group shows its first item's page.
+        TfmPreferences dialog;
+        dialog.FormShow();
+        dialog.SelectPage("Text Editor");
+        EXPECT_EQ(dialog.CurrentPageName(), "Text Editor - General");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour schemes
+
+class ColorSchemes : public Preferences {
+protected:
+    QList<THighlighterCopy> sample() const
+    {
+        return {copyOf("CSS", {{"tcomment", "Comment", 0xFFFFFF, 0x808080, 2},
+                               {"tcssinteger", "Number", 0xFFFFFF, 0x0000FF, 0},
+                               {"tcsscolor", "Color", 0xF0F0F0, 0x00AA00, 1}}),
+                copyOf("HTML", {{"tcomment", "Comment", 0xFFFFFF, 0x707070, 0},
+                                {"thtmlstyle", "HTML Style", 0xFFFFFF, 0x112233, 0}})};
+    }
+    QString file(const QString &Name) const { return dir.filePath(Name); }
+};
+
+TEST_F(ColorSchemes, SavingAndLoadingChangesNothing)
+{
+    const QList<THighlighterCopy> original = sample();
+    foundation::TEditorColors swatches = foundation::LightEditorColors();
+    swatches.GutterColor = foundation::kNoColor;
+    ASSERT_TRUE(SaveColorScheme(file("a.xsc"), swatches, original, nullptr));
+    QList<THighlighterCopy> copies = original;
+    for (THighlighterCopy &c : copies)
+        for (TStyleCopy &s : c.Styles.first(c.TokenStyleCount()))
+            s = {s.Name, s.Description, 0, 0, 15};
+    foundation::TEditorColors loaded = foundation::DarkEditorColors();
+    QString error;
+    ASSERT_TRUE(LoadColorScheme(file("a.xsc"), loaded, copies, &error)) << error.toStdString();
+    EXPECT_EQ(copies, original);
+    EXPECT_EQ(loaded, swatches);
+}
+
+TEST_F(ColorSchemes, MissingStylesFallBackAsTheFileAllows)
+{
+    // Saved with CSS only, and without its colour token.
+    QList<THighlighterCopy> cssOnly = {sample().first()};
+    cssOnly[0].Tokens.removeAll("tcsscolor");
+    cssOnly[0].Styles.removeAt(2);
+    foundation::TEditorColors swatches = foundation::LightEditorColors();
+    ASSERT_TRUE(SaveColorScheme(file("b.xsc"), swatches, cssOnly, nullptr));
+    {
+        // A scheme without IndentLineColor takes the formatting mark colour.
+        foundation::TMemDataFile f(file("b.xsc"));
+        f.DeleteKey("General", "IndentLineColor");
+        f.UpdateFile();
+    }
+    QList<THighlighterCopy> copies = sample();
+    copies << copyOf("LESS", {{"tcomment", "Comment", 1, 1, 0}, {"tunknown", "Odd", 5, 5, 4}});
+    foundation::TEditorColors loaded = foundation::DarkEditorColors();
+    ASSERT_TRUE(LoadColorScheme(file("b.xsc"), loaded, copies, nullptr));
+    EXPECT_EQ(loaded.IndentLineColor, swatches.FmtMarkColor);
+    const TStyleCopy *cssComment = copies[0].Style("tcomment");
+    // The other languages take the style of the first language that has it.
+    EXPECT_EQ(*copies[1].Style("tcomment"),
+              (TStyleCopy{"tcomment", "Comment", cssComment->Color, cssComment->FontColor,
+                          cssComment->FontStyle}));
+    EXPECT_EQ(copies[2].Style("tcomment")->FontColor, 0x808080);
+    // A colour token never saved looks like a number.
+    EXPECT_EQ(copies[0].Style("tcsscolor")->FontColor, 0x0000FF);
+    // A style found nowhere is black on white.
+    EXPECT_EQ(*copies[2].Style("tunknown"), (TStyleCopy{"tunknown", "Odd", 0xFFFFFF, 0, 0}));
+    // The fixed styles are not in schemes and stay.
+    EXPECT_EQ(copies[0].Styles.last(), sample()[0].Styles.last());
+}
+
+TEST_F(ColorSchemes, AnUnreadableSchemeLeavesTheColoursAndSaysWhy)
+{
+    QFile junk(file("junk.xsc"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a scheme\n[Other]\nx=1\n");
+    junk.close();
+    const QList<QPair<QString, QString>> cases = {{file("junk.xsc"), "no colour scheme"},
+                                                  {file("missing.xsc"), "does not exist"}};
+    for (const auto &[name, why] : cases) {
+        QList<THighlighterCopy> copies = sample();
+        foundation::TEditorColors swatches = foundation::LightEditorColors();
+        QString error;
+        EXPECT_FALSE(LoadColorScheme(name, swatches, copies, &error));
+        EXPECT_TRUE(error.contains(why)) << error.toStdString();
+        EXPECT_EQ(copies, sample());
+        EXPECT_EQ(swatches, foundation::LightEditorColors());
+    }
+}
+
+TEST_F(ColorSchemes, ASchemeThatCannotBeWrittenIsReported)
+{
+    QString error;
+    EXPECT_FALSE(SaveColorScheme(file("no/such/folder/x.xsc"), foundation::LightEditorColors(),
+                                 sample(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ColorSchemes, StyleToAllLanguagesSparesHtmlPartsUnlessTheSourceIsHtml)
+{
+    const auto make = [] {
+        return QList<THighlighterCopy>{
+            copyOf("CSS", {{"tcomment", "Comment", 0xFFFFFF, 0x00FF00, 2}}),
+            copyOf("PHP", {{"tcomment", "Comment", 0, 1, 0},
+                           {"thtmlcomment", "HTML Comment", 0, 2, 0},
+                           {"tphpcomment", "Comment", 0, 3, 0}}),
+            copyOf("HTML", {{"tcomment", "HTML Comment", 0, 4, 0},
+                            {"thtmlstyle", "HTML Style", 0, 5, 0}})};
+    };
+    QList<THighlighterCopy> copies = make();
+    ApplyStyleToAllOther(copies, copies[0].Styles[0], "tcomment", copies[0].IsHtmlFamily());
+    EXPECT_EQ(copies[1].Style("tcomment")->FontColor, 0x00FF00);     // same name
+    EXPECT_EQ(copies[1].Style("tphpcomment")->FontColor, 0x00FF00);  // same description
+    EXPECT_EQ(copies[1].Style("thtmlcomment")->FontColor, 2);        // an HTML part
+    EXPECT_EQ(copies[2].Style("tcomment")->FontColor, 4);            // an HTML part
+    EXPECT_EQ(copies[1].Style("tcomment")->FontStyle, 2);
+
+    copies = make();
+    ASSERT_TRUE(copies[2].IsHtmlFamily());
+    ApplyStyleToAllOther(copies, copies[2].Styles[0], "tcomment", true);
+    EXPECT_EQ(copies[1].Style("thtmlcomment")->FontColor, 4); // described the same
+    // Same token name in a language's own (non-HTML) style: taken as well.
+    EXPECT_EQ(copies[1].Style("tcomment")->FontColor, 4);
+    EXPECT_EQ(copies[0].Style("tcomment")->FontColor, 4);
+    EXPECT_EQ(copies[1].Style("tphpcomment")->FontColor, 3);
+    EXPECT_EQ(copies[2].Style("thtmlstyle")->FontColor, 5);
+}
+
+// The colour page on the program's own highlighters: nothing reaches them
+// before Apply, and a loaded scheme is dropped by Cancel.
+TEST_F(ColorSchemes, TheColourPageChangesTheHighlightersOnlyOnApply)
+{
+    platform::setProgramFolderOverride(QFileInfo(testing_support::dataDir()).path());
+    TDataMain *data = TDataMain::Create();
+    editor::TEasyEditorParser *css = data->CSSParser;
+    data->InitParserScript(*css);
+    const int comment = css->Styles().IndexOfName("tcomment");
+    ASSERT_GE(comment, 0);
+    const int before = css->Styles().Items(comment)->FontColor();
+
+    QList<THighlighterCopy> changed;
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        dialog.SelectPage("Text Editor - Colors");
+        ASSERT_TRUE(dialog.ColorsLoaded);
+        ASSERT_EQ(dialog.ParserArray.size(), data->Parsers().size());
+        changed = dialog.ParserArray;
+        for (THighlighterCopy &c : changed)
+            if (TStyleCopy *s = c.Style("tcomment"))
+                s->FontColor = 0x0A0B0C;
+        ASSERT_TRUE(SaveColorScheme(file("c.xsc"), dialog.SwatchColors(), changed, nullptr));
+        ASSERT_TRUE(dialog.LoadScheme(file("c.xsc")));
+        EXPECT_EQ(dialog.ParserArray[1].Style("tcomment")->FontColor, 0x0A0B0C);
+        dialog.reject();
+    }
+    EXPECT_EQ(css->Styles().Items(comment)->FontColor(), before);
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        dialog.SelectPage("Text Editor - Colors");
+        ASSERT_TRUE(dialog.LoadScheme(file("c.xsc")));
+        dialog.Apply();
+        dialog.reject();
+    }
+    EXPECT_EQ(css->Styles().Items(comment)->FontColor(), 0x0A0B0C);
+}
+
+// ---------------------------------------------------------------------------
+// The small dialogs
+
+TEST_F(Preferences, FolderMappingsAreNormalised)
+{
+    const QList<std::array<QString, 4>> cases = {
+        {"/srv/site", "", "/srv/site/", "/"},
+        {"/srv/site/", "/app", "/srv/site/", "/app/"},
+        {"", "http://localhost/", "/", "http://localhost/"},
+        {"FTP::host|", "/", "FTP::host/", "/"},
+        {"ftp://example.com/www", "/x/", "ftp://example.com/www/", "/x/"},
+        {"ftp::host/www/", "", "ftp::host/www/", "/"},
+    };
+    for (const auto &[local, web, wantLocal, wantWeb] : cases) {
+        QString l = local, w = web;
+        NormalizeFolderMapping(l, w);
+        EXPECT_EQ(l, wantLocal) << local.toStdString();
+        EXPECT_EQ(w, wantWeb) << web.toStdString();
+    }
+}
+
+TEST_F(Preferences, ClearingACustomScriptTakesTheShippedRulesBack)
+{
+    foundation::ParserList = {{"CSS", "/home/me/css.xs", nullptr}, {"HTML", "", nullptr}};
+    QList<THighlighterCopy> copies = {copyOf("CSS", {}), copyOf("HTML", {})};
+    copies[0].Tag = 1;
+    copies[0].Rules = {"rule one", "rule two"};
+    copies[1].Rules = {"html rules"};
+    TfmCustomScript dialog(nullptr, copies, 0);
+    EXPECT_EQ(dialog.edCustomFile->text(), "/home/me/css.xs");
+    // A highlighter running on a custom script has no original to save here.
+    EXPECT_FALSE(dialog.btnSave->isEnabled());
+    dialog.edCustomFile->clear();
+    EXPECT_EQ(TfmCustomScript::CustomScript("CSS"), "");
+    dialog.lbLanguages->setCurrentRow(1);
+    EXPECT_TRUE(dialog.btnSave->isEnabled());
+    QString error;
+    ASSERT_TRUE(dialog.SaveOriginalScript(dir.filePath("html.xs"), &error));
+    QFile saved(dir.filePath("html.xs"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "html rules");
+    dialog.edCustomFile->setText("/home/me/html.xs");
+    EXPECT_EQ(TfmCustomScript::CustomScript("HTML"), "/home/me/html.xs");
+}
+
+// ---------------------------------------------------------------------------
+// File associations, in the private XDG home the fixture made
+
+TEST_F(Preferences, AssociationPairsNameTheTypeOrZero)
+{
+    for (foundation::TSupportedFileType &t : foundation::SupportedFileTypes)
+        t.SeparateAssoc = false;
+    foundation::SupportedFileTypes[0].SeparateAssoc = true;
+    const QString ext = foundation::SupportedFileTypes[0].Extensions.section(',', 0, 0);
+    EXPECT_EQ(AssociationPairs({{ext, true}, {"md", true}, {"xml", false}}),
+              (QStringList{ext + "=" + foundation::SupportedFileTypes[0].Name, "md=Document",
+                           "xml=0"}));
+    const QList<QPair<QString, bool>> names = {
+        {"css", true}, {"", false}, {"a/b", false}, {"x|y", false}, {"c:", false}, {"ok.ext", true}};
+    for (const auto &[name, valid] : names)
+        EXPECT_EQ(IsValidAssocExtension(name), valid) << name.toStdString();
+}
+
+TEST_F(Preferences, AssociationsAreSetAndTakenBackForThisUserOnly)
+{
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed (tools/setup.sh installs xdg-utils)";
+    env->unset("XDG_CURRENT_DESKTOP");
+    env->unset("DESKTOP_SESSION");
+    env->unset("KDE_FULL_SESSION");
+    env->unset("GNOME_DESKTOP_SESSION_ID");
+    const QString config = dir.filePath("config");
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), config);
+    ASSERT_FALSE(MimeTypeForExtension("css").isEmpty());
+
+    // Someone else already handles XML; we must not take it back from them.
+    QDir().mkpath(config);
+    {
+        QFile list(config + "/mimeapps.list");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\n" + MimeTypeForExtension("xml").toUtf8() +
+                   "=other.desktop;\n");
+    }
+    QString error;
+    ASSERT_TRUE(RegisterAssociations({{"css", true}, {"xml", false}}, &error))
+        << error.toStdString();
+    EXPECT_TRUE(IsAssociated("css"));
+    EXPECT_FALSE(IsAssociated("xml"));
+    QFile desktop(dir.filePath("data/applications/corvane.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(desktop.readAll());
+    EXPECT_TRUE(entry.contains("MimeType=" + MimeTypeForExtension("css") + ";"));
+    EXPECT_TRUE(entry.contains(" %F"));
+
+    ASSERT_TRUE(RegisterAssociations({{"css", false}, {"xml", false}}, &error))
+        << error.toStdString();
+    EXPECT_FALSE(IsAssociated("css"));
+    QFile list(config + "/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    EXPECT_FALSE(text.contains("corvane.desktop"));
+    EXPECT_TRUE(text.contains("other.desktop"));
+}
+
+// Select All alone counts as a change: the associations are registered.
+TEST_F(Preferences, SelectAllMarksTheAssociationsChanged)
+{
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed";
+    env->unset("XDG_CURRENT_DESKTOP");
+    Options.Files.Associations = "css,md";
+    TfmPreferences dialog;
+    dialog.FormShow();
+    dialog.SelectPage("Files - Associations");
+    EXPECT_FALSE(dialog.FlagNeedAssoc);
+    dialog.SetAllAssociations(true);
+    EXPECT_TRUE(dialog.FlagNeedAssoc);
+    EXPECT_FALSE(dialog.AddAssociation("a/b"));
+    dialog.Apply();
+    EXPECT_EQ(Options.Files.Associations, "css,md");
+    EXPECT_TRUE(IsAssociated("css"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("data/applications/corvane.desktop")));
+}
+
+// Pictures of three pages in the light and the dark look, for a person to
+// check that they read well: runs only when CORVANE_SHOT_DIR names a folder
+// (under a real display, e.g. xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(Preferences, PicturesOfThreePagesInBothLooks)
+{
+    const QString out = qEnvironmentVariable("CORVANE_SHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set CORVANE_SHOT_DIR to take the pictures";
+    platform::setProgramFolderOverride(QFileInfo(testing_support::dataDir()).path());
+    TDataMain::Create();
+    Environment().ToolsList = {"1=Terminal,x-terminal-emulator,", "2=Lint,eslint,\"%file\""};
+    Environment().BrowsersList = {"Vivaldi=/usr/bin/vivaldi"};
+    Options.Tools.FireFox = "/usr/bin/firefox";
+    Options.Tools.Chrome = "/usr/bin/google-chrome";
+    for (int style : {0, kDarkInterfaceStyle}) {
+        InterfaceStyleListClick(style, false);
+        for (const char *page : {"Text Editor - General", "Text Editor - Colors",
+                                 "Preview - Browsers"}) {
+            TfmPreferences dialog;
+            dialog.SelectPage(page);
+            dialog.show();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            QString name = QString(page).replace(" - ", "-").replace(' ', '_');
+            ASSERT_TRUE(dialog.grab().save(QStringLiteral("%1/prefs-%2-%3.png")
+                                               .arg(out, style ? "dark" : "light", name)));
+        }
+    }
+    TMirovelStyleManager::Reset();
+}
