@@ -8,10 +8,33 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringList>
+#include <cstring>
+
 #include <map>
 #include <memory>
 
 namespace bench_support {
+
+// A size line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when unknown.
+inline long statusKiB(const char *Key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(Key))
+            return line.mid(int(strlen(Key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Lets the peak resident size start again from the present size.
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
 
 // One line of a generated style sheet, about 50 bytes: 2,000,000 lines make 100 MB.
 inline QByteArray CssLine(int i)
@@ -68,6 +91,100 @@ inline editor::TEasyEditorParser &ShippedParser(const char *name)
         editor::InitParserScript(*p);
     }
     return *p;
+}
+
+// The folder of real-world style sheets that bench/fetch_real_css.sh fills (npm packages,
+// outside the repository): CORVANE_BENCH_CSS, else /tmp/corvane-bench-css. Empty when the
+// sheets are not there; the benchmarks that need them then say how to fetch them.
+inline QString RealCssFolder()
+{
+    const QString dir = qEnvironmentVariableIsEmpty("CORVANE_BENCH_CSS")
+                            ? QStringLiteral("/tmp/corvane-bench-css")
+                            : qEnvironmentVariable("CORVANE_BENCH_CSS");
+    return QDir(dir + QStringLiteral("/css")).isEmpty() ? QString() : dir;
+}
+
+inline const char *RealCssMissing()
+{
+    return "real style sheets missing: run bench/fetch_real_css.sh (npm)";
+}
+
+// The readable sheets of RealCssFolder repeated in turn up to at least MB megabytes
+// (10^6 bytes), written once to the temporary folder; empty without the sheets.
+inline QString RealCssFile(int MB)
+{
+    const QString dir = RealCssFolder();
+    if (dir.isEmpty())
+        return QString();
+    const QString path = QDir::temp().filePath(QStringLiteral("corvane_bench_real_%1MB.css").arg(MB));
+    const qint64 want = qint64(MB) * 1000000;
+    if (QFileInfo(path).size() >= want)
+        return path;
+    QByteArray sheets;
+    const QDir css(dir + QStringLiteral("/css"));
+    for (const QString &name : css.entryList({QStringLiteral("*.css")}, QDir::Files, QDir::Name)) {
+        QFile f(css.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            sheets += f.readAll();
+        if (!sheets.endsWith('\n'))
+            sheets += '\n';
+    }
+    QFile out(path);
+    if (sheets.isEmpty() || !out.open(QIODevice::WriteOnly))
+        return QString();
+    for (qint64 written = 0; written < want; written += sheets.size())
+        out.write(sheets);
+    return path;
+}
+
+// The minified sheets of RealCssFolder joined into one line of at least Bytes bytes
+// (line breaks inside them dropped), written once to the temporary folder.
+inline QString RealMinifiedLineFile(qint64 Bytes)
+{
+    const QString dir = RealCssFolder();
+    if (dir.isEmpty())
+        return QString();
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("corvane_bench_real_line_%1.css").arg(Bytes));
+    if (QFileInfo(path).size() >= Bytes)
+        return path;
+    QByteArray sheets;
+    const QDir min(dir + QStringLiteral("/min"));
+    for (const QString &name : min.entryList({QStringLiteral("*.css")}, QDir::Files, QDir::Name)) {
+        QFile f(min.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            sheets += f.readAll();
+    }
+    sheets.replace('\r', "");
+    sheets.replace('\n', "");
+    QFile out(path);
+    if (sheets.isEmpty() || !out.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray line;
+    while (line.size() < Bytes)
+        line += sheets;
+    out.write(line);
+    return path;
+}
+
+// Lines blocks deep of "div {" each on its own line, closed again when Closed: the
+// nesting that makes every line end with a longer save-state stack.
+inline QString NestedCssFile(int Lines, bool Closed)
+{
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("corvane_bench_nested_%1%2.css").arg(Lines).arg(Closed ? "c" : "o"));
+    if (QFileInfo::exists(path))
+        return path;
+    QByteArray text;
+    for (int i = 0; i < Lines; ++i)
+        text += Closed ? "div {\n" : "a {\n";
+    if (Closed)
+        for (int i = 0; i < Lines; ++i)
+            text += "}\n";
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(text);
+    return path;
 }
 
 } // namespace bench_support

@@ -1,6 +1,7 @@
-// Highlighting throughput of the rule-script engine with the shipped scripts,
-// on generated style sheets, pages and scripts, side by side with
-// KSyntaxHighlighting on the same files.
+// Highlighting throughput with the shipped scripts, on generated style sheets, pages
+// and scripts: the engine's own loop (Ours), the editor's path through an edit source
+// (Editor: ParseTo the last line, keeping per line only what the lines after need), and
+// KSyntaxHighlighting on the same files. MB are 10^6 bytes.
 //
 // The peer is KDE's KSyntaxHighlighting (KF5, Qt 5), which cannot be linked
 // into this Qt 6 program; it runs as a separate helper that prints its own
@@ -13,11 +14,11 @@
 //       -I/usr/include/KF5/KSyntaxHighlighting -lKF5SyntaxHighlighting
 //   (one command line)
 //
-// Measured on an 8-core machine under heavy load from parallel builds (two
-// runs): style sheet 53-61 MB/s against the peer's 6-9 MB/s, page 44-73
-// against 3.3-3.5, script 36-41 against 1.6-1.9; the target is at most half
-// the peer's time.
+// The target is at most half the peer's time. The 100 MB real-world style sheet and the
+// QScintilla peer are in bench_bigfiles.
 
+#include "bench/BenchSupport.h"
+#include "editor/EasyEditSource.h"
 #include "editor/EasyParserScripts.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +38,7 @@ using namespace editor;
 
 namespace {
 
-constexpr qint64 MB = 1024 * 1024;
+constexpr qint64 MB = 1000 * 1000; // MB are 10^6 bytes throughout
 
 // Deterministic, varied material: names, numbers and colours change from
 // block to block so that no rule sees the same text twice in a row.
@@ -220,14 +221,7 @@ const TSample &Sample(const QString &Kind, qint64 Bytes)
 
 TEasyEditorParser &Parser(const QString &Name)
 {
-    static std::map<QString, std::unique_ptr<TEasyEditorParser>> parsers;
-    auto &p = parsers[Name];
-    if (!p) {
-        p = std::make_unique<TEasyEditorParser>();
-        p->setObjectName(Name);
-        InitParserScript(*p);
-    }
-    return *p;
+    return bench_support::ShippedParser(Name.toLatin1().constData());
 }
 
 void Ours(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes)
@@ -235,7 +229,7 @@ void Ours(benchmark::State &State, const char *ParserName, const char *Kind, qin
     const TSample &sample = Sample(QLatin1String(Kind), Bytes);
     TEasyEditorParser &parser = Parser(QLatin1String(ParserName));
     if (parser.Tokens().isEmpty()) {
-        State.SkipWithError("rule script not loaded (run from the bin folder)");
+        State.SkipWithError("rule script not loaded");
         return;
     }
     std::vector<quint16> codes;
@@ -252,6 +246,26 @@ void Ours(benchmark::State &State, const char *ParserName, const char *Kind, qin
     State.SetBytesProcessed(State.iterations() * sample.Bytes);
     State.counters["MB/s"] = benchmark::Counter(double(sample.Bytes) / MB,
                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same text through the editor's own path: an edit source holding the lines parses
+// them all (ParseTo the last line), keeping what the lines after need and no codes.
+void Editor(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes)
+{
+    const TSample &sample = Sample(QLatin1String(Kind), Bytes);
+    TEasyEditorParser &parser = Parser(QLatin1String(ParserName));
+    TEasyEditSource source;
+    source.SetParser(&parser);
+    source.SetText(sample.Lines.join(QLatin1Char('\n')));
+    for (auto _ : State) {
+        State.PauseTiming();
+        source.ParserChanged(); // everything to be parsed again
+        State.ResumeTiming();
+        source.ParseTo(source.Strings().Count() - 1);
+    }
+    State.counters["MB/s"] = benchmark::Counter(double(sample.Bytes) / MB,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+    source.SetParser(nullptr);
 }
 
 void Peer(benchmark::State &State, const char *Definition, const char *Kind, qint64 Bytes)
@@ -287,6 +301,9 @@ constexpr qint64 kJs = 20 * MB;
 BENCHMARK_CAPTURE(Ours, css_50MB, "CSSParser", "css", kCss)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_CAPTURE(Editor, css_50MB, "CSSParser", "css", kCss)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(Peer, css_50MB, "CSS", "css", kCss)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -294,11 +311,17 @@ BENCHMARK_CAPTURE(Peer, css_50MB, "CSS", "css", kCss)
 BENCHMARK_CAPTURE(Ours, html_20MB, "HTMLParser", "html", kHtml)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_CAPTURE(Editor, html_20MB, "HTMLParser", "html", kHtml)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(Peer, html_20MB, "HTML", "html", kHtml)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK_CAPTURE(Ours, js_20MB, "JSParser", "js", kJs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(Editor, js_20MB, "JSParser", "js", kJs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(Peer, js_20MB, "JavaScript", "js", kJs)

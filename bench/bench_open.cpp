@@ -47,24 +47,8 @@
 
 namespace {
 
-long statusKiB(const char *Key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(Key))
-            return line.mid(int(strlen(Key))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Lets the peak resident size start again from the present size.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using bench_support::resetPeak;
+using bench_support::statusKiB;
 
 void setUp()
 {

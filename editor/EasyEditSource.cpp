@@ -2,6 +2,7 @@
 
 #include "platform/CheckedFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -37,10 +38,13 @@ TCustomEasyEditSource::TCustomEasyEditSource()
     FStrings->OnGet = [this](TEasyStrings *, QString &s, bool ChangeTabs) {
         TabFilter(s, ChangeTabs);
     };
+    FStrings->OnGetOnlyWith = u'\t'; // TabFilter changes only lines with a tab
     FStrings->OnNavMarkAdded = [this](void *, uint32_t &Idx) {
         if (OnBeforeNavItemAdded)
             OnBeforeNavItemAdded(this, Idx);
     };
+    FStrings->OnNeedCodes = [this](int Line) { return MakeCodes(Line); };
+    FStrings->OnLinesMoved = [this](int Index, int Delta) { LinesMoved(Index, Delta); };
     FStrings->SetHideLines(FOptions & srAllowHiddenLines);
     UpdateTokenStyles();
 }
@@ -49,6 +53,8 @@ TCustomEasyEditSource::~TCustomEasyEditSource()
 {
     FStrings->OnChange = nullptr;
     FStrings->OnNavMarkAdded = nullptr;
+    FStrings->OnNeedCodes = nullptr;
+    FStrings->OnLinesMoved = nullptr;
     if (FParser)
         FParser->RemoveNotifier(MakeNotifyEvent(this, &TCustomEasyEditSource::ParserNotify));
 }
@@ -358,6 +364,7 @@ void TCustomEasyEditSource::ParserChanged()
     FParserStr = 0;
     FChangedState |= csParserChanged;
     InvalidateLines(0, INT_MAX);
+    FStrings->DropAllCodes();
     UpdateDelimiters();
     UpdateTokenStyles();
 }
@@ -438,6 +445,12 @@ void TCustomEasyEditSource::SetText(const QString &Text)
     FStrings->SetText(Text);
 }
 
+bool TCustomEasyEditSource::LoadDocument(const QString &FileName,
+                                         const foundation::TEncoding *&Encoding, bool &Detected)
+{
+    return FStrings->LoadDocument(FileName, Encoding, Detected);
+}
+
 void TCustomEasyEditSource::SetTabStops(const QString &Value)
 {
     if (Value == FTabStopList.TabStops())
@@ -491,9 +504,11 @@ bool TCustomEasyEditSource::ReparseLine(int Index)
 {
     if (!(FParser || LiveSpellActive()) || Index < 0 || Index >= FStrings->Count())
         return false;
-    const int old = FStrings->GetState(Index);
+    // The whole end context counts: a changed stack or parameter record changes the
+    // lines after as much as a changed state.
+    const uint32_t old = FStrings->EndContext(Index);
     ParseLine(Index, true);
-    return FStrings->GetState(Index) != old;
+    return FStrings->EndContext(Index) != old;
 }
 
 void TCustomEasyEditSource::SpellCheckLine(int Index)
@@ -521,9 +536,31 @@ constexpr int LongLineLength = 4096;
 constexpr int ParseMarkStep = 1024;
 } // namespace
 
+uint32_t TCustomEasyEditSource::ContextOf(const TEasyParseCursor &Cur)
+{
+    TEasyContextTable &t = FStrings->Contexts();
+    return t.Intern(TEasyLineContext{Cur.State, Cur.Save, Cur.Stack, t.InternParams(Cur.Params)});
+}
+
+TEasyParseCursor TCustomEasyEditSource::CursorOf(uint32_t Ctx) const
+{
+    const TEasyContextTable &t = FStrings->Contexts();
+    const TEasyLineContext &c = t.Get(Ctx);
+    TEasyParseCursor cur;
+    cur.State = c.State;
+    cur.Save = c.Save;
+    cur.Stack = c.Stack;
+    if (c.Params != TEasyContextTable::ClearedParams)
+        cur.Params = t.Params(c.Params);
+    return cur;
+}
+
 void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
 {
-    const bool specials = FNeedSpecialWords && !FSpecialSearchWords.empty();
+    // Inside a block update every changed line is parsed again when the block
+    // ends, so its brackets and special words wait for that.
+    const bool specials =
+        FNeedSpecialWords && !FSpecialSearchWords.empty() && FBlockUpdateCount == 0;
     if (!(FParser || LiveSpellActive() || UrlMarksActive() || FNeedBrackets || specials))
         return;
     if (LiveSpellActive()) {
@@ -531,115 +568,246 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         FSpellDelims.Include('_');
     }
     ToIndex = std::min(ToIndex, FStrings->Count() - 1);
-    int state = 0, save = 0;
-    std::vector<int32_t> stack;
+    MarkBatchScope batch(this, ToIndex - FromIndex >= 16);
     if (FromIndex <= 0) {
-        state = FParser ? FParser->InitialState() : 0;
-    } else {
-        state = FStrings->GetState(FromIndex - 1);
-        save = FStrings->GetSaveState(FromIndex - 1);
-        stack = FStrings->GetSaveStateStack(FromIndex - 1);
+        TEasyParseCursor init;
+        init.State = FParser ? FParser->InitialState() : 0;
+        FStrings->SetInitialContext(ContextOf(init));
     }
-    TSpecialParamRec params;
+    // A line is marked parsed only while it was parsed from the end context its line
+    // before has now (the line store keeps that so): such a line is skipped, and the
+    // parse resumes from its end context, state, save variable, stack and parameters.
+    uint32_t ctx = FStrings->StartContext(std::max(FromIndex, 0));
+    TEasyParseCursor cur = CursorOf(ctx);
+    bool curValid = true;
     // Special words are kept with their shown column, which tab expansion makes depend on
     // all the text before them.
     const bool resumable = !(specials && NeedTabs());
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
-        if (!NeedParse && FStrings->GetParsed(i) && FStrings->GetPrevState(i) == state) {
-            // Unchanged start: the line's end values stand, all three of them.
-            state = FStrings->GetState(i);
-            save = FStrings->GetSaveState(i);
-            stack = FStrings->GetSaveStateStack(i);
+        if (!NeedParse && FStrings->GetParsed(i)) {
+            ctx = FStrings->EndContext(i);
+            curValid = false;
             continue;
         }
-        FStrings->SetPrevState(i, state);
-        if (!(resumable && ParseLineFromMark(i, state, save, stack, params, specials)))
-            ParseWholeLine(i, state, save, stack, params, specials);
+        if (!curValid) {
+            cur = CursorOf(ctx);
+            curValid = true;
+        }
+        // Lines whose codes are cached are in use: their codes are kept current.
+        const TParseKind kind =
+            NeedParse || FStrings->HasCodes(i) ? TParseKind::Full : TParseKind::Far;
+        const bool provisional = FStrings->CodesProvisional(i);
+        const QString shown = provisional ? FStrings->GetStrData(i) : QString();
+        if (!(resumable && ParseLineFromMark(i, cur, ctx, specials)))
+            ParseWholeLine(i, cur, ctx, specials, kind);
+        if (provisional) {
+            FStrings->SetCodesProvisional(i, false);
+            if (FStrings->GetStrData(i) != shown) {
+                FCorrectedFrom = FCorrectedFrom < 0 ? i : std::min(FCorrectedFrom, i);
+                FCorrectedTo = std::max(FCorrectedTo, i);
+            }
+        }
+        ctx = ContextOf(cur);
+        FStrings->SetEndContext(i, ctx);
         FStrings->SetParsed(i, true);
-        FStrings->SetState(i, state);
-        FStrings->SetSaveState(i, save);
-        FStrings->SetSaveStateStack(i, stack);
     }
 }
 
-int TCustomEasyEditSource::ParseRun(const QString &text, QChar *out, int &pos, int &state,
-                                    int &save, std::vector<int32_t> &stack,
-                                    TSpecialParamRec &params, int &from, int &to, int &reach)
+bool TCustomEasyEditSource::FarAhead(int Line) const
+{
+    long long chars = 0;
+    for (int i = std::max(FParserStr, 0); i < Line; ++i) {
+        if (FStrings->GetParsed(i))
+            continue;
+        chars += FStrings->LineLength(i) + 1;
+        if (chars > SyncParseBudget)
+            return true;
+    }
+    return false;
+}
+
+void TCustomEasyEditSource::ProvisionalParse(int From, int To)
+{
+    To = std::min(To, FStrings->Count() - 1);
+    bool missing = false;
+    for (int i = From; i <= To && !missing; ++i)
+        missing = !FStrings->HasCodes(i);
+    if (!missing)
+        return;
+    if (LiveSpellActive()) {
+        FSpellDelims = FDelimiters + DelimiterChars;
+        FSpellDelims.Include('_');
+    }
+    const int start = std::max(FParserStr, From - ProvisionalLookback);
+    TEasyParseCursor cur;
+    if (start == FParserStr && start > 0)
+        cur = CursorOf(FStrings->StartContext(start));
+    else
+        cur.State = FParser ? FParser->InitialState() : 0;
+    for (int i = start; i <= To; ++i) {
+        if (i < From || FStrings->HasCodes(i)) {
+            ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
+            continue;
+        }
+        ParseWholeLine(i, cur, 0, false, TParseKind::CodesOnly);
+        FStrings->SetCodesProvisional(i, true);
+    }
+}
+
+bool TCustomEasyEditSource::ParseForView(int First, int Last)
+{
+    Last = std::min(Last, FStrings->Count() - 1);
+    First = std::clamp(First, 0, std::max(Last, 0));
+    if (Last < FParserStr || !(FParser || LiveSpellActive() || UrlMarksActive()) ||
+        !FarAhead(First)) {
+        ParseTo(Last);
+        return true;
+    }
+    ProvisionalParse(First, Last);
+    return false;
+}
+
+bool TCustomEasyEditSource::ParsePending() const
+{
+    return FStrings->ProvisionalLines() > 0 && FParserStr < FStrings->Count();
+}
+
+bool TCustomEasyEditSource::ParseStep(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    constexpr int Lines = 4096; // between two looks at the clock
+    while (ParsePending()) {
+        ParseTo(std::min(FStrings->Count() - 1, FParserStr + Lines));
+        if (t.elapsed() >= Ms)
+            break;
+    }
+    if (FParserStr >= FStrings->Count())
+        for (int i = 0; FStrings->ProvisionalLines() > 0 && i < FStrings->Count(); ++i)
+            FStrings->SetCodesProvisional(i, false);
+    if (FCorrectedFrom >= 0) {
+        const int from = FCorrectedFrom, to = FCorrectedTo;
+        FCorrectedFrom = FCorrectedTo = -1;
+        LinesUpdated(from, to);
+    }
+    return ParsePending();
+}
+
+bool TCustomEasyEditSource::MakeCodes(int Line)
+{
+    if (!(FParser || LiveSpellActive() || UrlMarksActive()) || Line < 0 ||
+        Line >= FStrings->Count())
+        return false;
+    if (Line >= FParserStr) {
+        if (FarAhead(Line)) {
+            // Codes asked for far ahead of the parse: a window of them from a guessed
+            // start, as a view would show them.
+            ProvisionalParse(Line, Line + 100);
+            return FStrings->HasCodes(Line);
+        }
+        ParseTo(Line);
+    }
+    if (FStrings->HasCodes(Line))
+        return true; // the parse just made them
+    if (!FStrings->GetParsed(Line)) {
+        ParseLine(Line, true);
+        return true;
+    }
+    if (LiveSpellActive()) {
+        FSpellDelims = FDelimiters + DelimiterChars;
+        FSpellDelims.Include('_');
+    }
+    const uint32_t start = FStrings->StartContext(Line);
+    TEasyParseCursor cur = CursorOf(start);
+    ParseWholeLine(Line, cur, start, false, TParseKind::CodesOnly);
+    return true;
+}
+
+int TCustomEasyEditSource::ParseRun(const QString &text, QChar *out, int &pos,
+                                    TEasyParseCursor &cur, int &from, int &to, int &reach)
 {
     from = pos;
     TEasySpecialDirective special = 0;
-    const int tok = FParser->ParseString(state, text, pos, save, special, params);
+    const int tok = FParser->ParseString(cur.State, text, pos, cur.Save, special, cur.Params);
     const int r = FParser->LastRunReach();
     // A parser that cannot say how far it read makes every later checkpoint unsafe.
     reach = r == INT_MAX || reach == INT_MAX ? INT_MAX : std::max(reach, r);
     if (pos <= from)
         pos = from + 1; // a run is at least one character
     to = std::min(pos - 1, int(text.size()));
-    for (int k = from; k <= to; ++k)
-        out[k - 1] = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
-    if (sdHas(special, sdSaveState))
-        stack.push_back(save);
-    if (sdHas(special, sdLoadState) && !stack.empty()) {
-        save = state = stack.back();
-        stack.pop_back();
+    if (out) {
+        const QChar code = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
+        std::fill(out + from - 1, out + std::max(to, from - 1), code);
+    }
+    if (special) {
+        TEasyContextTable &t = FStrings->Contexts();
+        if (sdHas(special, sdSaveState))
+            cur.Stack = t.Push(cur.Stack, cur.Save);
+        if (sdHas(special, sdLoadState) && !t.IsEmptyStack(cur.Stack)) {
+            int32_t top = 0;
+            cur.Stack = t.Pop(cur.Stack, top);
+            cur.Save = cur.State = top;
+        }
     }
     return tok;
 }
 
-void TCustomEasyEditSource::ParseWholeLine(int i, int &state, int &save,
-                                           std::vector<int32_t> &stack, TSpecialParamRec &params,
-                                           bool specials)
+void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_t startCtx,
+                                           bool specials, TParseKind kind)
 {
     // The parser reads the stored text in place; nothing changes it meanwhile.
     const QStringView view = FStrings->LineView(i);
     const int len = int(view.size());
     const QString text = QString::fromRawData(view.data(), len);
-    QString codes(len, QChar(EasyNoCode));
+    const bool codesWanted = kind == TParseKind::Full || kind == TParseKind::CodesOnly;
+    // What is kept beside the line.
+    const bool keep = kind == TParseKind::Full || kind == TParseKind::Far;
+    QChar *out = nullptr;
+    if (codesWanted) {
+        out = FStrings->MutableData(i);
+        std::fill(out, out + len, QChar(EasyNoCode));
+    }
     bool scanned = false;
     int cRes = -1, cLen = -1, cP = -1;
     std::shared_ptr<TEasyLineParseMarks> marks;
     if (FParser) {
-        if (len >= LongLineLength) {
+        if (keep && len >= LongLineLength) {
             marks = std::make_shared<TEasyLineParseMarks>();
-            marks->StartState = state;
-            marks->StartSave = save;
-            marks->StartStack = stack;
-            marks->StartParams = params;
+            marks->StartContext = startCtx;
             marks->Length = len;
             marks->Marks.reserve(size_t(len / ParseMarkStep + 1));
         }
         FParser->SetCurrentLine(i);
         int pos = 1, reach = -1, nextMark = ParseMarkStep;
-        QChar *out = codes.data();
         do {
             int from, to;
-            const int tok = ParseRun(text, out, pos, state, save, stack, params, from, to, reach);
+            const int tok = ParseRun(text, out, pos, cur, from, to, reach);
             if (marks && reach == INT_MAX)
                 marks.reset();
-            if (specials && to >= from)
+            if (keep && specials && to >= from)
                 ScanSpecialWord(i, tok, from, to - from + 1, scanned, cRes, cLen, cP);
             if (marks && pos <= len && pos - 1 >= nextMark) {
-                marks->Marks.push_back(TEasyParseMark{pos, reach, state, save, stack, params});
+                marks->Marks.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
                 nextMark = pos - 1 + ParseMarkStep;
             }
         } while (pos <= len);
-        if (marks)
-            marks->EndParams = params;
     }
-    FStrings->SetStrData(i, codes);
-    FStrings->SetParseMarks(i, std::move(marks));
-    if (specials && !scanned)
-        ScanSpecialWord(i, -1, 1, 0, scanned, cRes, cLen, cP);
-    if (UrlMarksActive())
-        MarkUrls(i);
-    if (LiveSpellActive())
-        MarkMisspelledWords(i);
-    if (FNeedBrackets)
-        ScanBrackets(i);
+    if (keep) {
+        FStrings->SetParseMarks(i, std::move(marks));
+        if (specials && !scanned)
+            ScanSpecialWord(i, -1, 1, 0, scanned, cRes, cLen, cP);
+        if (FNeedBrackets && FBlockUpdateCount == 0)
+            ScanBrackets(i);
+    }
+    if (codesWanted) {
+        if (UrlMarksActive())
+            MarkUrls(i);
+        if (LiveSpellActive())
+            MarkMisspelledWords(i);
+    }
 }
 
-bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
-                                              std::vector<int32_t> &stack, TSpecialParamRec &params,
+bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint32_t startCtx,
                                               bool specials)
 {
     if (!FParser)
@@ -651,15 +819,16 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     TEasyLineParseMarks &m = *held;
     const QStringView view = FStrings->LineView(i);
     const int len = int(view.size());
+    // Without cached codes the line is in no view: only what is kept beside it is
+    // brought up to date, and its codes are made when it is shown.
     int dataLen = 0;
-    FStrings->DataPtr(i, dataLen);
-    if (m.Length + ed.Delta != len || dataLen != len || len < LongLineLength ||
-        m.StartState != state || m.StartSave != save || m.StartStack != stack ||
-        !(m.StartParams == params))
+    const bool codes = FStrings->CachedData(i, dataLen) != nullptr;
+    if (m.Length + ed.Delta != len || (codes && dataLen != len) || len < LongLineLength ||
+        m.StartContext != startCtx)
         return false;
     const QString text = QString::fromRawData(view.data(), len);
-    const bool urls = UrlMarksActive();
-    const bool spell = LiveSpellActive();
+    const bool urls = codes && UrlMarksActive();
+    const bool spell = codes && LiveSpellActive();
     const TCharSet linkChars = UrlChars + WordChars;
     auto isLink = [&](int k) { return linkChars.Contains(view[k]); };
     auto inWord = [&](int k) { return !FSpellDelims.Contains(view[k]); };
@@ -683,6 +852,9 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
             1;
     while (k >= 0 && old[size_t(k)].Reach >= X)
         --k;
+    // The line's end context before this parse, and its checkpoints from where the
+    // rest of the line will be taken over.
+    const uint32_t oldEnd = FStrings->EndContext(i);
     std::vector<TEasyParseMark> marks;
     marks.reserve(old.size() + 8);
     int pos = 1, reach = -1;
@@ -690,12 +862,8 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
         const TEasyParseMark &r = old[size_t(k)];
         pos = r.Pos;
         reach = r.Reach;
-        state = r.State;
-        save = r.SaveState;
-        stack = r.Stack;
-        params = r.Params;
-        marks.assign(std::make_move_iterator(old.begin()),
-                     std::make_move_iterator(old.begin() + k + 1));
+        cur = CursorOf(r.Context);
+        marks.assign(old.begin(), old.begin() + k + 1);
     }
     const int resumeAt = pos - 1;
     const int newEnd = ed.OldEnd + ed.Delta; // the unchanged rest begins here now
@@ -706,7 +874,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     j = std::max(j, size_t(k + 1));
 
     FParser->SetCurrentLine(i);
-    QChar *out = FStrings->MutableData(i);
+    QChar *out = codes ? FStrings->MutableData(i) : nullptr;
     int nextMark = pos - 1 + ParseMarkStep;
     int regionEnd = len;
     bool marksValid = true;
@@ -714,7 +882,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
     int cRes = -1, cLen = -1, cP = -1;
     do {
         int from, to;
-        const int tok = ParseRun(text, out, pos, state, save, stack, params, from, to, reach);
+        const int tok = ParseRun(text, out, pos, cur, from, to, reach);
         if (reach == INT_MAX)
             marksValid = false;
         if (specials && to >= from) {
@@ -735,42 +903,34 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
             // The rest is taken over only where no link or spelled word runs across
             // its start (a word there begins after a character kept from before).
             const bool wordBreak = !inWord(pos - 1) || (pos - 1 > newEnd && !inWord(pos - 2));
-            if (j < old.size() && old[j].Pos + ed.Delta == pos && old[j].State == state &&
-                old[j].SaveState == save && old[j].Stack == stack && old[j].Params == params &&
+            if (j < old.size() && old[j].Pos + ed.Delta == pos &&
+                old[j].Context == ContextOf(cur) &&
                 !(urls && isLink(pos - 2) && isLink(pos - 1)) && !(spell && !wordBreak)) {
                 // The parse is back in step with the old one: the rest of the
                 // line, its codes and its end values are as they were.
                 regionEnd = pos - 1;
                 for (; j < old.size(); ++j) {
-                    TEasyParseMark mk = std::move(old[j]);
+                    TEasyParseMark mk = old[j];
                     mk.Pos += ed.Delta;
                     reach = std::max(reach, mk.Reach + ed.Delta);
                     mk.Reach = reach;
-                    marks.push_back(std::move(mk));
+                    marks.push_back(mk);
                 }
-                state = FStrings->GetState(i);
-                save = FStrings->GetSaveState(i);
-                stack = FStrings->GetSaveStateStack(i);
-                params = m.EndParams;
+                cur = CursorOf(oldEnd);
                 break;
             }
         }
         if (pos - 1 >= nextMark) {
-            marks.push_back(TEasyParseMark{pos, reach, state, save, stack, params});
+            marks.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
             nextMark = pos - 1 + ParseMarkStep;
         }
     } while (pos <= len);
     if (specials &&
         !SpliceSpecialWords(i, resumeAt, regionEnd, ed.Delta, highlightWords, collapseWords)) {
         // Back to the line's start values for a whole parse.
-        state = m.StartState;
-        save = m.StartSave;
-        stack = m.StartStack;
-        params = m.StartParams;
+        cur = CursorOf(startCtx);
         return false;
     }
-    if (regionEnd == len)
-        m.EndParams = params;
     m.Length = len;
     m.Marks = std::move(marks);
     FStrings->SetParseMarks(i, marksValid ? held : nullptr);
@@ -783,7 +943,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, int &state, int &save,
             --from;
         MarkMisspelledWords(i, from, regionEnd);
     }
-    if (FNeedBrackets)
+    if (FNeedBrackets && FBlockUpdateCount == 0)
         ScanBracketsAfterEdit(i, ed);
     return true;
 }
@@ -1271,6 +1431,20 @@ void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
     case oprJoin:
         FDelUndoFixNlLen += 2;
         BreakString();
+        break;
+    case oprDeleteBlock:
+        if (!R.Data || !R.Data->Lines)
+            break;
+        if (!FDelUndoFixFlag) {
+            FDelUndoFixPos = R.Data->Pt;
+            FDelUndoFixFlag = true;
+        }
+        FDelUndoFixLen += R.Data->Sel;
+        RestoreLines(R.Data->Pt.y(), R.Data->Lines);
+        break;
+    case oprInsertBlock:
+        if (R.Data)
+            RemoveLines(R.Data->Pt.y(), R.Data->Len);
         break;
     case oprBreak:
         JoinStrings();

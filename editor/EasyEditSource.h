@@ -144,6 +144,11 @@ public:
     bool FindCloseBracket(QPoint &APoint) const;
     bool FindOpenBracket(QPoint &APoint) const;
     void RemoveLine(int Line);
+    // The items of the given lines (ascending) give way to Items (sorted, all on
+    // those lines), in one pass over the list.
+    void ReplaceLines(const std::vector<int> &Lines, const std::vector<TEasyBracketItem> &Items);
+    // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
+    void LinesMoved(int Index, int Delta);
 
 protected:
     int Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const override;
@@ -182,6 +187,12 @@ public:
     int FindFirstGreater(QPoint APoint, bool DoCheck) const;
     // Removes the occurrences on Line; true when any.
     bool RemoveLine(int Line);
+    // The occurrences of the given lines (ascending) give way to Items (sorted,
+    // all on those lines), in one pass over the list.
+    void ReplaceLines(const std::vector<int> &Lines,
+                      const std::vector<TEasySpecialWordItem> &Items);
+    // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
+    void LinesMoved(int Index, int Delta);
 
 protected:
     int Compare(const TEasySpecialWordItem &a, const TEasySpecialWordItem &b) const override;
@@ -193,23 +204,25 @@ protected:
 // from shortly before it instead of from the line's start.
 
 struct TEasyParseMark {
-    int32_t Pos = 1;    // 1-based position of the next run
-    int32_t Reach = -1; // the furthest index the runs before Pos depended on
-    int32_t State = 0;
-    int32_t SaveState = 0;
-    std::vector<int32_t> Stack;
-    TSpecialParamRec Params;
+    int32_t Pos = 1;     // 1-based position of the next run
+    int32_t Reach = -1;  // the furthest index the runs before Pos depended on
+    uint32_t Context = 0; // the parser's context there, in the line store's table
 };
 
 struct TEasyLineParseMarks {
     // What the line's parse began with; the checkpoints hold only for that.
-    int32_t StartState = 0;
-    int32_t StartSave = 0;
-    std::vector<int32_t> StartStack;
-    TSpecialParamRec StartParams;
+    uint32_t StartContext = 0;
     int32_t Length = 0; // of the line when it was parsed
-    TSpecialParamRec EndParams;
     std::vector<TEasyParseMark> Marks;
+};
+
+// The parser's context while a line is parsed: the state, the save variable, the
+// number of the stack of saved states and the parameter record.
+struct TEasyParseCursor {
+    int State = 0;
+    int Save = 0;
+    uint32_t Stack = 0;
+    TSpecialParamRec Params;
 };
 
 // ---------------------------------------------------------------------------
@@ -265,6 +278,10 @@ public:
     const TEasyStrings &Strings() const { return *FStrings; }
     // Replaces the document's text as a whole (not through the primitives).
     void SetText(const QString &Text);
+    // Replaces it by a document file as the document loader reads it, read, decoded and
+    // split into lines in one pass (TEasyStrings::LoadDocument).
+    bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
+                      bool &Detected);
     QString TabStops() const { return FTabStopList.TabStops(); }
     void SetTabStops(const QString &Value);
     TTabStopList &TabStopList() { return FTabStopList; }
@@ -293,6 +310,17 @@ public:
 
     // Parsing.
     void ParseTo(int Line);
+    // Parses for a view about to show lines First..Last. When the parse is far behind
+    // them (more than SyncParseBudget characters to go), they are coloured from a
+    // guessed start instead (the parse of ProvisionalLookback lines before them from the
+    // initial state), and false says that ParseStep should bring the parse up to them.
+    bool ParseForView(int First, int Last);
+    // Parses on towards the provisionally coloured lines for about Ms milliseconds; lines
+    // whose colours this corrects are announced (oprUpdateLines). True while there is more.
+    bool ParseStep(int Ms);
+    bool ParsePending() const;
+    static inline int SyncParseBudget = 1 << 20;
+    static constexpr int ProvisionalLookback = 64;
     void ParseLine(int Index, bool NeedParse);
     void ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
     bool ReparseLine(int Index);
@@ -344,6 +372,11 @@ public:
     virtual void JoinStrings();
     virtual void BreakString();
     virtual void AddString(int Index, const QString &S);
+    // Removes Count whole lines from Index in one step; the undo record keeps the lines
+    // themselves, so that undo puts them back without copying their text.
+    void RemoveLines(int Index, int Count);
+    // Puts lines that RemoveLines took back at Index (undo).
+    void RestoreLines(int Index, const std::shared_ptr<TEasyLineBlock> &Lines);
     virtual void Clear();
     void DeleteLeft();
     void AutoIndent(bool Insert, int Column);
@@ -476,6 +509,8 @@ protected:
     void MoveCaretRecorded(QPoint P);
     void StringsChanged();
     void TabFilter(QString &s, bool ChangeTabs);
+    // Brackets and special words follow lines inserted or removed before them.
+    void LinesMoved(int Index, int Delta);
     void UpdateDelimiters();
     void UpdateTokenStyles();
     void ExpandAllTabs();
@@ -489,19 +524,32 @@ protected:
     void MarkMisspelledWords(int Line, int From, int To);
     // Parses one line from a checkpoint before its pending edit up to where
     // the parse meets the old one again; false when the line must be parsed
-    // whole. State, Save, Stack and Params go in as the line's start values
-    // and come out as its end values.
-    bool ParseLineFromMark(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
-                           TSpecialParamRec &Params, bool Specials);
-    // Parses a whole line into its codes, leaving checkpoints on a long one.
-    void ParseWholeLine(int Line, int &State, int &Save, std::vector<int32_t> &Stack,
-                        TSpecialParamRec &Params, bool Specials);
-    // One highlighter run from pos (1-based): writes its code over the characters
-    // from..to it covered and applies its state directives; reach rises to how far the
-    // rule read (INT_MAX once a parser could not tell). Returns the run's code.
-    int ParseRun(const QString &text, QChar *out, int &pos, int &state, int &save,
-                 std::vector<int32_t> &stack, TSpecialParamRec &params, int &from, int &to,
-                 int &reach);
+    // whole. Cur goes in as the line's start and comes out as its end.
+    bool ParseLineFromMark(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials);
+    // What a whole-line parse produces: Full the codes and everything kept beside the
+    // line (special words, brackets, checkpoints); Far all of that but the codes, for a
+    // line no view shows; CodesOnly the codes alone, for a line whose parse is current.
+    // Skim parses only to carry the context on (nothing is kept, no codes).
+    enum class TParseKind { Full, Far, CodesOnly, Skim };
+    // Parses a whole line, leaving checkpoints on a long one.
+    void ParseWholeLine(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials,
+                        TParseKind Kind);
+    // One highlighter run from pos (1-based): writes its code (when out is given) over
+    // the characters from..to it covered and applies its state directives; reach rises
+    // to how far the rule read (INT_MAX once a parser could not tell). Returns the
+    // run's code.
+    int ParseRun(const QString &text, QChar *out, int &pos, TEasyParseCursor &cur, int &from,
+                 int &to, int &reach);
+    // The number of a cursor's context in the line store's table.
+    uint32_t ContextOf(const TEasyParseCursor &Cur);
+    TEasyParseCursor CursorOf(uint32_t Ctx) const;
+    // Makes the codes of a line no parse left in the cache (the line store asks).
+    bool MakeCodes(int Line);
+    // Whether more than SyncParseBudget characters wait to be parsed before Line.
+    bool FarAhead(int Line) const;
+    // Codes for lines From..To from a guessed start, marked provisional.
+    void ProvisionalParse(int From, int To);
+    int FCorrectedFrom = -1, FCorrectedTo = -1; // lines whose provisional codes changed
     // Lists the supported brackets of characters From..To-1 of the line.
     void AddBrackets(int Line, int From, int To);
     void ScanBrackets(int Line);
@@ -510,6 +558,28 @@ protected:
     void ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit);
     void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
                          int &cacheLen, int &cacheP);
+    // While many lines are parsed in one go, their brackets and special words
+    // collect aside and join the sorted lists in one merge at the end, instead of
+    // moving the rest of each list once per line.
+    struct TMarkBatch {
+        int Depth = 0;
+        std::vector<int> BracketLines, WordLines;
+        std::vector<TEasyBracketItem> Brackets[4];
+        std::vector<TEasySpecialWordItem> Words, CollapseWords;
+    };
+    class MarkBatchScope {
+    public:
+        MarkBatchScope(TCustomEasyEditSource *S, bool On);
+        ~MarkBatchScope();
+        MarkBatchScope(const MarkBatchScope &) = delete;
+        MarkBatchScope &operator=(const MarkBatchScope &) = delete;
+
+    private:
+        TCustomEasyEditSource *FS;
+        bool FOn;
+    };
+    void FlushMarkBatch();
+    TMarkBatch FMarkBatch;
     // The special-word occurrence of a run (1-based Start), if it is one; Highlight and
     // Collapse say which lists take it.
     bool MakeSpecialWord(int Line, int Code, int Start, int Len, int &cacheRes, int &cacheLen,
@@ -595,6 +665,11 @@ protected:
     std::unique_ptr<TEasySpecialWordsList> FSpecialWords, FSpecialCollapseWords;
     std::vector<TEasySpecialWordSearchItem> FSpecialSearchWords;
     std::vector<uint16_t> FSupportedSpecialWordIDs;
+    // What a token must have to be a registered word at all (its length, its first
+    // character folded to lower case), so most tokens are turned away without
+    // building a lookup key.
+    int FSpecialWordMaxLen = 0;
+    TCharSet FSpecialWordFirstChars;
     std::vector<QString> FSpcSrchWrdsHashTable;
     std::vector<uint8_t> FSpecialSearchWordsHashArray;
 };

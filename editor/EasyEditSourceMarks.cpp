@@ -71,10 +71,11 @@ bool TEasyBookMarkList::Shift(int X, int Y, int LineDelta, int CharDelta)
                 moved = true;
             }
         } else if (b.Y > Y) {
-            // Lines were joined up to line Y; marks on line Y itself stay.
+            // Lines were joined up to line Y; marks on line Y itself stay, and marks on
+            // lines removed whole land on line Y.
             if (b.Y == Y - LineDelta)
                 b.X += CharDelta;
-            b.Y += LineDelta;
+            b.Y = std::max(b.Y + LineDelta, Y);
             moved = true;
         }
     }
@@ -159,6 +160,48 @@ bool TEasyBracketsList::FindOpenBracket(QPoint &APoint) const
         }
     }
     return false;
+}
+
+namespace {
+
+// Keeps the items of the lines not in Lines and puts Items in place of the
+// others; both inputs are in list order.
+template <typename T, typename LineOf>
+void replaceLinesOf(std::vector<T> &List, const std::vector<int> &Lines,
+                    const std::vector<T> &Items, LineOf lineOf)
+{
+    std::vector<T> out;
+    out.reserve(List.size() + Items.size());
+    size_t n = 0, k = 0;
+    for (const T &item : List) {
+        const int line = lineOf(item);
+        while (n < Items.size() && lineOf(Items[n]) < line)
+            out.push_back(Items[n++]);
+        while (k < Lines.size() && Lines[k] < line)
+            ++k;
+        if (k < Lines.size() && Lines[k] == line)
+            continue;
+        out.push_back(item);
+    }
+    out.insert(out.end(), Items.begin() + qsizetype(n), Items.end());
+    List.swap(out);
+}
+
+} // namespace
+
+void TEasyBracketsList::ReplaceLines(const std::vector<int> &Lines,
+                                     const std::vector<TEasyBracketItem> &Items)
+{
+    replaceLinesOf(Storage(), Lines, Items, [](const TEasyBracketItem &b) { return b.Point.y(); });
+    InvalidateCache();
+}
+
+void TEasySpecialWordsList::ReplaceLines(const std::vector<int> &Lines,
+                                         const std::vector<TEasySpecialWordItem> &Items)
+{
+    replaceLinesOf(Storage(), Lines, Items,
+                   [](const TEasySpecialWordItem &w) { return w.FPoint.y(); });
+    InvalidateCache();
 }
 
 void TEasyBracketsList::RemoveLine(int Line)
@@ -453,10 +496,78 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
     }
 }
 
+namespace {
+
+// In a list sorted by line, the entries of lines removed from Index go and those after
+// move by Delta; Move shifts one entry.
+template <typename T, typename LineOf, typename Move>
+void MoveLines(std::vector<T> &Items, int Index, int Delta, LineOf Line, Move Shift)
+{
+    auto before = [&](const T &a, int v) { return Line(a) < v; };
+    auto from = std::lower_bound(Items.begin(), Items.end(), Index, before);
+    if (Delta < 0)
+        from = Items.erase(from, std::lower_bound(from, Items.end(), Index - Delta, before));
+    for (; from != Items.end(); ++from)
+        Shift(*from);
+}
+
+} // namespace
+
+void TEasyBracketsList::LinesMoved(int Index, int Delta)
+{
+    if (Delta == 0 || Empty())
+        return;
+    MoveLines(
+        Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Point.y(); },
+        [Delta](TEasyBracketItem &b) { b.Point.ry() += Delta; });
+    InvalidateCache();
+}
+
+void TEasySpecialWordsList::LinesMoved(int Index, int Delta)
+{
+    if (Delta == 0 || Empty())
+        return;
+    MoveLines(
+        Storage(), Index, Delta, [](const TEasySpecialWordItem &w) { return w.FPoint.y(); },
+        [Delta](TEasySpecialWordItem &w) {
+            w.FPoint.ry() += Delta;
+            w.FPointDrawCheck.ry() += Delta;
+        });
+    InvalidateCache();
+}
+
+void TCustomEasyEditSource::LinesMoved(int Index, int Delta)
+{
+    for (TEasyBracketsList *l :
+         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
+        if (l)
+            l->LinesMoved(Index, Delta);
+    for (TEasySpecialWordsList *l : {FSpecialWords.get(), FSpecialCollapseWords.get()})
+        if (l)
+            l->LinesMoved(Index, Delta);
+}
+
 void TCustomEasyEditSource::ScanBrackets(int Line)
 {
     if (!FCurlyBrackets)
         return;
+    if (FMarkBatch.Depth > 0) {
+        FMarkBatch.BracketLines.push_back(Line);
+        const QStringView s = FStrings->LineView(Line);
+        for (int i = 0; i < int(s.size()); ++i) {
+            const QChar c = s[i];
+            if (!FSupportedBrackets.Contains(c))
+                continue;
+            const char16_t u = c.unicode();
+            const bool open = u == '(' || u == '<' || u == '[' || u == '{';
+            const int list = (u == '{' || u == '}')   ? 0
+                             : (u == '(' || u == ')') ? 1
+                             : (u == '[' || u == ']') ? 2
+                                                      : 3;
+            FMarkBatch.Brackets[list].push_back(TEasyBracketItem{QPoint(i, Line), open});
+        }
+        return;
+    }
     for (TEasyBracketsList *l :
          {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
         l->RemoveLine(Line);
@@ -661,6 +772,11 @@ int TCustomEasyEditSource::AddSpecialSearchWord(const QString &SpecWord, const Q
         break;
     }
     FSpecialSearchWords.push_back(w);
+    FSpecialWordMaxLen = std::max(FSpecialWordMaxLen, int(SpecWord.size()));
+    if (!SpecWord.isEmpty())
+        for (const QChar c : {SpecWord[0], SpecWord[0].toLower(), SpecWord[0].toUpper()})
+            if (c.unicode() < 256)
+                FSpecialWordFirstChars.Include(c.unicode());
     if (FSpcSrchWrdsHashTable.size() != 256) {
         FSpcSrchWrdsHashTable.assign(256, QString());
         FSpecialSearchWordsHashArray.assign(256, 0);
@@ -682,6 +798,8 @@ void TCustomEasyEditSource::ClearSpecialSearchWords()
 {
     FSupportedSpecialWordIDs.clear();
     FSpecialSearchWords.clear();
+    FSpecialWordMaxLen = 0;
+    FSpecialWordFirstChars = TCharSet();
     if (FSpecialWords) {
         FSpecialWords->Clear();
         FSpecialCollapseWords->Clear();
@@ -708,9 +826,14 @@ void TCustomEasyEditSource::ScanSpecialWord(int Line, int Code, int Start, int L
 {
     if (!FSpecialWords)
         return;
+    const bool batch = FMarkBatch.Depth > 0;
     if (!Scanned) {
-        FSpecialWords->RemoveLine(Line);
-        FSpecialCollapseWords->RemoveLine(Line);
+        if (batch) {
+            FMarkBatch.WordLines.push_back(Line);
+        } else {
+            FSpecialWords->RemoveLine(Line);
+            FSpecialCollapseWords->RemoveLine(Line);
+        }
         SpecDeleted = true;
         Scanned = true;
     }
@@ -719,6 +842,14 @@ void TCustomEasyEditSource::ScanSpecialWord(int Line, int Code, int Start, int L
     if (!MakeSpecialWord(Line, Code, Start, Len, cacheRes, cacheLen, cacheP, o, highlight,
                          collapse))
         return;
+    if (batch) {
+        // The cap is checked again when the batch joins the list.
+        if (highlight)
+            FMarkBatch.Words.push_back(o);
+        if (collapse)
+            FMarkBatch.CollapseWords.push_back(o);
+        return;
+    }
     if (FSpecialWords->Count() > MaxSpecialOccurrences - 1)
         return;
     if (highlight)
@@ -735,7 +866,15 @@ bool TCustomEasyEditSource::MakeSpecialWord(int Line, int Code, int Start, int L
         std::find(FSupportedSpecialWordIDs.begin(), FSupportedSpecialWordIDs.end(),
                   uint16_t(Code)) == FSupportedSpecialWordIDs.end())
         return false;
+    if (Len > FSpecialWordMaxLen)
+        return false;
     const QStringView text = FStrings->LineView(Line);
+    if (Start - 1 >= text.size())
+        return false;
+    // (A first character above 255 may still fold to a registered one: looked up.)
+    const QChar first = text[Start - 1];
+    if (first.unicode() < 256 && !FSpecialWordFirstChars.Contains(first.unicode()))
+        return false;
     const int slot =
         GetSpcSrchWrdsHashIdx(QString::number(Code) + text.mid(Start - 1, Len).toString());
     if (slot < 0)
@@ -809,6 +948,44 @@ bool TCustomEasyEditSource::SpliceSpecialWords(int Line, int From, int To, int D
     }
     SpecDeleted = true;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Batched brackets and special words
+
+TCustomEasyEditSource::MarkBatchScope::MarkBatchScope(TCustomEasyEditSource *S, bool On)
+    : FS(S), FOn(On)
+{
+    if (FOn)
+        ++FS->FMarkBatch.Depth;
+}
+
+TCustomEasyEditSource::MarkBatchScope::~MarkBatchScope()
+{
+    if (FOn && --FS->FMarkBatch.Depth == 0)
+        FS->FlushMarkBatch();
+}
+
+void TCustomEasyEditSource::FlushMarkBatch()
+{
+    TMarkBatch &b = FMarkBatch;
+    if (!b.BracketLines.empty() && FCurlyBrackets) {
+        TEasyBracketsList *lists[4] = {FCurlyBrackets.get(), FRoundBrackets.get(),
+                                       FSquareBrackets.get(), FAngleBrackets.get()};
+        for (int k = 0; k < 4; ++k)
+            lists[k]->ReplaceLines(b.BracketLines, b.Brackets[k]);
+    }
+    if (!b.WordLines.empty() && FSpecialWords) {
+        // Like one word at a time: new words stop joining once the list is full.
+        std::vector<int> lines = b.WordLines;
+        FSpecialWords->ReplaceLines(lines, {});
+        const int room = std::max(0, MaxSpecialOccurrences - FSpecialWords->Count());
+        if (int(b.Words.size()) > room)
+            b.Words.resize(size_t(room));
+        FSpecialWords->ReplaceLines(lines, b.Words);
+        FSpecialCollapseWords->ReplaceLines(lines, b.CollapseWords);
+    }
+    b = TMarkBatch{};
 }
 
 } // namespace editor

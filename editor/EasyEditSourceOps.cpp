@@ -411,8 +411,10 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     if (FOptions & srAllowUndo) {
         auto *d = new TEasyUndoData;
         d->AString = R;
+        // Codes the highlighter makes come back by parsing again; only codes cached
+        // for the line (those set from outside among them) travel with the text.
         int codesLen = 0;
-        const QChar *codes = FStrings->DataPtr(Y, codesLen);
+        const QChar *codes = FStrings->CachedData(Y, codesLen);
         if (codes && P < codesLen)
             d->AData = QString(codes + P, std::min<qsizetype>(R.size(), codesLen - P));
         d->Pt = FCurrentPosition;
@@ -463,8 +465,19 @@ void TCustomEasyEditSource::JoinStrings()
     BeforeLineChange(P, Y, oprJoin, ALen, QString());
     const bool markBelow = FStrings->NavigateBackLines().FindByLine(Y + 2) >= 0;
     const int oldLen = GetRelativeChar(Y, int(raw.size()));
-    StoreLine(Y, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
-    FStrings->Delete(Y + 1);
+    // A blank line joined with a fold's first line (undoing a break before it)
+    // leaves the fold on the joined line.
+    bool headerUp = !(FStrings->GetItemState(Y) & (istExpanded | istCollapsed)) &&
+                    (FStrings->GetItemState(Y + 1) & (istExpanded | istCollapsed));
+    for (int k = 0; headerUp && k < raw.size(); ++k)
+        headerUp = raw[k] == u' ' || raw[k] == u'\t';
+    if (headerUp) {
+        StoreLine(Y + 1, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
+        FStrings->Delete(Y);
+    } else {
+        StoreLine(Y, raw + QString(ALen, u' ') + FStrings->GetStr(Y + 1));
+        FStrings->Delete(Y + 1);
+    }
     if (!markBelow)
         FStrings->NavigateBackLines().RemoveNavigateBackMark(Y + 1);
     if (FOptions & srAllowUndo) {
@@ -490,16 +503,36 @@ void TCustomEasyEditSource::BreakString()
         if (Y > FStrings->Count() - 1)
             return;
         Update u(this, oprBreak);
-        FStrings->Insert(Y + 1, QString());
-        if (FStrings->GetItemState(Y) & (istHidden | istExpanded | istCollapsed)) {
-            FStrings->SetHiddenLevel(Y + 1, FStrings->GetHiddenLevel(Y));
-            FStrings->SetVisible(Y + 1, false);
-        }
         int dif = 0;
         const int P = CaretCharIndex(dif) + (dif > 0 ? 1 : 0);
-        BeforeLineChange(P, Y, oprBreak, 0, QString());
         const QString raw = FStrings->GetStr(Y);
-        if (P < raw.size()) {
+        const TEasyItemStates state = FStrings->GetItemState(Y);
+        // Breaking a fold's first line before its text (in its indent) moves the text
+        // down; the fold moves with it, and the new empty line takes the header's
+        // place in whatever fold holds the header.
+        bool headerMoves = (state & (istExpanded | istCollapsed)) && P < raw.size();
+        for (int i = 0; headerMoves && i < P; ++i)
+            headerMoves = raw[i] == u' ' || raw[i] == u'\t';
+        if (headerMoves) {
+            FStrings->Insert(Y, QString());
+            if (state & istHidden) {
+                FStrings->SetHiddenLevel(Y, FStrings->GetHiddenLevel(Y + 1));
+                FStrings->SetVisible(Y, false);
+            }
+        } else {
+            FStrings->Insert(Y + 1, QString());
+            if (state & (istHidden | istExpanded | istCollapsed)) {
+                FStrings->SetHiddenLevel(Y + 1, FStrings->GetHiddenLevel(Y));
+                FStrings->SetVisible(Y + 1, false);
+            }
+        }
+        BeforeLineChange(P, Y, oprBreak, 0, QString());
+        if (headerMoves) {
+            if (P > 0) {
+                StoreLine(Y, raw.left(P));
+                StoreLine(Y + 1, raw.mid(P));
+            }
+        } else if (P < raw.size()) {
             StoreLine(Y + 1, raw.mid(P));
             StoreLine(Y, raw.left(P));
         }
@@ -517,6 +550,58 @@ void TCustomEasyEditSource::BreakString()
     }
     FStrings->NavigateBackLines().RemoveNavigateBackMark(Y);
     FStrings->PlaceNavigateBackMark(Y + 1, 0, FCurrentPosition, true);
+}
+
+void TCustomEasyEditSource::RemoveLines(int Index, int N)
+{
+    if (Index < 0 || N <= 0 || Index >= FStrings->Count() || IsReadOnly() ||
+        !CanChange(oprDeleteBlock, QString()))
+        return;
+    N = std::min(N, FStrings->Count() - Index);
+    for (int k = 0; k < N; ++k)
+        if (FStrings->GetLineReadOnly(Index + k))
+            return;
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprDeleteBlock);
+    JumpTo(0, Index);
+    BeforeLineChange(0, Index, oprDeleteBlock, 0, QString());
+    std::shared_ptr<TEasyLineBlock> lines = FStrings->TakeLines(Index, N);
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->Pt = QPoint(0, Index);
+        d->Len = N;
+        const bool viewSel = ActiveViewHasSelection && ActiveViewHasSelection();
+        const qint64 chars = EasyLineBlockChars(*lines) + 2LL * N;
+        d->Sel = (FUndoRunning && !viewSel) ? 0 : int(std::min<qint64>(chars, INT_MAX / 2));
+        d->Lines = std::move(lines);
+        AddUndoRecord(oprDeleteBlock, d, 0, 0);
+    }
+    AfterLineChange(0, Index, oprDeleteBlock);
+    AddChange(0, INT_MAX, Index, INT_MAX, true);
+    ShiftMarks(0, -N);
+}
+
+void TCustomEasyEditSource::RestoreLines(int Index, const std::shared_ptr<TEasyLineBlock> &Lines)
+{
+    if (!Lines || Index < 0 || Index > FStrings->Count() || IsReadOnly())
+        return;
+    const int n = EasyLineBlockCount(*Lines);
+    if (n == 0)
+        return;
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprInsertBlock);
+    BeforeLineChange(0, Index, oprInsertBlock, 0, QString());
+    FStrings->PutLines(Index, Lines);
+    JumpTo(0, Index);
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->Pt = QPoint(0, Index);
+        d->Len = n;
+        AddUndoRecord(oprInsertBlock, d, n, 0);
+    }
+    AfterLineChange(0, Index, oprInsertBlock);
+    AddChange(0, INT_MAX, Index, INT_MAX, true);
+    ShiftMarks(0, n);
 }
 
 void TCustomEasyEditSource::AddString(int Index, const QString &S)

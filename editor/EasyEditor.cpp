@@ -140,10 +140,6 @@ bool LiveSpellActive(TCustomEasyEditSource *s)
 {
     return s->LiveSpellActive();
 }
-void ParseTo(TCustomEasyEditSource *s, int line)
-{
-    s->ParseTo(line);
-}
 int UpdateCount(TCustomEasyEditSource *s)
 {
     return s->UpdateCount();
@@ -258,7 +254,19 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     FCaretTimer.setInterval(
         QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     QObject::connect(&FCaretTimer, &QTimer::timeout, [this] { blinkCaret(); });
+    FParseTimer.setSingleShot(true);
+    QObject::connect(&FParseTimer, &QTimer::timeout, [this] {
+        // Short slices keep typing and scrolling responsive meanwhile.
+        if (EditSource()->ParseStep(8))
+            FParseTimer.start(0);
+    });
     recomputeLineNumberWidth(true);
+}
+
+void TCustomEasyEdit::parseForView(int first, int last)
+{
+    if (!EditSource()->ParseForView(first, last) && !FParseTimer.isActive())
+        FParseTimer.start(0);
 }
 
 TCustomEasyEdit::~TCustomEasyEdit()
@@ -571,6 +579,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
             followBlockUpdate(SourceApi::BlockUpdate(*op));
         else if (op->Operation == oprNavigate && FWordWrap && !FSkipNavigate && IsActiveEdit())
             wrapNavigate(*op); // EasyEditorWrap.cpp
+        else if (op->Operation == oprUpdateLines && op->Pt.x() >= 0)
+            InvalidateLines(op->Pt.x(), op->Pt.y()); // colours corrected by the parse
         return;
     }
 
@@ -640,7 +650,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     }
     if (Parser() || SourceApi::LiveSpellActive(s)) {
         const int first = PointOfRow(TopRow()).y();
-        SourceApi::ParseTo(s, first + std::max(RowsShown(), 1) + 100);
+        parseForView(first, first + std::max(RowsShown(), 1) + 100);
     }
     FLastCaret = CurrentPosition();
     if ((st & csPositionChanged) || edit)
@@ -1222,8 +1232,10 @@ void TCustomEasyEdit::SetWindowLine(int value)
     FInScrollUpdate = true;
     verticalScrollBar()->setValue(value);
     FInScrollUpdate = false;
-    if (Parser())
-        SourceApi::ParseTo(EditSource(), PointOfRow(TopRow()).y() + RowsShown() + 100);
+    if (Parser()) {
+        const int first = PointOfRow(TopRow()).y();
+        parseForView(first, first + RowsShown() + 100);
+    }
     ScrollWindowContent(oldLine, FWindowChar);
     // Numbers painted beyond the end of the file grow as the window goes down.
     if (FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))

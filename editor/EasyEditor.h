@@ -655,6 +655,11 @@ private:
     TColor FFontColor = platform::clWindowText;
     QFont FFont;
     QTimer FCaretTimer;
+    // Brings the parse up to lines shown with provisional colours, a slice at a time.
+    QTimer FParseTimer;
+    // Parses for lines first..last about to be shown; far ahead of the parse they are
+    // coloured provisionally and the parse catches up in the background.
+    void parseForView(int first, int last);
     bool FCaretVisible = true;
     bool FInScrollUpdate = false;
 

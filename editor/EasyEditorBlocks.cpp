@@ -323,8 +323,10 @@ void TCustomEasyEdit::DeleteBlock()
             } else {
                 if (r.Bottom < count && r.Right > 0)
                     DeleteChars(r.Bottom, 0, false, r.Right);
-                for (int y = std::min(r.Bottom, count) - 1; y > r.Top; --y)
-                    DeleteChars(y, 0, true, INT_MAX);
+                // The lines between go in one step, however many they are.
+                const int whole = std::min(r.Bottom, count) - r.Top - 1;
+                if (whole > 0)
+                    s->RemoveLines(r.Top + 1, whole);
                 if (r.Top < count) {
                     DeleteChars(r.Top, r.Left, false, INT_MAX);
                     if (r.Bottom < count || r.Top + 1 < count)

@@ -266,8 +266,10 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
     const int rowCount = DisplayRowCount();
     p.fillRect(area, toQColor(FBorderColor));
     FTabMapLine = -1;
-    if (Parser() || EditSource()->LiveSpellActive())
-        EditSource()->ParseTo(PointOfRow(TopRow()).y() + vh / lh + 1);
+    if (Parser() || EditSource()->LiveSpellActive()) {
+        const int first = PointOfRow(TopRow()).y();
+        parseForView(first, first + vh / lh + 1);
+    }
     int i = std::max(0, FPages->GetPageIndexAt(QPoint(0, FWindowLine), false));
     const TColor bg = PaintBackgroundColor();
     const int textLeft = PagesTextLeft();

@@ -270,7 +270,7 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
     const int firstRow = TopRow();
     const int rows = area.bottom() / lh + 1;
     if (Parser() || EditSource()->LiveSpellActive() || PaintHighlightUrls())
-        EditSource()->ParseTo(PointOfRow(firstRow + rows).y());
+        parseForView(PointOfRow(firstRow).y(), PointOfRow(firstRow + rows).y());
 
     if (area.left() < text.x())
         paintGutter(p, area, firstRow, firstRow + rows);
@@ -659,8 +659,11 @@ void TCustomEasyEdit::redrawMinimapPicture(int top)
     const int count = LineCount();
     int lastLine = 0, l = 0, sc = 0, ec = 0;
     minimapRowSpan(top + rows, lastLine, sc, ec);
-    if (Parser() || EditSource()->LiveSpellActive() || PaintHighlightUrls())
-        EditSource()->ParseTo(std::min(count - 1, lastLine + 1));
+    if (Parser() || EditSource()->LiveSpellActive() || PaintHighlightUrls()) {
+        int firstLine = 0;
+        minimapRowSpan(top, firstLine, sc, ec);
+        parseForView(firstLine, std::min(count - 1, lastLine + 1));
+    }
     FTabMapLine = -1;
     FMatchRangesLine = -1;
 

@@ -82,7 +82,8 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
         FInWordWrapUpdate = false;
         return false;
     }
-    if (Parser())
+    // Rows depend on the colours only where styles change the text's widths.
+    if (Parser() && variable)
         EditSource()->ParseTo(std::min(toLine, count - 1));
     FInWordWrapUpdate = true;
     const int before = FWrapList.Count();

@@ -546,6 +546,25 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         }
     }
 
+    // Only the columns that can reach the canvas are drawn: a very long line is cut to
+    // the part in view, with a few columns either side for glyphs that overhang.
+    if (cw > 0 && p->device()) {
+        const QRect canvas =
+            p->hasClipping()
+                ? p->clipBoundingRect().toAlignedRect()
+                : p->transform().inverted().mapRect(QRect(0, 0, p->device()->width(),
+                                                          p->device()->height()));
+        if (!canvas.isEmpty()) {
+            constexpr int Overhang = 8;
+            const int first = (canvas.left() - rect.x()) / cw - Overhang;
+            const int last = (canvas.right() - rect.x()) / cw + 1 + Overhang;
+            if (first > begChar)
+                begChar = first;
+            if (last < lastChar)
+                lastChar = std::max(last, begChar);
+        }
+    }
+
     // The text part of the row is cleared in one go, so chunks in the background colour
     // need no fill of their own.
     if (!transparent && !FPaintBackground) {

@@ -9,10 +9,10 @@ namespace {
 // Word characters of the highlighter, as a flat table so the hot loops need
 // no set lookups.
 struct TCharTables {
-    bool Word[128];
-    bool Blank[128];
-    quint16 Upper[128];
-    TCharTables()
+    bool Word[128]{};
+    bool Blank[128]{};
+    quint16 Upper[128]{};
+    constexpr TCharTables()
     {
         for (int c = 0; c < 128; ++c) {
             Word[c] = c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
@@ -22,10 +22,11 @@ struct TCharTables {
         }
     }
 };
-const TCharTables &Tables()
+// Built at compile time: the hot loops read it without a guard of first use.
+constexpr TCharTables kCharTables;
+inline const TCharTables &Tables()
 {
-    static const TCharTables T;
-    return T;
+    return kCharTables;
 }
 
 inline bool IsWordUnit(char16_t c)

@@ -1,5 +1,7 @@
 #include "editor/EasyParserMatch.h"
 
+#include <unordered_map>
+
 namespace editor {
 
 namespace {
@@ -130,11 +132,21 @@ namespace {
 // Which text the remembered runs belong to.
 thread_local std::uint64_t CurrentText = 1;
 
+// Where a repetition's last run over the current text stopped. A run that starts
+// inside it stops at the same place; without this, the rule tried at every
+// character of a long run would read the run again each time.
+struct TLastRun {
+    std::uint64_t Text = 0;
+    const QChar *From = nullptr, *To = nullptr, *End = nullptr;
+};
+thread_local std::unordered_map<const void *, TLastRun> LastRuns;
+
 } // namespace
 
 void TEasyRuleMatcher::NewText()
 {
     ++CurrentText;
+    LastRuns.clear();
 }
 
 std::uint64_t TEasyRuleMatcher::CurrentTextId()
@@ -154,92 +166,65 @@ std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &
         return nullptr;
     if (i >= e.size() || !e[i].IsEnd || i + 1 != e.size())
         return nullptr;
-    m->MarkRunEnds(m->FItems);
+    m->MarkPossessive(m->FItems);
     return m;
 }
 
-namespace {
-
-// Whether the class takes characters above 255 that no test of the first 256
-// units stands for: "." and negated sets take nearly all of them, a character
-// above 255 itself. (Other classes take a high unit only when its case fold is
-// one of their members, which the low units already show.)
-bool TakesHighUnits(const TEasyRuleMatcher::TClass &C)
+void TEasyRuleMatcher::MarkPossessive(std::vector<TItem> &Items) const
 {
-    using K = TEasyRuleMatcher::TClass;
-    return C.Kind == K::Any || (C.Kind == K::Set && C.SetNegated) ||
-           (C.Kind == K::Char && C.Ch > 255);
-}
-
-} // namespace
-
-bool TEasyRuleMatcher::Disjoint(const TClass &A, const TClass &B) const
-{
-    if (TakesHighUnits(A) && TakesHighUnits(B))
-        return false;
-    for (char16_t u = 0; u < 256; ++u)
-        if (Test(A, u) && Test(B, u))
+    // Over the first 256 units exactly; a class reaching beyond them is taken to share
+    // every such character with another that does.
+    auto beyond = [](const TClass &C) {
+        return C.Kind == TClass::Any || (C.Kind == TClass::Set && C.SetNegated) ||
+               (C.Kind == TClass::Char && C.Ch >= 256);
+    };
+    auto disjoint = [&](const TClass &A, const TClass &B) {
+        if (beyond(A) && beyond(B))
             return false;
-    return true;
-}
-
-bool TEasyRuleMatcher::Covers(const TClass &B, const TClass &A) const
-{
-    if (TakesHighUnits(A)) {
-        const bool all = B.Kind == TClass::Any || (B.Kind == TClass::Set && B.SetNegated);
-        const bool same = A.Kind == TClass::Char && B.Kind == TClass::Char && A.Ch == B.Ch;
-        if (!all && !same)
+        for (char16_t u = 0; u < 256; ++u)
+            if (Test(A, u) && Test(B, u))
+                return false;
+        return true;
+    };
+    auto within = [&](const TClass &A, const TClass &B) { // every character of A is in B
+        if (A.Kind == TClass::Char && A.Ch >= 256)
+            return Test(B, A.Ch);
+        if (beyond(A) && !(B.Kind == TClass::Any || (B.Kind == TClass::Set && B.SetNegated)))
             return false;
-    }
-    for (char16_t u = 0; u < 256; ++u)
-        if (Test(A, u) && !Test(B, u))
-            return false;
-    return true;
-}
-
-void TEasyRuleMatcher::MarkRunEnds(std::vector<TItem> &Items) const
-{
+        for (char16_t u = 0; u < 256; ++u)
+            if (Test(A, u) && !Test(B, u))
+                return false;
+        return true;
+    };
     for (size_t k = 0; k < Items.size(); ++k) {
         TItem &it = Items[k];
         if (it.Kind == TItem::PosLook)
-            MarkRunEnds(it.Sub);
-        if (it.Kind != TItem::Class || !it.Many || k + 1 >= Items.size())
+            MarkPossessive(it.Sub);
+        if (it.Kind != TItem::Class || !it.Many)
             continue;
-        const TItem &next = Items[k + 1];
-        switch (next.Kind) {
-        case TItem::Class:
-            it.OnlyAtRunEnd = (!next.Many || next.Min > 0) && Disjoint(it.C, next.C);
-            break;
-        case TItem::LineEnd:
-            it.OnlyAtRunEnd = true;
-            break;
-        case TItem::NegLook:
-            it.OnlyAtRunEnd = Covers(next.C, it.C);
-            break;
-        default:
+        // Backtracking would restart what follows on a character the repetition took;
+        // the repetition is possessive when that restart fails at once whatever the
+        // character.
+        bool hopeless = true; // what follows can only match where the repetition ends
+        for (size_t j = k + 1; j < Items.size(); ++j) {
+            const TItem &next = Items[j];
+            if (next.Kind == TItem::Class) {
+                if (!disjoint(it.C, next.C)) {
+                    hopeless = false;
+                    break;
+                }
+                if (next.Many && next.Min == 0)
+                    continue; // matches nothing there, and what follows it decides
+                break;
+            }
+            if (next.Kind == TItem::NegLook)
+                hopeless = within(it.C, next.C);
+            else if (next.Kind != TItem::LineEnd)
+                hopeless = false;
             break;
         }
+        it.Possessive = hopeless;
     }
-}
-
-int TEasyRuleMatcher::RunEnd(const TItem &It, int Pos, const TRun &R) const
-{
-    const auto at = [](const QChar *p) { return reinterpret_cast<quintptr>(p); };
-    const QChar *from = R.Text + Pos;
-    const QChar *end = R.Text + R.Len;
-    auto &last = It.LastRun;
-    if (last.Text == CurrentText && last.End == end && at(last.From) <= at(from) &&
-        at(from) <= at(last.To))
-        return int(last.To - R.Text);
-    int max = Pos;
-    while (max < R.Len && Test(It.C, R.Text[max].unicode()))
-        ++max;
-    EasyPatternWork() += std::uint64_t(max - Pos) + 1;
-    last.Text = CurrentText;
-    last.From = from;
-    last.To = R.Text + max;
-    last.End = end;
-    return max;
 }
 
 inline bool TEasyRuleMatcher::MatchesAtEnd(const TClass &C)
@@ -323,7 +308,22 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                         return false;
                     break; // the repetition is skipped at the end
                 }
-                const int max = RunEnd(it, Pos, R);
+                int max = Pos;
+                {
+                    const auto at = [](const QChar *p) { return reinterpret_cast<quintptr>(p); };
+                    const QChar *from = R.Text + Pos;
+                    const QChar *end = R.Text + R.Len;
+                    TLastRun &last = LastRuns[&it];
+                    if (last.Text == CurrentText && last.End == end && at(last.From) <= at(from) &&
+                        at(from) <= at(last.To)) {
+                        max = int(last.To - R.Text);
+                    } else {
+                        while (max < R.Len && Test(it.C, R.Text[max].unicode()))
+                            ++max;
+                        EasyPatternWork() += std::uint64_t(max - Pos) + 1;
+                        last = {CurrentText, from, R.Text + max, end};
+                    }
+                }
                 R.See(max);
                 const int min = Pos + it.Min;
                 if (max < min)
@@ -332,7 +332,11 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                     End = max;
                     return true;
                 }
-                for (int p = max, low = it.OnlyAtRunEnd ? max : min; p >= low; --p) {
+                if (it.Possessive) {
+                    Pos = max;
+                    break;
+                }
+                for (int p = max; p >= min; --p) {
                     if (--R.Budget < 0) {
                         R.See(R.Len);
                         return false;

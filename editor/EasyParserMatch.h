@@ -43,17 +43,10 @@ public:
         TClass C;
         int Min = 1;            // 0 for "*", 1 otherwise
         bool Many = false;      // "*" or "+"
+        // Giving back characters of this repetition cannot help what follows it (that
+        // fails on any character the repetition takes), so it is taken whole.
+        bool Possessive = false;
         std::vector<TItem> Sub; // the look-ahead's items
-        // A repetition whose next item rejects every character it takes: the rest can
-        // only match where the repetition stops, so shorter runs are not tried.
-        bool OnlyAtRunEnd = false;
-        // Where the repetition's last run over the current text stopped. A run that
-        // starts inside it stops at the same place; without this, the rule tried at
-        // every character of a long run would read the run again each time.
-        mutable struct {
-            std::uint64_t Text = 0;
-            const QChar *From = nullptr, *To = nullptr, *End = nullptr;
-        } LastRun;
     };
 
     // Called when the highlighter starts on a line's text: runs remembered from
@@ -81,12 +74,8 @@ private:
         }
     };
     bool Test(const TClass &C, char16_t U) const;
+    void MarkPossessive(std::vector<TItem> &Items) const;
     static bool MatchesAtEnd(const TClass &C);
-    // No character is taken by both classes / every character A takes, B takes.
-    bool Disjoint(const TClass &A, const TClass &B) const;
-    bool Covers(const TClass &B, const TClass &A) const;
-    void MarkRunEnds(std::vector<TItem> &Items) const;
-    int RunEnd(const TItem &It, int Pos, const TRun &R) const;
     bool MatchSeq(const std::vector<TItem> &Items, size_t K, int Pos, bool PastEnd, const TRun &R,
                   int &End) const;
 

@@ -1,6 +1,10 @@
 #include "editor/EasyStrings.h"
 
+#include "foundation/myunicode.h"
+#include "foundation/stringprocs.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -8,9 +12,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace editor {
@@ -250,6 +258,87 @@ void TEasyStrings::LineArray::Erase(int Pos, int N)
     FGapLen += N;
 }
 
+void TEasyStrings::LineArray::MoveOut(int Pos, int N, LineArray &Out)
+{
+    const int count = Count();
+    if (2 * N < count) {
+        Out.Reshape(N);
+        for (int k = 0; k < N; ++k)
+            Out.FBuf[k] = (*this)[Pos + k];
+        Out.FGapStart = N;
+        Out.FGapLen = Out.FCap - N;
+        Erase(Pos, N);
+        return;
+    }
+    // The survivors go to a new, small buffer; the taken records move to the front of
+    // this one, which Out keeps.
+    MoveGap(count);
+    const int rest = count - N;
+    LineRec *small = nullptr;
+    if (rest > 0) {
+        small = static_cast<LineRec *>(std::malloc(size_t(rest) * sizeof(LineRec)));
+        if (!small)
+            throw std::bad_alloc();
+        std::memcpy(static_cast<void *>(small), FBuf, size_t(Pos) * sizeof(LineRec));
+        std::memcpy(static_cast<void *>(small + Pos), FBuf + Pos + N,
+                    size_t(rest - Pos) * sizeof(LineRec));
+    }
+    std::memmove(static_cast<void *>(FBuf), FBuf + Pos, size_t(N) * sizeof(LineRec));
+    Out.Release();
+    Out.FBuf = FBuf;
+    Out.FCap = FCap;
+    Out.FGapStart = N;
+    Out.FGapLen = FCap - N;
+    FBuf = small;
+    FCap = rest;
+    FGapStart = rest;
+    FGapLen = 0;
+}
+
+void TEasyStrings::LineArray::MoveIn(int Pos, LineArray &In)
+{
+    const int n = In.Count(), count = Count();
+    if (n == 0)
+        return;
+    if (n < count) {
+        InsertGap(Pos, n);
+        for (int k = 0; k < n; ++k)
+            (*this)[Pos + k] = In[k];
+        In.FGapStart = 0;
+        In.FGapLen = In.FCap;
+        In.Release();
+        return;
+    }
+    // The incoming buffer is the larger one: it becomes this array's buffer.
+    In.MoveGap(n);
+    In.Reshape(n + count);
+    LineRec *b = In.FBuf;
+    std::memmove(static_cast<void *>(b + Pos), b, size_t(n) * sizeof(LineRec));
+    for (int k = 0; k < Pos; ++k)
+        b[k] = (*this)[k];
+    for (int k = Pos; k < count; ++k)
+        b[n + k] = (*this)[k];
+    std::free(FBuf);
+    FBuf = b;
+    FCap = In.FCap;
+    FGapStart = n + count;
+    FGapLen = FCap - FGapStart;
+    In.FBuf = nullptr;
+    In.FCap = In.FGapStart = In.FGapLen = 0;
+}
+
+TEasyStrings::LineRec &TEasyStrings::LineArray::AppendRec()
+{
+    const int count = Count();
+    if (FGapLen == 0)
+        Reshape(count + std::max(count / 2, 16));
+    MoveGap(count);
+    LineRec *r = new (&FBuf[count]) LineRec();
+    ++FGapStart;
+    --FGapLen;
+    return *r;
+}
+
 void TEasyStrings::LineArray::Release()
 {
     std::free(FBuf);
@@ -274,20 +363,37 @@ TEasyStrings::~TEasyStrings()
         FreeRec(FLines[i]);
 }
 
+uint8_t TEasyStrings::ToBits(TEasyItemStates S)
+{
+    return uint8_t((S & istParsed ? 1 : 0) | (S & istHidden ? 2 : 0) | (S & istExpanded ? 4 : 0) |
+                   (S & istCollapsed ? 8 : 0));
+}
+
+TEasyItemStates TEasyStrings::FromBits(uint8_t B)
+{
+    return TEasyItemStates((B & 1 ? istParsed : 0) | (B & 2 ? istHidden : 0) |
+                           (B & 4 ? istExpanded : 0) | (B & 8 ? istCollapsed : 0));
+}
+
+namespace {
+constexpr uint8_t BitParsed = 1, BitHidden = 2, BitExpanded = 4, BitCollapsed = 8;
+} // namespace
+
 void TEasyStrings::FreeRec(LineRec &R)
 {
-    if (R.Flags & FlagOwnsText)
-        std::free(const_cast<char16_t *>(R.Text));
-    delete R.Extra;
+    if (R.Bits & FlagOwnsText)
+        std::free(const_cast<char16_t *>(TextOf(R)));
+    if (R.Bits & FlagExtra)
+        delete R.Extra;
     R = LineRec();
 }
 
 void TEasyStrings::SetRecText(LineRec &R, QStringView S)
 {
-    if (R.Flags & FlagOwnsText)
-        std::free(const_cast<char16_t *>(R.Text));
-    R.Flags &= uint8_t(~FlagOwnsText);
-    R.Text = nullptr;
+    if (R.Bits & FlagOwnsText)
+        std::free(const_cast<char16_t *>(TextOf(R)));
+    R.Bits &= uint8_t(~FlagOwnsText);
+    SetTextOf(R, nullptr);
     R.Len = 0;
     if (S.isEmpty())
         return;
@@ -295,31 +401,39 @@ void TEasyStrings::SetRecText(LineRec &R, QStringView S)
     if (!p)
         throw std::bad_alloc();
     std::memcpy(p, S.utf16(), size_t(S.size()) * sizeof(char16_t));
-    R.Text = p;
+    SetTextOf(R, p);
     R.Len = int32_t(S.size());
-    R.Flags |= FlagOwnsText;
+    R.Bits |= FlagOwnsText;
 }
 
 void TEasyStrings::SetRecTextShared(LineRec &R, const char16_t *P, int Len)
 {
-    if (R.Flags & FlagOwnsText)
-        std::free(const_cast<char16_t *>(R.Text));
-    R.Flags &= uint8_t(~FlagOwnsText);
-    R.Text = Len > 0 ? P : nullptr;
+    if (R.Bits & FlagOwnsText)
+        std::free(const_cast<char16_t *>(TextOf(R)));
+    R.Bits &= uint8_t(~FlagOwnsText);
+    SetTextOf(R, Len > 0 ? P : nullptr);
     R.Len = Len;
 }
 
 TEasyStringExtra &TEasyStrings::ExtraOf(int Index)
 {
     LineRec &r = FLines[Index];
-    if (!r.Extra)
-        r.Extra = new TEasyStringExtra;
+    if (!(r.Bits & FlagExtra)) {
+        auto *e = new TEasyStringExtra;
+        e->Text = r.Text;
+        e->Context = r.Context;
+        r.Extra = e;
+        r.Bits |= FlagExtra;
+    }
     return *r.Extra;
 }
 
 const TEasyStringExtra *TEasyStrings::ExtraOrNull(int Index) const
 {
-    return Valid(Index) ? FLines[Index].Extra : nullptr;
+    if (!Valid(Index))
+        return nullptr;
+    const LineRec &r = FLines[Index];
+    return r.Bits & FlagExtra ? r.Extra : nullptr;
 }
 
 QString TEasyStrings::StoredText(const QString &S)
@@ -417,7 +531,7 @@ void TEasyStrings::RebuildInvisible()
     std::vector<int> hidden;
     if (FHideLines)
         for (int i = 0; i < Count(); ++i)
-            if (FLines[i].Flags & FlagHidden)
+            if (FLines[i].Bits & FlagHidden)
                 hidden.push_back(i);
     FInVisibleLines.Assign(std::move(hidden));
 }
@@ -427,7 +541,7 @@ QString TEasyStrings::Get(int Index) const
     if (!Valid(Index))
         return QString();
     const LineRec &r = FLines[Index];
-    QString s(reinterpret_cast<const QChar *>(r.Text), r.Len);
+    QString s(reinterpret_cast<const QChar *>(TextOf(r)), r.Len);
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -438,7 +552,7 @@ QString TEasyStrings::Borrow(int Index) const
     if (!Valid(Index))
         return QString();
     const LineRec &r = FLines[Index];
-    QString s = QString::fromRawData(reinterpret_cast<const QChar *>(r.Text), r.Len);
+    QString s = QString::fromRawData(reinterpret_cast<const QChar *>(TextOf(r)), r.Len);
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -449,7 +563,7 @@ QString TEasyStrings::GetStr(int Index) const
     if (!Valid(Index))
         return QString();
     const LineRec &r = FLines[Index];
-    return QString(reinterpret_cast<const QChar *>(r.Text), r.Len);
+    return QString(reinterpret_cast<const QChar *>(TextOf(r)), r.Len);
 }
 
 void TEasyStrings::Put(int Index, const QString &S)
@@ -458,7 +572,7 @@ void TEasyStrings::Put(int Index, const QString &S)
         return;
     Changing();
     SetRecText(FLines[Index], StoredText(S));
-    if (TEasyStringExtra *e = FLines[Index].Extra) {
+    if (TEasyStringExtra *e = const_cast<TEasyStringExtra *>(ExtraOrNull(Index))) {
         e->ParseMarks.reset();
         e->PendingEdit = TEasyLineEdit();
     }
@@ -484,8 +598,8 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
     const int tail = oldLen - Pos - DelLen;
     if (newLen == 0) {
         SetRecText(r, QStringView());
-    } else if (r.Flags & FlagOwnsText) {
-        auto *p = const_cast<char16_t *>(r.Text);
+    } else if (r.Bits & FlagOwnsText) {
+        auto *p = const_cast<char16_t *>(TextOf(r));
         if (newLen > oldLen) {
             p = static_cast<char16_t *>(std::realloc(p, size_t(newLen) * sizeof(char16_t)));
             if (!p)
@@ -501,30 +615,33 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
                         static_cast<char16_t *>(std::realloc(p, size_t(newLen) * sizeof(char16_t))))
                     p = q;
         }
-        r.Text = p;
+        SetTextOf(r, p);
         r.Len = newLen;
     } else {
         // Text in the shared load buffer gets its own block, once.
         auto *p = static_cast<char16_t *>(std::malloc(size_t(newLen) * sizeof(char16_t)));
         if (!p)
             throw std::bad_alloc();
+        const char16_t *old = TextOf(r);
         if (Pos)
-            std::memcpy(p, r.Text, size_t(Pos) * sizeof(char16_t));
+            std::memcpy(p, old, size_t(Pos) * sizeof(char16_t));
         if (insLen)
             std::memcpy(p + Pos, Ins.utf16(), size_t(insLen) * sizeof(char16_t));
         if (tail)
-            std::memcpy(p + Pos + insLen, r.Text + Pos + DelLen, size_t(tail) * sizeof(char16_t));
-        r.Text = p;
+            std::memcpy(p + Pos + insLen, old + Pos + DelLen, size_t(tail) * sizeof(char16_t));
+        SetTextOf(r, p);
         r.Len = newLen;
-        r.Flags |= FlagOwnsText;
+        r.Bits |= FlagOwnsText;
     }
-    if (TEasyStringExtra *e = r.Extra) {
-        if (e->Data.size() == oldLen) {
-            if (DelLen)
-                e->Data.remove(Pos, DelLen);
-            if (insLen)
-                e->Data.insert(Pos, QString(insLen, QChar(EasyNoCode)));
-        }
+    if (auto it = FCodes.find(Index); it != FCodes.end() && it->second.Codes.size() == oldLen) {
+        QString &d = it->second.Codes;
+        if (DelLen)
+            d.remove(Pos, DelLen);
+        if (insLen)
+            d.insert(Pos, QString(insLen, QChar(EasyNoCode)));
+        FCodeChars = FCodeChars + size_t(newLen) - size_t(oldLen);
+    }
+    if (TEasyStringExtra *e = const_cast<TEasyStringExtra *>(ExtraOrNull(Index))) {
         if (e->ParseMarks)
             MergeLineEdit(e->PendingEdit, Pos, DelLen, insLen);
     }
@@ -560,7 +677,7 @@ void MergeLineEdit(TEasyLineEdit &E, int Pos, int DelLen, int InsLen)
 
 void TEasyStrings::SetParseMarks(int Index, std::shared_ptr<TEasyLineParseMarks> Marks)
 {
-    if (!Valid(Index) || (!Marks && !FLines[Index].Extra))
+    if (!Valid(Index) || (!Marks && !ExtraOrNull(Index)))
         return;
     TEasyStringExtra &e = ExtraOf(Index);
     e.ParseMarks = std::move(Marks);
@@ -571,10 +688,12 @@ QChar *TEasyStrings::MutableData(int Index)
 {
     if (!Valid(Index))
         return nullptr;
-    QString &d = ExtraOf(Index).Data;
+    QString &d = CodesForWriting(Index);
     const int n = FLines[Index].Len;
-    if (d.size() != n)
+    if (d.size() != n) {
+        FCodeChars = FCodeChars + size_t(n) - size_t(d.size());
         d.resize(n, QChar(EasyNoCode));
+    }
     return d.data();
 }
 
@@ -589,6 +708,11 @@ void TEasyStrings::InsertRecs(int Index, int N)
 {
     GrowFor(N);
     FLines.InsertGap(Index, N);
+    ShiftCodes(Index, N);
+    // The line after the new ones now starts where they end.
+    ClearParsedAt(Index + N);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, N);
     if (FHideLines)
         FInVisibleLines.LineChanged(Index, N);
     FNavigateBackLines.LineChanged(Index, N);
@@ -639,7 +763,99 @@ void TEasyStrings::DeleteLines(int Index, int N)
         FInVisibleLines.LineChanged(Index, -N);
     }
     FNavigateBackLines.LineChanged(Index, -N);
+    for (int k = 0; k < N; ++k)
+        EraseCodes(Index + k);
     FLines.Erase(Index, N);
+    ShiftCodes(Index + N, -N);
+    ClearParsedAt(Index);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, -N);
+    WidenRange(Index, INT_MAX);
+    Changed();
+}
+
+struct TEasyLineBlock {
+    TEasyStrings::LineArray Lines;
+    std::vector<QString> Arenas; // the loaded text the lines may point into
+    ~TEasyLineBlock()
+    {
+        for (int i = 0; i < Lines.Count(); ++i)
+            TEasyStrings::FreeRec(Lines[i]);
+    }
+};
+
+int EasyLineBlockCount(const TEasyLineBlock &Block)
+{
+    return Block.Lines.Count();
+}
+
+qint64 EasyLineBlockChars(const TEasyLineBlock &Block)
+{
+    qint64 n = 0;
+    for (int i = 0; i < Block.Lines.Count(); ++i)
+        n += Block.Lines[i].Len;
+    return n;
+}
+
+std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
+{
+    auto block = std::make_shared<TEasyLineBlock>();
+    if (!Valid(Index) || N <= 0)
+        return block;
+    N = std::min(N, Count() - Index);
+    Changing();
+    if (FHideLines) {
+        const std::vector<int> &d = FInVisibleLines.Data();
+        auto a = std::lower_bound(d.begin(), d.end(), Index);
+        auto b = std::lower_bound(d.begin(), d.end(), Index + N);
+        if (a != b)
+            FInVisibleLines.DeleteRange(int(a - d.begin()), int(b - a));
+        FInVisibleLines.LineChanged(Index, -N);
+    }
+    FNavigateBackLines.LineChanged(Index, -N);
+    for (int k = 0; k < N; ++k)
+        EraseCodes(Index + k);
+    FLines.MoveOut(Index, N, block->Lines);
+    ShiftCodes(Index + N, -N);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, -N);
+    // A line coming back starts after whatever line is before it then.
+    block->Lines[0].Bits &= uint8_t(~BitParsed);
+    ClearParsedAt(Index);
+    block->Arenas = FArenas;
+    WidenRange(Index, INT_MAX);
+    Changed();
+    return block;
+}
+
+void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Block)
+{
+    if (!Block || Index < 0 || Index > Count() || Block->Lines.Count() == 0)
+        return;
+    const int n = Block->Lines.Count();
+    Changing();
+    // The lines' text may live in loaded text the store has let go of since.
+    for (const QString &a : Block->Arenas)
+        if (std::none_of(FArenas.begin(), FArenas.end(),
+                         [&](const QString &b) { return b.constData() == a.constData(); }))
+            FArenas.push_back(a);
+    ShiftCodes(Index, n);
+    if (FHideLines)
+        FInVisibleLines.LineChanged(Index, n);
+    FNavigateBackLines.LineChanged(Index, n);
+    FLines.MoveIn(Index, Block->Lines);
+    Block->Arenas.clear();
+    if (OnLinesMoved)
+        OnLinesMoved(Index, n);
+    ClearParsedAt(Index);
+    ClearParsedAt(Index + n);
+    if (FHideLines) {
+        bool hidden = false;
+        for (int k = 0; k < n && !hidden; ++k)
+            hidden = FLines[Index + k].Bits & FlagHidden;
+        if (hidden)
+            RebuildInvisible();
+    }
     WidenRange(Index, INT_MAX);
     Changed();
 }
@@ -649,10 +865,15 @@ void TEasyStrings::Clear()
     if (Count() == 0)
         return;
     Changing();
+    if (OnLinesMoved)
+        OnLinesMoved(0, -Count());
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
     FArenas.clear();
+    DropAllCodes();
+    FContexts.Clear();
+    FInitialContext = 0;
     RebuildInvisible();
     WidenRange(0, INT_MAX);
     Changed();
@@ -665,15 +886,40 @@ void TEasyStrings::Exchange(int Index1, int Index2)
     Changing();
     LineRec &a = FLines[Index1];
     LineRec &b = FLines[Index2];
-    std::swap(a.Text, b.Text);
+    const char16_t *ta = TextOf(a);
+    SetTextOf(a, TextOf(b));
+    SetTextOf(b, ta);
     std::swap(a.Len, b.Len);
-    const uint8_t ownA = a.Flags & FlagOwnsText, ownB = b.Flags & FlagOwnsText;
-    a.Flags = uint8_t((a.Flags & ~FlagOwnsText) | ownB);
-    b.Flags = uint8_t((b.Flags & ~FlagOwnsText) | ownA);
-    if (a.Extra || b.Extra) {
+    const uint8_t ownA = a.Bits & FlagOwnsText, ownB = b.Bits & FlagOwnsText;
+    a.Bits = uint8_t((a.Bits & ~FlagOwnsText) | ownB);
+    b.Bits = uint8_t((b.Bits & ~FlagOwnsText) | ownA);
+    {
+        auto ia = FCodes.find(Index1), ib = FCodes.find(Index2);
+        CodeEntry ca, cb;
+        const bool hasA = ia != FCodes.end(), hasB = ib != FCodes.end();
+        if (hasA)
+            ca = std::move(ia->second);
+        if (hasB)
+            cb = std::move(ib->second);
+        EraseCodes(Index1);
+        EraseCodes(Index2);
+        if (hasB)
+            CodesForWriting(Index1) = std::move(cb.Codes);
+        if (hasA)
+            CodesForWriting(Index2) = std::move(ca.Codes);
+        FCodeChars = 0;
+        for (const auto &[line, e] : FCodes)
+            FCodeChars += size_t(e.Codes.size());
+        FProvisional = 0;
+        for (const auto &[line, e] : FCodes)
+            FProvisional += e.Provisional ? 1 : 0;
+    }
+    // Each moved line, and the line after it, now starts elsewhere.
+    for (int k : {Index1, Index1 + 1, Index2, Index2 + 1})
+        ClearParsedAt(k);
+    if ((a.Bits & FlagExtra) || (b.Bits & FlagExtra)) {
         TEasyStringExtra &ea = ExtraOf(Index1);
         TEasyStringExtra &eb = ExtraOf(Index2);
-        std::swap(ea.Data, eb.Data);
         std::swap(ea.Object, eb.Object);
         std::swap(ea.Paragraph, eb.Paragraph);
         std::swap(ea.Table, eb.Table);
@@ -701,37 +947,77 @@ void TEasyStrings::PutObject(int Index, void *Object)
     Changed();
 }
 
+namespace {
+
+// The index of the first CR or LF in P[From, To), or To.
+int NextBreak(const char16_t *P, int From, int To)
+{
+    int i = From;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= To; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + i));
+        const int m =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (m)
+            return i + (__builtin_ctz(unsigned(m)) >> 1);
+    }
+#endif
+    for (; i < To; ++i)
+        if (P[i] == u'\n' || P[i] == u'\r')
+            return i;
+    return To;
+}
+
+bool ContainsUnit(const char16_t *P, int Len, char16_t U)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i u = _mm_set1_epi16(short(U));
+    for (; i + 8 <= Len; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, u)))
+            return true;
+    }
+#endif
+    for (; i < Len; ++i)
+        if (P[i] == U)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TEasyStrings::SetLoadedRec(LineRec &R, const char16_t *P, int Len)
+{
+    if (OnGet && (OnGetOnlyWith == 0 || ContainsUnit(P, Len, OnGetOnlyWith))) {
+        // The filter sees the text in place; only a line it rewrites is copied.
+        QString t = QString::fromRawData(reinterpret_cast<const QChar *>(P), Len);
+        OnGet(this, t, true);
+        if (reinterpret_cast<const char16_t *>(t.constData()) == P && t.size() == Len)
+            SetRecTextShared(R, P, Len);
+        else
+            SetRecText(R, t);
+    } else if (Len > 0) {
+        R.Text = P;
+        R.Len = Len;
+    }
+}
+
 void TEasyStrings::AppendLinesOf(const QString &Arena, int From, int To, bool Final,
                                  QString *Pending)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(Arena.constData());
+    auto addLine = [&](int s, int len) { SetLoadedRec(FLines.AppendRec(), p + s, len); };
     int start = From;
-    auto addLine = [&](int s, int len) {
-        GrowFor(1);
-        const int idx = Count();
-        FLines.InsertGap(idx, 1);
-        if (OnGet) {
-            // The filter sees the text in place; only a line it rewrites is copied.
-            QString t = QString::fromRawData(Arena.constData() + s, len);
-            OnGet(this, t, true);
-            if (t.constData() == Arena.constData() + s && t.size() == len)
-                SetRecTextShared(FLines[idx], p + s, len);
-            else
-                SetRecText(FLines[idx], t);
-        } else {
-            SetRecTextShared(FLines[idx], p + s, len);
-        }
-    };
-    for (int i = From; i < To; ++i) {
+    for (int i = NextBreak(p, From, To); i < To; i = NextBreak(p, i, To)) {
         const char16_t c = p[i];
-        if (c != u'\n' && c != u'\r')
-            continue;
         if (c == u'\r' && i + 1 == To && !Final)
             break; // an LF may follow in the next block
         addLine(start, i - start);
         if (c == u'\r' && i + 1 < To && p[i + 1] == u'\n')
             ++i;
-        start = i + 1;
+        start = ++i;
     }
     if (Final) {
         if (start < To)
@@ -748,24 +1034,22 @@ void TEasyStrings::SetText(const QString &Text)
     Changing();
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount; // one announcement at the end
+    if (OnLinesMoved && Count() > 0)
+        OnLinesMoved(0, -Count());
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
     FArenas.clear();
+    DropAllCodes();
+    FContexts.Clear();
+    FInitialContext = 0;
     if (!Text.isEmpty()) {
-        // Count the lines first so the records are allocated once.
-        const char16_t *p = reinterpret_cast<const char16_t *>(Text.constData());
-        const int n = int(Text.size());
-        int lines = 0;
-        for (int i = 0; i < n; ++i) {
-            if (p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
-                ++lines;
-        }
-        if (n > 0 && p[n - 1] != u'\n' && p[n - 1] != u'\r')
-            ++lines;
-        FLines.Reshape(lines);
+        // One pass over the text: the records grow as lines are found, and the text
+        // itself becomes the lines' storage.
+        FLines.Reshape(int(std::min<qsizetype>(Text.size() / 24 + 16, INT_MAX / 2)));
         FArenas.push_back(Text);
-        AppendLinesOf(FArenas.back(), 0, n, true, nullptr);
+        AppendLinesOf(FArenas.back(), 0, int(Text.size()), true, nullptr);
+        FLines.Reshape(Count());
     }
     FUpdateCount = oldUpdate;
     RebuildInvisible();
@@ -782,35 +1066,180 @@ QStringList TEasyStrings::ToStringList() const
     return l;
 }
 
-QString TEasyStrings::GetStrData(int Index) const
+// ---------------------------------------------------------------------------
+// Token codes
+
+const QString *TEasyStrings::Codes(int Index, bool Ask) const
 {
-    const TEasyStringExtra *e = ExtraOrNull(Index);
-    return e ? e->Data : QString();
+    if (Index == FMemoLine && FMemoEntry) {
+        FMemoEntry->Used = ++FCodeClock;
+        return &FMemoEntry->Codes;
+    }
+    if (!Valid(Index))
+        return nullptr;
+    auto it = Index < FCodeLo || Index > FCodeHi ? FCodes.end() : FCodes.find(Index);
+    if (it == FCodes.end()) {
+        if (!Ask || !OnNeedCodes || FMakingCodes)
+            return nullptr;
+        FMakingCodes = true;
+        bool made = false;
+        try {
+            made = OnNeedCodes(Index);
+        } catch (...) {
+            FMakingCodes = false;
+            throw;
+        }
+        FMakingCodes = false;
+        if (!made || (it = FCodes.find(Index)) == FCodes.end())
+            return nullptr;
+    }
+    it->second.Used = ++FCodeClock;
+    FMemoLine = Index;
+    FMemoEntry = &it->second;
+    return &it->second.Codes;
 }
 
-uint16_t TEasyStrings::GetData(int Index, int CharPos) const
+QString &TEasyStrings::CodesForWriting(int Index)
 {
-    const TEasyStringExtra *e = ExtraOrNull(Index);
-    if (!e || CharPos < 1 || CharPos > e->Data.size())
-        return EasyNoCode;
-    return e->Data[CharPos - 1].unicode();
+    auto [it, added] = FCodes.try_emplace(Index);
+    it->second.Used = ++FCodeClock;
+    if (added) {
+        FCodeLo = std::min(FCodeLo, Index);
+        FCodeHi = std::max(FCodeHi, Index);
+        TrimCodes();
+    }
+    return it->second.Codes;
+}
+
+void TEasyStrings::CodeRangeChanged() const
+{
+    FCodeLo = INT_MAX;
+    FCodeHi = -1;
+    for (const auto &[line, e] : FCodes) {
+        FCodeLo = std::min(FCodeLo, line);
+        FCodeHi = std::max(FCodeHi, line);
+    }
+}
+
+void TEasyStrings::SetCodesProvisional(int Index, bool Value)
+{
+    auto it = FCodes.find(Index);
+    if (it == FCodes.end() || it->second.Provisional == Value)
+        return;
+    it->second.Provisional = Value;
+    FProvisional += Value ? 1 : -1;
+}
+
+void TEasyStrings::EraseCodes(int Index)
+{
+    auto it = FCodes.find(Index);
+    if (it == FCodes.end())
+        return;
+    FCodeChars -= size_t(it->second.Codes.size());
+    if (it->second.Provisional)
+        --FProvisional;
+    if (FMemoEntry == &it->second) {
+        FMemoEntry = nullptr;
+        FMemoLine = -1;
+    }
+    FCodes.erase(it);
+}
+
+void TEasyStrings::ShiftCodes(int From, int Delta)
+{
+    if (FCodes.empty() || Delta == 0)
+        return;
+    bool any = false;
+    for (const auto &[line, e] : FCodes)
+        any = any || line >= From;
+    if (!any)
+        return;
+    std::unordered_map<int, CodeEntry> moved;
+    moved.reserve(FCodes.size());
+    for (auto &[line, e] : FCodes)
+        if (line < From || line + Delta >= From)
+            moved.emplace(line >= From ? line + Delta : line, std::move(e));
+    FCodes.swap(moved);
+    FCodeChars = 0;
+    FProvisional = 0;
+    for (const auto &[line, e] : FCodes) {
+        FCodeChars += size_t(e.Codes.size());
+        FProvisional += e.Provisional ? 1 : 0;
+    }
+    CodeRangeChanged();
+    FMemoLine = -1;
+    FMemoEntry = nullptr;
+}
+
+void TEasyStrings::TrimCodes() const
+{
+    if (FCodeChars <= CodeCacheBudget || int(FCodes.size()) <= CodeCacheKeepLines)
+        return;
+    // Drop the least recently used lines until half the budget is left, always keeping
+    // the most recent ones: a caller may still be reading their codes.
+    std::vector<std::pair<uint64_t, int>> order;
+    order.reserve(FCodes.size());
+    for (const auto &[line, e] : FCodes)
+        order.emplace_back(e.Used, line);
+    std::sort(order.begin(), order.end());
+    const size_t keepFrom = order.size() - size_t(CodeCacheKeepLines);
+    for (size_t k = 0; k < keepFrom && FCodeChars > CodeCacheBudget / 2; ++k) {
+        auto it = FCodes.find(order[k].second);
+        FCodeChars -= size_t(it->second.Codes.size());
+        FProvisional -= it->second.Provisional ? 1 : 0;
+        FCodes.erase(it);
+    }
+    CodeRangeChanged();
+    FMemoLine = -1;
+    FMemoEntry = nullptr;
+}
+
+void TEasyStrings::DropCodes(int Index)
+{
+    EraseCodes(Index);
+}
+
+void TEasyStrings::DropAllCodes()
+{
+    FCodes.clear();
+    FCodeChars = 0;
+    FProvisional = 0;
+    FCodeLo = INT_MAX;
+    FCodeHi = -1;
+    FMemoLine = -1;
+    FMemoEntry = nullptr;
+}
+
+QString TEasyStrings::GetStrData(int Index) const
+{
+    const QString *c = Codes(Index, true);
+    return c ? *c : QString();
 }
 
 const QChar *TEasyStrings::DataPtr(int Index, int &Len) const
 {
-    const TEasyStringExtra *e = ExtraOrNull(Index);
-    Len = e ? int(e->Data.size()) : 0;
-    return e ? e->Data.constData() : nullptr;
+    const QString *c = Codes(Index, true);
+    Len = c ? int(c->size()) : 0;
+    return c ? c->constData() : nullptr;
+}
+
+const QChar *TEasyStrings::CachedData(int Index, int &Len) const
+{
+    const QString *c = Codes(Index, false);
+    Len = c ? int(c->size()) : 0;
+    return c ? c->constData() : nullptr;
 }
 
 void TEasyStrings::PutData(int Index, int CharPos, int Len, uint16_t Data)
 {
     if (!Valid(Index) || Len <= 0 || CharPos < 1)
         return;
-    QString &d = ExtraOf(Index).Data;
+    QString &d = CodesForWriting(Index);
     const int need = CharPos + Len - 1;
-    if (d.size() < need)
+    if (d.size() < need) {
+        FCodeChars += size_t(need - d.size());
         d.append(QString(need - d.size(), QChar(EasyNoCode)));
+    }
     QChar *p = d.data();
     for (int k = CharPos - 1; k < need; ++k)
         p[k] = QChar(Data);
@@ -820,60 +1249,99 @@ void TEasyStrings::SetStrData(int Index, const QString &Data)
 {
     if (!Valid(Index))
         return;
-    ExtraOf(Index).Data = Data;
+    QString &d = CodesForWriting(Index);
+    FCodeChars = FCodeChars + size_t(Data.size()) - size_t(d.size());
+    d = Data;
+}
+
+// ---------------------------------------------------------------------------
+// Parser contexts
+
+uint32_t TEasyStrings::EndContext(int Index) const
+{
+    if (!Valid(Index))
+        return 0;
+    const LineRec &r = FLines[Index];
+    return r.Context == ContextInExtra ? r.Extra->Context : r.Context;
+}
+
+void TEasyStrings::SetEndContext(int Index, uint32_t Ctx)
+{
+    if (!Valid(Index))
+        return;
+    LineRec &r = FLines[Index];
+    const uint32_t old = r.Context == ContextInExtra ? r.Extra->Context : r.Context;
+    if (old == Ctx)
+        return;
+    if (Ctx < ContextInExtra && !(r.Bits & FlagExtra)) {
+        r.Context = uint16_t(Ctx);
+    } else {
+        ExtraOf(Index).Context = Ctx;
+        r.Context = ContextInExtra;
+    }
+    ClearParsedAt(Index + 1);
+}
+
+void TEasyStrings::SetInitialContext(uint32_t Ctx)
+{
+    if (Ctx == FInitialContext)
+        return;
+    FInitialContext = Ctx;
+    ClearParsedAt(0);
 }
 
 int TEasyStrings::GetState(int Index) const
 {
-    return Valid(Index) ? FLines[Index].State : 0;
+    return Valid(Index) ? FContexts.Get(EndContext(Index)).State : 0;
 }
 
 void TEasyStrings::SetState(int Index, int State)
 {
-    if (Valid(Index))
-        FLines[Index].State = State;
+    if (!Valid(Index))
+        return;
+    TEasyLineContext c = FContexts.Get(EndContext(Index));
+    c.State = State;
+    SetEndContext(Index, FContexts.Intern(c));
 }
 
 int TEasyStrings::GetPrevState(int Index) const
 {
-    const TEasyStringExtra *e = ExtraOrNull(Index);
-    return e ? e->PrevState : 0;
-}
-
-void TEasyStrings::SetPrevState(int Index, int State)
-{
-    if (Valid(Index) && (State != 0 || FLines[Index].Extra))
-        ExtraOf(Index).PrevState = State;
+    return Valid(Index) ? FContexts.Get(StartContext(Index)).State : 0;
 }
 
 int TEasyStrings::GetSaveState(int Index) const
 {
-    const TEasyStringExtra *e = ExtraOrNull(Index);
-    return e ? e->SaveState : 0;
+    return Valid(Index) ? FContexts.Get(EndContext(Index)).Save : 0;
 }
 
 void TEasyStrings::SetSaveState(int Index, int State)
 {
-    if (Valid(Index) && (State != 0 || FLines[Index].Extra))
-        ExtraOf(Index).SaveState = State;
+    if (!Valid(Index))
+        return;
+    TEasyLineContext c = FContexts.Get(EndContext(Index));
+    c.Save = State;
+    SetEndContext(Index, FContexts.Intern(c));
 }
 
-const std::vector<int32_t> &TEasyStrings::GetSaveStateStack(int Index) const
+std::vector<int32_t> TEasyStrings::GetSaveStateStack(int Index) const
 {
-    static const std::vector<int32_t> empty;
-    const TEasyStringExtra *e = ExtraOrNull(Index);
-    return e ? e->SaveStateStack : empty;
+    if (!Valid(Index))
+        return {};
+    return FContexts.StackValues(FContexts.Get(EndContext(Index)).Stack);
 }
 
-void TEasyStrings::SetSaveStateStack(int Index, std::vector<int32_t> Stack)
+void TEasyStrings::SetSaveStateStack(int Index, const std::vector<int32_t> &Stack)
 {
-    if (Valid(Index) && (!Stack.empty() || FLines[Index].Extra))
-        ExtraOf(Index).SaveStateStack = std::move(Stack);
+    if (!Valid(Index))
+        return;
+    TEasyLineContext c = FContexts.Get(EndContext(Index));
+    c.Stack = FContexts.StackOf(Stack);
+    SetEndContext(Index, FContexts.Intern(c));
 }
 
 TEasyItemStates TEasyStrings::GetItemState(int Index) const
 {
-    return Valid(Index) ? FLines[Index].ItemState : 0;
+    return Valid(Index) ? FromBits(FLines[Index].Bits) : 0;
 }
 
 void TEasyStrings::SetParsed(int Index, bool Value)
@@ -881,14 +1349,14 @@ void TEasyStrings::SetParsed(int Index, bool Value)
     if (!Valid(Index))
         return;
     if (Value)
-        FLines[Index].ItemState |= istParsed;
+        FLines[Index].Bits |= BitParsed;
     else
-        FLines[Index].ItemState &= uint8_t(~istParsed);
+        FLines[Index].Bits &= uint8_t(~BitParsed);
 }
 
 bool TEasyStrings::GetParsed(int Index) const
 {
-    return GetItemState(Index) & istParsed;
+    return Valid(Index) && (FLines[Index].Bits & BitParsed);
 }
 
 uint16_t TEasyStrings::GetParagraph(int Index) const
@@ -935,7 +1403,7 @@ void TEasyStrings::SetHiddenLevel(int Index, int Level)
 
 bool TEasyStrings::GetLineReadOnly(int Index) const
 {
-    return Valid(Index) && (FLines[Index].Flags & FlagReadOnly);
+    return Valid(Index) && (FLines[Index].Bits & FlagReadOnly);
 }
 
 void TEasyStrings::SetLineReadOnly(int Index, bool Value)
@@ -944,16 +1412,16 @@ void TEasyStrings::SetLineReadOnly(int Index, bool Value)
         return;
     Changing();
     if (Value)
-        FLines[Index].Flags |= FlagReadOnly;
+        FLines[Index].Bits |= FlagReadOnly;
     else
-        FLines[Index].Flags &= uint8_t(~FlagReadOnly);
+        FLines[Index].Bits &= uint8_t(~FlagReadOnly);
     WidenRange(Index, Index);
     Changed();
 }
 
 bool TEasyStrings::GetVisible(int Index) const
 {
-    return !Valid(Index) || !(FLines[Index].ItemState & istHidden);
+    return !Valid(Index) || !(FLines[Index].Bits & BitHidden);
 }
 
 void TEasyStrings::SetVisible(int Index, bool Value)
@@ -962,9 +1430,9 @@ void TEasyStrings::SetVisible(int Index, bool Value)
         return;
     LineRec &r = FLines[Index];
     if (Value)
-        r.ItemState &= uint8_t(~istHidden);
+        r.Bits &= uint8_t(~BitHidden);
     else
-        r.ItemState |= istHidden;
+        r.Bits |= BitHidden;
     if (Value || Index == 0 || !GetLineVisible(Index - 1) || GetCollapsed(Index - 1)) {
         FVisibleChanged = true;
         Changing();
@@ -987,12 +1455,12 @@ void TEasyStrings::SetLineVisible(int Index, bool Value)
 {
     EASY_CHECK_INDEX(Valid(Index));
     LineRec &r = FLines[Index];
-    if (FUpdateCount > 0 && bool(r.Flags & FlagHidden) == Value)
+    if (FUpdateCount > 0 && bool(r.Bits & FlagHidden) == Value)
         FVisibleChanged = true;
     if (Value)
-        r.Flags &= uint8_t(~FlagHidden);
+        r.Bits &= uint8_t(~FlagHidden);
     else
-        r.Flags |= FlagHidden;
+        r.Bits |= FlagHidden;
     if (FHideLines) {
         if (Value)
             FInVisibleLines.Remove(Index);
@@ -1017,9 +1485,9 @@ void TEasyStrings::SetExpanded(int Index, bool Value)
     FVisibleChanged = true;
     Changing();
     LineRec &r = FLines[Index];
-    r.ItemState &= uint8_t(~(istExpanded | istCollapsed));
+    r.Bits &= uint8_t(~(BitExpanded | BitCollapsed));
     if (Value)
-        r.ItemState |= istExpanded;
+        r.Bits |= BitExpanded;
     if (FUpdateCount == 0)
         ApplyFold(Index);
     WidenRange(Index, INT_MAX);
@@ -1034,9 +1502,9 @@ void TEasyStrings::SetCollapsed(int Index, bool Value)
     FVisibleChanged = true;
     Changing();
     LineRec &r = FLines[Index];
-    r.ItemState &= uint8_t(~(istExpanded | istCollapsed));
+    r.Bits &= uint8_t(~(BitExpanded | BitCollapsed));
     if (Value)
-        r.ItemState |= istCollapsed;
+        r.Bits |= BitCollapsed;
     if (FUpdateCount == 0)
         ApplyFold(Index);
     WidenRange(Index, INT_MAX);
@@ -1046,17 +1514,17 @@ void TEasyStrings::SetCollapsed(int Index, bool Value)
 
 void TEasyStrings::ApplyFold(int S)
 {
-    const bool open = FLines[S].ItemState & istExpanded;
+    const bool open = FLines[S].Bits & BitExpanded;
     int level = -1;
     for (int L = S + 1; L < Count(); ++L) {
         const LineRec &r = FLines[L];
-        if (!(r.ItemState & istHidden))
+        if (!(r.Bits & BitHidden))
             break;
         if (level < 0)
             level = r.HiddenLevel;
         if (r.HiddenLevel < level)
             break;
-        const bool isStart = r.ItemState & (istExpanded | istCollapsed);
+        const bool isStart = r.Bits & (BitExpanded | BitCollapsed);
         if (open && r.HiddenLevel == level && isStart) {
             SetLineVisible(L, true);
             ApplyFold(L);
@@ -1074,7 +1542,7 @@ QString TEasyStrings::GetHiddenMark(int Index) const
 
 void TEasyStrings::SetHiddenMark(int Index, const QString &Value)
 {
-    if (Valid(Index) && (!Value.isEmpty() || FLines[Index].Extra))
+    if (Valid(Index) && (!Value.isEmpty() || ExtraOrNull(Index)))
         ExtraOf(Index).HiddenMark = Value;
 }
 
@@ -1157,7 +1625,7 @@ QString TEasyStrings::GetTextAsStr(TEasyLineBreak Break) const
     for (int i = 0; i < Count(); ++i) {
         const LineRec &rec = FLines[i];
         if (rec.Len)
-            std::memcpy(out, rec.Text, size_t(rec.Len) * sizeof(char16_t));
+            std::memcpy(out, TextOf(rec), size_t(rec.Len) * sizeof(char16_t));
         out += rec.Len;
         switch (Break) {
         case TEasyLineBreak::lbCRLF:
@@ -1213,10 +1681,15 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount;
     auto dropAll = [this] {
+        if (OnLinesMoved && Count() > 0)
+            OnLinesMoved(0, -Count());
         for (int i = 0; i < Count(); ++i)
             FreeRec(FLines[i]);
         FLines.Release();
         FArenas.clear();
+        DropAllCodes();
+        FContexts.Clear();
+        FInitialContext = 0;
     };
     // Decode in blocks so the raw bytes and the text are never both held whole;
     // each block decodes straight into the buffer its lines will live in.
@@ -1263,6 +1736,75 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     RebuildInvisible();
     WidenRange(0, INT_MAX);
     Changed();
+}
+
+bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
+                                bool &Detected)
+{
+    // Records go into a store of their own while the file is read, so that a file that
+    // cannot be read leaves the lines as they were.
+    struct Sink : foundation::TTextLineSink {
+        TEasyStrings &S;
+        LineArray Lines;
+        const QChar *Base = nullptr;
+        qint64 Size = 0;
+        // The records' pages are faulted in beside the reading (most of a fresh load's
+        // time is the system zeroing memory).
+        std::optional<foundation::TPageWarmer> Warm;
+        explicit Sink(TEasyStrings &s, qint64 size) : S(s), Size(size) {}
+        ~Sink() override { Drop(); }
+        void Drop()
+        {
+            Warm.reset();
+            for (int i = 0; i < Lines.Count(); ++i)
+                FreeRec(Lines[i]);
+            Lines.Release();
+        }
+        void Begin(const QChar *Text) override
+        {
+            Drop();
+            Base = Text;
+            Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
+            Warm.emplace(const_cast<void *>(Lines.Buffer()),
+                         size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);
+        }
+        void Line(qsizetype Start, qsizetype Length) override
+        {
+            if (Warm) {
+                if (Lines.Count() == Lines.Capacity())
+                    Warm.reset(); // the records are about to move
+                else if ((Lines.Count() & 0xFFFF) == 0)
+                    Warm->Written(size_t(Lines.Count()) * sizeof(LineRec));
+            }
+            S.SetLoadedRec(Lines.AppendRec(), reinterpret_cast<const char16_t *>(Base + Start),
+                           int(std::min<qsizetype>(Length, INT_MAX)));
+        }
+    } sink(*this, QFileInfo(FileName).size());
+    QString text;
+    if (!foundation::LoadDocumentLines(FileName, text, Encoding, Detected, &sink))
+        return false;
+    sink.Warm.reset();
+    FLoadSaveAsUnicode = false;
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount; // one announcement at the end
+    if (OnLinesMoved && Count() > 0)
+        OnLinesMoved(0, -Count());
+    for (int i = 0; i < Count(); ++i)
+        FreeRec(FLines[i]);
+    FLines.Release();
+    FArenas.clear();
+    DropAllCodes();
+    FContexts.Clear();
+    FInitialContext = 0;
+    sink.Lines.Reshape(sink.Lines.Count());
+    FLines.MoveIn(0, sink.Lines);
+    FArenas.push_back(std::move(text));
+    FUpdateCount = oldUpdate;
+    RebuildInvisible();
+    WidenRange(0, INT_MAX);
+    Changed();
+    return true;
 }
 
 bool TEasyStrings::LoadFromFile(const QString &FileName)
@@ -1321,11 +1863,9 @@ size_t TEasyStrings::OverheadBytes() const
     size_t sharedChars = 0;
     for (int i = 0; i < Count(); ++i) {
         const LineRec &r = FLines[i];
-        if (r.Extra)
-            bytes += sizeof(TEasyStringExtra) + size_t(r.Extra->Data.capacity()) * 2 +
-                     r.Extra->SaveStateStack.capacity() * 4 +
-                     size_t(r.Extra->HiddenMark.capacity()) * 2;
-        if (!(r.Flags & FlagOwnsText))
+        if (r.Bits & FlagExtra)
+            bytes += sizeof(TEasyStringExtra) + size_t(r.Extra->HiddenMark.capacity()) * 2;
+        if (!(r.Bits & FlagOwnsText))
             sharedChars += size_t(r.Len);
     }
     size_t arenaChars = 0;
@@ -1333,7 +1873,8 @@ size_t TEasyStrings::OverheadBytes() const
         arenaChars += size_t(a.capacity());
     if (arenaChars > sharedChars)
         bytes += (arenaChars - sharedChars) * sizeof(char16_t);
-    return bytes;
+    return bytes + FContexts.Bytes() + FCodeChars * sizeof(char16_t) +
+           FCodes.size() * (sizeof(CodeEntry) + 2 * sizeof(void *) + sizeof(int));
 }
 
 // ---------------------------------------------------------------------------

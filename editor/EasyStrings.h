@@ -3,12 +3,16 @@
 // codes the highlighter gave its characters, the parser states at its end, its
 // fold marks and its read-only mark.
 //
-// Built for very large documents: a line is a 32-byte record whose text points
-// into a shared load buffer (or an own block once edited); parser data and the
-// rarely used fields live in a side block allocated only for lines that need
-// it; records sit in a gap buffer so runs of inserts at one place are cheap.
+// Built for very large documents: a line is a 16-byte record whose text points
+// into a shared load buffer (or an own block once edited); the parser's end
+// context is a number into a table of distinct contexts; the rarely used fields
+// live in a side block allocated only for lines that need it; records sit in a
+// gap buffer so runs of inserts at one place are cheap. Token codes are not kept
+// for every line: they are made when asked for (through OnNeedCodes) and cached
+// for the lines in use, the ones being painted or edited.
 
 #include "editor/EasyClasses.h"
+#include "editor/EasyParseContexts.h"
 #include "editor/EasyWrap.h"
 
 #include <QPoint>
@@ -20,9 +24,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
+
+namespace foundation {
+class TEncoding;
+}
 
 namespace editor {
 
@@ -142,12 +151,11 @@ struct TEasyLineEdit {
 // Parser checkpoints inside a long line; the edit source owns the contents.
 struct TEasyLineParseMarks;
 
-// Rarely needed per-line data, allocated only for lines that carry any.
+// Rarely needed per-line data, allocated only for lines that carry any. A line with a
+// side block keeps its text pointer here.
 struct TEasyStringExtra {
-    QString Data; // one token code per character
-    int32_t PrevState = 0;
-    int32_t SaveState = 0;
-    std::vector<int32_t> SaveStateStack;
+    const char16_t *Text = nullptr;
+    uint32_t Context = 0; // the end context when its number does not fit the record
     void *Object = nullptr; // not owned
     uint16_t Paragraph = EasyNoIndex;
     uint16_t Table = EasyNoIndex;
@@ -159,6 +167,13 @@ struct TEasyStringExtra {
 };
 
 class TEasyStrings;
+
+// Lines taken out of a store (TEasyStrings::TakeLines), owned until put back.
+struct TEasyLineBlock;
+int EasyLineBlockCount(const TEasyLineBlock &Block);
+// Characters of a block's lines, without their breaks.
+qint64 EasyLineBlockChars(const TEasyLineBlock &Block);
+
 using TEasyGetStringEvent = std::function<void(TEasyStrings *Sender, QString &s, bool ChangeTabs)>;
 using TEasyNotifyProc = std::function<void(TEasyStrings *Sender)>;
 
@@ -168,6 +183,7 @@ public:
     virtual ~TEasyStrings();
     TEasyStrings(const TEasyStrings &) = delete;
     TEasyStrings &operator=(const TEasyStrings &) = delete;
+    friend struct TEasyLineBlock;
 
     int Count() const { return FLines.Count(); }
     int Capacity() const { return FLines.Capacity(); }
@@ -188,7 +204,7 @@ public:
         if (!Valid(Index))
             return QStringView();
         const LineRec &r = FLines[Index];
-        return QStringView(r.Text, r.Len);
+        return QStringView(TextOf(r), r.Len);
     }
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
     virtual void Put(int Index, const QString &S);
@@ -231,6 +247,10 @@ public:
     virtual void Delete(int Index);
     // Deletes Count lines from Index with one announcement.
     void DeleteLines(int Index, int Count);
+    // Takes Count lines from Index out of the store, records, text and marks as they are,
+    // and puts such lines back: how a large deletion is undone without copying its text.
+    std::shared_ptr<TEasyLineBlock> TakeLines(int Index, int Count);
+    void PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Block);
     virtual void Clear();
     virtual void Exchange(int Index1, int Index2);
     void *GetObject(int Index) const;
@@ -241,21 +261,71 @@ public:
     void SetText(const QString &Text);
     QStringList ToStringList() const;
 
-    // Token codes, 1-based character positions.
+    // Token codes, 1-based character positions. A line without cached codes asks
+    // OnNeedCodes for them first.
     QString GetStrData(int Index) const;
-    uint16_t GetData(int Index, int CharPos) const;
+    uint16_t GetData(int Index, int CharPos) const
+    {
+        const QString *c = Codes(Index, true);
+        if (!c || CharPos < 1 || CharPos > c->size())
+            return EasyNoCode;
+        return (*c)[CharPos - 1].unicode();
+    }
     const QChar *DataPtr(int Index, int &Len) const;
+    // The cached codes only (null and Len 0 when none): never asks for them.
+    const QChar *CachedData(int Index, int &Len) const;
+    bool HasCodes(int Index) const { return Codes(Index, false) != nullptr; }
     void PutData(int Index, int CharPos, int Len, uint16_t Data);
     void SetStrData(int Index, const QString &Data);
+    void DropCodes(int Index);
+    void DropAllCodes();
+    // Makes a line's codes when they are not cached; answers whether it made any. Set by
+    // the edit source. Must not add or remove lines.
+    std::function<bool(int Index)> OnNeedCodes;
+    // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
+    std::function<void(int Index, int Delta)> OnLinesMoved;
+    // Codes made from a guessed start, shown until the parse reaches their line.
+    void SetCodesProvisional(int Index, bool Value);
+    bool CodesProvisional(int Index) const
+    {
+        if (FProvisional == 0 || Index < FCodeLo || Index > FCodeHi)
+            return false;
+        auto it = FCodes.find(Index);
+        return it != FCodes.end() && it->second.Provisional;
+    }
+    int ProvisionalLines() const { return FProvisional; }
+    // Lines and characters of codes cached, for measurements.
+    int CodeCacheLines() const { return int(FCodes.size()); }
+    size_t CodeCacheChars() const { return FCodeChars; }
+    // The cache keeps at least this many of the most recently used lines, and drops the
+    // least recently used ones once it holds more than CodeCacheBudget characters.
+    static constexpr int CodeCacheKeepLines = 256;
+    static inline size_t CodeCacheBudget = size_t(8) << 20;
 
+    // The parser context at a line's end (a number in Contexts()), and at its start:
+    // the end context of the line before, or the initial context for the first line.
+    TEasyContextTable &Contexts() { return FContexts; }
+    const TEasyContextTable &Contexts() const { return FContexts; }
+    uint32_t EndContext(int Index) const;
+    // Storing a different end context makes the next line's parse stale.
+    void SetEndContext(int Index, uint32_t Ctx);
+    uint32_t StartContext(int Index) const
+    {
+        return Index <= 0 ? FInitialContext : EndContext(Index - 1);
+    }
+    uint32_t InitialContext() const { return FInitialContext; }
+    void SetInitialContext(uint32_t Ctx);
+
+    // The parts of the end context.
     int GetState(int Index) const;
     void SetState(int Index, int State);
+    // The state the line starts in: the end state of the line before (the first line
+    // starts in the initial context's state). A line is parsed only for its start.
     int GetPrevState(int Index) const;
-    void SetPrevState(int Index, int State);
     int GetSaveState(int Index) const;
     void SetSaveState(int Index, int State);
-    const std::vector<int32_t> &GetSaveStateStack(int Index) const;
-    void SetSaveStateStack(int Index, std::vector<int32_t> Stack);
+    std::vector<int32_t> GetSaveStateStack(int Index) const;
+    void SetSaveStateStack(int Index, const std::vector<int32_t> &Stack);
     TEasyItemStates GetItemState(int Index) const;
     void SetParsed(int Index, bool Value);
     bool GetParsed(int Index) const;
@@ -302,6 +372,13 @@ public:
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.
     virtual void LoadFromStream(QIODevice *Stream);
     bool LoadFromFile(const QString &FileName);
+    // Replaces every line by those of a document file read as the document loader reads
+    // it (encoding detected, one line break added at the end; foundation's
+    // LoadDocumentTextEx), the file decoded and split into lines in one pass straight
+    // into the text the lines then live in. False, with the loader's message and the
+    // lines left as they were, when the file cannot be read.
+    bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
+                      bool &Detected);
     virtual void SaveToStream(QIODevice *Stream,
                               std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
 
@@ -332,10 +409,13 @@ public:
     TEasyNotifyProc OnChange;
     TEasyNotifyProc OnChanging;
     TEasyGetStringEvent OnGet;
+    // When set, OnGet leaves every line without this unit as it is, so lines read from a
+    // file skip the filter unless they hold it.
+    char16_t OnGetOnlyWith = 0;
     TOnBeforeNavItemAddEvent OnNavMarkAdded;
 
     // Bytes held by the store beyond the text itself (records, side blocks,
-    // spare capacity); for measurements.
+    // contexts, cached codes, spare capacity); for measurements.
     size_t OverheadBytes() const;
 
 protected:
@@ -346,17 +426,50 @@ protected:
     void WidenRange(int First, int Last);
 
 private:
+    // 16 bytes: the text (or, with FlagExtra, the side block that holds it), its
+    // length, the end context's number (ContextInExtra: in the side block) and the
+    // flags: the item states in the low four bits, then the store's own.
     struct LineRec {
-        const char16_t *Text = nullptr;
+        union {
+            const char16_t *Text = nullptr;
+            TEasyStringExtra *Extra;
+        };
         int32_t Len = 0;
-        int32_t State = 0;
-        TEasyStringExtra *Extra = nullptr;
-        uint8_t ItemState = 0;
+        uint16_t Context = 0;
+        uint8_t Bits = 0;
         uint8_t HiddenLevel = 0;
-        uint8_t Flags = 0; // FlagOwnsText | FlagHidden | FlagReadOnly
-        uint8_t Spare = 0;
     };
-    static constexpr uint8_t FlagOwnsText = 1, FlagHidden = 2, FlagReadOnly = 4;
+    static_assert(sizeof(LineRec) == 16);
+    static constexpr uint8_t ItemMask = 0x0F; // parsed, hidden, expanded, collapsed
+    static constexpr uint8_t FlagOwnsText = 0x10, FlagHidden = 0x20, FlagReadOnly = 0x40,
+                             FlagExtra = 0x80;
+    static constexpr uint16_t ContextInExtra = 0xFFFF;
+    static uint8_t ToBits(TEasyItemStates S);
+    static TEasyItemStates FromBits(uint8_t B);
+    static const char16_t *TextOf(const LineRec &R) { return R.Bits & FlagExtra ? R.Extra->Text : R.Text; }
+    static void SetTextOf(LineRec &R, const char16_t *P)
+    {
+        if (R.Bits & FlagExtra)
+            R.Extra->Text = P;
+        else
+            R.Text = P;
+    }
+    void ClearParsedAt(int Index)
+    {
+        if (Valid(Index))
+            FLines[Index].Bits &= uint8_t(~ToBits(istParsed));
+    }
+
+    struct CodeEntry {
+        QString Codes;
+        uint64_t Used = 0;
+        bool Provisional = false;
+    };
+    const QString *Codes(int Index, bool Ask) const;
+    QString &CodesForWriting(int Index);
+    void EraseCodes(int Index);
+    void ShiftCodes(int From, int Delta);
+    void TrimCodes() const;
 
     // Gap buffer of line records.
     class LineArray {
@@ -364,14 +477,21 @@ private:
         ~LineArray();
         int Count() const { return FCap - FGapLen; }
         int Capacity() const { return FCap; }
+        const void *Buffer() const { return FBuf; }
         LineRec &operator[](int i) { return FBuf[i < FGapStart ? i : i + FGapLen]; }
         const LineRec &operator[](int i) const { return FBuf[i < FGapStart ? i : i + FGapLen]; }
         // Opens N default records at Pos.
         void InsertGap(int Pos, int N);
+        // One default record after the last, the buffer growing by half when full.
+        LineRec &AppendRec();
         void Erase(int Pos, int N);
         // Resizes the buffer to Cap records (never below Count).
         void Reshape(int Cap);
         void Release();
+        // Moves records Pos..Pos+N-1 into the empty Out, and back: a move of most of
+        // the records hands the buffer itself over, so that no fresh memory is touched.
+        void MoveOut(int Pos, int N, LineArray &Out);
+        void MoveIn(int Pos, LineArray &In);
 
     private:
         void MoveGap(int Pos);
@@ -386,7 +506,9 @@ private:
     const TEasyStringExtra *ExtraOrNull(int Index) const;
     void SetRecText(LineRec &R, QStringView S);
     void SetRecTextShared(LineRec &R, const char16_t *P, int Len);
-    void FreeRec(LineRec &R);
+    // A fresh record for a line read into an arena (P, Len), through OnGet.
+    void SetLoadedRec(LineRec &R, const char16_t *P, int Len);
+    static void FreeRec(LineRec &R);
     QString StoredText(const QString &S);
     void InsertRecs(int Index, int N);
     void ApplyFold(int S);
@@ -396,6 +518,19 @@ private:
 
     LineArray FLines;
     std::vector<QString> FArenas; // shared storage of loaded text
+    TEasyContextTable FContexts;
+    uint32_t FInitialContext = 0;
+    mutable std::unordered_map<int, CodeEntry> FCodes;
+    mutable size_t FCodeChars = 0;
+    mutable uint64_t FCodeClock = 0;
+    mutable int FMemoLine = -1; // the last line whose codes were looked up
+    mutable CodeEntry *FMemoEntry = nullptr;
+    mutable bool FMakingCodes = false;
+    mutable int FProvisional = 0; // cached lines with provisional codes
+    // Every cached line lies in FCodeLo..FCodeHi (the cache sits near the lines in use,
+    // so most lines are told apart without a lookup).
+    mutable int FCodeLo = INT_MAX, FCodeHi = -1;
+    void CodeRangeChanged() const;
     bool FLoadSaveAsUnicode = false;
     int FUpdateCount = 0;
     int FFirstChangedLine = -1;

@@ -6,7 +6,11 @@
 #include <QPoint>
 #include <QString>
 
+#include <memory>
+
 namespace editor {
+
+struct TEasyLineBlock; // whole lines taken out of a line store
 
 enum TEasyOperation : uint8_t {
     oprNavigate,
@@ -36,8 +40,10 @@ enum TEasyOperation : uint8_t {
 };
 
 // The data a record carries, by operation: caret deltas (oprNavigate), the
-// removed text with its codes (oprDelete), previous codes (oprUpdateData), an
-// editor code (macro records), or the caret and a length (only-changes mode).
+// removed text with its codes (oprDelete), whole removed lines (oprDeleteBlock),
+// the place and count of lines put back (oprInsertBlock), previous codes
+// (oprUpdateData), an editor code (macro records), or the caret and a length
+// (only-changes mode).
 struct TEasyUndoData {
     int DeltaX = 0; // oprNavigate; the editor's code for macro records
     int DeltaY = 0;
@@ -46,6 +52,7 @@ struct TEasyUndoData {
     QPoint Pt;
     int Len = 0;
     int Sel = 0;
+    std::shared_ptr<TEasyLineBlock> Lines;
 };
 
 struct TEasyUndoRecord {

@@ -327,7 +327,8 @@ void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Re
             Regex
                 ? RegexReplaceCounted(Wnd, region, pattern, ignoreCase, Replace, Count)
                 : ReplaceAllText(region, Find, Replace, PreserveCase, ignoreCase, WholeWord, Count);
-        NewText = before + replaced + after;
+        // A whole-text replace shares the result instead of copying it once more.
+        NewText = before.isEmpty() && after.isEmpty() ? replaced : before + replaced + after;
         return;
     }
 

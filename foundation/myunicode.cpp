@@ -13,9 +13,11 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,17 +30,14 @@ namespace {
 // ---------------------------------------------------------------------------
 // Encoding classes
 
-// Decodes UTF-8 leniently: a byte that does not start a well-formed sequence
-// becomes U+FFFD and decoding goes on with the next byte. Runs of ASCII are
-// widened sixteen bytes at a time, which is what big style sheets are made of.
-QString decodeUtf8(const char *data, qsizetype size)
+// Decodes UTF-8 leniently from B[0, Size) into O: a byte that does not start a
+// well-formed sequence becomes U+FFFD and decoding goes on with the next byte. Runs of
+// ASCII are widened sixteen bytes at a time, which is what big style sheets are made of.
+// Unless Final, it stops before a sequence the bytes given do not finish yet. Returns
+// the end of the output; Consumed receives the bytes used.
+char16_t *decodeUtf8Run(const unsigned char *b, qsizetype size, char16_t *o, bool final,
+                        qsizetype &consumed)
 {
-    QString out;
-    ReserveLargeText(out, size);
-    out.resize(size);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const begin = o;
-    const auto *b = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
     auto cont = [&](qsizetype k) { return k < size && (b[k] & 0xC0) == 0x80; };
     while (i < size) {
@@ -63,6 +62,12 @@ QString decodeUtf8(const char *data, qsizetype size)
             break;
 #endif
         const unsigned c = b[i];
+        if (!final && c >= 0xC2 && c <= 0xF4) {
+            // The rest of a sequence may be in the next block.
+            const qsizetype need = c >= 0xF0 ? 3 : (c >= 0xE0 ? 2 : 1);
+            if (i + need >= size)
+                break;
+        }
         if (c < 0x80) {
             *o++ = char16_t(c);
             ++i;
@@ -85,7 +90,20 @@ QString decodeUtf8(const char *data, qsizetype size)
             ++i;
         }
     }
-    out.truncate(o - begin);
+    consumed = i;
+    return o;
+}
+
+QString decodeUtf8(const char *data, qsizetype size)
+{
+    QString out;
+    ReserveLargeText(out, size);
+    out.resize(size);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype consumed = 0;
+    char16_t *end =
+        decodeUtf8Run(reinterpret_cast<const unsigned char *>(data), size, o, true, consumed);
+    out.truncate(end - o);
     return out;
 }
 
@@ -462,15 +480,15 @@ int GetMyEncoding(const TEncoding *Encoding, int Default)
 // ---------------------------------------------------------------------------
 // Decoding
 
-bool LooksLikeUtf8(const char *Data, qsizetype Size)
+namespace {
+
+// Counts the pairs (b[i], b[i+1]) of B[0, N) for the UTF-8 test: a lead byte followed by a
+// continuation byte is good; an ASCII byte followed by one, or a lead byte followed by
+// anything else, is bad.
+void countUtf8Pairs(const unsigned char *b, qsizetype n, qint64 &good, qint64 &bad)
 {
-    if (Size < 2)
-        return false;
-    const auto *b = reinterpret_cast<const unsigned char *>(Data);
-    qint64 good = 0;
-    qint64 bad = 0;
     qsizetype i = 0;
-    const qsizetype pairs = Size - 1; // pair i is (b[i], b[i+1])
+    const qsizetype pairs = n - 1; // pair i is (b[i], b[i+1])
 #if defined(__SSE2__)
     // Sixteen pairs at a time. A block whose 17 bytes are all ASCII holds no
     // lead or continuation byte and counts nothing, which is the common case.
@@ -503,7 +521,74 @@ bool LooksLikeUtf8(const char *Data, qsizetype Size)
             ++bad;
         }
     }
+}
+
+bool utf8Verdict(qint64 good, qint64 bad)
+{
     return good > 0 && bad <= good;
+}
+
+// The encoding named by the charset of the first "<meta" tag that names one this system
+// knows, in a lower-cased text; Chosen when none does (Found false).
+const TEncoding *sniffMetaCharset(const QString &lower, const TEncoding *chosen, bool &found)
+{
+    static const QString metaTag = QStringLiteral("<meta");
+    static const std::pair<QString, QString> delimiters[] = {
+        {QStringLiteral("charset=\""), QStringLiteral("\"")},
+        {QStringLiteral("charset='"), QStringLiteral("'")},
+        {QStringLiteral("charset="), QStringLiteral("\"")},
+        {QStringLiteral("charset="), QStringLiteral("'")},
+    };
+    found = false;
+    qsizetype p = lower.indexOf(metaTag);
+    while (p >= 0 && !found) {
+        const qsizetype close = lower.indexOf(u'>', p);
+        if (close >= 0) {
+            const QString tag = lower.mid(p, close - p + 1);
+            QString value;
+            for (const auto &[from, to] : delimiters) {
+                value = ExtractBetween(from, to, tag);
+                if (!value.isEmpty())
+                    break;
+            }
+            if (value == QLatin1String("utf-8")) {
+                chosen = NoBOMUtf8Encoding();
+                found = true;
+            } else if (value.startsWith(QLatin1String("windows-"))) {
+                bool ok = false;
+                const int cp = value.mid(8, 4).toInt(&ok);
+                if (ok && cp != 0) {
+                    // A code page this system lacks must not make the
+                    // file impossible to open: keep looking instead.
+                    try {
+                        chosen = TEncoding::GetEncoding(cp);
+                        found = true;
+                    } catch (const EEncodingError &) {
+                    }
+                }
+            } else if (value == QLatin1String("iso-8859-13")) {
+                chosen = TEncoding::GetEncoding(1257);
+                found = true;
+            } else if (value == QLatin1String("iso-8859-1")) {
+                chosen = TEncoding::GetEncoding(1252);
+                found = true;
+            }
+        }
+        if (!found)
+            p = lower.indexOf(metaTag, p + 1);
+    }
+    return chosen;
+}
+
+} // namespace
+
+bool LooksLikeUtf8(const char *Data, qsizetype Size)
+{
+    if (Size < 2)
+        return false;
+    qint64 good = 0, bad = 0;
+    countUtf8Pairs(reinterpret_cast<const unsigned char *>(Data), Size, good, bad);
+    return utf8Verdict(good, bad);
 }
 
 QString DecodeTextBytes(const QByteArray &Bytes, const TEncoding *&Encoding, bool &Detected,
@@ -536,52 +621,8 @@ QString DecodeTextBytes(const QByteArray &Bytes, const TEncoding *&Encoding, boo
     const TEncoding *chosen =
         CodePage != 0 ? TEncoding::GetEncoding(CodePage) : TEncoding::Default();
     if (SniffMeta && n < 32000) {
-        const QString lower = chosen->GetString(Bytes).toLower();
-        static const QString metaTag = QStringLiteral("<meta");
-        static const std::pair<QString, QString> delimiters[] = {
-            {QStringLiteral("charset=\""), QStringLiteral("\"")},
-            {QStringLiteral("charset='"), QStringLiteral("'")},
-            {QStringLiteral("charset="), QStringLiteral("\"")},
-            {QStringLiteral("charset="), QStringLiteral("'")},
-        };
-        qsizetype p = lower.indexOf(metaTag);
         bool found = false;
-        while (p >= 0 && !found) {
-            const qsizetype close = lower.indexOf(u'>', p);
-            if (close >= 0) {
-                const QString tag = lower.mid(p, close - p + 1);
-                QString value;
-                for (const auto &[from, to] : delimiters) {
-                    value = ExtractBetween(from, to, tag);
-                    if (!value.isEmpty())
-                        break;
-                }
-                if (value == QLatin1String("utf-8")) {
-                    chosen = NoBOMUtf8Encoding();
-                    found = true;
-                } else if (value.startsWith(QLatin1String("windows-"))) {
-                    bool ok = false;
-                    const int cp = value.mid(8, 4).toInt(&ok);
-                    if (ok && cp != 0) {
-                        // A code page this system lacks must not make the
-                        // file impossible to open: keep looking instead.
-                        try {
-                            chosen = TEncoding::GetEncoding(cp);
-                            found = true;
-                        } catch (const EEncodingError &) {
-                        }
-                    }
-                } else if (value == QLatin1String("iso-8859-13")) {
-                    chosen = TEncoding::GetEncoding(1257);
-                    found = true;
-                } else if (value == QLatin1String("iso-8859-1")) {
-                    chosen = TEncoding::GetEncoding(1252);
-                    found = true;
-                }
-            }
-            if (!found)
-                p = lower.indexOf(metaTag, p + 1);
-        }
+        chosen = sniffMetaCharset(chosen->GetString(Bytes).toLower(), chosen, found);
         Detected = found;
     }
     Encoding = chosen;
@@ -619,6 +660,207 @@ QString TryDecodeFileText(const QString &FileName)
 }
 
 // ---------------------------------------------------------------------------
+// Documents read in one pass
+
+namespace {
+
+// Finds the lines of the text being decoded as it grows: a line ends at CR LF, CR or
+// LF, and a break at the very end adds no line.
+class TLineSplitter {
+public:
+    TLineSplitter(const char16_t *Text, TTextLineSink *Sink) : FText(Text), FSink(Sink)
+    {
+        if (FSink)
+            FSink->Begin(reinterpret_cast<const QChar *>(Text));
+    }
+    // The text now has N characters; Final: no more will come.
+    void Scan(qsizetype N, bool Final)
+    {
+        if (!FSink)
+            return;
+        const char16_t *p = FText;
+        qsizetype i = FScanned;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
+#endif
+        for (;;) {
+#if defined(__SSE2__)
+            for (; i + 8 <= N; i += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const int m =
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+                if (m) {
+                    i += __builtin_ctz(unsigned(m)) >> 1;
+                    break;
+                }
+            }
+#endif
+            while (i < N && p[i] != u'\n' && p[i] != u'\r')
+                ++i;
+            if (i >= N)
+                break;
+            if (p[i] == u'\r' && i + 1 == N && !Final)
+                break; // an LF may follow
+            FSink->Line(FStart, i - FStart);
+            if (p[i] == u'\r' && i + 1 < N && p[i + 1] == u'\n')
+                ++i;
+            FStart = ++i;
+        }
+        FScanned = i;
+        if (Final && FStart < N) {
+            FSink->Line(FStart, N - FStart);
+            FStart = N;
+        }
+    }
+
+private:
+    const char16_t *FText;
+    TTextLineSink *FSink;
+    qsizetype FStart = 0;
+    qsizetype FScanned = 0;
+};
+
+void splitAll(const QString &Text, TTextLineSink *Lines)
+{
+    TLineSplitter split(reinterpret_cast<const char16_t *>(Text.constData()), Lines);
+    split.Scan(Text.size(), true);
+}
+
+// Reads a file as the document loader does (LoadTextFromFileEx with detection), with
+// CR LF added at the end when AddBreak. The file is read in blocks into one buffer used
+// again and again, each block decoded straight into the text and its lines handed to
+// Lines as they are found: the text is the only large memory written, once.
+QString readDocumentText(QFile &F, const TEncoding *&Encoding, bool &Detected, bool AddBreak,
+                         TTextLineSink *Lines)
+{
+    Detected = false;
+    const qint64 size = std::max<qint64>(F.size(), 0);
+    if (size > qint64(std::numeric_limits<qsizetype>::max() / 4))
+        throw EFileError("File too large");
+    QString text;
+    const qsizetype cap = qsizetype(size) + (AddBreak ? 2 : 0);
+    ReserveLargeText(text, cap);
+    text.resize(cap); // pages beyond what is written are never touched
+    char16_t *const out = reinterpret_cast<char16_t *>(text.data());
+    qsizetype n = 0;
+    TLineSplitter split(out, Lines);
+    TPageWarmer warm(out, size_t(cap) * sizeof(char16_t));
+
+    enum class Mode { Guess, Utf8, Utf16LE, Utf16BE } mode = Mode::Guess;
+    constexpr qsizetype Block = qsizetype(4) << 20;
+    std::vector<unsigned char> buf(size_t(std::min<qint64>(size, Block) + 8));
+    qsizetype carry = 0;
+    qint64 good = 0, bad = 0, total = 0;
+    bool high = false, first = true;
+    int last = -1; // the last byte of the block before, for the pair across blocks
+    for (;;) {
+        const qsizetype room = qsizetype(buf.size()) - carry;
+        const qint64 got = room > 0 ? F.read(reinterpret_cast<char *>(buf.data()) + carry, room) : 0;
+        if (got < 0)
+            throw EFileError(F.errorString().toStdString());
+        total += got;
+        const bool final = got == 0 || total >= size;
+        const unsigned char *b = buf.data();
+        qsizetype avail = carry + qsizetype(got), start = 0;
+        if (first) {
+            first = false;
+            if (avail >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+                mode = Mode::Utf16LE;
+                start = 2;
+            } else if (avail >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+                mode = Mode::Utf16BE;
+                start = 2;
+            } else if (avail >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+                mode = Mode::Utf8;
+                start = 3;
+            }
+        }
+        if (mode == Mode::Guess && got > 0) {
+            const unsigned char *fresh = b + carry;
+            if (last >= 0) {
+                const unsigned char pair[2] = {uchar(last), fresh[0]};
+                countUtf8Pairs(pair, 2, good, bad);
+            }
+            countUtf8Pairs(fresh, qsizetype(got), good, bad);
+            last = fresh[got - 1];
+            if (!high)
+                for (qsizetype k = 0; k < qsizetype(got) && !high; ++k)
+                    high = fresh[k] >= 0x80;
+        }
+        qsizetype used = 0;
+        if (mode == Mode::Guess || mode == Mode::Utf8) {
+            char16_t *end = decodeUtf8Run(b + start, avail - start, out + n, final, used);
+            n = end - out;
+        } else {
+            const qsizetype units = (avail - start) / 2;
+            const unsigned char *src = b + start;
+            for (qsizetype k = 0; k < units; ++k)
+                out[n + k] = mode == Mode::Utf16LE ? char16_t(src[2 * k] | (src[2 * k + 1] << 8))
+                                                   : char16_t((src[2 * k] << 8) | src[2 * k + 1]);
+            n += units;
+            used = units * 2;
+        }
+        carry = final ? 0 : (avail - start) - used;
+        if (carry > 0)
+            std::memmove(buf.data(), b + start + used, size_t(carry));
+        split.Scan(n, final && !AddBreak);
+        warm.Written(size_t(n) * sizeof(char16_t));
+        if (final)
+            break;
+    }
+
+    switch (mode) {
+    case Mode::Utf16LE:
+        Encoding = TEncoding::Unicode();
+        Detected = true;
+        break;
+    case Mode::Utf16BE:
+        Encoding = TEncoding::BigEndianUnicode();
+        Detected = true;
+        break;
+    case Mode::Utf8:
+        Encoding = MyUtf8Encoding();
+        Detected = true;
+        break;
+    case Mode::Guess:
+        if (size >= 2 && utf8Verdict(good, bad)) {
+            Encoding = NoBOMUtf8Encoding();
+            Detected = true;
+            break;
+        }
+        if (high) {
+            // Not UTF-8 after all: a legacy file, decoded again whole in the fallback
+            // code page (or the one its meta tag names).
+            if (!F.seek(0))
+                throw EFileError(F.errorString().toStdString());
+            QString legacy = DecodeTextBytes(F.readAll(), Encoding, Detected, true, 0);
+            if (AddBreak)
+                legacy += QLatin1String("\r\n");
+            splitAll(legacy, Lines);
+            return legacy;
+        }
+        // Plain ASCII reads the same in every code page; only the encoding that will
+        // write it back is to be found.
+        Encoding = TEncoding::Default();
+        if (size < 32000) {
+            bool found = false;
+            Encoding = sniffMetaCharset(QStringView(out, n).toString().toLower(), Encoding, found);
+            Detected = found;
+        }
+        break;
+    }
+    if (AddBreak) {
+        out[n++] = u'\r';
+        out[n++] = u'\n';
+        split.Scan(n, true);
+    }
+    text.truncate(n);
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
 // Text files
 
 QString LoadTextFromFileEx(const QString &FileName, const TEncoding *&Encoding, bool &Detected,
@@ -631,7 +873,7 @@ QString LoadTextFromFileEx(const QString &FileName, const TEncoding *&Encoding, 
     QFile f(FileName);
     openForReading(f);
     if (AutoDetect)
-        return DecodeStreamText(f, Encoding, Detected, true, 0);
+        return readDocumentText(f, Encoding, Detected, false, nullptr);
     const QByteArray bytes = f.readAll();
     const QByteArray preamble = Encoding->GetPreamble();
     const qsizetype skip = !preamble.isEmpty() && bytes.startsWith(preamble) ? preamble.size() : 0;
@@ -665,12 +907,13 @@ void SetAnsiUtf8OptionReader(std::function<bool()> Reader)
     ansiUtf8Reader() = std::move(Reader);
 }
 
-bool LoadDocumentTextEx(const QString &FileName, QString &Text, const TEncoding *&Encoding,
-                        bool &Detected)
+bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *&Encoding,
+                       bool &Detected, TTextLineSink *Lines)
 {
     try {
-        Text = LoadTextFromFileEx(FileName, Encoding, Detected, true);
-        Text += QLatin1String("\r\n");
+        QFile f(FileName);
+        openForReading(f);
+        Text = readDocumentText(f, Encoding, Detected, true, Lines);
         std::function<bool()> reader;
         {
             std::lock_guard<std::mutex> guard(ansiUtf8Lock);
@@ -686,6 +929,12 @@ bool LoadDocumentTextEx(const QString &FileName, QString &Text, const TEncoding 
             MessageKind::Error);
         return false;
     }
+}
+
+bool LoadDocumentTextEx(const QString &FileName, QString &Text, const TEncoding *&Encoding,
+                        bool &Detected)
+{
+    return LoadDocumentLines(FileName, Text, Encoding, Detected, nullptr);
 }
 
 bool LoadDocumentText(const QString &FileName, QString &Text, const TEncoding *&Encoding)

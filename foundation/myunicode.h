@@ -102,6 +102,21 @@ void SetAnsiUtf8OptionReader(std::function<bool()> Reader);
 
 bool LoadDocumentTextEx(const QString &FileName, QString &Text, const TEncoding *&Encoding,
                         bool &Detected);
+
+// Receives the lines of a document while it is read: Begin gives the start of the text
+// they are in (again when reading starts over, which drops the lines given so far), each
+// Line a line's start and length in it, without the break.
+class TTextLineSink {
+public:
+    virtual ~TTextLineSink() = default;
+    virtual void Begin(const QChar *Text) = 0;
+    virtual void Line(qsizetype Start, qsizetype Length) = 0;
+};
+
+// LoadDocumentTextEx that also hands the lines to Lines as the text is decoded, so that
+// reading, decoding and splitting the document is one pass over its bytes.
+bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *&Encoding,
+                       bool &Detected, TTextLineSink *Lines);
 bool LoadDocumentText(const QString &FileName, QString &Text, const TEncoding *&Encoding);
 
 } // namespace foundation

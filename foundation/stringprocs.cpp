@@ -5,10 +5,13 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace foundation {
@@ -500,13 +503,104 @@ void ReserveLargeText(QString &Text, qsizetype Size)
 #endif
 }
 
+TPageWarmer::TPageWarmer(void *Base, size_t Bytes, size_t Ahead)
+    : FBase(static_cast<char *>(Base)), FBytes(Bytes), FAhead(Ahead)
+{
+#if defined(__linux__)
+    if (FBase && FBytes >= (size_t(16) << 20))
+        FThread = std::thread([this] { Run(); });
+#endif
+}
+
+TPageWarmer::~TPageWarmer()
+{
+    FStop.store(true, std::memory_order_relaxed);
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TPageWarmer::Run()
+{
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const quintptr base = quintptr(FBase);
+    const quintptr first = (base + page - 1) & ~quintptr(page - 1);
+    const quintptr end = (base + FBytes) & ~quintptr(page - 1);
+    constexpr size_t Step = size_t(2) << 20;
+    quintptr pos = first;
+    while (pos < end && !FStop.load(std::memory_order_relaxed)) {
+        const quintptr limit =
+            std::min<quintptr>(end, base + FWritten.load(std::memory_order_relaxed) + FAhead);
+        if (pos >= limit) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const size_t n = size_t(std::min<quintptr>(limit - pos, Step));
+        // Pages already written are left as they are; an older kernel without the
+        // advice simply leaves the faults to the writer.
+        if (::madvise(reinterpret_cast<void *>(pos), n, MADV_POPULATE_WRITE) != 0)
+            return;
+        pos += n;
+    }
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Other routines
+
+namespace {
+
+// Go to anything tests every file of a project on each pause in typing, so
+// the common case (ASCII text, a locale whose ASCII casing is plain) walks
+// both strings in place. Turkish and Azeri lower "I" to a dotless i, and any
+// other character may change length when lower-cased: those take the full path.
+bool asciiFuzzyMatch(const QString &Pattern, const QString &Candidate, bool &Decided)
+{
+    Decided = false;
+    const QLocale::Language lang = QLocale().language();
+    if (lang == QLocale::Turkish || lang == QLocale::Azerbaijani)
+        return false;
+    const auto fold = [](char16_t c) -> char16_t {
+        if (c == u'/')
+            return u'\\';
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    };
+    const char16_t *p = reinterpret_cast<const char16_t *>(Pattern.utf16());
+    const char16_t *c = reinterpret_cast<const char16_t *>(Candidate.utf16());
+    const qsizetype pn = Pattern.size(), cn = Candidate.size();
+    for (qsizetype i = 0; i < pn; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    qsizetype k = 0;
+    char16_t want = fold(p[0]);
+    for (qsizetype i = 0; i < cn; ++i) {
+        if (c[i] >= 0x80)
+            return false; // lower-casing may change the length: decide on the full path
+        if (want == u' ' || fold(c[i]) == want) {
+            if (++k == pn) {
+                Decided = true;
+                return true;
+            }
+            want = fold(p[k]);
+        }
+    }
+    Decided = true;
+    return false;
+}
+
+} // namespace
 
 bool FuzzyMatch(const QString &Pattern, const QString &Candidate)
 {
     if (Pattern.isEmpty() || Candidate.isEmpty())
         return false;
+    bool decided = false;
+    const bool match = asciiFuzzyMatch(Pattern, Candidate, decided);
+    if (decided)
+        return match;
     QString p = Pattern;
     QString c = Candidate;
     p.replace(u'/', u'\\');

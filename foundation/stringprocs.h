@@ -11,7 +11,9 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -134,6 +136,29 @@ QString RegexEscape(const QString &S);
 // megabytes of fresh memory, and with ordinary pages the page faults can cost
 // more than the work itself, so large buffers ask the system for huge pages.
 void ReserveLargeText(QString &Text, qsizetype Size);
+
+// Faults in the pages of a large fresh buffer on a thread of its own, at most Ahead
+// bytes beyond what the writer has reported written, so that the system's zeroing of
+// those pages runs beside the work that fills them instead of inside it. Never touches
+// the buffer's contents; a small buffer, or a system without the means, starts no thread.
+class TPageWarmer {
+public:
+    TPageWarmer(void *Base, size_t Bytes, size_t Ahead = size_t(64) << 20);
+    ~TPageWarmer();
+    TPageWarmer(const TPageWarmer &) = delete;
+    TPageWarmer &operator=(const TPageWarmer &) = delete;
+    // The writer has filled the first Bytes of the buffer.
+    void Written(size_t Bytes) { FWritten.store(Bytes, std::memory_order_relaxed); }
+
+private:
+    void Run();
+    char *FBase;
+    size_t FBytes;
+    size_t FAhead;
+    std::atomic<size_t> FWritten{0};
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
 
 // ---- other routines ----
 

@@ -1,12 +1,12 @@
 #include "documents/folding/foldstate.h"
 
+#include "documents/editing/edittext.h"
 #include "documents/hooks/dochooks.h"
 #include "editor/EasyEditor.h"
-#include "editor/EasyParser.h"
 
 #include <QStringList>
 
-#include <set>
+#include <algorithm>
 #include <vector>
 
 namespace documents {
@@ -14,7 +14,8 @@ namespace documents {
 namespace {
 
 // Holds the edit source's and the line store's announcements until the folds
-// are complete, also when building them fails.
+// are complete, also when building them fails; the views then rebuild their
+// rows once.
 class TFoldUpdate {
 public:
     explicit TFoldUpdate(editor::TCustomEasyEdit &Editor)
@@ -38,21 +39,25 @@ private:
     editor::TEasyStrings &FLines;
 };
 
-bool foldingOn(editor::TCustomEasyEdit &Editor)
+bool foldingOn(const editor::TCustomEasyEdit &Editor)
 {
     return Editor.SourceOptions() & editor::srAllowHiddenLines;
 }
 
-// Elements whose content usually spans lines; inline ones (a, span, li, p ...)
-// would give folds of a single line.
-const char *const kBlockTags[] = {
-    "html",   "head",   "body", "div",    "section",  "article",  "aside",      "nav",
-    "header", "footer", "main", "ul",     "ol",       "dl",       "table",      "thead",
-    "tbody",  "tfoot",  "tr",   "form",   "fieldset", "select",   "style",      "script",
-    "svg",    "g",      "defs", "figure", "details",  "template", "blockquote", "pre",
-};
+// The line store sets the in-fold mark together with the shown state of the
+// line (hidden after a hidden or closed line); here the mark is wanted alone.
+void markInRegion(editor::TEasyStrings &Lines, int Line)
+{
+    const bool shown = Lines.GetLineVisible(Line);
+    Lines.SetVisible(Line, false);
+    if (Lines.GetLineVisible(Line) != shown)
+        Lines.SetLineVisible(Line, shown);
+}
 
-constexpr int kMaxLinesToFold = 50000;
+// Documents longer than this fold with the collapse words parsed so far rather
+// than being parsed whole on the first mouse move (the editor's own limit for
+// matching special words).
+constexpr int kMaxLinesParsedForFolds = 300000;
 
 // A comma-separated list of line numbers, read in order.
 class TLineList {
@@ -93,6 +98,21 @@ void append(QString &List, int Line)
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+
+void TCollapsedList::AddItem(int Line, editor::TEasyItemStates State)
+{
+    Add(TCollapsedInfo{State, Line});
+}
+
+editor::TEasyItemStates TCollapsedList::StateOf(int Line) const
+{
+    int i = 0;
+    return FindByKey(Line, i) ? Items(i).State : editor::TEasyItemStates(0);
+}
+
+// ---------------------------------------------------------------------------
+
 void SetHiddenLineFolding(editor::TCustomEasyEdit &Editor, bool Enable, bool KeepRegions)
 {
     editor::TEasySourceOptions o = Editor.SourceOptions();
@@ -106,6 +126,37 @@ void SetHiddenLineFolding(editor::TCustomEasyEdit &Editor, bool Enable, bool Kee
         Editor.SetSourceOptions(o & ~editor::srAllowHiddenLines);
         Editor.LineNumbers().SetLeftIndent(0);
     }
+}
+
+void UpdateSelectionFold(editor::TCustomEasyEdit &Editor, bool DiscardOpenFirst)
+{
+    if (!foldingOn(Editor))
+        return;
+    if (DiscardOpenFirst)
+        RemoveOpenFolds(Editor);
+    QPoint from, to;
+    if (edit::SelectionSpan(Editor, from, to) && to.y() > from.y())
+        AddSelectionFold(Editor);
+}
+
+void AddSelectionFold(editor::TCustomEasyEdit &Editor)
+{
+    QPoint from, to;
+    if (!foldingOn(Editor) || !edit::SelectionSpan(Editor, from, to))
+        return;
+    editor::TEasyStrings &probe = *Editor.Lines();
+    const int top = from.y();
+    const int last = std::min(to.y(), probe.Count() - 1);
+    if (top < 0 || top >= probe.Count() || probe.GetExpanded(top) || probe.GetCollapsed(top))
+        return;
+    TFoldUpdate update(Editor);
+    editor::TEasyStrings &l = update.Lines();
+    for (int y = top + 1; y <= last; ++y) {
+        l.SetHiddenLevel(y, l.GetHiddenLevel(y) + 1);
+        markInRegion(l, y);
+    }
+    if (last > top)
+        l.SetExpanded(top, true);
 }
 
 void RemoveOpenFolds(editor::TCustomEasyEdit &Editor)
@@ -136,88 +187,189 @@ void RemoveOpenFolds(editor::TCustomEasyEdit &Editor)
             l.SetExpanded(y, false);
 }
 
+void ExtendSelectionOverFold(editor::TCustomEasyEdit &Editor, int Line)
+{
+    QPoint from, to;
+    if (!foldingOn(Editor) || !edit::SelectionSpan(Editor, from, to) || from.y() != Line ||
+        to.y() != Line)
+        return;
+    const editor::TEasyStrings &l = *Editor.Lines();
+    if (!l.GetCollapsed(Line))
+        return;
+    int next = Line + 1;
+    while (next < l.Count() && !l.GetLineVisible(next))
+        ++next;
+    if (next >= l.Count()) {
+        // The fold runs to the end of the text: its last line's end closes it.
+        const int last = l.Count() - 1;
+        Editor.SetSelection(
+            editor::TRect{0, Line, Editor.GetRelativeChar(last, l.LineLength(last)), last},
+            editor::TEasySelType::slStream);
+        return;
+    }
+    Editor.SetSelection(editor::TRect{0, Line, 0, next}, editor::TEasySelType::slStream);
+}
+
+// ---------------------------------------------------------------------------
+// Word folds
+
+namespace {
+
+// One walk over the collapse words: regions open at opening words and close
+// at closing words; a close waits until the next word (or the end), so that a
+// closing word followed on its line by an opening one closes first.
+class TWordFoldBuilder {
+public:
+    TWordFoldBuilder(editor::TEasyStrings &Lines, const TCollapsedList &Kept)
+        : FLines(Lines), FKept(Kept)
+    {
+    }
+
+    void Open(int Line)
+    {
+        ApplyPending();
+        ++FLevel;
+        int state = 1;
+        if (const editor::TEasyItemStates kept = FKept.StateOf(Line)) {
+            if (kept & editor::istExpanded) {
+                FLines.SetExpanded(Line, true);
+            } else if (kept & editor::istCollapsed) {
+                FLines.SetCollapsed(Line, true);
+                state = 2;
+            }
+            FFlagged.push_back(Line);
+        }
+        FHeaders.push_back(Line);
+        FStates.push_back(state);
+    }
+
+    void Close(int Line)
+    {
+        ApplyPending();
+        FPending = Line;
+    }
+
+    // Closes the last pending region; headers that ended up heading no line
+    // lose their fold mark (a fold that hides nothing has no button).
+    void Finish()
+    {
+        ApplyPending();
+        std::sort(FSpanning.begin(), FSpanning.end());
+        for (int line : FFlagged)
+            if (!std::binary_search(FSpanning.begin(), FSpanning.end(), line))
+                FLines.SetExpanded(line, false);
+    }
+
+private:
+    void ApplyPending()
+    {
+        if (FPending < 0)
+            return;
+        const int c = FPending;
+        FPending = -1;
+        if (FHeaders.empty())
+            return;
+        const int h = FHeaders.back();
+        const bool shown = std::find(FStates.begin(), FStates.end(), 2) == FStates.end();
+        const int last = std::min(c, FLines.Count() - 1);
+        if (h < last) {
+            if (!FLines.GetCollapsed(h)) {
+                FLines.SetExpanded(h, true);
+                FFlagged.push_back(h);
+            }
+            FSpanning.push_back(h);
+        }
+        // Inner regions were closed first: their lines keep their deeper level.
+        for (int y = h + 1; y <= last; ++y) {
+            if (FLines.GetHiddenLevel(y) != 0)
+                continue;
+            FLines.SetVisible(y, false);
+            FLines.SetHiddenLevel(y, FLevel);
+            FLines.SetLineVisible(y, shown);
+        }
+        FHeaders.pop_back();
+        FStates.pop_back();
+        FLevel = std::max(0, FLevel - 1);
+    }
+
+    editor::TEasyStrings &FLines;
+    const TCollapsedList &FKept;
+    std::vector<int> FHeaders;
+    std::vector<int> FStates; // 1 open, 2 closed
+    std::vector<int> FFlagged;
+    std::vector<int> FSpanning;
+    int FLevel = 1; // the lines of an outermost region get level 2
+    int FPending = -1;
+};
+
+} // namespace
+
 void RebuildWordFolds(editor::TCustomEasyEdit &Editor)
 {
-    auto *parser = dynamic_cast<editor::TEasyParser *>(Editor.Parser());
-    if (!foldingOn(Editor) || !parser || Editor.LineCount() > kMaxLinesToFold)
-        return;
-    QStringList starts, ends;
-    std::vector<int> kinds;
-    // Braces of style sheets (and of style blocks in pages) and of scripts.
-    for (const QString &name : {QStringLiteral("tcssbracket"), QStringLiteral("tsymbol")}) {
-        const int symbol = int(parser->Tokens().indexOf(name));
-        if (symbol >= 0) {
-            starts << QStringLiteral("{");
-            ends << QStringLiteral("}");
-            kinds.push_back(symbol);
-        }
-    }
-    const int tag = int(parser->Tokens().indexOf(QStringLiteral("ttag")));
-    if (tag >= 0)
-        for (const char *t : kBlockTags) {
-            starts << QLatin1Char('<') + QLatin1String(t);
-            ends << QLatin1String("</") + QLatin1String(t);
-            kinds.push_back(tag);
-        }
-    if (kinds.empty())
-        return;
-
-    editor::TEasyStrings &lines = *Editor.Lines();
-    std::set<int> wasCollapsed;
-    for (int y = 0, n = lines.Count(); y < n; ++y)
-        if (lines.GetCollapsed(y))
-            wasCollapsed.insert(y);
-
-    const QStringList marks(starts.size(), QStringLiteral("..."));
-    Editor.CollapseCode(starts, ends, marks, kinds, false, false, true, false);
-
     editor::TCustomEasyEditSource &source = *Editor.EditSource();
-    source.BeginSourceUpdate(editor::oprOther);
-    try {
-        lines.BeginUpdate();
-        // The block builder counts the outermost region as level 0; regions count
-        // from 2 outwards in, so that a line in a fold never has the level of a
-        // line in none and the fold strings see every region.
-        for (int y = 0; y < lines.Count(); ++y)
-            if (lines.GetItemState(y) & editor::istHidden)
-                lines.SetHiddenLevel(y, lines.GetHiddenLevel(y) + 2);
-        for (int y = 0; y < lines.Count(); ++y) {
-            const auto state = lines.GetItemState(y);
-            if (!(state & (editor::istExpanded | editor::istCollapsed)))
+    editor::TEasySpecialWordsList *words = source.SpecialCollapseWords();
+    if (!words)
+        return;
+    editor::TEasyStrings &probe = source.Strings();
+    const int count = probe.Count();
+    // The words are collected while lines are parsed; folds need all of them.
+    if (source.Parser() && count <= kMaxLinesParsedForFolds)
+        source.ParseTo(count - 1);
+    {
+        const int from = words->FindFirstGreater(QPoint(0, count), false);
+        if (from < words->Count())
+            words->DeleteRange(from, words->Count() - from);
+    }
+
+    {
+        TFoldUpdate update(Editor);
+        editor::TEasyStrings &l = update.Lines();
+        TCollapsedList kept;
+        for (int y = 0; y < count; ++y) {
+            const editor::TEasyItemStates st = l.GetItemState(y);
+            if (st & editor::istCollapsed)
+                kept.AddItem(y, editor::istCollapsed);
+            else if (st & editor::istExpanded)
+                kept.AddItem(y, editor::istExpanded);
+            if (st & (editor::istExpanded | editor::istCollapsed))
+                l.SetExpanded(y, false);
+            if (st & editor::istHidden)
+                l.SetVisible(y, true);
+            if (l.GetHiddenLevel(y) != 0)
+                l.SetHiddenLevel(y, 0);
+            if (!l.GetLineVisible(y))
+                l.SetLineVisible(y, true);
+        }
+
+        TWordFoldBuilder builder(l, kept);
+        const int n = words->Count();
+        for (int i = 0; i < n;) {
+            const int line = words->Items(i).FPoint.y();
+            int end = i, balance = 0;
+            for (; end < n && words->Items(end).FPoint.y() == line; ++end)
+                balance += words->Items(end).FOpen ? 1 : -1;
+            if (balance == 0) {
+                // A whole block on one line (or "} else {") starts no fold.
+                i = end;
                 continue;
-            // A block that opens and closes on one line hides nothing: no fold for
-            // it. The next line belongs to this line's fold when a fold at least as
-            // deep as this line hides it.
-            const bool nested = state & editor::istHidden;
-            const bool spans = y + 1 < lines.Count() &&
-                               (lines.GetItemState(y + 1) & editor::istHidden) &&
-                               (!nested || lines.GetHiddenLevel(y + 1) > lines.GetHiddenLevel(y));
-            if (!spans) {
-                lines.SetExpanded(y, false);
-                lines.SetHiddenMark(y, QString());
-            } else if ((state & editor::istCollapsed) && !wasCollapsed.count(y)) {
-                // The block builder closes outermost folds; a new fold starts open.
-                lines.SetExpanded(y, true);
+            }
+            for (; i < end; ++i) {
+                if (words->Items(i).FOpen)
+                    builder.Open(line);
+                else
+                    builder.Close(line);
             }
         }
-        lines.EndUpdate();
-        // The headers changed while the line store held its announcements: show
-        // and hide the lines below the outermost ones (nested ones follow).
-        for (int y = 0; y < lines.Count(); ++y) {
-            if (!lines.GetVisible(y))
-                continue;
-            if (lines.GetExpanded(y))
-                lines.SetExpanded(y, true);
-            else if (lines.GetCollapsed(y))
-                lines.SetCollapsed(y, true);
-        }
-    } catch (...) {
-        source.EndSourceUpdate();
-        throw;
+        builder.Finish();
     }
-    source.EndSourceUpdate();
-    source.LinesCollapseChanged();
+    // The caret never stays on a line that a rebuilt closed fold now hides.
+    editor::TEasyStrings &l = source.Strings();
+    const int caretLine = Editor.CurrentPosition().y();
+    if (caretLine < l.Count() && !l.GetLineVisible(caretLine))
+        l.ExpandEnclosingFold(caretLine);
 }
+
+// ---------------------------------------------------------------------------
 
 TFoldState SaveFoldState(editor::TCustomEasyEdit &Editor)
 {

@@ -3,6 +3,14 @@
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStyles.h"
 
+#include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "platform/AppPaths.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -42,8 +50,12 @@ void TChildFormList::SetActiveChild(TChildForm *Form)
 
 int TChildFormList::IndexOf(const TChildForm *Form) const
 {
-    const auto it = std::find(FForms.begin(), FForms.end(), Form);
-    return it == FForms.end() ? -1 : int(it - FForms.begin());
+    // Through the accessors: a derived list (the shell's) keeps its windows
+    // in a store of its own.
+    for (int i = 0, n = GetFormCount(); Form && i < n; ++i)
+        if (GetChild(i) == Form)
+            return i;
+    return -1;
 }
 
 namespace {
@@ -78,6 +90,23 @@ TShellHooks makeShellDefaults()
     TShellHooks h;
     h.GetNavBackItemCounter = [] { return ++navBackCounter; };
     h.SharedParser = defaultSharedParser;
+    h.PrepareWebserverIfNeeded = PrepareWebserverAddress;
+    h.InputQuery = [](const QString &Prompt, QString &Value) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(QApplication::activeWindow(),
+                                                     QApplication::applicationDisplayName(),
+                                                     Prompt, QLineEdit::Normal, Value, &ok);
+        if (ok)
+            Value = answer;
+        return ok;
+    };
+    h.OpenFileDialog = [](const QString &Title, const QString &Filter, const QString &Folder) {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, Folder, Filter);
+    };
+    h.CssPreviewPages = []() -> QStringList & {
+        static QStringList pages;
+        return pages;
+    };
     return h;
 }
 
@@ -151,6 +180,15 @@ void FireDocumentSignal(const QString &Name, TChildForm *Form)
 {
     if (const auto &fire = PluginHooks().FireDocumentSignal)
         fire(Name, Form);
+}
+
+void PrepareWebserverAddress(QString &Address, int DocType)
+{
+    if (foundation::Options.Tools.UseMappings)
+        Address = foundation::MapPathToURL(Address);
+    // A PHP page means nothing without a server to run it.
+    if (DocType == 9 && !Address.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        Address = platform::programFolder() + QStringLiteral("/data/preview.htm");
 }
 
 int ScaleForDPI(int Value)

@@ -83,6 +83,8 @@ struct TShellHooks {
     std::function<void(bool WasActive)> ClosedWindow;
     // The Insert key state and the bookmark commands follow the active document.
     std::function<void()> RefreshKeyboard;
+    // Ticks bookmark command Number (0 to 9) and its toolbar button.
+    std::function<void(int Number, bool Checked)> CheckBookmarkAction;
     std::function<void()> ActiveWindowChanged;
     // Gives the active document's editor the keyboard focus.
     std::function<void()> SetEditorFocus;
@@ -111,6 +113,24 @@ struct TShellHooks {
     std::function<void()> RefreshFileExplorer;
     // The previews of a file shown anywhere are refreshed.
     std::function<void(const QString &FileName)> RefreshVisiblePreviews;
+
+    // --- Live preview -------------------------------------------------------------
+    // The tick of a main-window command that follows a window's state
+    // ("ActPreviewRulers", "ActPreviewSynch").
+    std::function<void(const QString &Command, bool Checked)> SetCommandChecked;
+    // The address a preview loads for a document of DocType: mapped to the
+    // web server when folder mappings are on; a PHP document's local page
+    // becomes the page that explains why it needs a server. The default does
+    // exactly that.
+    std::function<void(QString &Address, int DocType)> PrepareWebserverIfNeeded;
+    // Asks for one line of text; false when cancelled. Default: an input dialog.
+    std::function<bool(const QString &Prompt, QString &Value)> InputQuery;
+    // Picks an existing file; empty when cancelled. Default: a file dialog.
+    std::function<QString(const QString &Title, const QString &Filter, const QString &Folder)>
+        OpenFileDialog;
+    // The pages style sheets are previewed in, most recent first; the shell
+    // keeps the list with the window environment. Default: a list of its own.
+    std::function<QStringList &()> CssPreviewPages;
 
     // --- Status bar -----------------------------------------------------------
     std::function<void(int Col, int Line)> SetStatusPosition; // both 1-based
@@ -181,9 +201,26 @@ TPublishingHooks &PublishingHooks();
 // ---------------------------------------------------------------------------
 // Plug-ins, the AI assistant and the coding agents.
 
+// A snippet of the snippet library: the text before the caret (or the
+// selection) and the text after it, which may be empty.
+struct TSnippet {
+    QString Title;
+    QString Contents1;
+    QString Contents2;
+    QString ShCut;
+    QString Callword; // the word typed to expand it as a code template
+};
+
 struct TPluginHooks {
     // Runs the handlers of a document signal ("document_open", "modified", ...).
     std::function<void(const QString &Name, TChildForm *Form)> FireDocumentSignal;
+    // The library's snippets flagged as editor code templates, in library order.
+    // Not set: there are none.
+    std::function<std::vector<TSnippet>()> GetTemplateSnippets;
+    // Replaces every prompt token of a snippet by the user's answer, asking each
+    // distinct prompt once; Cancelled when the user cancels. Not set: the text
+    // stays as it is.
+    std::function<QString(const QString &Text, bool &Cancelled)> ExpandSnippetPrompts;
 };
 TPluginHooks &PluginHooks();
 
@@ -214,5 +251,8 @@ void FireDocumentSignal(const QString &Name, TChildForm *Form);
 
 // Value scaled from 96 dots per inch to the screen's, rounded (the shell's routine).
 int ScaleForDPI(int Value);
+
+// The rule of PrepareWebserverIfNeeded's default (see TShellHooks).
+void PrepareWebserverAddress(QString &Address, int DocType);
 
 } // namespace documents

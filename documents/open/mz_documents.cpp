@@ -114,6 +114,8 @@ void placeNavMarkAtCaret(editor::TCustomEasyEditSource &Source, editor::TCustomE
     Source.PlaceNavigateBackMark(p.y(), p.x(), p, true);
 }
 
+TChildForm *openDocumentWindow(const QString &FileName, bool NotYetVisible);
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -230,12 +232,9 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
                                 foundation::MessageKind::Error);
         return false;
     }
-    QString text;
-    const foundation::TEncoding *encoding = nullptr;
-    if (!foundation::LoadDocumentText(name, text, encoding))
+    TChildForm *form = openDocumentWindow(name, NotYetVisible);
+    if (!form)
         return false;
-    TChildForm *form = CreateDocumentWindow(name, name, text, NotYetVisible, false, encoding);
-    text = QString(); // the line store holds the only reference to the loaded text
 
     TShellHooks &hooks = ShellHooks();
     if (batchNames)
@@ -255,9 +254,15 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
     return true;
 }
 
-TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption,
-                                 const QString &Text, bool NotYetVisible, bool Modified,
-                                 const foundation::TEncoding *Encoding)
+namespace {
+
+// Makes a window whose text is the given Text, or (Text null) the file FileName read
+// straight into the window's line store: a large file is then read, decoded and split
+// into lines in one pass, with no second copy of its text. Null when the file could not
+// be read (the reader has said why).
+TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption,
+                               const QString *Text, bool NotYetVisible, bool Modified,
+                               const foundation::TEncoding *Encoding)
 {
     const bool callerNotYetVisible = NotYetVisible;
     bool markedOld = false;
@@ -286,7 +291,18 @@ TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption
     const bool wrap = form->Editor->WordWrap();
     if (wrap)
         form->Editor->SetWordWrap(false);
-    form->EditSource().SetText(Text);
+    if (Text) {
+        form->EditSource().SetText(*Text);
+    } else {
+        bool detected = false;
+        const foundation::TEncoding *read = nullptr;
+        if (!form->EditSource().LoadDocument(FileName, read, detected)) {
+            delete form;
+            return nullptr;
+        }
+        if (read)
+            form->TextEncoding = read;
+    }
     // Copies carry the line breaks the document is saved with.
     form->EditSource().Strings().SetLineBreak(
         foundation::Options.Files.TextFormat == 0   ? editor::TEasyLineBreak::lbCRLF
@@ -317,7 +333,7 @@ TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption
         if (hooks.SetStatusModified)
             hooks.SetStatusModified(Modified);
         if (hooks.SetStatusSize)
-            hooks.SetStatusSize(Text.size());
+            hooks.SetStatusSize(Text ? Text->size() : form->TextLength());
         if (hooks.SetStatusEncoding)
             hooks.SetStatusEncoding(form->TextEncoding);
         // Once the document area has given the window its size: a view measured
@@ -338,6 +354,20 @@ TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption
     if (!FileName.isEmpty() && !callerNotYetVisible)
         FireDocumentSignal(QStringLiteral("document_open"), form);
     return form;
+}
+
+TChildForm *openDocumentWindow(const QString &FileName, bool NotYetVisible)
+{
+    return makeDocumentWindow(FileName, FileName, nullptr, NotYetVisible, false, nullptr);
+}
+
+} // namespace
+
+TChildForm *CreateDocumentWindow(const QString &FileName, const QString &Caption,
+                                 const QString &Text, bool NotYetVisible, bool Modified,
+                                 const foundation::TEncoding *Encoding)
+{
+    return makeDocumentWindow(FileName, Caption, &Text, NotYetVisible, Modified, Encoding);
 }
 
 void DockDocumentWindow(TChildForm *Form, bool NotYetVisible)

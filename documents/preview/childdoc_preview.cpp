@@ -88,9 +88,16 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
     }
     // Beside the document, relative links of the page resolve as in the
     // document itself; untitled and remote documents have no folder of their own.
-    const QString folder = remote || IsUntitled()
-                               ? PreviewTempFolder()
-                               : QFileInfo(FName).absolutePath() + QLatin1Char('/');
+    QString folder = remote || IsUntitled() ? PreviewTempFolder()
+                                            : QFileInfo(FName).absolutePath() + QLatin1Char('/');
+    // A style sheet shown in a page of its site: the copy of that page sits
+    // beside it, so the page's images, scripts and other sheets still load
+    // (unless that folder cannot be written, as the program's own sample page's).
+    if (DocType == dtCSS) {
+        const QFileInfo chosen(PreviewSourceText());
+        if (chosen.isAbsolute() && chosen.isFile() && QFileInfo(chosen.absolutePath()).isWritable())
+            folder = chosen.absolutePath() + QLatin1Char('/');
+    }
     if (folder.isEmpty())
         return;
     QString name;

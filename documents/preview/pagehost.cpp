@@ -1,14 +1,17 @@
 #include "documents/preview/pagehost.h"
 
+#include "documents/preview/previewrules.h"
 #include "foundation/stringprocs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
 #include <memory>
@@ -56,6 +59,13 @@ int argumentCount(const QString &Name)
     return -1;
 }
 
+// The schemes a page of the program may navigate to.
+bool pageScheme(const QString &Scheme)
+{
+    static const QStringList schemes = {"http", "https", "file", "qrc", "about", "data", "blob"};
+    return schemes.contains(Scheme);
+}
+
 } // namespace
 
 namespace detail {
@@ -74,6 +84,16 @@ TBridgePage::TBridgePage(QWebEngineProfile *Profile, TPageHost *Host)
 
 bool TBridgePage::acceptNavigationRequest(const QUrl &Url, NavigationType Type, bool IsMainFrame)
 {
+    // A mail link goes to the mail program when the user clicked it; other
+    // schemes the browser cannot show itself never reach the desktop.
+    const QString scheme = Url.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) {
+        if (Type == NavigationTypeLinkClicked)
+            TPageHost::OpenOutside()(Url);
+        return false;
+    }
+    if (!pageScheme(scheme))
+        return false;
     if (FHost->OnNavigationRequest && !FHost->OnNavigationRequest(Url, Type, IsMainFrame))
         return false;
     if (IsMainFrame)
@@ -108,9 +128,33 @@ QWebEngineProfile *TPageHost::SharedProfile()
     return profile;
 }
 
+std::function<bool(const QUrl &Url)> &TPageHost::OpenOutside()
+{
+    static std::function<bool(const QUrl &)> open = [](const QUrl &Url) {
+        return MayOpenOutside(Url) && QDesktopServices::openUrl(Url);
+    };
+    return open;
+}
+
 TPageHost::TPageHost(QWidget *Parent) : QWebEngineView(Parent)
 {
     FPage = new detail::TBridgePage(SharedProfile(), this);
+    QWebEngineSettings *settings = FPage->settings();
+    // A page that loads must not pull the keyboard focus out of the editor.
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // Scripts open windows only on a click, and those go to the desktop below.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Schemes the browser does not know (mail links ...) reach the navigation
+    // check below when the user clicked them; it decides what leaves.
+    settings->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    connect(FPage, &QWebEnginePage::newWindowRequested, this,
+            [](QWebEngineNewWindowRequest &Request) {
+                // The page stays where it is; a pop-up the user asked for opens
+                // in the desktop's browser, when it is a web or mail address.
+                if (Request.isUserInitiated() && MayOpenOutside(Request.requestedUrl()))
+                    TPageHost::OpenOutside()(Request.requestedUrl());
+            });
     FChannel = new QWebChannel(this);
     FEndpoint = new detail::TBridgeEndpoint(this);
     FChannel->registerObject(QString::fromLatin1(kBridgeObjectName), FEndpoint);
@@ -140,6 +184,9 @@ bool TPageHost::BridgeActive() const
 
 void TPageHost::prepareFor(const QUrl &Url)
 {
+    // Only a page shown from a local file reads other local files.
+    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
+                                    Url.isLocalFile());
     const bool want = FBridgeEnabled && BridgeAllowedFor(Url);
     if (want == FBridgeInstalled)
         return;
@@ -196,14 +243,23 @@ void TPageHost::loadPending()
     FPage->load(FPendingUrl);
 }
 
-void TPageHost::ReloadWithoutCache()
+void TPageHost::ReloadWithoutCache(bool SaveScrollPosition)
 {
-    FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    // A navigation still waiting for its scroll offset loads fresh anyway.
+    if (FHasPending)
+        return;
+    if (!SaveScrollPosition) {
+        FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+        return;
+    }
+    // The browser's own restoring on reload is not to be relied on once the
+    // page has changed under it (an edited document): keep the offset here.
+    StoreScroll([this] { FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
 }
 
-void TPageHost::RunScript(const QString &Script)
+void TPageHost::RunScript(const QString &Script, quint32 WorldId)
 {
-    FPage->runJavaScript(Script, QWebEngineScript::MainWorld);
+    FPage->runJavaScript(Script, WorldId);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,10 +79,12 @@ public:
     // while an earlier one still waits for its scroll offset replaces it: only
     // the last address loads.
     void Navigate(const QUrl &Url, bool SaveScrollPosition = false);
-    // Reloads the page, bypassing the cache.
-    void ReloadWithoutCache();
-    // Runs a script in the page's main world; its errors stay in the page.
-    void RunScript(const QString &Script);
+    // Reloads the page, bypassing the cache; with SaveScrollPosition the page
+    // comes back where it was scrolled to.
+    void ReloadWithoutCache(bool SaveScrollPosition = false);
+    // Runs a script in the page (its main world unless another is named); its
+    // errors stay in the page.
+    void RunScript(const QString &Script, quint32 WorldId = 0);
 
     // --- Host to page -----------------------------------------------------------
     // Calls the page's Mirovel_OnData (Command, Data); no answer.
@@ -115,6 +117,11 @@ public:
     // Asked before every navigation; false refuses it.
     std::function<bool(const QUrl &Url, QWebEnginePage::NavigationType Type, bool IsMainFrame)>
         OnNavigationRequest;
+
+    // Hands an address to the desktop (the default browser or mail program).
+    // Pages reach it only through a pop-up or a mail link the user clicked,
+    // and only for web and mail addresses (MayOpenOutside). Tests replace it.
+    static std::function<bool(const QUrl &Url)> &OpenOutside();
 
 private:
     friend class detail::TBridgeEndpoint;

@@ -1,6 +1,7 @@
 // Saving a document window's text, Save As, and the check for changes made
 // on disk by other programs.
 
+#include "documents/editing/editprocs.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/save/filewatch.h"
@@ -66,6 +67,8 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
             return false;
     }
 
+    UpdateDateStamps(*Editor);
+
     if (aFilename.startsWith(QLatin1Char('*'))) {
         SaveFileAs(false);
         const bool saved = !IsUntitled() && !IsModified();
@@ -130,6 +133,7 @@ bool TChildForm::keepsEveryCharacter(const QString &Text)
 
 bool TChildForm::saveLocalFile(const QString &aFilename)
 {
+    UpdateIncludeFiles(*Editor, QFileInfo(aFilename).absolutePath());
     foundation::BackupBeforeSave(aFilename);
     const QString text =
         foundation::ApplyLineBreakStyle(TextWithBreaks(), foundation::Options.Files.TextFormat);

@@ -194,7 +194,7 @@ TEST_F(ChildFormTest, OnlyTheActiveViewHighlightsDynamically)
     EXPECT_FALSE(view->Editor->Options().has(O::eoHighlightBrackets));
 }
 
-TEST_F(ChildFormTest, ViewTabsFollowTheTypeAndThePreviewIsNotOfferedYet)
+TEST_F(ChildFormTest, ViewTabsFollowTheType)
 {
     const QString js = write("app.js", "let a;\n"), css = write("a.css", "a {}\n"),
                   xml = write("f.xml", "<a/>\n");
@@ -204,11 +204,8 @@ TEST_F(ChildFormTest, ViewTabsFollowTheTypeAndThePreviewIsNotOfferedYet)
     TChildForm *c = FindDocumentByFileName(css);
     EXPECT_FALSE(c->TabSet->isHidden());
     EXPECT_EQ(c->TabSet->count(), 4);
-    EXPECT_TRUE(c->TabSet->isTabEnabled(kTabCode));
-    for (int i = kTabPreview; i <= kTabVSplit; ++i) {
-        EXPECT_FALSE(c->TabSet->isTabEnabled(i));
-        EXPECT_TRUE(c->TabSet->tabToolTip(i).contains("not available yet"));
-    }
+    for (int i = kTabCode; i <= kTabVSplit; ++i)
+        EXPECT_TRUE(c->TabSet->isTabEnabled(i));
     ASSERT_TRUE(OpenFile(xml, false));
     TChildForm *x = FindDocumentByFileName(xml);
     EXPECT_TRUE(x->TabSet->isTabVisible(kTabPreview));

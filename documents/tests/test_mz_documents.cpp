@@ -357,3 +357,40 @@ TEST_F(OpenTest, OpeningAtALineMovesTheCaret)
     EXPECT_EQ(GetActiveFileName(), a);
     EXPECT_EQ(GetActiveEditor()->CurrentPosition(), QPoint(0, 1));
 }
+
+TEST_F(OpenTest, OpeningReadsTheFileAsTheDocumentLoaderReadsIt)
+{
+    // The window's line store reads the file itself; it must hold what the document
+    // loader's text would have given, with the same encoding.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.css", ""},
+        {"lf.css", "a {\n  color: red;\n}\n"},
+        {"crlf.css", "a {\r\n\tcolor: red;\r\n}\r\n"},
+        {"cr.css", "a {\r  color: red;\r}"},
+        {"mixed.css", "a\r\nb\nc\rd\r\n\r\n\te\tf"},
+        {"bom.css", "\xEF\xBB\xBF" "a { content: \"\xC3\xA9\"; }\n"},
+        {"utf16.css", QByteArray("\xFF\xFE" "a\0{\0\r\0\n\0}\0", 12)},
+        {"latin1.css", "a { content: \"caf\xE9\"; }\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(c.name, c.bytes);
+        QString text;
+        const foundation::TEncoding *encoding = nullptr;
+        ASSERT_TRUE(foundation::LoadDocumentText(file, text, encoding));
+        TChildForm *expected = CreateDocumentWindow("/x/expected.css", "", text, false, false,
+                                                    encoding);
+        ASSERT_TRUE(OpenFile(file, false));
+        TChildForm *f = FindDocumentByFileName(file);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->EditSource().Strings().GetTextAsStr(),
+                  expected->EditSource().Strings().GetTextAsStr());
+        EXPECT_EQ(f->EditSource().Strings().Count(), expected->EditSource().Strings().Count());
+        EXPECT_EQ(f->TextEncoding, encoding);
+        EXPECT_FALSE(f->IsModified());
+        closeAll();
+    }
+}

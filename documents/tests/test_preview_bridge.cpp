@@ -5,6 +5,7 @@
 // in the browser too.
 
 #include "DocFixture.h"
+#include "PageWaits.h"
 
 #include "documents/preview/chromiumhandlers.h"
 #include "documents/preview/pagehost.h"
@@ -30,37 +31,17 @@ using namespace documents;
 
 namespace {
 
-constexpr int kLoadWaitMs = 20000;
-
-bool waitUntil(const std::function<bool()> &Done, int Ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using page_waits::kLoadWaitMs;
+using page_waits::waitUntil;
 
 bool load(TPageHost &Host, const QUrl &Url, bool SaveScroll = false)
 {
-    QSignalSpy spy(&Host, &QWebEngineView::loadFinished);
-    Host.Navigate(Url, SaveScroll);
-    return spy.wait(kLoadWaitMs) && spy.first().first().toBool();
+    return page_waits::loads(&Host, [&] { Host.Navigate(Url, SaveScroll); });
 }
 
 QVariant eval(TPageHost &Host, const QString &Script)
 {
-    QVariant result;
-    bool done = false;
-    Host.page()->runJavaScript(Script, QWebEngineScript::MainWorld, [&](const QVariant &V) {
-        result = V;
-        done = true;
-    });
-    waitUntil([&] { return done; });
-    return result;
+    return page_waits::eval(&Host, Script);
 }
 
 // The page messages a host received, in order, as "name|arg|arg...".

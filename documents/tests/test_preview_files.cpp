@@ -174,6 +174,8 @@ TEST_F(PreviewFiles, StyleSheetPageAndAChosenPage)
     doc.UpdatePreviewFile(true, css);
     ASSERT_NE(doc.PName, chosen);
     EXPECT_TRUE(IsGeneratedFile(doc.PName));
+    // Beside the chosen page, where its relative links resolve.
+    EXPECT_EQ(folderOf(doc.PName), folderOf(chosen));
     const QByteArray copy = testing_support::readFile(doc.PName);
     EXPECT_EQ(copy, QByteArray("<html><head><style type=\"text/css\"><!--\r\n"
                                "p::after { content: \"\xe9 \\2192 \"; }\r\n\r\n"

@@ -7,7 +7,9 @@
 #include "foundation/proclib.h"
 #include "testing/FullDisk.h"
 
+#include <QDate>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QTabBar>
 #include <QTest>
@@ -524,4 +526,17 @@ TEST_F(SaveTest, SaveAllReportsADocumentThatWasNotWritten)
     EXPECT_FALSE(SaveAllModified());
     EXPECT_FALSE(a->IsModified());
     EXPECT_TRUE(b->IsModified());
+}
+
+TEST_F(SaveTest, ASaveRefreshesDateStampsAndPullsInIncludedFiles)
+{
+    foundation::Options.Files.TextFormat = 1;
+    write("parts/footer.html", "<footer>new</footer>");
+    TChildForm *f = open("page.html", "<!--%DateStamp%-->old<!---->\n"
+                                      "<!--%IncFile parts/footer.html%-->stale<!---->\n");
+    ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    EXPECT_EQ(QString::fromUtf8(testing_support::readFile(f->FName)),
+              "<!--%DateStamp%-->" + today + "<!---->\n"
+              "<!--%IncFile parts/footer.html%-->\n<footer>new</footer>\n<!---->\n");
 }

@@ -1,5 +1,6 @@
 #include "documents/window/childdoc.h"
 
+#include "documents/folding/foldwords.h"
 #include "documents/hooks/dochooks.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyParserStyles.h"
@@ -280,12 +281,14 @@ bool TChildDocument::InitDocTypeCore(bool ResetParser)
                 editor::TEasyEditorParser *parser = SharedParser(info.Parser);
                 HighlighterAttached(parser);
                 src.SetParser(parser);
+                CreateSpecialWords(src, DocType);
                 if (!info.SpellUnchanged)
                     src.SetSpellTokens(info.SpellTokens);
                 if (!info.StringsUnchanged)
                     src.SetStringTokens(info.StringTokens);
             } else {
                 HighlighterAttached(nullptr);
+                src.ClearSpecialSearchWords();
                 src.SetSpellTokens({});
             }
         } catch (...) {

@@ -1,8 +1,12 @@
 #include "documents/window/childu.h"
 
+#include "documents/editing/mz_editor.h"
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/preview/previewarea.h"
+#include "documents/preview/previewengine.h"
+#include "documents/preview/previewsync.h"
 #include "documents/save/filewatch.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "editor/EasyEditor.h"
@@ -45,6 +49,9 @@ QTimer &activateTimer()
 }
 QPointer<TChildForm> activateTarget;
 
+// A caret moved by keys marks its element in the preview after this pause.
+constexpr int kCaretSyncPauseMs = 40;
+
 const char *const kTabCaptions[4] = {"Code Editor", "Preview", "H-Split Preview",
                                      "V-Split Preview"};
 
@@ -65,6 +72,8 @@ TChildForm::~TChildForm()
     FormDestroy();
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
+    // The page goes before the widgets it is drawn in.
+    FEngine.reset();
     // The editor lets go of the document before the document can go away.
     delete Editor;
     Editor = nullptr;
@@ -86,11 +95,7 @@ void TChildForm::FormCreate()
     Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
     PreviewPane = new QWidget(RzSplitter);
     PreviewPane->setMinimumHeight(1);
-    auto *previewLayout = new QVBoxLayout(PreviewPane);
-    FPreviewLabel = new QLabel(QStringLiteral("The live preview is not available yet."));
-    FPreviewLabel->setAlignment(Qt::AlignCenter);
-    FPreviewLabel->setEnabled(false);
-    previewLayout->addWidget(FPreviewLabel);
+    CreatePreviewArea();
     RzSplitter->addWidget(Editor);
     RzSplitter->addWidget(PreviewPane);
     RzSplitter->setSizes({51, 49});
@@ -103,10 +108,6 @@ void TChildForm::FormCreate()
     TabSet->setExpanding(false);
     for (const char *caption : kTabCaptions)
         TabSet->addTab(QString::fromLatin1(caption));
-    for (int i = kTabPreview; i <= kTabVSplit; ++i) {
-        TabSet->setTabEnabled(i, false);
-        TabSet->setTabToolTip(i, QStringLiteral("The live preview is not available yet."));
-    }
     layout->addWidget(TabSet);
     connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
@@ -124,6 +125,9 @@ void TChildForm::FormCreate()
         EditorSourceChanged(s);
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    Editor->OnBeforePaste = [this](editor::TCustomEasyEdit *, QStringList &Lines) {
+        EditorBeforePaste(Lines);
+    };
     Editor->OnScroll = [this](editor::TCustomEasyEdit *, bool, int) {
         if (WeakHint) {
             Editor->HidePopupHint();
@@ -141,6 +145,12 @@ void TChildForm::FormCreate()
     GiveMyCaretBackTimer.setInterval(10);
     GiveMyCaretBackTimer.setSingleShot(true);
     connect(&GiveMyCaretBackTimer, &QTimer::timeout, this, [this] { GiveMyCaretBackTimerTimer(); });
+    FoldTimer.setInterval(300);
+    FoldTimer.setSingleShot(true);
+    connect(&FoldTimer, &QTimer::timeout, this, [this] { FoldTimerTimer(); });
+    FCaretSyncTimer.setInterval(kCaretSyncPauseMs);
+    FCaretSyncTimer.setSingleShot(true);
+    connect(&FCaretSyncTimer, &QTimer::timeout, this, [this] { CaretMovedForSync(); });
 
     RefreshEditor(false);
     RefreshTimer.start();
@@ -192,6 +202,7 @@ void TChildForm::showEvent(QShowEvent *Event)
 
 void TChildForm::FormShow()
 {
+    SetPreviewToolbarVisible(foundation::Options.Tools.PreviewToolbar);
     // A document panel that comes forward in the document area is the user
     // switching documents.
     if (FormManager().IndexOf(this) >= 0 && !FlagClosed)
@@ -226,6 +237,7 @@ void TChildForm::FormActivate()
     }
 
     RefreshStatus();
+    UpdateBookmarkActions();
     const auto &hooks = ShellHooks();
     if (hooks.RefreshKeyboard)
         hooks.RefreshKeyboard();
@@ -251,6 +263,8 @@ void TChildForm::FormActivate()
     }
     currentChild = this;
     FlagNotYetActuallyVisible = false;
+    if (FlagRefreshCollapseNeeded && foundation::Options.Settings.CodeCollapse2)
+        FoldTimer.start();
     if (!hooks.MainWindowClosing)
         FireDocumentSignal(QStringLiteral("document_focus"), this);
     if (hooks.UpdateAppTitle)
@@ -398,6 +412,9 @@ void TChildForm::TabSetChange(int Index)
         upper->hide();
         PreviewPane->show();
         Editor->setEnabled(false);
+        PreviewReload();
+        if (QWidget *top = window())
+            top->setFocus(Qt::OtherFocusReason);
         break;
     case kTabHSplit:
     case kTabVSplit:
@@ -405,13 +422,20 @@ void TChildForm::TabSetChange(int Index)
         upper->show();
         PreviewPane->show();
         Editor->setEnabled(true);
+        PreviewReload();
         break;
     default:
         upper->show();
         PreviewPane->hide();
         Editor->setEnabled(true);
+        // A page left behind would go on running its scripts and sounds.
+        if (PreviewEngine()) {
+            HidePreviewBrowser();
+            WebBrowserNavigate(QStringLiteral("about:blank"), false);
+        }
         break;
     }
+    FormResize();
 }
 
 void TChildForm::SetTabVisibility()
@@ -430,17 +454,23 @@ void TChildForm::DocTypeChanged(int OldType)
     TabSetChange(kTabCode);
 }
 
+void TChildForm::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FormResize();
+}
+
 // ---------------------------------------------------------------------------
 // Timers
 
 void TChildForm::RefreshTimerTimer()
 {
-    // The preview's timed refresh; it has nothing to do until the preview
-    // exists, and the preview tabs cannot be chosen before then.
-    if (FormManager().ActiveChild() != this || TabIndex() == kTabCode || !NeedRefresh ||
-        DocType == dtPHP || Editor->PopupWindowVisible())
+    if (!TimedRefreshDue(FormManager().ActiveChild() == this, TabIndex(), NeedRefresh, DocType,
+                         Editor->PopupWindowVisible()))
         return;
-    NeedRefresh = false;
+    ActRefreshExecute();
+    if (IsSyncApplicable())
+        SyncPreviewToCaret();
 }
 
 void TChildForm::PauseTimerTimer()
@@ -497,24 +527,79 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
             FormActivate();
         else if (Event->type() == QEvent::FocusOut)
             EditorExit();
+        else if (Event->type() == QEvent::KeyRelease)
+            FoldingInput(Event);
     } else if (Watched == Editor->viewport()) {
         if (Event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
             EditorClick();
         else if (Event->type() == QEvent::MouseButtonDblClick)
             EditorDblClick();
-        else if (Event->type() == QEvent::MouseMove && FlagRefreshCollapseNeeded &&
-                 foundation::Options.Settings.CodeCollapse2 &&
-                 !(static_cast<QMouseEvent *>(Event)->buttons() & Qt::LeftButton)) {
-            FlagRefreshCollapseNeeded = false;
-            RebuildWordFolds(*Editor);
-        }
+        FoldingInput(Event);
     }
     return QWidget::eventFilter(Watched, Event);
 }
 
+void TChildForm::FoldingInput(QEvent *Event)
+{
+    const bool wordFolding = foundation::Options.Settings.CodeCollapse2;
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+        // A click into the text discards the open selection folds; the gutter
+        // keeps them, since its fold buttons act on them.
+        const auto *m = static_cast<QMouseEvent *>(Event);
+        if (!wordFolding && m->button() == Qt::LeftButton &&
+            !Editor->PointOnGutter(m->position().toPoint()))
+            RemoveOpenFolds(*Editor);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!wordFolding && static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
+            UpdateSelectionFold(*Editor, false);
+        break;
+    case QEvent::KeyRelease:
+        if (!wordFolding)
+            UpdateSelectionFold(*Editor, true);
+        break;
+    case QEvent::MouseMove: {
+        const auto *m = static_cast<QMouseEvent *>(Event);
+        if (!(m->buttons() & Qt::LeftButton)) {
+            if (wordFolding && FlagRefreshCollapseNeeded)
+                FoldTimerTimer();
+        } else if (!wordFolding && Editor->TextIsDragging()) {
+            ExtendSelectionOverFold(*Editor, Editor->PixelToTextPoint(m->position().toPoint()).y());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TChildForm::FoldTimerTimer()
+{
+    FoldTimer.stop();
+    if (!FlagRefreshCollapseNeeded || !foundation::Options.Settings.CodeCollapse2)
+        return;
+    FlagRefreshCollapseNeeded = false;
+    RebuildWordFolds(*Editor);
+}
+
+void TChildForm::EditorBeforePaste(QStringList &Lines)
+{
+    const foundation::TSettingsOptions &s = foundation::Options.Settings;
+    if (s.ReindentOnPaste)
+        AdaptPastedIndentation(*Editor, Lines, s.BlockIndent, !s.TabsToSpaces, &IndentStats);
+}
+
 void TChildForm::EditorSourceChanged(unsigned State)
 {
+    IndentStats.SourceChanged(EditSource());
+    if (State & editor::csBookMarkChanged) {
+        RefreshBookmarkStyles(*Editor);
+        if (FormManager().ActiveChild() == this)
+            UpdateBookmarkActions();
+    }
     if ((State & editor::csEdit) && !FlagNotYetActuallyVisible) {
         const auto &hooks = ShellHooks();
         if (hooks.SetStatusModified)
@@ -535,6 +620,8 @@ void TChildForm::EditorSourceChanged(unsigned State)
                 FLargeTextMode = true;
         }
         FlagRefreshCollapseNeeded = true;
+        if (foundation::Options.Settings.CodeCollapse2)
+            FoldTimer.start();
         FireDocumentSignal(QStringLiteral("modified"), this);
     }
     if (State & editor::csModifiedChanged)
@@ -561,11 +648,23 @@ void TChildForm::EditorSelectionChanged()
         ai.SelectionUpdated();
     if (ai.ClaudeCodeSelectionPing)
         ai.ClaudeCodeSelectionPing();
+    if (PreviewEngine() && TabIndex() != kTabCode) {
+        if (DocType == dtMarkdown) {
+            if (IsSyncApplicable() && !MarkdownPreviewSyncInProgress)
+                SyncMarkdownPreview(false);
+        } else if (DocType == dtCSS || IsSyncApplicable()) {
+            FCaretSyncTimer.start();
+        }
+    }
     FireDocumentSignal(QStringLiteral("cursor_move"), this);
 }
 
 void TChildForm::EditorClick()
 {
+    if (IsSyncApplicable()) {
+        FCaretSyncTimer.stop();
+        SyncPreviewToCaret();
+    }
     FireDocumentSignal(QStringLiteral("click"), this);
 }
 

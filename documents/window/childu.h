@@ -6,13 +6,21 @@
 // (mz_documents), listed by the window manager and shown in the document area
 // of the main window.
 
+#include "documents/editing/editprocs.h"
+#include "documents/preview/previewrules.h"
 #include "documents/window/childdoc.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
+class QAction;
+class QComboBox;
 class QLabel;
+class QMenu;
+class QScrollArea;
 class QSplitter;
 class QTabBar;
 
@@ -22,6 +30,9 @@ class TCustomEasyEdit;
 } // namespace editor
 
 namespace documents {
+
+class TPreviewEngine;
+class TPreviewArea;
 
 // The view tabs.
 inline constexpr int kTabCode = 0;
@@ -49,6 +60,12 @@ public:
     bool BlockEditorAutoFocus = false;
     bool FlagDblClick = false;
     bool WeakHint = false;
+    // The editor's code templates were filled from the snippet library.
+    bool TemplatesLoaded = false;
+    // The document's indentation as pastes read it.
+    TIndentStats IndentStats;
+    // Rebuilds the word folds shortly after the text changed.
+    QTimer FoldTimer;
 
     // --- Life cycle ---------------------------------------------------------------
     // Shows the window and its dock panel, and makes it the active document.
@@ -106,19 +123,101 @@ public:
     void EditorClick();
     void EditorDblClick();
     void EditorExit();
+    // Pasted lines take the document's indentation (ReindentOnPaste).
+    void EditorBeforePaste(QStringList &Lines);
     // True when the editor may take the keyboard focus back.
     bool NeedFocusToEditor() const;
     QString SyntaxCheckErrorHint() const { return SilentSyntaxCheckHint; }
+
+    // --- Live preview: engines --------------------------------------------------------
+    // The window's engine; the PreviewBrowser setting holds the last choice.
+    TPreviewBrowser FormPreviewBrowser = pbWebkit;
+    QAction *ActWebkit = nullptr;
+    QAction *ActEdge = nullptr;
+    QAction *ActIE = nullptr;
+    QAction *ActDevTools = nullptr;
+    // Makes (or switches to) the engine of the PreviewBrowser setting, falling
+    // back from Edge to Chromium to Internet Explorer; false when none exists.
+    bool InitPreviewBrowser();
+    void ShowPreviewBrowser();
+    void HidePreviewBrowser();
+    // Loads an address into the engine, keeping the page's scroll position
+    // when asked.
+    void WebBrowserNavigate(const QString &Url, bool SaveScrollPosition);
+    // Reloads the page without the cache.
+    void ReloadPreview();
+    // The address the engine shows; empty without one.
+    QString GetPreviewUrl() const;
+    void RunPreviewScript(const QString &Script);
+    void RunPreviewScriptFile(const QString &FileName);
+    // The developer tools: beside the preview (Chromium) or in a window of
+    // their own (Edge); with At, the element there is inspected.
+    void OpenDevToolsPanel(const QPoint *At);
+    void HideDevTools();
+    // The engine, null until a preview view first needs one.
+    TPreviewEngine *PreviewEngine() const { return FEngine.get(); }
+
+    // --- Live preview: caret and preview in step ------------------------------------
+    QAction *ActSynchronize = nullptr;
+    QAction *ActXRay = nullptr;
+    bool MarkdownPreviewSyncInProgress = false;
+    bool IsSyncApplicable() const;
+    // "Synchronize with Cursor" on or off (the setting and the main command
+    // follow); the preview opens again, with or without the marking script.
+    void SetSynchronize(bool On);
+    // Marks the element at the caret (scrolls a Markdown preview to its block).
+    void SyncPreviewToCaret();
+    void SyncMarkdownPreview(bool Highlight);
+    void ScrollMarkdownPreviewToCursor();
+    // A style sheet's preview jumps to the sample of the rule at the caret.
+    void SyncCssPreviewToRule();
+    // Moves the caret to a linear position, with navigate-back marks, centred.
+    void DoCursorSync(int Position);
+    // A message of the preview's page script ("MZ Sync:", "MD Sync:").
+    void ConsoleSyncMessage(const QString &Text);
+
+    // --- Live preview: toolbar, sizes, refreshing ----------------------------------------
+    QWidget *Spacer = nullptr;
+    QComboBox *cbxFileLocation = nullptr;
+    QScrollArea *ScrollBox = nullptr;
+    QWidget *PaintBoxX = nullptr;
+    QWidget *PaintBoxY = nullptr;
+    QAction *ActOpenPreviewFile = nullptr;
+    QAction *ActRefresh = nullptr;
+    QAction *ActShowRulers = nullptr;
+    QAction *ActCloseToolbar = nullptr;
+    QAction *ActPreviewSizeFitToWindow = nullptr;
+    QAction *ActPreviewSizeCustom = nullptr;
+    int FCustomPreviewSizeWidth = 0;
+    int FCustomPreviewSizeHeight = 0;
+    // Refreshes the preview when its pane is shown; true when it did.
+    bool RefreshIfPreviewVisible();
+    // The refresh: the preview file brought up to date, then a new address
+    // loaded (keeping the scroll position) or the page reloaded.
+    void ActRefreshExecute();
+    // "1024 x 768 - Tablet"; an empty or unreadable text fits the window.
+    void SetPreviewSize(const QString &SizeText);
+    void UpdatePreviewPosition();
+    void FormResize();
+    void SetRulersVisible(bool Visible);
+    void SetPreviewToolbarVisible(bool Visible);
+    // The source box confirmed (Enter, or a choice from its list).
+    void PreviewSourceConfirmed();
+    void ActOpenPreviewFileExecute();
+    // The sizes and bookmarklets of the Tools menu (for the menus and tests).
+    QMenu *PreviewToolsMenu() const;
 
     // The window that holds the focus-return and activation timers' target.
     static TChildForm *CurrentChild();
 
 protected:
     void DocTypeChanged(int OldType) override;
+    void RefreshPreviewBar() override;
     QString PreviewSourceText() const override { return FPreviewFile; }
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -128,6 +227,9 @@ private:
     void RefreshTimerTimer();
     void PauseTimerTimer();
     void GiveMyCaretBackTimerTimer();
+    void FoldTimerTimer();
+    // The mouse and key events that make, discard and extend the folds.
+    void FoldingInput(QEvent *Event);
     void applyEditorOptions(bool DynamicOff);
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
@@ -136,7 +238,19 @@ private:
     // OldName is a copy: the window's own name changes on the way.
     void finishSave(const QString &aFilename, QString OldName);
 
-    QLabel *FPreviewLabel = nullptr;
+    void CreatePreviewArea();
+    void CreatePreviewActions();
+    void PreviewReload();
+    void PreviewLoaded(bool Ok);
+    void SyncWebkitToCaret(bool AfterLoad);
+    void CaretMovedForSync();
+    void BookmarkletClick(int Number);
+    void FillToolsMenu();
+    void ApplyPreviewSource(bool Load);
+
+    std::unique_ptr<TPreviewEngine> FEngine;
+    std::unique_ptr<TPreviewArea> FArea;
+    QTimer FCaretSyncTimer;
     QString FPreviewFile;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;

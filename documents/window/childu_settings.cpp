@@ -2,6 +2,7 @@
 // editor, and the status panes.
 
 #include "documents/folding/foldstate.h"
+#include "documents/folding/foldwords.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -93,6 +94,9 @@ void TChildForm::RefreshEditor(bool InitDType)
 
     if (InitDType)
         InitDocType(true);
+    // The words follow the highlight and word-folding settings.
+    if (EditSource().Parser())
+        CreateSpecialWords(EditSource(), DocType);
     SetHiddenLineFolding(*Editor, s.CodeCollapse || s.CodeCollapse2, s.CodeCollapse);
     FlagRefreshCollapseNeeded = false;
 }

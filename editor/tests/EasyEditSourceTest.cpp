@@ -1019,3 +1019,71 @@ TEST(EditSource, NavigateBackMarksFromEdits)
 }
 
 } // namespace
+
+TEST(EditSource, ManyLinesParsedTogetherGiveTheSameMarksAsOneAtATime)
+{
+    // Words and brackets of many lines parsed in one go join their lists in one
+    // merge; the lists must read as if each line had been scanned alone, also
+    // where lines lost or gained marks and around a block update.
+    auto makeText = [](int Salt) {
+        QStringList text;
+        for (int i = 0; i < 120; ++i)
+            text << ((i + Salt) % 3 == 0 ? QStringLiteral("div (a) { /* x */ }")
+                     : (i + Salt) % 3 == 1 ? QStringLiteral("plain [b] DIV")
+                                           : QStringLiteral("none here"));
+        return text.join(u'\n');
+    };
+    auto snapshot = [](const TEasyEditSource &S) {
+        QStringList out;
+        for (const TEasySpecialWordItem &w : S.SpecialWords()->Data())
+            out << QStringLiteral("w%1,%2,%3").arg(w.FPoint.x()).arg(w.FPoint.y()).arg(w.FOpen);
+        for (const TEasySpecialWordItem &w : S.SpecialCollapseWords()->Data())
+            out << QStringLiteral("c%1,%2").arg(w.FPoint.x()).arg(w.FPoint.y());
+        for (const TEasyBracketsList *l :
+             {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()})
+            for (const TEasyBracketItem &b : l->Data())
+                out << QStringLiteral("b%1,%2,%3").arg(b.Point.x()).arg(b.Point.y()).arg(b.Open);
+        return out;
+    };
+    FakeParser p1, p2;
+    TEasyEditSource together, alone;
+    for (auto [s, p] : {std::pair{&together, &p1}, std::pair{&alone, &p2}}) {
+        s->SetParser(p);
+        s->SetNeedSpecialWords(true);
+        s->SetNeedBrackets(true);
+        s->AddSpecialSearchWord("div", "tword", 3, 0, 0, true, true, true);
+        s->SetText(makeText(0));
+    }
+    together.ParseTo(119);
+    for (int i = 0; i < 120; ++i)
+        alone.ParseTo(i);
+    EXPECT_EQ(snapshot(together), snapshot(alone));
+    ASSERT_FALSE(snapshot(together).isEmpty());
+
+    // Every line rewritten: the lines that lost their marks lose them in the
+    // merge too.
+    for (TEasyEditSource *s : {&together, &alone})
+        s->SetText(makeText(1));
+    together.ParseTo(119);
+    for (int i = 0; i < 120; ++i)
+        alone.ParseTo(i);
+    EXPECT_EQ(snapshot(together), snapshot(alone));
+
+    // Lines changed inside a block update are scanned again once it ends.
+    together.BeginBlockUpdate();
+    for (int y = 10; y < 40; ++y) {
+        together.JumpTo(0, y);
+        together.InsertString(QStringLiteral("(div) "));
+    }
+    together.EndBlockUpdate();
+    alone.BeginSourceUpdate(oprOther);
+    for (int y = 10; y < 40; ++y) {
+        alone.JumpTo(0, y);
+        alone.InsertString(QStringLiteral("(div) "));
+        alone.ParseTo(y);
+    }
+    alone.EndSourceUpdate();
+    together.ParseTo(119);
+    alone.ParseTo(119);
+    EXPECT_EQ(snapshot(together), snapshot(alone));
+}

@@ -92,13 +92,14 @@ TEST(EasyStrings, TokenCodesAndStates)
     s.PutData(1, 1, 0, 5);
     EXPECT_TRUE(s.GetStrData(1).isEmpty()) << "length 0 changes nothing";
 
+    s.SetParsed(1, true);
     s.SetState(0, 11);
     s.SetSaveState(0, 12);
-    s.SetPrevState(0, 13);
     s.SetSaveStateStack(0, {1, 2});
     EXPECT_EQ(s.GetState(0), 11);
     EXPECT_EQ(s.GetSaveState(0), 12);
-    EXPECT_EQ(s.GetPrevState(0), 13);
+    EXPECT_EQ(s.GetPrevState(1), 11) << "a line starts where the line before ends";
+    EXPECT_FALSE(s.GetParsed(1)) << "a new start makes the next line's parse stale";
     EXPECT_EQ(s.GetSaveStateStack(0), (std::vector<int32_t>{1, 2}));
     EXPECT_TRUE(s.GetSaveStateStack(5).empty());
 }

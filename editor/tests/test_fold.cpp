@@ -174,3 +174,29 @@ TEST(EditorFold, FoldingLeavesCaretUndoAndModifiedAlone)
     EXPECT_TRUE(f.e.Modified());
     EXPECT_EQ(f.l().GetStr(7), "x7");
 }
+
+TEST(EditorFold, ABreakBeforeAHeadersTextTakesTheFoldAlongAndUndoBringsItBack)
+{
+    FoldFixture f(8);
+    f.p.toks = {{"{", 1, 2}, {"}", 1, 5}};
+    f.collapse();
+    ASSERT_EQ(f.shown(), "012...67");
+    TCustomEasyEditSource &s = *f.e.EditSource();
+    // In the header's indent (or at its start) the fold moves down with the text.
+    f.l().Put(2, QStringLiteral("  2"));
+    s.JumpTo(1, 2);
+    s.BreakString();
+    EXPECT_TRUE(f.l().GetCollapsed(3));
+    EXPECT_FALSE(f.l().GetCollapsed(2));
+    EXPECT_EQ(f.l().GetStr(3), " 2");
+    EXPECT_EQ(f.shown(), "0123...78");
+    s.Undo();
+    EXPECT_EQ(f.l().GetStr(2), "  2");
+    EXPECT_TRUE(f.l().GetCollapsed(2));
+    EXPECT_EQ(f.shown(), "012...67");
+    // After the header's text the new line joins the closed fold.
+    s.JumpTo(3, 2);
+    s.BreakString();
+    EXPECT_TRUE(f.l().GetCollapsed(2));
+    EXPECT_FALSE(f.l().GetLineVisible(3));
+}

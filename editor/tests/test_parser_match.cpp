@@ -94,6 +94,14 @@ TEST(ParserFastMatch, HandAndEdgePatternsAgreeWithTheEngine)
         "[^\\*]+",
         "#35[0-9a-f]+",
         "[ſλé]+",
+        // Repetitions that can or cannot give back what follows them.
+        "a*a",
+        "a*ab",
+        "[a-z]*[0-9]",
+        "[0-9][0-9\\.]*%*",
+        "[a-z]+[a-z0-9]*x",
+        "[^ ]*e",
+        "x*[ſé]+é",
     };
     for (bool cs : {false, true}) {
         for (const char *p : patterns) {

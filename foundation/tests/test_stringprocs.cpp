@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace foundation;
 
 TEST(StringProcs, LastPos)
@@ -216,4 +218,32 @@ TEST(StringProcs, RegexOverLongSubjectsNeedsNoSpecialCare)
     RegexMatchAll(subject, "((?:a|b)+)", false, groups, positions);
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(positions[0][0], 1);
+}
+
+TEST(PageWarmer, FaultsInPagesWithoutChangingWhatIsWritten)
+{
+    // A large fresh buffer: the writer fills it in steps while the warmer runs ahead over
+    // the same pages; everything written reads back unchanged.
+    constexpr size_t Bytes = size_t(40) << 20;
+    std::unique_ptr<unsigned char[]> buf(new unsigned char[Bytes]);
+    auto pattern = [](size_t i) { return static_cast<unsigned char>((i * 131) >> 7 | 1); };
+    const size_t written = Bytes / 2;
+    {
+        TPageWarmer warm(buf.get(), Bytes, size_t(4) << 20);
+        for (size_t from = 0; from < written; from += size_t(1) << 20) {
+            for (size_t i = from; i < from + (size_t(1) << 20); ++i)
+                buf[i] = pattern(i);
+            warm.Written(from + (size_t(1) << 20));
+        }
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < written; ++i)
+        wrong += buf[i] != pattern(i);
+    EXPECT_EQ(wrong, 0u);
+
+    // Small buffers and a null one are left alone.
+    unsigned char small[64] = {7};
+    { TPageWarmer warm(small, sizeof small); }
+    EXPECT_EQ(small[0], 7);
+    { TPageWarmer warm(nullptr, Bytes); }
 }

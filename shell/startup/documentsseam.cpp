@@ -1,5 +1,7 @@
 #include "shell/startup/documentsseam.h"
 
+#include "documents/editing/editprocs.h"
+#include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/state/memoryini.h"
@@ -8,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
@@ -105,13 +108,10 @@ QStringList openFilesDialog(const QString &Folder)
         FilterToFileTypes(Environment().OpenDialogFilter).join(QStringLiteral(";;")));
 }
 
-// Pasting with no document open starts one.
+// Pasting with no document open starts one; open selection folds go first.
 void pasteIntoEditor()
 {
-    if (!activeForm())
-        documents::NewDefaultDocument();
-    if (TChildForm *form = activeForm(); form && form->Editor)
-        form->Editor->PasteBlock();
+    documents::PasteIntoEditor();
 }
 
 QString saveAsDialog(const QString &Title, const QString &Suggested, const QString &Folder,
@@ -154,6 +154,11 @@ QString saveAsDialog(const QString &Title, const QString &Suggested, const QStri
 void installShellHooks()
 {
     documents::TShellHooks &h = documents::ShellHooks();
+    h.CheckBookmarkAction = [](int Number, bool Checked) {
+        if (TDataActions *actions = TDataActions::Instance())
+            if (QAction *a = actions->Action(QStringLiteral("Bookmark%1Act").arg(Number)))
+                a->setChecked(Checked);
+    };
     h.DockDocumentWindow = [](TChildForm *Form, bool NotYetVisible) {
         TMirovel *w = Mirovel();
         if (!w)
@@ -232,6 +237,18 @@ void installShellHooks()
             data->RemoveFromClosedTabsList(FileName);
     };
     h.DarkTheme = DarkInterface;
+    h.SetCommandChecked = [](const QString &Command, bool Checked) {
+        if (TDataActions *actions = TDataActions::Instance())
+            if (QAction *a = actions->Action(Command))
+                a->setChecked(Checked);
+    };
+    // The window environment loads and saves the list with the others.
+    h.CssPreviewPages = []() -> QStringList & { return Environment().CssPreviewFiles; };
+    h.RefreshVisiblePreviews = [](const QString &) {
+        // The separate preview window refreshes here too once it exists.
+        if (TChildForm *form = activeForm())
+            form->RefreshIfPreviewVisible();
+    };
     // File names compare as the file system does: with letter case.
     h.AddToHistoryList = [](QStringList &List, const QString &Text, int MaxCount) {
         AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
@@ -308,8 +325,9 @@ void installCommandHandlers(TDataActions &A)
                      F.RefreshStatus();
                  }));
     A.SetHandler("ActSelectAll", withEditor([](TChildForm &F) { F.Editor->SelectAll(); }));
-    auto cut = withEditor([](TChildForm &F) { F.Editor->CutBlock(); });
-    auto copy = withEditor([](TChildForm &F) { F.Editor->CopyBlock(); });
+    // Without a selection Copy and Cut take the word at the caret.
+    auto cut = [](QAction *) { documents::CutFromEditor(); };
+    auto copy = [](QAction *) { documents::CopyFromEditor(); };
     auto paste = [](QAction *) { pasteIntoEditor(); };
     A.SetHandler("ActCut", cut);
     A.SetHandler("CutMirror", cut);
@@ -317,6 +335,79 @@ void installCommandHandlers(TDataActions &A)
     A.SetHandler("CopyMirror", copy);
     A.SetHandler("ActPaste", paste);
     A.SetHandler("PasteMirror", paste);
+    auto command = [](void (*Work)()) { return [Work](QAction *) { Work(); }; };
+    A.SetHandler("ActIndent", command(documents::IndentSelectedLines));
+    A.SetHandler("ActUnindent", command(documents::UnindentSelectedLines));
+    A.SetHandler("ActDuplicateLine", withEditor([](TChildForm &F) {
+                     documents::DuplicateLine(*F.Editor);
+                 }));
+    A.SetHandler("ActBlockComment", command(documents::BlockCommentCommand));
+    A.SetHandler("ActLineComment", command(documents::LineCommentCommand));
+    A.SetHandler("ActFindBrace", command(documents::MatchBracketCommand));
+    A.SetHandler("ActBraceSelectText", withEditor([](TChildForm &F) {
+                     documents::SelectBetweenBrackets(*F.Editor);
+                 }));
+    A.SetHandler("ActBraceLeft", withEditor([](TChildForm &F) {
+                     documents::JumpToMatchingBracket(*F.Editor, false);
+                 }));
+    A.SetHandler("ActBraceRight", withEditor([](TChildForm &F) {
+                     documents::JumpToMatchingBracket(*F.Editor, true);
+                 }));
+    A.SetHandler("ActBookmark", command(documents::ToggleBookmarkAtCaret));
+    A.SetHandler("ActBookmarkNext", [](QAction *) { documents::GoToAdjacentBookmark(false); });
+    A.SetHandler("ActBookmarkPrev", [](QAction *) { documents::GoToAdjacentBookmark(true); });
+    A.SetHandler("ActBookmarkDel", command(documents::ClearAllBookmarks));
+    for (int n = 0; n <= 9; ++n)
+        A.SetHandler(QStringLiteral("Bookmark%1Act").arg(n),
+                     [n](QAction *) { documents::ToggleNumberedBookmark(n); });
+    // The two folding modes exclude each other; every window refolds at once.
+    auto foldMode = [&A](bool Selection) {
+        return [&A, Selection](QAction *Sender) {
+            foundation::TSettingsOptions &s = foundation::Options.Settings;
+            const bool on = Sender ? Sender->isChecked() : !(Selection ? s.CodeCollapse
+                                                                        : s.CodeCollapse2);
+            (Selection ? s.CodeCollapse : s.CodeCollapse2) = on;
+            if (on)
+                (Selection ? s.CodeCollapse2 : s.CodeCollapse) = false;
+            if (QAction *other = A.Action(Selection ? QStringLiteral("ActCodeCollapse2")
+                                                    : QStringLiteral("ActCodeCollapse")))
+                other->setChecked(Selection ? s.CodeCollapse2 : s.CodeCollapse);
+            documents::RefreshAllEditors();
+        };
+    };
+    A.SetHandler("ActCodeCollapse", foldMode(true));
+    A.SetHandler("ActCodeCollapse2", foldMode(false));
+    // The preview commands of the View and Tools menus.
+    A.SetHandler("ActRefreshPreview", [](QAction *) {
+        if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
+            refresh(QString());
+    });
+    A.SetHandler("ActPreviewToolbar", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewToolbar = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetPreviewToolbarVisible(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewRulers", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewRulers = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetRulersVisible(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewSynch", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewSynch = Sender->isChecked();
+        if (TChildForm *form = activeForm())
+            form->SetSynchronize(Sender->isChecked());
+    });
+    A.SetHandler("ActPreviewTabs", [](QAction *Sender) {
+        foundation::Options.Tools.PreviewTabs = Sender->isChecked();
+        TChildFormManager &m = ChildFormManager();
+        for (int i = 0; i < m.FormCount(); ++i)
+            if (TChildForm *form = asForm(m.Forms(i))) {
+                form->SetTabVisibility();
+                // Without the tabs nothing could leave a preview view.
+                if (!Sender->isChecked())
+                    form->TabSetChange(documents::kTabCode);
+            }
+    });
     A.SetHandler("ActTabReopenClosed", [](QAction *) {
         if (TDataMain *data = TDataMain::Instance())
             if (const QString last = data->GetLastClosedTab(); !last.isEmpty())

@@ -1,7 +1,10 @@
 #include "shell/startup/libraryscanner.h"
 
+#include "documents/hooks/dochooks.h"
 #include "foundation/services.h"
 #include "language/index/externalLibraryAPI_scanner.h"
+#include "language/libraries/externalLibraryAPI_libs.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/services.h"
 
 namespace shell {
@@ -17,12 +20,19 @@ void InstallLibraryScanner()
         if (language::LibraryScanner)
             language::LibraryScanner->AbortScanningAndWait(TimeoutMs);
     };
+    Hooks().Language.LoadExternalLibraries = [] { language::LoadExternalLibraries(); };
+    // A saved file of the current project is indexed again, so completion sees its new items.
+    documents::PublishingHooks().RescanProjectFile = [](const QString &FileName) {
+        language::RescanProjectFile(FileName);
+    };
 }
 
 void RemoveLibraryScanner()
 {
     foundation::ShellServices().SetLibraryScannerLog = nullptr;
     Hooks().Language.AbortScanningAndWait = nullptr;
+    Hooks().Language.LoadExternalLibraries = nullptr;
+    documents::PublishingHooks().RescanProjectFile = nullptr;
     language::FreeLibraryScanner();
 }
 

@@ -82,6 +82,50 @@ TEST_F(WithDocuments, ClosingTheLastTabSwitchesTheDocumentCommandsOff)
     EXPECT_TRUE(TDataActions::Instance()->Action("ActFileNew")->isEnabled());
 }
 
+TEST_F(WithDocuments, EditingCommandsActOnTheActiveDocumentAndFoldModesExcludeEachOther)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  color: red;\n}\n");
+    ASSERT_TRUE(css);
+    TDataActions &actions = *TDataActions::Instance();
+    auto text = [&] {
+        return css->Editor->Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF).toStdString();
+    };
+    css->Editor->SetCurrentPosition(QPoint(0, 1));
+    actions.Action("ActDuplicateLine")->trigger();
+    EXPECT_EQ(text(), "a {\r\n  color: red;\r\n  color: red;\r\n}\r\n\r\n");
+    css->Editor->SetCurrentPosition(QPoint(0, 1));
+    css->Editor->SetSelection(editor::TRect{0, 1, 0, 3}, editor::TEasySelType::slStream);
+    actions.Action("ActBlockComment")->trigger();
+    EXPECT_EQ(text(), "a {\r\n/*  color: red;\r\n  color: red;*/\r\n}\r\n\r\n");
+    css->Editor->Undo();
+
+    // Numbered bookmarks tick their commands.
+    QAction *mark3 = actions.Action("Bookmark3Act");
+    css->Editor->SetCurrentPosition(QPoint(0, 2));
+    mark3->trigger();
+    QPoint at;
+    EXPECT_TRUE(css->EditSource().FindBookMark(3, at) && at.y() == 2);
+    EXPECT_TRUE(mark3->isChecked());
+
+    // Word folding on: the window folds its blocks; selection folding then
+    // takes its place.
+    foundation::Options.Settings.CodeCollapse = foundation::Options.Settings.CodeCollapse2 = false;
+    QAction *words = actions.Action("ActCodeCollapse2");
+    QAction *selection = actions.Action("ActCodeCollapse");
+    words->setChecked(false);
+    selection->setChecked(false);
+    words->trigger();
+    EXPECT_TRUE(foundation::Options.Settings.CodeCollapse2);
+    EXPECT_TRUE(css->Editor->Lines()->GetExpanded(0));
+    selection->trigger();
+    EXPECT_TRUE(foundation::Options.Settings.CodeCollapse);
+    EXPECT_FALSE(foundation::Options.Settings.CodeCollapse2);
+    EXPECT_FALSE(words->isChecked());
+    EXPECT_FALSE(css->Editor->Lines()->GetExpanded(0));
+    selection->trigger();
+    EXPECT_FALSE(foundation::Options.Settings.CodeCollapse);
+}
+
 TEST_F(WithDocuments, TheSaveAsDialogStartsAtTheDocumentsTypeAndEncoding)
 {
     Environment().SaveDialogFilter = "HTML document (*.html)|*.html|CSS style sheet "

@@ -1,0 +1,178 @@
+// The editor search engine on big work: Replace All of a common word in a
+// 100 MB style sheet (one undo step; time and memory), and Find All over
+// twenty open documents with 100,000 hits listed in the Output panel.
+//
+// Peers in the same run: GNU sed doing the same replacement on a copy of the
+// same file (-i, whole process), and GNU grep listing the same hits with line
+// numbers (-n -o, whole process, output to /dev/null) over the same twenty
+// files. Neither keeps an undo step or builds a view: they bound what the
+// text work alone costs.
+#include "BenchSupport.h"
+
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "search/find/findengine.h"
+#include "search/output/findresults.h"
+#include "search/output/pnOutput.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using bench_support::resetPeak;
+using bench_support::statusKiB;
+
+// Editors standing in for the open documents.
+class TEditors : public search::TSearchDocuments {
+public:
+    std::vector<std::unique_ptr<editor::TEasyEdit>> Edits;
+    int Active = 0;
+    int Count() const override { return int(Edits.size()); }
+    int ActiveIndex() const override { return Edits.empty() ? -1 : Active; }
+    editor::TCustomEasyEdit *Editor(int Index) const override { return Edits[Index].get(); }
+    QString ResultName(int Index) const override
+    {
+        return QStringLiteral("/site/css/part%1.css").arg(Index);
+    }
+    void Activate(int Index) override { Active = Index; }
+};
+
+double runPeer(const QString &Program, const QStringList &Arguments, const QString &Output = {})
+{
+    QProcess p;
+    if (!Output.isEmpty())
+        p.setStandardOutputFile(Output);
+    QElapsedTimer t;
+    t.start();
+    p.start(Program, Arguments);
+    if (!p.waitForStarted() || !p.waitForFinished(600000))
+        return -1;
+    return t.nsecsElapsed() / 1e9;
+}
+
+// "margin" stands in every fourth line of the big style sheet: 500,000 hits.
+void BM_ReplaceAllCommonWord100MB(benchmark::State &state)
+{
+    const QString file = bench_support::BigCssFile();
+    double peer = 0, undoOk = 1;
+    long rssGrowthKiB = 0, peakGrowthKiB = 0;
+    int replaced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TEditors docs;
+        docs.Edits.push_back(std::make_unique<editor::TEasyEdit>());
+        editor::TEasyEdit &e = *docs.Edits[0];
+        e.EditSource()->LoadFromFile(file);
+        const int lines = e.Lines()->Count();
+        search::TFindOptions options;
+        options.FindText = QStringLiteral("margin");
+        options.ReplaceText = QStringLiteral("marge");
+        options.WholeWord = true;
+        options.MatchCase = true;
+        options.EntireScope = true;
+        search::TFindEngine engine(docs, options);
+        engine.Hooks.Beep = [] {};
+        engine.Hooks.StatusMessage = [](const QString &) {};
+        engine.Hooks.Notify = [](const QString &) {};
+        const long before = statusKiB("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+
+        engine.Run(search::TFindButton::ReplaceAll);
+
+        state.PauseTiming();
+        rssGrowthKiB = statusKiB("VmRSS:") - before;
+        peakGrowthKiB = statusKiB("VmHWM:") - before;
+        replaced = e.Lines()->Count() == lines ? 1 : 0;
+        const QString first = e.Lines()->Get(1);
+        // One undo brings the whole text back.
+        e.Undo();
+        undoOk = (e.Lines()->Get(1).contains(QLatin1String("margin")) &&
+                  first.contains(QLatin1String("marge")) && e.Lines()->Count() == lines)
+                     ? 1
+                     : 0;
+        state.ResumeTiming();
+    }
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("copy.css");
+        QFile::copy(file, copy);
+        peer = runPeer(QStringLiteral("sed"),
+                       {QStringLiteral("-i"), QStringLiteral("s/\\bmargin\\b/marge/g"), copy});
+    }
+    state.counters["rss_growth_MiB"] = rssGrowthKiB / 1024.0;
+    state.counters["peak_growth_MiB"] = peakGrowthKiB / 1024.0;
+    state.counters["one_undo_restores"] = undoOk;
+    state.counters["lines_kept"] = replaced;
+    state.counters["peer_sed_s"] = peer;
+}
+BENCHMARK(BM_ReplaceAllCommonWord100MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Twenty style sheets of 5,000 hits each: 100,000 rows in the results tree.
+void BM_FindAllTwentyDocumentsIntoOutputPanel(benchmark::State &state)
+{
+    TEditors docs;
+    QTemporaryDir dir;
+    QStringList files;
+    for (int d = 0; d < 20; ++d) {
+        QString text;
+        for (int i = 0; i < 5000; ++i)
+            text += QStringLiteral(".item-%1 { color: #336699; padding: %2px; }\r\n"
+                                   "/* spacer line without the word */\r\n")
+                        .arg(i)
+                        .arg(i % 17);
+        auto e = std::make_unique<editor::TEasyEdit>();
+        e->SetText(text);
+        docs.Edits.push_back(std::move(e));
+        const QString f = dir.filePath(QStringLiteral("part%1.css").arg(d));
+        QFile out(f);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.toUtf8());
+        files << f;
+    }
+    search::TpnOutput panel;
+    panel.resize(900, 300);
+    panel.show();
+    search::TFindOptions options;
+    options.FindText = QStringLiteral("color");
+    options.Scope = search::TFindScope::AllOpen;
+    search::TFindEngine engine(docs, options);
+    engine.Hooks.Beep = [] {};
+    engine.Hooks.BeginFindAll = [&] {
+        panel.Initialize2(search::TOutputPaneItems::opiFindResults, 1);
+    };
+    engine.Hooks.AddFindResults = [&](const QString &Name, const QString &Text,
+                                      const foundation::TIntegerArray &M) {
+        panel.vstAddLoadTree_FindResults(Name, Text, 4, M, false, true);
+        panel.vstAddLoadTree_UpdateStatus(0, 0, 1, int(M.size() / 4));
+    };
+    engine.Hooks.EndFindAll = [&] { panel.ExpandAll(); };
+    int hits = 0;
+    for (auto _ : state) {
+        docs.Active = 0;
+        engine.Run(search::TFindButton::FindAll);
+        // The rows on screen are painted as part of the listing.
+        panel.vstOutput->viewport()->repaint();
+        QCoreApplication::processEvents();
+        hits = panel.Results()->HitCount();
+    }
+    state.counters["hits_listed"] = hits;
+    state.counters["peer_grep_s"] = runPeer(
+        QStringLiteral("grep"),
+        QStringList{QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("color")} + files,
+        QStringLiteral("/dev/null"));
+}
+BENCHMARK(BM_FindAllTwentyDocumentsIntoOutputPanel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

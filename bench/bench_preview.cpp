@@ -1,0 +1,324 @@
+// The live preview of a document window, in the embedded browser.
+//
+// BM_KeystrokeToPreview: a key typed into a 1,000-line page with a style
+// sheet, until the preview's DOM shows it. The refresh timer's own delay (the
+// PreviewTimer setting) is left out of the time and reported apart as
+// timer_delay_ms: the bench runs what the timer runs once it fires (the
+// refresh, then the caret's element marked). Target: 150 ms beyond the timer.
+// BM_CaretToMark: the caret put into another element of that page, until the
+// page has marked it. Target: 50 ms.
+// BM_PreviewMemory: the memory (proportional set size of the program and of
+// every browser process it started) that one document window with its preview
+// adds, and that ten add, with the browser's shared processes already
+// running; reported as mb_one and mb_ten. mb_first is the first window of the
+// program, which starts those processes.
+//
+// The times include one round trip to the page to see the result, so they are
+// upper bounds.
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/preview/previewengine.h"
+#include "documents/tests/PageWaits.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyParserScripts.h"
+#include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "foundation/services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <functional>
+#include <unistd.h>
+
+using namespace documents;
+
+namespace {
+
+// Short slices: the times are those of the page, not of the event loop's waits.
+bool waitUntil(const std::function<bool()> &Done, int Ms = 20000)
+{
+    return page_waits::waitUntil(Done, Ms, 1);
+}
+
+QVariant eval(QWebEngineView *View, const QString &Script)
+{
+    return page_waits::eval(View, Script, 1);
+}
+
+QWebEngineView *viewOf(TChildForm *F)
+{
+    return F->PreviewEngine() ? dynamic_cast<QWebEngineView *>(F->PreviewEngine()->Widget())
+                              : nullptr;
+}
+
+// The program's environment in a private folder, once per program.
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+        foundation::ResetOptions();
+        foundation::ResetServices();
+        foundation::InitSupportedFileTypes();
+        foundation::InitAppFolders();
+        editor::SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
+        ResetDocumentHooks();
+        InstallDocumentServices();
+        ShellHooks().SetEditorFocus = [] {};
+        foundation::Options.Tools.PreviewSynch = true;
+    }
+    return dir;
+}
+
+// A 1,000-line page: a heading, then paragraphs and lists with ids, and its
+// style sheet beside it.
+QString writePage(const QString &Name)
+{
+    QDir(home().path()).mkpath(QStringLiteral("site"));
+    const QString folder = home().filePath(QStringLiteral("site"));
+    QFile css(folder + QStringLiteral("/style.css"));
+    css.open(QIODevice::WriteOnly);
+    css.write("body { font: 15px/1.5 sans-serif; margin: 2em; }\n"
+              "p { color: #333; } li { color: #06c; } .note { border: 1px solid #ccc; }\n");
+    css.close();
+    QByteArray html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
+                      "<h1 id=\"top\">Page</h1>\n";
+    int line = 9;
+    for (int i = 0; line < 998; ++i) {
+        if (i % 5 == 4) {
+            html += "<ul class=\"note\">\n  <li id=\"l" + QByteArray::number(i) +
+                    "\">An item of the list</li>\n</ul>\n";
+            line += 3;
+        } else {
+            html += "<p id=\"t" + QByteArray::number(i) + "\">Paragraph " + QByteArray::number(i) +
+                    " of the page, a line of text.</p>\n";
+            line += 1;
+        }
+    }
+    html += "</body>\n</html>\n";
+    const QString file = folder + QLatin1Char('/') + Name;
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(html);
+    return file;
+}
+
+// A window on the page in the split view, its preview loaded.
+TChildForm *openPreview(const QString &Name)
+{
+    const QString file = writePage(Name);
+    if (!OpenFile(file, false))
+        return nullptr;
+    TChildForm *f = FindDocumentByFileName(file);
+    f->resize(1200, 800);
+    f->Show();
+    f->RefreshTimer.stop();
+    f->InitPreviewBrowser();
+    QWebEngineView *view = viewOf(f);
+    if (!view)
+        return nullptr;
+    if (!page_waits::loads(view, [f] { f->TabSetChange(kTabHSplit); }, 30000))
+        return nullptr;
+    f->RefreshTimer.stop();
+    return f;
+}
+
+void closeAll()
+{
+    TChildFormList &m = FormManager();
+    while (m.GetFormCount() > 0) {
+        TChildForm *f = m.GetChild(m.GetFormCount() - 1);
+        f->SetModified(false);
+        f->FormClose();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_KeystrokeToPreview(benchmark::State &State)
+{
+    TChildForm *f = openPreview(QStringLiteral("typing.html"));
+    QWebEngineView *view = f ? viewOf(f) : nullptr;
+    if (!view) {
+        State.SkipWithError("no preview");
+        return;
+    }
+    // The caret in the middle of the page, inside a paragraph's text.
+    const int at = int(f->TextWithBreaks().indexOf(QLatin1String("Paragraph 400 ")));
+    f->Editor->SetSelStart(at + int(QStringLiteral("Paragraph 400 ").size()));
+    int n = 0;
+    for (auto _ : State) {
+        const QChar key = QLatin1Char(char('a' + n++ % 26));
+        const QString expect = QStringLiteral("Paragraph 400 ") + key;
+        QElapsedTimer t;
+        t.start();
+        f->Editor->KeyPressChar(key);
+        f->Editor->SetSelStart(at + int(QStringLiteral("Paragraph 400 ").size()));
+        // What the refresh timer runs once its delay is over.
+        f->ActRefreshExecute();
+        if (f->IsSyncApplicable())
+            f->SyncPreviewToCaret();
+        const bool shown = waitUntil([&] {
+            return eval(view, QStringLiteral("(document.getElementById('t400')||{}).textContent||''"))
+                .toString()
+                .startsWith(expect);
+        });
+        if (!shown) {
+            State.SkipWithError("the edit never reached the page");
+            break;
+        }
+        State.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    State.counters["timer_delay_ms"] = foundation::Options.Settings.PreviewTimer * 1000.0;
+    closeAll();
+}
+BENCHMARK(BM_KeystrokeToPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_CaretToMark(benchmark::State &State)
+{
+    TChildForm *f = openPreview(QStringLiteral("caret.html"));
+    QWebEngineView *view = f ? viewOf(f) : nullptr;
+    if (!view) {
+        State.SkipWithError("no preview");
+        return;
+    }
+    const QString text = f->TextWithBreaks();
+    int i = 0;
+    for (auto _ : State) {
+        // Paragraphs far apart, so every move marks another element.
+        int k = (i++ * 37) % 700 + 1;
+        if (k % 5 == 4) // a list, not a paragraph
+            ++k;
+        const QString id = QStringLiteral("t%1").arg(k);
+        const int pos = int(text.indexOf(QStringLiteral("id=\"%1\"").arg(id))) + 12;
+        QElapsedTimer t;
+        t.start();
+        f->Editor->SetSelStart(pos);
+        f->EditorClick();
+        const bool marked = waitUntil([&] {
+            return eval(view, QStringLiteral("!!(window.__mzXRay&&window.__mzXRay.target&&"
+                                             "window.__mzXRay.target.id==='%1')")
+                                  .arg(id))
+                .toBool();
+        });
+        if (!marked) {
+            State.SkipWithError("the element was never marked");
+            break;
+        }
+        State.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    closeAll();
+}
+BENCHMARK(BM_CaretToMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Proportional set size, in bytes, of a process and all it started.
+double treePss(pid_t Root)
+{
+    QList<pid_t> tree{Root};
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    // Parents before children is not guaranteed: repeat until nothing is added.
+    for (bool added = true; added;) {
+        added = false;
+        for (const QString &p : procs) {
+            bool ok = false;
+            const pid_t pid = p.toInt(&ok);
+            if (!ok || tree.contains(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray s = stat.readAll();
+            const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (f.size() > 1 && tree.contains(f[1].toInt())) {
+                tree << pid;
+                added = true;
+            }
+        }
+    }
+    double total = 0;
+    for (pid_t pid : tree) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n'))
+            if (line.startsWith("Pss:"))
+                total += line.mid(4).trimmed().split(' ').first().toDouble() * 1024;
+    }
+    return total;
+}
+
+void settle()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void BM_PreviewMemory(benchmark::State &State)
+{
+    for (auto _ : State) {
+        // The browser's shared processes start with the first page: the
+        // first window is reported apart, and one and ten are measured
+        // against a program that already showed one.
+        settle();
+        const double empty = treePss(getpid());
+        if (!openPreview(QStringLiteral("first.html"))) {
+            State.SkipWithError("no preview");
+            return;
+        }
+        settle();
+        State.counters["mb_first"] = (treePss(getpid()) - empty) / (1024.0 * 1024.0);
+        closeAll();
+        settle();
+        const double base = treePss(getpid());
+        if (!openPreview(QStringLiteral("one.html"))) {
+            State.SkipWithError("no preview");
+            return;
+        }
+        settle();
+        const double one = treePss(getpid()) - base;
+        for (int i = 2; i <= 10; ++i)
+            if (!openPreview(QStringLiteral("page%1.html").arg(i))) {
+                State.SkipWithError("no preview");
+                return;
+            }
+        settle();
+        const double ten = treePss(getpid()) - base;
+        State.counters["mb_one"] = one / (1024.0 * 1024.0);
+        State.counters["mb_ten"] = ten / (1024.0 * 1024.0);
+        closeAll();
+    }
+}
+BENCHMARK(BM_PreviewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

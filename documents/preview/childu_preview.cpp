@@ -1,0 +1,204 @@
+// The document window's preview engine: made when a preview view first needs
+// it, switched by the engine commands, loading, reloading and running scripts,
+// reporting status and zoom, and the developer tools.
+
+#include "documents/hooks/dochooks.h"
+#include "documents/preview/previewarea.h"
+#include "documents/preview/previewengine.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/proclib.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+
+namespace documents {
+
+namespace {
+
+void statusText(const QString &Text)
+{
+    // An empty text shows the window's hint, a single blank.
+    if (const auto &status = ShellHooks().SetStatusMessage)
+        status(Text.isEmpty() ? QStringLiteral(" ") : Text, false);
+}
+
+} // namespace
+
+bool TChildForm::InitPreviewBrowser()
+{
+    foundation::TToolsOptions &tools = foundation::Options.Tools;
+    FormPreviewBrowser = PreviewBrowserFromSetting(tools.PreviewBrowser);
+    bool result = true;
+    TPreviewBrowser want = FormPreviewBrowser;
+    if (!FEngine || FEngine->Kind() != want) {
+        auto make = [this](TPreviewBrowser Kind) -> std::unique_ptr<TPreviewEngine> {
+            try {
+                return PreviewEngineFactory()(Kind, FArea->Canvas);
+            } catch (...) {
+                return nullptr;
+            }
+        };
+        std::unique_ptr<TPreviewEngine> engine;
+        if (want == pbEdge) {
+            engine = make(pbEdge);
+            if (!engine) {
+                // The next engine takes over, for this window and the setting.
+                want = pbWebkit;
+                tools.PreviewBrowser = pbWebkit;
+                ActEdge->setEnabled(false);
+            }
+        }
+        if (want == pbWebkit) {
+            engine = make(pbWebkit);
+            if (!engine) {
+                want = pbIE;
+                tools.PreviewBrowser = pbIE;
+                ActWebkit->setEnabled(false);
+                result = false;
+            }
+        }
+        if (want == pbIE && result) {
+            engine = make(pbIE);
+            result = engine != nullptr;
+        }
+        FormPreviewBrowser = want;
+        if (engine) {
+            HideDevTools();
+            FEngine.reset();
+            FEngine = std::move(engine);
+            QWidget *view = FEngine->Widget();
+            view->setParent(FArea->Canvas);
+            view->setMinimumSize(1, 1);
+            FEngine->OnLoadFinished = [this](bool Ok) { PreviewLoaded(Ok); };
+            FEngine->OnStatusText = statusText;
+            FEngine->OnConsoleText = [this](const QString &Text) { ConsoleSyncMessage(Text); };
+            FEngine->OnZoomChanged = [](int Step) { statusText(ZoomStatusText(Step)); };
+            FEngine->OnInspectElement = [this](QPoint At) {
+                ActDevTools->setChecked(true);
+                OpenDevToolsPanel(&At);
+            };
+            FEngine->OnUserNavigation = [this](const QUrl &) {
+                // The Internet Explorer choice keeps its rule: while the caret
+                // follows the page, a link clicked in the page does not leave it.
+                return !(FormPreviewBrowser == pbIE && IsSyncApplicable());
+            };
+            FArea->Placeholder->hide();
+        }
+    }
+    ActIE->setChecked(FormPreviewBrowser == pbIE);
+    if ((foundation::Options.PreviewIE || ActIE->isChecked()) && !ActIE->isVisible())
+        ActIE->setVisible(true);
+    ActWebkit->setChecked(FormPreviewBrowser == pbWebkit);
+    ActEdge->setChecked(FormPreviewBrowser == pbEdge);
+    return result && FEngine != nullptr;
+}
+
+void TChildForm::ShowPreviewBrowser()
+{
+    if (FEngine)
+        FEngine->Widget()->show();
+    FormResize();
+}
+
+void TChildForm::HidePreviewBrowser()
+{
+    if (FEngine)
+        FEngine->Widget()->hide();
+}
+
+void TChildForm::WebBrowserNavigate(const QString &Url, bool SaveScrollPosition)
+{
+    if (!FEngine && !InitPreviewBrowser())
+        return;
+    FEngine->Navigate(Url, SaveScrollPosition);
+}
+
+void TChildForm::ReloadPreview()
+{
+    if (FEngine)
+        FEngine->Reload();
+}
+
+QString TChildForm::GetPreviewUrl() const
+{
+    return FEngine ? FEngine->Url() : QString();
+}
+
+void TChildForm::RunPreviewScript(const QString &Script)
+{
+    if (FEngine)
+        FEngine->RunScript(Script);
+}
+
+void TChildForm::RunPreviewScriptFile(const QString &FileName)
+{
+    RunPreviewScript(foundation::LoadTextFromFile(FileName));
+}
+
+// The view's preview opened again: engine, preview file, the address loaded
+// from the top.
+void TChildForm::PreviewReload()
+{
+    InitPreviewBrowser();
+    ShowPreviewBrowser();
+    UpdatePreviewFile(false, QString());
+    QString address = PName;
+    if (const auto &prepare = ShellHooks().PrepareWebserverIfNeeded)
+        prepare(address, DocType);
+    FlagReloadWebBrowser = false;
+    // The page now shows the text as it is: the timed refresh has nothing to
+    // do (and must not reload the page under a load started meanwhile).
+    NeedRefresh = false;
+    WebBrowserNavigate(address, false);
+}
+
+void TChildForm::PreviewLoaded(bool Ok)
+{
+    (void)Ok;
+    if (IsSyncApplicable())
+        SyncWebkitToCaret(true);
+    GiveMyCaretBackTimer.start();
+}
+
+// ---------------------------------------------------------------------------
+// Developer tools
+
+void TChildForm::OpenDevToolsPanel(const QPoint *At)
+{
+    if (!FEngine)
+        return;
+    if (FEngine->Kind() == pbEdge) {
+        // Edge keeps its tools in a window of their own.
+        HideDevTools();
+        FEngine->ShowDevTools(nullptr, At);
+        return;
+    }
+    QSplitter *site = FArea->BrowserSite;
+    const bool below = TabIndex() == kTabVSplit;
+    site->setOrientation(below ? Qt::Vertical : Qt::Horizontal);
+    FArea->DevToolsPanel->show();
+    const int whole = below ? site->height() : site->width();
+    const int tools = below ? whole / 2 : (whole > 1000 ? whole / 3 : whole / 2);
+    site->setSizes({std::max(1, whole - tools), std::max(1, tools)});
+    FEngine->ShowDevTools(FArea->DevToolsHost, At);
+    ActDevTools->setChecked(true);
+    UpdatePreviewPosition();
+}
+
+void TChildForm::HideDevTools()
+{
+    if (FEngine)
+        FEngine->HideDevTools();
+    if (FArea && FArea->DevToolsPanel)
+        FArea->DevToolsPanel->hide();
+    if (ActDevTools)
+        ActDevTools->setChecked(false);
+    if (FArea)
+        UpdatePreviewPosition();
+}
+
+} // namespace documents

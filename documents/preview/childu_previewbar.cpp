@@ -1,0 +1,599 @@
+// The preview pane of a document window: its toolbar (the preview source box,
+// refresh, the Tools menu with rulers, device sizes, synchronisation, X-Ray,
+// developer tools and bookmarklets, the engine buttons), the scroll box with
+// the rulers, and when and how the preview refreshes.
+
+#include "documents/hooks/dochooks.h"
+#include "documents/preview/previewarea.h"
+#include "documents/preview/previewengine.h"
+#include "documents/preview/previewsync.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace documents {
+
+namespace {
+
+constexpr int kRulerSize = 20;
+
+// Calls a function for the events of the objects it watches.
+class TEventWatcher : public QObject {
+public:
+    TEventWatcher(QObject *Parent, std::function<void(QObject *, QEvent *)> OnEvent)
+        : QObject(Parent), FOnEvent(std::move(OnEvent))
+    {
+    }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        FOnEvent(Watched, Event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> FOnEvent;
+};
+
+QAction *makeAction(QObject *Parent, const QString &Caption, const QString &Hint,
+                    const char *Icon = nullptr, bool Checkable = false)
+{
+    auto *a = new QAction(Caption, Parent);
+    if (!Hint.isEmpty()) {
+        // "Short text|Long text": the tip and the status line.
+        const qsizetype bar = Hint.indexOf(u'|');
+        a->setToolTip(bar < 0 ? Hint : Hint.left(bar));
+        a->setStatusTip(bar < 0 ? Hint : Hint.mid(bar + 1));
+    }
+    if (Icon && QIcon::hasThemeIcon(QString::fromLatin1(Icon)))
+        a->setIcon(QIcon::fromTheme(QString::fromLatin1(Icon)));
+    a->setCheckable(Checkable);
+    return a;
+}
+
+QString bookmarkletsFolder()
+{
+    return PreviewDataFile(QStringLiteral("preview/bookmarklets/"));
+}
+
+void setCommandChecked(const char *Name, bool Checked)
+{
+    if (const auto &set = ShellHooks().SetCommandChecked)
+        set(QString::fromLatin1(Name), Checked);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rulers
+
+TPreviewRuler::TPreviewRuler(bool Horizontal, QWidget *Parent)
+    : QWidget(Parent), FHorizontal(Horizontal)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPreviewRuler::paintEvent(QPaintEvent *)
+{
+    // Ticks every 5 pixels of the page, longer ones every 25, numbered every
+    // 50. The page's CSS pixels are the window's logical pixels, so the ruler
+    // measures in those. The horizontal ruler starts after the corner square
+    // its vertical partner leaves.
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().windowText().color());
+    QFont font = p.font();
+    font.setPointSizeF(7);
+    p.setFont(font);
+    const int start = FHorizontal ? height() : 0;
+    const int length = FHorizontal ? width() : height();
+    const int edge = FHorizontal ? height() - 1 : width() - 1;
+    for (int u = 0; start + u < length; u += 5) {
+        const int tick = u % 50 == 0 ? 10 : (u % 25 == 0 ? 5 : 3);
+        const int at = start + u;
+        if (FHorizontal)
+            p.drawLine(at, edge, at, edge - tick + 1);
+        else
+            p.drawLine(edge, at, edge - tick + 1, at);
+        if (u % 50 == 0 && u > 0) {
+            const QString number = QString::number(u);
+            if (FHorizontal) {
+                p.drawText(at + 2, edge - 9, number);
+            } else {
+                p.save();
+                p.translate(edge - 9, at - 2);
+                p.rotate(-90);
+                p.drawText(0, 0, number);
+                p.restore();
+            }
+        }
+    }
+    p.drawLine(FHorizontal ? QLine(0, edge, width(), edge) : QLine(edge, 0, edge, height()));
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void TChildForm::CreatePreviewActions()
+{
+    ActOpenPreviewFile = makeAction(this, QStringLiteral("Open Preview File..."),
+                                    QStringLiteral("Open Preview File|Opens custom preview file"),
+                                    "document-open");
+    ActRefresh = makeAction(this, QStringLiteral("Refresh Preview"),
+                            QStringLiteral("Refresh Preview|Updates built-in preview"),
+                            "view-refresh");
+    ActShowRulers = makeAction(this, QStringLiteral("Show Rulers"),
+                               QStringLiteral("Show Rulers|Turns preview rulers on or off"),
+                               nullptr, true);
+    ActSynchronize = makeAction(
+        this, QStringLiteral("Synchronize with Cursor"),
+        QStringLiteral("Synchronize with Cursor|Turns on or off cursor-preview synchronization"),
+        nullptr, true);
+    ActCloseToolbar = makeAction(this, QStringLiteral("Close Preview Toolbar"),
+                                 QStringLiteral("Close Preview Toolbar|Closes this toolbar"),
+                                 "window-close");
+    // The three engine choices are all served by the built-in Chromium.
+    ActIE = makeAction(this, QStringLiteral("Internet Explorer Preview"),
+                       QStringLiteral("Internet Explorer Preview|Shown in the built-in browser"),
+                       nullptr, true);
+    ActIE->setChecked(true);
+    ActIE->setVisible(false);
+    ActWebkit = makeAction(this, QStringLiteral("Chrome Preview"),
+                           QStringLiteral("Chrome Preview|Developer tools beside the preview"),
+                           nullptr, true);
+    ActEdge = makeAction(this, QStringLiteral("Edge Preview"),
+                         QStringLiteral("Edge Preview|Developer tools in a window of their own"),
+                         nullptr, true);
+    ActXRay = makeAction(this, QStringLiteral("Execute &XRay"), QString());
+    ActDevTools = makeAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
+    ActPreviewSizeFitToWindow = makeAction(this, QStringLiteral("Fit to Window"), QString());
+    ActPreviewSizeCustom = makeAction(this, QStringLiteral("Custom..."), QString());
+
+    connect(ActOpenPreviewFile, &QAction::triggered, this, [this] { ActOpenPreviewFileExecute(); });
+    connect(ActRefresh, &QAction::triggered, this, [this] { ActRefreshExecute(); });
+    connect(ActShowRulers, &QAction::triggered, this, [this](bool On) { SetRulersVisible(On); });
+    connect(ActSynchronize, &QAction::triggered, this, [this](bool On) { SetSynchronize(On); });
+    connect(ActCloseToolbar, &QAction::triggered, this, [this] { TabSetChange(kTabCode); });
+    auto engine = [this](TPreviewBrowser Kind) {
+        foundation::Options.Tools.PreviewBrowser = Kind;
+        FormPreviewBrowser = Kind;
+        if (InitPreviewBrowser())
+            TabSetChange(TabIndex());
+        else {
+            ActIE->setChecked(FormPreviewBrowser == pbIE);
+            ActWebkit->setChecked(FormPreviewBrowser == pbWebkit);
+            ActEdge->setChecked(FormPreviewBrowser == pbEdge);
+        }
+    };
+    connect(ActIE, &QAction::triggered, this, [engine] { engine(pbIE); });
+    connect(ActWebkit, &QAction::triggered, this, [engine] { engine(pbWebkit); });
+    connect(ActEdge, &QAction::triggered, this, [engine] { engine(pbEdge); });
+    connect(ActXRay, &QAction::triggered, this, [this] {
+        RunPreviewScriptFile(PreviewDataFile(QStringLiteral("wxray.js")));
+    });
+    connect(ActDevTools, &QAction::triggered, this, [this](bool On) {
+        if (FEngine && FEngine->Kind() == pbEdge) {
+            ActDevTools->setChecked(false);
+            OpenDevToolsPanel(nullptr);
+        } else if (On) {
+            OpenDevToolsPanel(nullptr);
+        } else {
+            HideDevTools();
+        }
+    });
+    connect(ActPreviewSizeFitToWindow, &QAction::triggered, this, [this] { SetPreviewSize({}); });
+    connect(ActPreviewSizeCustom, &QAction::triggered, this, [this] {
+        QString value = FCustomPreviewSizeWidth > 0 && FCustomPreviewSizeHeight > 0
+                            ? QStringLiteral("%1 x %2")
+                                  .arg(FCustomPreviewSizeWidth)
+                                  .arg(FCustomPreviewSizeHeight)
+                            : QStringLiteral("360 x 640");
+        const auto &ask = ShellHooks().InputQuery;
+        if (ask && ask(QStringLiteral("Enter custom preview size:"), value))
+            SetPreviewSize(value);
+    });
+}
+
+void TChildForm::CreatePreviewArea()
+{
+    FArea = std::make_unique<TPreviewArea>();
+    CreatePreviewActions();
+
+    auto *paneLayout = new QVBoxLayout(PreviewPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+
+    // The toolbar strip.
+    Spacer = new QWidget(PreviewPane);
+    auto *bar = new QHBoxLayout(Spacer);
+    bar->setContentsMargins(2, 1, 2, 1);
+    bar->setSpacing(2);
+    cbxFileLocation = new QComboBox(Spacer);
+    cbxFileLocation->setMinimumWidth(120);
+    cbxFileLocation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cbxFileLocation->setInsertPolicy(QComboBox::NoInsert);
+    cbxFileLocation->setToolTip(QStringLiteral("What the preview shows"));
+    bar->addWidget(cbxFileLocation, 1);
+    FArea->ToolBar = new QToolBar(Spacer);
+    FArea->ToolBar->setIconSize(QSize(16, 16));
+    FArea->ToolBar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    bar->addWidget(FArea->ToolBar);
+    QToolBar *tb = FArea->ToolBar;
+    tb->addSeparator();
+    tb->addAction(ActRefresh);
+    tb->addAction(ActOpenPreviewFile);
+    tb->addSeparator();
+    FArea->ToolsMenu = new QMenu(QStringLiteral("Tools"), this);
+    FArea->ToolsButton = new QToolButton(tb);
+    FArea->ToolsButton->setText(QStringLiteral("Tools"));
+    FArea->ToolsButton->setMenu(FArea->ToolsMenu);
+    FArea->ToolsButton->setPopupMode(QToolButton::InstantPopup);
+    tb->addWidget(FArea->ToolsButton);
+    tb->addSeparator();
+    tb->addAction(ActIE);
+    tb->addAction(ActWebkit);
+    tb->addAction(ActEdge);
+    tb->addSeparator();
+    tb->addAction(ActCloseToolbar);
+    Spacer->setFixedHeight(std::max(28, Spacer->sizeHint().height()));
+    paneLayout->addWidget(Spacer);
+
+    // The Tools menu.
+    QMenu *tools = FArea->ToolsMenu;
+    tools->addAction(ActShowRulers);
+    FArea->SizesMenu = tools->addMenu(QStringLiteral("Preview Size"));
+    FArea->SizesMenu->addAction(ActPreviewSizeFitToWindow);
+    for (const QString &size : LoadPreviewSizes(PreviewDataFile(QStringLiteral("preview_sizes.ini")))) {
+        QAction *item = FArea->SizesMenu->addAction(size);
+        connect(item, &QAction::triggered, this, [this, size] { SetPreviewSize(size); });
+        FArea->SizeItems.append(item);
+    }
+    FArea->SizesMenu->addSeparator();
+    FArea->SizesMenu->addAction(ActPreviewSizeCustom);
+    tools->addAction(ActSynchronize);
+    tools->addSeparator();
+    tools->addAction(ActXRay);
+    tools->addAction(ActDevTools);
+    FArea->BookmarkletSeparator = tools->addSeparator();
+    FArea->BookmarkletSeparator->setVisible(false);
+    connect(tools, &QMenu::aboutToShow, this, [this] { FillToolsMenu(); });
+
+    // The preview and, beside or below it, the developer tools.
+    FArea->BrowserSite = new QSplitter(Qt::Horizontal, PreviewPane);
+    FArea->BrowserSite->setChildrenCollapsible(false);
+    ScrollBox = new QScrollArea(FArea->BrowserSite);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    FArea->Canvas = new QWidget;
+    FArea->Canvas->setAutoFillBackground(true);
+    ScrollBox->setWidget(FArea->Canvas);
+    PaintBoxX = new TPreviewRuler(true, FArea->Canvas);
+    PaintBoxY = new TPreviewRuler(false, FArea->Canvas);
+    FArea->Placeholder = new QLabel(FArea->Canvas);
+    FArea->Placeholder->setAlignment(Qt::AlignCenter);
+    FArea->Placeholder->setEnabled(false);
+    FArea->BrowserSite->addWidget(ScrollBox);
+
+    FArea->DevToolsPanel = new QWidget(FArea->BrowserSite);
+    auto *toolsLayout = new QVBoxLayout(FArea->DevToolsPanel);
+    toolsLayout->setContentsMargins(0, 0, 0, 0);
+    toolsLayout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 0, 0);
+    header->addWidget(new QLabel(QStringLiteral("Developer Tools")), 1);
+    auto *close = new QToolButton(FArea->DevToolsPanel);
+    close->setAutoRaise(true);
+    close->setText(QStringLiteral("x"));
+    close->setToolTip(QStringLiteral("Close the developer tools"));
+    connect(close, &QToolButton::clicked, this, [this] { HideDevTools(); });
+    header->addWidget(close);
+    toolsLayout->addLayout(header);
+    FArea->DevToolsHost = new QWidget(FArea->DevToolsPanel);
+    toolsLayout->addWidget(FArea->DevToolsHost, 1);
+    FArea->BrowserSite->addWidget(FArea->DevToolsPanel);
+    FArea->DevToolsPanel->hide();
+    paneLayout->addWidget(FArea->BrowserSite, 1);
+
+    connect(cbxFileLocation, &QComboBox::activated, this, [this] { PreviewSourceConfirmed(); });
+    auto *watcher = new TEventWatcher(this, [this](QObject *Watched, QEvent *Event) {
+        if (Watched == cbxFileLocation) {
+            // While the box has the focus, loading pages leave it there.
+            if (Event->type() == QEvent::FocusIn)
+                BlockEditorAutoFocus = true;
+            else if (Event->type() == QEvent::FocusOut &&
+                     static_cast<QFocusEvent *>(Event)->reason() != Qt::PopupFocusReason)
+                BlockEditorAutoFocus = false;
+        } else if (Event->type() == QEvent::Resize) {
+            UpdatePreviewPosition();
+        }
+    });
+    cbxFileLocation->installEventFilter(watcher);
+    ScrollBox->viewport()->installEventFilter(watcher);
+
+    const bool rulers = foundation::Options.Tools.PreviewRulers;
+    ActShowRulers->setChecked(rulers);
+    PaintBoxX->setVisible(rulers);
+    PaintBoxY->setVisible(rulers);
+    ActSynchronize->setChecked(foundation::Options.Tools.PreviewSynch);
+    Spacer->setVisible(foundation::Options.Tools.PreviewToolbar);
+    RefreshPreviewBar();
+}
+
+// ---------------------------------------------------------------------------
+// The toolbar
+
+void TChildForm::RefreshPreviewBar()
+{
+    if (!cbxFileLocation)
+        return;
+    ActOpenPreviewFile->setVisible(false);
+    const QSignalBlocker block(cbxFileLocation);
+    cbxFileLocation->clear();
+    bool editable = false;
+    if (DocType == dtCSS) {
+        editable = true;
+        ActOpenPreviewFile->setVisible(true);
+        cbxFileLocation->addItems(ShellHooks().CssPreviewPages());
+    } else if (DocType == dtHTML || DocType == dtPHP || DocType == dtSVG) {
+        editable = true;
+    }
+    if (editable != cbxFileLocation->isEditable()) {
+        cbxFileLocation->setEditable(editable);
+        if (editable) {
+            // The box's text applies when the user confirms it, not on every keystroke.
+            cbxFileLocation->setInsertPolicy(QComboBox::NoInsert);
+            cbxFileLocation->lineEdit()->setPlaceholderText(QStringLiteral("Address or file"));
+            connect(cbxFileLocation->lineEdit(), &QLineEdit::returnPressed, this,
+                    [this] { PreviewSourceConfirmed(); });
+        }
+    }
+    cbxFileLocation->insertItem(0, QString::fromLatin1(kGeneratePreviewFile));
+    if (!FPreviewFile.isEmpty() && editable) {
+        // The source remembered for the file.
+        const int at = cbxFileLocation->findText(FPreviewFile);
+        if (at > 0)
+            cbxFileLocation->setCurrentIndex(at);
+        else
+            cbxFileLocation->setEditText(FPreviewFile);
+    } else {
+        cbxFileLocation->setCurrentIndex(0);
+    }
+}
+
+QMenu *TChildForm::PreviewToolsMenu() const
+{
+    return FArea ? FArea->ToolsMenu : nullptr;
+}
+
+void TChildForm::FillToolsMenu()
+{
+    const QList<TBookmarklet> list =
+        LoadBookmarklets(bookmarkletsFolder() + QStringLiteral("bookmarklets.ini"));
+    for (const TBookmarklet &b : list) {
+        const QString name = QStringLiteral("miSnippet%1").arg(b.Number);
+        const bool present =
+            std::any_of(FArea->BookmarkletItems.begin(), FArea->BookmarkletItems.end(),
+                        [&](QAction *a) { return a->objectName() == name; });
+        if (present)
+            continue;
+        auto *item = new QAction(b.Name, FArea->ToolsMenu);
+        item->setObjectName(name);
+        const int number = b.Number;
+        connect(item, &QAction::triggered, this, [this, number] { BookmarkletClick(number); });
+        FArea->ToolsMenu->addAction(item);
+        FArea->BookmarkletItems.append(item);
+        FArea->BookmarkletSeparator->setVisible(true);
+    }
+}
+
+void TChildForm::BookmarkletClick(int Number)
+{
+    if (Number <= 0)
+        return;
+    const QList<TBookmarklet> list =
+        LoadBookmarklets(bookmarkletsFolder() + QStringLiteral("bookmarklets.ini"));
+    for (const TBookmarklet &b : list) {
+        if (b.Number != Number || b.Script.isEmpty())
+            continue;
+        // Only scripts of the bookmarklets folder run in the page.
+        const QString folder = QFileInfo(bookmarkletsFolder()).canonicalFilePath();
+        const QString file = QFileInfo(bookmarkletsFolder() + b.Script).canonicalFilePath();
+        if (!folder.isEmpty() && file.startsWith(folder + u'/'))
+            RunPreviewScriptFile(file);
+        return;
+    }
+}
+
+void TChildForm::SetPreviewToolbarVisible(bool Visible)
+{
+    if (Spacer)
+        Spacer->setVisible(Visible);
+    FormResize();
+}
+
+void TChildForm::SetRulersVisible(bool Visible)
+{
+    foundation::Options.Tools.PreviewRulers = Visible;
+    setCommandChecked("ActPreviewRulers", Visible);
+    if (ActShowRulers)
+        ActShowRulers->setChecked(Visible);
+    if (PaintBoxX) {
+        PaintBoxX->setVisible(Visible);
+        PaintBoxY->setVisible(Visible);
+    }
+    FormResize();
+}
+
+// ---------------------------------------------------------------------------
+// The preview source box
+
+void TChildForm::PreviewSourceConfirmed()
+{
+    // Enter in the box and the choice it may make are one confirmation.
+    if (FArea->SourceApplyQueued)
+        return;
+    FArea->SourceApplyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FArea->SourceApplyQueued = false;
+            ApplyPreviewSource(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void TChildForm::ApplyPreviewSource(bool Load)
+{
+    const QString text = cbxFileLocation->currentText();
+    const bool first = text == cbxFileLocation->itemText(0);
+    const TPreviewSourceChoice choice = InterpretPreviewSource(DocType, text, first);
+    const bool shown = TabIndex() != kTabCode;
+    switch (choice.Kind) {
+    case TPreviewSourceChoice::Generated:
+    case TPreviewSourceChoice::Reset: {
+        const QSignalBlocker block(cbxFileLocation);
+        cbxFileLocation->setCurrentIndex(0);
+        if (cbxFileLocation->isEditable())
+            cbxFileLocation->setEditText(cbxFileLocation->itemText(0));
+        FPreviewFile.clear();
+        SetNewPreviewFile(QString());
+        break;
+    }
+    case TPreviewSourceChoice::WebAddress:
+        FPreviewFile = text.trimmed();
+        SetNewPreviewFile(choice.Address);
+        if (Load && shown) {
+            FlagReloadWebBrowser = false;
+            WebBrowserNavigate(choice.Address, false);
+        }
+        return;
+    case TPreviewSourceChoice::LocalPage:
+        FPreviewFile = choice.Address;
+        // A style sheet is shown in a copy of the page that carries the text
+        // being edited, so every refresh shows the edits; other documents
+        // show the chosen page itself.
+        SetNewPreviewFile(DocType == dtCSS ? QString() : choice.Address);
+        break;
+    case TPreviewSourceChoice::Missing:
+        foundation::ShowMessage(QStringLiteral("The file \"%1\" does not exist.").arg(choice.Address),
+                                foundation::MessageKind::Warning);
+        return;
+    case TPreviewSourceChoice::Unchanged:
+        break;
+    }
+    if (Load && shown)
+        ActRefreshExecute();
+}
+
+void TChildForm::ActOpenPreviewFileExecute()
+{
+    const auto &dialog = ShellHooks().OpenFileDialog;
+    if (!dialog)
+        return;
+    const auto &services = foundation::ChildFormServices();
+    const QString folder = services.GetAssetsBrowseDir ? services.GetAssetsBrowseDir() : QString();
+    const QString file = dialog(QStringLiteral("Open Preview File"),
+                                QStringLiteral("HTML Files (*.htm *.html)"), folder);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    if (services.SetAssetsBrowseDir)
+        services.SetAssetsBrowseDir(QFileInfo(file).absolutePath());
+    AddToHistoryList(ShellHooks().CssPreviewPages(), file, 0);
+    FPreviewFile = file;
+    RefreshPreviewBar();
+    ApplyPreviewSource(true);
+}
+
+// ---------------------------------------------------------------------------
+// Refreshing
+
+bool TChildForm::RefreshIfPreviewVisible()
+{
+    if (TabIndex() == kTabCode || PreviewPane->isHidden())
+        return false;
+    ActRefreshExecute();
+    return true;
+}
+
+void TChildForm::ActRefreshExecute()
+{
+    if (!FormManager().ActiveChild() || TabIndex() == kTabCode)
+        return;
+    const auto &prepare = ShellHooks().PrepareWebserverIfNeeded;
+    FArea->LastCssRule = -1;
+    QString oldAddress = PName;
+    UpdatePreviewFile(false, QString());
+    QString address = PName;
+    if (prepare) {
+        prepare(oldAddress, DocType);
+        prepare(address, DocType);
+    }
+    if (DecideRefresh(oldAddress, address, GetPreviewUrl(), FlagReloadWebBrowser) ==
+        TRefreshAction::Navigate) {
+        FlagReloadWebBrowser = false;
+        WebBrowserNavigate(address, true);
+    } else {
+        ReloadPreview();
+    }
+    NeedRefresh = false;
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and placement
+
+void TChildForm::SetPreviewSize(const QString &SizeText)
+{
+    int w = 0;
+    int h = 0;
+    ParsePreviewSize(SizeText, w, h);
+    FCustomPreviewSizeWidth = w;
+    FCustomPreviewSizeHeight = h;
+    UpdatePreviewPosition();
+}
+
+void TChildForm::UpdatePreviewPosition()
+{
+    if (!FArea || !ScrollBox)
+        return;
+    const bool rulers = ActShowRulers && ActShowRulers->isChecked();
+    const TPreviewLayout l =
+        LayoutPreview(ScrollBox->viewport()->size(), FCustomPreviewSizeWidth,
+                      FCustomPreviewSizeHeight, rulers, kRulerSize);
+    FArea->Canvas->resize(l.Canvas);
+    if (FEngine)
+        FEngine->Widget()->setGeometry(l.Browser);
+    FArea->Placeholder->setGeometry(l.Browser);
+    if (rulers) {
+        PaintBoxX->setGeometry(l.RulerX);
+        PaintBoxY->setGeometry(l.RulerY);
+        PaintBoxX->update();
+        PaintBoxY->update();
+    }
+}
+
+void TChildForm::FormResize()
+{
+    UpdatePreviewPosition();
+}
+
+} // namespace documents

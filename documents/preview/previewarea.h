@@ -1,0 +1,50 @@
+#pragma once
+
+// The widgets of a document window's preview pane that only the preview code
+// touches: the toolbar with its Tools menu, the canvas the engine and the
+// rulers sit on inside the scroll box, and the developer tools panel.
+
+#include <QPointer>
+#include <QWidget>
+
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QLabel;
+
+namespace documents {
+
+class TChildForm;
+
+// A pixel ruler along the top (Horizontal) or the left edge of the preview.
+class TPreviewRuler : public QWidget {
+public:
+    TPreviewRuler(bool Horizontal, QWidget *Parent);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    bool FHorizontal;
+};
+
+class TPreviewArea {
+public:
+    QToolBar *ToolBar = nullptr;
+    QToolButton *ToolsButton = nullptr;
+    QMenu *ToolsMenu = nullptr;
+    QMenu *SizesMenu = nullptr;
+    QAction *BookmarkletSeparator = nullptr;
+    QList<QAction *> SizeItems;
+    QList<QAction *> BookmarkletItems;
+    int LastCssRule = -1; // the rule a caret move last jumped to
+    QSplitter *BrowserSite = nullptr; // the preview beside or above the tools
+    QWidget *Canvas = nullptr;        // inside the scroll box
+    QWidget *DevToolsPanel = nullptr;
+    QWidget *DevToolsHost = nullptr;
+    QLabel *Placeholder = nullptr; // shown while no engine exists
+    bool SourceApplyQueued = false;
+};
+
+} // namespace documents

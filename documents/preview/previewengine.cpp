@@ -1,0 +1,244 @@
+#include "documents/preview/previewengine.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace documents {
+
+namespace {
+
+// Refuses the file requests a preview page may not make; runs on the main
+// thread (page interceptors do), so the refusal is reported at once.
+class TPreviewRequestFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit TPreviewRequestFilter(TWebEnginePreview *Owner)
+        : QWebEngineUrlRequestInterceptor(Owner), FOwner(Owner)
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo &Info) override
+    {
+        // The page itself is the first party of its own resources; the page
+        // being loaded into the main frame has none yet.
+        const bool mainFrame =
+            Info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+        const QUrl page = mainFrame ? QUrl() : Info.firstPartyUrl();
+        if (PreviewRequestAllowed(Info.requestUrl(), page))
+            return;
+        Info.block(true);
+        QPointer<TWebEnginePreview> owner(FOwner);
+        const QUrl url = Info.requestUrl();
+        QMetaObject::invokeMethod(
+            FOwner,
+            [owner, url] {
+                if (owner && owner->OnRequestBlocked)
+                    owner->OnRequestBlocked(url);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    TWebEnginePreview *FOwner;
+};
+
+} // namespace
+
+namespace {
+
+std::unique_ptr<TPreviewEngine> makeWebEngine(TPreviewBrowser Kind, QWidget *Parent)
+{
+    return std::unique_ptr<TPreviewEngine>(new TWebEnginePreview(Kind, Parent));
+}
+
+} // namespace
+
+TPreviewEngineFactory &PreviewEngineFactory()
+{
+    static TPreviewEngineFactory factory = makeWebEngine;
+    return factory;
+}
+
+void ResetPreviewEngineFactory()
+{
+    PreviewEngineFactory() = makeWebEngine;
+}
+
+TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
+    : TPageHost(Parent), FKind(Kind)
+{
+    FInterceptor = new TPreviewRequestFilter(this);
+    page()->setUrlRequestInterceptor(FInterceptor);
+    connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
+        if (OnLoadFinished)
+            OnLoadFinished(Ok);
+    });
+    connect(page(), &QWebEnginePage::linkHovered, this, [this](const QString &Url) {
+        if (OnStatusText)
+            OnStatusText(Url);
+    });
+    TPageHost::OnConsoleMessage = [this](int, const QString &Message, int, const QString &) {
+        if (OnConsoleText)
+            OnConsoleText(Message);
+    };
+    OnNavigationRequest = [this](const QUrl &Url, QWebEnginePage::NavigationType Type,
+                                 bool IsMainFrame) {
+        if (IsMainFrame && Type == QWebEnginePage::NavigationTypeLinkClicked &&
+            OnUserNavigation)
+            return OnUserNavigation(Url);
+        return true;
+    };
+}
+
+TWebEnginePreview::~TWebEnginePreview()
+{
+    HideDevTools();
+    page()->setUrlRequestInterceptor(nullptr);
+}
+
+void TWebEnginePreview::Navigate(const QString &Address, bool SaveScrollPosition)
+{
+    TPageHost::Navigate(PreviewUrl(Address), SaveScrollPosition);
+}
+
+void TWebEnginePreview::Reload()
+{
+    ReloadWithoutCache(true);
+}
+
+QString TWebEnginePreview::Url() const
+{
+    const QUrl u = page()->url();
+    return u.isEmpty() ? QString() : u.toString();
+}
+
+void TWebEnginePreview::RunScript(const QString &Script)
+{
+    TPageHost::RunScript(Script, QWebEngineScript::MainWorld);
+}
+
+void TWebEnginePreview::SetZoomStep(int Step)
+{
+    FZoomStep = std::clamp(Step, kMinZoomStep, kMaxZoomStep);
+    setZoomFactor(ZoomFactorForStep(FZoomStep));
+}
+
+void TWebEnginePreview::ShowDevTools(QWidget *Container, const QPoint *At)
+{
+    if (!FDevTools) {
+        FDevTools = new QWebEngineView(Container);
+        // The tools page belongs to the same profile as the page it inspects.
+        auto *toolsPage = new QWebEnginePage(SharedProfile(), FDevTools);
+        FDevTools->setPage(toolsPage);
+        if (Container) {
+            if (!Container->layout()) {
+                auto *layout = new QVBoxLayout(Container);
+                layout->setContentsMargins(0, 0, 0, 0);
+            }
+            Container->layout()->addWidget(FDevTools);
+        } else {
+            FDevTools->setAttribute(Qt::WA_DeleteOnClose);
+            FDevTools->setWindowTitle(QStringLiteral("Developer Tools"));
+            FDevTools->resize(900, 600);
+        }
+        page()->setDevToolsPage(toolsPage);
+    }
+    FDevTools->show();
+    if (!Container) {
+        FDevTools->raise();
+        FDevTools->activateWindow();
+    }
+    if (At)
+        page()->triggerAction(QWebEnginePage::InspectElement);
+}
+
+void TWebEnginePreview::HideDevTools()
+{
+    if (!FDevTools)
+        return;
+    page()->setDevToolsPage(nullptr);
+    QWebEngineView *tools = FDevTools;
+    FDevTools = nullptr;
+    tools->hide();
+    tools->deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+// Context menu and zoom keys
+
+void TWebEnginePreview::contextMenuEvent(QContextMenuEvent *Event)
+{
+    QMenu *menu = createStandardContextMenu();
+    // The browser's own inspect entry would open tools nobody hosts.
+    menu->removeAction(pageAction(QWebEnginePage::InspectElement));
+    menu->removeAction(pageAction(QWebEnginePage::ViewSource));
+    menu->addSeparator();
+    const QPoint at = Event->pos();
+    QAction *inspect = menu->addAction(QStringLiteral("Inspect Element"));
+    connect(inspect, &QAction::triggered, this, [this, at] {
+        if (OnInspectElement)
+            OnInspectElement(at);
+    });
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Event->globalPos());
+}
+
+bool TWebEnginePreview::event(QEvent *Event)
+{
+    // The page's keys go to a child widget the browser makes (and makes again
+    // when its renderer restarts): watch every child for the zoom keys.
+    if (Event->type() == QEvent::ChildAdded)
+        if (QObject *child = static_cast<QChildEvent *>(Event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+    return TPageHost::event(Event);
+}
+
+bool TWebEnginePreview::zoomKey(QKeyEvent *Key, char &Which) const
+{
+    const Qt::KeyboardModifiers mods =
+        Key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
+                            Qt::MetaModifier);
+    if (mods != Qt::ControlModifier)
+        return false;
+    switch (Key->key()) {
+    case Qt::Key_0:
+        Which = '0';
+        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // the plus key of most layouts, unshifted
+        Which = '+';
+        return true;
+    case Qt::Key_Minus:
+        Which = '-';
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TWebEnginePreview::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(Event);
+        char which = 0;
+        if (zoomKey(key, which)) {
+            if (type == QEvent::ShortcutOverride) {
+                // Ours, not a command's of the main window.
+                Event->accept();
+                return true;
+            }
+            SetZoomStep(NextZoomStep(FZoomStep, which));
+            if (OnZoomChanged)
+                OnZoomChanged(FZoomStep);
+            return true;
+        }
+    }
+    return TPageHost::eventFilter(Watched, Event);
+}
+
+} // namespace documents

@@ -1,0 +1,105 @@
+#pragma once
+
+// The browser a document window shows its preview in, behind one small
+// interface. Every engine choice is served by the embedded Chromium (a page
+// host with the page bridge); what still differs between the choices is
+// where the developer tools open: beside the preview for Chromium, in a
+// window of their own for Edge.
+//
+// What the engine guarantees to the window: loads keep the scroll position
+// when asked, reloads bypass the cache, a loading page cannot take the
+// keyboard focus, file requests to other hosts are refused, pop-ups and
+// links that leave the program go to the desktop only for web and mail
+// addresses, and Ctrl with plus, minus and 0 zoom the page in the steps of
+// ZoomFactorForStep.
+
+#include "documents/preview/pagehost.h"
+#include "documents/preview/previewrules.h"
+
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWebEngineUrlRequestInterceptor;
+
+namespace documents {
+
+class TPreviewEngine {
+public:
+    virtual ~TPreviewEngine() = default;
+    virtual TPreviewBrowser Kind() const = 0;
+    // The control that shows the page.
+    virtual QWidget *Widget() = 0;
+    // Loads an address (a local path or a URL).
+    virtual void Navigate(const QString &Address, bool SaveScrollPosition) = 0;
+    virtual void Reload() = 0;
+    // The address shown, empty when none.
+    virtual QString Url() const = 0;
+    // Runs a script in the page; its errors stay in the page.
+    virtual void RunScript(const QString &Script) = 0;
+    virtual int ZoomStep() const = 0;
+    virtual void SetZoomStep(int Step) = 0;
+    // Shows the developer tools for the page: inside Container when given,
+    // else in a window of their own. With At, the element there is inspected.
+    virtual void ShowDevTools(QWidget *Container, const QPoint *At) = 0;
+    virtual void HideDevTools() = 0;
+
+    // --- What the engine reports (on the main thread) ---------------------------
+    std::function<void(bool Ok)> OnLoadFinished;
+    // The status text (a hovered link), empty when there is none.
+    std::function<void(const QString &Text)> OnStatusText;
+    std::function<void(const QString &Message)> OnConsoleText;
+    // "Inspect Element" was chosen at a point of the page.
+    std::function<void(QPoint At)> OnInspectElement;
+    // The zoom changed by a key (the status shows the new factor).
+    std::function<void(int Step)> OnZoomChanged;
+    // A request was refused (see PreviewRequestAllowed).
+    std::function<void(const QUrl &Url)> OnRequestBlocked;
+    // A navigation the user started in the page; false refuses it.
+    std::function<bool(const QUrl &Url)> OnUserNavigation;
+};
+
+// Makes the engine of a choice; null when it cannot be made (the window then
+// falls back to the next choice). Tests replace it.
+using TPreviewEngineFactory =
+    std::function<std::unique_ptr<TPreviewEngine>(TPreviewBrowser Kind, QWidget *Parent)>;
+TPreviewEngineFactory &PreviewEngineFactory();
+// Back to the factory that makes the embedded Chromium for every choice.
+void ResetPreviewEngineFactory();
+
+// The embedded Chromium.
+class TWebEnginePreview : public TPageHost, public TPreviewEngine {
+    Q_OBJECT
+public:
+    TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent);
+    ~TWebEnginePreview() override;
+
+    TPreviewBrowser Kind() const override { return FKind; }
+    QWidget *Widget() override { return this; }
+    void Navigate(const QString &Address, bool SaveScrollPosition) override;
+    void Reload() override;
+    QString Url() const override;
+    void RunScript(const QString &Script) override;
+    int ZoomStep() const override { return FZoomStep; }
+    void SetZoomStep(int Step) override;
+    void ShowDevTools(QWidget *Container, const QPoint *At) override;
+    void HideDevTools() override;
+    QWebEngineView *DevToolsView() const { return FDevTools; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+    bool event(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    bool zoomKey(QKeyEvent *Key, char &Which) const;
+
+    TPreviewBrowser FKind;
+    int FZoomStep = 0;
+    QWebEngineUrlRequestInterceptor *FInterceptor = nullptr;
+    QPointer<QWebEngineView> FDevTools;
+};
+
+} // namespace documents

@@ -1,0 +1,63 @@
+#pragma once
+
+// Waiting on pages of the embedded browser: for a condition, for a script's
+// result, for the load an action starts. Shared by the preview tests and the
+// preview bench.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <functional>
+
+namespace page_waits {
+
+inline constexpr int kLoadWaitMs = 20000;
+
+// Runs the event loop until Done holds; false when Ms ran out first.
+inline bool waitUntil(const std::function<bool()> &Done, int Ms = 10000, int Slice = 20)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > Ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, Slice);
+    }
+    return true;
+}
+
+// The value of Script in the page's main world; invalid when it never answered.
+inline QVariant eval(QWebEngineView *View, const QString &Script, int Slice = 20)
+{
+    QVariant result;
+    bool done = false;
+    View->page()->runJavaScript(Script, QWebEngineScript::MainWorld, [&](const QVariant &V) {
+        result = V;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000, Slice);
+    return result;
+}
+
+// Runs Action and waits for the page it loads; true when that load succeeded.
+inline bool loads(QWebEngineView *View, const std::function<void()> &Action,
+                  int Ms = kLoadWaitMs)
+{
+    bool finished = false;
+    bool ok = false;
+    const QMetaObject::Connection c =
+        QObject::connect(View, &QWebEngineView::loadFinished, [&](bool Ok) {
+            finished = true;
+            ok = Ok;
+        });
+    Action();
+    waitUntil([&] { return finished; }, Ms);
+    QObject::disconnect(c);
+    return finished && ok;
+}
+
+} // namespace page_waits

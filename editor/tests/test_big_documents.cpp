@@ -1,0 +1,559 @@
+// Large documents: the highlighter keeps per line only what the lines after need (an end
+// context shared with every equal one), makes token codes for the lines in use, colours
+// lines far ahead of the parse from a guessed start while the parse catches up, and
+// removes and restores whole lines without copying them. Whatever the shortcut, what a
+// user sees must be what a full parse of the same text gives.
+
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyParserScripts.h"
+#include "foundation/myunicode.h"
+#include "foundation/prompts.h"
+#include "testing/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <random>
+#include <tuple>
+
+using namespace editor;
+
+namespace {
+
+struct TScriptsDir {
+    TScriptsDir() { SetParserScriptsDir(testing_support::dataDir() + "/parsers"); }
+    ~TScriptsDir() { SetParserScriptsDir(QString()); }
+};
+
+QString Fixture(const char *Name)
+{
+    return QString::fromUtf8(
+        testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + Name));
+}
+
+// The fixture repeated up to at least Lines lines.
+QString Repeated(const QString &Text, int Lines)
+{
+    QString t;
+    const int per = std::max<int>(1, int(Text.count(QLatin1Char('\n'))));
+    for (int n = 0; n < Lines; n += per) {
+        t += Text;
+        if (!t.endsWith(QLatin1Char('\n')))
+            t += QLatin1Char('\n');
+    }
+    return t;
+}
+
+// Budgets made small for the duration, so that a test document of some thousand lines
+// takes the paths a real big one takes.
+struct TSmallBudgets {
+    int Sync = TCustomEasyEditSource::SyncParseBudget;
+    size_t Cache = TEasyStrings::CodeCacheBudget;
+    TSmallBudgets(int SyncChars, size_t CacheChars)
+    {
+        TCustomEasyEditSource::SyncParseBudget = SyncChars;
+        TEasyStrings::CodeCacheBudget = CacheChars;
+    }
+    ~TSmallBudgets()
+    {
+        TCustomEasyEditSource::SyncParseBudget = Sync;
+        TEasyStrings::CodeCacheBudget = Cache;
+    }
+};
+
+class TCountingParser : public TEasyEditorParser {
+public:
+    long long Runs = 0;
+    int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
+                    TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override
+    {
+        ++Runs;
+        return TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special, SpecialParams);
+    }
+};
+
+void MarkTags(TCustomEasyEditSource &S)
+{
+    S.SetNeedSpecialWords(true);
+    for (const char *tag : {"div", "p", "span", "head", "body", "script"}) {
+        const int id = int(S.SpecialSearchWords().size());
+        S.AddSpecialSearchWord(QStringLiteral("<%1").arg(tag), "ttag", 1, id + 1, 0, true, true,
+                               true);
+        S.AddSpecialSearchWord(QStringLiteral("</%1").arg(tag), "ttag", 2, 0, 0, true, true, true);
+    }
+}
+
+void MarkSpelling(TCustomEasyEditSource &S)
+{
+    S.SetSpellTokens({"tstring", "tcomment", "tident", "tattribute"});
+    S.OnWordSpell = [](TCustomEasyEditSource *, const QString &w, bool &ok) {
+        ok = w.size() % 3 != 0;
+    };
+    S.SetOptions(S.Options() | srLiveSpell);
+}
+
+using TBrackets = std::vector<std::tuple<int, int, int, bool>>;
+using TWords = std::vector<std::tuple<int, int, int, bool, int>>;
+
+struct TSeen {
+    std::vector<QString> Codes;
+    std::vector<std::tuple<int, int, std::vector<int32_t>>> Ends;
+    TBrackets Brackets;
+    TWords Words, CollapseWords;
+};
+
+TWords WordsOf(const TEasySpecialWordsList *L)
+{
+    TWords r;
+    if (L)
+        for (const TEasySpecialWordItem &w : L->Data())
+            r.emplace_back(w.FPoint.x(), w.FPoint.y(), w.FLength, w.FOpen, w.FStartType);
+    return r;
+}
+
+// Everything a user sees of a parsed source: the codes of every line (the colours), the
+// end values of every line (what folding and the next lines go by), the bracket lists
+// and the special words.
+TSeen Seen(TCustomEasyEditSource &S)
+{
+    TSeen r;
+    const TEasyStrings &l = S.Strings();
+    for (int i = 0; i < l.Count(); ++i) {
+        r.Codes.push_back(S.Strings().GetStrData(i));
+        r.Ends.emplace_back(l.GetState(i), l.GetSaveState(i), l.GetSaveStateStack(i));
+    }
+    if (S.NeedBrackets()) {
+        int n = 0;
+        for (const TEasyBracketsList *b :
+             {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
+            for (const TEasyBracketItem &item : b->Data())
+                r.Brackets.emplace_back(n, item.Point.x(), item.Point.y(), item.Open);
+            ++n;
+        }
+    }
+    r.Words = WordsOf(S.SpecialWords());
+    r.CollapseWords = WordsOf(S.SpecialCollapseWords());
+    return r;
+}
+
+void ExpectSameAsFullParse(TEasyEditorParser &P, TCustomEasyEditSource &S, bool Specials,
+                           bool Spelling, const std::string &Where)
+{
+    // The lazy source first finishes what it left for later.
+    for (int k = 0; k < 1000 && S.ParseStep(1000); ++k) {
+    }
+    S.ParseTo(S.Strings().Count() - 1);
+    TEasyEditSource full;
+    full.SetNeedBrackets(S.NeedBrackets());
+    if (Specials)
+        MarkTags(full);
+    if (Spelling)
+        MarkSpelling(full);
+    full.SetParser(&P);
+    full.SetText(S.Strings().ToStringList().join(QLatin1Char('\n')));
+    full.ParseTo(full.Strings().Count() - 1);
+    const TSeen got = Seen(S), want = Seen(full);
+    ASSERT_EQ(got.Codes.size(), want.Codes.size()) << Where;
+    for (size_t i = 0; i < got.Codes.size(); ++i) {
+        ASSERT_EQ(got.Codes[i], want.Codes[i]) << Where << ", codes of line " << i;
+        ASSERT_EQ(got.Ends[i], want.Ends[i]) << Where << ", end of line " << i;
+    }
+    EXPECT_EQ(got.Brackets, want.Brackets) << Where;
+    EXPECT_EQ(got.Words, want.Words) << Where;
+    EXPECT_EQ(got.CollapseWords, want.CollapseWords) << Where;
+    full.SetParser(nullptr);
+}
+
+struct TLazyCase {
+    const char *Parser;
+    const char *Fixture;
+    bool Specials;
+    bool Spelling;
+};
+
+void PrintTo(const TLazyCase &C, std::ostream *Os)
+{
+    *Os << C.Parser << " on " << C.Fixture;
+}
+
+class LazyParse : public ::testing::TestWithParam<TLazyCase> {};
+
+TEST_P(LazyParse, RandomEditsAndViewsGiveWhatAFullParseGives)
+{
+    TScriptsDir dir;
+    const TLazyCase c = GetParam();
+    TSmallBudgets budgets(3000, 20000);
+    TEasyEditorParser p;
+    p.setObjectName(QString::fromLatin1(c.Parser));
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetNeedBrackets(true);
+    if (c.Specials)
+        MarkTags(s);
+    if (c.Spelling)
+        MarkSpelling(s);
+    s.SetParser(&p);
+    s.SetText(Repeated(Fixture(c.Fixture), 2500));
+
+    const char *const pieces[] = {"a",  " ",  "\"", "'", "/*", "*/", "<", ">", "{", "}",  ";",
+                                  "(",  ")",  "`",  "#", "//", "<<<EOT", "EOT;", "<div>",
+                                  "</div>", "<!--", "-->", "${", "url(", "http://x.org/a"};
+    std::mt19937 rng(17);
+    auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+    for (int step = 0; step < 160; ++step) {
+        const int count = s.Strings().Count();
+        const int line = pick(count);
+        std::string what;
+        switch (pick(9)) {
+        case 0:
+        case 1: {
+            // A view: the lines it shows, near or far ahead of the parse.
+            s.ParseForView(line, line + 30);
+            for (int i = line; i <= std::min(line + 30, count - 1); ++i)
+                (void)s.Strings().GetStrData(i);
+            what = "view";
+            break;
+        }
+        case 2:
+            s.ParseStep(0);
+            what = "step";
+            break;
+        case 3:
+            s.JumpTo(pick(s.Strings().LineLength(line) + 1), line);
+            s.BreakString();
+            what = "break";
+            break;
+        case 4:
+            s.JumpTo(s.Strings().LineLength(line), line);
+            s.JoinStrings();
+            what = "join";
+            break;
+        case 5: {
+            const int n = 1 + pick(400);
+            s.RemoveLines(line, n);
+            if (pick(2) == 0) {
+                s.Undo();
+                if (pick(2) == 0)
+                    s.Redo();
+            }
+            what = "remove lines";
+            break;
+        }
+        case 6:
+            s.JumpTo(pick(s.Strings().LineLength(line) + 1), line);
+            s.DeleteString(1 + pick(6));
+            what = "delete";
+            break;
+        default: {
+            s.JumpTo(pick(s.Strings().LineLength(line) + 1), line);
+            const char *piece = pieces[pick(int(std::size(pieces)))];
+            s.InsertString(QString::fromLatin1(piece));
+            what = std::string("insert ") + piece;
+            break;
+        }
+        }
+        if (step % 40 == 39)
+            ExpectSameAsFullParse(p, s, c.Specials, c.Spelling,
+                                  "step " + std::to_string(step) + " " + what);
+        if (HasFatalFailure())
+            break;
+    }
+    ExpectSameAsFullParse(p, s, c.Specials, c.Spelling, "the end");
+    s.SetParser(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LazyParse,
+                         ::testing::Values(TLazyCase{"CSSParser", "sample.css", false, false},
+                                           TLazyCase{"HTMLParser", "sample.html", true, true},
+                                           TLazyCase{"JSParser", "sample.jsx", false, false},
+                                           TLazyCase{"PHPParser", "sample.php", false, true},
+                                           TLazyCase{"LessParser", "sample.less", false,
+                                                     false}),
+                         [](const auto &info) {
+                             return std::string(info.param.Parser);
+                         });
+
+// ---------------------------------------------------------------------------
+// Interned contexts
+
+// Parses a text through an edit source and answers the store's contexts and stacks.
+std::pair<uint32_t, uint32_t> ContextsAfterParse(TEasyEditorParser &P, const QString &Text,
+                                                 size_t *Bytes = nullptr)
+{
+    TEasyEditSource s;
+    s.SetParser(&P);
+    s.SetText(Text);
+    s.ParseTo(s.Strings().Count() - 1);
+    if (Bytes)
+        *Bytes = s.Strings().OverheadBytes();
+    const auto r =
+        std::make_pair(s.Strings().Contexts().Count(), s.Strings().Contexts().StackCount());
+    s.SetParser(nullptr);
+    return r;
+}
+
+QString Lines(const char *Line, int N, const char *After = nullptr, int M = 0)
+{
+    QString t;
+    for (int i = 0; i < N; ++i)
+        t += QLatin1String(Line);
+    for (int i = 0; i < M; ++i)
+        t += QLatin1String(After);
+    return t;
+}
+
+TEST(ParseContexts, NestingCostsOneStackEntryPerLevel)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    // Every line of these ends on a deeper stack of saved states than the one before.
+    for (const auto &[line, after] :
+         {std::pair<const char *, const char *>{"div {\n", "}\n"}, {"a {\n", nullptr}}) {
+        size_t small = 0, large = 0;
+        const auto [ctx, stacks] =
+            ContextsAfterParse(p, Lines(line, 10000, after, after ? 10000 : 0), &small);
+        EXPECT_LE(stacks, 10000u + 16) << line;
+        EXPECT_LE(ctx, 2 * 10000u + 16) << line;
+        ContextsAfterParse(p, Lines(line, 20000, after, after ? 20000 : 0), &large);
+        // Twice the lines, about twice the memory (a copied stack per line gave four).
+        EXPECT_LT(double(large) / double(small), 2.5) << line;
+    }
+    // Lines that end alike share one context.
+    const auto [ctx, stacks] =
+        ContextsAfterParse(p, Lines(".a { color: red; }\n/* note */\n", 20000));
+    EXPECT_LE(ctx, 8u);
+    EXPECT_LE(stacks, 8u);
+}
+
+TEST(ParseContexts, ALineStartsWhereTheLineBeforeEnds)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetParser(&p);
+    s.SetText(QStringLiteral("a {\n  color: red;\n}\nb { }\n"));
+    s.ParseTo(3);
+    const TEasyStrings &l = s.Strings();
+    for (int i = 1; i < l.Count(); ++i)
+        EXPECT_EQ(l.StartContext(i), l.EndContext(i - 1));
+    // Opening a block on line 0 changes where line 1 starts: only line 1 is stale, and
+    // the lines after it stay parsed until its end turns out different.
+    s.JumpTo(3, 0);
+    s.InsertString(QStringLiteral("/*"));
+    EXPECT_TRUE(l.GetParsed(0));
+    EXPECT_FALSE(l.GetParsed(1));
+    EXPECT_TRUE(l.GetParsed(2));
+    s.SetParser(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Views far ahead of the parse
+
+QString NumberedCss(int Lines)
+{
+    QString t;
+    t.reserve(Lines * 32);
+    for (int i = 0; i < Lines; ++i)
+        t += QStringLiteral(".rule-%1 { color: #%2; }\n").arg(i).arg(i % 4096, 3, 16, QChar('0'));
+    return t;
+}
+
+// Runs of the highlighter Ctrl+End costs on a document of Lines lines, in a shown view.
+long long CtrlEndRuns(int Lines, TEasyEdit &Edit, TCountingParser &P)
+{
+    Edit.SetParser(&P);
+    Edit.SetText(NumberedCss(Lines));
+    Edit.resize(600, 300);
+    Edit.show();
+    Edit.Render();
+    P.Runs = 0;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&Edit, &key);
+    Edit.Render();
+    return P.Runs;
+}
+
+TEST(FarViews, CtrlEndCostsTheSameWhateverTheDocumentsLength)
+{
+    TScriptsDir dir;
+    TSmallBudgets budgets(20000, 1 << 20);
+    TCountingParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEdit small, large;
+    const long long a = CtrlEndRuns(20000, small, p);
+    const long long b = CtrlEndRuns(80000, large, p);
+    EXPECT_EQ(large.CurrentPosition().y(), 79999);
+    // The lines shown and a few before them, not the document.
+    EXPECT_LT(b, 20000);
+    EXPECT_LT(b, a + a / 2 + 100);
+    // The colours shown are provisional until the parse reaches them; then they are
+    // those of a full parse.
+    TCustomEasyEditSource &s = *large.EditSource();
+    EXPECT_TRUE(s.ParsePending());
+    const QString shown = s.Strings().GetStrData(79990);
+    while (s.ParseStep(1000)) {
+    }
+    EXPECT_FALSE(s.ParsePending());
+    TEasyEditSource full;
+    full.SetParser(&p);
+    full.SetText(NumberedCss(80000));
+    full.ParseTo(79999);
+    EXPECT_EQ(s.Strings().GetStrData(79990), full.Strings().GetStrData(79990));
+    EXPECT_EQ(shown, full.Strings().GetStrData(79990)) << "a style sheet settles in a few lines";
+    small.SetParser(nullptr);
+    large.SetParser(nullptr);
+    full.SetParser(nullptr);
+}
+
+TEST(FarViews, ScrollingThroughADocumentKeepsTheCodeCacheWithinItsBudget)
+{
+    TScriptsDir dir;
+    TSmallBudgets budgets(1 << 20, 200000);
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEdit e;
+    e.SetParser(&p);
+    e.SetText(NumberedCss(30000));
+    e.resize(600, 300);
+    for (int top = 0; top < 30000; top += 250) {
+        e.SetWindowLine(top);
+        e.Render();
+    }
+    const TEasyStrings &l = *e.Lines();
+    EXPECT_LE(l.CodeCacheChars(), TEasyStrings::CodeCacheBudget +
+                                      size_t(TEasyStrings::CodeCacheKeepLines) * 64);
+    EXPECT_LT(l.CodeCacheLines(), 30000 / 4);
+    e.SetParser(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Whole lines removed and restored
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+TEST(BlockDelete, SelectAllDeleteAndUndoMoveTheLinesWithoutCopyingThem)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEdit e;
+    e.SetParser(&p);
+    const QString text = NumberedCss(200000);
+    e.SetText(text);
+    TCustomEasyEditSource &s = *e.EditSource();
+    const QStringView before = s.Strings().LineView(100000);
+    const int undoBefore = s.UndoList().Count();
+
+    const size_t heap = HeapInUse();
+    e.SelectAll();
+    e.DeleteBlock();
+    EXPECT_EQ(s.Strings().Count(), 1);
+    // A handful of records, not one or two per line; and the lines' text is held, not
+    // copied (200,000 lines of text are several megabytes).
+    EXPECT_LT(s.UndoList().Count() - undoBefore, 10);
+    EXPECT_LT(HeapInUse(), heap + (1 << 20));
+
+    e.Undo();
+    ASSERT_EQ(s.Strings().Count(), 200000);
+    EXPECT_EQ(s.Strings().LineView(100000).data(), before.data()) << "the same text, not a copy";
+    EXPECT_EQ(s.Strings().GetTextAsStr(), QString(text).replace(QLatin1Char('\n'), "\r\n"));
+    s.Redo();
+    EXPECT_EQ(s.Strings().Count(), 1);
+    s.Undo();
+    EXPECT_EQ(s.Strings().Count(), 200000);
+    EXPECT_EQ(s.Strings().GetStr(199999), text.section(QLatin1Char('\n'), 199999, 199999));
+    e.SetParser(nullptr);
+}
+
+TEST(BlockDelete, RemovedLinesTakeTheirMarksAlong)
+{
+    TEasyEditSource s;
+    s.SetText(QStringLiteral("0\n1\n2\n3\n4\n5\n6"));
+    s.SetBookMark(1, QPoint(0, 2));
+    s.SetBookMark(2, QPoint(0, 5));
+    s.Strings().SetLineReadOnly(6, true);
+    s.RemoveLines(1, 3);
+    EXPECT_EQ(s.Strings().ToStringList(), (QStringList{"0", "4", "5", "6"}));
+    QPoint b;
+    ASSERT_TRUE(s.FindBookMark(1, b));
+    EXPECT_EQ(b.y(), 1) << "a mark on a removed line lands where the lines were";
+    ASSERT_TRUE(s.FindBookMark(2, b));
+    EXPECT_EQ(b.y(), 2);
+    s.RemoveLines(2, 2);
+    EXPECT_EQ(s.Strings().Count(), 4) << "a read-only line refuses the removal";
+    s.Undo();
+    EXPECT_EQ(s.Strings().ToStringList(), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_TRUE(s.Strings().GetLineReadOnly(6));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Loading
+
+TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.css");
+    testing_support::writeFile(file, "a {\r\n\tcolor: red;\r}\n\n\xE2\x9C\x93 last");
+    TEasyEditSource s;
+    s.SetText(QStringLiteral("old"));
+    s.InsertString(QStringLiteral("x"));
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    QString text;
+    const foundation::TEncoding *enc2 = nullptr;
+    bool detected2 = false;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc2, detected2));
+    TEasyEditSource t;
+    t.SetText(text);
+    EXPECT_EQ(s.Strings().ToStringList(), t.Strings().ToStringList());
+    EXPECT_EQ(s.Strings().Count(), 5);
+    EXPECT_EQ(enc, enc2);
+    EXPECT_EQ(detected, detected2);
+    // The tab was expanded as assigned text has its tabs expanded; the lines without one
+    // stay in the text they were decoded into.
+    EXPECT_EQ(s.Strings().GetStr(1), t.Strings().GetStr(1));
+    EXPECT_EQ(s.Strings().LineView(2).data(), s.Strings().LineView(0).data() + 18);
+    EXPECT_EQ(s.Strings().LineView(4).data(), s.Strings().LineView(2).data() + 3);
+    EXPECT_FALSE(s.Strings().LineView(1).contains(u'\t'));
+    EXPECT_FALSE(s.UndoAvailable()) << "a loaded document starts a new history";
+
+    // Only lines holding a tab go through the tab filter: a tab anywhere in a long line
+    // is found, wherever it sits among the units scanned together.
+    const QString tabs = dir.filePath("tabs.css");
+    testing_support::writeFile(tabs, "0123456789abcdef\tx\n01234567\n0123456\t\n\t\nabcdefghijklmnop");
+    ASSERT_TRUE(s.LoadDocument(tabs, enc, detected));
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(tabs, text, enc2, detected2));
+    t.SetText(text);
+    EXPECT_EQ(s.Strings().ToStringList(), t.Strings().ToStringList());
+    for (int i = 0; i < s.Strings().Count(); ++i)
+        EXPECT_FALSE(s.Strings().LineView(i).contains(u'\t')) << i;
+    EXPECT_FALSE(s.Modified());
+
+    // A file that cannot be read leaves the document as it was, and says so.
+    QStringList messages;
+    foundation::ScopedPromptHandlers prompts(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
+    EXPECT_FALSE(s.LoadDocument(dir.filePath("missing.css"), enc, detected));
+    EXPECT_EQ(s.Strings().Count(), 5);
+    EXPECT_EQ(messages, QStringList{"File missing.css could not be opened."});
+}

@@ -1,0 +1,481 @@
+#include "search/find/findengine.h"
+
+#include "search/find/searchtexts.h"
+
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasySettings.h"
+#include "editor/EasyStrings.h"
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
+#include "foundation/stringprocs.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace search {
+
+using editor::TCustomEasyEdit;
+using foundation::TSearchErrorReport;
+
+QString DocumentText(const TCustomEasyEdit &Edit)
+{
+    const editor::TEasyStrings &lines = *Edit.Lines();
+    const int n = lines.Count();
+    qsizetype total = 0;
+    for (int i = 0; i < n; ++i)
+        total += lines.LineView(i).size() + 2;
+    QString text;
+    text.reserve(total);
+    for (int i = 0; i < n; ++i) {
+        text += lines.LineView(i);
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+void SelectRange(TCustomEasyEdit &Edit, int Start, int Length)
+{
+    const QPoint from = Edit.PosToTextPoint(Start);
+    if (Length <= 0) {
+        Edit.SetSelStart(Start);
+        return;
+    }
+    const QPoint to = Edit.PosToTextPoint(Start + Length);
+    // The caret goes first: moving it afterwards would drop the selection.
+    Edit.SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+    Edit.SetCurrentPosition(to);
+    Edit.SetSelection(editor::TRect{from.x(), from.y(), to.x(), to.y()},
+                      editor::TEasySelType::slStream);
+    Edit.SetSelPoints(from, to);
+}
+
+QString RegexReplaceSelection(const QString &SelText, const QString &Replacement,
+                              const QString &Pattern, bool CaseSensitive)
+{
+    if (!Replacement.contains(u'\\'))
+        return Replacement;
+    try {
+        foundation::TPcreRegex::Options opts;
+        opts.IgnoreCase = !CaseSensitive;
+        opts.MultiLine = true;
+        opts.DotAll = true;
+        const foundation::TPcreRegex re(Pattern, opts);
+        foundation::TPcreRegex::Match m;
+        if (!re.FindAt(QStringView(SelText), 0, m, false, false))
+            return Replacement;
+        const QString result = SelText.left(m.start()) +
+                               re.ComputeReplacement(QStringView(SelText), m, Replacement) +
+                               SelText.mid(m.end());
+        return result == SelText ? Replacement : result;
+    } catch (const foundation::ERegexError &) {
+        foundation::ShowMessage(strRegexError(), foundation::MessageKind::Information,
+                                strFindCaption());
+        return Replacement;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TFindEngine::TFindEngine(TSearchDocuments &Documents, TFindOptions &Options)
+    : FDocs(Documents), FOpt(Options)
+{
+}
+
+bool TFindEngine::NotifyFind() const
+{
+    return foundation::Options.Settings.NotifyFind;
+}
+
+bool TFindEngine::CloseFind() const
+{
+    return foundation::Options.Settings.CloseFind;
+}
+
+void TFindEngine::beep()
+{
+    if (Hooks.Beep)
+        Hooks.Beep();
+    else
+        QApplication::beep();
+}
+
+TCustomEasyEdit *TFindEngine::activeEditor() const
+{
+    const int k = FDocs.ActiveIndex();
+    return k >= 0 && k < FDocs.Count() ? FDocs.Editor(k) : nullptr;
+}
+
+void TFindEngine::activateAt(int Index, bool AtEnd)
+{
+    FDocs.Activate(Index);
+    TCustomEasyEdit *e = FDocs.Editor(Index);
+    if (!e)
+        return;
+    if (AtEnd) {
+        const int last = std::max(0, e->Lines()->Count() - 1);
+        e->SetSelStart(e->TextPointToPos(QPoint(e->Lines()->LineLength(last), last)));
+    } else {
+        e->SetSelStart(0);
+    }
+}
+
+void TFindEngine::SaveSettings(bool Repl, bool ReplAll)
+{
+    editor::TEasySearchSettings &s = editor::EasySearchSettings();
+    s.TextToFind = FOpt.FindText;
+    s.CaseSensitive = FOpt.MatchCase;
+    s.WholeWordsOnly = FOpt.WholeWord;
+    s.PreserveCase = FOpt.PresCase;
+    s.RegularExpr = FOpt.RegExpr;
+    s.Direction = FOpt.Backward ? editor::srBackward : editor::srForward;
+    s.Scope = FOpt.Scope == TFindScope::SelectedText ? editor::scSelectedText : editor::scGlobal;
+    s.Origin = FOpt.EntireScope ? editor::sgEntireScope : editor::sgFromCursor;
+    s.ShowNotFound = false;
+    s.PromptOnReplace = false;
+    if (Repl || ReplAll)
+        s.ReplaceWith = FOpt.ReplaceText;
+    s.InReplace = Repl;
+    s.ReplaceAll = ReplAll;
+}
+
+bool TFindEngine::FindInEditor(TCustomEasyEdit &Edit, bool FindAll, TIntegerArray &Matches)
+{
+    const editor::TEasySearchSettings &s = editor::EasySearchSettings();
+    const bool forward = s.Direction == editor::srForward;
+    const QString text = DocumentText(Edit);
+
+    int selStart = 0;
+    QString selText;
+    bool notSelection = false;
+    int from = 1;
+    if (SearchingAllOpenWithWrapAndCursor) {
+        // The last pass of a wrapping run: only what the first pass skipped.
+        const int pos = std::clamp(SearchingFirstFileAgainPos, 1, int(text.size()) + 1);
+        if (forward) {
+            selText = text.left(pos - 1);
+        } else {
+            selStart = pos - 1;
+            selText = text.mid(pos - 1);
+        }
+    } else if (s.Scope == editor::scSelectedText) {
+        selStart = Edit.GetSelStart();
+        selText = Edit.GetSelText();
+    } else {
+        from = Edit.GetSelStart() + 1;
+        notSelection = true;
+    }
+
+    QString newText;
+    int count = 0;
+    foundation::SearchInText(
+        TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText, !FindAll, Matches,
+        false, count, from, selStart, s.WholeWordsOnly, s.PreserveCase, s.RegularExpr,
+        s.CaseSensitive, s.Origin == editor::sgEntireScope, notSelection, forward, selText, text);
+    if (FindAll || Matches.size() < 4)
+        return false;
+
+    editor::TCustomEasyEditSource *src = Edit.EditSource();
+    const QPoint old = Edit.CurrentPosition();
+    src->PlaceNavigateBackMark(old.y(), old.x(), old, false);
+    const int line = Matches[2] - 1;
+    const int top = Edit.WindowLine();
+    const bool offScreen = line < top || line > top + std::max(1, Edit.RowsShown()) - 1;
+    SelectRange(Edit, Matches[0] - 1, Matches[1]);
+    const QPoint now = Edit.CurrentPosition();
+    src->PlaceNavigateBackMark(now.y(), now.x(), old, false);
+    if (offScreen)
+        Edit.CenterCurrentLine(false);
+    return true;
+}
+
+void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int &LengthDelta)
+{
+    ReplCount = 0;
+    LengthDelta = 0;
+    const editor::TEasySearchSettings &s = editor::EasySearchSettings();
+    editor::TCustomEasyEditSource *src = Edit.EditSource();
+
+    // Replace all must not eat trailing blanks of the lines it rewrites, and
+    // must be able to select the whole text whatever the block mode is.
+    struct Restore {
+        TCustomEasyEdit &e;
+        editor::TCustomEasyEditSource *src;
+        editor::TEasySourceOptions options;
+        editor::TEasyBlockSelMode mode;
+        ~Restore()
+        {
+            src->SetOptions(options);
+            e.SetBlockSelMode(mode);
+        }
+    } restore{Edit, src, src->Options(), Edit.BlockSelMode()};
+    src->SetOptions(restore.options | editor::srLeaveTrailSpaces);
+    Edit.SetBlockSelMode(editor::TEasyBlockSelMode::bsBoth);
+
+    QString text = DocumentText(Edit);
+    const bool inSelection = s.Scope == editor::scSelectedText;
+    QString newText;
+    TIntegerArray unused;
+    foundation::SearchInText(TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText,
+                             false, unused, true, ReplCount, Edit.GetSelStart() + 1,
+                             inSelection ? Edit.GetSelStart() : 0, s.WholeWordsOnly, s.PreserveCase,
+                             s.RegularExpr, s.CaseSensitive, s.Origin == editor::sgEntireScope,
+                             !inSelection, s.Direction == editor::srForward,
+                             inSelection ? Edit.GetSelText() : QString(), text);
+    // Nothing replaced leaves the document, its undo list and its modified
+    // flag alone.
+    if (ReplCount == 0 || newText == text)
+        return;
+    LengthDelta = int(text.size() - newText.size());
+    // The old text is not needed any more: a big document's copy goes now.
+    text = QString();
+    if (newText.endsWith(QLatin1String("\r\n")))
+        newText.chop(2);
+
+    struct Mark {
+        int Number;
+        QPoint Pos;
+    };
+    std::vector<Mark> marks;
+    for (int i = 0; i <= src->MaxBookMarkNumber(); ++i) {
+        QPoint p;
+        if (src->FindBookMark(i, p))
+            marks.push_back({i, p});
+    }
+    const QPoint caret = Edit.CurrentPosition();
+    const int lineCount = Edit.Lines()->Count();
+
+    src->BeginSourceUpdate(editor::oprOther);
+    src->LockUndo();
+    struct Close {
+        editor::TCustomEasyEditSource *src;
+        ~Close()
+        {
+            src->UnlockUndo();
+            src->EndSourceUpdate();
+        }
+    } close{src};
+    const QList<QStringView> lines = QStringView(newText).split(QStringView(u"\r\n"));
+    if (lines.size() == lineCount) {
+        // The lines stay the lines they were: only the changed part of each
+        // changed line is written, all in the one undo group. Rewriting the
+        // whole text would cost the editor a join per line.
+        for (int i = 0; i < lineCount; ++i) {
+            const QStringView was = Edit.Lines()->LineView(i);
+            const QStringView now = lines[i];
+            if (was == now)
+                continue;
+            const int shorter = int(std::min(was.size(), now.size()));
+            int head = 0;
+            while (head < shorter && was[head] == now[head])
+                ++head;
+            int tail = 0;
+            while (tail < shorter - head &&
+                   was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+                ++tail;
+            const int from = Edit.GetRelativeChar(i, head);
+            const int to = Edit.GetRelativeChar(i, int(was.size()) - tail);
+            if (to > from) {
+                Edit.SetSelection(editor::TRect{from, i, to, i}, editor::TEasySelType::slStream);
+                Edit.SetSelText(now.mid(head, now.size() - tail - head).toString());
+            } else {
+                Edit.SetSelStart(Edit.TextPointToPos(QPoint(from, i)));
+                Edit.SetSelText(now.mid(head, now.size() - tail - head).toString());
+            }
+        }
+        Edit.SetSelStart(0);
+        Edit.SetCurrentPosition(caret);
+        for (const Mark &m : marks)
+            src->SetBookMark(m.Number, m.Pos);
+        return;
+    }
+    Edit.SelectAll();
+    Edit.SetSelText(newText);
+    Edit.SetSelStart(0);
+    src->ClearAllBookmarks();
+}
+
+bool TFindEngine::DoSearchReplaceText(bool Replace, bool ReplaceAll, bool FindAll, int &ReplCount)
+{
+    ReplCount = 0;
+    TCustomEasyEdit *edit = activeEditor();
+    if (!edit)
+        return false;
+    SaveSettings(Replace, ReplaceAll);
+    const editor::TEasySearchSettings &s = editor::EasySearchSettings();
+    if (Hooks.AddRecentFind)
+        Hooks.AddRecentFind(FOpt, Replace || ReplaceAll);
+
+    if (Replace && !ReplaceAll && edit->GetSelLength() > 0) {
+        const QString sel = edit->GetSelText();
+        QString repl = s.ReplaceWith;
+        if (s.RegularExpr)
+            repl = RegexReplaceSelection(sel, repl, s.TextToFind, s.CaseSensitive);
+        if (s.PreserveCase)
+            repl = foundation::MatchReplacementCase(sel, repl);
+        edit->SetSelText(repl);
+    }
+
+    const bool forward = s.Direction == editor::srForward;
+    if (s.Scope != editor::scSelectedText && edit->GetSelLength() > 0) {
+        const int start = edit->GetSelStart();
+        const int len = edit->GetSelLength();
+        const bool toEnd = forward != ReplaceAll;
+        edit->SetSelStart(toEnd ? start + len : start);
+    }
+
+    bool result = false;
+    TIntegerArray matches;
+    if (ReplaceAll) {
+        const bool inSelection = s.Scope == editor::scSelectedText;
+        const int selStart = edit->GetSelStart();
+        const int selLength = edit->GetSelLength();
+        int delta = 0;
+        ReplaceAllInEditor(*edit, ReplCount, delta);
+        if (inSelection && ReplCount > 0)
+            SelectRange(*edit, selStart, std::max(0, selLength - delta));
+    } else {
+        result = FindInEditor(*edit, FindAll, matches);
+    }
+
+    if (FindAll) {
+        if (matches.size() >= 4 && Hooks.AddFindResults)
+            Hooks.AddFindResults(FDocs.ResultName(FDocs.ActiveIndex()), DocumentText(*edit),
+                                 matches);
+        if (Hooks.UpdateFindAllStatus)
+            Hooks.UpdateFindAllStatus();
+    }
+
+    if (!result && !FindAll && FOpt.Scope != TFindScope::AllOpen && !FOpt.Wrap) {
+        if (Hooks.StatusMessage)
+            Hooks.StatusMessage(ReplaceAll ? strReplaceComplete().arg(ReplCount)
+                                           : strFinishedSearching());
+        if (!NotifyFind())
+            beep();
+        else if (Hooks.Notify)
+            Hooks.Notify(ReplaceAll ? strReplacementsMade().arg(ReplCount) : strNotFound());
+        if (Hooks.FocusFindField)
+            Hooks.FocusFindField();
+    }
+    return result;
+}
+
+bool TFindEngine::Run(TFindButton Button)
+{
+    if (!activeEditor())
+        return false;
+    const bool replace = Button == TFindButton::Replace || Button == TFindButton::ReplaceAll;
+    const bool replAll = Button == TFindButton::ReplaceAll;
+    const bool findAll = Button == TFindButton::FindAll;
+    const bool back = FOpt.Backward;
+    const bool allOpen = FOpt.Scope == TFindScope::AllOpen;
+
+    int remembered = -1;
+    if (allOpen && replAll) {
+        remembered = FDocs.ActiveIndex();
+        activateAt(back ? FDocs.Count() - 1 : 0, back);
+    }
+    bool restoreFromCursor = false, restoreWrap = false;
+    if (FOpt.Scope == TFindScope::Global && replAll && FOpt.Wrap) {
+        // With wrap, Replace all in one file is one pass over the whole text.
+        if (!FOpt.EntireScope) {
+            FOpt.EntireScope = true;
+            restoreFromCursor = true;
+        }
+        FOpt.Wrap = false;
+        restoreWrap = true;
+    }
+    if (findAll) {
+        FOpt.EntireScope = true;
+        if (Hooks.BeginFindAll)
+            Hooks.BeginFindAll();
+    }
+    const bool fromCursor = !FOpt.EntireScope;
+    SearchingFirstFileAgainPos = activeEditor() ? activeEditor()->GetSelStart() + 1 : 1;
+    SearchingAllOpenWithWrapAndCursor = false;
+
+    int start = -1;
+    int passes = 0;
+    int total = 0;
+    bool stop = false;
+    // Every document is visited at most twice per wrap; the guard only
+    // protects against a document list that changes under the run.
+    int guard = 4 * (FDocs.Count() + 2);
+    while (!stop && guard-- > 0) {
+        const int n = FDocs.Count();
+        if (FOpt.Wrap && fromCursor && (allOpen || n == 1) && start >= 0 &&
+            FDocs.ActiveIndex() == start)
+            SearchingAllOpenWithWrapAndCursor = true;
+        int count = 0;
+        const bool found = DoSearchReplaceText(replace, replAll, findAll, count);
+        if (start < 0)
+            start = FDocs.ActiveIndex();
+        total += count;
+        if (FOpt.EntireScope)
+            FOpt.EntireScope = false;
+
+        if (!found && allOpen) {
+            const int k = FDocs.ActiveIndex();
+            const bool canMove = back ? k > 0 : k < n - 1;
+            if (canMove) {
+                if (fromCursor && k == start && passes != 0) {
+                    stop = true;
+                } else {
+                    activateAt(back ? k - 1 : k + 1, back);
+                    stop = !fromCursor && FDocs.ActiveIndex() == start;
+                }
+                if (stop)
+                    beep();
+            } else {
+                if (replAll && fromCursor)
+                    stop = true;
+                else
+                    stop = fromCursor && k == start && passes != 0;
+                if (!stop) {
+                    activateAt(back ? n - 1 : 0, back);
+                    FOpt.EntireScope = true;
+                }
+                if (!replAll)
+                    stop = passes > 0;
+                if (!fromCursor && FDocs.ActiveIndex() == start)
+                    stop = true;
+                if (stop) {
+                    beep();
+                    if (replAll && Hooks.StatusMessage)
+                        Hooks.StatusMessage(strReplaceComplete().arg(total));
+                }
+                ++passes;
+            }
+        } else if (found || FOpt.Scope == TFindScope::SelectedText) {
+            stop = true;
+        } else if (FOpt.Wrap && !findAll) {
+            FOpt.EntireScope = true;
+            stop = passes > 0 || (n == 1 && !fromCursor);
+            ++passes;
+            // With one document open, the last pass searches only the part
+            // before the starting caret.
+            if (stop && !SearchingAllOpenWithWrapAndCursor && fromCursor && n == 1 &&
+                FDocs.ActiveIndex() == start)
+                stop = false;
+            if (stop)
+                beep();
+        } else {
+            stop = true;
+        }
+    }
+
+    if (allOpen && replAll && remembered >= 0 && remembered < FDocs.Count())
+        FDocs.Activate(remembered);
+    if (findAll && Hooks.EndFindAll)
+        Hooks.EndFindAll();
+    SearchingAllOpenWithWrapAndCursor = false;
+    if (restoreFromCursor)
+        FOpt.EntireScope = false;
+    if (restoreWrap)
+        FOpt.Wrap = true;
+    return (Button == TFindButton::FindNext && CloseFind()) || findAll;
+}
+
+} // namespace search

@@ -1,0 +1,93 @@
+#pragma once
+
+// The docked find bar in the main window's Search panel. It keeps no search
+// state of its own: before each action it copies its fields and options into
+// the Find window, runs that window's button and copies the window back, so
+// both always agree and share one history, one menu of saved searches and
+// one search engine.
+
+#include "search/find/frmFind.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+
+namespace search {
+
+class TfmFindFlat : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmFindFlat(TfmFind &Window, QWidget *Parent = nullptr);
+
+    QWidget *MainContainerPanel;
+    QLabel *lbSearch, *lbReplace;
+    QLineEdit *edFind, *edReplace;
+    QPlainTextEdit *edFind2, *edReplace2;
+    QToolButton *btnRegexpr;
+    QMenu *PopupMenu;
+    QPushButton *btnFind, *btnFindAll, *btnReplace, *btnReplaceAll;
+    QComboBox *cbxScope;
+    QToolBar *tbOptions, *tbOptions2, *SideToolbar;
+    QAction *cbMatchCase, *cbWholeWord, *cbRegEx, *cbPresCase;
+    QAction *cbEntireScope, *cbBackward, *cbWrap;
+    QAction *tbFind, *tbReplace, *tbFindInFiles;
+    QToolButton *btnUndock, *btnHelp, *imgClose;
+
+    TSearchDialogLayout FLayout = TSearchDialogLayout::sdlSingleFind;
+    bool DoNotInitializeSearchField = false;
+
+    void SetFindText(const QString &Text);
+    // Prepares the bar as it is shown.
+    void InitializeFields();
+    void ApplyLayout(TSearchDialogLayout Layout);
+    // CheckShift: a held Shift key turns the direction round for this action.
+    void ControlsToFindDialog(bool CheckShift);
+    void ControlsFromFindDialog(bool IgnoreBackwardsCheck);
+    // One of the window's buttons, run from the bar.
+    void RunAction(TFindButton Button);
+    QString FindValue() const;
+    // The layout the resize rules choose for a client height (at 96 DPI).
+    static TSearchDialogLayout LayoutForHeight(TSearchDialogLayout Current, int Height);
+    // The height the Search panel needs in a single-line layout.
+    int NeededHeight() const;
+    // The Search panel gives the bar the height it asks for: what a
+    // single-line layout needs, room for the memos in the others.
+    QSize sizeHint() const override;
+
+    // Closes the Search panel.
+    std::function<void()> OnClose;
+    // Undocks: the Find window shows instead.
+    std::function<void()> OnUndock;
+    // The Find and Replace commands, run with the bar's text kept.
+    std::function<void(bool Replace)> OnCommand;
+    // The keyboard modifiers the Shift check reads (tests set them).
+    std::function<Qt::KeyboardModifiers()> Modifiers;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void buildControls();
+    void updateButtons();
+    void rebuildMenu();
+    TFindFieldTargets targets();
+
+    TfmFind &FWindow;
+    QScrollArea *FScroll;
+    bool FApplying = false;
+};
+
+} // namespace search

@@ -1,0 +1,216 @@
+#include "search/output/findresults.h"
+
+#include <QFont>
+
+namespace search {
+
+namespace {
+const QString kEllipsis = QStringLiteral("...");
+const QString kMatchesGap = QString(11, u' ');
+} // namespace
+
+void CutFragments(const QString &Text, int Position, int Length, QString &FragmentStart,
+                  QString &FragmentEnd)
+{
+    const qsizetype p = Position; // 1-based
+    const qsizetype size = Text.size();
+    const bool reachesStart = p < 101;
+    const qsizetype from = reachesStart ? 1 : p - 100;
+    const QStringView before = QStringView(Text).mid(from - 1, std::max<qsizetype>(0, p - from));
+    const qsizetype afterAt = std::min(size, p - 1 + Length);
+    const qsizetype afterLen = std::min<qsizetype>(100, size - afterAt);
+    const QStringView after = QStringView(Text).mid(afterAt, afterLen);
+    const bool reachesEnd = size - afterAt <= 100;
+
+    const qsizetype lf = before.lastIndexOf(u'\n');
+    if (lf >= 0)
+        FragmentStart = before.mid(lf + 1).toString();
+    else
+        FragmentStart = reachesStart ? before.toString() : kEllipsis + before.toString();
+    const qsizetype cr = after.indexOf(u'\r');
+    if (cr >= 0)
+        FragmentEnd = after.left(cr).toString();
+    else
+        FragmentEnd = reachesEnd ? after.toString() : after.toString() + kEllipsis;
+}
+
+void TFindResultsModel::Clear()
+{
+    beginResetModel();
+    FFiles.clear();
+    endResetModel();
+}
+
+void TFindResultsModel::AddFile(const QString &Name, const QString &Text, int ImageIndex,
+                                const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced,
+                                bool Fragments)
+{
+    TFindFile f;
+    f.Name = Name;
+    f.IsItemToBeReplaced = IsItemToBeReplaced;
+    f.itCount = int(Matches.size() / 4);
+    f.ImageIndex = ImageIndex;
+    if (Fragments) {
+        f.Hits.reserve(size_t(f.itCount));
+        for (qsizetype i = 0; i + 3 < Matches.size(); i += 4) {
+            TFindHit h;
+            h.Position = Matches[i];
+            h.Length = Matches[i + 1];
+            h.Row = Matches[i + 2];
+            h.Column = Matches[i + 3];
+            h.ImageIndex = ImageIndex;
+            h.Name = Text.mid(h.Position - 1, h.Length);
+            CutFragments(Text, h.Position, h.Length, h.FragmentStart, h.FragmentEnd);
+            f.Hits.push_back(std::move(h));
+        }
+    }
+    const int row = int(FFiles.size());
+    beginInsertRows({}, row, row);
+    FFiles.push_back(std::move(f));
+    endInsertRows();
+}
+
+void TFindResultsModel::RemoveHit(int File, int Hit)
+{
+    if (File < 0 || File >= FileCount() || Hit < 0 || Hit >= int(FFiles[size_t(File)].Hits.size()))
+        return;
+    beginRemoveRows(FileIndex(File), Hit, Hit);
+    auto &hits = FFiles[size_t(File)].Hits;
+    hits.erase(hits.begin() + Hit);
+    endRemoveRows();
+}
+
+void TFindResultsModel::RemoveFile(int File)
+{
+    if (File < 0 || File >= FileCount())
+        return;
+    beginRemoveRows({}, File, File);
+    FFiles.erase(FFiles.begin() + File);
+    endRemoveRows();
+}
+
+int TFindResultsModel::HitCount() const
+{
+    int n = 0;
+    for (const TFindFile &f : FFiles)
+        n += int(f.Hits.size());
+    return n;
+}
+
+bool TFindResultsModel::Locate(const QModelIndex &Index, int &File, int &Hit) const
+{
+    if (!Index.isValid() || Index.model() != this)
+        return false;
+    if (Index.internalId() == 0) {
+        File = Index.row();
+        Hit = -1;
+    } else {
+        File = int(Index.internalId()) - 1;
+        Hit = Index.row();
+    }
+    return File >= 0 && File < FileCount() &&
+           (Hit < 0 || Hit < int(FFiles[size_t(File)].Hits.size()));
+}
+
+QModelIndex TFindResultsModel::FileIndex(int File) const
+{
+    return File >= 0 && File < FileCount() ? createIndex(File, 0, quintptr(0)) : QModelIndex();
+}
+
+QModelIndex TFindResultsModel::HitIndex(int File, int Hit) const
+{
+    if (File < 0 || File >= FileCount() || Hit < 0 || Hit >= int(FFiles[size_t(File)].Hits.size()))
+        return {};
+    return createIndex(Hit, 0, quintptr(File + 1));
+}
+
+QString TFindResultsModel::LocationText(const TFindFile &File, const TFindHit *Hit)
+{
+    if (Hit)
+        return QStringLiteral("[%1:%2]").arg(Hit->Row).arg(Hit->Column);
+    return File.Name.startsWith(u'*') ? File.Name.mid(1) : File.Name;
+}
+
+QString TFindResultsModel::CopyText(int File, int Hit) const
+{
+    const TFindFile &f = FFiles[size_t(File)];
+    if (Hit < 0)
+        return QStringLiteral("\r\n") + f.Name + kMatchesGap + QString::number(f.itCount) +
+               QStringLiteral(" matches");
+    const TFindHit &h = f.Hits[size_t(Hit)];
+    return QStringLiteral("\r\n") + LocationText(f, &h) + u'\t' + h.FragmentStart + h.Name +
+           h.FragmentEnd;
+}
+
+QModelIndex TFindResultsModel::index(int Row, int Column, const QModelIndex &Parent) const
+{
+    if (Column < 0 || Column > 1 || Row < 0)
+        return {};
+    if (!Parent.isValid())
+        return Row < FileCount() ? createIndex(Row, Column, quintptr(0)) : QModelIndex();
+    if (Parent.internalId() != 0)
+        return {};
+    const int file = Parent.row();
+    if (file >= FileCount() || Row >= int(FFiles[size_t(file)].Hits.size()))
+        return {};
+    return createIndex(Row, Column, quintptr(file + 1));
+}
+
+QModelIndex TFindResultsModel::parent(const QModelIndex &Child) const
+{
+    if (!Child.isValid() || Child.internalId() == 0)
+        return {};
+    return createIndex(int(Child.internalId()) - 1, 0, quintptr(0));
+}
+
+int TFindResultsModel::rowCount(const QModelIndex &Parent) const
+{
+    if (!Parent.isValid())
+        return FileCount();
+    if (Parent.internalId() != 0 || Parent.column() != 0 || Parent.row() >= FileCount())
+        return 0;
+    return int(FFiles[size_t(Parent.row())].Hits.size());
+}
+
+int TFindResultsModel::columnCount(const QModelIndex &) const
+{
+    return 2;
+}
+
+QVariant TFindResultsModel::data(const QModelIndex &Index, int Role) const
+{
+    int file = 0, hit = 0;
+    if (!Locate(Index, file, hit))
+        return {};
+    const TFindFile &f = FFiles[size_t(file)];
+    const TFindHit *h = hit >= 0 ? &f.Hits[size_t(hit)] : nullptr;
+    switch (Role) {
+    case Qt::DisplayRole:
+        if (Index.column() == 0)
+            return LocationText(f, h);
+        if (!h)
+            return kMatchesGap + QString::number(f.itCount) + QStringLiteral(" matches");
+        return h->FragmentStart + h->Name + h->FragmentEnd;
+    case Qt::ToolTipRole:
+        return Index.column() == 0 && !h ? QVariant(f.Name) : QVariant();
+    case Qt::FontRole:
+        if (!h && Index.column() == 1) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case FragmentStartRole:
+        return h ? h->FragmentStart : QString();
+    case HitRole:
+        return h ? h->Name : QString();
+    case FragmentEndRole:
+        return h ? h->FragmentEnd : QString();
+    case IsFileRole:
+        return !h;
+    default:
+        return {};
+    }
+}
+
+} // namespace search

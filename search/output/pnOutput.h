@@ -1,0 +1,161 @@
+#pragma once
+
+// The Output panel: the message list where validators, Tidy, tools,
+// plug-ins and the searches write lines, and the results tree of the find
+// functions. A double-click goes to the place a line or a hit names; on
+// results of a Replace in Files search it replaces hit by hit after asking.
+
+#include "foundation/SearchUtils.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace editor {
+class TCustomEasyEdit;
+}
+
+namespace search {
+
+class TFindResultsModel;
+
+enum class TOutputPaneItems { opiFindResults, opiTodo };
+
+struct TSearchStatusRec {
+    int TotalFiles = 0;
+    int MatchCount = 0;
+    int MatchFiles = 0;
+    int Ommited = 0;
+};
+
+// One place a message line names.
+struct TOutputLocation {
+    // The "Line 7" or "Line 7:3" form: a place in the active document.
+    bool InActiveDocument = false;
+    QString File;
+    int Line = 0;
+    int Column = 0; // 0: none given
+    bool operator==(const TOutputLocation &) const = default;
+};
+// Every location a message names, in order; empty when it names none.
+QList<TOutputLocation> ParseOutputLocations(const QString &Caption);
+// The line and column of an HTML Tidy line ("line 12 column 5 - ..."); false
+// when the caption is not of that form.
+bool ParseTidyLocation(const QString &Caption, int &Line, int &Column);
+
+// What the last search in files was, so that its results can be replaced
+// hit by hit; filled by the find-in-files search.
+struct TLastFileSearch {
+    QString FindText;
+    QString ReplaceText;
+    bool Replace = false;
+    bool CaseSensitive = false;
+    bool WholeWords = false;
+    bool PreserveCase = false;
+    bool Regex = false;
+};
+TLastFileSearch &LastFileSearch();
+
+// The replacement prompt: "Would you like to replace this occurrence?"
+class TfmReplace : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmReplace(QWidget *Owner);
+    // Yes, No or Cancel (QDialogButtonBox standard buttons).
+    int Answer() const { return FAnswer; }
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void answer(int Button);
+    int FAnswer;
+};
+
+class TpnOutput : public QWidget {
+    Q_OBJECT
+public:
+    explicit TpnOutput(QWidget *Parent = nullptr);
+    ~TpnOutput() override;
+
+    // ---- The message list ----
+    // Shows the list and empties it.
+    void Initialize();
+    QTreeWidgetItem *AddMessage(const QString &Caption, int ImageIndex,
+                                const QStringList &SubItems = {}, const QString &Data = {});
+    // 0 HTML Tidy, 1 the CSS check, 2 the CSE HTML Validator.
+    int ValidationSource = -1;
+    QTreeWidget *lvOutput;
+
+    // ---- The results tree ----
+    // Shows the tree and empties it for find results; CallType 1 (the
+    // editor's Find All) offers no Open All.
+    void Initialize2(TOutputPaneItems ItemType, int CallType);
+    void vstAddLoadTree_FindResults(const QString &FileName, const QString &Text, int ImgId,
+                                    const foundation::TIntegerArray &Positions,
+                                    bool IsItemToBeReplaced, bool AdvResults);
+    // UpdateType 1: one file searched; 3: only the excluded count; 0: the
+    // run is over.
+    void vstAddLoadTree_UpdateStatus(int FileCount, int Ommited, int UpdateType, int MatchesFound);
+    QString StatusText() const;
+    // Opens every file row. Row by row rather than the view's own expand-all,
+    // which lays out a hundred thousand hits at once.
+    void ExpandAll();
+    QTreeView *vstOutput;
+    TFindResultsModel *Results() const { return FModel; }
+
+    TOutputPaneItems gItemTypeLoaded = TOutputPaneItems::opiFindResults;
+    int gResultTypeLoaded = -1;
+    int gLoadExpandedTree = 0;
+    bool gAllowOpenAll = false;
+    TSearchStatusRec SearchStatus;
+
+    // ---- Double-clicks ----
+    void lvOutputDblClick();
+    void DblClickFindResults();
+
+    // ---- Menus ----
+    QString CopyMessageLine(QTreeWidgetItem *Item) const;
+    QString CopyAllMessages() const;
+    // The selected row and its hits, or the whole tree, in copied form.
+    QString CopyTreeRows(bool All) const;
+    void RemoveSelectedRows();
+    void ClearAll();
+    void OpenAll();
+    QMenu *PopupMenu;
+    QMenu *PopupMenu2;
+    // Refreshes the enabled state of both menus' items.
+    void UpdateMenus();
+
+    // The replacement prompt near a screen point; Yes, No or Cancel. Tests
+    // install an answerer.
+    std::function<int(QWidget *Owner, QPoint At)> AskReplace;
+
+signals:
+    void resultsChanged();
+
+private:
+    void buildMenus();
+    void showList(bool List);
+    void jumpTo(editor::TCustomEasyEdit *Edit, int Line, int Column);
+    bool openLocation(const TOutputLocation &Location);
+    void replaceAtHit(int File, int Hit);
+
+    TFindResultsModel *FModel;
+};
+
+// The program's panel, made on first use; null before.
+TpnOutput *pnOutput();
+TpnOutput *CreateOutputPanel(QWidget *Parent);
+
+} // namespace search

@@ -1,0 +1,311 @@
+#include "search/startup/searchseam.h"
+
+#include "search/find/frmFind.h"
+#include "search/find/frmFindFlat.h"
+#include "search/output/pnOutput.h"
+
+#include "documents/open/mz_documents.h"
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/lookup/popuppanel.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace search {
+
+namespace {
+
+QPointer<TfmFindFlat> theBar;
+
+bool within(const QWidget *Form, const QWidget *W)
+{
+    return Form && W && (Form == W || Form->isAncestorOf(W));
+}
+
+void wireEngine(TfmFind &Window)
+{
+    TFindHooks &h = Window.Engine.Hooks;
+    h.BeginFindAll = [] {
+        ShowOutputPanel(false);
+        if (TpnOutput *p = pnOutput())
+            p->Initialize2(TOutputPaneItems::opiFindResults, 1);
+    };
+    h.AddFindResults = [](const QString &Name, const QString &Text,
+                          const foundation::TIntegerArray &Matches) {
+        if (TpnOutput *p = pnOutput()) {
+            p->vstAddLoadTree_FindResults(Name, Text, 4, Matches, false, true);
+            p->vstAddLoadTree_UpdateStatus(0, 0, 1, int(Matches.size() / 4));
+        }
+    };
+    h.EndFindAll = [] {
+        if (TpnOutput *p = pnOutput())
+            p->ExpandAll();
+    };
+    const auto focus = h.FocusFindField;
+    h.FocusFindField = [focus] {
+        if (focus)
+            focus();
+        shell::TMirovel *w = shell::Mirovel();
+        if (theBar && theBar->isVisible() && w && !w->dockPanelSearch->isHidden())
+            (IsMultiLine(theBar->FLayout) ? static_cast<QWidget *>(theBar->edFind2)
+                                          : theBar->edFind)
+                ->setFocus(Qt::OtherFocusReason);
+    };
+    Window.OnDock = [] { ShowFindPanel(true); };
+    Window.OnHistoryChosen = [](bool Replace, const QString &Text) {
+        if (!theBar)
+            return;
+        (Replace ? theBar->edReplace : theBar->edFind)->setText(Text);
+    };
+}
+
+TfmFind *window()
+{
+    if (!fmFind()) {
+        CreateFindWindow(shell::Mirovel());
+        wireEngine(*fmFind());
+    }
+    return fmFind();
+}
+
+// The editor binds Ctrl+F, Ctrl+R and F3 to its own find dialogs and
+// search; in the program those keys belong to the search commands, so the
+// editor is not offered them.
+class TSearchKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::ShortcutOverride ||
+            !dynamic_cast<editor::TCustomEasyEdit *>(Watched))
+            return false;
+        shell::TDataActions *actions = shell::TDataActions::Instance();
+        if (!actions)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const char *name : {"ActFind", "ActReplace", "ActFindNext", "ActFindPrev",
+                                 "ActFindQNext", "ActFindQPrev"}) {
+            QAction *a = actions->Action(QLatin1String(name));
+            if (a && a->isEnabled() && a->shortcuts().contains(pressed))
+                return true;
+        }
+        return false;
+    }
+};
+
+void setHandler(shell::TDataActions &Actions, const char *Name,
+                std::function<void(QAction *)> Handler)
+{
+    Actions.SetHandler(QLatin1String(Name), std::move(Handler));
+}
+
+} // namespace
+
+void ShowOutputPanel(bool BringToFront)
+{
+    shell::ShowOutputPanel(BringToFront);
+}
+
+TfmFindFlat *FindFlat()
+{
+    return theBar;
+}
+
+TfmFindFlat *ShowFindPanel(bool KeepSearchText)
+{
+    shell::ShowFindPanel(true, KeepSearchText);
+    return theBar;
+}
+
+void CloseSearchPanel()
+{
+    shell::CloseSearchPanel();
+}
+
+void FindReplace(int Mode, bool KeepSearchText)
+{
+    if (!documents::GetActiveEditor())
+        return;
+    TfmFind *f = window();
+    if (!f)
+        return;
+    f->hide();
+    f->Mode = Mode;
+    f->DoNotInitializeSearchField = KeepSearchText;
+    f->UpdateLayout();
+    if (foundation::Options.Settings.FindDocked) {
+        f->InitiateControlValues();
+        ShowFindPanel(KeepSearchText);
+        return;
+    }
+    f->show();
+    f->raise();
+    f->activateWindow();
+    f->PrepareShow();
+}
+
+bool FindNextFromCaret(bool Backward)
+{
+    editor::TCustomEasyEdit *e = documents::GetActiveEditor();
+    TfmFind *f = window();
+    if (!e || !f)
+        return false;
+    if (!Backward && theBar && theBar->isVisible())
+        f->SetFindText(theBar->FindValue());
+    if (e->GetSelLength() > 0) {
+        const int start = e->GetSelStart();
+        e->SetSelStart(Backward ? start : start + e->GetSelLength());
+    }
+    f->ControlsToOptions();
+    TFindOptions &o = f->Options;
+    const bool keepBackward = o.Backward;
+    o.EntireScope = false;
+    o.Backward = Backward;
+    int count = 0;
+    bool found = f->Engine.DoSearchReplaceText(false, false, false, count);
+    if (!found && foundation::Options.Settings.FindWrap) {
+        if (Backward) {
+            const int last = std::max(0, e->Lines()->Count() - 1);
+            e->SetCurrentPosition(QPoint(e->Lines()->LineLength(last), last));
+        } else {
+            e->SetSelStart(0);
+        }
+        found = f->Engine.DoSearchReplaceText(false, false, false, count);
+    }
+    o.Backward = keepBackward;
+    // The commands search from the caret; the window keeps showing so.
+    o.EntireScope = false;
+    f->OptionsToControls();
+    return found;
+}
+
+void QuickFind(bool Backward)
+{
+    editor::TCustomEasyEdit *e = documents::GetActiveEditor();
+    TfmFind *f = window();
+    if (!e || !f)
+        return;
+    QString text = e->GetSelText();
+    if (text.isEmpty())
+        text = e->EditSource()->GetTextAt(e->CurrentPosition(), true);
+    if (text.isEmpty())
+        return;
+    f->SetFindText(text);
+    if (theBar)
+        theBar->SetFindText(text);
+    FindNextFromCaret(Backward);
+}
+
+static void installOutputPanel()
+{
+    shell::TToolPanelContent content;
+    content.Create = []() -> QWidget * { return CreateOutputPanel(nullptr); };
+    content.Focus = [] {
+        TpnOutput *p = pnOutput();
+        if (!p)
+            return false;
+        (p->lvOutput->isVisible() ? static_cast<QWidget *>(p->lvOutput) : p->vstOutput)
+            ->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    shell::SetToolPanelContent(shell::TToolPanel::Output, content);
+}
+
+void InstallSearchCommands()
+{
+    installOutputPanel();
+    window();
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    if (!actions)
+        return;
+    static QPointer<TSearchKeyFilter> keys;
+    if (!keys)
+        qApp->installEventFilter(keys = new TSearchKeyFilter(qApp));
+    setHandler(*actions, "ActFind", [](QAction *) { FindReplace(0); });
+    setHandler(*actions, "ActReplace", [](QAction *) { FindReplace(1); });
+    setHandler(*actions, "ActFindNext", [](QAction *) { FindNextFromCaret(false); });
+    setHandler(*actions, "ActFindPrev", [](QAction *) { FindNextFromCaret(true); });
+    setHandler(*actions, "ActFindQNext", [](QAction *) { QuickFind(false); });
+    setHandler(*actions, "ActFindQPrev", [](QAction *) { QuickFind(true); });
+}
+
+void InstallSearch()
+{
+    installOutputPanel();
+    shell::TSearchHooks &h = shell::Hooks().Search;
+    h.CreateFindFlat = []() -> QWidget * {
+        TfmFind *find = window();
+        if (!find)
+            return nullptr;
+        theBar = new TfmFindFlat(*find);
+        theBar->OnClose = [] { CloseSearchPanel(); };
+        theBar->OnUndock = [] {
+            TfmFind *f = fmFind();
+            f->DoNotInitializeSearchField = true;
+            f->show();
+            f->PrepareShow();
+            f->edFind->selectAll();
+        };
+        theBar->OnCommand = [](bool Replace) { FindReplace(Replace ? 1 : 0, true); };
+        return theBar;
+    };
+    h.PrepareFindFlat = [](QWidget *, bool, bool KeepSearchText) {
+        TfmFind *find = fmFind();
+        if (!theBar || !find)
+            return;
+        // The bar shows what the window holds: its mode's layout and values.
+        theBar->ControlsFromFindDialog(false);
+        theBar->ApplyLayout(find->CurrentLayout);
+        theBar->DoNotInitializeSearchField = KeepSearchText;
+        theBar->InitializeFields();
+        (IsMultiLine(theBar->FLayout) ? static_cast<QWidget *>(theBar->edFind2) : theBar->edFind)
+            ->setFocus(Qt::OtherFocusReason);
+        theBar->edFind->selectAll();
+    };
+    // The bar hands its values back as the panel closes.
+    h.FindPanelClosed = [] {
+        if (theBar)
+            theBar->ControlsToFindDialog(false);
+    };
+    h.CreateFindDialogs = [] { InstallSearchCommands(); };
+    h.CloseFindWindow = [] {
+        if (TfmFind *f = fmFind())
+            f->hide();
+    };
+    h.FindFormHasFocus = [] {
+        const QWidget *focus = QApplication::focusWidget();
+        TfmFind *f = fmFind();
+        return (f && f->isActiveWindow()) || within(f, focus) || within(theBar, focus);
+    };
+    h.FreeFindForms = [] {
+        delete theBar.data();
+        FreeFindWindow();
+    };
+    h.FindHistories = [] {
+        shell::TFindHistories histories;
+        if (TfmFind *f = fmFind()) {
+            histories.Find = f->popFind->Items;
+            histories.FindReplace = f->popReplace->Items;
+        }
+        return histories;
+    };
+}
+
+} // namespace search

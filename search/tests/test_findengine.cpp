@@ -1,0 +1,267 @@
+#include "SearchFixture.h"
+
+#include "editor/EasyEditSource.h"
+
+using search::TFindButton;
+using search::TFindScope;
+
+class FindEngineTest : public SearchFixture {};
+
+TEST_F(FindEngineTest, FindNextTwiceMovesOnToTheNextOccurrence)
+{
+    auto *f = doc("a.css", "a { color: red }\r\nb { color: blue }\r\n");
+    caret(f, 0);
+    options("color", false, true);
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(ed(f).GetSelText(), "color");
+    EXPECT_EQ(sel(f), 4);
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(sel(f), 18 + 4);
+    EXPECT_EQ(ed(f).CurrentPosition(), QPoint(9, 1)) << "the caret sits at the hit's end";
+    EXPECT_EQ(beeps, 0);
+}
+
+// Where a search from the caret ends up, by wrap and origin, in one document.
+TEST_F(FindEngineTest, WrapAndOriginChooseTheRegion)
+{
+    struct Case {
+        const char *name;
+        bool wrap, fromCursor, backward;
+        int caretAt;
+        int expectStart; // -1: not found
+    } cases[] = {
+        // "x" at 0, 4 and 8.
+        {"forward from the caret", false, true, false, 5, 8},
+        {"nothing after the caret, no wrap", false, true, false, 9, -1},
+        {"wrap finds the first one before the caret", true, true, false, 9, 0},
+        {"entire scope starts at the top", false, false, false, 9, 0},
+        {"backward from the caret", false, true, true, 7, 4},
+        {"backward wraps to the last one", true, true, true, 0, 8},
+    };
+    auto *f = doc("w.txt", "x 1 x 2 x 3\r\n");
+    foundation::Options.Settings.NotifyFind = false;
+    for (const Case &c : cases) {
+        beeps = 0;
+        caret(f, c.caretAt);
+        options("x", c.wrap, c.fromCursor, TFindScope::Global, c.backward);
+        find->btnFindClick(TFindButton::FindNext);
+        if (c.expectStart < 0) {
+            EXPECT_EQ(ed(f).GetSelLength(), 0) << c.name;
+            EXPECT_EQ(sel(f), c.caretAt) << c.name << ": the caret stays";
+            EXPECT_EQ(beeps, 1) << c.name;
+        } else {
+            EXPECT_EQ(ed(f).GetSelText(), "x") << c.name;
+            EXPECT_EQ(sel(f), c.expectStart) << c.name;
+        }
+    }
+}
+
+TEST_F(FindEngineTest, AWrappedSearchThatFindsNothingBeepsOnceAndLeavesFromCursorAfterAHit)
+{
+    auto *f = doc("one.txt", "alpha beta\r\n");
+    caret(f, 3);
+    options("gamma", true, true);
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(notes.isEmpty()) << "wrap reports by a beep only";
+
+    options("alpha", false, false);
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(ed(f).GetSelText(), "alpha");
+    EXPECT_TRUE(find->rbFromCursor->isChecked()) << "entire scope is for the first pass only";
+}
+
+TEST_F(FindEngineTest, NotFoundTellsByBeepOrMessageBoxAsTheOptionSays)
+{
+    auto *f = doc("n.txt", "abc\r\n");
+    caret(f, 0);
+    options("zzz", false, false);
+    foundation::Options.Settings.NotifyFind = false;
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_EQ(statusMessages.last(), "Corvane 2025 has finished searching the document(s).");
+
+    foundation::Options.Settings.NotifyFind = true;
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(notes, QStringList{"Search string not found."});
+}
+
+TEST_F(FindEngineTest, ReplaceWritesOverAnySelectionThenSelectsTheNextMatch)
+{
+    auto *f = doc("r.css", "one two one\r\n");
+    search::SelectRange(ed(f), 4, 3); // "two", not a match
+    options("one", false, true);
+    find->edReplace->setText("1");
+    find->btnFindClick(TFindButton::Replace);
+    EXPECT_EQ(f->TextWithBreaks(), "one 1 one\r\n");
+    EXPECT_EQ(ed(f).GetSelText(), "one");
+    EXPECT_EQ(sel(f), 6);
+}
+
+TEST_F(FindEngineTest, RegexReplaceExpandsGroupsOnlyWhenTheReplacementHasABackslash)
+{
+    EXPECT_EQ(search::RegexReplaceSelection("width: 10px", "\\1em", "(\\d+)px", true),
+              "width: 10em");
+    EXPECT_EQ(search::RegexReplaceSelection("10px", "$1em", "(\\d+)px", true), "$1em")
+        << "no backslash: taken literally";
+    EXPECT_EQ(search::RegexReplaceSelection("10PX", "\\1em", "(\\d+)px", false), "10em");
+    EXPECT_EQ(search::RegexReplaceSelection("abc", "\\0", "x", true), "\\0")
+        << "no match: the raw replacement";
+    {
+        QStringList shown;
+        foundation::ScopedPromptHandlers p(
+            [&](const QString &Text, foundation::MessageKind, const QString &) { shown << Text; });
+        EXPECT_EQ(search::RegexReplaceSelection("abc", "\\1", "(", true), "\\1");
+        EXPECT_EQ(shown,
+                  QStringList{"The regular expression you entered is incomplete or erroneous."});
+    }
+
+    auto *f = doc("g.css", "a { margin: 4px }\r\n");
+    search::SelectRange(ed(f), 12, 3);
+    options("(\\d+)px", false, true);
+    find->cbRegExpr->setChecked(true);
+    find->edReplace->setText("\\1rem");
+    find->btnFindClick(TFindButton::Replace);
+    EXPECT_EQ(f->TextWithBreaks(), "a { margin: 4rem }\r\n");
+}
+
+TEST_F(FindEngineTest, ReplaceAllIsOneUndoStepAndKeepsBookmarksWhenLinesStay)
+{
+    auto *f = doc("u.css", "red\r\nblue red\r\n\tred\tred;\r\n");
+    f->EditSource().SetBookMark(3, QPoint(0, 1));
+    caret(f, 2);
+    options("red", true, true);
+    find->edReplace->setText("green");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    EXPECT_EQ(f->TextWithBreaks(), "green\r\nblue green\r\n\tgreen\tgreen;\r\n")
+        << "wrap makes it one pass over the whole document";
+    QPoint mark;
+    EXPECT_TRUE(f->EditSource().FindBookMark(3, mark));
+    EXPECT_EQ(mark.y(), 1);
+    EXPECT_EQ(ed(f).CurrentPosition(), QPoint(2, 0)) << "the caret comes back";
+    EXPECT_EQ(statusMessages.last(), "Replace operation complete, 4 replacements were made.");
+    EXPECT_TRUE(find->rbFromCursor->isChecked()) << "the run puts the origin back";
+    EXPECT_TRUE(find->cbWrap->isChecked());
+
+    ed(f).Undo();
+    EXPECT_EQ(f->TextWithBreaks(), "red\r\nblue red\r\n\tred\tred;\r\n");
+}
+
+TEST_F(FindEngineTest, ReplaceAllThatChangesTheLineCountClearsBookmarks)
+{
+    auto *f = doc("b.css", "a;b;c\r\n");
+    f->EditSource().SetBookMark(0, QPoint(0, 0));
+    options(";", false, false);
+    find->AlignControls(search::TSearchDialogLayout::sdlMultiReplace);
+    find->edFind2->setPlainText(";");
+    find->edReplace2->setPlainText(";\n");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    EXPECT_EQ(f->TextWithBreaks(), "a;\r\nb;\r\nc\r\n");
+    QPoint mark;
+    EXPECT_FALSE(f->EditSource().FindBookMark(0, mark));
+    ed(f).Undo();
+    EXPECT_EQ(f->TextWithBreaks(), "a;b;c\r\n") << "one undo step either way";
+}
+
+TEST_F(FindEngineTest, ReplaceAllInTheSelectionKeepsTheReplacedTextSelected)
+{
+    auto *f = doc("s.css", "aa aa aa aa\r\n");
+    search::SelectRange(ed(f), 3, 5); // "aa aa"
+    options("aa", false, false, TFindScope::SelectedText);
+    find->edReplace->setText("b");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    EXPECT_EQ(f->TextWithBreaks(), "aa b b aa\r\n");
+    EXPECT_EQ(ed(f).GetSelText(), "b b");
+}
+
+TEST_F(FindEngineTest, ReplaceAllWithNothingToReplaceLeavesTheDocumentUnmodified)
+{
+    auto *f = doc("m.css", "abc\r\n");
+    options("zzz", false, false);
+    find->edReplace->setText("y");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    EXPECT_FALSE(f->IsModified());
+    EXPECT_FALSE(ed(f).CanUndo());
+}
+
+TEST_F(FindEngineTest, AllOpenFilesBackwardReachesTheFirstDocumentBeforeWrappingToTheLast)
+{
+    auto *a = doc("1.txt", "hit in one\r\n");
+    auto *b = doc("2.txt", "nothing\r\n");
+    auto *c = doc("3.txt", "hit in three\r\n");
+    b->Show();
+    caret(b, 3);
+    options("hit", false, true, TFindScope::AllOpen, true);
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(active(), 0);
+    EXPECT_EQ(ed(a).GetSelText(), "hit");
+
+    find->btnFindClick(TFindButton::FindNext);
+    EXPECT_EQ(active(), 2) << "from the first document it wraps to the last";
+    EXPECT_EQ(ed(c).GetSelText(), "hit");
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(FindEngineTest, AllOpenFilesForwardEndsInTheStartingDocumentBeforeItsCaret)
+{
+    auto *a = doc("1.txt", "x here\r\n");
+    auto *b = doc("2.txt", "x early, caret, x late\r\n");
+    a->Show();
+    b->Show();
+    caret(b, 3);
+    options("x", true, true, TFindScope::AllOpen);
+    find->btnFindClick(TFindButton::FindNext); // the late one in b
+    EXPECT_EQ(sel(b), 16);
+    find->btnFindClick(TFindButton::FindNext); // a
+    EXPECT_EQ(active(), 0);
+    find->btnFindClick(TFindButton::FindNext); // b's early one, before the first caret
+    EXPECT_EQ(active(), 1);
+    EXPECT_EQ(sel(b), 0);
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(FindEngineTest, ReplaceAllInAllOpenFilesComesBackToTheActiveDocument)
+{
+    auto *a = doc("1.css", "red\r\n");
+    auto *b = doc("2.css", "red red\r\n");
+    auto *c = doc("3.css", "blue\r\n");
+    b->Show();
+    options("red", false, true, TFindScope::AllOpen);
+    find->edReplace->setText("teal");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    EXPECT_EQ(a->TextWithBreaks(), "teal\r\n");
+    EXPECT_EQ(b->TextWithBreaks(), "teal teal\r\n");
+    EXPECT_EQ(c->TextWithBreaks(), "blue\r\n");
+    EXPECT_EQ(active(), 1);
+    EXPECT_EQ(statusMessages.last(), "Replace operation complete, 3 replacements were made.");
+}
+
+TEST_F(FindEngineTest, FindAllListsEveryMatchOfEveryOpenDocumentAndClosesTheWindow)
+{
+    QStringList names;
+    QList<int> counts;
+    int begun = 0, ended = 0;
+    find->Engine.Hooks.BeginFindAll = [&] { ++begun; };
+    find->Engine.Hooks.EndFindAll = [&] { ++ended; };
+    find->Engine.Hooks.AddFindResults = [&](const QString &Name, const QString &,
+                                            const foundation::TIntegerArray &M) {
+        names << Name;
+        counts << int(M.size() / 4);
+    };
+    doc("1.css", "a a\r\na\r\n");
+    doc("2.css", "none\r\n");
+    auto *u = documents::CreateDocumentWindow("*.css", "", "a\r\n", false, false, nullptr);
+    u->Show();
+    find->show();
+    options("a", false, true, TFindScope::AllOpen);
+    find->btnFindClick(TFindButton::FindAll);
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(names[0].startsWith('*')) << "the untitled one, where the run starts";
+    EXPECT_EQ(names[1], path("1.css"));
+    EXPECT_EQ(counts, (QList<int>{1, 3}));
+    EXPECT_FALSE(find->isVisible());
+}
