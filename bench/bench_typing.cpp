@@ -180,10 +180,10 @@ void BM_TypeInMinifiedLineWithMarks(benchmark::State &state)
     edit.SetParser(&cssParser());
     TCustomEasyEditSource *s = edit.EditSource();
     for (const char *word : {"color", "display", "background", "@media", "hover"})
-        for (const char *type : {"tattribute", "tvalue", "tatrule", "tpseudo"})
+        for (const char *type : {"tcssattribute", "tcssvalue", "tcssatrule", "tcsspseudo"})
             s->AddSpecialSearchWord(QString::fromLatin1(word), type, 1, 0, 0, false, true, false);
     edit.SetOptions2(edit.Options2() + TEasyEditorOption2::eoHighlightSpecialWords);
-    s->SetSpellTokens({"tstring", "tcomment", "tident"});
+    s->SetSpellTokens({"tcssstring", "tcsscomment", "tident"});
     s->OnWordSpell = [](TCustomEasyEditSource *, const QString &w, bool &ok) {
         ok = w.size() % 3 != 0;
     };

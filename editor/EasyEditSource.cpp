@@ -313,30 +313,19 @@ void TCustomEasyEditSource::SetOptions(TEasySourceOptions Value)
 
 void TCustomEasyEditSource::ExpandAllTabs()
 {
-    // Every rewritten line gets undo records and is announced like any edit,
-    // and the whole rewrite undoes in one step.
-    std::vector<int> lines;
-    for (int y = 0; y < FStrings->Count(); ++y)
-        if (FStrings->LineView(y).contains(u'\t'))
-            lines.push_back(y);
-    if (lines.empty())
-        return;
-    const bool ro = FReadOnly;
-    FReadOnly = false;
-    Update u(this, oprOther);
-    const QPoint keep = FCurrentPosition;
-    LockUndo();
-    for (int y : lines) {
-        if (FStrings->GetLineReadOnly(y))
-            continue;
-        const QString expanded = FTabStopList.GetRealString(FStrings->LineView(y));
-        MoveCaretRecorded(QPoint(0, y));
-        DoDeleteString(INT_MAX);
-        InsertString(expanded, true);
+    // The tabs already stood at their stops on screen, so only the stored form of
+    // the lines changes: no undo record (undoing would bring back tabs the source no
+    // longer keeps) and no edit. The re-parse that the option change runs repaints.
+    ++FBlockUpdateCount;
+    ++FStringUpateCount;
+    for (int y = 0; y < FStrings->Count(); ++y) {
+        const QStringView line = FStrings->LineView(y);
+        if (line.contains(u'\t'))
+            FStrings->Put(y, FTabStopList.GetRealString(line));
     }
-    MoveCaretRecorded(keep);
-    UnlockUndo();
-    FReadOnly = ro;
+    --FStringUpateCount;
+    --FBlockUpdateCount;
+    FStrings->ResetChangedRange();
 }
 
 void TCustomEasyEditSource::MoveCaretRecorded(QPoint P)
@@ -1316,7 +1305,12 @@ void TCustomEasyEditSource::UndoStep()
         ~SelectionFix()
         {
             if (S->FDelUndoFixFlag) {
-                {
+                // Only text the user deleted comes back selected, from where it was
+                // deleted. Deletions made by an undo (a redo of typing) carry no
+                // selection, and their records already put the caret where the
+                // typing had left it; moving it to the first restored piece would
+                // misplace every following redo.
+                if (S->FDelUndoFixLen >= 1) {
                     Update u(S, oprNavigate);
                     S->FCurrentPosition = S->FDelUndoFixPos;
                 }

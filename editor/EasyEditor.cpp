@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -648,7 +649,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         invalidateAll();
     }
     if (Parser() || SourceApi::LiveSpellActive(s)) {
-        const int first = FWordWrap ? PointOfRow(FWindowLine).y() : FWindowLine;
+        const int first = PointOfRow(TopRow()).y();
         parseForView(first, first + std::max(RowsShown(), 1) + 100);
     }
     FLastCaret = CurrentPosition();
@@ -869,8 +870,13 @@ void TCustomEasyEdit::SetPageType(TEasyPageType value)
 {
     if (value == FPageType)
         return;
+    // Page layout scrolls in pixels, the other types in rows: the top row stays on top.
+    const int top = TopRow();
     FPageType = value;
+    FWindowLine = 0;
+    FWindowChar = 0;
     PageTypeChanged();
+    SetTopRow(top);
     EditSource()->SetUsePages(value != TEasyPageType::ptNormal);
 }
 
@@ -1058,9 +1064,58 @@ void TCustomEasyEdit::SelectBlock(bool extend, TEasySelType selType, const bool 
 
 void TCustomEasyEdit::InvalidateSelection(const TRect &rect, TEasySelType selType)
 {
-    if (selType == TEasySelType::slNone)
+    if (selType == TEasySelType::slNone || IsNullRect(rect))
         return;
-    InvalidateLines(std::min(rect.Top, rect.Bottom), std::max(rect.Top, rect.Bottom));
+    InvalidateMinimapLines(std::min(rect.Top, rect.Bottom), std::max(rect.Top, rect.Bottom));
+    // Only the area the selection covers: a long selection changed by a character repaints
+    // little more than that character's row.
+    const int lh = std::max(1, rowHeight()), cw = std::max(1, charWidth());
+    const QRect view = viewport()->rect();
+    QPoint a(rect.Left, rect.Top), b(rect.Right, rect.Bottom);
+    if (selType == TEasySelType::slStream && (b.y() < a.y() || (b.y() == a.y() && b.x() < a.x())))
+        std::swap(a, b);
+    QPoint pa = TextToPixelPoint(a);
+    QPoint pb = TextToPixelPoint(b);
+    if (pa.y() == MaxInt || pb.y() == MaxInt) {
+        InvalidateLines(std::min(rect.Top, rect.Bottom), std::max(rect.Top, rect.Bottom));
+        return;
+    }
+    auto update = [&](int left, int top, int right, int bottom) {
+        const QRect r = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(view);
+        if (!r.isEmpty())
+            viewport()->update(r);
+    };
+    // The edges of the text beside a row: the page's in page layout.
+    auto edges = [&](int y, int &left, int &right) {
+        left = TextRect().x();
+        right = TextRect().right() + 1;
+        if (PageLayoutShown()) {
+            const QPoint p = PixelToTextPoint(QPoint(left, y));
+            const TEasyPage *pg = FPages->GetPageAt(p, true);
+            if (pg) {
+                left = std::max(0, pg->PageRect().left());
+                right = std::min(view.right() + 1, pg->PageRect().right() + 1);
+            }
+        }
+    };
+    if (pa.x() == MaxInt)
+        pa.setX(TextRect().x());
+    if (pb.x() == MaxInt)
+        pb.setX(TextRect().right() + 1);
+    if (selType == TEasySelType::slBlock || pa.y() == pb.y()) {
+        update(std::min(pa.x(), pb.x()), std::min(pa.y(), pb.y()), std::max(pa.x(), pb.x()) + cw,
+               std::max(pa.y(), pb.y()) + lh);
+        return;
+    }
+    int left, right;
+    edges(pa.y(), left, right);
+    update(pa.x(), pa.y(), right, pa.y() + lh); // the first row, to the right edge
+    if (pb.y() > pa.y() + lh) {
+        edges(pa.y() + lh, left, right);
+        update(left, pa.y() + lh, right, pb.y()); // the rows between
+    }
+    edges(pb.y(), left, right);
+    update(left, pb.y(), pb.x() + cw, pb.y() + lh); // the last row, to its end
 }
 
 // ---------------------------------------------------------------------------
@@ -1090,14 +1145,25 @@ int TCustomEasyEdit::VisibleLineCount() const
 
 void TCustomEasyEdit::recomputeLineNumberWidth(bool force)
 {
-    const int last = std::max(1, LineCount()) + FLineNumbers->StartFrom();
+    if (FInLengthUpdate)
+        return;
+    // Lines are numbered from 1 + StartFrom. Numbers painted below the end of the file
+    // go on down the window, so the digits must fit the number on its bottom row too.
+    int last = std::max(1, LineCount()) + FLineNumbers->StartFrom();
+    if (FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof) &&
+        !PageLayoutShown() && !FInWordWrapUpdate) {
+        const int bottomRow = TopRow() + viewport()->height() / std::max(1, rowHeight());
+        last = std::max(last, PointOfRow(bottomRow).y() + 1 + FLineNumbers->StartFrom());
+    }
     const int digits = std::max(1, int(QString::number(last).size()));
     if (!force && digits == FLineNumberLength)
         return;
+    const QScopedValueRollback<bool> busy(FInLengthUpdate, true);
     FLineNumberLength = digits;
     const int old = FLineNumberWidth;
-    FLineNumberWidth = FLineNumbers->Visible() ? FLineNumbers->LeftIndent() + digits * charWidth() +
-                                                     2 * FLineNumbers->Indent()
+    // The numbers start 5 pixels into their column and keep Indent pixels from the text.
+    FLineNumberWidth = FLineNumbers->Visible() ? digits * charWidth() + FLineNumbers->Indent() +
+                                                     FLineNumbers->LeftIndent() + 5
                                                : 0;
     FGutter->SetLineNumbersOnGutter(
         FLineNumbers->Visible() &&
@@ -1167,13 +1233,14 @@ void TCustomEasyEdit::SetWindowLine(int value)
     verticalScrollBar()->setValue(value);
     FInScrollUpdate = false;
     if (Parser()) {
-        const int first = FWordWrap ? PointOfRow(value).y() : value;
+        const int first = PointOfRow(TopRow()).y();
         parseForView(first, first + RowsShown() + 100);
     }
     ScrollWindowContent(oldLine, FWindowChar);
+    // Numbers painted beyond the end of the file grow as the window goes down.
+    if (FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
+        recomputeLineNumberWidth();
     UpdateRulers();
-    if (OnScroll)
-        OnScroll(this, true, 0);
 }
 
 void TCustomEasyEdit::SetWindowChar(int value)
@@ -1188,8 +1255,6 @@ void TCustomEasyEdit::SetWindowChar(int value)
     FInScrollUpdate = false;
     ScrollWindowContent(FWindowLine, oldChar);
     UpdateRulers();
-    if (OnScroll)
-        OnScroll(this, false, 0);
 }
 
 void TCustomEasyEdit::EnsureCaretVisible()
@@ -1203,6 +1268,22 @@ void TCustomEasyEdit::EnsureCaretVisible()
 // is hidden (the policy is "as needed" then).
 void TCustomEasyEdit::updateScrollBars()
 {
+    if (PageLayoutShown()) {
+        // Pixels over the laid-out pages: a bar's page is the window, a step a row or a
+        // character.
+        FInScrollUpdate = true;
+        QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
+        v->setRange(0, MaxWindowLine());
+        v->setPageStep(std::max(1, viewport()->height()));
+        v->setSingleStep(std::max(1, rowHeight()));
+        v->setValue(FWindowLine);
+        h->setRange(0, MaxWindowChar());
+        h->setPageStep(std::max(1, viewport()->width()));
+        h->setSingleStep(std::max(1, charWidth()));
+        h->setValue(FWindowChar);
+        FInScrollUpdate = false;
+        return;
+    }
     FInScrollUpdate = true;
     QScrollBar *v = verticalScrollBar();
     const int rows = std::max(1, RowsShown());
@@ -1237,8 +1318,12 @@ void TCustomEasyEdit::scrollContentsBy(int, int)
     // Only a value the view does not show yet moves it: a bar whose range ends before
     // the view's position must not pull the view back.
     QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
-    if (v->value() != std::clamp(TopRow(), v->minimum(), v->maximum()))
+    if (PageLayoutShown()) {
+        if (v->value() != std::clamp(FWindowLine, v->minimum(), v->maximum()))
+            SetWindowLine(v->value());
+    } else if (v->value() != std::clamp(TopRow(), v->minimum(), v->maximum())) {
         SetTopRow(v->value());
+    }
     if (h->value() != std::clamp(FWindowChar, h->minimum(), h->maximum()))
         SetWindowChar(h->value());
 }
@@ -1253,6 +1338,9 @@ void TCustomEasyEdit::resizeEvent(QResizeEvent *event)
     // A taller or wider window may leave less to scroll under HideScrollBars.
     SetWindowLine(FWindowLine);
     SetWindowChar(FWindowChar);
+    // A taller window shows more numbers below the end of the file.
+    if (event->size().height() != event->oldSize().height())
+        recomputeLineNumberWidth();
     UpdateRulers(); // EasyEditorRuler.cpp
 }
 

@@ -531,7 +531,8 @@ public:
     int PagesLineCount() const override { return LineCount(); }
     int PagesLineHeight() const override { return rowHeight(); }
     int PagesTextLeft() const override;
-    int PagesScrollX() const override { return FWindowChar * charWidth(); }
+    // In page layout the view scrolls in pixels over the laid-out pages.
+    int PagesScrollX() const override { return PageLayoutShown() ? FWindowChar : 0; }
     int PagesScrollY() const override;
     void PagesRepaint() override { invalidateAll(); }
     void PagesExtentChanged() override { updateScrollBars(); }
@@ -605,7 +606,7 @@ private:
     TColor FBorderColor = platform::clBtnShadow;
     TScrollStyle FScrollBars = TScrollStyle::ssNone;
     TEasyKeyMapping FKeyMapping = TEasyKeyMapping::kmDefault;
-    bool FWantTabs = false;
+    bool FWantTabs = true; // a code editor indents with Tab; a form field may give it back
     bool FWantReturns = true;
     bool FHideCaret = false;
     bool FHideScrollBars = false;
@@ -618,6 +619,7 @@ private:
     TEasyLineEnd FLineEnd;
     int FLineNumberLength = 0;
     int FLineNumberWidth = 0;
+    bool FInLengthUpdate = false; // the line-number width is being recomputed
     TRect FSelRect;
     QPoint FBlockStart{-1, -1};
     TRect FSearchRect;
@@ -684,6 +686,13 @@ private:
     // The page whose rows include row (laid out on demand).
     const TEasyPage &pageOfRow(int row) const;
     void ensureVisibleInPages(QPoint pt);
+    // Page layout: the pixel extents to scroll over. The height is estimated from the
+    // pages laid out so far while later ones are not (they are laid out as they are shown).
+    int pagesScrollHeight() const;
+    int pagesScrollWidth() const;
+    // Page layout: the pixel offset that shows a display row at the top (a page's first
+    // row with the gap above its page).
+    int pageTopOfRow(int row) const;
     // After an edit pages are laid out again from the one that holds the first changed line.
     void pagesFollowEdit(int firstChangedLine);
     void paintPageBreaks(QPainter &p);
@@ -886,6 +895,7 @@ private:
     TEasyKeyboardMethod keyMethod(TEasyKeyProc proc);
     // The document replays recorded macro steps through this editor.
     void bindMacroReplay();
+    void replaySelection(std::uint8_t code, const TEasyUndoData *data);
     std::unique_ptr<TEasyKeyList> makeKeyList();
     void navWordLeft();
     void navWordRight();

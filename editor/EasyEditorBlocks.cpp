@@ -67,10 +67,17 @@ void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
     const bool rec = s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro;
     if (rec)
         s->SetMacroState(TEasyEditSourceMacroState::csRecordingMacroBlock);
+    const QPoint caret = CurrentPosition();
+    bool lineEnd = FLineEnd.FPos;
+    // The selection record the replay rebuilds the step from: the types before and
+    // after, the anchor, the navigation code and the line-end flag.
     struct Finish {
         TCustomEasyEditSource *S;
         bool Rec;
         std::uint8_t Code;
+        TEasySelType OldType;
+        QPoint Anchor;
+        bool LineEnd;
         ~Finish()
         {
             if (!Rec)
@@ -78,11 +85,17 @@ void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
             S->SetMacroState(TEasyEditSourceMacroState::csRecordingMacro);
             auto *d = new TEasyUndoData;
             d->DeltaX = Code; // the replay reads the navigation code here
+            d->DeltaY = LineEnd ? 1 : 0;
+            d->Pt = Anchor;
+            d->Len = int(OldType);
+            d->Sel = int(TEasySelType::slStream);
             S->AddMacroRecord(oprMacroSelectBlock, d, 0, 0);
         }
-    } finish{s, rec, code};
-    const QPoint caret = CurrentPosition();
-    bool lineEnd = FLineEnd.FPos;
+    } finish{s, rec, code, FSelType,
+             FSelType == TEasySelType::slNone || FOptions.has(TEasyEditorOption::eoPersistentBlocks)
+                 ? caret
+                 : FSelStart,
+             lineEnd};
     auto nav = [this, code] { Navigate(code); };
     if (FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {
         SelectBlock(FSelType != TEasySelType::slNone, TEasySelType::slStream, &lineEnd, nav, caret);
@@ -344,9 +357,15 @@ bool TCustomEasyEdit::copyToClipboard()
         }
         return false;
     }
-    QString text = SelStrings().join(QStringLiteral("\r\n"));
-    for (int k = 0; k < 2 && !text.isEmpty() && (text.back() == u'\r' || text.back() == u'\n'); ++k)
-        text.chop(1);
+    // The document's own line breaks: an LF file copies as LF text.
+    QString text = SelStrings().join(LineBreakText(EditSource()->Strings().LineBreak()));
+    // A stream that ends at the start of a line holds that line break: whole lines
+    // copied with Shift+Down paste back as whole lines. Other shapes end with no
+    // text of their own after the last break.
+    if (FSelType != TEasySelType::slStream)
+        for (int k = 0; k < 2 && !text.isEmpty() && (text.back() == u'\r' || text.back() == u'\n');
+             ++k)
+            text.chop(1);
     if (!ClipboardWriter || !ClipboardWriter(text))
         return false; // the clipboard keeps its old content
     ClipboardSelType = FSelType;

@@ -202,9 +202,11 @@ QString TCustomEasyEdit::EmGetTextRange(int start, int end)
 
 bool TCustomEasyEdit::EmLineScroll(int chars, int lines)
 {
-    if (FPageType == TEasyPageType::ptPageLayout) {
-        SetWindowLine(std::max(0, FWindowLine + lines));
-        SetWindowChar(std::max(0, FWindowChar + chars));
+    if (PageLayoutShown()) {
+        const long long y = FWindowLine + (long long)lines * rowHeight();
+        const long long x = FWindowChar + (long long)chars * charWidth();
+        SetWindowLine(int(std::clamp<long long>(y, 0, MaxWindowLine())));
+        SetWindowChar(int(std::clamp<long long>(x, 0, MaxWindowChar())));
         return true;
     }
     const int row = std::clamp(PaintRealToVisibleLine(FWindowLine) + lines, 0, MaxVisibleLine());
@@ -294,8 +296,10 @@ void TCustomEasyEdit::MouseWheel(int delta, Qt::KeyboardModifiers modifiers)
         return;
     if ((modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
         Qt::ShiftModifier) {
-        // Sideways even under word wrap, where the column stays 0.
-        SetWindowChar(std::max(0, FWindowChar - n));
+        // Sideways even under word wrap, where the column stays 0: n steps, right for a
+        // negative n.
+        for (int k = 0; k < std::abs(n); ++k)
+            ScrollHorz(n < 0 ? 1 : 0);
         FWheelDelta -= n * 120;
         return;
     }
@@ -304,18 +308,19 @@ void TCustomEasyEdit::MouseWheel(int delta, Qt::KeyboardModifiers modifiers)
         step = std::max(1, RowsShown());
     step = std::max(1, step);
     int value;
-    if (FPageType == TEasyPageType::ptPageLayout) {
-        value = std::max(0, FWindowLine - n * step);
+    if (PageLayoutShown()) {
+        value = std::clamp(FWindowLine - n * step * std::max(1, rowHeight()), 0, MaxWindowLine());
     } else {
-        const int row = PaintRealToVisibleLine(FWindowLine) - n * step;
+        const int row = TopRow() - n * step;
         value = std::clamp(row, 0, MaxVisibleLine());
     }
-    if (OnBeforeScroll)
-        OnBeforeScroll(this, true, 4, value);
-    SetWindowLine(FPageType == TEasyPageType::ptPageLayout ? value : PaintVisibleToRealLine(value));
+    DoBeforeScroll(true, 4, value);
+    if (PageLayoutShown())
+        SetWindowLine(value);
+    else
+        SetTopRow(value);
     FWheelDelta -= n * 120;
-    if (OnScroll)
-        OnScroll(this, true, 4);
+    DoScroll(true, 4);
 }
 
 bool TCustomEasyEdit::MouseHWheel(int delta)
@@ -323,7 +328,8 @@ bool TCustomEasyEdit::MouseHWheel(int delta)
     const int n = delta / 60;
     if (n == 0)
         return false;
-    SetWindowChar(std::max(0, FWindowChar + n));
+    for (int k = 0; k < std::abs(n); ++k)
+        ScrollHorz(n > 0 ? 1 : 0);
     return true;
 }
 
@@ -426,7 +432,12 @@ void TCustomEasyEdit::initEvents()
                 if (!bar->hasTracking())
                     ShowScrollHint(5);
             });
-            QObject::connect(bar, &QAbstractSlider::sliderReleased, [this] { ShowScrollHint(8); });
+            // The end of scrolling comes after the released thumb's last move.
+            QObject::connect(bar, &QAbstractSlider::sliderReleased, [this] {
+                ShowScrollHint(8);
+                QMetaObject::invokeMethod(viewport(), [this] { ScrollVert(8); },
+                                          Qt::QueuedConnection);
+            });
         }
     }
 }
@@ -471,7 +482,8 @@ void TCustomEasyEdit::scrollBarAction(bool vertical, int action)
     // scrollContentsBy recognises as nothing new.
     if (code != 5 || FOptions.has(TEasyEditorOption::eoThumbTracking)) {
         FInScrollUpdate = true;
-        bar->setSliderPosition(vertical ? TopRow() : FWindowChar);
+        bar->setSliderPosition(vertical ? (PageLayoutShown() ? FWindowLine : TopRow())
+                                        : FWindowChar);
         FInScrollUpdate = false;
     }
 }
@@ -494,9 +506,12 @@ void TCustomEasyEdit::ShowScrollHint(int code)
     }
     if (code != 5)
         return;
-    const int row = FOptions.has(TEasyEditorOption::eoThumbTracking)
-                        ? TopRow()
-                        : verticalScrollBar()->sliderPosition();
+    int row = TopRow();
+    if (!FOptions.has(TEasyEditorOption::eoThumbTracking)) {
+        // The row the window would show at the top for the thumb's position.
+        const int pos = verticalScrollBar()->sliderPosition();
+        row = PageLayoutShown() ? pageRowAtDocY(pos) : pos;
+    }
     const int line = std::clamp(FWordWrap ? PointOfRow(std::max(0, row)).y()
                                           : PaintVisibleToRealLine(std::max(0, row)),
                                 0, std::max(0, LineCount() - 1));
@@ -522,6 +537,8 @@ void TCustomEasyEdit::ShowScrollHint(int code)
 
 int TCustomEasyEdit::MaxWindowLine() const
 {
+    if (PageLayoutShown())
+        return std::max(0, pagesScrollHeight() - viewport()->height());
     const int last = std::max(0, (FWordWrap ? DisplayRowCount() : LineCount()) - 1);
     if (!FHideScrollBars || FPageType == TEasyPageType::ptPageLayout)
         return last;
@@ -532,6 +549,8 @@ int TCustomEasyEdit::MaxWindowLine() const
 
 int TCustomEasyEdit::MaxWindowChar()
 {
+    if (PageLayoutShown())
+        return std::max(0, pagesScrollWidth() - viewport()->width());
     if (FWordWrap && FPageType != TEasyPageType::ptPageLayout) // a page may be wider
         return 0;
     if (!FHideScrollBars || FPageType == TEasyPageType::ptPageLayout)

@@ -379,10 +379,14 @@ bool TCustomEasyEdit::HighlightFindWords(const QString &strToHighlight, bool cas
     bool any = false;
     const int rows = std::max(RowsShown(), 1) + 1;
     const int count = EditSource()->Strings().Count();
-    for (int r = 0; r < rows; ++r) {
-        const int line = VisibleLineToRealLine(FWindowLine + r);
+    const int top = TopRow();
+    for (int r = 0, last = -1; r < rows; ++r) {
+        const int line = PointOfRow(top + r).y();
         if (line < 0 || line >= count)
             break;
+        if (line == last)
+            continue; // another row of a wrapped line
+        last = line;
         const auto &words = foundWordsOfLine(line);
         if (!words.empty()) {
             any = true;

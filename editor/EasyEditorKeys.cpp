@@ -289,8 +289,21 @@ bool TCustomEasyEdit::event(QEvent *event)
 
 void TCustomEasyEdit::bindMacroReplay()
 {
-    EditSource()->OnExecuteMacroOperation = [this](int id, int code, const TEasyUndoData *d) {
-        ExecuteMacroOperation(id, code, d);
+    // Several views may show the source and any may go away first: the steps go to the
+    // view that owns the caret when they run, and to none when no view is left.
+    TCustomEasyEditSource *s = EditSource();
+    s->OnExecuteMacroOperation = [s](int id, int code, const TEasyUndoData *d) {
+        if (TCustomEasyEdit *e = ActiveEditOf(s))
+            e->ExecuteMacroOperation(id, code, d);
+    };
+    // Text that an undo brings back is selected, so the user sees what returned.
+    s->OnUndoSelection = [s](QPoint, int length) {
+        TCustomEasyEdit *e = ActiveEditOf(s);
+        if (!e)
+            return;
+        e->SetSelection(TRect{}, TEasySelType::slNone);
+        if (length > 0)
+            e->SetSelLength(length);
     };
 }
 
@@ -434,16 +447,37 @@ void TCustomEasyEdit::ShowDialog(std::uint8_t code)
     }
 }
 
+void TCustomEasyEdit::replaySelection(std::uint8_t code, const TEasyUndoData *data)
+{
+    // A recorded keyboard selection step, rebuilt where the macro plays: from the end of
+    // the selection away from the caret (or from the caret when nothing is selected), the
+    // caret moves by the recorded code and the selection of the recorded type follows it.
+    const QPoint caret = CurrentPosition();
+    QPoint anchor = caret;
+    if (FSelType != TEasySelType::slNone) {
+        const QPoint start(FSelRect.Left, FSelRect.Top), end(FSelRect.Right, FSelRect.Bottom);
+        anchor = caret == start ? end : start;
+    }
+    TEasySelType type = TEasySelType::slStream;
+    bool lineEnd = FLineEnd.FPos;
+    if (data) {
+        if (data->Sel == int(TEasySelType::slBlock))
+            type = TEasySelType::slBlock;
+        lineEnd = data->DeltaY != 0;
+    }
+    FSelStart = anchor; // keyboard selection goes on from here after the macro
+    SelectBlock(false, type, &lineEnd, [this, code] { Navigate(code); }, anchor);
+}
+
 void TCustomEasyEdit::ExecuteMacroOperation(int id, int code, const TEasyUndoData *data)
 {
-    (void)data;
     const auto c = std::uint8_t(code);
     switch (id) {
     case 1:
         Navigate(c);
         break;
     case 2:
-        SelectStreamBlock(c);
+        replaySelection(c, data);
         break;
     case 3:
         ProcessBlock(c);

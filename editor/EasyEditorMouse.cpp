@@ -156,7 +156,7 @@ bool TCustomEasyEdit::PointOnMinimapPage(QPoint p) const
 {
     if (!PointOnMinimap(p))
         return false;
-    const int rel = PaintRealToVisibleLine(FWindowLine) - FMiniMap->TopLine();
+    const int rel = TopRow() - FMiniMap->TopLine();
     return p.y() >= 2 * rel && p.y() < 2 * (rel + RowsShown() + 1);
 }
 

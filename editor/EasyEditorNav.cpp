@@ -446,12 +446,18 @@ bool TCustomEasyEdit::PageMove(bool up)
         FStorePosition = px;
     const int top = TopRow();
     int newTop;
+    int newY = 0;
     if (pages) {
-        // One window less one row, in pixels of the laid-out pages.
+        // One window less one row, in pixels of the laid-out pages. Down from the
+        // bottom of the pages, the caret goes to the last line.
         const int step = std::max(lh, viewport()->height() - lh);
-        const int topY = pageRowDocY(top);
-        const int newY = up ? topY - step : topY + step;
-        newTop = newY < 0 ? -1 : pageRowAtDocY(newY);
+        newY = up ? FWindowLine - step : FWindowLine + step;
+        if (newY < 0)
+            newTop = -1;
+        else if (!up && FWindowLine >= MaxWindowLine())
+            newTop = std::max(0, DisplayRowCount() - 1);
+        else
+            newTop = pageRowAtDocY(std::max(0, newY));
     } else {
         const int step = std::max(1, RowsShown() - 1);
         newTop = up ? top - step : top + step;
@@ -461,7 +467,10 @@ bool TCustomEasyEdit::PageMove(bool up)
     {
         SourceUpdate u(s, oprNavigate);
         FDisableUpdate = true;
-        SetTopRow(std::clamp(newTop, 0, lastRow));
+        if (pages)
+            SetWindowLine(std::clamp(newY, 0, MaxWindowLine()));
+        else
+            SetTopRow(std::clamp(newTop, 0, lastRow));
         FDisableUpdate = false;
         const QPoint caret = CurrentPosition();
         if (newTop < 0 && FWordWrap && pages) {
@@ -547,6 +556,10 @@ void TCustomEasyEdit::EnsureVisible(QPoint pt)
 
 bool TCustomEasyEdit::IsCaretLineVisible() const
 {
+    if (PageLayoutShown()) {
+        const int y = TextToPixelPoint(CurrentPosition()).y();
+        return y != MaxInt && y >= 0 && y <= viewport()->height() - rowHeight();
+    }
     const int row = RowOfPoint(CurrentPosition(), FLineEnd.FPos);
     const int top = TopRow();
     return row >= top && row <= top + std::max(1, RowsShown()) - 1;
@@ -558,6 +571,12 @@ void TCustomEasyEdit::CenterCurrentLine(bool checkVisible)
     EnsureCaretVisible();
     if (checkVisible && wasVisible)
         return;
+    if (PageLayoutShown()) {
+        const int y = TextToPixelPoint(CurrentPosition()).y();
+        if (y != MaxInt)
+            SetWindowLine(y + FWindowLine - (viewport()->height() - rowHeight()) / 2);
+        return;
+    }
     const int row = RowOfPoint(CurrentPosition(), FLineEnd.FPos);
     SetTopRow(std::max(0, row - (std::max(1, RowsShown()) - 1) / 2));
 }
@@ -566,22 +585,25 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
 {
     if (FInScrollUpdate)
         return;
-    const int top = TopRow();
-    const int maxTop = MaxVisibleLine();
-    const int rows = std::max(1, RowsShown());
-    int v = top;
+    // Pixels over the laid-out pages in page layout, display rows otherwise.
+    const bool pixels = PageLayoutShown();
+    const int top = pixels ? FWindowLine : TopRow();
+    const int maxTop = pixels ? MaxWindowLine() : MaxVisibleLine();
+    const int step = pixels ? std::max(1, rowHeight()) : 1;
+    const int page = pixels ? std::max(1, viewport()->height()) : std::max(1, RowsShown());
+    long long v = top;
     switch (code) {
     case 0:
-        v = top - 1;
+        v = top - step;
         break;
     case 1:
-        v = std::min(top + 1, maxTop);
+        v = std::min<long long>((long long)top + step, maxTop);
         break;
     case 2:
-        v = top - rows;
+        v = (long long)top - page;
         break;
     case 3:
-        v = top + rows;
+        v = (long long)top + page;
         break;
     case 5:
         if (!FOptions.has(TEasyEditorOption::eoThumbTracking))
@@ -596,31 +618,51 @@ void TCustomEasyEdit::ScrollVert(int code, int pos)
     case 7:
         v = maxTop;
         break;
+    case 8:
+        break;
     default:
         return;
     }
-    DoBeforeScroll(true, code, v); // EasyEditorEvents.cpp
-    SetTopRow(std::clamp(v, 0, maxTop));
+    int value = int(std::clamp<long long>(v, 0, std::max(0, maxTop)));
+    DoBeforeScroll(true, code, value); // EasyEditorEvents.cpp
+    if (code == 8) {
+        // The end of a thumb drag: under word wrap the rows counted meanwhile give the
+        // bar its true range, and the window is drawn anew at once.
+        if (FWordWrap) {
+            updateScrollBars();
+            viewport()->repaint();
+        }
+        return;
+    }
+    if (pixels)
+        SetWindowLine(std::clamp(value, 0, std::max(0, maxTop)));
+    else
+        SetTopRow(std::clamp(value, 0, std::max(0, maxTop)));
+    DoScroll(true, code); // EasyEditorApi.cpp
 }
 
 void TCustomEasyEdit::ScrollHorz(int code, int pos)
 {
     if (FInScrollUpdate)
         return;
-    const int cols = ColumnsShown();
+    // Pixels over the laid-out pages in page layout, columns otherwise.
+    const bool pixels = PageLayoutShown();
+    const int step = pixels ? std::max(1, charWidth()) : 1;
+    const int page = pixels ? std::max(1, viewport()->width()) : ColumnsShown();
+    const long long maxChar = pixels ? MaxWindowChar() : INT_MAX;
     long long v = FWindowChar;
     switch (code) {
     case 0:
-        v = FWindowChar - 1;
+        v = FWindowChar - step;
         break;
     case 1:
-        v = (long long)FWindowChar + 1;
+        v = std::min<long long>((long long)FWindowChar + step, maxChar);
         break;
     case 2:
-        v = FWindowChar - cols;
+        v = (long long)FWindowChar - page;
         break;
     case 3:
-        v = (long long)FWindowChar + cols;
+        v = std::min<long long>((long long)FWindowChar + page, maxChar);
         break;
     case 5:
         if (!FOptions.has(TEasyEditorOption::eoThumbTracking))
@@ -633,9 +675,10 @@ void TCustomEasyEdit::ScrollHorz(int code, int pos)
         v = 0;
         break;
     case 7:
-        // The right end is the last position that still shows the end of the longest
-        // line (with the column after it, where the caret stands at its end).
-        v = (long long)GetMaxLineWidth() + 1 - cols;
+        // Page layout: the right end of the widest page. Otherwise the last position that
+        // still shows the end of the longest line (with the column after it, where the
+        // caret stands at its end).
+        v = pixels ? maxChar : (long long)GetMaxLineWidth() + 1 - ColumnsShown();
         break;
     default:
         return;
@@ -643,6 +686,7 @@ void TCustomEasyEdit::ScrollHorz(int code, int pos)
     int value = int(std::clamp<long long>(v, 0, INT_MAX));
     DoBeforeScroll(false, code, value); // EasyEditorEvents.cpp
     SetWindowChar(value);
+    DoScroll(false, code); // EasyEditorApi.cpp
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Page layout: the paper pages of the view, with their headers, footers and text. Rows,
 // not lines, fill the pages, so a wrapped line may begin on one page and go on on the
-// next. The view scrolls by display rows; the pages turn a row into pixels.
+// next. The view scrolls in pixels over the laid-out pages: WindowLine and WindowChar
+// are the pixel offsets of the view's top-left corner.
 
 #include "editor/EasyEditSourceScopes.h"
 #include "editor/EasyEditor.h"
@@ -58,6 +59,9 @@ void TCustomEasyEdit::PageChanged(TEasyPage *page)
         }
     }
     updateScrollBars();
+    // Pages laid out anew may end above the view's pixel offset.
+    if (PageLayoutShown() && FWindowLine > MaxWindowLine())
+        SetWindowLine(MaxWindowLine());
     UpdateRulers();
     if (IsActiveEdit())
         UpdateCaret();
@@ -126,13 +130,43 @@ const TEasyPage &TCustomEasyEdit::pageOfRow(int row) const
 
 int TCustomEasyEdit::PagesScrollY() const
 {
-    if (!PageLayoutShown())
+    return PageLayoutShown() ? FWindowLine : 0;
+}
+
+int TCustomEasyEdit::pageTopOfRow(int row) const
+{
+    row = std::max(0, row);
+    const TEasyPage &pg = pageOfRow(row);
+    if (row <= pageStartRow(pg))
+        return std::max(0, pg.FOuterTop - pg.TopGap());
+    return pageRowDocY(row);
+}
+
+int TCustomEasyEdit::pagesScrollHeight() const
+{
+    if (FPages->Count() == 0)
         return 0;
-    // The top row shows at the top of the window; the first row of a page shows the gap
-    // above the page too.
-    const TEasyPage &pg = pageOfRow(TopRow());
-    const int rows = std::max(0, TopRow() - pageStartRow(pg));
-    return pg.FOuterTop - pg.TopGap() + rows * rowHeight();
+    if (FPages->ChangedPageIndex() == 0)
+        FPages->LayoutPage(0, true);
+    const int laid = FPages->ChangedPageIndex();
+    const TEasyPage &last = *FPages->Items(laid - 1);
+    const qint64 bottom = qint64(last.FOuterTop) + last.FOuterHeight;
+    qint64 height = bottom + last.TopGap();
+    // Pages after the last laid-out one hold as many lines per pixel as those before.
+    const int lastLine = LineCount() - 1;
+    if (last.FEndLine < lastLine && last.FEndLine > 0)
+        height = std::max(height, bottom * lastLine / last.FEndLine);
+    return int(std::min<qint64>(height, INT_MAX));
+}
+
+int TCustomEasyEdit::pagesScrollWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < FPages->Count(); ++i) {
+        const TEasyPage &pg = *FPages->Items(i);
+        width = std::max(width, pg.GetRealPageSize().width() + 2 * pg.LeftOffset());
+    }
+    return width;
 }
 
 int TCustomEasyEdit::pageRowDocY(int row) const
@@ -188,28 +222,23 @@ QPoint TCustomEasyEdit::pagePixelToText(QPoint pixel) const
 
 void TCustomEasyEdit::ensureVisibleInPages(QPoint pt)
 {
-    const int lh = std::max(1, rowHeight()), cw = std::max(1, charWidth());
+    // Scrolls by as many pixels as bring the point's row, and its column, into view.
+    const int lh = std::max(1, rowHeight());
     const int vh = viewport()->height();
-    const int row = RowOfPoint(pt, FLineEnd.FPos);
-    const int last = std::max(0, DisplayRowCount() - 1);
-    QPoint px = pageTextToPixel(pt);
-    if (px.y() < 0) {
-        SetTopRow(std::min(row, last));
-    } else if (px.y() + lh > vh) {
-        // Bring the row up just far enough: rows and page gaps differ in height, so the
-        // top moves a row at a time (never past the caret's row).
-        int top = TopRow();
-        while (top < row && px.y() + lh > vh) {
-            SetTopRow(++top);
-            px = pageTextToPixel(pt);
-        }
+    const QPoint px = pageTextToPixel(pt);
+    if (px.y() != MaxInt) {
+        if (px.y() < 0)
+            SetWindowLine(FWindowLine + px.y());
+        else if (px.y() > vh - lh)
+            SetWindowLine(FWindowLine + px.y() - std::max(0, vh - lh));
     }
-    px = pageTextToPixel(pt);
-    const QRect area(0, 0, viewport()->width(), vh);
-    if (px.x() != MaxInt && px.x() < area.left() + cw)
-        SetWindowChar(std::max(0, FWindowChar - (area.left() + cw - px.x() + cw - 1) / cw));
-    else if (px.x() != MaxInt && px.x() > area.right() - 2)
-        SetWindowChar(FWindowChar + (px.x() - area.right() + 2 + cw - 1) / cw);
+    if (px.x() == MaxInt)
+        return;
+    const int right = TextRect().right() + 1;
+    if (px.x() < 0)
+        SetWindowChar(FWindowChar + px.x());
+    else if (px.x() > right - 2)
+        SetWindowChar(FWindowChar + px.x() - (right - 2));
 }
 
 void TCustomEasyEdit::invalidateLinesInPages(int fromLine, int toLine)
@@ -241,8 +270,7 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
         const int first = PointOfRow(TopRow()).y();
         parseForView(first, first + vh / lh + 1);
     }
-    const QPoint top = FWordWrap ? PointOfRow(FWindowLine) : QPoint(0, FWindowLine);
-    int i = std::max(0, FPages->GetPageIndexAt(top, true));
+    int i = std::max(0, FPages->GetPageIndexAt(QPoint(0, FWindowLine), false));
     const TColor bg = PaintBackgroundColor();
     const int textLeft = PagesTextLeft();
     for (; i < FPages->Count(); ++i) {
@@ -290,7 +318,6 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
             FPainter->InitPainterRecord(*rec);
             FPainter->SetCurPainterRecord(rec.get());
             auto *simple = dynamic_cast<TSimplePainterRecord *>(rec.get());
-            const int scrollX = FWindowChar * cw;
             for (int row = firstRow; row < lastRow; ++row) {
                 const int y = text.top() + (row - firstRow) * lh;
                 if (y > clip.bottom())
@@ -317,7 +344,7 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
                 }
                 // The line is laid out from its first column; the row's columns land in
                 // the page's text.
-                const int x0 = text.x() - startChar * cw - scrollX;
+                const int x0 = text.x() - startChar * cw;
                 p.save();
                 p.setClipRect(QRect(text.x(), y, text.width(), lh).intersected(clip),
                               Qt::IntersectClip);
@@ -328,7 +355,7 @@ void TCustomEasyEdit::paintPages(QPainter &p, const QRect &area)
             FPainter->SetCurPainterRecord(nullptr);
             // The margin line only where it falls inside the page.
             if (FOptions.has(TEasyEditorOption::eoPaintMargin)) {
-                const int mx = text.x() + FMargin->Position() * cw - scrollX;
+                const int mx = text.x() + FMargin->Position() * cw;
                 if (mx >= text.x() && mx <= outer.right()) {
                     p.setPen(FMargin->Pen().toQPen());
                     p.drawLine(mx, text.top(), mx, text.bottom());

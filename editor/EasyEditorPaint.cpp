@@ -437,9 +437,10 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
                 continue;
             const QString n = QString::number(line + 1 + FLineNumbers->StartFrom());
             const int y = (r - firstRow) * lh;
-            int x = left + FLineNumbers->LeftIndent() + FLineNumbers->Indent();
+            // Numbers fill the digits of the widest one, from 5 pixels into the column.
+            int x = left + FLineNumbers->LeftIndent() + 5;
             if (FLineNumbers->Alignment() == TEasyLineNumbersAlignment::lnRight)
-                x = left + width - FLineNumbers->Indent() - int(n.size()) * cw;
+                x += std::max(0, FLineNumberLength - int(n.size())) * cw;
             painter.DrawPlainText(p, x, y, n, numberColor);
         }
         p.restore();

@@ -306,7 +306,17 @@ QString TCustomEasyEdit::GetMissingWordForInvalide(int wType) const
             chosen = &w;
         }
     }
-    return chosen ? EditSource()->GetTextAt(chosen->FPoint, true) : QString();
+    if (!chosen)
+        return QString();
+    // The name inside the word: a tag word begins with "<" or "</", which the
+    // language's delimiters do not count as part of a name.
+    const TCustomEasyEditSource *s = EditSource();
+    const QString line = PaintLineText(chosen->FPoint.y());
+    QPoint at = chosen->FPoint;
+    const int end = std::min(int(line.size()), chosen->FPoint.x() + chosen->FLength);
+    while (at.x() < end - 1 && s->IsDelimiter(line, at.x() + 1))
+        at.rx()++;
+    return s->GetTextAt(at, true);
 }
 
 } // namespace editor

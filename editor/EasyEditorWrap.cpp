@@ -237,13 +237,15 @@ void TCustomEasyEdit::SetWordWrap(bool value)
     if (value == FWordWrap)
         return;
     const int lastLine = std::max(0, LineCount() - 1);
-    int topLine = FWordWrap ? PointOfRow(FWindowLine).y() : FWindowLine;
-    topLine = std::clamp(topLine, 0, lastLine);
+    const int topLine = std::clamp(PointOfRow(TopRow()).y(), 0, lastLine);
     FWordWrap = value;
     FWrapLine = -1;
     RebuildWrap(0, INT_MAX, false);
-    FWindowLine = value ? std::max(0, RowOfPoint(QPoint(0, topLine), false)) : topLine;
-    FWindowChar = 0;
+    // In page layout the view keeps its pixel offset; the pages are laid out anew.
+    if (!PageLayoutShown()) {
+        FWindowLine = value ? std::max(0, RowOfPoint(QPoint(0, topLine), false)) : topLine;
+        FWindowChar = 0;
+    }
     FVertNavigateFlag = false;
     AfterRewrap(true);
     EnsureCaretVisible();
@@ -271,7 +273,7 @@ void TCustomEasyEdit::rewrapAfterEdit()
             updateScrollBars();
     }
     const int maxTop = std::max(0, DisplayRowCount() - 1);
-    if (FWindowLine > maxTop)
+    if (FWindowLine > maxTop && !PageLayoutShown())
         FWindowLine = maxTop;
 }
 
@@ -281,10 +283,11 @@ void TCustomEasyEdit::rewrapKeepingTop()
     if (!FWordWrap)
         return;
     const int lastLine = std::max(0, LineCount() - 1);
-    const int topLine = std::clamp(PointOfRow(FWindowLine).y(), 0, lastLine);
+    const int topLine = std::clamp(PointOfRow(TopRow()).y(), 0, lastLine);
     FWrapLine = -1;
     RebuildWrap(0, INT_MAX, false);
-    FWindowLine = std::max(0, RowOfPoint(QPoint(0, topLine), false));
+    if (!PageLayoutShown()) // page layout keeps its pixel offset
+        FWindowLine = std::max(0, RowOfPoint(QPoint(0, topLine), false));
     AfterRewrap(true);
 }
 
@@ -323,6 +326,8 @@ QPoint TCustomEasyEdit::PointOfRow(int row, int col) const
 
 int TCustomEasyEdit::TopRow() const
 {
+    if (PageLayoutShown())
+        return pageRowAtDocY(FWindowLine); // EasyEditorPages.cpp
     return FWordWrap ? FWindowLine : PaintRealToVisibleLine(FWindowLine);
 }
 
@@ -336,7 +341,10 @@ int TCustomEasyEdit::lineEndOfRow(int row) const
 
 void TCustomEasyEdit::SetTopRow(int row)
 {
-    SetWindowLine(FWordWrap ? row : PaintVisibleToRealLine(row));
+    if (PageLayoutShown())
+        SetWindowLine(pageTopOfRow(row)); // EasyEditorPages.cpp
+    else
+        SetWindowLine(FWordWrap ? row : PaintVisibleToRealLine(row));
 }
 
 // ---------------------------------------------------------------------------

@@ -212,6 +212,11 @@ void defaultRows(Registrar &r)
     r.simple(key('U'), S | C, P::kpProcessBlock, kcUnindentBlock);
     r.simple(key('N'), C, P::kpInsertStr, kcOpenLine);
     r.simple(key('T'), C, P::kpDeleteStr, kcNextWord);
+    // The clipboard keys every desktop program answers; without them the editor would
+    // only copy and paste with Ctrl+Insert and Shift+Insert until a menu takes the keys.
+    r.simple(key('C'), C, P::kpProcessBlock, kcCopy);
+    r.simple(key('X'), C, P::kpProcessBlock, kcCut);
+    r.simple(key('V'), C, P::kpProcessBlock, kcPaste);
 }
 
 void classicRows(Registrar &r)

@@ -694,6 +694,8 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     int token = -1;
     FCurrentState = State;
     Special = 0;
+    if (Pos <= 1)
+        TEasyRuleMatcher::NewText(); // a line starts: runs read from other text are gone
     const int n = int(S.size());
     int reach = std::clamp(Pos - 1, 0, n);
     struct ReachGuard {
@@ -825,6 +827,7 @@ void TEasySourceParser::Reset()
     FToken = 0;
     FState = FInitialState;
     FSaveState = 0;
+    FSaveStack.clear();
     FString = FStrings->isEmpty() ? QString() : FStrings->at(0);
 }
 
@@ -855,6 +858,12 @@ int TEasySourceParser::NextToken()
     FTokenPos = FPos;
     TEasySpecialDirective special = 0;
     FToken = ParseString(FState, FString, FPos, FSaveState, special, params);
+    if (sdHas(special, sdSaveState))
+        FSaveStack.push_back(FSaveState);
+    if (sdHas(special, sdLoadState) && !FSaveStack.empty()) {
+        FSaveState = FState = FSaveStack.back();
+        FSaveStack.pop_back();
+    }
     return FToken;
 }
 
@@ -885,7 +894,7 @@ QString TEasySourceParser::TokenString()
 
 void TEasySourceParser::Push()
 {
-    FStack.push_back({FState, FToken, FPos, FTokenPos, FIndex});
+    FStack.push_back({FState, FToken, FPos, FTokenPos, FIndex, FSaveState, FSaveStack});
 }
 
 void TEasySourceParser::Pop()
@@ -901,6 +910,8 @@ void TEasySourceParser::Pop()
             FString = FStrings->at(s.SaveIndex);
     }
     FState = s.SaveState;
+    FSaveState = s.SaveSaveState;
+    FSaveStack = s.SaveSaveStack;
     FToken = s.SaveToken;
     FPos = s.SavePos;
     FTokenPos = s.SaveTokenPos;

@@ -361,6 +361,8 @@ private:
 
 struct TEasyParserSaveState {
     int SaveState, SaveToken, SavePos, SaveTokenPos, SaveIndex;
+    int SaveSaveState = 0;
+    std::vector<int> SaveSaveStack;
 };
 
 class TEasySourceParser : public TEasyParser {
@@ -388,6 +390,10 @@ protected:
     int FTokenPos = 1;
     int FState = 0;
     int FSaveState = 0;
+    // The saved states of nested blocks, as the edit source keeps them per line: with
+    // only the one save variable, a block inside a block ("f(g(x))") would return to
+    // the inner block's state and never leave it.
+    std::vector<int> FSaveStack;
     QString FString;
     int FIndex = 0;
     std::vector<TEasyParserSaveState> FStack;

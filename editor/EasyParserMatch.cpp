@@ -1,5 +1,7 @@
 #include "editor/EasyParserMatch.h"
 
+#include <unordered_map>
+
 namespace editor {
 
 namespace {
@@ -124,6 +126,33 @@ bool ReadItems(const TElements &E, size_t &I, size_t Stop, bool CaseSensitive, b
 }
 
 } // namespace
+
+namespace {
+
+// Which text the remembered runs belong to.
+thread_local std::uint64_t CurrentText = 1;
+
+// Where a repetition's last run over the current text stopped. A run that starts
+// inside it stops at the same place; without this, the rule tried at every
+// character of a long run would read the run again each time.
+struct TLastRun {
+    std::uint64_t Text = 0;
+    const QChar *From = nullptr, *To = nullptr, *End = nullptr;
+};
+thread_local std::unordered_map<const void *, TLastRun> LastRuns;
+
+} // namespace
+
+void TEasyRuleMatcher::NewText()
+{
+    ++CurrentText;
+    LastRuns.clear();
+}
+
+std::uint64_t TEasyRuleMatcher::CurrentTextId()
+{
+    return CurrentText;
+}
 
 std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &Expr)
 {
@@ -280,8 +309,21 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                     break; // the repetition is skipped at the end
                 }
                 int max = Pos;
-                while (max < R.Len && Test(it.C, R.Text[max].unicode()))
-                    ++max;
+                {
+                    const auto at = [](const QChar *p) { return reinterpret_cast<quintptr>(p); };
+                    const QChar *from = R.Text + Pos;
+                    const QChar *end = R.Text + R.Len;
+                    TLastRun &last = LastRuns[&it];
+                    if (last.Text == CurrentText && last.End == end && at(last.From) <= at(from) &&
+                        at(from) <= at(last.To)) {
+                        max = int(last.To - R.Text);
+                    } else {
+                        while (max < R.Len && Test(it.C, R.Text[max].unicode()))
+                            ++max;
+                        EasyPatternWork() += std::uint64_t(max - Pos) + 1;
+                        last = {CurrentText, from, R.Text + max, end};
+                    }
+                }
                 R.See(max);
                 const int min = Pos + it.Min;
                 if (max < min)
@@ -313,6 +355,7 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
 bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
                              bool &LineEndMatched, int *Reach) const
 {
+    ++EasyPatternWork();
     TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);

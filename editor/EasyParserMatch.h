@@ -12,6 +12,7 @@
 #include <QChar>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,13 @@ public:
         bool Possessive = false;
         std::vector<TItem> Sub; // the look-ahead's items
     };
+
+    // Called when the highlighter starts on a line's text: runs remembered from
+    // other text no longer apply, even where the same memory holds it.
+    static void NewText();
+    // Names the text the highlighter is on, for other look-aheads that keep per-line
+    // state.
+    static std::uint64_t CurrentTextId();
 
 private:
     struct TRun {

@@ -1,5 +1,7 @@
 #include "editor/EasyParserScripts.h"
 
+#include "editor/EasyParserMatch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -170,11 +172,34 @@ TJsxTagInfo DefaultJsxTagTest(QStringView Text)
 
     // Walk the attributes to the end of the tag; anything that cannot stand in
     // an attribute list (an operator, a semicolon) means this was a comparison.
+    // Braced expressions may hold further tags, each of which walks on from its own
+    // start over the same text. The walks of one line share a budget for expression
+    // text in proportion to the line's length; once it is spent, a tag whose
+    // expression goes on is taken to go on past the line. So a line of nested tags
+    // costs in proportion to its length, and real lines never reach the budget.
+    static thread_local struct {
+        std::uint64_t Text = 0;
+        const QChar *End = nullptr;
+        qsizetype Left = 0;
+    } budget;
+    const QChar *lineEnd = Text.data() + n;
+    if (budget.Text != TEasyRuleMatcher::CurrentTextId() || budget.End != lineEnd) {
+        budget.Text = TEasyRuleMatcher::CurrentTextId();
+        budget.End = lineEnd;
+        budget.Left = 8 * n + 4096;
+    }
     int depth = 0;
     QChar quote;
     QChar lastSignificant;
+    const qsizetype from = i;
+    struct Count {
+        const qsizetype &I, &From;
+        ~Count() { EasyPatternWork() += std::uint64_t(I - From) + 1; }
+    } count{i, from};
     for (; i < n; ++i) {
         const QChar c = Text[i];
+        if (depth > 0 && --budget.Left < 0)
+            break;
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();

@@ -212,9 +212,21 @@ void TEasyPrintPreview::SetEditor(TCustomEasyEdit *value)
     FEditor = value;
     if (value) {
         // The source may go away while shown; the preview then lets it go.
-        FEditorGone = connect(value, &QObject::destroyed, this, [this] { SetEditor(nullptr); });
+        FEditorGone = connect(value, &QObject::destroyed, this, [this] { editorGone(); });
         prepareEditor();
     }
+    FPageIndex = 0;
+    refreshLayout();
+}
+
+void TEasyPrintPreview::editorGone()
+{
+    // The editor is half destroyed here (no longer a TCustomEasyEdit): its pointer is
+    // dropped without being read as one.
+    disconnect(FEditorGone);
+    FEditor.clear();
+    FInternalEditor.reset();
+    FPages.clear();
     FPageIndex = 0;
     refreshLayout();
 }

@@ -158,6 +158,7 @@ private:
     void layoutPages();
     void refreshLayout();
     void updateCursor();
+    void editorGone();
     QSize editorDpi() const;
     std::vector<QSize> pageSizes() const;
     void paintPageContent(int index, QPainter &p, bool printing);

@@ -294,8 +294,15 @@ const TEasyRegElement *TEasyRegExpr::FirstElement() const
     return nullptr;
 }
 
+std::uint64_t &EasyPatternWork()
+{
+    static thread_local std::uint64_t work = 0;
+    return work;
+}
+
 bool TEasyRegExpr::Tick()
 {
+    ++EasyPatternWork();
     if (++FSteps > FStepLimit) {
         FExhausted = true;
         See(FTextLen);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace editor {
@@ -53,6 +54,11 @@ struct TEasyStackItem {
     int Element;
 };
 using TEasyStackList = TEasyRecordList<TEasyStackItem>;
+
+// Work the pattern matchers have done since start-up: characters examined and
+// backtracking steps. Only a measure, kept so that tests can hold the
+// highlighter to work in proportion to the text on long lines.
+std::uint64_t &EasyPatternWork();
 
 class TEasyRegExpr {
 public:

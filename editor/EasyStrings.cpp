@@ -1614,9 +1614,9 @@ void TEasyStrings::SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) c
     WrapList->SetAnyLineHidden(any);
 }
 
-QString TEasyStrings::GetTextAsStr() const
+QString TEasyStrings::GetTextAsStr(TEasyLineBreak Break) const
 {
-    const int brk = FLineBreak == TEasyLineBreak::lbCRLF ? 2 : 1;
+    const int brk = Break == TEasyLineBreak::lbCRLF ? 2 : 1;
     qsizetype total = 0;
     for (int i = 0; i < Count(); ++i)
         total += FLines[i].Len + brk;
@@ -1627,7 +1627,7 @@ QString TEasyStrings::GetTextAsStr() const
         if (rec.Len)
             std::memcpy(out, TextOf(rec), size_t(rec.Len) * sizeof(char16_t));
         out += rec.Len;
-        switch (FLineBreak) {
+        switch (Break) {
         case TEasyLineBreak::lbCRLF:
             *out++ = u'\r';
             *out++ = u'\n';

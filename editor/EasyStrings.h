@@ -46,6 +46,20 @@ using TEasyItemStates = uint8_t;
 
 enum class TEasyLineBreak { lbCRLF, lbCR, lbLF };
 
+// The characters a line break of the kind stands for.
+inline QString LineBreakText(TEasyLineBreak Kind)
+{
+    switch (Kind) {
+    case TEasyLineBreak::lbCR:
+        return QStringLiteral("\r");
+    case TEasyLineBreak::lbLF:
+        return QStringLiteral("\n");
+    case TEasyLineBreak::lbCRLF:
+        break;
+    }
+    return QStringLiteral("\r\n");
+}
+
 constexpr uint16_t EasyNoCode = 0xFFFF;
 constexpr uint16_t EasyNoIndex = 0xFFFF;
 
@@ -350,7 +364,9 @@ public:
     void SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) const;
 
     // The whole document with a break after every line.
-    QString GetTextAsStr() const;
+    QString GetTextAsStr() const { return GetTextAsStr(FLineBreak); }
+    // The lines joined with a break of the given kind, each line followed by one.
+    QString GetTextAsStr(TEasyLineBreak Break) const;
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.

@@ -15,11 +15,6 @@ EEasyListError::EEasyListError(int AIndex)
 {
 }
 
-const TCharSet WordChars = {{'-', '-'}, {'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
-const TCharSet BlankChars = {{1, 32}};
-const TCharSet DelimiterChars = {{'!', '&'}, {'(', '/'}, {':', '@'}, {'[', '^'}, {'{', '}'}};
-const TCharSet UrlChars = TCharSet::Of("%&-./:=?@~");
-
 int ScreenPixelsPerInchX = 96;
 int ScreenPixelsPerInchY = 96;
 bool ScreenHighColor = true;

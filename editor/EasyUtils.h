@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <bitset>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
@@ -45,58 +45,67 @@ public:
 class TCharSet {
 public:
     constexpr TCharSet() = default;
-    TCharSet(std::initializer_list<std::pair<char16_t, char16_t>> Ranges)
+    constexpr TCharSet(std::initializer_list<std::pair<char16_t, char16_t>> Ranges)
     {
         for (auto [a, b] : Ranges)
             IncludeRange(a, b);
     }
-    static TCharSet Of(const char *Chars)
+    static constexpr TCharSet Of(const char *Chars)
     {
         TCharSet s;
         for (; *Chars; ++Chars)
             s.Include(static_cast<unsigned char>(*Chars));
         return s;
     }
-    void Include(unsigned c)
+    constexpr void Include(unsigned c)
     {
         if (c < 256)
-            FBits.set(c);
+            FBits[c >> 6] |= bit(c);
     }
-    void Exclude(unsigned c)
+    constexpr void Exclude(unsigned c)
     {
         if (c < 256)
-            FBits.reset(c);
+            FBits[c >> 6] &= ~bit(c);
     }
-    void IncludeRange(unsigned a, unsigned b)
+    constexpr void IncludeRange(unsigned a, unsigned b)
     {
         for (unsigned c = a; c <= b && c < 256; ++c)
-            FBits.set(c);
+            Include(c);
     }
-    bool Contains(char16_t c) const { return c < 256 && FBits.test(c); }
-    bool Contains(QChar c) const { return Contains(c.unicode()); }
-    bool Empty() const { return FBits.none(); }
-    void Clear() { FBits.reset(); }
-    void Invert() { FBits.flip(); }
-    bool operator==(const TCharSet &o) const { return FBits == o.FBits; }
-    TCharSet operator+(const TCharSet &o) const
+    constexpr bool Contains(char16_t c) const { return c < 256 && (FBits[c >> 6] & bit(c)) != 0; }
+    constexpr bool Contains(QChar c) const { return Contains(c.unicode()); }
+    constexpr bool Empty() const { return !(FBits[0] | FBits[1] | FBits[2] | FBits[3]); }
+    constexpr void Clear() { FBits = {}; }
+    constexpr void Invert()
+    {
+        for (auto &w : FBits)
+            w = ~w;
+    }
+    constexpr bool operator==(const TCharSet &o) const { return FBits == o.FBits; }
+    constexpr TCharSet operator+(const TCharSet &o) const
     {
         TCharSet r;
-        r.FBits = FBits | o.FBits;
+        for (size_t i = 0; i < FBits.size(); ++i)
+            r.FBits[i] = FBits[i] | o.FBits[i];
         return r;
     }
 
 private:
-    std::bitset<256> FBits;
+    static constexpr std::uint64_t bit(unsigned c) { return std::uint64_t(1) << (c & 63); }
+    // Built at compile time where the members are known then, so that sets made of
+    // other sets never depend on the order in which units start up.
+    std::array<std::uint64_t, 4> FBits{};
 };
 
 // "-", digits, letters and "_": word boundaries of the highlighter.
-extern const TCharSet WordChars;
+inline constexpr TCharSet WordChars = {{'-', '-'}, {'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
 // Codes 1 to 32.
-extern const TCharSet BlankChars;
+inline constexpr TCharSet BlankChars = {{1, 32}};
 // Printable ASCII punctuation except the apostrophe, "_", "`" and "~".
-extern const TCharSet DelimiterChars;
+inline constexpr TCharSet DelimiterChars = {
+    {'!', '&'}, {'(', '/'}, {':', '@'}, {'[', '^'}, {'{', '}'}};
 // Characters that may continue a hyperlink.
-extern const TCharSet UrlChars;
+inline constexpr TCharSet UrlChars = TCharSet::Of("%&-./:=?@~");
 
 inline bool IsCharInSet(QChar C, const TCharSet &Set)
 {

@@ -11,47 +11,6 @@ namespace language {
 
 using foundation::LastPosBefore;
 
-// --- character sets -----------------------------------------------------------
-
-TCharSet::TCharSet(const char *chars)
-{
-    add(chars);
-}
-
-TCharSet TCharSet::range(char from, char to)
-{
-    TCharSet s;
-    s.addRange(from, to);
-    return s;
-}
-
-TCharSet &TCharSet::add(const char *chars)
-{
-    for (const char *p = chars; p && *p; ++p)
-        bits_.set(static_cast<unsigned char>(*p));
-    return *this;
-}
-
-TCharSet &TCharSet::addRange(char from, char to)
-{
-    for (int c = static_cast<unsigned char>(from); c <= static_cast<unsigned char>(to); ++c)
-        bits_.set(c);
-    return *this;
-}
-
-TCharSet TCharSet::operator+(const TCharSet &other) const
-{
-    TCharSet s = *this;
-    s.bits_ |= other.bits_;
-    return s;
-}
-
-const TCharSet csBlanks("\t\n\r ");
-const TCharSet csTagBlanks("\n\r ");
-const TCharSet csAlnum =
-    TCharSet::range('0', '9') + TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
-const TCharSet csNameChars = TCharSet("-") + csAlnum;
-
 namespace {
 
 inline QChar at(const QString &s, int i)
@@ -309,9 +268,9 @@ int FindTagStartSkipQuotes(const QString &text, int pos)
 bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &tag,
                  bool acceptDeclarations)
 {
-    static const TCharSet lt("<");
-    static const TCharSet ltgt("<>");
-    static const TCharSet attrStop("\n\r =>");
+    static constexpr TCharSet lt("<");
+    static constexpr TCharSet ltgt("<>");
+    static constexpr TCharSet attrStop("\n\r =>");
     tag = TMarkupTag();
     bool found = false;
     const int n = text.size();
@@ -382,8 +341,8 @@ bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &
 
 bool FindPrevTag(const QString &text, int pos, const QString &name, TMarkupTag &tag)
 {
-    static const TCharSet gt(">");
-    static const TCharSet lt("<");
+    static constexpr TCharSet gt(">");
+    static constexpr TCharSet lt("<");
     tag = TMarkupTag();
     if (text.isEmpty())
         return false;
@@ -513,8 +472,8 @@ bool FindEnclosingTagBlock(const QString &text, int pos, const QString &name, TM
 
 bool ParseTagDataEx(const QString &text, bool skipSlash, TTagData &data)
 {
-    static const TCharSet nameStop("\n\r <=>");
-    static const TCharSet valueStop("\n\r >");
+    static constexpr TCharSet nameStop("\n\r <=>");
+    static constexpr TCharSet valueStop("\n\r >");
     data.TagName.clear();
     data.SearchValue.clear();
     data.TagEnd = data.TagStart;

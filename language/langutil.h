@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <bitset>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 
 namespace foundation {
@@ -20,29 +21,54 @@ class LangEditor;
 
 // A set of characters 0..255; a character above 255 is never a member, so
 // the scanners treat every non-Latin-1 character as "not in the set".
+// Built at compile time, so that sets made of other sets (in any unit) never
+// depend on the order in which units start up.
 class TCharSet {
 public:
-    TCharSet() = default;
-    TCharSet(const char *chars);
-    static TCharSet range(char from, char to);
-    TCharSet &add(const char *chars);
-    TCharSet &addRange(char from, char to);
-    TCharSet operator+(const TCharSet &other) const;
-    bool has(QChar c) const
+    constexpr TCharSet() = default;
+    constexpr TCharSet(const char *chars) { add(chars); }
+    static constexpr TCharSet range(char from, char to)
     {
-        const ushort u = c.unicode();
-        return u < 256 && bits_.test(u);
+        TCharSet s;
+        s.addRange(from, to);
+        return s;
+    }
+    constexpr TCharSet &add(const char *chars)
+    {
+        for (const char *p = chars; p && *p; ++p)
+            set(static_cast<unsigned char>(*p));
+        return *this;
+    }
+    constexpr TCharSet &addRange(char from, char to)
+    {
+        for (int c = static_cast<unsigned char>(from); c <= static_cast<unsigned char>(to); ++c)
+            set(c);
+        return *this;
+    }
+    constexpr TCharSet operator+(const TCharSet &other) const
+    {
+        TCharSet s = *this;
+        for (size_t i = 0; i < s.bits_.size(); ++i)
+            s.bits_[i] |= other.bits_[i];
+        return s;
+    }
+    constexpr bool has(QChar c) const
+    {
+        const char16_t u = c.unicode();
+        return u < 256 && (bits_[u >> 6] >> (u & 63)) & 1;
     }
 
 private:
-    std::bitset<256> bits_;
+    constexpr void set(int c) { bits_[size_t(c) >> 6] |= std::uint64_t(1) << (c & 63); }
+    std::array<std::uint64_t, 4> bits_{};
 };
 
 // Sets used across the parsers.
-extern const TCharSet csBlanks;    // tab, LF, CR, space
-extern const TCharSet csTagBlanks; // CR, LF, space
-extern const TCharSet csNameChars; // "-", digits, letters
-extern const TCharSet csAlnum;     // digits, letters
+inline constexpr TCharSet csBlanks("\t\n\r ");   // tab, LF, CR, space
+inline constexpr TCharSet csTagBlanks("\n\r ");   // CR, LF, space
+inline constexpr TCharSet csAlnum =                // digits, letters
+    TCharSet::range('0', '9') + TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
+inline constexpr TCharSet csNameChars = TCharSet("-") + csAlnum; // "-", digits, letters
 
 struct TMarkupTag {
     QString Name;

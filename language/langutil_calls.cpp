@@ -6,12 +6,12 @@ namespace language {
 
 namespace {
 
-const TCharSet csJsName = csAlnum + TCharSet("_");
-const TCharSet csPhpName = csAlnum + TCharSet("_\\");
-const TCharSet csRubyName = csAlnum + TCharSet("!$?@_");
-const TCharSet csStops("\"'(),/;[]");
-const TCharSet csLabelBlanks("\n\r ");
-const TCharSet csLetters = TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
+constexpr TCharSet csJsName = csAlnum + TCharSet("_");
+constexpr TCharSet csPhpName = csAlnum + TCharSet("_\\");
+constexpr TCharSet csRubyName = csAlnum + TCharSet("!$?@_");
+constexpr TCharSet csStops("\"'(),/;[]");
+constexpr TCharSet csLabelBlanks("\n\r ");
+constexpr TCharSet csLetters = TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
 
 inline QChar at(const QString &s, int i)
 {
@@ -71,7 +71,7 @@ void skipBackOverString(const QString &text, int &p, bool oddBackslashes)
 
 void SkipBackOverParens(const QString &text, int &pos)
 {
-    static const TCharSet stops("\"'()/;");
+    static constexpr TCharSet stops("\"'()/;");
     int depth = 0;
     do {
         ScanBackToCharInSet(text, stops, pos);

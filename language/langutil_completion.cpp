@@ -11,9 +11,9 @@ std::function<TDefaultACItems(int, const QString &)> LibraryCompletionSource;
 
 namespace {
 
-const TCharSet csWord = csAlnum + TCharSet("_[]");
-const TCharSet csSeparator("()*+,-./:;>?{}");
-const TCharSet csOpener("([{");
+constexpr TCharSet csWord = csAlnum + TCharSet("_[]");
+constexpr TCharSet csSeparator("()*+,-./:;>?{}");
+constexpr TCharSet csOpener("([{");
 
 inline QChar at(const QString &s, int i)
 {

@@ -9,11 +9,11 @@ namespace language {
 
 namespace {
 
-const TCharSet csWordChars = TCharSet("#%()-.\\_") + csAlnum;
-const TCharSet csNameChars = TCharSet("-\\_") + csAlnum;
-const TCharSet csWordEnders("\t\n\r \"'(),/:;{}");
-const TCharSet csLineEnders("\n\r}");
-const TCharSet csVarChars = TCharSet("-_") + csAlnum;
+constexpr TCharSet csWordChars = TCharSet("#%()-.\\_") + csAlnum;
+constexpr TCharSet csNameChars = TCharSet("-\\_") + csAlnum;
+constexpr TCharSet csWordEnders("\t\n\r \"'(),/:;{}");
+constexpr TCharSet csLineEnders("\n\r}");
+constexpr TCharSet csVarChars = TCharSet("-_") + csAlnum;
 
 class Analysis {
 public:
@@ -136,7 +136,7 @@ bool Analysis::run()
     }
     // A custom property inside var(.
     {
-        static const TCharSet back = TCharSet("(-_") + csAlnum;
+        static constexpr TCharSet back = TCharSet("(-_") + csAlnum;
         const bool left = back.has(at(p - 1));
         int s = left ? p - 1 : p;
         while (s > 1 && (back.has(at(s - 1)) || csBlanks.has(at(s - 1))))

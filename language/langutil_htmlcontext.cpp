@@ -7,12 +7,12 @@ namespace language {
 
 namespace {
 
-const TCharSet csHtmlName = TCharSet("-:") + csAlnum;
-const TCharSet csAttrName = csHtmlName + TCharSet("#.@[]");
-const TCharSet csValue = TCharSet("#()./:\\") + csAlnum;
-const TCharSet csClass = csHtmlName + TCharSet("_");
-const TCharSet csStyleWord = TCharSet("#%()-.\\_") + csAlnum;
-const TCharSet csStyleName = TCharSet("-\\_") + csAlnum;
+constexpr TCharSet csHtmlName = TCharSet("-:") + csAlnum;
+constexpr TCharSet csAttrName = csHtmlName + TCharSet("#.@[]");
+constexpr TCharSet csValue = TCharSet("#()./:\\") + csAlnum;
+constexpr TCharSet csClass = csHtmlName + TCharSet("_");
+constexpr TCharSet csStyleWord = TCharSet("#%()-.\\_") + csAlnum;
+constexpr TCharSet csStyleName = TCharSet("-\\_") + csAlnum;
 
 inline QChar at(const QString &s, int i)
 {

@@ -8,7 +8,7 @@ namespace language {
 
 namespace {
 
-const TCharSet csHtmlBlanks("\t\n\r ");
+constexpr TCharSet csHtmlBlanks("\t\n\r ");
 
 inline QChar at(const QString &s, int i)
 {
@@ -99,7 +99,7 @@ void SkipEscapedString(const QString &text, int &pos, QChar quote)
 
 void SkipServerBlock(const QString &text, int &pos, QChar endChar)
 {
-    static const TCharSet stops("\"'/<>");
+    static constexpr TCharSet stops("\"'/<>");
     const int n = text.size();
     pos += 2;
     while (pos <= n) {
@@ -152,7 +152,7 @@ void SkipServerBlock(const QString &text, int &pos, QChar endChar)
 
 void ReadAttributeValue(const QString &text, int &pos, int &valueStart, QString &value)
 {
-    static const TCharSet stops("\t\n\r \"'<>");
+    static constexpr TCharSet stops("\t\n\r \"'<>");
     ScanCharsInSet(text, TCharSet("\t "), pos);
     const bool quoted = at(text, pos) == u'"' || at(text, pos) == u'\'';
     valueStart = quoted ? pos + 1 : pos;
@@ -185,7 +185,7 @@ void ReadAttributeValue(const QString &text, int &pos, int &valueStart, QString 
 
 void SkipToTagEnd(const QString &text, int &pos)
 {
-    static const TCharSet stops("\"'<>");
+    static constexpr TCharSet stops("\"'<>");
     if (at(text, pos) != u'>')
         ++pos;
     const int n = text.size();
@@ -300,7 +300,7 @@ void addFormItem(THtmlItems &items, const QString &type, const QString &name, in
 
 void skipScript(const QString &text, const QString &lower, int &pos)
 {
-    static const TCharSet stops("\"'/<");
+    static constexpr TCharSet stops("\"'/<");
     const int n = text.size();
     while (pos <= n) {
         ScanToCharInSet(text, stops, pos);
@@ -381,11 +381,11 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
     THtmlItem pendingHref;
     bool havePendingHref = false;
 
-    static const TCharSet stopsOutside("<");
-    static const TCharSet stopsForm("\"'<>n");
-    static const TCharSet stopsOther("\"'<>ci");
-    static const TCharSet stopsKnown("\"'<>bchirs");
-    static const TCharSet stopsKnownForm("\"'<>bchirsnt");
+    static constexpr TCharSet stopsOutside("<");
+    static constexpr TCharSet stopsForm("\"'<>n");
+    static constexpr TCharSet stopsOther("\"'<>ci");
+    static constexpr TCharSet stopsKnown("\"'<>bchirs");
+    static constexpr TCharSet stopsKnownForm("\"'<>bchirsnt");
 
     auto attrValueAfter = [&](int &p, int nameLength, QString &value, int &valueStart) {
         p += nameLength;

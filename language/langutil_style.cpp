@@ -23,8 +23,8 @@ inline QString span(const QString &s, int a, int b)
     return b >= a && a >= 1 ? s.mid(a - 1, b - a + 1) : QString();
 }
 
-const TCharSet csSpaceBreaks("\n\r ");
-const TCharSet csAllBlanks("\t\n\r ");
+constexpr TCharSet csSpaceBreaks("\n\r ");
+constexpr TCharSet csAllBlanks("\t\n\r ");
 
 // Position of the ";", "{" or "}" that ends a value starting at p, or one
 // past the end. Quoted strings and parentheses are passed whole, so a ";" in
@@ -443,7 +443,7 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
          QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")});
-    static const TCharSet nameStop("\t\n\r :;}");
+    static constexpr TCharSet nameStop("\t\n\r :;}");
     const int n = text.size();
     rule.StyleStart = p;
     for (;;) {

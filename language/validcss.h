@@ -101,7 +101,8 @@ QString CssSummaryLine(const TCSSVldtnRslts &results);
 // --- the value grammar's building blocks (also used by the outline and the
 // colour functions) ------------------------------------------------------------
 
-extern const TCharSet cssBlanks; // NUL, tab, LF, FF, CR, space
+// Tab, LF, FF, CR, space; NUL counts too, and the checks test it apart (see isBlank).
+inline constexpr TCharSet cssBlanks("\t\n\f\r ");
 
 bool CheckCssNumber(const QString &text, const QString &signs, QString &number, const QString &kind,
                     const QString &units, bool integerOnly, bool freeFollow, int &endPos,

@@ -11,9 +11,6 @@
 
 namespace language {
 
-// NUL belongs to the set too; the checks test it apart (see isBlank).
-const TCharSet cssBlanks("\t\n\f\r ");
-
 namespace {
 
 // Past the end reads as NUL, which the blank set holds: a token that ends

@@ -159,7 +159,7 @@ void ToggleBlockComment(editor::TCustomEasyEdit &Editor, const QString &Open, co
     }
 
     if (InComment) {
-        const QString text = Editor.Lines()->GetTextAsStr();
+        const QString text = Editor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
         const int s = Editor.GetSelStart();
         // 1-based positions, 0 for none.
         auto lastWithin = [&](const QString &What, int Count) {
@@ -351,7 +351,7 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
     const bool include = Name == QLatin1String("IncFile");
     // One read of the text: the blocks are found first and rewritten from the
     // last to the first, so the offsets of the earlier ones stay true.
-    const QString text = Editor.Lines()->GetTextAsStr();
+    const QString text = Editor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
     struct TRewrite {
         int From;
         int Length;
@@ -621,7 +621,7 @@ void JumpToMatchingBracket(editor::TCustomEasyEdit &Editor, bool ToRight)
 
 bool JumpToMatchingTag(editor::TCustomEasyEdit &Editor)
 {
-    const QString text = Editor.Lines()->GetTextAsStr().toLower();
+    const QString text = Editor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF).toLower();
     const int s = caretOffset(Editor);
     const int tagStart = language::FindTagStartSkipQuotes(text, s + 1);
     if (tagStart <= 0)

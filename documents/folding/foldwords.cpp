@@ -72,14 +72,15 @@ void addTagPair(std::vector<TWordDef> &Defs, const QString &Tag, bool Highlight,
         {QStringLiteral("</") + Tag, QStringLiteral("ttag"), 2, -1, 1, true, Highlight, Fold});
 }
 
+// Script brackets are symbols; style sheets (and style blocks in pages) give braces
+// a token of their own and other brackets theirs. A highlighter lacking a token
+// refuses its pair.
 void addBracketPair(std::vector<TWordDef> &Defs, const char *Open, const char *Close,
-                    bool Highlight, bool Fold)
+                    bool Highlight, bool Fold, const QString &Token = QStringLiteral("tsymbol"))
 {
     const int id = int(Defs.size());
-    Defs.push_back(
-        {QString::fromLatin1(Close), QStringLiteral("tsymbol"), 2, -1, 2, false, Highlight, Fold});
-    Defs.push_back(
-        {QString::fromLatin1(Open), QStringLiteral("tsymbol"), 1, id, 2, false, Highlight, Fold});
+    Defs.push_back({QString::fromLatin1(Close), Token, 2, -1, 2, false, Highlight, Fold});
+    Defs.push_back({QString::fromLatin1(Open), Token, 1, id, 2, false, Highlight, Fold});
 }
 
 QStringList markupTags(int DocType)
@@ -152,11 +153,15 @@ std::vector<TWordDef> wordsFor(int DocType)
         }
     }
     // Braces fold; square and round brackets only pair up for the highlight.
-    if (brackets || folds)
+    if (brackets || folds) {
         addBracketPair(defs, "{", "}", brackets, folds);
+        addBracketPair(defs, "{", "}", brackets, folds, QStringLiteral("tcssbracket"));
+    }
     if (brackets) {
         addBracketPair(defs, "[", "]", true, false);
+        addBracketPair(defs, "[", "]", true, false, QStringLiteral("tcsssymbol"));
         addBracketPair(defs, "(", ")", true, false);
+        addBracketPair(defs, "(", ")", true, false, QStringLiteral("tcsssymbol"));
     }
     if (DocType == dtPHP && (tokens || folds)) {
         const int close = int(defs.size());

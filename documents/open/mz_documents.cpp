@@ -303,6 +303,11 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption,
         if (read)
             form->TextEncoding = read;
     }
+    // Copies carry the line breaks the document is saved with.
+    form->EditSource().Strings().SetLineBreak(
+        foundation::Options.Files.TextFormat == 0   ? editor::TEasyLineBreak::lbCRLF
+        : foundation::Options.Files.TextFormat == 2 ? editor::TEasyLineBreak::lbCR
+                                                    : editor::TEasyLineBreak::lbLF);
     const int longest = form->LongestLine();
     if (longest > kHugeWordWrapLine)
         form->ForceWordWrapOff(NotYetVisible);

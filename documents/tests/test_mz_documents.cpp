@@ -6,7 +6,9 @@
 #include "foundation/mz_recovery.h"
 #include "platform/RecentDocuments.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QUrl>
 
 using namespace documents;
@@ -50,6 +52,19 @@ TEST_F(OpenTest, NamesThatDifferInLetterCaseAreTwoDocuments)
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(FindDocumentByFileName(lower)->TextWithBreaks(), "a {}\r\n\r\n");
     EXPECT_EQ(FindDocumentByFileName(upper)->TextWithBreaks(), "A {}\r\n\r\n");
+}
+
+TEST_F(OpenTest, CopiesCarryTheLineBreaksTheDocumentIsSavedWith)
+{
+    // Saved with LF (the program's line-break style), copied with LF too, whatever the
+    // file had.
+    const QString file = write("c.css", "a {}\r\nb {}\r\n");
+    ASSERT_TRUE(OpenFile(file, false));
+    TChildForm *f = form(0);
+    f->Editor->SetSelection(editor::TRect{0, 0, 4, 1}, editor::TEasySelType::slStream);
+    f->Editor->CopyBlock();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a {}\nb {}");
+    EXPECT_EQ(f->TextWithBreaks(), "a {}\r\nb {}\r\n\r\n");
 }
 
 TEST_F(OpenTest, AChangeOnDiskOffersToRevertAndNoJustShowsTheWindow)

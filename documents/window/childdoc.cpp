@@ -237,7 +237,9 @@ void TChildDocument::SetModified(bool Value)
 
 QString TChildDocument::TextWithBreaks() const
 {
-    return FSource->Strings().GetTextAsStr();
+    // CR LF whatever the document's own breaks: the save and compare steps turn these
+    // into the line-break style they write.
+    return FSource->Strings().GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
 }
 
 qint64 TChildDocument::TextLength() const

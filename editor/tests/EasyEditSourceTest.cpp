@@ -233,21 +233,28 @@ TEST(EditSource, OptionsInterplay)
     EXPECT_TRUE(s.HasOption(srSmartTab));
     EXPECT_FALSE(s.HasOption(srUseTab)) << "tabs were on: smart tabs win";
 
-    // Dropping kept tabs expands them, with undo records and an announcement.
+    // Dropping kept tabs stores them expanded, as they were shown: no edit, no undo
+    // step that could bring tabs back, the caret where it stood, and the lines
+    // parsed again.
     TEasyEditSource t;
     t.SetOptions(t.Options() | srLeaveTabs);
     t.SetText("\tx\nno tab\na\tb");
+    t.JumpTo(9, 2);
+    const int undoRecords = t.UndoList().Count();
     FakeView v;
     v.Attach(t);
     t.SetOptions(t.Options() & ~srLeaveTabs);
     EXPECT_EQ(Raw(t), (QStringList{"        x", "no tab", "a       b"}));
-    bool announced = false;
-    for (auto &e : v.ends)
-        announced = announced || (e.state & csEdit);
-    EXPECT_TRUE(announced);
-    ASSERT_TRUE(t.UndoAvailable());
-    t.Undo();
-    EXPECT_EQ(Raw(t), (QStringList{"\tx", "no tab", "a\tb"})) << "one undo step";
+    bool edited = false, reparsed = false;
+    for (auto &e : v.ends) {
+        edited = edited || (e.state & csEdit);
+        reparsed = reparsed || (e.state & csParserChanged);
+    }
+    EXPECT_FALSE(edited);
+    EXPECT_TRUE(reparsed);
+    EXPECT_EQ(t.UndoList().Count(), undoRecords);
+    EXPECT_FALSE(t.Modified());
+    EXPECT_EQ(t.CurrentPosition(), QPoint(9, 2));
 
     // Dropping beyond-EOF pulls the caret back onto the text.
     TEasyEditSource u;

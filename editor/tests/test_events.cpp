@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,58 @@ TEST(EditorEvents, WheelAccumulatesHalfSteps)
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(e.viewport(), &ev);
     EXPECT_EQ(e.WindowLine(), 299 - step);
+}
+
+TEST(EditorEvents, OnScrollCarriesTheScrollCode)
+{
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.SetScrollBars(TScrollStyle::ssBoth);
+    e.SetLines(numbered(300));
+    std::vector<std::pair<bool, int>> seen;
+    e.OnScroll = [&](TCustomEasyEdit *, bool vertical, int code) { seen.emplace_back(vertical, code); };
+    using P = std::vector<std::pair<bool, int>>;
+
+    e.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(seen, (P{{true, 1}}));
+    seen.clear();
+    e.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    e.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    e.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(seen, (P{{true, 3}, {false, 1}, {true, 6}}));
+    seen.clear();
+    // One notch of the wheel: one scroll, code 4.
+    QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(e.viewport(), &ev);
+    EXPECT_EQ(seen, (P{{true, 4}}));
+    seen.clear();
+    // Moving the view from code is no scroll command.
+    e.SetWindowLine(50);
+    e.SetWindowChar(3);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(EditorEvents, EndOfScrollingRefreshesTheWrappedRowsBar)
+{
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.SetScrollBars(TScrollStyle::ssBoth);
+    e.SetLines(numbered(300));
+    QScrollBar *bar = e.verticalScrollBar();
+    const int full = bar->maximum();
+    int before = 0;
+    e.OnBeforeScroll = [&](TCustomEasyEdit *, bool, int code, int &) { before += code == 8; };
+    // Without word wrap the end of scrolling does nothing at all.
+    bar->setMaximum(7);
+    e.ScrollVert(8);
+    EXPECT_EQ(bar->maximum(), 7);
+    EXPECT_EQ(before, 1);
+    // Under word wrap it gives the bar the rows counted by then.
+    e.SetWordWrap(true);
+    bar->setMaximum(7);
+    e.ScrollVert(8);
+    EXPECT_EQ(bar->maximum(), full);
 }
 
 TEST(EditorEvents, EditControlRequestsUseLinearOffsets)

@@ -1,5 +1,5 @@
 // Block commands and the clipboard, driven through the default key map (Ctrl+Insert copy,
-// Shift+Insert paste, Shift+Delete cut).
+// Shift+Insert paste, Shift+Delete cut, and Ctrl+C, Ctrl+X, Ctrl+V).
 
 #include "editor/EasyEditor.h"
 
@@ -56,6 +56,30 @@ TEST(KeysClipboard, StreamOfWholeLinesRoundTrips)
     c.paste();
     EXPECT_EQ(c.lines(), QStringList({"a", "b", "ca", "b"}));
     EXPECT_EQ(c.E.CurrentPosition(), QPoint(1, 3));
+}
+
+TEST(KeysClipboard, CtrlCXVWithTheDocumentsOwnLineBreaks)
+{
+    const struct {
+        TEasyLineBreak Break;
+        const char *Copied;
+    } cases[] = {
+        {TEasyLineBreak::lbLF, "b\nc"},
+        {TEasyLineBreak::lbCRLF, "b\r\nc"},
+        {TEasyLineBreak::lbCR, "b\rc"},
+    };
+    for (const auto &k : cases) {
+        Clip c("ab\ncd\n");
+        c.E.SetLineBreak(k.Break);
+        c.select(TRect{1, 0, 1, 1});
+        c.key(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Clip::clipboard(), k.Copied);
+        c.key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(c.lines(), QStringList({"ad"}));
+        c.at(2, 0);
+        c.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.lines(), QStringList({"adb", "c"}));
+    }
 }
 
 TEST(KeysClipboard, PastedTextEndingWithABreakLeavesTheCaretOnTheNextLine)
@@ -162,9 +186,9 @@ TEST(KeysClipboard, CutLineTakesWholeLines)
         QStringList after;
         QString clip;
     } cases[] = {
-        {{3, 2, 0, 4}, {"l0", "l1", "l4", "l5"}, "l2\r\nl3"},
-        {{3, 2, 1, 4}, {"l0", "l1", "l5"}, "l2\r\nl3\r\nl4"},
-        {{}, {"l0", "l2", "l3", "l4", "l5"}, "l1"},
+        {{3, 2, 0, 4}, {"l0", "l1", "l4", "l5"}, "l2\r\nl3\r\n"},
+        {{3, 2, 1, 4}, {"l0", "l1", "l5"}, "l2\r\nl3\r\nl4\r\n"},
+        {{}, {"l0", "l2", "l3", "l4", "l5"}, "l1\r\n"},
     };
     for (const Case &k : cases) {
         Clip c("l0\nl1\nl2\nl3\nl4\nl5");
@@ -174,6 +198,10 @@ TEST(KeysClipboard, CutLineTakesWholeLines)
         c.key(Qt::Key_L, Qt::ControlModifier);
         EXPECT_EQ(c.lines(), k.after);
         EXPECT_EQ(Clip::clipboard(), k.clip);
+        // The cut lines paste back whole, where they were.
+        c.at(0, std::min(k.sel.Top, k.sel.Bottom) + (k.sel.Bottom > 0 ? 0 : 1));
+        c.paste();
+        EXPECT_EQ(c.lines(), QStringList({"l0", "l1", "l2", "l3", "l4", "l5"}));
     }
 }
 
@@ -232,4 +260,21 @@ TEST(KeysClipboard, ShiftSelectionFromTheAnchor)
     c.key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
     c.key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_EQ(c.E.SelType(), TEasySelType::slBlock);
+}
+
+TEST(KeysClipboard, LinesSelectedDownwardCopyWithTheirLastBreak)
+{
+    Clip c("a\nb\nc");
+    c.E.SetLineBreak(TEasyLineBreak::lbLF);
+    c.at(0, 0);
+    c.key(Qt::Key_Down, Qt::ShiftModifier);
+    c.key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(c.E.CurrentPosition(), QPoint(0, 2));
+    c.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clip::clipboard(), "a\nb\n");
+    // Pasted at the start of a line, they stay whole lines above it.
+    c.E.SetSelection(TRect{}, TEasySelType::slNone);
+    c.at(0, 2);
+    c.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c.lines(), QStringList({"a", "b", "a", "b", "c"}));
 }

@@ -4,6 +4,7 @@
 #include "platform/KeyCodes.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST(KeysEditor, LeftAndRightCollapseAStreamSelection)
 TEST(KeysEditor, TabBelongsToTheFormUnlessWanted)
 {
     Editor ed("ab\n");
+    ed.E.SetWantTabs(false);
     ed.E.SetSourceOptions(ed.E.SourceOptions() | srUseTab);
     ed.at(1, 0);
     ed.key(Qt::Key_Tab);
@@ -129,6 +131,29 @@ TEST(KeysEditor, TabBelongsToTheFormUnlessWanted)
     ed.E.SetWantTabs(true);
     ed.key(Qt::Key_Tab);
     EXPECT_EQ(ed.lines()[0], "a\t\tb");
+}
+
+TEST(KeysEditor, TabAndShiftTabIndentInAWindowWithOtherWidgets)
+{
+    // Beside another focusable widget, as in a window with tabs and panels.
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *e = new TEasyEdit(&window);
+    e->setGeometry(0, 30, 400, 300);
+    e->SetText("ab\n");
+    window.show();
+    e->setFocus();
+    QApplication::setActiveWindow(&window);
+    e->SetCurrentPosition(QPoint(0, 0));
+    QTest::keyClick(e, Qt::Key_Tab);
+    QTest::keyClicks(e, "x");
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->Lines()->GetStr(0), "        xab"); // blanks up to the next tab stop
+    QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(e, "y");
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(other->text(), "");
+    EXPECT_EQ(e->Lines()->GetStr(0), "        yxab"); // back to the previous stop
 }
 
 TEST(KeysEditor, PresetsInTheEditor)
@@ -388,4 +413,86 @@ TEST(KeysEditor, RecordedKeysReplayThroughTheEditor)
     ed.at(3, 1);
     ed.E.EditSource()->PlayMacro();
     EXPECT_EQ(ed.lines()[1], "xtwoab");
+}
+
+TEST(KeysEditor, RedoRestoresTypedLineAndCaret)
+{
+    // At a line start, and after an indent that the new line takes over.
+    const struct {
+        const char *text;
+        QPoint at;
+        const char *firstRedo;
+        QPoint firstRedoCaret, typedCaret;
+    } cases[] = {
+        {"body {\n}\n", {0, 0}, "NEWbody {", {3, 0}, {0, 1}},
+        {"    a {\n}\n", {4, 0}, "    NEWa {", {7, 0}, {4, 1}},
+    };
+    for (const auto &c : cases) {
+        Editor ed(QString::fromLatin1(c.text));
+        const QStringList before = ed.lines();
+        ed.at(c.at.x(), c.at.y());
+        ed.type("NEW");
+        ed.key(Qt::Key_Return);
+        const QStringList typed = ed.lines();
+        EXPECT_EQ(ed.caret(), c.typedCaret) << c.text;
+        for (int round = 0; round < 2; ++round) {
+            ed.key(Qt::Key_Z, Qt::ControlModifier);
+            ed.key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(ed.lines(), before);
+            ed.key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(ed.lines()[0], c.firstRedo);
+            EXPECT_EQ(ed.caret(), c.firstRedoCaret) << c.text;
+            ed.key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(ed.lines(), typed);
+            EXPECT_EQ(ed.caret(), c.typedCaret) << c.text;
+        }
+    }
+}
+
+TEST(KeysEditor, UndoneDeletionsComeBackSelected)
+{
+    {
+        Editor ed("hello world\n");
+        ed.at(0, 0);
+        for (int i = 0; i < 5; ++i)
+            ed.key(Qt::Key_Delete);
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines()[0], "hello world");
+        EXPECT_EQ(ed.E.GetSelText(), "hello");
+        EXPECT_EQ(ed.caret(), QPoint(0, 0));
+    }
+    {
+        // A line break among the deleted characters counts two.
+        Editor ed("ab\ncd\n");
+        ed.at(2, 1);
+        for (int i = 0; i < 4; ++i)
+            ed.key(Qt::Key_Backspace);
+        EXPECT_EQ(ed.lines()[0], "a");
+        ed.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ed.lines(), QStringList({"ab", "cd"}));
+        EXPECT_EQ(ed.E.GetSelLength(), 5);
+    }
+}
+
+TEST(KeysEditor, ReplayedSelectionStepsGoOnFromTheSelectionWhereTheyPlay)
+{
+    Editor ed("abcdef\nghijkl\n");
+    ed.at(0, 0);
+    ed.E.EditSource()->StartRecordingMacro();
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier);
+    ed.E.EditSource()->StopRecordingMacro();
+    EXPECT_EQ(ed.E.GetSelText(), "ab");
+    // Elsewhere, a selection made another way, with the caret at its end: the recorded
+    // steps extend it from its start, not from where the recording began.
+    ed.at(3, 1);
+    ed.E.SetSelection(TRect{1, 1, 3, 1}, TEasySelType::slStream);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.E.GetSelText(), "hijk");
+    EXPECT_EQ(ed.caret(), QPoint(5, 1));
+    // Without a selection the steps start at the caret.
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(2, 0);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.E.GetSelText(), "cd");
 }

@@ -128,6 +128,10 @@ TEST(KeyPresets, ChordsOfEachPreset)
         {VS, VK_BACK, S, 0, P::kpDeleteStr, kcLeft, 0},
         {D, VK_TAB, S, 0, P::kpProcessKey, kcBackTab, 0},
         {D, 'J', C, 0, P::kpShowCodeTemplates, 0, 0},
+        {D, 'C', C, 0, P::kpProcessBlock, kcCopy, 0},
+        {D, 'X', C, 0, P::kpProcessBlock, kcCut, 0},
+        {D, 'V', C, 0, P::kpProcessBlock, kcPaste, 0},
+        {VS, 'V', C, 0, P::kpProcessBlock, kcPaste, 0},
         // Selection group; classic swaps the document and window targets.
         {D, VK_HOME, S, 0, P::kpSelectStreamBlock, kcLineStart, 0},
         {D, VK_LEFT, S | A | C, 0, P::kpSelectSquareBlock, kcWordLeft, 0},
@@ -237,7 +241,6 @@ TEST(KeyPresets, KeysEachPresetLeavesUnbound)
         int State;
     } cases[] = {
         {D, 'X', N, 1},  // Ctrl+K X: no such chord
-        {D, 'C', C, 0},  // the default map leaves Ctrl+C to the application
         {Br, 'K', C, 1}, // Brief has no Ctrl+K chords
         {Br, '1', C, 0}, {Ep, 'B', N, 1}, {TEasyKeyMapping::kmOther, VK_UP, N, 0},
     };

@@ -1,6 +1,8 @@
 #include "editor/EasyEditor.h"
+#include "editor/EasyParserScripts.h"
 #include "editor/EasyStrings.h"
 #include "foundation/prompts.h"
+#include "testing/TestSupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -123,6 +125,45 @@ TEST_F(MouseFixture, DoubleClickWordTripleClickLine)
     send(QEvent::MouseButtonDblClick, q);
     send(QEvent::MouseButtonRelease, q);
     EXPECT_EQ(e.EmGetSelText(), "one two three");
+}
+
+TEST_F(MouseFixture, DoubleClickTakesTheWordOfTheLanguage)
+{
+    // Each language's own punctuation ends a word: the colon after a CSS property, the
+    // dot of a JavaScript member, the parentheses of a call.
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
+    const struct {
+        const char *Parser;
+        const char *Line;
+        int Column;
+        const char *Word;
+    } cases[] = {
+        {"CSSParser", "  font-size: 12px;", 3, "font-size"},
+        {"CSSParser", "  font-size: 12px;", 8, "font-size"},
+        {"CSSParser", "  color: rgba(0,0,0,.5);", 10, "rgba"},
+        {"CSSParser", ".nav-item:hover{", 3, "nav-item"},
+        {"LessParser", "  .m(@gutter);", 7, "gutter"},
+        {"SassParser", "  margin: $space*2;", 12, "space"},
+        {"JSParser", "  el.classList.add(x);", 7, "classList"},
+        {"HTMLParser", "<div data-role=\"main\">", 7, "data-role"},
+        {"PHPParser", "<?php echo $user->name; ?>", 13, "user"},
+    };
+    for (const auto &c : cases) {
+        TEasyEditorParser parser;
+        parser.setObjectName(QLatin1String(c.Parser));
+        ASSERT_TRUE(InitParserScript(parser));
+        e.SetParser(&parser);
+        e.SetLines({QString::fromUtf8(c.Line)});
+        const QPoint p = at(c.Column, 0);
+        send(QEvent::MouseButtonPress, p);
+        send(QEvent::MouseButtonRelease, p);
+        send(QEvent::MouseButtonDblClick, p);
+        send(QEvent::MouseButtonRelease, p);
+        EXPECT_EQ(e.EmGetSelText().toStdString(), c.Word) << c.Parser << ": " << c.Line;
+        click(at(0, 0)); // the next double click is a new one
+        e.SetParser(nullptr);
+    }
+    SetParserScriptsDir(QString());
 }
 
 TEST_F(MouseFixture, DraggingSelectedTextMovesOrCopiesIt)

@@ -4,6 +4,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyRuler.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,120 @@ TEST(PageRows, PageMovesScrollThePages)
     EXPECT_FALSE(up);
     EXPECT_EQ(ed.CurrentPosition().y(), 0);
     EXPECT_EQ(ed.TopRow(), 0);
+}
+
+TEST(PageRows, PageLayoutScrollsInPixelsOverThePages)
+{
+    TEasyEdit ed;
+    smallPages(ed);
+    ed.SetScrollBars(TScrollStyle::ssBoth);
+    const int lh = ed.Painter().GetDefaultLineHeight();
+    const int vh = ed.viewport()->height();
+    ed.Pages().LayoutAll();
+    const TEasyPage &last = *ed.Pages().Items(ed.Pages().Count() - 1);
+    const int height = last.FOuterTop + last.FOuterHeight + last.TopGap();
+    ASSERT_GT(height, vh);
+    // The bar runs over the pages' pixels, a window to a page and a row to a step.
+    QScrollBar *bar = ed.verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), height - vh);
+    EXPECT_EQ(bar->pageStep(), vh);
+
+    std::vector<int> codes;
+    ed.OnScroll = [&](TCustomEasyEdit *, bool, int code) { codes.push_back(code); };
+    ed.ScrollVert(1);
+    EXPECT_EQ(ed.WindowLine(), lh);
+    ed.ScrollVert(3);
+    EXPECT_EQ(ed.WindowLine(), lh + vh);
+    ed.ScrollVert(0);
+    EXPECT_EQ(ed.WindowLine(), vh);
+    ed.ScrollVert(7);
+    EXPECT_EQ(ed.WindowLine(), height - vh);
+    ed.ScrollVert(1); // no further than the last page's bottom
+    EXPECT_EQ(ed.WindowLine(), height - vh);
+    EXPECT_EQ(codes, (std::vector<int>{1, 3, 0, 7, 1}));
+    ed.SetWindowLine(1 << 30);
+    EXPECT_EQ(ed.WindowLine(), height - vh);
+
+    // The top row is the one at the window's top pixel, and the text points follow.
+    const TEasyPage &second = *ed.Pages().Items(1);
+    ed.SetWindowLine(second.FOuterTop + second.TopIndent() + 2 * lh);
+    const int row = ed.TopRow();
+    EXPECT_EQ(ed.PointOfRow(row), ed.PointOfRow(ed.RowOfPoint(
+                                      QPoint(second.FStartChar, second.FStartLine), false) + 2));
+    const QPoint px = ed.TextToPixelPoint(ed.PointOfRow(row));
+    EXPECT_EQ(px.y(), 0);
+    // The wheel moves by rows' pixels.
+    const int step = std::max(1, QApplication::wheelScrollLines());
+    const int before = ed.WindowLine();
+    ed.MouseWheel(120, Qt::NoModifier);
+    EXPECT_EQ(ed.WindowLine(), before - step * lh);
+
+}
+
+TEST(PageRows, PageLayoutScrollsSidewaysInPixelsToTheWidestPage)
+{
+    TEasyEdit ed;
+    ed.resize(300, 300);
+    ed.SetText(mixedText());
+    ed.SetScrollBars(TScrollStyle::ssBoth);
+    ed.SetPageType(TEasyPageType::ptPageLayout); // a letter page, wider than the window
+    const TEasyPage &page = *ed.Pages().Items(0);
+    const int width = page.GetRealPageSize().width() + 2 * page.LeftOffset();
+    const int right = width - ed.viewport()->width();
+    ASSERT_GT(right, 0);
+    EXPECT_EQ(ed.horizontalScrollBar()->maximum(), right);
+    ed.ScrollHorz(7);
+    EXPECT_EQ(ed.WindowChar(), right);
+    ed.ScrollHorz(1);
+    EXPECT_EQ(ed.WindowChar(), right);
+    ed.ScrollHorz(0);
+    EXPECT_EQ(ed.WindowChar(), right - ed.Painter().GetDefaultCharWidth());
+    // The page moves with the view, pixel for pixel.
+    const int left = ed.DefaultPage()->PaintRect(false).left();
+    ed.SetWindowChar(ed.WindowChar() - 10);
+    EXPECT_EQ(ed.DefaultPage()->PaintRect(false).left(), left + 10);
+}
+
+TEST(PageRows, ScrollHeightIsEstimatedUntilThePagesAreLaidOut)
+{
+    TEasyEdit ed;
+    ed.resize(700, 400);
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    ed.SetLines(lines);
+    ed.SetScrollBars(TScrollStyle::ssBoth);
+    ed.SetPageType(TEasyPageType::ptPageLayout);
+    // Only the first pages are laid out; the bar already reaches about the end.
+    ASSERT_LT(ed.Pages().ChangedPageIndex(), 10);
+    const int estimate = ed.verticalScrollBar()->maximum();
+    ed.Pages().LayoutAll();
+    ed.SetWindowLine(ed.WindowLine()); // the view takes the laid-out extent
+    const TEasyPage &last = *ed.Pages().Items(ed.Pages().Count() - 1);
+    const int height = last.FOuterTop + last.FOuterHeight + last.TopGap();
+    EXPECT_NEAR(estimate, height - ed.viewport()->height(), height / 20);
+    // The last line can be reached and is shown.
+    ed.SetCurrentPosition(QPoint(0, 2999));
+    ed.EnsureCaretVisible();
+    const QPoint px = ed.TextToPixelPoint(QPoint(0, 2999));
+    EXPECT_GE(px.y(), 0);
+    EXPECT_LE(px.y() + ed.Painter().GetDefaultLineHeight(), ed.viewport()->height());
+}
+
+TEST(PageRows, SwitchingPageTypesKeepsTheTopRow)
+{
+    TEasyEdit ed;
+    ed.resize(700, 400);
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    ed.SetLines(lines);
+    ed.SetWindowLine(120);
+    ed.SetPageType(TEasyPageType::ptPageLayout);
+    EXPECT_EQ(ed.TopRow(), 120);
+    EXPECT_GT(ed.WindowLine(), 120); // pixels now
+    ed.SetPageType(TEasyPageType::ptNormal);
+    EXPECT_EQ(ed.WindowLine(), 120);
 }
 
 TEST(EditorRulers, SettingsMakeAndPlaceTheRulers)

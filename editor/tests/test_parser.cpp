@@ -506,3 +506,28 @@ TEST(SourceParser, WalksTokensOverLinesAndPeeksWithoutMoving)
     EXPECT_EQ(seen, (QStringList{"0:1:begin", "0:0: ", "0:0:x", "2:2:/*", "2:2: ", "2:2:c",
                                  "2:2: ", "2:2:*/"}));
 }
+
+TEST(SourceParser, NestedBlocksUnwindLikeTheEditSource)
+{
+    // A call inside a call, as in a Less mixin call ".m(rgba(0,0,0,.1));": each ")"
+    // returns to the state its "(" left, so the "{" on the next line is a symbol again.
+    TEasySourceParser p;
+    p.SetRules(Lines({"Token=Text", "Token=Sym", "State=Top", "State=Paren",
+                      "Top \\( Paren Sym SaveState", "Top \\{ Top Sym",
+                      "Paren \\( Paren Sym SaveState", "Paren \\) Top Sym LoadState"}));
+    const QStringList lines = Lines({"((x))", "{"});
+    p.SetStrings(&lines);
+    p.Reset();
+    QStringList seen;
+    QString peeked;
+    while (!p.EndOfSource()) {
+        if (p.LineIndex() == 0 && p.TokenString() == "x")
+            p.PeekToken(peeked); // a look ahead leaves the saved states as they were
+        const int t = p.NextToken();
+        if (t < 0)
+            break;
+        seen << QStringLiteral("%1:%2").arg(p.TokenString()).arg(t);
+    }
+    EXPECT_EQ(peeked, ")");
+    EXPECT_EQ(seen, (QStringList{"(:1", "(:1", "x:0", "):1", "):1", "{:1"}));
+}

@@ -138,70 +138,70 @@ TEST(ParserScripts, HooksAddWordsStylesAndFunctions)
     TParserScriptHooks &hooks = ParserScriptHooks();
     const TParserScriptHooks saved = hooks;
     hooks.AddCustomResWords = [](TEasyEditorParser &, QStringList &lines) {
-        lines << "Top 'custom-word' Top tatrule";
+        lines << "Top 'custom-word' Top tcssatrule";
     };
     hooks.ApplyStoredStyles = [](TEasyEditorParser &p) {
-        p.Styles()[p.Styles().IndexOfName("tcomment")]->SetFontStyle(fsBold);
+        p.Styles()[p.Styles().IndexOfName("tcsscomment")]->SetFontStyle(fsBold);
     };
     TEasyEditorParser p;
     p.setObjectName("CSSParser");
     EXPECT_TRUE(InitParserScript(p));
     hooks = saved;
-    EXPECT_EQ(p.Styles()[p.GetStyleByName("tcomment")]->FontStyle(), fsBold);
+    EXPECT_EQ(p.Styles()[p.GetStyleByName("tcsscomment")]->FontStyle(), fsBold);
     const auto h = HighlightLines(p, {"custom-word {"});
-    EXPECT_EQ(TokenOf(p, h, 1, "custom-word").toStdString(), "tatrule");
+    EXPECT_EQ(TokenOf(p, h, 1, "custom-word").toStdString(), "tcssatrule");
 }
 
 TEST(ParserScripts, Css)
 {
     CheckSpots("CSSParser", "sample.css",
                {
-                   {1, "@charset", "tatrule"},
-                   {1, "\"utf-8\"", "tstring"},
-                   {2, "url(", "tfunction"},
-                   {2, "\"theme.css\"", "tstring"},
-                   {2, "screen", "tvalue"},
-                   {3, "@layer", "tatrule"},
-                   {5, "/* Layout", "tcomment"},
-                   {6, "spans two lines */", "tcomment"},
-                   {7, ":root", "tpseudo"},
-                   {8, "--brand-color", "tvariable"},
-                   {8, "#1a73e8", "tcolor"},
-                   {9, "calc", "tfunction"},
-                   {9, "1rem", "tinteger"},
-                   {12, ".card", "tclass"},
-                   {12, "h2", "tselector"},
-                   {12, ":hover", "tpseudo"},
-                   {12, "#main", "tid"},
-                   {12, "[href^=", "tattribute"},
-                   {12, "\"http\"", "tstring"},
-                   {13, "color", "tproperty"},
-                   {13, "--brand-color", "tvariable"},
-                   {13, "!important", "timportant"},
+                   {1, "@charset", "tcssatrule"},
+                   {1, "\"utf-8\"", "tcssstring"},
+                   {2, "url(", "tcssfunction"},
+                   {2, "\"theme.css\"", "tcssstring"},
+                   {2, "screen", "tcssvalue"},
+                   {3, "@layer", "tcssatrule"},
+                   {5, "/* Layout", "tcsscomment"},
+                   {6, "spans two lines */", "tcsscomment"},
+                   {7, ":root", "tcsspseudo"},
+                   {8, "--brand-color", "tcssvariable"},
+                   {8, "#1a73e8", "tcsscolor"},
+                   {9, "calc", "tcssfunction"},
+                   {9, "1rem", "tcssinteger"},
+                   {12, ".card", "tcssclass"},
+                   {12, "h2", "tcssselector"},
+                   {12, ":hover", "tcsspseudo"},
+                   {12, "#main", "tcssid"},
+                   {12, "[href^=", "tcssattribute"},
+                   {12, "\"http\"", "tcssstring"},
+                   {13, "color", "tcssresword"},
+                   {13, "--brand-color", "tcssvariable"},
+                   {13, "!important", "tcssimportant"},
                    {14, "images/bg.png", "turl"},
-                   {14, "no-repeat", "tvalue"},
-                   {15, "'Helvetica Neue'", "tstring"},
-                   {16, "\"a \\\"quoted\\\" word\"", "tstring"},
-                   {17, "-0.5em", "tinteger"},
-                   {17, ".25em", "tinteger"},
-                   {22, "&", "tselector"},
-                   {22, ":hover", "tpseudo"},
-                   {22, "red", "tvalue"},
-                   {23, ".title", "tclass"},
-                   {24, "font-weight", "tproperty"},
-                   {28, "@media", "tatrule"},
-                   {28, "and", "tatrule"},
-                   {28, "max-width", "tproperty"},
-                   {29, ".card", "tclass"},
-                   {29, "display", "tproperty"},
-                   {32, "@supports", "tatrule"},
-                   {33, "main", "tselector"},
-                   {37, "p", "tselector"},
-                   {37, "margin", "tproperty"},
-                   {41, "from", "tselector"},
-                   {41, "rotate", "tfunction"},
-                   {42, "50%", "tselector"},
-                   {42, "opacity", "tproperty"},
+                   {14, "no-repeat", "tcssvalue"},
+                   {15, "'Helvetica Neue'", "tcssstring"},
+                   {16, "\"a \\\"quoted\\\" word\"", "tcssstring"},
+                   {17, "-0.5em", "tcssinteger"},
+                   {17, ".25em", "tcssinteger"},
+                   {22, "&", "tcssselector"},
+                   {22, ":hover", "tcsspseudo"},
+                   {22, "red", "tcssvalue"},
+                   {23, ".title", "tcssclass"},
+                   {24, "font-weight", "tcssresword"},
+                   {28, "@media", "tcssatrule"},
+                   {28, "and", "tcssatrule"},
+                   {28, "max-width", "tcssresword"},
+                   {29, ".card", "tcssclass"},
+                   {29, "display", "tcssresword"},
+                   {32, "@supports", "tcssatrule"},
+                   {33, "main", "tcssselector"},
+                   {37, "p", "tcssselector"},
+                   {37, "margin", "tcssresword"},
+                   {41, "from", "tcssselector"},
+                   {41, "rotate", "tcssfunction"},
+                   {42, "50%", "tcssselector"},
+                   {42, "opacity", "tcssresword"},
                });
 }
 
@@ -217,10 +217,10 @@ TEST(ParserScripts, Html)
                    {5, "&eacute;", "tentity"},
                    {5, "&amp;", "tentity"},
                    {5, "</title>", "ttag"},
-                   {7, "body", "tselector"},
-                   {7, "margin", "tproperty"},
-                   {7, "#333", "tcolor"},
-                   {8, ":hover", "tpseudo"},
+                   {7, "body", "tcssselector"},
+                   {7, "margin", "tcssresword"},
+                   {7, "#333", "tcsscolor"},
+                   {8, ":hover", "tcsspseudo"},
                    {9, "</style>", "ttag"},
                    {10, "\"app.js\"", "tstring"},
                    {10, "</script>", "ttag"},
@@ -312,7 +312,7 @@ TEST(ParserScripts, PhpInsideHtml)
                    {18, "$name", "tvariable"},
                    {18, "?>", "tdirective"},
                    {18, "</p>", "ttag"},
-                   {20, "color", "tproperty"},
+                   {20, "color", "tcssresword"},
                    {21, "</style>", "ttag"},
                });
 }
@@ -321,22 +321,22 @@ TEST(ParserScripts, Sass)
 {
     CheckSpots("SassParser", "sample.scss",
                {
-                   {1, "$primary", "tvariable"},
-                   {1, "#ff6600", "tcolor"},
-                   {2, "@use", "tatrule"},
-                   {4, "@mixin", "tatrule"},
-                   {4, "$radius", "tvariable"},
-                   {5, "border-radius", "tproperty"},
-                   {5, "$radius", "tvariable"},
-                   {8, "// line comment", "tcomment"},
-                   {9, ".button", "tclass"},
-                   {10, "$primary", "tvariable"},
-                   {11, "@include", "tatrule"},
-                   {12, "darken", "tfunction"},
-                   {12, "10%", "tinteger"},
-                   {13, "#{$name}", "tvariable"},
-                   {13, "width", "tproperty"},
-                   {13, "div", "tfunction"},
+                   {1, "$primary", "tcssvariable"},
+                   {1, "#ff6600", "tcsscolor"},
+                   {2, "@use", "tcssatrule"},
+                   {4, "@mixin", "tcssatrule"},
+                   {4, "$radius", "tcssvariable"},
+                   {5, "border-radius", "tcssresword"},
+                   {5, "$radius", "tcssvariable"},
+                   {8, "// line comment", "tcsscomment"},
+                   {9, ".button", "tcssclass"},
+                   {10, "$primary", "tcssvariable"},
+                   {11, "@include", "tcssatrule"},
+                   {12, "darken", "tcssfunction"},
+                   {12, "10%", "tcssinteger"},
+                   {13, "#{$name}", "tcssvariable"},
+                   {13, "width", "tcssresword"},
+                   {13, "div", "tcssfunction"},
                });
 }
 
@@ -344,22 +344,100 @@ TEST(ParserScripts, Less)
 {
     CheckSpots("LessParser", "sample.less",
                {
-                   {1, "@primary", "tvariable"},
-                   {1, "#ff6600", "tcolor"},
-                   {2, "@import", "tatrule"},
-                   {2, "\"base.less\"", "tstring"},
-                   {4, "// line comment", "tcomment"},
-                   {5, ".mixin", "tclass"},
-                   {5, "@a", "tvariable", 1},
-                   {5, "2px", "tinteger"},
-                   {5, "border", "tproperty"},
-                   {5, "solid", "tvalue"},
-                   {7, "@primary", "tvariable"},
-                   {8, "4px", "tinteger"},
-                   {9, "darken", "tfunction"},
-                   {10, "@{name}", "tvariable"},
-                   {10, "\"calc(100% - 10px)\"", "tstring"},
+                   {1, "@primary", "tcssvariable"},
+                   {1, "#ff6600", "tcsscolor"},
+                   {2, "@import", "tcssatrule"},
+                   {2, "\"base.less\"", "tcssstring"},
+                   {4, "// line comment", "tcsscomment"},
+                   {5, ".mixin", "tcssclass"},
+                   {5, "@a", "tcssvariable", 1},
+                   {5, "2px", "tcssinteger"},
+                   {5, "border", "tcssresword"},
+                   {5, "solid", "tcssvalue"},
+                   {7, "@primary", "tcssvariable"},
+                   {8, "4px", "tcssinteger"},
+                   {9, "darken", "tcssfunction"},
+                   {10, "@{name}", "tcssvariable"},
+                   {10, "\"calc(100% - 10px)\"", "tcssstring"},
                });
+}
+
+namespace {
+
+// Spots in a short text of its own, for faults that need only a few lines.
+void CheckTextSpots(const char *ParserName, const char *Text, const std::vector<TSpot> &Spots)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName(QLatin1String(ParserName));
+    ASSERT_TRUE(InitParserScript(p));
+    const auto h = HighlightLines(p, parser_test::SplitText(QString::fromUtf8(Text)));
+    for (const TSpot &s : Spots)
+        EXPECT_EQ(TokenOf(p, h, s.Line, QString::fromUtf8(s.Text), s.Occurrence).toStdString(),
+                  s.Token)
+            << ParserName << ":" << s.Line << " at \"" << s.Text << "\"";
+    EXPECT_EQ(h.EndStates.back(), p.InitialState()) << ParserName << ": the text ends unbalanced";
+}
+
+} // namespace
+
+TEST(ParserScripts, MarkdownFencesCloseWithLongerFences)
+{
+    // A fence may close with more backticks than it opened with; one opened with four
+    // stays open over a line of three.
+    CheckTextSpots("MarkdownParser",
+                   "```\n"
+                   "plain\n"
+                   "````\n"
+                   "```css\n"
+                   ".a { color: red; }\n"
+                   "`````\n"
+                   "Some *text*\n"
+                   "````\n"
+                   "```\n"
+                   "still code\n"
+                   "````\n"
+                   "~~~\n"
+                   "tilde\n"
+                   "~~~~\n"
+                   "after\n",
+                   {
+                       {2, "plain", "tcode"},
+                       {3, "````", "tcode"},
+                       {5, ".a", "tcssclass"},
+                       {5, "color", "tcssresword"},
+                       {7, "*text*", "titalic"},
+                       {9, "```", "tcode"},
+                       {10, "still code", "tcode"},
+                       {13, "tilde", "tcode"},
+                       {15, "after", "tnone"},
+                   });
+}
+
+TEST(ParserScripts, LessMixinCallsWithNestedParentheses)
+{
+    CheckTextSpots("LessParser",
+                   ".a {\n"
+                   "  .m(rgba(0,0,0,.1));\n"
+                   "  .shadow(0 1px 2px fade(@black, 20%), inset 0 0 (1px + 1px) red);\n"
+                   "  color: red;\n"
+                   "}\n"
+                   ".m(rgba(0,0,0,.1));\n"
+                   ".b {\n"
+                   "  width: 1px;\n"
+                   "}\n",
+                   {
+                       {2, "rgba", "tcssfunction"},
+                       {2, ".1", "tcssinteger"},
+                       {3, "fade", "tcssfunction"},
+                       {4, "color", "tcssresword"},
+                       {4, "red", "tcssvalue"},
+                       {5, "}", "tcssbracket"},
+                       {7, ".b", "tcssclass"},
+                       {7, "{", "tcssbracket"},
+                       {8, "width", "tcssresword"},
+                       {9, "}", "tcssbracket"},
+                   });
 }
 
 TEST(ParserScripts, MarkdownXmlAndText)
@@ -376,8 +454,8 @@ TEST(ParserScripts, MarkdownXmlAndText)
                    {6, "1. ", "tlist"},
                    {8, ">", "tquote"},
                    {10, "```css", "tcode"},
-                   {11, ".a", "tclass"},
-                   {11, "color", "tproperty"},
+                   {11, ".a", "tcssclass"},
+                   {11, "color", "tcssresword"},
                    {12, "```", "tcode"},
                    {14, "https://example.org/page", "turl"},
                    {14, " for more.", "tnone"},

@@ -2,6 +2,8 @@
 #include "editor/EasyParserScripts.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace editor;
@@ -40,7 +42,7 @@ TEST(EditorControl, ConstructorDefaults)
     TEasyEdit e;
     EXPECT_EQ(e.BlockIndent(), 2);
     EXPECT_TRUE(e.WantReturns());
-    EXPECT_FALSE(e.WantTabs());
+    EXPECT_TRUE(e.WantTabs()); // Tab indents rather than leaving the editor
     EXPECT_EQ(e.MaxScrollPos(), 255);
     EXPECT_EQ(e.ScrollBars(), TScrollStyle::ssNone);
     EXPECT_EQ(e.BlockSelMode(), TEasyBlockSelMode::bsBoth);
@@ -250,6 +252,95 @@ TEST(EditorPaint, GutterAndLineNumbersAreDrawn)
     EXPECT_TRUE(dark);
     e.SetOptions(e.Options() - TEasyEditorOption::eoPaintGutter);
     EXPECT_EQ(e.Gutter().GetWidth(), 0);
+}
+
+TEST(EditorPaint, LineNumbersKeepClearOfTheGutterEdgeAndTheText)
+{
+    TEasyEdit e;
+    e.resize(400, 300);
+    e.SetText("a\nb\nc\nd\ne\n");
+    e.LineNumbers().SetVisible(true);
+    const int cw = e.Painter().GetDefaultCharWidth();
+    const int lh = e.Painter().GetDefaultLineHeight();
+    const int gw = e.Gutter().GetWidth();
+    // Digits, then Indent, LeftIndent and 5 pixels.
+    EXPECT_EQ(e.LineNumberWidth(), cw + 2 + 0 + 5);
+    const QImage img = e.Render();
+    int first = INT_MAX, last = -1;
+    for (int y = 0; y < 5 * lh; ++y)
+        for (int x = gw; x < e.TextRect().x(); ++x)
+            if (QColor(img.pixel(x, y)).lightness() < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(last, 0);
+    EXPECT_GE(first, gw + 5);                 // clear of the gutter's edge line
+    EXPECT_LE(last, e.TextRect().x() - 4);    // and of the text
+    // Numbered down the window below the end of the file, the digits fit "14" and more.
+    auto o = e.LineNumbers().Options();
+    o += TEasyLineNumbersOption::lnPaintBeyondEof;
+    e.LineNumbers().SetOptions(o);
+    EXPECT_EQ(e.LineNumberWidth(), 2 * cw + 7);
+    e.LineNumbers().SetStartFrom(95); // the bottom row's number grows to three digits
+    EXPECT_EQ(e.LineNumberWidth(), 3 * cw + 7);
+    o -= TEasyLineNumbersOption::lnPaintBeyondEof;
+    e.LineNumbers().SetOptions(o);
+    EXPECT_EQ(e.LineNumberWidth(), 3 * cw + 7); // 100 + 5 lines
+    e.LineNumbers().SetStartFrom(0);
+    EXPECT_EQ(e.LineNumberWidth(), cw + 7);
+}
+
+TEST(EditorPaint, ASelectionRepaintsOnlyWhatItCovers)
+{
+    TEasyEdit e;
+    e.resize(500, 300);
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QString(30, QChar(u'a' + i));
+    e.SetLines(lines);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    struct Painted : QObject {
+        QRegion Region;
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::Paint)
+                Region += static_cast<QPaintEvent *>(ev)->region();
+            return false;
+        }
+    } painted;
+    e.viewport()->installEventFilter(&painted);
+    QCoreApplication::processEvents();
+    auto paintedBy = [&](TRect r, TEasySelType t) {
+        painted.Region = QRegion();
+        e.InvalidateSelection(r, t);
+        QCoreApplication::processEvents();
+        return painted.Region;
+    };
+    const int lh = e.Painter().GetDefaultLineHeight();
+    auto at = [&](int x, int y) { return e.TextToPixelPoint(QPoint(x, y)) + QPoint(1, lh / 2); };
+
+    // Within one row: from the first character to past the last one.
+    QRegion r = paintedBy(TRect{2, 1, 5, 1}, TEasySelType::slStream);
+    EXPECT_TRUE(r.contains(at(2, 1)));
+    EXPECT_TRUE(r.contains(at(4, 1)));
+    EXPECT_FALSE(r.contains(at(9, 1)));
+    EXPECT_FALSE(r.contains(at(3, 2)));
+    // Over rows: the first row from its start on, the rows between, the last to its end.
+    r = paintedBy(TRect{10, 1, 4, 3}, TEasySelType::slStream);
+    EXPECT_TRUE(r.contains(at(20, 1)));
+    EXPECT_FALSE(r.contains(at(5, 1)));
+    EXPECT_TRUE(r.contains(at(0, 2)));
+    EXPECT_TRUE(r.contains(at(3, 3)));
+    EXPECT_FALSE(r.contains(at(10, 3)));
+    EXPECT_FALSE(r.contains(at(3, 4)));
+    // A column block: its rectangle only.
+    r = paintedBy(TRect{3, 2, 6, 5}, TEasySelType::slBlock);
+    EXPECT_TRUE(r.contains(at(4, 4)));
+    EXPECT_FALSE(r.contains(at(1, 4)));
+    EXPECT_FALSE(r.contains(at(12, 3)));
+    // Nothing for no selection.
+    EXPECT_TRUE(paintedBy(TRect{3, 2, 6, 5}, TEasySelType::slNone).isEmpty());
 }
 
 TEST(EditorPaint, HighlightedCssUsesTheStylesColours)

@@ -179,11 +179,9 @@ using Aliases = QList<QPair<QString, QString>>;
 const Aliases &cssAliases()
 {
     static const Aliases a = {
-        {"tselector", "tcssselector"}, {"tclass", "tcssselector"},
-        {"tid", "tcssselector"},       {"tpseudo", "tcssselector"},
-        {"tproperty", "tcssresword"},  {"tvalue", "tcssvalue"},
-        {"tinteger", "tcssinteger"},   {"tcolor", "tcsscolor"},
-        {"tatrule", "tcssembedrules"}, {"timportant", "tcssimportant"},
+        {"tcssclass", "tcssselector"},     {"tcssid", "tcssselector"},
+        {"tcsspseudo", "tcssselector"},    {"tcssattribute", "tcssselector"},
+        {"tcssatrule", "tcssembedrules"},
     };
     return a;
 }
@@ -210,13 +208,7 @@ TLanguageStyles styleSheet()
 {
     TLanguageStyles s;
     s.Defaults = baseGroup() + cssGroup(true);
-    s.Aliases = concat({cssAliases(),
-                        {{"tattribute", "tcssselector"},
-                         {"tstring", "tcssstring"},
-                         {"tfunction", "tcssfunction"},
-                         {"tvariable", "tcssvariable"},
-                         {"tsymbol", "tcsssymbol"},
-                         {"tcomment", "tcsscomment"}}});
+    s.Aliases = cssAliases();
     return s;
 }
 
@@ -229,7 +221,9 @@ TLanguageStyles page(bool Php)
     s.Aliases =
         concat({{{"ttag", "tresword"}, {"tattribute", "tident"}, {"tdirective", "tdoctype"}},
                 cssAliases(),
-                {{"tfunction", "tcssvalue"}, {"tvariable", "tcssvalue"}},
+                {{"tcssfunction", "tcssvalue"}, {"tcssvariable", "tcssvalue"}},
+                // Numbers outside the style blocks are the scripts'.
+                {{"tinteger", "tjsinteger"}},
                 scriptAliases()});
     return s;
 }
@@ -275,10 +269,7 @@ TLanguageStyles markdown()
                          {"tsymbol", "tlistmarker"},
                          {"turl", "tlink"},
                          {"tcomment", "tjscomment"},
-                         {"tstring", "tjsstring"},
-                         {"tfunction", "tcssfunction"},
-                         {"tvariable", "tcssvariable"},
-                         {"tattribute", "tcssselector"}},
+                         {"tstring", "tjsstring"}},
                         cssAliases(),
                         scriptAliases()});
     return s;

@@ -108,7 +108,7 @@ TEST_F(DataModule, AStyleSheetShowsItsSelectorsPropertiesValuesColoursCommentsAn
         ASSERT_TRUE(data->InitParserScript(*data->CSSParser));
         QList<Look> looks;
         for (const char *token :
-             {"tselector", "tproperty", "tvalue", "tcolor", "tcomment", "tstring"})
+             {"tcssselector", "tcssresword", "tcssvalue", "tcsscolor", "tcsscomment", "tcssstring"})
             looks << lookOf(*data->CSSParser, token);
         for (int i = 0; i < looks.size(); ++i)
             for (int j = i + 1; j < looks.size(); ++j)
@@ -128,14 +128,14 @@ TEST_F(DataModule, EveryLanguageGetsDefaultsForTheTokensItsScriptNames)
         unsigned Text;
         int Style;
     } cases[] = {
-        {&TDataMain::CSSParser, "tselector", 0x800000, foundation::kFontBold},
-        {&TDataMain::CSSParser, "tcomment", 0x808080, foundation::kFontItalic},
+        {&TDataMain::CSSParser, "tcssselector", 0x800000, foundation::kFontBold},
+        {&TDataMain::CSSParser, "tcsscomment", 0x808080, foundation::kFontItalic},
         {&TDataMain::CSSParser, "turl", 0x0000FF, foundation::kFontUnderline},
         {&TDataMain::HTMLParser, "ttag", 0x0000FF, 0},
         {&TDataMain::HTMLParser, "tattribute", 0x000080, 0},
         {&TDataMain::HTMLParser, "tstring", 0x008080, 0},
         {&TDataMain::HTMLParser, "tcomment", 0x808080, foundation::kFontItalic},
-        {&TDataMain::HTMLParser, "tproperty", 0x000000, 0},
+        {&TDataMain::HTMLParser, "tcssresword", 0x000000, 0},
         {&TDataMain::JSParser, "tresword", 0x000080, foundation::kFontBold},
         {&TDataMain::JSParser, "tstring", 0x008000, 0},
         {&TDataMain::JSParser, "tcomment", 0x808080, foundation::kFontItalic},
@@ -157,26 +157,26 @@ TEST_F(DataModule, TheUsersColoursOfTheActiveSchemeLieOverTheDefaults)
 {
     const QString light = "\\Software\\Vendrel\\Corvane\\7.0\\Parsers\\CSS";
     const QString dark = "\\Software\\Vendrel\\Corvane\\7.0\\ParsersDark\\CSS";
-    storeColor(light, "tvalue_FontColor", 0x0000AA);
-    storeColor(dark, "tvalue_FontColor", 0x00AA00);
+    storeColor(light, "tcssvalue_FontColor", 0x0000AA);
+    storeColor(dark, "tcssvalue_FontColor", 0x00AA00);
     data->InitParserScript(*data->CSSParser);
-    EXPECT_EQ(lookOf(*data->CSSParser, "tvalue").Text, TEasyColor(0x0000AA));
+    EXPECT_EQ(lookOf(*data->CSSParser, "tcssvalue").Text, TEasyColor(0x0000AA));
     EXPECT_EQ(data->ParserColorsKey(*data->CSSParser), light);
     SetDarkOrLight(true); // reloads the loaded highlighters
-    EXPECT_EQ(lookOf(*data->CSSParser, "tvalue").Text, TEasyColor(0x00AA00));
+    EXPECT_EQ(lookOf(*data->CSSParser, "tcssvalue").Text, TEasyColor(0x00AA00));
     EXPECT_EQ(lookOf(*data->CSSParser, "tnone").Back, rgb(0x202020));
 }
 
 TEST_F(DataModule, AColourTokenLooksLikeANumberUntilItIsGivenItsOwnColour)
 {
     const QString key = "\\Software\\Vendrel\\Corvane\\7.0\\Parsers\\CSS";
-    storeColor(key, "tinteger_FontColor", 0x123456);
+    storeColor(key, "tcssinteger_FontColor", 0x123456);
     data->InitParserScript(*data->CSSParser);
-    EXPECT_EQ(lookOf(*data->CSSParser, "tcolor").Text, TEasyColor(0x123456));
-    storeColor(key, "tcolor_FontColor", 0x654321);
+    EXPECT_EQ(lookOf(*data->CSSParser, "tcsscolor").Text, TEasyColor(0x123456));
+    storeColor(key, "tcsscolor_FontColor", 0x654321);
     data->CSSParser->SetRules({});
     data->InitParserScript(*data->CSSParser);
-    EXPECT_EQ(lookOf(*data->CSSParser, "tcolor").Text, TEasyColor(0x654321));
+    EXPECT_EQ(lookOf(*data->CSSParser, "tcsscolor").Text, TEasyColor(0x654321));
 }
 
 TEST_F(DataModule, TheSvgHighlighterReadsThePageScriptButKeepsItsOwnColours)
@@ -266,8 +266,8 @@ TEST_F(DataModule, PutsTheProfilesPropertiesBetweenTheMarkers)
 TEST_F(DataModule, ColourValuesShowOnTheirOwnColour)
 {
     data->InitParserScript(*data->CSSParser);
-    const int colour = data->CSSParser->Styles().IndexOfName("tcolor");
-    const int value = data->CSSParser->Styles().IndexOfName("tvalue");
+    const int colour = data->CSSParser->Styles().IndexOfName("tcsscolor");
+    const int value = data->CSSParser->Styles().IndexOfName("tcssvalue");
     ASSERT_GE(colour, 0);
     const struct {
         QString Line;

@@ -87,7 +87,9 @@ TEST_F(WithDocuments, EditingCommandsActOnTheActiveDocumentAndFoldModesExcludeEa
     documents::TChildForm *css = open("a.css", "a {\n  color: red;\n}\n");
     ASSERT_TRUE(css);
     TDataActions &actions = *TDataActions::Instance();
-    auto text = [&] { return css->Editor->Lines()->GetTextAsStr().toStdString(); };
+    auto text = [&] {
+        return css->Editor->Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF).toStdString();
+    };
     css->Editor->SetCurrentPosition(QPoint(0, 1));
     actions.Action("ActDuplicateLine")->trigger();
     EXPECT_EQ(text(), "a {\r\n  color: red;\r\n  color: red;\r\n}\r\n\r\n");

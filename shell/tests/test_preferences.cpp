@@ -478,7 +478,7 @@ TEST_F(ColorSchemes, TheColourPageChangesTheHighlightersOnlyOnApply)
     TDataMain *data = TDataMain::Create();
     editor::TEasyEditorParser *css = data->CSSParser;
     data->InitParserScript(*css);
-    const int comment = css->Styles().IndexOfName("tcomment");
+    const int comment = css->Styles().IndexOfName("tcsscomment");
     ASSERT_GE(comment, 0);
     const int before = css->Styles().Items(comment)->FontColor();
 
@@ -491,11 +491,12 @@ TEST_F(ColorSchemes, TheColourPageChangesTheHighlightersOnlyOnApply)
         ASSERT_EQ(dialog.ParserArray.size(), data->Parsers().size());
         changed = dialog.ParserArray;
         for (THighlighterCopy &c : changed)
-            if (TStyleCopy *s = c.Style("tcomment"))
-                s->FontColor = 0x0A0B0C;
+            for (const char *name : {"tcomment", "tcsscomment"})
+                if (TStyleCopy *s = c.Style(name))
+                    s->FontColor = 0x0A0B0C;
         ASSERT_TRUE(SaveColorScheme(file("c.xsc"), dialog.SwatchColors(), changed, nullptr));
         ASSERT_TRUE(dialog.LoadScheme(file("c.xsc")));
-        EXPECT_EQ(dialog.ParserArray[1].Style("tcomment")->FontColor, 0x0A0B0C);
+        EXPECT_EQ(dialog.ParserArray[1].Style("tcsscomment")->FontColor, 0x0A0B0C);
         dialog.reject();
     }
     EXPECT_EQ(css->Styles().Items(comment)->FontColor(), before);

@@ -113,7 +113,7 @@ TEST_F(InterfaceStyles, TheDarkStylePaintsTheWholeProgramAndTheHighlightersDark)
     TDataMain *data = TDataMain::Create();
     ASSERT_TRUE(data->InitParserScript(*data->CSSParser));
     auto commentColour = [&] {
-        const int i = data->CSSParser->Styles().IndexOfName("tcomment");
+        const int i = data->CSSParser->Styles().IndexOfName("tcsscomment");
         return i < 0 ? -1 : int(data->CSSParser->Styles().Items(i)->FontColor());
     };
     const int lightComment = commentColour();
