@@ -59,6 +59,10 @@ struct TProjectSymbol {
     bool IsRelativeFPath = false;
     int Position = 0; // 1-based character offset in its file
     TSymbolType SymbolType = stOther;
+    // Where Position lies, when the text was at hand as the symbol was made
+    // (0-based line and character); Line -1: read the file to find out.
+    int Line = -1;
+    int Column = 0;
 };
 
 struct TSymbolFilteringResult {
