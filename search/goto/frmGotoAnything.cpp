@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -277,6 +278,9 @@ TfmGotoAnything::TfmGotoAnything(QWidget *Owner)
     ErrorPanel->setPalette(tip);
     auto *error = new QHBoxLayout(ErrorPanel);
     error->setContentsMargins(8, 4, 8, 4);
+    auto *icon = new QLabel(ErrorPanel);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    error->addWidget(icon);
     HTMLabel9 = new QLabel(ErrorPanel);
     HTMLabel9->setTextFormat(Qt::RichText);
     HTMLabel9->setText(QStringLiteral(
@@ -419,6 +423,12 @@ void TfmGotoAnything::closeEvent(QCloseEvent *Event)
         --shell::GotoAnythingWindows;
     }
     QWidget::closeEvent(Event);
+    // The keys go back to where they came from, whether or not a window
+    // manager hands the activation back.
+    if (QWidget *owner = parentWidget(); owner && owner->isVisible())
+        owner->activateWindow();
+    if (editor::TCustomEasyEdit *e = documents::GetActiveEditor(); e && e->isVisible())
+        e->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmGotoAnything::searchChanged(const QString &Text)
@@ -841,6 +851,12 @@ void TfmGotoAnything::gotoSymbol(int Row)
         at.setX(source->GetRelativeChar(at.y(), at.x()));
     e->SetCurrentPosition(at);
     e->EnsureCaretVisible();
+    // A symbol is read from its first line on: put it a third down the view
+    // rather than on the bottom row.
+    const int first = e->EmGetFirstVisibleLine();
+    const int below = at.y() - first - e->VisibleLineCount() / 3;
+    if (below > 0)
+        e->EmLineScroll(0, below);
     e->setFocus(Qt::OtherFocusReason);
     if (s.SymbolType == stCss && GotoHooks().FilterCodeExplorer)
         GotoHooks().FilterCodeExplorer(s.Name);

@@ -83,7 +83,7 @@ TfmFind *window()
     return fmFind();
 }
 
-// The editor binds Ctrl+F, Ctrl+R and F3 to its own find dialogs and
+// The editor binds Ctrl+F, Ctrl+R, Ctrl+G and F3 to its own find dialogs and
 // search; in the program those keys belong to the search commands, so the
 // editor is not offered them.
 class TSearchKeyFilter : public QObject {
@@ -102,7 +102,7 @@ protected:
         auto *key = static_cast<QKeyEvent *>(Event);
         const QKeySequence pressed(key->keyCombination());
         for (const char *name : {"ActFind", "ActReplace", "ActFindNext", "ActFindPrev",
-                                 "ActFindQNext", "ActFindQPrev"}) {
+                                 "ActFindQNext", "ActFindQPrev", "ActGotoAnything", "ActGoTo"}) {
             QAction *a = actions->Action(QLatin1String(name));
             if (a && a->isEnabled() && a->shortcuts().contains(pressed))
                 return true;
