@@ -852,11 +852,16 @@ void TfmGotoAnything::gotoSymbol(int Row)
     e->SetCurrentPosition(at);
     e->EnsureCaretVisible();
     // A symbol is read from its first line on: put it a third down the view
-    // rather than on the bottom row.
-    const int first = e->EmGetFirstVisibleLine();
-    const int below = at.y() - first - e->VisibleLineCount() / 3;
-    if (below > 0)
-        e->EmLineScroll(0, below);
+    // rather than on the bottom row, once a newly opened view has its size.
+    QTimer::singleShot(0, e, [e, line = at.y()] {
+        if (e->CurrentPosition().y() != line)
+            return;
+        const int first = e->EmGetFirstVisibleLine();
+        const int last = e->PixelToTextPoint(QPoint(0, e->viewport()->height() - 1)).y();
+        const int below = line - first - (last - first) / 3;
+        if (below > 0)
+            e->EmLineScroll(0, below);
+    });
     e->setFocus(Qt::OtherFocusReason);
     if (s.SymbolType == stCss && GotoHooks().FilterCodeExplorer)
         GotoHooks().FilterCodeExplorer(s.Name);
