@@ -124,17 +124,19 @@ void BM_GotoWindowFirstRows(benchmark::State &state)
     window.show();
     QCoreApplication::processEvents();
     const QString q = QString::fromLatin1(kQueries[state.range(0)]);
+    int rows = 0;
     for (auto _ : state) {
         window.edSearch->setText(q);
         window.ChangesEnded();
         window.repaint();
         state.PauseTiming();
+        rows = window.lstResults->count();
         window.edSearch->clear();
         window.ChangesEnded();
         state.ResumeTiming();
     }
     state.SetLabel(kQueries[state.range(0)]);
-    state.counters["rows"] = double(window.lstResults->count());
+    state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_GotoWindowFirstRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
