@@ -699,17 +699,16 @@ void TfmGotoAnything::updateSelection()
         setWindowTitle(valid ? base + QStringLiteral(" - ") + SelectedFile : base);
         break;
     case gkSymbol:
+    case gkWord: {
         SelectedSymbolInd = valid ? row : -1;
-        setWindowTitle(valid ? withFile + QStringLiteral(" - ") +
-                                   plainText(SymResults[row].Symbol.DispName)
-                             : withFile);
+        QString title = withFile;
+        if (valid && GotoData.Kind == gkSymbol)
+            title += QStringLiteral(" - ") + plainText(SymResults[row].Symbol.DispName);
+        else if (valid)
+            title = base + QStringLiteral(" - ") + fileNameOf(SymResults[row].Symbol.FPath);
+        setWindowTitle(title);
         break;
-    case gkWord:
-        SelectedSymbolInd = valid ? row : -1;
-        setWindowTitle(valid ? base + QStringLiteral(" - ") +
-                                   fileNameOf(SymResults[row].Symbol.FPath)
-                             : withFile);
-        break;
+    }
     default:
         if (!GotoData.FileFilter.isEmpty() && valid) {
             SelectedFile = joinPath(BasePath, Results[row].FPath);

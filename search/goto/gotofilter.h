@@ -21,6 +21,10 @@ struct TGotoData {
     QString Data; // the text after the prefix character
 };
 
+// A to Z folded to a to z, nothing else: the go-to filters compare letters
+// the same way whatever the user's locale.
+QString FoldAsciiCase(const QString &S);
+
 // "\" first means a project; otherwise "@" anywhere wins over "#", and "#" over ":".
 TGotoData ParseGotoText(const QString &Text);
 

@@ -9,15 +9,6 @@ namespace search {
 
 namespace {
 
-QString lowerAscii(const QString &S)
-{
-    QString r = S;
-    for (QChar &c : r)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return r;
-}
-
 bool isWordChar(QChar c)
 {
     return c == u'-' || c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
@@ -209,10 +200,10 @@ QList<TProjectSymbol> FindWordOccurrences(const QString &Word, const QString &Te
                                           const QString &Path)
 {
     QList<TProjectSymbol> out;
-    const QString q = lowerAscii(Word);
+    const QString q = FoldAsciiCase(Word);
     if (q.isEmpty())
         return out;
-    const QString text = lowerAscii(Text);
+    const QString text = FoldAsciiCase(Text);
     const TLineStarts lines(Text);
     const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
     for (qsizetype at = text.indexOf(q); at >= 0; at = text.indexOf(q, at + 1)) {
@@ -252,10 +243,10 @@ QList<TProjectSymbol> FindWordOccurrences(const QString &Word, const QString &Te
 
 QStringList FilterProjectNames(const QString &Filter, const QStringList &Names)
 {
-    const QString q = lowerAscii(Filter);
+    const QString q = FoldAsciiCase(Filter);
     QStringList out;
     for (const QString &name : Names)
-        if (q.isEmpty() || lowerAscii(name).contains(q))
+        if (q.isEmpty() || FoldAsciiCase(name).contains(q))
             out << name;
     return out;
 }
