@@ -414,6 +414,42 @@ TEST(PhpContext, VariablesAndIdentifiers)
     EXPECT_FALSE(context("<?p|", "*.php", false, true).ok);
 }
 
+TEST(PhpContext, AnObjectOfUnknownClassOffersTheMembersTheDocumentUsesOnIt)
+{
+    const QString text = "<?php\n"
+                         "$api = make_client();\n"
+                         "$api->send($a);\n"
+                         "$api->status = 2;\n"
+                         "$other->close();\n"
+                         "$api->|";
+    const Context c = context(text, "*.php");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, kBase + kPhpMember);
+    EXPECT_EQ(c.names(), (QStringList{"send()", "status"}));
+    for (const TPhpItem &i : c.items) {
+        EXPECT_EQ(i.ItemType, pitSourceTextItem);
+        EXPECT_EQ(i.Contents, "%source text item%");
+    }
+
+    // Nothing anywhere: the chain is read as an identifier.
+    const Context none = context("<?php\n$nobody->|", "*.php");
+    EXPECT_TRUE(none.items.isEmpty());
+    EXPECT_EQ(none.kind, kBase + kPhpUnresolvedChain);
+
+    TPhpItems list;
+    TPhpItem fn;
+    fn.ItemType = pitFunction;
+    fn.Name = "send";
+    list << fn;
+    TPhpItem same;
+    same.ItemType = pitSourceTextItem;
+    same.Name = "send()";
+    AddUniquePhpSourceItem(same, list);
+    same.Name = "Send()"; // names are compared with their case
+    AddUniquePhpSourceItem(same, list);
+    EXPECT_EQ(list.size(), 2);
+}
+
 TEST(PhpContext, EveryNamespaceOfAFileIsFound)
 {
     const struct {
@@ -529,6 +565,32 @@ TEST(PhpFindDeclaration, AnIncludeAfterTheCaretIsNotReadYet)
     ASSERT_TRUE(after.ok);
     EXPECT_EQ(QFileInfo(after.file).fileName(), "late.php");
     EXPECT_EQ(after.pos, positionIn("lib/late.php", "function late_helper"));
+}
+
+// Unfinished and broken code is what the command meets while one types: every
+// caret position of these texts answers, found or not, without failing.
+TEST(PhpFindDeclaration, EveryCaretPositionOfBrokenCodeAnswers)
+{
+    const QStringList texts{
+        "<?php\n$a->b()->c::$d?->e(",
+        "<?php class A extends A { use A; function f(): A|A { return $this->f()->f()->; } }",
+        "<?php class A extends B {} class B extends A {} $x = new A; $x->",
+        "<?php namespace ; use ; new ; extends ; $ ->:: ::-> self:: parent:: static::",
+        "<?php require ''; include $dir . ; require_once __DIR__;\n$a = $b; $b = $c; $c = $a; $a->",
+        "<?php $s = \"{$a->b} $c->d\"; $h = <<<EOT\n$x->y\nEOT;\n/* $z-> */ # $w->",
+        readFixture("src/Shop.php"),
+    };
+    for (const QString &text : texts) {
+        HighlightedEditor e("PHPParser", text, QChar(0x2038));
+        for (int caret = 0; caret <= text.size(); ++caret) {
+            e.Caret = caret;
+            QString file;
+            int pos = -1;
+            if (FindPhpDeclaration(&e, kBase, fixture("src/Probe.php"), file, pos)) {
+                EXPECT_GE(pos, 1) << text.toStdString() << " @" << caret;
+            }
+        }
+    }
 }
 
 TEST(PhpFindDeclaration, MethodsOfOtherClassesAreNotTakenOutsideThem)
