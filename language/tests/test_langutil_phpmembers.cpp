@@ -495,14 +495,10 @@ Found declaration(const QString &textWithCaret, const QString &docPath)
     return f;
 }
 
-// The 1-based position of the nth occurrence of a text in a fixture file.
-int positionIn(const QString &file, const QString &text, int occurrence = 1)
+// The 1-based position of a text in a fixture file.
+int positionIn(const QString &file, const QString &text)
 {
-    const QString t = readFixture(file);
-    qsizetype at = -1;
-    for (int k = 0; k < occurrence; ++k)
-        at = t.indexOf(text, at + 1);
-    return int(at) + 1;
+    return int(readFixture(file).indexOf(text)) + 1;
 }
 
 } // namespace
@@ -514,22 +510,21 @@ TEST(PhpFindDeclaration, LandsOnDeclarationsInTheDocumentItsIncludesAndNamespace
         const char *caretAfter; // the caret goes after this text
         const char *declFile;   // empty: the document itself
         const char *declText;   // the declaration starts at this text of declFile
-        int declOccurrence;
     } cases[] = {
-        {"index.php", "format_pr", "lib/helpers.php", "function format_price", 1},
-        {"index.php", "new Sh", "src/Shop.php", "class Shop", 1},
-        {"index.php", "$shop->sa", "src/Shop.php", "public function save", 1},
-        {"index.php", "<?= APP_", "lib/helpers.php", "define('APP_NAME'", 1},
-        {"index.php", "echo $cop", "", "$copy", 1},
-        {"src/Shop.php", "$this->au", "", "private function audit", 1},
-        {"src/Shop.php", "parent::sa", "src/Base.php", "public function save", 1},
-        {"src/Shop.php", "class Shop extends Ba", "src/Base.php", "abstract class Base", 1},
-        {"src/Shop.php", "function find(int $id): ?Sho", "", "class Shop", 1},
-        {"src/Shop.php", "$sum = new Mon", "src/Money.php", "final class Money", 1},
-        {"app/Web/UserController.php", "new Us", "app/Models/User.php", "class User", 1},
-        {"app/Web/UserController.php", "use App\\Models\\Us", "app/Models/User.php", "class User", 1},
+        {"index.php", "format_pr", "lib/helpers.php", "function format_price"},
+        {"index.php", "new Sh", "src/Shop.php", "class Shop"},
+        {"index.php", "$shop->sa", "src/Shop.php", "public function save"},
+        {"index.php", "<?= APP_", "lib/helpers.php", "define('APP_NAME'"},
+        {"index.php", "echo $cop", "", "$copy"},
+        {"src/Shop.php", "$this->au", "", "private function audit"},
+        {"src/Shop.php", "parent::sa", "src/Base.php", "public function save"},
+        {"src/Shop.php", "class Shop extends Ba", "src/Base.php", "abstract class Base"},
+        {"src/Shop.php", "function find(int $id): ?Sho", "", "class Shop"},
+        {"src/Shop.php", "$sum = new Mon", "src/Money.php", "final class Money"},
+        {"app/Web/UserController.php", "new Us", "app/Models/User.php", "class User"},
+        {"app/Web/UserController.php", "use App\\Models\\Us", "app/Models/User.php", "class User"},
         {"app/Web/UserController.php", "$fresh->display", "app/Support/HasName.php",
-         "public function displayName", 1},
+         "public function displayName"},
     };
     for (const auto &c : cases) {
         const QString file = QString::fromLatin1(c.file);
@@ -542,7 +537,7 @@ TEST(PhpFindDeclaration, LandsOnDeclarationsInTheDocumentItsIncludesAndNamespace
                 << c.caretAfter;
         else
             EXPECT_TRUE(f.file.isEmpty()) << c.caretAfter;
-        int expected = positionIn(declFile, c.declText, c.declOccurrence);
+        int expected = positionIn(declFile, c.declText);
         // Declarations start at their keyword, after modifiers.
         const QString decl = QString::fromLatin1(c.declText);
         for (const char *kw : {"function ", "class "}) {
