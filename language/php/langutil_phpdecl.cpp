@@ -242,8 +242,15 @@ bool FindPhpDeclaration(const LangEditor *Editor, int Base, const QString &DocPa
         return classDeclaration(classes, qualified);
     }
     if (kind == Base + kPhpMember) {
-        for (const TPhpItem &i : std::as_const(candidates))
-            if (i.ItemType != pitSourceTextItem && (i.Name == word || i.Name == u'$' + word)) {
+        // A class may have a property and a method of one name
+        // (`$this->table` and `$this->table()`): a call means the method.
+        const bool call = contextWord.endsWith(QLatin1String("()"));
+        for (int pass = 0; pass < 2 && !found; ++pass)
+            for (const TPhpItem &i : std::as_const(candidates)) {
+                if (i.ItemType == pitSourceTextItem || (i.Name != word && i.Name != u'$' + word))
+                    continue;
+                if (pass == 0 && (i.ItemType == pitFunction) != call)
+                    continue;
                 found = &i;
                 break;
             }
