@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace documents {
 
 namespace {
@@ -70,8 +72,13 @@ TEditorLangView::TEditorLangView(editor::TCustomEasyEdit &Editor) : FEditor(Edit
     const editor::TEasyStrings &lines = *Editor.Lines();
     QStringList all;
     all.reserve(lines.Count());
-    for (int i = 0; i < lines.Count(); ++i)
+    FLineStarts.reserve(size_t(lines.Count()));
+    int offset = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
         all << lines.LineView(i).toString();
+        FLineStarts.push_back(offset);
+        offset += int(all.last().size()) + 2;
+    }
     FText = all.join(QLatin1String("\r\n"));
 }
 
@@ -98,13 +105,13 @@ QString TEditorLangView::tokenStyleAt(int offset) const
     if (!parser || !source || offset < 0)
         return QString();
     const editor::TEasyStrings &lines = source->Strings();
-    int y = 0;
-    int rest = offset;
-    while (y < lines.Count() && rest > lines.LineLength(y)) {
-        rest -= lines.LineLength(y) + 2;
-        ++y;
-    }
-    if (y >= lines.Count() || rest < 0 || rest >= lines.LineLength(y))
+    // The contexts ask about many characters: find the line by its start.
+    const auto after = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), offset);
+    if (after == FLineStarts.begin())
+        return QString();
+    const int y = int(after - FLineStarts.begin()) - 1;
+    const int rest = offset - FLineStarts[size_t(y)];
+    if (y >= lines.Count() || rest >= lines.LineLength(y))
         return QString(); // a line break
     source->ParseTo(y);
     const std::uint16_t code = lines.GetData(y, rest + 1);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace editor {
 class TCustomEasyEdit;
 }
@@ -30,6 +32,7 @@ public:
 private:
     editor::TCustomEasyEdit &FEditor;
     QString FText;
+    std::vector<int> FLineStarts; // offsets of the lines in FText
 };
 
 // Runs Find Declaration on the active document. True when the caret moved to

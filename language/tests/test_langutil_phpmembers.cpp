@@ -365,9 +365,11 @@ TEST(PhpContext, ClassPositionsOfferTheClassesThatFitThere)
     EXPECT_TRUE(ext.names().contains("Shop"));
     EXPECT_TRUE(ext.names().contains("Base"));
     EXPECT_FALSE(ext.names().contains("Money")) << "final";
-    const Context self = context(head + "class Shop2 extends Sh|", fixture("index.php"));
+    const Context self = context(head + "class Shop extends Sh|", fixture("index.php"));
     ASSERT_TRUE(self.ok);
     EXPECT_EQ(self.kind, kPhpExtendsClass);
+    EXPECT_FALSE(self.names().contains("Shop")) << "the class being declared";
+    EXPECT_TRUE(self.names().contains("Base"));
 
     // new: no abstract class.
     const Context made = context(head + "$x = new Sh|", fixture("index.php"));
@@ -586,6 +588,20 @@ TEST(PhpFindDeclaration, EveryCaretPositionOfBrokenCodeAnswers)
             }
         }
     }
+}
+
+TEST(PhpFindDeclaration, ACallFindsTheMethodAndAnAccessThePropertyOfOneName)
+{
+    const QString text = "<?php\n"
+                         "class Repo {\n"
+                         "    protected $table = 'users';\n"
+                         "    public function table() { return $this->table; }\n"
+                         "    public function name() { return $this->table(); }\n"
+                         "}\n";
+    const int property = int(text.indexOf("$table")) + 1;
+    const int method = int(text.indexOf("function table")) + 1;
+    EXPECT_EQ(declaration(withCaretAfter(text, "$this->tab", 1), "*.php").pos, property);
+    EXPECT_EQ(declaration(withCaretAfter(text, "$this->tab", 2), "*.php").pos, method);
 }
 
 TEST(PhpFindDeclaration, MethodsOfOtherClassesAreNotTakenOutsideThem)
