@@ -7,6 +7,7 @@
 #include "language/php/langutil_phpmembers.h"
 
 #include "foundation/datafiles.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 #include "language/tests/HighlightedEditor.h"
 
 #include <QFile>
@@ -588,6 +589,36 @@ TEST(PhpFindDeclaration, EveryCaretPositionOfBrokenCodeAnswers)
             }
         }
     }
+}
+
+// A project's symbol index knows declarations that nothing includes: the
+// lookups reach them through the library collectors.
+TEST(PhpFindDeclaration, DeclarationsKnownToTheProjectIndex)
+{
+    auto item = [](TPhpItemType type, const char *name, const char *cls, int start) {
+        TPhpItem i;
+        i.ItemType = type;
+        i.Name = QString::fromLatin1(name);
+        i.ClassName = QString::fromLatin1(cls);
+        i.FilePath = "/srv/site/lib/Mailer.php";
+        i.Start = start;
+        i.ItemScope = pscPublic;
+        return i;
+    };
+    ProjectPhpItems = {item(pitClass, "Mailer", "", 20), item(pitFunction, "deliver", "Mailer", 60),
+                       item(pitFunction, "send_mail", "", 300)};
+    const QString text = "<?php\n$m = new Mailer();\n$m->deliver();\nsend_mail();\n";
+    const struct {
+        const char *caretAfter;
+        int start;
+    } cases[] = {{"new Mai", 20}, {"$m->deli", 60}, {"send_ma", 300}};
+    for (const auto &c : cases) {
+        const Found f = declaration(withCaretAfter(text, c.caretAfter), fixture("index.php"));
+        EXPECT_TRUE(f.ok) << c.caretAfter;
+        EXPECT_EQ(f.file, "/srv/site/lib/Mailer.php") << c.caretAfter;
+        EXPECT_EQ(f.pos, c.start) << c.caretAfter;
+    }
+    ProjectPhpItems.clear();
 }
 
 TEST(PhpFindDeclaration, ACallFindsTheMethodAndAnAccessThePropertyOfOneName)
