@@ -17,7 +17,8 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
-        const QString from = QStringLiteral(CORVANE_SOURCE_DIR "/language/tests/fixtures/phpproject");
+        const QString from =
+            QStringLiteral(CORVANE_SOURCE_DIR "/language/tests/fixtures/phpproject");
         QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();

@@ -87,8 +87,7 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
     if (before.trimmed() != QLatin1String("<?"))
         return result;
     const int n = int(Text.size());
-    static const QStringList stops{"{",  "}",  "//", "/*",  "#",  "\"",
-                                   "'",  "?>", "<<<", "namespace"};
+    static const QStringList stops{"{", "}", "//", "/*", "#", "\"", "'", "?>", "<<<", "namespace"};
     int depth = 0;
     int last = -1;
     while (p <= n && p != last) {
@@ -161,8 +160,7 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
             p += 9;
             const QChar prev = at(L, start - 1);
             if (depth != 0 || isWord(prev) || prev == u'$' || prev == u'>' ||
-                !(at(L, p) == u' ' || at(L, p) == u'\t' || at(L, p) == u'\n' ||
-                  at(L, p) == u'\r'))
+                !(at(L, p) == u' ' || at(L, p) == u'\t' || at(L, p) == u'\n' || at(L, p) == u'\r'))
                 continue;
             ScanCharsInSet(L, csBlanks, p);
             TPhpItem item;
@@ -364,14 +362,13 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
             ACType = kPhpExtendsClass;
             FindPhpItemsWithIncludes(T, DocPath, kClassOrAliasMask, WordStart, WithPath, found);
             for (const TPhpItem &i : std::as_const(found))
-                if (i.ItemScope != pscFinal &&
-                    i.Name.compare(declared, Qt::CaseInsensitive) != 0 &&
+                if (i.ItemScope != pscFinal && i.Name.compare(declared, Qt::CaseInsensitive) != 0 &&
                     i.Name.compare(declaredQualified, Qt::CaseInsensitive) != 0)
                     Items << i;
             result = true;
         } else if ((keywordEndsAt(QLatin1String("new")) &&
-                    (csBlanks.has(at(L, q - 3)) || at(L, q - 3) == u'=' ||
-                     at(L, q - 3) == u'(' || at(L, q - 3) == u',')) ||
+                    (csBlanks.has(at(L, q - 3)) || at(L, q - 3) == u'=' || at(L, q - 3) == u'(' ||
+                     at(L, q - 3) == u',')) ||
                    typePosition) {
             int e = wordEnd(L, WordStart);
             if (at(L, e) == u'(') {
@@ -401,8 +398,8 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
                 ReadPhpAccessChain(T, L, e + 2, chainStart, cls, varName, isThis, chain);
                 if (!varName.isEmpty() || !cls.isEmpty() || !chain.isEmpty()) {
                     TPhpItems members;
-                    if (ResolveObjectMembers(T, P, varName, chain, members, DocPath, DataFile,
-                                             cls, WithPath, true))
+                    if (ResolveObjectMembers(T, P, varName, chain, members, DocPath, DataFile, cls,
+                                             WithPath, true))
                         for (const TPhpItem &m : std::as_const(members))
                             if (m.ItemType == pitClass && !names.contains(m.Name)) {
                                 Items << m;

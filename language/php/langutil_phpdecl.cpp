@@ -9,8 +9,8 @@
 #include "language/php/langutil_phpmembers.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace language {
 
@@ -45,8 +45,7 @@ const TPhpItem *firstNamed(const TPhpItems &items, const QString &name, bool cla
     for (const TPhpItem &i : items) {
         if (classesOnly && i.ItemType != pitClass)
             continue;
-        if (i.ItemType == pitSourceTextItem || i.ItemType == pitInclude ||
-            i.ItemType == pitRequire)
+        if (i.ItemType == pitSourceTextItem || i.ItemType == pitInclude || i.ItemType == pitRequire)
             continue;
         if (i.Name == name)
             return &i;
@@ -56,8 +55,8 @@ const TPhpItem *firstNamed(const TPhpItems &items, const QString &name, bool cla
 
 } // namespace
 
-void SelectPhpItems(const QString &Text, TPhpItems &Includes, std::uint16_t KindMask,
-                    int CaretPos, TPhpItems &Items)
+void SelectPhpItems(const QString &Text, TPhpItems &Includes, std::uint16_t KindMask, int CaretPos,
+                    TPhpItems &Items)
 {
     Includes.clear();
     Items.clear();
@@ -143,9 +142,8 @@ bool FindPhpDeclaration(const LangEditor *Editor, int Base, const QString &DocPa
     TPhpItems candidates;
     QString className;
     QString ns;
-    if (!GetPhpCompletionContext(&atEnd, true, true, contextWord, wordStart, wordLength,
-                                 lineOffset, kind, candidates, DocPath, nullptr, className, ns,
-                                 true))
+    if (!GetPhpCompletionContext(&atEnd, true, true, contextWord, wordStart, wordLength, lineOffset,
+                                 kind, candidates, DocPath, nullptr, className, ns, true))
         return false;
     if (word.isEmpty())
         return false;

@@ -31,7 +31,7 @@ void FindPhpItemsWithIncludes(const QString &Text, const QString &DocPath, std::
 
 // The outline items of a text of the kinds in KindMask, and its includes.
 // Methods are taken only inside their own class around CaretPos (-1: none).
-void SelectPhpItems(const QString &Text, TPhpItems &Includes, std::uint16_t KindMask,
-                    int CaretPos, TPhpItems &Items);
+void SelectPhpItems(const QString &Text, TPhpItems &Includes, std::uint16_t KindMask, int CaretPos,
+                    TPhpItems &Items);
 
 } // namespace language

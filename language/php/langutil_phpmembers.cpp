@@ -7,9 +7,9 @@
 #include "language/php/langutil_phpcontext.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace language {
@@ -44,8 +44,7 @@ bool isInclude(const TPhpItem &item)
 
 bool isControlKeyword(const QString &name)
 {
-    static const QStringList words{"if",    "while", "switch", "catch",
-                                   "elseif", "for",   "foreach"};
+    static const QStringList words{"if", "while", "switch", "catch", "elseif", "for", "foreach"};
     return words.contains(name);
 }
 
@@ -162,10 +161,9 @@ QString PhpIncludeFilePath(const TPhpItem &Include, const QString &DocPath)
 
 bool IsScalarPhpType(const QString &Type)
 {
-    static const QSet<QString> scalars{"void",     "int",   "mixed",  "string",  "array",
-                                       "bool",     "float", "null",   "false",   "true",
-                                       "never",    "object", "iterable", "callable",
-                                       "integer", "boolean", "double"};
+    static const QSet<QString> scalars{
+        "void", "int",   "mixed",  "string",   "array",    "bool",    "float",   "null",  "false",
+        "true", "never", "object", "iterable", "callable", "integer", "boolean", "double"};
     return scalars.contains(Type.toLower());
 }
 
@@ -415,10 +413,9 @@ QString ResolveExpressionType(const QString &Expression, const QString &ThisClas
         QString type;
         bool found = false;
         for (const TPhpItem &m : cands) {
-            const bool named =
-                parens ? (m.ItemType == pitFunction && sameName(m.Name, segment))
-                       : ((m.ItemType == pitProperty && m.Name == u'$' + segment) ||
-                          (m.ItemType == pitConstant && m.Name == segment));
+            const bool named = parens ? (m.ItemType == pitFunction && sameName(m.Name, segment))
+                                      : ((m.ItemType == pitProperty && m.Name == u'$' + segment) ||
+                                         (m.ItemType == pitConstant && m.Name == segment));
             if (!named || !IsClassOrAncestor(m.ClassName, cur, cands))
                 continue;
             type = classOfType(m.Returns, cur);
@@ -557,13 +554,14 @@ bool ResolveObjectMembers(const QString &Text, int Pos, const QString &VariableN
     //    traits. A pending include is read only when the class is not in
     //    what was read before.
     QStringList types;
-    for (const QString &t : ClassName.split(QRegularExpression(QStringLiteral("[/|&]")),
-                                            Qt::SkipEmptyParts)) {
+    for (const QString &t :
+         ClassName.split(QRegularExpression(QStringLiteral("[/|&]")), Qt::SkipEmptyParts)) {
         const QString b = bareType(t);
         if (!b.isEmpty() && !types.contains(b, Qt::CaseInsensitive))
             types << b;
     }
-    const QString docDir = noFile ? QString() : QFileInfo(foundation::BackslashToSlash(DocPath)).path();
+    const QString docDir =
+        noFile ? QString() : QFileInfo(foundation::BackslashToSlash(DocPath)).path();
     TPhpItems pending;
     for (const TPhpItem &i : std::as_const(L))
         if (isInclude(i))

@@ -45,4 +45,3 @@ public:
     int Caret = 0;
     QStringList Styles;
 };
-

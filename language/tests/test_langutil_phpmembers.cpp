@@ -94,8 +94,8 @@ Context context(const QString &textWithCaret, const QString &docPath, bool force
     int lineOffset = 0;
     c.kind = kBase;
     c.ok = GetPhpCompletionContext(&e, forced, allowIdentifier, c.word, c.wordStart, c.wordLength,
-                                   lineOffset, c.kind, c.items, docPath, nullptr, c.className,
-                                   c.ns, true);
+                                   lineOffset, c.kind, c.items, docPath, nullptr, c.className, c.ns,
+                                   true);
     return c;
 }
 
@@ -196,8 +196,8 @@ TEST(PhpMembers, AccessFiltersFollowTheOperatorAndTheObject)
 {
     const QString index = readFixture("index.php");
     // Class::  static members and constants only.
-    const QString statics = withCaretAfter(QString(index).replace("$shop->save();", "Shop::;"),
-                                           "Shop::");
+    const QString statics =
+        withCaretAfter(QString(index).replace("$shop->save();", "Shop::;"), "Shop::");
     const Context s = context(statics, fixture("index.php"));
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.kind, kBase + kPhpMember);
@@ -208,8 +208,8 @@ TEST(PhpMembers, AccessFiltersFollowTheOperatorAndTheObject)
 
     // $object->  public instance members and static methods; nothing private,
     // no constants.
-    const QString arrow = withCaretAfter(QString(index).replace("$shop->save();", "$shop->;"),
-                                         "$shop->");
+    const QString arrow =
+        withCaretAfter(QString(index).replace("$shop->save();", "$shop->;"), "$shop->");
     const Context a = context(arrow, fixture("index.php"));
     ASSERT_TRUE(a.ok);
     for (const char *name : {"save", "total", "delete", "$id", "find"})
@@ -240,8 +240,7 @@ TEST(PhpMembers, NamespacedClassesAreFoundInFilesNamedAfterThem)
 TEST(PhpMembers, GuessedIncludesKeepTheClassPathsCase)
 {
     const QString web = fixture("app/Web");
-    EXPECT_EQ(GuessIncludeForClass("App\\Models\\User", "App\\Web", web, {}),
-              "../Models/User.php");
+    EXPECT_EQ(GuessIncludeForClass("App\\Models\\User", "App\\Web", web, {}), "../Models/User.php");
     EXPECT_EQ(GuessIncludeForClass("\\App\\Support\\HasName", "App\\Web", web, {}),
               "../Support/HasName.php");
     EXPECT_EQ(GuessIncludeForClass("App\\Models\\Missing", "App\\Web", web, {}), "");
@@ -255,11 +254,10 @@ TEST(PhpMembers, DataFileClassesGiveTheirMembersFromTheirSignatures)
 {
     QTemporaryDir dir;
     const QString path = testing_support::writeFile(
-        dir.filePath("classes.ini"),
-        "[Counter]\n"
-        "count=public static count(array $a) : int - Counts.\n"
-        "reset=reset()\n"
-        "label=private readonly label(): string\n");
+        dir.filePath("classes.ini"), "[Counter]\n"
+                                     "count=public static count(array $a) : int - Counts.\n"
+                                     "reset=reset()\n"
+                                     "label=private readonly label(): string\n");
     foundation::TMemDataFile data(path);
     TPhpItems members;
     EXPECT_FALSE(LoadPhpClassFromDataFile("Other", &data, members));
@@ -282,8 +280,8 @@ TEST(PhpMembers, DataFileClassesGiveTheirMembersFromTheirSignatures)
     const QString text = "<?php\n$c = new Counter();\n$c->";
     TPhpItems found;
     QString cls;
-    ASSERT_TRUE(ResolveObjectMembers(text, int(text.size()) + 1, "c", "$c->", found, "*.php",
-                                     &data, cls, false, false));
+    ASSERT_TRUE(ResolveObjectMembers(text, int(text.size()) + 1, "c", "$c->", found, "*.php", &data,
+                                     cls, false, false));
     EXPECT_EQ(cls, "Counter");
     EXPECT_EQ(found.size(), 3);
 }
@@ -296,8 +294,8 @@ TEST(PhpMembers, InheritanceRecordsAddTheListedAncestorMembers)
     cls.Name = "Child";
     cls.inheritanceInfo = "Base: run(),$state,skipped;Other: ,;";
     items << cls;
-    for (const auto &[type, name] : {std::pair{pitFunction, "run"}, {pitProperty, "$state"},
-                                     {pitFunction, "skipped"}}) {
+    for (const auto &[type, name] :
+         {std::pair{pitFunction, "run"}, {pitProperty, "$state"}, {pitFunction, "skipped"}}) {
         TPhpItem m;
         m.ItemType = type;
         m.Name = name;
@@ -343,9 +341,9 @@ TEST(PhpMembers, ExpressionTypesStepThroughCallsPropertiesAndClasses)
         {"self::", "Cart", "", "Cart"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ResolveExpressionType(c.expression, c.thisClass, c.start, QString(), items,
-                                        nullptr),
-                  QString::fromLatin1(c.type))
+        EXPECT_EQ(
+            ResolveExpressionType(c.expression, c.thisClass, c.start, QString(), items, nullptr),
+            QString::fromLatin1(c.type))
             << c.expression;
     EXPECT_TRUE(IsClassOrAncestor("Repo", "Repo", items));
     EXPECT_FALSE(IsClassOrAncestor("Cart", "Repo", items));
@@ -459,7 +457,8 @@ TEST(PhpContext, EveryNamespaceOfAFileIsFound)
         const char *text;
         const char *names;
     } cases[] = {
-        {"<?php\nnamespace App;\nclass A {}\nnamespace Other\\Sub;\nclass B {}\n", "App,Other\\Sub"},
+        {"<?php\nnamespace App;\nclass A {}\nnamespace Other\\Sub;\nclass B {}\n",
+         "App,Other\\Sub"},
         {"<?php\nnamespace A {\n  function f() { $s = 'namespace X;'; }\n}\nnamespace B {\n}\n",
          "A,B"},
         {"<?php\n// namespace Commented;\n/* namespace Block; */\n$namespace = 1;\n"

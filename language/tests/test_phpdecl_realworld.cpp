@@ -112,8 +112,7 @@ TEST(PhpFindDeclarationRealWorld, LookupsAnswerAndLandOnDeclarations)
         }
     }
     for (int k = 0; k < 3; ++k)
-        std::printf("%-7s %5d asked, %5d found\n", probes[k].kind, tally[k].asked,
-                    tally[k].found);
+        std::printf("%-7s %5d asked, %5d found\n", probes[k].kind, tally[k].asked, tally[k].found);
     std::printf("slowest lookup %lld ms at %s\n", static_cast<long long>(slowest),
                 qPrintable(slowestAt));
     EXPECT_LT(slowest, 2000) << qPrintable(slowestAt);
