@@ -40,7 +40,11 @@ protected:
         for (int y = 0; y < e.Lines()->Count(); ++y) {
             const qsizetype x = e.Lines()->LineView(y).indexOf(Marker);
             if (x >= 0) {
-                e.SetCurrentPosition(QPoint(int(x + Marker.size()), y));
+                // The caret's point counts tab columns.
+                e.SetCurrentPosition(QPoint(e.GetRelativeChar(y, int(x + Marker.size())), y));
+                const TEditorLangView view(e);
+                EXPECT_EQ(view.text().mid(view.selStart() - Marker.size(), Marker.size()),
+                          Marker);
                 return f;
             }
         }
