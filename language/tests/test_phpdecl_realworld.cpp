@@ -8,7 +8,6 @@
 
 #include "language/tests/HighlightedEditor.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -36,17 +35,14 @@ struct Tally {
 
 } // namespace
 
+// The sorted PHP files under CORVANE_PHP_SOURCES (test_langutil_php_realworld).
+QStringList RealWorldPhpFiles();
+
 TEST(PhpFindDeclarationRealWorld, LookupsAnswerAndLandOnDeclarations)
 {
-    const QString root = qEnvironmentVariable("CORVANE_PHP_SOURCES");
-    if (root.isEmpty())
+    const QStringList files = RealWorldPhpFiles();
+    if (files.isEmpty())
         GTEST_SKIP() << "set CORVANE_PHP_SOURCES to a folder of PHP sources";
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    ASSERT_FALSE(files.isEmpty());
     // Every 7th file keeps the run short while it still spans every library.
     const int step = files.size() > 700 ? 7 : 1;
 
