@@ -7,6 +7,7 @@
 
 #include "editor/EasyEditSource.h"
 #include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/openfolder.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -270,4 +271,23 @@ TEST_F(GotoWindow, ProjectsAndTheKindSelector)
     key(Qt::Key_Escape);
     flushDeletes();
     EXPECT_FALSE(window);
+}
+
+TEST_F(GotoWindow, AnOpenedFolderIsTheProjectItLists)
+{
+    project = false; // no project of the project manager
+    search::GotoHooks().ProjectNames = nullptr;
+    EXPECT_FALSE(shell::OpenFolderAsProject(root + "/index.html")); // not a folder
+    EXPECT_EQ(language::CurrentProjectName(), "");
+    ASSERT_TRUE(shell::OpenFolderAsProject(root + "/css/"));
+    EXPECT_EQ(language::CurrentProjectName(), "\\css");
+    open();
+    EXPECT_EQ(window->BasePath, root + "/css");
+    typeText("dark");
+    EXPECT_EQ(rows(), QStringList({"theme/main-dark.css"}));
+    typeText("\\");
+    ASSERT_EQ(window->lstResults->count(), 1);
+    EXPECT_EQ(window->lstResults->item(0)->text(), "\\css");
+    shell::CloseOpenedFolder();
+    EXPECT_EQ(language::CurrentProjectName(), "");
 }

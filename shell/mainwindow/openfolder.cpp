@@ -9,21 +9,19 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace shell {
 
 namespace {
 
 QString openFolder, openName;
-bool hookChained = false;
 
 // Answers for the open folder, and otherwise for whatever answered before.
-void chainProjectHook()
-{
-    if (hookChained)
-        return;
-    hookChained = true;
-    auto previous = language::CurrentProjectHook;
-    language::CurrentProjectHook = [previous](QString &Name, language::TProjectFolder &Folder) {
+struct TOpenFolderHook {
+    std::function<bool(QString &, language::TProjectFolder &)> Previous;
+    bool operator()(QString &Name, language::TProjectFolder &Folder) const
+    {
         if (!openFolder.isEmpty()) {
             Name = openName;
             Folder = {};
@@ -32,8 +30,15 @@ void chainProjectHook()
             Folder.LibraryPaths = QStringList{openFolder};
             return true;
         }
-        return previous ? previous(Name, Folder) : false;
-    };
+        return Previous ? Previous(Name, Folder) : false;
+    }
+};
+
+void chainProjectHook()
+{
+    if (language::CurrentProjectHook.target<TOpenFolderHook>())
+        return;
+    language::CurrentProjectHook = TOpenFolderHook{language::CurrentProjectHook};
 }
 
 } // namespace
