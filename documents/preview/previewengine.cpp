@@ -68,6 +68,30 @@ void ResetPreviewEngineFactory()
     PreviewEngineFactory() = makeWebEngine;
 }
 
+std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget *Parent,
+                                                  const std::function<void(TPreviewBrowser)> &Unusable)
+{
+    auto make = [Parent](TPreviewBrowser Choice) -> std::unique_ptr<TPreviewEngine> {
+        try {
+            return PreviewEngineFactory()(Choice, Parent);
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    for (;;) {
+        if (std::unique_ptr<TPreviewEngine> engine = make(Kind))
+            return engine;
+        if (Unusable)
+            Unusable(Kind);
+        if (Kind == pbEdge)
+            Kind = pbWebkit;
+        else if (Kind == pbWebkit)
+            Kind = pbIE;
+        else
+            return nullptr;
+    }
+}
+
 TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
     : TPageHost(Parent), FKind(Kind)
 {

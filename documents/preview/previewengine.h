@@ -69,6 +69,14 @@ TPreviewEngineFactory &PreviewEngineFactory();
 // Back to the factory that makes the embedded Chromium for every choice.
 void ResetPreviewEngineFactory();
 
+// Makes the engine of the choice Kind through the factory, falling back from
+// Edge to Chromium and from Chromium to Internet Explorer; Kind comes back as
+// the choice that was made. Unusable hears of every choice that could not be
+// made (the caller disables it and moves the setting on). Null when no choice
+// could be made. Shared by the document window and the preview window.
+std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget *Parent,
+                                                  const std::function<void(TPreviewBrowser)> &Unusable);
+
 // The embedded Chromium.
 class TWebEnginePreview : public TPageHost, public TPreviewEngine {
     Q_OBJECT
