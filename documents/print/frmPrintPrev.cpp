@@ -106,7 +106,6 @@ TfmPrintPrev::TfmPrintPrev(QWidget *Owner) : QDialog(Owner)
     PrintPreview->SetUseMagnifier(false);
     PrintPreview->SetSmoothScroll(false);
     PrintPreview->viewport()->installEventFilter(this);
-    PrintPreview->installEventFilter(this);
     layout->addWidget(PrintPreview, 1);
 
     StatusBar = new QStatusBar(this);
@@ -223,9 +222,10 @@ void TfmPrintPrev::PreviewResize()
 
 bool TfmPrintPrev::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The page area's own size counts, which the scroll bars take from.
     if (Watched == PrintPreview->viewport() && Event->type() == QEvent::MouseButtonPress)
         PreviewMouseDown(static_cast<QMouseEvent *>(Event)->button());
-    else if (Watched == PrintPreview && Event->type() == QEvent::Resize && FShown)
+    else if (Watched == PrintPreview->viewport() && Event->type() == QEvent::Resize && FShown)
         PreviewResize();
     return QDialog::eventFilter(Watched, Event);
 }

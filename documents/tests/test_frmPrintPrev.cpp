@@ -45,8 +45,11 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
-        // The print settings persist themselves: keep them in the test's folder.
-        editor::SetEasySettingsFileName(path("print-settings.txt"));
+        // The print settings persist themselves (also at exit): keep them
+        // away from the user's own file.
+        editor::SetEasySettingsFileName(QDir::tempPath() +
+                                        QStringLiteral("/corvane-doc-print-tests-%1.txt")
+                                            .arg(QCoreApplication::applicationPid()));
         savedOptions = editor::EasyPrintSettings().Options;
         editor::EasyPrintSettings().Options = editor::TEasyPrintSettings::DefaultOptions();
         CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
@@ -72,7 +75,7 @@ protected:
     std::unique_ptr<TfmPrintPrev> showPreview()
     {
         auto w = std::make_unique<TfmPrintPrev>(nullptr);
-        w->resize(800, 600);
+        w->resize(1200, 800);
         w->show();
         QCoreApplication::processEvents();
         return w;
@@ -157,8 +160,9 @@ TEST_F(PrintPreview, ClicksZoomWithinLimitsAndPageWidthFollowsResizes)
     w->ZoomItemClick(-2);
     EXPECT_FALSE(w->FFixedScale);
     const int wide = w->PrintPreview->Scale();
-    w->resize(500, 600);
+    w->resize(w->minimumSizeHint().width() + 10, 800);
     QCoreApplication::processEvents();
+    ASSERT_LT(w->width(), 1100);
     EXPECT_LT(w->PrintPreview->Scale(), wide);
     // Whole Page fits the height too.
     w->ZoomItemClick(-1);
