@@ -195,8 +195,13 @@ TEST_F(SeparatePreview, AnUnusableEngineHandsOverAndSizesPlaceThePage)
     EXPECT_EQ(w->PaintBoxX->isVisible(), foundation::Options.Tools.PreviewWinRulers);
     EXPECT_EQ(w->PaintBoxY->isVisible(), w->PaintBoxX->isVisible());
 
-    // Closing only hides the window; the command brings the same one back.
-    w->close();
+    // F5 refreshes and Esc closes, also while the page has the keyboard;
+    // closing only hides the window, and the command brings the same one back.
+    recorder->Log.clear();
+    w->activateWindow();
+    QTest::keyClick(recorder, Qt::Key_F5);
+    EXPECT_EQ(recorder->Log, QStringList{"reload"});
+    QTest::keyClick(recorder, Qt::Key_Escape);
     EXPECT_TRUE(w->isHidden());
     EXPECT_EQ(TfmPreview::ShowPreviewWindow(nullptr), w);
     EXPECT_TRUE(w->isVisible());
