@@ -66,6 +66,35 @@ language::TStyleSelectors parseRules(const TChildForm &Form, const QString &Text
     return rules;
 }
 
+// The active document's text, its rules and the one holding the caret.
+struct TRuleAtCaret {
+    TChildForm *Form = nullptr;
+    QString Text;
+    language::TStyleSelectors Rules;
+    int Index = -1;
+    const language::TStyleSelector *Rule() const { return Index >= 0 ? &Rules[Index] : nullptr; }
+};
+
+// False without a document.
+bool ruleAtCaret(TRuleAtCaret &Out)
+{
+    Out.Form = GetActiveChild();
+    if (!Out.Form || !Out.Form->Editor)
+        return false;
+    Out.Text = Out.Form->TextWithBreaks();
+    Out.Rules = parseRules(*Out.Form, Out.Text);
+    Out.Index = CssRuleAtCaretIndex(Out.Rules, Out.Form->Editor->GetSelStart());
+    return true;
+}
+
+// The caret just after the rule's "}".
+void caretAfterRule(editor::TCustomEasyEdit &Editor, const language::TStyleSelector &Rule)
+{
+    edit::DropSelection(Editor);
+    Editor.SetSelStart(Rule.StyleEnd);
+    Editor.SetSelLength(0);
+}
+
 void placeForcedMark(editor::TCustomEasyEdit &Editor)
 {
     const QPoint at = Editor.CurrentPosition();
@@ -91,21 +120,16 @@ void newRulesAtCaret(bool Duplicate)
     bool single = true;
     if (!ShowNewSelectorDialog(selector, single))
         return;
-    TChildForm *form = GetActiveChild();
-    if (!form || !form->Editor)
+    TRuleAtCaret at;
+    if (!ruleAtCaret(at))
         return;
-    editor::TCustomEasyEdit &e = *form->Editor;
+    editor::TCustomEasyEdit &e = *at.Form->Editor;
     const QPoint old = e.CurrentPosition();
-    const QString text = form->TextWithBreaks();
-    const language::TStyleSelectors rules = parseRules(*form, text);
-    const int index = CssRuleAtCaretIndex(rules, e.GetSelStart());
-    if (index >= 0) {
-        const language::TStyleSelector &rule = rules[index];
-        edit::DropSelection(e);
-        e.SetSelStart(rule.StyleEnd);
-        e.SetSelLength(0);
-        const QString body =
-            Duplicate ? text.mid(rule.StyleStart, rule.StyleEnd - rule.StyleStart - 1) : QString();
+    if (const language::TStyleSelector *rule = at.Rule()) {
+        caretAfterRule(e, *rule);
+        const QString body = Duplicate ? at.Text.mid(rule->StyleStart,
+                                                     rule->StyleEnd - rule->StyleStart - 1)
+                                       : QString();
         InsertCssRule(selector, body, true, single);
     } else if (!Duplicate) {
         InsertCssRule(selector, QString(), false, single);
@@ -220,18 +244,12 @@ void InsertCssRule(const QString &Selector, const QString &Body, bool EmptyLineB
 
 void InsertCssBraces()
 {
-    TChildForm *form = GetActiveChild();
-    if (!form || !form->Editor)
+    TRuleAtCaret at;
+    if (!ruleAtCaret(at))
         return;
-    editor::TCustomEasyEdit &e = *form->Editor;
-    const language::TStyleSelectors rules = parseRules(*form, form->TextWithBreaks());
-    const int index = CssRuleAtCaretIndex(rules, e.GetSelStart());
-    if (index >= 0) {
-        edit::DropSelection(e);
-        e.SetSelStart(rules[index].StyleEnd);
-        e.SetSelLength(0);
-    }
-    InsertCssRule(QString(), QString(), index >= 0, true);
+    if (const language::TStyleSelector *rule = at.Rule())
+        caretAfterRule(*at.Form->Editor, *rule);
+    InsertCssRule(QString(), QString(), at.Rule() != nullptr, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,19 +336,13 @@ bool SetCssRuleProperty(const QString &Name, const QString &Value,
 
 void DeleteCssRuleAtCaret()
 {
-    TChildForm *form = GetActiveChild();
-    if (!form || !form->Editor)
+    TRuleAtCaret at;
+    if (!ruleAtCaret(at) || !at.Rule())
         return;
-    editor::TCustomEasyEdit &e = *form->Editor;
-    const language::TStyleSelectors rules = parseRules(*form, form->TextWithBreaks());
-    const int index = CssRuleAtCaretIndex(rules, e.GetSelStart());
-    if (index < 0)
-        return;
-    const int from = ruleDeletionStart(form->TextWithBreaks(), rules[index]);
-    const language::TStyleSelector &rule = rules[index];
+    const int from = ruleDeletionStart(at.Text, *at.Rule());
     {
-        edit::TEditGroup group(e);
-        replaceAt(e, from, rule.StyleEnd - from, QString());
+        edit::TEditGroup group(*at.Form->Editor);
+        replaceAt(*at.Form->Editor, from, at.Rule()->StyleEnd - from, QString());
     }
     invokeCodeFeatures(kFeatInspector | kFeatCodeExplorer | kFeatCssToolbar);
 }

@@ -34,17 +34,8 @@ bool TChildForm::InitPreviewBrowser()
     FormPreviewBrowser = PreviewBrowserFromSetting(tools.PreviewBrowser);
     TPreviewBrowser want = FormPreviewBrowser;
     if (!FEngine || FEngine->Kind() != want) {
-        // An unusable choice is disabled here and in the setting.
         std::unique_ptr<TPreviewEngine> engine =
-            MakePreviewEngine(want, FArea->Canvas, [this, &tools](TPreviewBrowser Failed) {
-                if (Failed == pbEdge) {
-                    tools.PreviewBrowser = pbWebkit;
-                    ActEdge->setEnabled(false);
-                } else if (Failed == pbWebkit) {
-                    tools.PreviewBrowser = pbIE;
-                    ActWebkit->setEnabled(false);
-                }
-            });
+            MakePreviewEngine(want, FArea->Canvas, ActEdge, ActWebkit);
         FormPreviewBrowser = want;
         if (engine) {
             HideDevTools();

@@ -80,6 +80,27 @@ QAction *MakeHintedAction(QObject *Parent, const QString &Caption, const QString
 }
 
 
+QWidget *MakeDevToolsPanel(QWidget *Parent, QWidget *&Host, const std::function<void()> &OnClose)
+{
+    auto *panel = new QWidget(Parent);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 0, 0);
+    header->addWidget(new QLabel(QStringLiteral("Developer Tools")), 1);
+    auto *close = new QToolButton(panel);
+    close->setAutoRaise(true);
+    close->setText(QStringLiteral("x"));
+    close->setToolTip(QStringLiteral("Close the developer tools"));
+    QObject::connect(close, &QToolButton::clicked, panel, [OnClose] { OnClose(); });
+    header->addWidget(close);
+    layout->addLayout(header);
+    Host = new QWidget(panel);
+    layout->addWidget(Host, 1);
+    return panel;
+}
+
 QString BookmarkletsFolder()
 {
     return PreviewDataFile(QStringLiteral("preview/bookmarklets/"));
@@ -317,22 +338,8 @@ void TChildForm::CreatePreviewArea()
     FArea->Placeholder->setEnabled(false);
     FArea->BrowserSite->addWidget(ScrollBox);
 
-    FArea->DevToolsPanel = new QWidget(FArea->BrowserSite);
-    auto *toolsLayout = new QVBoxLayout(FArea->DevToolsPanel);
-    toolsLayout->setContentsMargins(0, 0, 0, 0);
-    toolsLayout->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(4, 0, 0, 0);
-    header->addWidget(new QLabel(QStringLiteral("Developer Tools")), 1);
-    auto *close = new QToolButton(FArea->DevToolsPanel);
-    close->setAutoRaise(true);
-    close->setText(QStringLiteral("x"));
-    close->setToolTip(QStringLiteral("Close the developer tools"));
-    connect(close, &QToolButton::clicked, this, [this] { HideDevTools(); });
-    header->addWidget(close);
-    toolsLayout->addLayout(header);
-    FArea->DevToolsHost = new QWidget(FArea->DevToolsPanel);
-    toolsLayout->addWidget(FArea->DevToolsHost, 1);
+    FArea->DevToolsPanel =
+        MakeDevToolsPanel(FArea->BrowserSite, FArea->DevToolsHost, [this] { HideDevTools(); });
     FArea->BrowserSite->addWidget(FArea->DevToolsPanel);
     FArea->DevToolsPanel->hide();
     paneLayout->addWidget(FArea->BrowserSite, 1);

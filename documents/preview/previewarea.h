@@ -35,6 +35,10 @@ private:
 QAction *MakeHintedAction(QObject *Parent, const QString &Caption, const QString &Hint,
                           const char *Icon = nullptr, bool Checkable = false);
 
+// The developer tools panel: a header with its close button over Host, the
+// widget the tools are shown in.
+QWidget *MakeDevToolsPanel(QWidget *Parent, QWidget *&Host, const std::function<void()> &OnClose);
+
 // Appends an item for every bookmarklet of the shipped list that has none in
 // Items yet (named "miSnippet" + its number); Separator shows once one exists.
 // Choosing an item calls OnClick with the bookmarklet's number.

@@ -1,5 +1,7 @@
 #include "documents/preview/previewengine.h"
 
+#include "foundation/constants.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -69,7 +71,7 @@ void ResetPreviewEngineFactory()
 }
 
 std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget *Parent,
-                                                  const std::function<void(TPreviewBrowser)> &Unusable)
+                                                  QAction *EdgeAction, QAction *WebkitAction)
 {
     auto make = [Parent](TPreviewBrowser Choice) -> std::unique_ptr<TPreviewEngine> {
         try {
@@ -81,14 +83,13 @@ std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget
     for (;;) {
         if (std::unique_ptr<TPreviewEngine> engine = make(Kind))
             return engine;
-        if (Unusable)
-            Unusable(Kind);
-        if (Kind == pbEdge)
-            Kind = pbWebkit;
-        else if (Kind == pbWebkit)
-            Kind = pbIE;
-        else
+        QAction *unusable = Kind == pbEdge ? EdgeAction : Kind == pbWebkit ? WebkitAction : nullptr;
+        if (unusable)
+            unusable->setEnabled(false);
+        if (Kind == pbIE)
             return nullptr;
+        Kind = Kind == pbEdge ? pbWebkit : pbIE;
+        foundation::Options.Tools.PreviewBrowser = Kind;
     }
 }
 

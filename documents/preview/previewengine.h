@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QWebEngineUrlRequestInterceptor;
 
 namespace documents {
@@ -71,11 +72,12 @@ void ResetPreviewEngineFactory();
 
 // Makes the engine of the choice Kind through the factory, falling back from
 // Edge to Chromium and from Chromium to Internet Explorer; Kind comes back as
-// the choice that was made. Unusable hears of every choice that could not be
-// made (the caller disables it and moves the setting on). Null when no choice
-// could be made. Shared by the document window and the preview window.
+// the choice that was made. A choice that could not be made has its action
+// disabled (EdgeAction, WebkitAction, either may be null), and the
+// PreviewBrowser setting moves on with it. Null when no choice could be made.
+// Shared by the document window and the preview window.
 std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget *Parent,
-                                                  const std::function<void(TPreviewBrowser)> &Unusable);
+                                                  QAction *EdgeAction, QAction *WebkitAction);
 
 // The embedded Chromium.
 class TWebEnginePreview : public TPageHost, public TPreviewEngine {

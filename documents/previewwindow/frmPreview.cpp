@@ -295,22 +295,7 @@ void TfmPreview::createControls()
     browserLayout->addLayout(row, 1);
     lmdDockSite->addWidget(browser);
 
-    lmdDevTools = new QWidget(lmdDockSite);
-    auto *toolsLayout = new QVBoxLayout(lmdDevTools);
-    toolsLayout->setContentsMargins(0, 0, 0, 0);
-    toolsLayout->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(4, 0, 0, 0);
-    header->addWidget(new QLabel(QStringLiteral("Developer Tools")), 1);
-    auto *closeTools = new QToolButton(lmdDevTools);
-    closeTools->setAutoRaise(true);
-    closeTools->setText(QStringLiteral("x"));
-    closeTools->setToolTip(QStringLiteral("Close the developer tools"));
-    connect(closeTools, &QToolButton::clicked, this, [this] { HideDevTools(); });
-    header->addWidget(closeTools);
-    toolsLayout->addLayout(header);
-    FDevToolsHost = new QWidget(lmdDevTools);
-    toolsLayout->addWidget(FDevToolsHost, 1);
+    lmdDevTools = MakeDevToolsPanel(lmdDockSite, FDevToolsHost, [this] { HideDevTools(); });
     lmdDockSite->addWidget(lmdDevTools);
     lmdDevTools->hide();
     layout->addWidget(lmdDockSite, 1);
@@ -343,15 +328,7 @@ void TfmPreview::ApplyPreviewBrowser()
     TPreviewBrowser want = FormPreviewBrowser;
     if (!FEngine || FEngine->Kind() != want) {
         std::unique_ptr<TPreviewEngine> engine =
-            MakePreviewEngine(want, FCanvas, [this, &tools](TPreviewBrowser Failed) {
-                if (Failed == pbEdge) {
-                    tools.PreviewBrowser = pbWebkit;
-                    ActEdge->setEnabled(false);
-                } else if (Failed == pbWebkit) {
-                    tools.PreviewBrowser = pbIE;
-                    ActWebkit->setEnabled(false);
-                }
-            });
+            MakePreviewEngine(want, FCanvas, ActEdge, ActWebkit);
         FormPreviewBrowser = want;
         if (engine) {
             HideDevTools();

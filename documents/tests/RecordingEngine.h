@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 namespace documents {
 
 class TRecordingEngine : public QWidget, public TPreviewEngine {
@@ -40,5 +42,19 @@ public:
 private:
     TPreviewBrowser FKind;
 };
+
+// Every engine the windows make from now on is a recorder; Last points at
+// the newest. Refuse lists the choices that cannot be made.
+inline void UseRecordingEngines(TRecordingEngine **Last, QList<TPreviewBrowser> Refuse = {})
+{
+    PreviewEngineFactory() = [Last, Refuse](TPreviewBrowser Kind, QWidget *Parent)
+        -> std::unique_ptr<TPreviewEngine> {
+        if (Refuse.contains(Kind))
+            return nullptr;
+        auto engine = std::make_unique<TRecordingEngine>(Kind, Parent);
+        *Last = engine.get();
+        return engine;
+    };
+}
 
 } // namespace documents

@@ -37,24 +37,9 @@ protected:
 
     void useRecorders(QList<TPreviewBrowser> Refuse = {})
     {
-        PreviewEngineFactory() = [this, Refuse](TPreviewBrowser Kind, QWidget *Parent)
-            -> std::unique_ptr<TPreviewEngine> {
-            if (Refuse.contains(Kind))
-                return nullptr;
-            auto engine = std::make_unique<TRecordingEngine>(Kind, Parent);
-            recorder = engine.get();
-            return engine;
-        };
+        UseRecordingEngines(&recorder, Refuse);
     }
 
-    TChildForm *open(const QString &Name, const QByteArray &Text)
-    {
-        const QString file = write(Name, Text);
-        EXPECT_TRUE(OpenFile(file, false));
-        TChildForm *f = FindDocumentByFileName(file);
-        f->Show();
-        return f;
-    }
 
     TfmPreview *showWindow()
     {
@@ -105,7 +90,7 @@ TEST(PreviewWindowSizes, ReadTheSizesFileFormatWithTheScreenForWhatIsMissing)
 TEST_F(SeparatePreview, TypedAddressesGetASchemeAndFollowTheFirstEntryNewestFirst)
 {
     useRecorders();
-    TChildForm *f = open("site/index.html", "<p>page</p>\n");
+    TChildForm *f = openShown("site/index.html", "<p>page</p>\n");
     TfmPreview *w = showWindow();
     ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->Log, QStringList{"navigate " + f->PName});
@@ -140,7 +125,7 @@ TEST_F(SeparatePreview, TypedAddressesGetASchemeAndFollowTheFirstEntryNewestFirs
 TEST_F(SeparatePreview, RefreshesReloadTheSameDocumentAndHandTheKeyboardBack)
 {
     useRecorders();
-    TChildForm *f = open("doc.html", "<p>saved</p>\n");
+    TChildForm *f = openShown("doc.html", "<p>saved</p>\n");
     TfmPreview *w = showWindow();
     ASSERT_TRUE(recorder);
 
@@ -173,7 +158,7 @@ TEST_F(SeparatePreview, AnUnusableEngineHandsOverAndSizesPlaceThePage)
 {
     useRecorders({pbEdge});
     foundation::Options.Tools.PreviewBrowser = pbEdge;
-    open("a.html", "<p>a</p>\n");
+    openShown("a.html", "<p>a</p>\n");
     TfmPreview *w = showWindow();
     ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->Kind(), pbWebkit);
@@ -210,7 +195,7 @@ TEST_F(SeparatePreview, AnUnusableEngineHandsOverAndSizesPlaceThePage)
 TEST_F(SeparatePreview, TheRealBrowserShowsTheTextBeingEdited)
 {
     ResetPreviewEngineFactory();
-    TChildForm *f = open("live.html", "<p id=\"t\">first</p>\n");
+    TChildForm *f = openShown("live.html", "<p id=\"t\">first</p>\n");
     TfmPreview *w = showWindow();
     auto *view = dynamic_cast<QWebEngineView *>(w->Engine() ? w->Engine()->Widget() : nullptr);
     ASSERT_TRUE(view);

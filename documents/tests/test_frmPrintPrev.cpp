@@ -63,14 +63,6 @@ protected:
         DocFixture::TearDown();
     }
 
-    TChildForm *open(const QString &Name, const QByteArray &Text)
-    {
-        const QString file = write(Name, Text);
-        EXPECT_TRUE(OpenFile(file, false));
-        TChildForm *f = FindDocumentByFileName(file);
-        f->Show();
-        return f;
-    }
 
     std::unique_ptr<TfmPrintPrev> showPreview()
     {
@@ -103,7 +95,7 @@ protected:
 
 TEST_F(PrintPreview, PagingClampsAtBothEndsAndNamesThePage)
 {
-    open("long.txt", numberedLines(200));
+    openShown("long.txt", numberedLines(200));
     auto w = showPreview();
     const int pages = w->PrintPreview->PageCount();
     ASSERT_GT(pages, 2);
@@ -131,7 +123,7 @@ TEST_F(PrintPreview, PagingClampsAtBothEndsAndNamesThePage)
 
 TEST_F(PrintPreview, AOnePageDocumentHasNowhereToGo)
 {
-    open("short.txt", "one line\r\n");
+    openShown("short.txt", "one line\r\n");
     auto w = showPreview();
     EXPECT_EQ(w->PrintPreview->PageCount(), 1);
     EXPECT_EQ(w->PagePanel->text(), QStringLiteral(" Page: 1"));
@@ -141,7 +133,7 @@ TEST_F(PrintPreview, AOnePageDocumentHasNowhereToGo)
 
 TEST_F(PrintPreview, ClicksZoomWithinLimitsAndPageWidthFollowsResizes)
 {
-    open("z.txt", numberedLines(80));
+    openShown("z.txt", numberedLines(80));
     auto w = showPreview();
     w->ZoomItemClick(400);
     EXPECT_TRUE(w->FFixedScale);
@@ -173,7 +165,7 @@ TEST_F(PrintPreview, ClicksZoomWithinLimitsAndPageWidthFollowsResizes)
 
 TEST_F(PrintPreview, PrintGoesToAPdfWithEveryPageAndTheText)
 {
-    open("print.txt", numberedLines(150));
+    openShown("print.txt", numberedLines(150));
     auto w = showPreview();
     const int pages = w->PrintPreview->PageCount();
     ASSERT_GT(pages, 1);
@@ -195,7 +187,7 @@ TEST_F(PrintPreview, PrintGoesToAPdfWithEveryPageAndTheText)
 
 TEST_F(PrintPreview, APageRangeAndACancelledDialogPrintWhatWasAsked)
 {
-    open("range.txt", numberedLines(150));
+    openShown("range.txt", numberedLines(150));
     const QString pdf = path("range.pdf");
     PrintDialogHook() = [&](QPrinter &Printer, TPrintJob &Job) {
         Printer.setOutputFormat(QPrinter::PdfFormat);
@@ -222,7 +214,7 @@ TEST_F(PrintPreview, APageRangeAndACancelledDialogPrintWhatWasAsked)
 
 TEST_F(PrintPreview, ADarkSchemeAsksBeforePrintingWithoutColour)
 {
-    TChildForm *f = open("dark.txt", numberedLines(5));
+    TChildForm *f = openShown("dark.txt", numberedLines(5));
     f->Editor->SetColor(platform::clBlack);
     const QString pdf = printToPdf();
 
@@ -259,7 +251,7 @@ TEST_F(PrintPreview, ThePrinterPaperBecomesTheEditorPage)
     EXPECT_NEAR(w, 216, 2);
     EXPECT_NEAR(h, 279, 2);
 
-    TChildForm *f = open("page.txt", "x\r\n");
+    TChildForm *f = openShown("page.txt", "x\r\n");
     CurrentPrinter().setPageSize(QPageSize(QPageSize::A5));
     ApplyPrinterPageSize(*f->Editor);
     EXPECT_NEAR(f->Editor->DefaultPage()->PageWidth(), 148, 2);

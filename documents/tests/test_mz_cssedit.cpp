@@ -45,10 +45,7 @@ protected:
         QString plain = Text;
         if (caret >= 0)
             plain.remove(caret, 1);
-        const QString file = write(Name, plain.toUtf8());
-        EXPECT_TRUE(OpenFile(file, false));
-        TChildForm *f = FindDocumentByFileName(file);
-        f->Show();
+        TChildForm *f = openShown(Name, plain.toUtf8());
         if (caret >= 0) {
             f->Editor->SetSelStart(caret);
             f->Editor->SetSelLength(0);

@@ -56,14 +56,7 @@ protected:
     // The engines are recorders; Refuse lists the choices that cannot be made.
     void useRecorders(QList<TPreviewBrowser> Refuse = {})
     {
-        PreviewEngineFactory() = [this, Refuse](TPreviewBrowser Kind, QWidget *Parent)
-            -> std::unique_ptr<TPreviewEngine> {
-            if (Refuse.contains(Kind))
-                return nullptr;
-            auto engine = std::make_unique<TRecordingEngine>(Kind, Parent);
-            recorder = engine.get();
-            return engine;
-        };
+        UseRecordingEngines(&recorder, Refuse);
     }
 
     TChildForm *open(const QString &Name, const QByteArray &Text)
