@@ -158,6 +158,9 @@ void TfmPreview::TypingTimerTimer()
         return;
     if (form == FShownForm && form->EditCount == FShownEditCount)
         return;
+    // A typed address does not change with the text.
+    if (!showsGeneratedPreview())
+        return;
     if (form->Editor && form->Editor->PopupWindowVisible())
         return;
     RefreshBrowsers(false, false);
@@ -187,7 +190,7 @@ void TfmPreview::createActions()
     ActDevTools = MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
 
     connect(ActRefresh, &QAction::triggered, this, [this] {
-        if (edAddress->currentIndex() != 0 || edAddress->currentText() != GeneratePreviewFileText())
+        if (!showsGeneratedPreview())
             DoPreview(CurFName, FURL, true);
         else
             RefreshBrowsers(true, false);
@@ -361,6 +364,12 @@ void TfmPreview::ApplyPreviewBrowser()
 // ---------------------------------------------------------------------------
 // Showing pages
 
+bool TfmPreview::showsGeneratedPreview() const
+{
+    return edAddress->currentIndex() == 0 &&
+           edAddress->currentText() == GeneratePreviewFileText();
+}
+
 void TfmPreview::RefreshBrowsers(bool FocusWindow, bool DoNotUpdatePreview)
 {
     TChildForm *form = FormManager().ActiveChild();
@@ -369,9 +378,7 @@ void TfmPreview::RefreshBrowsers(bool FocusWindow, bool DoNotUpdatePreview)
     IsWindowRefreshing = !FocusWindow;
     FShownForm = form;
     FShownEditCount = form->EditCount;
-    const bool generated = edAddress->currentIndex() == 0 &&
-                           edAddress->currentText() == GeneratePreviewFileText();
-    if (generated) {
+    if (showsGeneratedPreview()) {
         if (!DoNotUpdatePreview)
             form->UpdatePreviewFile(false, QString());
         DoPreview(form->FName, form->PName, false);
@@ -438,12 +445,11 @@ void TfmPreview::pageLoaded()
 
 void TfmPreview::giveCaretBack()
 {
+    // Only while the user works in the document: a click into this window
+    // meanwhile keeps the keyboard here.
     TChildForm *form = FormManager().ActiveChild();
-    if (!form)
+    if (!form || !form->NeedFocusToEditor())
         return;
-    // The editor's window may have lost the activation to this window.
-    if (QWidget *top = form->window(); top && top != window())
-        top->activateWindow();
     if (const auto &focus = ShellHooks().SetEditorFocus)
         focus();
 }

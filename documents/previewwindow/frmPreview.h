@@ -111,6 +111,8 @@ private:
     void pageLoaded();
     void giveCaretBack();
     void selectEngine(TPreviewBrowser Kind);
+    // The address box shows its first entry: the document's own preview.
+    bool showsGeneratedPreview() const;
     // Refreshes without taking the keyboard when the active document changed
     // since the window last showed it.
     void TypingTimerTimer();

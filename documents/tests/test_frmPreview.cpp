@@ -143,12 +143,19 @@ TEST_F(SeparatePreview, RefreshesReloadTheSameDocumentAndHandTheKeyboardBack)
     EXPECT_EQ(recorder->Log, QStringList{"navigate+scroll " + f->PName});
     EXPECT_TRUE(w->IsWindowRefreshing);
 
-    // The page loaded after a refresh the user did not start: the editor
-    // takes the keyboard back.
+    // The page loaded after a refresh the user did not start while typing in
+    // the document: the editor takes the keyboard back.
+    f->window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == f->window(); }, 2000));
     recorder->OnLoadFinished(true);
     EXPECT_TRUE(waitUntil([&] { return focusReturns == 1; }, 2000));
-    // One the user started leaves it in the window.
+    // One the user started leaves it in the window, and so does any refresh
+    // while the user works in the window.
     w->RefreshBrowsers(true, false);
+    recorder->OnLoadFinished(true);
+    w->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w; }, 2000));
+    w->RefreshBrowsers(false, false);
     recorder->OnLoadFinished(true);
     QTest::qWait(50);
     EXPECT_EQ(focusReturns, 1);
