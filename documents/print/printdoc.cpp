@@ -25,7 +25,7 @@ bool runQtPrintDialog(QPrinter &Printer, TPrintJob &Job)
     QPrintDialog dialog(&Printer, QApplication::activeWindow());
     dialog.setMinMax(1, std::max(1, Job.MaxPage));
     dialog.setFromTo(Job.FromPage, Job.ToPage);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, Job.HasSelection);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -162,6 +162,7 @@ void PrintDocument(bool Silent)
     TPrintJob job;
     job.MaxPage = std::max(1, preview.PageCount());
     job.ToPage = job.MaxPage;
+    job.HasSelection = active->GetSelLength() > 0;
     QPrinter &printer = CurrentPrinter();
     const auto &dialog = PrintDialogHook();
     if (!dialog || !dialog(printer, job)) {

@@ -45,7 +45,8 @@ struct TPrintJob {
     int FromPage = 1;
     int ToPage = 1;
     int MaxPage = 1;
-    bool Selection = false; // print the selected text only
+    bool HasSelection = false; // the selection may be printed on its own
+    bool Selection = false;    // print the selected text only
     bool AllPages = true;
     int Copies = 1;
 };
