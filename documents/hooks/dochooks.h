@@ -96,6 +96,8 @@ struct TShellHooks {
     std::function<void()> EndBarUpdate;
     // Command states for the active document (the command module's ManageActns).
     std::function<void(bool Full)> ManageActns;
+    // Whether the recently-closed list holds a document (Reopen Closed Tab).
+    std::function<bool()> HasClosedTabs;
     // Re-runs caret-context features (bit 1 inspector, 2 code explorer, 16
     // completion, 32 CSS toolbar, 64 document refresh, 128 related styles).
     std::function<void(unsigned Features)> InvokeCodeFeatures;

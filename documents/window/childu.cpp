@@ -1,5 +1,6 @@
 #include "documents/window/childu.h"
 
+#include "documents/decorations/decorations.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
@@ -72,6 +73,8 @@ TChildForm::~TChildForm()
     FormDestroy();
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
+    StopCountingIdle();
+    FCodeData.reset();
     // The page goes before the widgets it is drawn in.
     FEngine.reset();
     // The editor lets go of the document before the document can go away.
@@ -93,6 +96,7 @@ void TChildForm::FormCreate()
     Editor->setMinimumHeight(1);
     Editor->SetEditSource(&EditSource());
     Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
+    FCodeData = std::make_unique<TCodeData>(*Editor, DocType);
     PreviewPane = new QWidget(RzSplitter);
     PreviewPane->setMinimumHeight(1);
     CreatePreviewArea();
@@ -125,6 +129,10 @@ void TChildForm::FormCreate()
         EditorSourceChanged(s);
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    Editor->OnGetFormattingMark = [](editor::TCustomEasyEdit *, int,
+                                     editor::TEasyFormattingMark Mark, QChar &Char) {
+        Char = FormattingMarkChar(Mark, Char, ShowNewlinesAsHiddenCharacters);
+    };
     Editor->OnBeforePaste = [this](editor::TCustomEasyEdit *, QStringList &Lines) {
         EditorBeforePaste(Lines);
     };
@@ -564,6 +572,7 @@ void TChildForm::FoldingInput(QEvent *Event)
     case QEvent::MouseMove: {
         const auto *m = static_cast<QMouseEvent *>(Event);
         if (!(m->buttons() & Qt::LeftButton)) {
+            StartCountingIdle();
             if (wordFolding && FlagRefreshCollapseNeeded)
                 FoldTimerTimer();
         } else if (!wordFolding && Editor->TextIsDragging()) {
@@ -595,6 +604,8 @@ void TChildForm::EditorBeforePaste(QStringList &Lines)
 void TChildForm::EditorSourceChanged(unsigned State)
 {
     IndentStats.SourceChanged(EditSource());
+    if (State & (editor::csEdit | editor::csCountChanged | editor::csParserChanged))
+        FCodeData->TextChanged();
     if (State & editor::csBookMarkChanged) {
         RefreshBookmarkStyles(*Editor);
         if (FormManager().ActiveChild() == this)
@@ -632,6 +643,10 @@ void TChildForm::EditorSelectionChanged()
 {
     // The per-file state (the caret) changed: the crash-recovery step stores it.
     FlagIsDirty = true;
+    ResetCodeDataCache();
+    QString word;
+    GetCodeData(word, false);
+    UpdateSelectedWordMarks();
     if (PauseTimer.isActive())
         return;
     const auto &hooks = ShellHooks();

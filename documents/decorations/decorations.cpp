@@ -1,0 +1,20 @@
+#include "documents/decorations/decorations.h"
+
+namespace documents {
+
+bool ShowNewlinesAsHiddenCharacters = false;
+
+QChar FormattingMarkChar(editor::TEasyFormattingMark Mark, QChar EditorChar, bool ShowNewlines)
+{
+    if (Mark == editor::TEasyFormattingMark::fmEol && !ShowNewlines)
+        return QChar(0);
+    return EditorChar;
+}
+
+bool MarkableSelection(const QString &Selected)
+{
+    return !Selected.isEmpty() && Selected == Selected.trimmed() &&
+           !Selected.contains(u'\n') && !Selected.contains(u'\r');
+}
+
+} // namespace documents
