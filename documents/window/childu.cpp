@@ -535,8 +535,11 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
             FormActivate();
         else if (Event->type() == QEvent::FocusOut)
             EditorExit();
-        else if (Event->type() == QEvent::KeyRelease)
+        else if (Event->type() == QEvent::KeyRelease) {
             FoldingInput(Event);
+            if (const auto &manage = ShellHooks().ManageActns)
+                manage(true);
+        }
     } else if (Watched == Editor->viewport()) {
         if (Event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
@@ -676,6 +679,8 @@ void TChildForm::EditorSelectionChanged()
 
 void TChildForm::EditorClick()
 {
+    if (const auto &manage = ShellHooks().ManageActns)
+        manage(true);
     if (IsSyncApplicable()) {
         FCaretSyncTimer.stop();
         SyncPreviewToCaret();

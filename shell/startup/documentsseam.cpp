@@ -22,6 +22,7 @@
 #include "shell/mainwindow/mz_themes.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
+#include "shell/startup/markupseam.h"
 #include "shell/startup/startup.h"
 
 #include <QComboBox>
@@ -254,6 +255,11 @@ void installShellHooks()
         AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
     };
     h.ScaleForDPI = ScaleForDPI;
+    h.ManageActns = ManageActns;
+    h.HasClosedTabs = [] {
+        TDataMain *data = TDataMain::Instance();
+        return data && !data->GetLastClosedTab().isEmpty();
+    };
 }
 
 void installDocumentHooks()
@@ -444,8 +450,10 @@ void InstallDocumentsSeam()
 
 void InstallDocumentCommands()
 {
-    if (TDataActions *actions = TDataActions::Instance())
+    if (TDataActions *actions = TDataActions::Instance()) {
         installCommandHandlers(*actions);
+        InstallMarkupCommands(*actions);
+    }
 }
 
 void RemoveDocumentsSeam()
