@@ -101,7 +101,7 @@ void keepCaretInTag(editor::TCustomEasyEdit &Editor, int Caret)
     const QString text = documentText(Editor);
     language::TTagData tag;
     int target = Caret;
-    if (tagAround(text, Editor.GetSelStart() + 1, QString(), tag) || tag.TagStart > 0) {
+    if (tagAround(text, Editor.GetSelStart(), QString(), tag) || tag.TagStart > 0) {
         if (Caret < tag.TagStart)
             target = tag.TagStart + 1;
         else if (tag.TagEnd > 0 && Caret > tag.TagEnd)
@@ -238,7 +238,9 @@ void InsertIntoHead(const QString &Before, const QString &After)
     const int s = e->GetSelStart();
     language::TMarkupBlock head;
     const bool found = language::FindTagBlock(text, 1, QStringLiteral("head"), head);
-    bool atCaret = !found || (s > head.TagStart && s < head.TagEnd &&
+    // Strictly between the "<" of "<head" and the end of "</head>" (TagEnd is
+    // one past it); a caret right after "</head>" is outside the head.
+    bool atCaret = !found || (s > head.TagStart - 1 && s < head.TagEnd - 1 &&
                               language == TLanguageType::ltHtml);
     if (e->GetSelLength() > 0) {
         e->DeleteSelectedText();
@@ -295,40 +297,41 @@ bool SetTagAttribute(const QString &Name, const QString &Value, bool Force, bool
         return false;
     const QString text = documentText(*e);
     language::TTagData tag;
-    if (!tagAround(text, e->GetSelStart() + 1, Name, tag))
+    if (!tagAround(text, e->GetSelStart(), Name, tag))
         return false;
-    edit::TEditGroup group(*e);
-    if (Value.isEmpty() && !Force) {
-        if (tag.SearchValueStart > 0)
-            replaceRange(*e, tag.SearchParamStart - 1,
-                         tag.SearchValueStart + tag.SearchValueLength - tag.SearchParamStart,
-                         QString());
-        return true;
-    }
-    int valueOffset = 0;
-    if (ReplaceTagName) {
-        replaceRange(*e, tag.TagStart, int(tag.TagName.size()), Value);
-        valueOffset = tag.TagStart;
-    } else if (tag.SearchValueStart > 0) {
-        replaceRange(*e, tag.SearchValueStart - 1, tag.SearchValueLength,
-                     QLatin1Char('"') + Value + QLatin1Char('"'));
-        valueOffset = tag.SearchValueStart;
-    } else {
-        const foundation::THTMLOptions &o = foundation::Options.HTML;
-        const QString name = o.UpperCaseTags && !o.UpperCaseTagNames ? Name.toUpper() : Name;
-        // Before the ">", the "/" of "/>" or the blank of " />".
-        int at = tag.TagEnd - 1;
-        if (at > 0 && text.at(at - 1) == u'/') {
-            --at;
-            if (at > 0 && text.at(at - 1) == u' ')
+    int valueOffset = -1;
+    {
+        edit::TEditGroup group(*e);
+        if (Value.isEmpty() && !Force) {
+            if (tag.SearchValueStart > 0)
+                replaceRange(*e, tag.SearchParamStart - 1,
+                             tag.SearchValueStart + tag.SearchValueLength - tag.SearchParamStart,
+                             QString());
+        } else if (ReplaceTagName) {
+            replaceRange(*e, tag.TagStart, int(tag.TagName.size()), Value);
+            valueOffset = tag.TagStart;
+        } else if (tag.SearchValueStart > 0) {
+            replaceRange(*e, tag.SearchValueStart - 1, tag.SearchValueLength,
+                         QLatin1Char('"') + Value + QLatin1Char('"'));
+            valueOffset = tag.SearchValueStart;
+        } else {
+            const foundation::THTMLOptions &o = foundation::Options.HTML;
+            const QString name = o.UpperCaseTags && !o.UpperCaseTagNames ? Name.toUpper() : Name;
+            // Before the ">", the "/" of "/>" or the blank of " />".
+            int at = tag.TagEnd - 1;
+            if (at > 0 && text.at(at - 1) == u'/') {
                 --at;
+                if (at > 0 && text.at(at - 1) == u' ')
+                    --at;
+            }
+            replaceRange(*e, at, 0,
+                         QLatin1Char(' ') + name + QStringLiteral("=\"") + Value + QLatin1Char('"'));
+            valueOffset = at + int(name.size()) + 3;
         }
-        const QString insert = QLatin1Char(' ') + name + QStringLiteral("=\"") + Value +
-                               QLatin1Char('"');
-        replaceRange(*e, at, 0, insert);
-        valueOffset = at + int(name.size()) + 3;
     }
-    selectRange(*e, valueOffset, int(Value.size()));
+    // The selection is set once the edit is closed, which would drop it.
+    if (valueOffset >= 0)
+        selectRange(*e, valueOffset, int(Value.size()));
     return true;
 }
 
@@ -356,7 +359,7 @@ void UpdateTagAttributesAndContent(const QString &NewTag, const QString &Removed
     applyAttributes(NewTag, RemovedTag);
     const QString text = documentText(*e);
     language::TTagData tag;
-    if (!tagAround(text, start + 1, QString(), tag))
+    if (!tagAround(text, start, QString(), tag))
         return;
     language::TMarkupBlock block;
     if (language::FindEnclosingTagBlock(text, tag.TagEnd + 1, tag.TagName, block)) {

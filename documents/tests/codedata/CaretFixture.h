@@ -26,6 +26,7 @@ protected:
             place(f, pointOf(Text, from), pointOf(Text, to));
         return f;
     }
+    static documents::TChildForm *activeForm() { return documents::GetActiveChild(); }
     static QPoint pointOf(const QString &Text, qsizetype Index)
     {
         const QString before = Text.left(Index);
