@@ -9,6 +9,7 @@
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
 #include "documents/save/filewatch.h"
+#include "documents/smart/frmSmart.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -529,6 +530,9 @@ bool TChildForm::NeedFocusToEditor() const
 
 bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if ((Watched == Editor && Event->type() == QEvent::KeyPress) ||
+        (Watched == Editor->viewport() && Event->type() == QEvent::MouseButtonPress))
+        CloseSmartTag();
     if (Watched == Editor) {
         if (Event->type() == QEvent::FocusIn && !FlagClosed &&
             (FormManager().ActiveChild() != this || currentChild != this))
@@ -600,8 +604,20 @@ void TChildForm::FoldTimerTimer()
 void TChildForm::EditorBeforePaste(QStringList &Lines)
 {
     const foundation::TSettingsOptions &s = foundation::Options.Settings;
-    if (s.ReindentOnPaste)
-        AdaptPastedIndentation(*Editor, Lines, s.BlockIndent, !s.TabsToSpaces, &IndentStats);
+    if (!s.ReindentOnPaste)
+        return;
+    const QStringList copied = Lines;
+    const int undoRecords = EditSource().UndoList().Count();
+    if (AdaptPastedIndentation(*Editor, Lines, s.BlockIndent, !s.TabsToSpaces, &IndentStats) &&
+        s.SmartButton) {
+        // The button shows once the paste is done, where its caret ended.
+        fmSmart().CacheUndoPos(Editor, undoRecords, copied);
+        QTimer::singleShot(0, this, [this] {
+            if (FormManager().ActiveChild() == this)
+                fmSmart().ExecuteSmartTag(TSmartButtonType::sbtReindentOnPaste,
+                                          TSmartButtonPos::sbpLowerRight, 1);
+        });
+    }
 }
 
 void TChildForm::EditorSourceChanged(unsigned State)

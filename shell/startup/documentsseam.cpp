@@ -4,6 +4,7 @@
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/smart/frmSmart.h"
 #include "documents/state/memoryini.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -458,6 +459,7 @@ void InstallDocumentCommands()
 
 void RemoveDocumentsSeam()
 {
+    documents::FreeSmartTag();
     documents::ResetDocumentHooks();
     documents::SetFormManager(nullptr);
     ResetHooks();
