@@ -3,8 +3,25 @@
 // pair around the caret. Target: p99 under 16 ms per move (reported as the p99
 // aggregate). HighlightFindWords searches the shown rows only, so its cost does not
 // grow with the document.
+//
+// BM_WindowCaretMoveP99: caret moves through a document window as a user makes
+// them (mostly line by line, now and then a jump, every fifth move a selected
+// word), in a 2 MB style sheet (arg 0) and a 1 MB page with style and script
+// blocks (arg 1), with everything a move runs switched on: the caret's code
+// data (language, word, enclosing tag or rule), the command states (the cheap
+// form on the move, the full form as a key release runs it), the selected-word
+// marks, and a synchronous repaint of the editor with its bracket, tag and
+// found-word marks. Target: p99 under 16 ms per move.
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "foundation/services.h"
+
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,5 +122,118 @@ void BM_HighlightFindWords(benchmark::State &state)
         benchmark::DoNotOptimize(doc.e->HighlightFindWords("item", false));
 }
 BENCHMARK(BM_HighlightFindWords)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// Document windows
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+        foundation::ResetOptions();
+        foundation::ResetServices();
+        foundation::InitSupportedFileTypes();
+        foundation::InitAppFolders();
+        SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
+        documents::ResetDocumentHooks();
+        documents::InstallDocumentServices();
+        documents::ShellHooks().SetEditorFocus = [] {};
+        foundation::TSettingsOptions &o = foundation::Options.Settings;
+        o.HighlightTokens = o.HighlightBrackets = o.HighlightSelectedWord = true;
+        o.CodeCollapse2 = true;
+    }
+    return dir;
+}
+
+QString styleSheet(int Bytes)
+{
+    QString css;
+    css.reserve(Bytes + 200);
+    for (int i = 0; css.size() < Bytes; ++i)
+        css += QStringLiteral(".card-%1 > a:hover, #item%1 {\n"
+                              "  background-color: #%2;\n"
+                              "  margin: 0 auto calc(1em + %3px);\n"
+                              "  font: 15px/1.5 \"Open Sans\", sans-serif;\n"
+                              "}\n")
+                   .arg(i)
+                   .arg(i % 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                   .arg(i % 40);
+    return css;
+}
+
+QString page(int Bytes)
+{
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                                  "<style>\nbody { margin: 0 }\n</style>\n</head>\n<body>\n");
+    html.reserve(Bytes + 400);
+    for (int i = 0; html.size() < Bytes; ++i) {
+        html += QStringLiteral("<div class=\"card\" id=\"c%1\">\n"
+                               "  <h2>Title %1</h2>\n"
+                               "  <p>Some <b>bold</b> text with <a href=\"#s%1\">a link</a>.</p>\n"
+                               "</div>\n")
+                    .arg(i);
+        if (i % 50 == 0)
+            html += QStringLiteral("<style>\n.c%1 { color: red; padding: 2px }\n</style>\n"
+                                   "<script>\nfunction f%1(a) { return a + %1; }\n</script>\n")
+                        .arg(i);
+    }
+    return html + QStringLiteral("</body>\n</html>\n");
+}
+
+void BM_WindowCaretMoveP99(benchmark::State &state)
+{
+    const bool css = state.range(0) == 0;
+    const QString name = home().filePath(css ? QStringLiteral("big.css") : QStringLiteral("big.html"));
+    const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
+    documents::TChildForm *f =
+        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
+    f->resize(1000, 800);
+    f->show();
+    f->FormActivate();
+    QCoreApplication::processEvents();
+    TEasyEdit &e = *f->Editor;
+    const int lines = e.Lines()->Count();
+    std::vector<double> ms;
+    ms.reserve(size_t(state.max_iterations));
+    int y = 0, n = 0;
+    for (auto _ : state) {
+        ++n;
+        if (n % 40 == 0)
+            y = (y + 7919) % lines; // a jump
+        else
+            y = (y + 1) % lines;
+        const int x = (n * 3) % 24;
+        QElapsedTimer t;
+        t.start();
+        if (n % 5 == 0) {
+            // A word selected (double click): the marks follow it.
+            e.SetCurrentPosition(QPoint(x + 4, y));
+            e.SetSelection(TRect{x, y, x + 4, y}, TEasySelType::slStream);
+        } else {
+            e.SetSelection(TRect{}, TEasySelType::slNone);
+            e.SetCurrentPosition(QPoint(x, y));
+        }
+        benchmark::DoNotOptimize(f->CommandStates(true));
+        e.viewport()->repaint();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["lines"] = lines;
+    f->FlagClosed = true;
+    delete f;
+}
+BENCHMARK(BM_WindowCaretMoveP99)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 
 } // namespace

@@ -11,6 +11,12 @@ QChar FormattingMarkChar(editor::TEasyFormattingMark Mark, QChar EditorChar, boo
     return EditorChar;
 }
 
+bool IsGutterImageDraw(editor::TEasyDrawStates States)
+{
+    using S = editor::TEasyDrawState;
+    return States == editor::TEasyDrawStates{S::csdBeforePaint, S::csdCustomGutterImage};
+}
+
 bool MarkableSelection(const QString &Selected)
 {
     return !Selected.isEmpty() && Selected == Selected.trimmed() &&

@@ -20,6 +20,9 @@ extern bool ShowNewlinesAsHiddenCharacters;
 // for them; spaces, tabs and the end of the file keep the editor's own.
 QChar FormattingMarkChar(editor::TEasyFormattingMark Mark, QChar EditorChar, bool ShowNewlines);
 
+// The drawing states of the place of a line's custom gutter image, exactly.
+bool IsGutterImageDraw(editor::TEasyDrawStates States);
+
 // A selection worth marking throughout the document: not empty, without
 // blanks around it and on one line.
 bool MarkableSelection(const QString &Selected);

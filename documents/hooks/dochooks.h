@@ -22,6 +22,8 @@ namespace foundation {
 class TEncoding;
 } // namespace foundation
 
+class QPainter;
+
 namespace documents {
 
 class TChildForm;
@@ -223,6 +225,11 @@ struct TPluginHooks {
     // distinct prompt once; Cancelled when the user cancels. Not set: the text
     // stays as it is.
     std::function<QString(const QString &Text, bool &Cancelled)> ExpandSnippetPrompts;
+    // "gutter_image": a line's custom gutter image is about to be drawn. Set
+    // before windows open; windows made without it draw no custom images.
+    std::function<void(TChildForm *Form, int Char, int Line, int Left, QPainter &Canvas,
+                       int Height, int Width, int Top)>
+        FireGutterImageSignal;
 };
 TPluginHooks &PluginHooks();
 

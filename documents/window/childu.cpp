@@ -130,6 +130,15 @@ void TChildForm::FormCreate()
         EditorSourceChanged(s);
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    if (PluginHooks().FireGutterImageSignal)
+        Editor->OnCustomDraw = [this](editor::TCustomEasyEdit *, QPainter &Canvas, const QRect &Rect,
+                                      int Line, int Char, QStringView,
+                                      editor::TEasyDrawStates States, bool &) {
+            if (IsGutterImageDraw(States))
+                if (const auto &fire = PluginHooks().FireGutterImageSignal)
+                    fire(this, Char, Line, Rect.left(), Canvas, Rect.height(), Rect.width(),
+                         Rect.top());
+        };
     Editor->OnGetFormattingMark = [](editor::TCustomEasyEdit *, int,
                                      editor::TEasyFormattingMark Mark, QChar &Char) {
         Char = FormattingMarkChar(Mark, Char, ShowNewlinesAsHiddenCharacters);

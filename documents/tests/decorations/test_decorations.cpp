@@ -85,3 +85,12 @@ TEST_F(EditingFixture, IdleCountingRestartsAtMostEveryHundredMilliseconds)
     EXPECT_TRUE(f->IdleCounting());
     QTRY_VERIFY_WITH_TIMEOUT(!f->IdleCounting(), 2000);
 }
+
+TEST(GutterImages, OnlyTheCustomImagePlaceBeforePaintFiresTheSignal)
+{
+    using S = editor::TEasyDrawState;
+    EXPECT_TRUE(IsGutterImageDraw({S::csdBeforePaint, S::csdCustomGutterImage}));
+    EXPECT_FALSE(IsGutterImageDraw({S::csdAfterPaint, S::csdCustomGutterImage}));
+    EXPECT_FALSE(IsGutterImageDraw({S::csdBeforePaint, S::csdCustomGutterImage, S::csdGutter}));
+    EXPECT_FALSE(IsGutterImageDraw({S::csdBeforePaint, S::csdGutterImage}));
+}
