@@ -12,6 +12,7 @@
 // form on the move, the full form as a key release runs it), the selected-word
 // marks, and a synchronous repaint of the editor with its bracket, tag and
 // found-word marks. Target: p99 under 16 ms per move.
+#include "DocumentsBench.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -128,21 +129,10 @@ BENCHMARK(BM_HighlightFindWords)->Unit(benchmark::kMicrosecond);
 
 QTemporaryDir &home()
 {
-    static QTemporaryDir dir;
     static bool ready = false;
+    QTemporaryDir &dir = bench_support::DocumentsHome();
     if (!ready) {
         ready = true;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
-        foundation::ResetOptions();
-        foundation::ResetServices();
-        foundation::InitSupportedFileTypes();
-        foundation::InitAppFolders();
-        SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-        documents::ResetDocumentHooks();
-        documents::InstallDocumentServices();
-        documents::ShellHooks().SetEditorFocus = [] {};
         foundation::TSettingsOptions &o = foundation::Options.Settings;
         o.HighlightTokens = o.HighlightBrackets = o.HighlightSelectedWord = true;
         o.CodeCollapse2 = true;
