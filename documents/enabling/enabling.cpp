@@ -84,7 +84,10 @@ std::vector<TCommandState> CommandStates(const TEnablingInput &In, bool FullChec
 
     rows.set({"ActBraceSelectText"}, In.BracketPairFound);
     rows.set({"ActCopy", "ActCut"}, In.Sel || In.WordAtCaret);
-    rows.set({"MenuSelection"}, In.Sel);
+    // The Selection submenu holds Select Tag, Select Content and the bracket
+    // selection, which are for a caret without a selection: closing it while
+    // nothing is selected would hide them, so it follows the text instead.
+    rows.set({"MenuSelection"}, text);
     rows.set({"ActBlockComment"}, languageIn(lang, {L::ltHtml, L::ltXml, L::ltCss, L::ltJavaScript,
                                                     L::ltPhp, L::ltRuby, L::ltSmarty,
                                                     L::ltCSharp}));

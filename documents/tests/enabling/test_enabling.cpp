@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ActHTMLTable", "MenuDoctype", "cmdTidy", "ActCSSBold", "ActBlockComment",
                     "ActHelpCode"},
                    {"ActCSSW3Valid", "ActCSSSelector", "ActCSSBox", "edCSSFont",
-                    "ActLineComment", "ActCopy", "MenuSelection"}},
+                    "ActLineComment", "ActCopy"}},
         TStateCase{"style block of a page",
                    input(documents::dtHTML, L::ltCss),
                    {"ActCSSSelector", "ActCSSBox", "ActCSSDuplicate", "edCSSFont",
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                    input(documents::dtHTML, L::ltHtml, false),
                    {"ActHTMLLink"},
                    {"ActFind", "ActSelectAll", "ActIndent", "ActUpperCaseText", "ActSelectTag",
-                    "ActUpperTag", "ActHelpCode", "ActAddLineBreaks"}}));
+                    "ActUpperTag", "ActHelpCode", "ActAddLineBreaks", "MenuSelection"}}));
 
 TEST(CommandStates, CheapFormLeavesTheCaretRowsAlone)
 {
