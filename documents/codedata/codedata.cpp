@@ -332,7 +332,8 @@ TLanguageType TCodeData::GetCodeData(QString &Word, bool AdvancedTagStartSearch)
         if (prev == QLatin1String("tcssresword") || prev == QLatin1String("tcssfunction"))
             Word = wordAround(text, offset, csCssWord);
     } else if (language == TLanguageType::ltPhp) {
-        if (prev == QLatin1String("tident") || prev == QLatin1String("tresword"))
+        if (prev == QLatin1String("tphpident") || prev == QLatin1String("tphpresword") ||
+            prev == QLatin1String("tident") || prev == QLatin1String("tresword"))
             Word = wordAround(Text(), offset, csPhpWord);
     }
 
