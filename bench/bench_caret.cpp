@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -188,9 +189,14 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
     QCoreApplication::processEvents();
     TEasyEdit &e = *f->Editor;
     const int lines = e.Lines()->Count();
-    std::vector<double> ms;
+    std::vector<double> ms, cpu, data;
     ms.reserve(size_t(state.max_iterations));
     int y = 0, n = 0;
+    auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
     for (auto _ : state) {
         ++n;
         if (n % 40 == 0)
@@ -200,6 +206,7 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
         const int x = (n * 3) % 24;
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         if (n % 5 == 0) {
             // A word selected (double click): the marks follow it.
             e.SetCurrentPosition(QPoint(x + 4, y));
@@ -211,11 +218,27 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
         benchmark::DoNotOptimize(f->CommandStates(true));
         e.viewport()->repaint();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpu0);
+        // The caret's code data alone, asked afresh for the same place.
+        state.PauseTiming();
+        f->ResetCodeDataCache();
+        const double d0 = threadCpuMs();
+        QString word;
+        benchmark::DoNotOptimize(f->GetCodeData(word, false));
+        data.push_back(threadCpuMs() - d0);
+        state.ResumeTiming();
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    auto p99 = [](std::vector<double> &v) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
+    };
+    state.counters["p99_ms"] = p99(ms);
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
+    // The same moves in the thread's own CPU time, which other programs
+    // running on the machine do not inflate.
+    state.counters["cpu_p99_ms"] = p99(cpu);
+    state.counters["codedata_p99_ms"] = p99(data);
     state.counters["lines"] = lines;
     f->FlagClosed = true;
     delete f;
