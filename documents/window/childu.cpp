@@ -75,7 +75,6 @@ TChildForm::~TChildForm()
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
     StopCountingIdle();
-    FCodeData.reset();
     // The page goes before the widgets it is drawn in.
     FEngine.reset();
     // The editor lets go of the document before the document can go away.
