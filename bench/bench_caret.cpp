@@ -249,4 +249,38 @@ BENCHMARK(BM_WindowCaretMoveP99)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2000);
 
+// A key typed into the 2 MB style sheet (arg 0) or the 1 MB page (arg 1) and
+// the caret move it makes: the text snapshot the caret's tag and rule searches
+// read is taken again once per edit.
+void BM_WindowTypingP99(benchmark::State &state)
+{
+    const bool css = state.range(0) == 0;
+    const QString name =
+        home().filePath(css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
+    const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
+    documents::TChildForm *f =
+        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
+    f->resize(1000, 800);
+    f->show();
+    f->FormActivate();
+    QCoreApplication::processEvents();
+    TEasyEdit &e = *f->Editor;
+    const int y = e.Lines()->Count() / 2;
+    e.SetCurrentPosition(QPoint(4, y));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        e.SetSelText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(f->CommandStates(true));
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    f->FlagClosed = true;
+    delete f;
+}
+BENCHMARK(BM_WindowTypingP99)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
+
 } // namespace
