@@ -1,6 +1,7 @@
 #include "DocumentsFixture.h"
 
 #include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 using namespace shell;
@@ -164,4 +166,44 @@ TEST_F(WithDocuments, TheSaveAsDialogStartsAtTheDocumentsTypeAndEncoding)
         EXPECT_EQ(encoding, 3);
         EXPECT_EQ(chosen, folder + "/" + c.chosen);
     }
+}
+
+TEST_F(WithDocuments, TheWindowsCommandsTakeTheirKeysFromAFocusedEditor)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  color: red;\n}\n");
+    ASSERT_TRUE(css);
+    const QString other = writeFile("b.css", "b {}\n");
+    window->resize(1000, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    css->Editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), css->Editor);
+
+    // Ctrl+O is a prefix in the editor's key map; the File menu's Open comes first.
+    QStringList asked;
+    auto &dialog = documents::ShellHooks().OpenFilesDialog;
+    const auto keep = dialog;
+    dialog = [&](const QString &Folder) {
+        asked << Folder;
+        return QStringList{other};
+    };
+    const int before = ChildFormManager().FormCount();
+    QTest::keyClick(css->Editor, Qt::Key_O, Qt::ControlModifier);
+    dialog = keep;
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(ChildFormManager().FormCount(), before + 1);
+    EXPECT_EQ(documents::GetActiveFileName(), other);
+    EXPECT_EQ(css->Editor->KeyState(), 0);
+
+    // A key no enabled command holds still reaches the key map: Ctrl+K, B marks a block start.
+    css->Editor->setFocus();
+    QApplication::processEvents();
+    css->Editor->SetCurrentPosition(QPoint(2, 1));
+    QTest::keyClick(css->Editor, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(css->Editor->KeyState(), 1);
+    QTest::keyClick(css->Editor, Qt::Key_B);
+    EXPECT_EQ(css->Editor->KeyState(), 0);
+    EXPECT_EQ(css->Editor->Lines()->GetStr(1), "  color: red;");
 }
