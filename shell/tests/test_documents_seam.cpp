@@ -1,5 +1,6 @@
 #include "DocumentsFixture.h"
 
+#include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/state/frmSaveConfirm.h"
@@ -206,4 +207,27 @@ TEST_F(WithDocuments, TheWindowsCommandsTakeTheirKeysFromAFocusedEditor)
     QTest::keyClick(css->Editor, Qt::Key_B);
     EXPECT_EQ(css->Editor->KeyState(), 0);
     EXPECT_EQ(css->Editor->Lines()->GetStr(1), "  color: red;");
+}
+
+TEST_F(WithDocuments, TheWordAtTheCaretOfAStyleSheetStopsAtItsPunctuation)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  font-size: 12px;\n  color:red;\n}\n");
+    ASSERT_TRUE(css);
+    const struct {
+        QPoint at;
+        const char *word; // what the copy of the word at the caret and the word mark take
+    } cases[] = {
+        {{2, 1}, "font-size"}, {{10, 1}, "font-size"}, {{2, 2}, "color"}, {{6, 2}, "color"},
+        {{8, 2}, "red"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        css->Editor->SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+        css->Editor->SetCurrentPosition(c.at);
+        QString word;
+        EXPECT_TRUE(documents::GetWordAtPoint(*css->Editor, c.at, false, word));
+        EXPECT_EQ(word, c.word);
+        css->Editor->MarkWord();
+        EXPECT_EQ(css->Editor->GetSelText(), c.word);
+    }
 }
