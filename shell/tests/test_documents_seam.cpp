@@ -6,6 +6,7 @@
 #include "documents/state/frmSaveConfirm.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "platform/ColorPalette.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/docarea.h"
@@ -230,4 +231,27 @@ TEST_F(WithDocuments, TheWordAtTheCaretOfAStyleSheetStopsAtItsPunctuation)
         css->Editor->MarkWord();
         EXPECT_EQ(css->Editor->GetSelText(), c.word);
     }
+}
+
+TEST_F(WithDocuments, ASelectionStaysVisibleWhileAnotherControlHasTheFocus)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  color: red;\n  font-size: 12px;\n}\n");
+    ASSERT_TRUE(css);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    css->Editor->SetCurrentPosition(QPoint(2, 2));
+    css->Editor->MarkWord();
+    ASSERT_EQ(css->Editor->GetSelText(), "font-size");
+    auto *findText = new QLineEdit(window.get()); // as the find bar's text box
+    findText->show();
+    findText->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(css->Editor->hasFocus());
+
+    // The selected word, on the current line, shows in the selection colour.
+    const QImage img = css->Editor->Render();
+    const QPoint inWord = css->Editor->TextToPixelPoint(QPoint(4, 2)) + QPoint(1, 1); // no glyph
+    const QRgb selection =
+        platform::toQColor(css->Editor->Colors().SelBackColor()).rgb();
+    EXPECT_EQ(img.pixel(inWord) | 0xFF000000u, selection | 0xFF000000u);
 }
