@@ -274,12 +274,12 @@ void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
 bool TCustomEasyEdit::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const std::uint16_t key = QtKeyToVirtualKey(k->key(), k->modifiers());
-        const bool altGr =
-            (FRightAltDown || (k->modifiers() & Qt::GroupSwitchModifier)) && FKeyState == 0;
-        if (key && !altGr &&
-            FKeys->FindKeyData(key, QtModifiersToShift(k->modifiers()), std::int8_t(FKeyState))) {
+        // The window's enabled commands come first, as a menu shortcut does for any focused
+        // control: Ctrl+O opens a file even though the key map makes it a chord prefix. A key
+        // that no enabled command holds still reaches the key map as a key press. Once a chord
+        // has begun, though, its second stroke is the editor's (Ctrl+K then Ctrl+B must not turn
+        // into a bold command), and so is an unbound one, which only ends the chord.
+        if (FKeyState != 0) {
             event->accept();
             return true;
         }

@@ -627,6 +627,10 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         firstRow)
         FIndentPainter.PaintLine(0, lh, cw, *p, line, rect);
 
+    // The minimap's rows are pixels of its own picture: frames, separators and bookmark
+    // marks drawn here would land on the text area at the minimap's coordinates.
+    if (FMinimapMode)
+        return lh;
     const QPen dividerPen = divider.Pen().toQPen();
     if (currentLine && divider.Pen().Style != Qt::NoPen) {
         p->save();

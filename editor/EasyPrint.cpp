@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace editor {
 
@@ -25,12 +26,19 @@ namespace editor {
 
 namespace {
 
-const QStringList &optionNames()
+// Constant data: the settings are written back by a static destructor at exit, after any
+// function-local QStringList made later than them would already be gone.
+constexpr const char *kOptionNames[] = {"prLineNumbers", "prWrapLines",      "prPrintColor",
+                                        "prPrintHeader", "prPageNumbers",    "prUsePrinterFont",
+                                        "prPrintSyntax", "prDisplayProgress"};
+constexpr int kOptionCount = int(std::size(kOptionNames));
+
+int optionIndex(const QString &Name)
 {
-    static const QStringList names = {"prLineNumbers", "prWrapLines",      "prPrintColor",
-                                      "prPrintHeader", "prPageNumbers",    "prUsePrinterFont",
-                                      "prPrintSyntax", "prDisplayProgress"};
-    return names;
+    for (int i = 0; i < kOptionCount; ++i)
+        if (Name == QLatin1String(kOptionNames[i]))
+            return i;
+    return -1;
 }
 
 QFont defaultPrintFont()
@@ -63,15 +71,15 @@ void TEasyPrintSettings::DefineProperties(TEasyPropertyFiler &filer)
 {
     // The option set is written as the names of the options it holds.
     QStringList held;
-    for (int i = 0; i < optionNames().size(); ++i)
+    for (int i = 0; i < kOptionCount; ++i)
         if (Options.has(TEasyPrintOption(i)))
-            held << optionNames()[i];
+            held << QLatin1String(kOptionNames[i]);
     QString options = held.join(QLatin1Char(','));
     filer.Prop("Options", options);
     if (filer.Reading()) {
         TEasyPrintOptions read;
         for (const QString &name : options.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const int i = optionNames().indexOf(name.trimmed());
+            const int i = optionIndex(name.trimmed());
             if (i >= 0)
                 read += TEasyPrintOption(i);
         }

@@ -159,6 +159,10 @@ void TChildForm::applyColors(bool DynamicOff)
     colors.SetBlockMatchErrorColor(c.BlockMatchErrorColor);
     colors.SetSelectedMatchColor(c.SelectedMatchColor);
     colors.SetFmtMarkColor(c.FmtMarkColor);
+    // A selection stays in the selection colours while the find bar or a panel has the focus:
+    // the set's own inactive grey all but vanishes on white and on the current-line highlight.
+    colors.SetInActiveSelColor(colors.SelColor());
+    colors.SetInActiveSelBackColor(colors.SelBackColor());
     Editor->LineNumbers().SetColor(c.LineNumberColor);
     editor::TEasyPen marginPen = Editor->Margin().Pen();
     marginPen.Color = c.MarginColor;

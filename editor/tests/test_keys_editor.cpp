@@ -3,6 +3,7 @@
 #include "editor/EasyEditor.h"
 #include "platform/KeyCodes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -495,4 +496,62 @@ TEST(KeysEditor, ReplayedSelectionStepsGoOnFromTheSelectionWhereTheyPlay)
     ed.at(2, 0);
     ed.E.EditSource()->PlayMacro();
     EXPECT_EQ(ed.E.GetSelText(), "cd");
+}
+
+TEST(KeysEditor, EnabledWindowCommandsWinOverKeyMapPrefixesButNotOverAChordsSecondStroke)
+{
+    // A window command holds Ctrl+O (open) and Ctrl+B (bold), as the program's menus do.
+    QWidget window;
+    auto *e = new TEasyEdit(&window);
+    e->setGeometry(0, 0, 400, 300);
+    e->SetText("one\ntwo\nthree\n");
+    auto *open = new QAction(&window);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    window.addAction(open);
+    auto *bold = new QAction(&window);
+    bold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    window.addAction(bold);
+    int opened = 0, bolded = 0;
+    QObject::connect(open, &QAction::triggered, [&] { ++opened; });
+    QObject::connect(bold, &QAction::triggered, [&] { ++bolded; });
+    window.show();
+    e->setFocus();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Through the window's shortcut handling, with Ctrl held from stroke to stroke (a
+    // Ctrl press of its own would end a chord).
+    auto ctrl = [e](Qt::Key k) {
+        QTest::simulateEvent(e, true, k, Qt::ControlModifier, QString(), false);
+        QTest::simulateEvent(e, false, k, Qt::ControlModifier, QString(), false);
+    };
+
+    ctrl(Qt::Key_O);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(e->KeyState(), 0); // the prefix never started
+    QTest::keyClicks(e, "l");
+    EXPECT_EQ(e->Lines()->GetStr(0), "lone");
+
+    // With the command off, the key map has the key: Ctrl+O, Ctrl+L selects the caret line.
+    open->setEnabled(false);
+    e->SetCurrentPosition(QPoint(0, 1));
+    ctrl(Qt::Key_O);
+    EXPECT_EQ(e->KeyState(), 3);
+    ctrl(Qt::Key_L);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(selIs(*e, TEasySelType::slStream, TRect{0, 1, 0, 2}));
+    EXPECT_EQ(e->Lines()->GetStr(1), "two");
+
+    // Ctrl+K then Ctrl+B belongs to the chord (mark block start), not to the bold command, and
+    // Ctrl+K then Ctrl+O (lower-case block) not to the open command.
+    e->SetSelection(TRect{}, TEasySelType::slNone);
+    ctrl(Qt::Key_K);
+    EXPECT_EQ(e->KeyState(), 1);
+    ctrl(Qt::Key_B);
+    EXPECT_EQ(bolded, 0);
+    EXPECT_EQ(e->KeyState(), 0);
+    ctrl(Qt::Key_K);
+    ctrl(Qt::Key_O);
+    EXPECT_EQ(opened, 1);
+    ctrl(Qt::Key_B); // outside a chord: the window's
+    EXPECT_EQ(bolded, 1);
 }

@@ -97,3 +97,41 @@ TEST(PaintPass, GutterFoldButtonsLineNumbersAndMinimap)
     const QRgb bg = img.pixel(e.viewport()->width() - 1, e.viewport()->height() - 1);
     EXPECT_TRUE(anyPixelDiffers(img, QRect(left, 0, 30, 20), bg));
 }
+
+TEST(PaintPass, TheMinimapDrawsNoCurrentLineFrameOverTheText)
+{
+    // The caret line framed in a colour nothing else uses, far enough down that its minimap
+    // row lies in the rows of other lines.
+    TEasyEdit e;
+    e.resize(700, 400);
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    e.SetText(lines.join('\n'));
+    e.LineNumbers().SetVisible(true);
+    auto o2 = e.Options2();
+    o2 += TEasyEditorOption2::eoMinimap;
+    e.SetOptions2(o2);
+    TEasyPen pen;
+    pen.Color = platform::rgb(1, 2, 250);
+    e.LineDivider().SetPen(pen);
+    e.LineDivider().SetOptions({TEasyLineDividerOption::ldHighlightCurrentLine,
+                                TEasyLineDividerOption::ldSeparateLines});
+    const int caretLine = 12;
+    e.SetCurrentPosition(QPoint(0, caretLine));
+    const QImage img = e.Render();
+
+    const int lh = e.Painter().GetDefaultLineHeight();
+    const int minimapLeft = e.viewport()->width() - e.MiniMap().GetFullWidth();
+    const QRgb frame = qRgb(1, 2, 250);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < minimapLeft; ++x)
+            if (img.pixel(x, y) == frame) {
+                // Frame and separator lines belong to the rows of the text area only.
+                const int row = y / lh;
+                ASSERT_TRUE(y % lh == 0 || y % lh == lh - 1)
+                    << "frame colour inside row " << row << " at " << x << "," << y;
+            }
+    // The frame is there, on the caret line's row.
+    EXPECT_EQ(img.pixel(e.TextRect().x() + 50, caretLine * lh), frame);
+}

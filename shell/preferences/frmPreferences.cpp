@@ -24,6 +24,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -266,7 +267,9 @@ QString TfmPreferences::DefaultBrowserPath(int Index, const QStringList &Standar
 void TfmPreferences::RefreshFontPanel()
 {
     if (auto *panel = child<QLabel>("pnlFont")) {
-        panel->setText(EditorFont.family() + QLatin1Char(' ') +
+        // The family the editors really draw with: a stored name that is not installed
+        // (the default "Courier New" on most Linux systems) falls back to another font.
+        panel->setText(QFontInfo(EditorFont).family() + QLatin1Char(' ') +
                        QString::number(EditorFont.pointSize()) + QStringLiteral("pt"));
         panel->setFont(EditorFont);
     }

@@ -1,9 +1,12 @@
 #include "DocumentsFixture.h"
 
+#include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "platform/ColorPalette.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/docarea.h"
@@ -14,6 +17,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 using namespace shell;
@@ -164,4 +168,90 @@ TEST_F(WithDocuments, TheSaveAsDialogStartsAtTheDocumentsTypeAndEncoding)
         EXPECT_EQ(encoding, 3);
         EXPECT_EQ(chosen, folder + "/" + c.chosen);
     }
+}
+
+TEST_F(WithDocuments, TheWindowsCommandsTakeTheirKeysFromAFocusedEditor)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  color: red;\n}\n");
+    ASSERT_TRUE(css);
+    const QString other = writeFile("b.css", "b {}\n");
+    window->resize(1000, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    css->Editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), css->Editor);
+
+    // Ctrl+O is a prefix in the editor's key map; the File menu's Open comes first.
+    QStringList asked;
+    auto &dialog = documents::ShellHooks().OpenFilesDialog;
+    const auto keep = dialog;
+    dialog = [&](const QString &Folder) {
+        asked << Folder;
+        return QStringList{other};
+    };
+    const int before = ChildFormManager().FormCount();
+    QTest::keyClick(css->Editor, Qt::Key_O, Qt::ControlModifier);
+    dialog = keep;
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(ChildFormManager().FormCount(), before + 1);
+    EXPECT_EQ(documents::GetActiveFileName(), other);
+    EXPECT_EQ(css->Editor->KeyState(), 0);
+
+    // A key no enabled command holds still reaches the key map: Ctrl+K, B marks a block start.
+    css->Editor->setFocus();
+    QApplication::processEvents();
+    css->Editor->SetCurrentPosition(QPoint(2, 1));
+    QTest::keyClick(css->Editor, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(css->Editor->KeyState(), 1);
+    QTest::keyClick(css->Editor, Qt::Key_B);
+    EXPECT_EQ(css->Editor->KeyState(), 0);
+    EXPECT_EQ(css->Editor->Lines()->GetStr(1), "  color: red;");
+}
+
+TEST_F(WithDocuments, TheWordAtTheCaretOfAStyleSheetStopsAtItsPunctuation)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  font-size: 12px;\n  color:red;\n}\n");
+    ASSERT_TRUE(css);
+    const struct {
+        QPoint at;
+        const char *word; // what the copy of the word at the caret and the word mark take
+    } cases[] = {
+        {{2, 1}, "font-size"}, {{10, 1}, "font-size"}, {{2, 2}, "color"}, {{6, 2}, "color"},
+        {{8, 2}, "red"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        css->Editor->SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+        css->Editor->SetCurrentPosition(c.at);
+        QString word;
+        EXPECT_TRUE(documents::GetWordAtPoint(*css->Editor, c.at, false, word));
+        EXPECT_EQ(word, c.word);
+        css->Editor->MarkWord();
+        EXPECT_EQ(css->Editor->GetSelText(), c.word);
+    }
+}
+
+TEST_F(WithDocuments, ASelectionStaysVisibleWhileAnotherControlHasTheFocus)
+{
+    documents::TChildForm *css = open("a.css", "a {\n  color: red;\n  font-size: 12px;\n}\n");
+    ASSERT_TRUE(css);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    css->Editor->SetCurrentPosition(QPoint(2, 2));
+    css->Editor->MarkWord();
+    ASSERT_EQ(css->Editor->GetSelText(), "font-size");
+    auto *findText = new QLineEdit(window.get()); // as the find bar's text box
+    findText->show();
+    findText->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(css->Editor->hasFocus());
+
+    // The selected word, on the current line, shows in the selection colour.
+    const QImage img = css->Editor->Render();
+    const QPoint inWord = css->Editor->TextToPixelPoint(QPoint(4, 2)) + QPoint(1, 1); // no glyph
+    const QRgb selection =
+        platform::toQColor(css->Editor->Colors().SelBackColor()).rgb();
+    EXPECT_EQ(img.pixel(inWord) | 0xFF000000u, selection | 0xFF000000u);
 }

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -664,4 +665,17 @@ TEST_F(Preferences, PicturesOfThreePagesInBothLooks)
         }
     }
     TMirovelStyleManager::Reset();
+}
+
+TEST_F(Preferences, TheFontPanelNamesTheFontTheEditorReallyUses)
+{
+    Options.Font.Name = QStringLiteral("No Such Font Corvane");
+    Options.Font.Size = 11;
+    TfmPreferences dialog;
+    dialog.FormShow();
+    auto *panel = dialog.findChild<QLabel *>("pnlFont");
+    ASSERT_TRUE(panel);
+    const QString used = QFontInfo(QFont(Options.Font.Name, 11)).family();
+    ASSERT_NE(used, Options.Font.Name);
+    EXPECT_EQ(panel->text(), used + " 11pt");
 }

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build-san and runs
+# the whole test suite there:  tools/sanitize.sh [ctest args...]
+# Any finding fails its test. Findings inside third-party libraries are suppressed, each with
+# its reason, in tools/sanitize/*.supp; findings in our code are bugs to fix, not to suppress.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+corvane_setup
+SAN="${CORVANE_SAN_BUILD_DIR:-$ROOT/build-san}"
+JOBS="${CORVANE_JOBS:-3}"
+if [ ! -f "$SAN/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$SAN" -G Ninja -DCORVANE_SANITIZE=ON
+fi
+nice cmake --build "$SAN" -j"$JOBS"
+
+supp="$ROOT/tools/sanitize"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
+export QT_QPA_PLATFORM=offscreen
+export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
+ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" "$@"
