@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace editor {
+class TCustomEasyEdit;
 class TEasyParserStylesAccess;
 }
 
@@ -115,6 +116,11 @@ public:
     // Empty when the user cancelled or declined to replace.
     static QString SaveFileFromIQ(const QString &ACaption, const QString &APrompt,
                                   const QString &AValue, const QString &AFolder);
+
+    // The preferences' print options (line numbers, wrapping, highlighting,
+    // black and white) and the editor's font into the print settings every
+    // print and print preview uses.
+    static void SaveGeneralPrintSettings(bool ForceColorless, const editor::TCustomEasyEdit *Editor);
 
     // Leaves the per-file state file with its last Keep sections (file order)
     // at shutdown, so it does not grow without end.

@@ -1,5 +1,8 @@
 // The data module's small dialogs.
 
+#include "editor/EasyEditor.h"
+#include "editor/EasyPrint.h"
+#include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
@@ -60,6 +63,30 @@ void TDataMain::PruneMemoryFile(const QString &FileName, int Keep)
     }
     file.SetStrings(kept);
     file.UpdateFile();
+}
+
+void TDataMain::SaveGeneralPrintSettings(bool ForceColorless,
+                                         const editor::TCustomEasyEdit *Editor)
+{
+    using editor::TEasyPrintOption;
+    const foundation::TSettingsOptions &o = foundation::Options.Settings;
+    editor::TEasyPrintSettings &settings = editor::EasyPrintSettings();
+    auto set = [&](TEasyPrintOption Option, bool On) {
+        if (On)
+            settings.Options += Option;
+        else
+            settings.Options -= Option;
+    };
+    set(TEasyPrintOption::prPrintHeader, false);
+    set(TEasyPrintOption::prLineNumbers, o.PrintLineNumbers);
+    set(TEasyPrintOption::prPageNumbers, true);
+    set(TEasyPrintOption::prWrapLines, o.WrapLongLines);
+    set(TEasyPrintOption::prPrintSyntax, o.PrintHighlighted);
+    set(TEasyPrintOption::prPrintColor, !(o.BlackAndWhite || ForceColorless));
+    set(TEasyPrintOption::prDisplayProgress, false);
+    settings.Indent = 0;
+    if (Editor)
+        settings.SetFont(Editor->Font());
 }
 
 void InstallDataModuleSteps()

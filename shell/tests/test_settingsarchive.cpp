@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "editor/EasyPrint.h"
 #include "foundation/datafiles.h"
 #include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
@@ -261,4 +262,41 @@ TEST_F(SettingsArchive, MemoryFileKeepsItsLastNinetyNineSections)
     }
     TDataMain::PruneMemoryFile(settings + "/absent.ini"); // nothing to do, nothing made
     EXPECT_FALSE(QFileInfo::exists(settings + "/absent.ini"));
+}
+
+TEST_F(SettingsArchive, PrintSettingsFollowThePreferences)
+{
+    using editor::TEasyPrintOption;
+    editor::TEasyPrintSettings &print = editor::EasyPrintSettings();
+    const editor::TEasyPrintOptions saved = print.Options;
+    const int savedIndent = print.Indent;
+    const struct {
+        bool LineNumbers, Wrap, Highlighted, BlackAndWhite, ForceColorless, Color;
+    } cases[] = {
+        {true, true, true, false, false, true},
+        {false, false, false, false, false, true},
+        {true, false, true, true, false, false},
+        {false, true, true, false, true, false},
+    };
+    for (const auto &c : cases) {
+        foundation::Options.Settings.PrintLineNumbers = c.LineNumbers;
+        foundation::Options.Settings.WrapLongLines = c.Wrap;
+        foundation::Options.Settings.PrintHighlighted = c.Highlighted;
+        foundation::Options.Settings.BlackAndWhite = c.BlackAndWhite;
+        print.Options += TEasyPrintOption::prPrintHeader;
+        print.Options += TEasyPrintOption::prDisplayProgress;
+        print.Indent = 12;
+        TDataMain::SaveGeneralPrintSettings(c.ForceColorless, nullptr);
+        const editor::TEasyPrintOptions o = print.Options;
+        EXPECT_EQ(o.has(TEasyPrintOption::prLineNumbers), c.LineNumbers);
+        EXPECT_EQ(o.has(TEasyPrintOption::prWrapLines), c.Wrap);
+        EXPECT_EQ(o.has(TEasyPrintOption::prPrintSyntax), c.Highlighted);
+        EXPECT_EQ(o.has(TEasyPrintOption::prPrintColor), c.Color);
+        EXPECT_TRUE(o.has(TEasyPrintOption::prPageNumbers));
+        EXPECT_FALSE(o.has(TEasyPrintOption::prPrintHeader));
+        EXPECT_FALSE(o.has(TEasyPrintOption::prDisplayProgress));
+        EXPECT_EQ(print.Indent, 0);
+    }
+    print.Options = saved;
+    print.Indent = savedIndent;
 }
