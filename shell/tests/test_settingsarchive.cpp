@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "editor/EasyEditor.h"
 #include "editor/EasyPrint.h"
 #include "foundation/datafiles.h"
 #include "foundation/stringsu.h"
@@ -9,6 +10,7 @@
 #include "shell/startup/startup.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -133,14 +135,15 @@ TEST_F(SettingsArchive, UnsafeEntriesRefuseTheWholeArchive)
     const struct {
         const char *What;
         TRawEntry Bad;
+        const char *Why;
     } cases[] = {
-        {"parent step", {"../escaped.txt", "x"}},
-        {"parent step inside", {"layouts/../../escaped.txt", "x"}},
-        {"backslash parent step", {"..\\escaped.txt", "x"}},
-        {"absolute", {QFile::encodeName(root + "/escaped.txt"), "x"}},
-        {"drive letter", {"C:/escaped.txt", "x"}},
-        {"symbolic link", {"link.txt", QFile::encodeName(root + "/outside.txt"), true}},
-        {"file and folder at once", {"good.ini/inner", "x"}},
+        {"parent step", {"../escaped.txt", "x"}, "outside"},
+        {"parent step inside", {"layouts/../../escaped.txt", "x"}, "outside"},
+        {"backslash parent step", {"..\\escaped.txt", "x"}, "outside"},
+        {"absolute", {QFile::encodeName(root + "/escaped.txt"), "x"}, "outside"},
+        {"drive letter", {"C:/escaped.txt", "x"}, "outside"},
+        {"symbolic link", {"link.txt", QFile::encodeName(root + "/outside.txt"), true}, "link"},
+        {"file and folder at once", {"good.ini/inner", "x"}, "a file and a folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -151,7 +154,7 @@ TEST_F(SettingsArchive, UnsafeEntriesRefuseTheWholeArchive)
         QDir(target).removeRecursively();
         QString error;
         EXPECT_FALSE(UnpackSettingsArchive(archive, target, &error));
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.contains(c.Why)) << error.toStdString();
         EXPECT_TRUE(filesUnder(target).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(root + "/escaped.txt"));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("escaped.txt")));
