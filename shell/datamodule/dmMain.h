@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace editor {
+class TCustomEasyEdit;
 class TEasyParserStylesAccess;
 }
 
@@ -101,12 +102,29 @@ public:
     void RemoveFromClosedTabsList(const QString &FileName);
     QString GetLastClosedTab() const;
 
+    // ---- Settings archive ----
+    // The archive to write or unpack at the end of the run.
+    QString SettingsExportFile;
+    // Pack the settings folder into SettingsExportFile (then settings.dat
+    // goes), or unpack the archive into it. A failure is shown; false then.
+    bool SettingsExport();
+    bool SettingsImport();
+
     // ---- Dialogs ----
     // Asks for a new file name in AFolder, starting with AValue, until the
     // answer is a valid file name; an existing file must be confirmed.
     // Empty when the user cancelled or declined to replace.
     static QString SaveFileFromIQ(const QString &ACaption, const QString &APrompt,
                                   const QString &AValue, const QString &AFolder);
+
+    // The preferences' print options (line numbers, wrapping, highlighting,
+    // black and white) and the editor's font into the print settings every
+    // print and print preview uses.
+    static void SaveGeneralPrintSettings(bool ForceColorless, const editor::TCustomEasyEdit *Editor);
+
+    // Leaves the per-file state file with its last Keep sections (file order)
+    // at shutdown, so it does not grow without end.
+    static void PruneMemoryFile(const QString &FileName, int Keep = 99);
 
     // ---- Interface language ----
     TLanguageStore &Language() { return FLanguage; }
@@ -119,5 +137,8 @@ private:
     QStringList FReported; // highlighters whose failure was reported this run
     TLanguageStore FLanguage;
 };
+
+// Gives the main window's shutdown the module's steps.
+void InstallDataModuleSteps();
 
 } // namespace shell

@@ -1,8 +1,14 @@
 // The data module's small dialogs.
 
+#include "editor/EasyEditor.h"
+#include "editor/EasyPrint.h"
+#include "foundation/constants.h"
+#include "foundation/datafiles.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/pernolyu.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +37,63 @@ QString TDataMain::SaveFileFromIQ(const QString &ACaption, const QString &APromp
                                 foundation::PromptButtons::YesNo) != foundation::PromptAnswer::Yes)
         return QString();
     return fileName;
+}
+
+void TDataMain::PruneMemoryFile(const QString &FileName, int Keep)
+{
+    if (!QFileInfo::exists(FileName))
+        return;
+    foundation::TMemDataFile file(FileName);
+    file.SetCaseSensitiveSections(true);
+    const int count = file.SectionCount();
+    if (count <= Keep)
+        return;
+    // By position, not by name: erasing by name would hit the first of
+    // two sections that share one.
+    QStringList lines;
+    file.GetStrings(lines);
+    QStringList kept;
+    int seen = 0;
+    bool keeping = false;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.startsWith(QLatin1Char('[')) && line.trimmed().endsWith(QLatin1Char(']')))
+            keeping = ++seen > count - Keep;
+        if (keeping)
+            kept << line;
+    }
+    file.SetStrings(kept);
+    file.UpdateFile();
+}
+
+void TDataMain::SaveGeneralPrintSettings(bool ForceColorless,
+                                         const editor::TCustomEasyEdit *Editor)
+{
+    using editor::TEasyPrintOption;
+    const foundation::TSettingsOptions &o = foundation::Options.Settings;
+    editor::TEasyPrintSettings &settings = editor::EasyPrintSettings();
+    auto set = [&](TEasyPrintOption Option, bool On) {
+        if (On)
+            settings.Options += Option;
+        else
+            settings.Options -= Option;
+    };
+    set(TEasyPrintOption::prPrintHeader, false);
+    set(TEasyPrintOption::prLineNumbers, o.PrintLineNumbers);
+    set(TEasyPrintOption::prPageNumbers, true);
+    set(TEasyPrintOption::prWrapLines, o.WrapLongLines);
+    set(TEasyPrintOption::prPrintSyntax, o.PrintHighlighted);
+    set(TEasyPrintOption::prPrintColor, !(o.BlackAndWhite || ForceColorless));
+    set(TEasyPrintOption::prDisplayProgress, false);
+    settings.Indent = 0;
+    if (Editor)
+        settings.SetFont(Editor->Font());
+}
+
+void InstallDataModuleSteps()
+{
+    MirovelSteps().PruneMemoryFile = [] {
+        TDataMain::PruneMemoryFile(foundation::SettingsFolder() + QStringLiteral("memory.ini"));
+    };
 }
 
 } // namespace shell

@@ -430,8 +430,13 @@ void installCommandHandlers(TDataActions &A)
         if (activeForm())
             documents::TfmPreview::ShowPreviewWindow(Mirovel());
     });
-    A.SetHandler("ActPrint", [](QAction *) { documents::PrintDocument(false); });
+    // The preferences' print options apply to every job and preview.
+    A.SetHandler("ActPrint", [](QAction *) {
+        TDataMain::SaveGeneralPrintSettings(false, documents::GetActiveEditor());
+        documents::PrintDocument(false);
+    });
     A.SetHandler("ActPrintPrev", [](QAction *) {
+        TDataMain::SaveGeneralPrintSettings(false, documents::GetActiveEditor());
         SetStatusMessage(QString(), false);
         documents::ShowPrintPreview(Mirovel());
     });

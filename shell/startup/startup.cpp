@@ -15,6 +15,8 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/datamodule/settingsarchive.h"
 #include "shell/layout/layoutcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -264,6 +266,8 @@ int RunProgram(int &argc, char **argv)
     CreateModules();
     InstallDocumentCommands();
     InstallClipboardHistory();
+    InstallSettingsTransfer();
+    InstallDataModuleSteps();
 
     // 22. The main window (its creation runs now), then the find dialogs
     // and the smart-tag popup.
