@@ -2,12 +2,17 @@
 
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
+#include "search/infiles/frmFindInFiles.h"
 #include "search/output/pnOutput.h"
 
 #include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "foundation/prompts.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/lookup/popuppanel.h"
@@ -16,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLayout>
@@ -66,11 +72,40 @@ void wireEngine(TfmFind &Window)
                 ->setFocus(Qt::OtherFocusReason);
     };
     Window.OnDock = [] { ShowFindPanel(true); };
+    Window.OnFindInFiles = [](bool Replace) {
+        TfmFind *f = fmFind();
+        FindInFiles(Replace, true);
+        if (TfmFindInFiles *w = fmFindInFiles(); w && f) {
+            w->edFind->setCurrentText(f->FindValue());
+            w->edReplace->setCurrentText(f->ReplaceValue());
+        }
+    };
     Window.OnHistoryChosen = [](bool Replace, const QString &Text) {
         if (!theBar)
             return;
         (Replace ? theBar->edReplace : theBar->edFind)->setText(Text);
     };
+}
+
+TfmFindInFiles *filesWindow()
+{
+    if (!fmFindInFiles()) {
+        TfmFindInFiles *w = CreateFindInFilesWindow(shell::Mirovel());
+        w->OnFindWindow = [](bool Replace, const QString &Find, const QString &ReplaceText) {
+            FindReplace(Replace ? 1 : 0, true);
+            if (TfmFind *f = fmFind()) {
+                f->SetFindText(Find);
+                f->edReplace->setText(ReplaceText);
+            }
+        };
+        // A document changed on disk by Replace All is reloaded or offered
+        // for reloading.
+        w->OnFilesChanged = [] {
+            if (documents::TChildForm *c = documents::GetActiveChild())
+                c->OnActivateTimer();
+        };
+    }
+    return fmFindInFiles();
 }
 
 TfmFind *window()
@@ -137,6 +172,41 @@ TfmFindFlat *ShowFindPanel(bool KeepSearchText)
 void CloseSearchPanel()
 {
     shell::CloseSearchPanel();
+}
+
+void FindInFiles(bool Replace, bool KeepSearchText)
+{
+    TfmFindInFiles *w = filesWindow();
+    if (!w)
+        return;
+    if (w->IsSearching()) {
+        w->show();
+        w->raise();
+        return;
+    }
+    if (TfmFind *f = fmFind(); f && f->isVisible())
+        f->hide();
+    w->Replace = Replace;
+    w->DoNotInitializeSearchField = KeepSearchText;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->PrepareShow();
+}
+
+void ProjectToDo()
+{
+    QString name;
+    language::TProjectFolder project;
+    if (!language::CurrentProjectHook || !language::CurrentProjectHook(name, project) ||
+        project.RootFolder.isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a "
+                                               "valid project from the Project menu."),
+                                foundation::MessageKind::Information);
+        return;
+    }
+    if (TfmFindInFiles *w = filesWindow())
+        w->ToDoSearch(project);
 }
 
 void FindReplace(int Mode, bool KeepSearchText)
@@ -244,6 +314,10 @@ void InstallSearchCommands()
     setHandler(*actions, "ActFindPrev", [](QAction *) { FindNextFromCaret(true); });
     setHandler(*actions, "ActFindQNext", [](QAction *) { QuickFind(false); });
     setHandler(*actions, "ActFindQPrev", [](QAction *) { QuickFind(true); });
+    filesWindow();
+    setHandler(*actions, "ActFindInFiles", [](QAction *) { FindInFiles(false); });
+    setHandler(*actions, "ActReplaceInFiles", [](QAction *) { FindInFiles(true); });
+    setHandler(*actions, "ActProjectToDo", [](QAction *) { ProjectToDo(); });
 }
 
 void InstallSearch()
@@ -294,7 +368,12 @@ void InstallSearch()
         TfmFind *f = fmFind();
         return (f && f->isActiveWindow()) || within(f, focus) || within(theBar, focus);
     };
+    h.StopFindInFiles = [] {
+        if (TfmFindInFiles *w = fmFindInFiles())
+            w->Stop();
+    };
     h.FreeFindForms = [] {
+        FreeFindInFilesWindow();
         delete theBar.data();
         FreeFindWindow();
     };
@@ -303,6 +382,18 @@ void InstallSearch()
         if (TfmFind *f = fmFind()) {
             histories.Find = f->popFind->Items;
             histories.FindReplace = f->popReplace->Items;
+        }
+        if (TfmFindInFiles *w = fmFindInFiles()) {
+            histories.FindInFiles = w->FindHistory();
+            histories.ReplaceInFiles = w->ReplaceHistory();
+            histories.FindDirectory = w->DirectoryHistory();
+            histories.FindFilter = w->FilterHistory();
+            // The selected folder and filter are written first.
+            histories.FindDirectoryIndex =
+                int(histories.FindDirectory.indexOf(w->edDirectory->currentText()));
+            histories.FindFilterIndex =
+                int(histories.FindFilter.indexOf(w->edFilter->currentText()));
+            foundation::MakePortablePaths(histories.FindDirectory, false);
         }
         return histories;
     };
