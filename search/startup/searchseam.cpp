@@ -1,5 +1,6 @@
 #include "search/startup/searchseam.h"
 
+#include "search/explorer/panExplorer.h"
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
 #include "search/infiles/frmFindInFiles.h"
@@ -298,9 +299,28 @@ static void installOutputPanel()
     shell::SetToolPanelContent(shell::TToolPanel::Output, content);
 }
 
+static void installExplorerPanel()
+{
+    shell::TToolPanelContent content;
+    content.Create = []() -> QWidget * { return CreateExplorerPanel(nullptr); };
+    content.AfterDock = [] {
+        if (TpnExplorer *p = pnExplorer())
+            p->FollowActiveDocument();
+    };
+    content.Focus = [] {
+        TpnExplorer *p = pnExplorer();
+        if (!p)
+            return false;
+        p->vstTree->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    shell::SetToolPanelContent(shell::TToolPanel::CodeExplorer, content);
+}
+
 void InstallSearchCommands()
 {
     installOutputPanel();
+    installExplorerPanel();
     window();
     shell::TDataActions *actions = shell::TDataActions::Instance();
     if (!actions)
@@ -323,6 +343,7 @@ void InstallSearchCommands()
 void InstallSearch()
 {
     installOutputPanel();
+    installExplorerPanel();
     shell::TSearchHooks &h = shell::Hooks().Search;
     h.CreateFindFlat = []() -> QWidget * {
         TfmFind *find = window();
