@@ -32,7 +32,7 @@ namespace {
 
 QPointer<TpnExplorer> thePanel;
 
-enum { StartRole = Qt::UserRole + 1, ImageRole, KindRole };
+enum { ImageRole = Qt::UserRole + 1 };
 
 const QChar kSep(1);
 
@@ -55,7 +55,7 @@ public:
     }
 };
 
-QIcon iconFor(int Lang, int Image)
+QIcon makeIcon(int Lang, int Image)
 {
     QStyle *s = QApplication::style();
     if (Image == 0)
@@ -84,6 +84,18 @@ QIcon iconFor(int Lang, int Image)
     default:
         return s->standardIcon(QStyle::SP_FileDialogDetailedView);
     }
+}
+
+// Made once per language and image: a style's icon is read from its image
+// files each time it is asked for.
+QIcon iconFor(int Lang, int Image)
+{
+    static QHash<int, QIcon> cache;
+    const int key = Lang * 64 + Image;
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, makeIcon(Lang, Image));
+    return it.value();
 }
 
 bool fitsType(int Lang, int DocType)
@@ -262,7 +274,8 @@ void TpnExplorer::buildControls()
         QTreeWidgetItem *item = vstTree->itemAt(P);
         if (item)
             vstTree->setCurrentItem(item);
-        const int kind = item ? item->data(0, KindRole).toInt() : -1;
+        const TExplorerItem *it = ItemOf(item);
+        const int kind = it ? it->Kind : -1;
         // Images, links, style sheets and scripts name a file to open.
         CmdOpenItem->setVisible(CurrentLang == elHTML && item && !IsCategory(item) && kind >= 0 &&
                                 kind <= 3);
@@ -286,9 +299,10 @@ void TpnExplorer::showEvent(QShowEvent *Event)
     FollowActiveDocument();
 }
 
-int TpnExplorer::ItemStart(const QTreeWidgetItem *Item)
+const TExplorerItem *TpnExplorer::ItemOf(const QTreeWidgetItem *Node) const
 {
-    return Item ? Item->data(0, StartRole).toInt() : -1;
+    const auto it = FIndexOf.constFind(Node);
+    return it == FIndexOf.cend() || it.value() >= FItems.size() ? nullptr : &FItems[it.value()];
 }
 
 bool TpnExplorer::IsCategory(const QTreeWidgetItem *Item)
@@ -300,6 +314,7 @@ void TpnExplorer::ResetExplorer()
 {
     FItems.clear();
     FPlaced.clear();
+    FIndexOf.clear();
     vstTree->clear();
     for (QAction *a : {cmdCSSSeparate, cmdCSSCategorize, CmdCSSListVarReferences})
         a->setVisible(false);
@@ -448,9 +463,22 @@ void TpnExplorer::showLanguageButtons(bool Html, bool Css, bool Markdown)
 
 void TpnExplorer::ApplyItems(const TExplorerItems &Items, bool Rebuild)
 {
+    // Most edits change offsets only: the same items in the same places
+    // need nothing of the tree but the item that holds the caret.
+    bool sameShape = !Rebuild && FPlaced.size() == size_t(Items.Items.size());
+    for (int i = 0; sameShape && i < Items.Items.size(); ++i) {
+        const TExplorerItem &a = Items.Items[i], &b = FItems[i];
+        sameShape = a.Parent == b.Parent && a.ImageIndex == b.ImageIndex && a.Text == b.Text;
+    }
+    if (sameShape) {
+        FItems = Items.Items;
+        focusItem(Items.Focused);
+        return;
+    }
     const bool wasLoading = FlagLoadingTree;
     FlagLoadingTree = true;
     FPlaced.clear();
+    FIndexOf.clear();
     if (Rebuild)
         vstTree->clear();
     QTreeWidgetItem *root = vstTree->invisibleRootItem();
@@ -510,8 +538,6 @@ void TpnExplorer::ApplyItems(const TExplorerItems &Items, bool Rebuild)
                 node->setFlags(node->flags() | Qt::ItemIsDragEnabled);
             parent->insertChild(row, node);
         }
-        node->setData(0, StartRole, item.Start);
-        node->setData(0, KindRole, item.Kind);
         placed[size_t(i)] = node;
         ++row;
     }
@@ -530,12 +556,23 @@ void TpnExplorer::ApplyItems(const TExplorerItems &Items, bool Rebuild)
         vstTree->setUpdatesEnabled(true);
     FItems = Items.Items;
     FPlaced = placed;
-    if (Items.Focused >= 0) {
-        QTreeWidgetItem *focus = placed[size_t(Items.Focused)];
-        vstTree->setCurrentItem(focus);
-        vstTree->scrollToItem(focus, QAbstractItemView::PositionAtCenter);
-    }
+    FIndexOf.reserve(qsizetype(placed.size()));
+    for (size_t i = 0; i < placed.size(); ++i)
+        FIndexOf.insert(placed[i], int(i));
+    focusItem(Items.Focused);
     FlagLoadingTree = wasLoading;
+}
+
+void TpnExplorer::focusItem(int Index)
+{
+    if (Index < 0 || size_t(Index) >= FPlaced.size() || !FPlaced[size_t(Index)])
+        return;
+    QTreeWidgetItem *focus = FPlaced[size_t(Index)];
+    // Scrolling lays out the whole tree: only for a new item.
+    if (vstTree->currentItem() == focus)
+        return;
+    vstTree->setCurrentItem(focus);
+    vstTree->scrollToItem(focus, QAbstractItemView::PositionAtCenter);
 }
 
 QString TpnExplorer::BranchKey(const QTreeWidgetItem *Item) const
@@ -613,7 +650,8 @@ void TpnExplorer::ClickTree(QTreeWidgetItem *Item)
     editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
     if (!edit || !Item || IsCategory(Item))
         return;
-    const int start = ItemStart(Item);
+    const TExplorerItem *item = ItemOf(Item);
+    const int start = item ? item->Start : -1;
     if (start < 0)
         return;
     documents::JumpToOffset(*edit, start, false);
@@ -718,10 +756,7 @@ void TpnExplorer::selectCaretItem()
         for (int i = 0; i < FItems.size() && FItems[i].Start <= caret; ++i)
             found = i;
     }
-    if (found < 0 || !FPlaced[size_t(found)])
-        return;
-    vstTree->setCurrentItem(FPlaced[size_t(found)]);
-    vstTree->scrollToItem(FPlaced[size_t(found)], QAbstractItemView::PositionAtCenter);
+    focusItem(found);
 }
 
 TpnExplorer *pnExplorer()

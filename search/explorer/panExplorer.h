@@ -69,8 +69,9 @@ public:
     void ClickTree(QTreeWidgetItem *Item);
     void RestoreClosedBranches();
 
-    // The item's document offset and kind, as laid onto the tree.
-    static int ItemStart(const QTreeWidgetItem *Item);
+    // The item a node stands for, as last laid onto the tree; null for a
+    // node that is not there.
+    const TExplorerItem *ItemOf(const QTreeWidgetItem *Node) const;
     static bool IsCategory(const QTreeWidgetItem *Item);
     // The path a branch's state is remembered under.
     QString BranchKey(const QTreeWidgetItem *Item) const;
@@ -87,6 +88,7 @@ private:
     void rememberBranchState(QTreeWidgetItem *Item, bool Collapsed);
     void showLanguageButtons(bool Html, bool Css, bool Markdown);
     void selectCaretItem();
+    void focusItem(int Index);
     void hookEditor(editor::TCustomEasyEdit *Edit);
     void sourceChanged();
     void caretMoved();
@@ -101,6 +103,7 @@ private:
     // caret without reading the document again.
     QList<TExplorerItem> FItems;
     std::vector<QTreeWidgetItem *> FPlaced;
+    QHash<const QTreeWidgetItem *, int> FIndexOf;
     int FLastCaret = -1;
     int FDocType = 0;
 };
