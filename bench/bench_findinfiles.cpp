@@ -66,10 +66,12 @@ TCounts runOurs(const QString &Pattern, bool Fragments, int *Files = nullptr)
     return counts;
 }
 
-TCounts runRipgrep(const QString &Pattern)
+// Lines: every hit with its line, as the results list shows them (file,
+// line, column and the text around), rather than counts alone.
+TCounts runRipgrep(const QString &Pattern, bool Lines = false)
 {
-    QStringList args{"--no-ignore", "--hidden", "-L",    "-a",      "--count-matches",
-                     "-F",          "-e",       Pattern, "--iglob", "!.*/"};
+    QStringList args{"--no-ignore", "--hidden", "-L", "-a", "-F", "-e", Pattern, "--iglob", "!.*/"};
+    args << (Lines ? QStringLiteral("--vimgrep") : QStringLiteral("--count-matches"));
     for (const QString &m : QString::fromLatin1(kMasks).split(u';'))
         args << QStringLiteral("--iglob") << m;
     args << treeRoot();
@@ -77,7 +79,18 @@ TCounts runRipgrep(const QString &Pattern)
     rg.start(ripgrep(), args);
     rg.waitForFinished(-1);
     TCounts counts;
-    for (const QByteArray &line : rg.readAllStandardOutput().split('\n')) {
+    const QByteArray out = rg.readAllStandardOutput();
+    if (Lines) {
+        // "path:line:column:text", one line per hit (the tree's paths hold
+        // no colon).
+        for (const QByteArray &line : out.split('\n')) {
+            const qsizetype at = line.indexOf(':');
+            if (at > 0)
+                ++counts[QString::fromUtf8(line.left(at))];
+        }
+        return counts;
+    }
+    for (const QByteArray &line : out.split('\n')) {
         const qsizetype colon = line.lastIndexOf(':');
         if (colon > 0)
             counts.insert(QString::fromUtf8(line.left(colon)), line.mid(colon + 1).toInt());
@@ -132,11 +145,11 @@ void BM_FindInFiles(benchmark::State &State, QString Pattern)
     State.counters["hits"] = total(hits);
 }
 
-void BM_Ripgrep(benchmark::State &State, QString Pattern)
+void BM_Ripgrep(benchmark::State &State, QString Pattern, bool Lines)
 {
     TCounts hits;
     for (auto _ : State)
-        hits = runRipgrep(Pattern);
+        hits = runRipgrep(Pattern, Lines);
     State.counters["hit_files"] = double(hits.size());
     State.counters["hits"] = total(hits);
 }
@@ -181,8 +194,10 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark((std::string("BM_Ripgrep/") + p).c_str(), BM_Ripgrep,
-                                     QString::fromLatin1(p))
+        // Printing every hit with its line (--vimgrep) would time the
+        // output of whole minified lines rather than the search.
+        benchmark::RegisterBenchmark((std::string("BM_Ripgrep/count/") + p).c_str(), BM_Ripgrep,
+                                     QString::fromLatin1(p), false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);

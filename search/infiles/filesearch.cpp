@@ -35,16 +35,13 @@ constexpr qsizetype kNormalizeLimit = 25'000'000;
 bool readFileBytes(const QString &FileName, QByteArray &Bytes)
 {
     const QByteArray native = QFile::encodeName(FileName);
+    // The lister gives regular files only; O_NONBLOCK keeps a file that
+    // became a pipe since from blocking the search.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // Sized from the file system, then grown when the file grew meanwhile.
-    qsizetype capacity = qsizetype(st.st_size) + 1;
+    // Most files fit the first read; bigger ones grow the buffer.
+    qsizetype capacity = 64 * 1024;
     Bytes.resize(capacity);
     qsizetype got = 0;
     for (;;) {
@@ -96,6 +93,29 @@ public:
         FActive = true;
     }
 
+    // Whether a match can be found in UTF-8 bytes directly: a plain ASCII
+    // needle without line breaks.
+    bool ByteSearchable() const
+    {
+        return FActive && !FNeedle.contains('\r') && !FNeedle.contains('\n');
+    }
+    bool IgnoreCase() const { return FIgnoreCase; }
+    bool AsciiOnly() const { return FAsciiOnly; }
+    // The next match at or after From in [B, B + N), or -1.
+    qsizetype FindIn(const unsigned char *B, qsizetype N, qsizetype From) const
+    {
+        if (From >= N)
+            return -1;
+        if (!FIgnoreCase) {
+            const void *q =
+                ::memmem(B + From, size_t(N - From), FNeedle.constData(), size_t(FNeedle.size()));
+            return q ? static_cast<const unsigned char *>(q) - B : -1;
+        }
+        const unsigned char *q = findFolded(B + From, N - From);
+        return q ? q - B : -1;
+    }
+    qsizetype NeedleSize() const { return FNeedle.size(); }
+
     // False when the file certainly holds no match.
     bool MayMatch(const QByteArray &Bytes) const
     {
@@ -115,32 +135,38 @@ public:
 private:
     bool containsFolded(const unsigned char *b, qsizetype n) const
     {
+        return findFolded(b, n) != nullptr;
+    }
+
+    const unsigned char *findFolded(const unsigned char *b, qsizetype n) const
+    {
         const qsizetype m = FNeedle.size();
         if (m > n)
-            return false;
+            return nullptr;
         const unsigned char first = uchar(FNeedle[0]);
         const unsigned char upper = first >= 'a' && first <= 'z' ? first - 32 : first;
         const unsigned char *end = b + n - m + 1;
-        const unsigned char *p = b;
-        while (p < end) {
-            // The rarer of the two cases is found with memchr, then the rest
-            // compared folded.
-            const void *lo = ::memchr(p, first, size_t(end - p));
-            const void *hi = upper != first ? ::memchr(p, upper, size_t(end - p)) : nullptr;
-            const unsigned char *q = static_cast<const unsigned char *>(
-                !lo   ? hi
-                : !hi ? lo
-                      : std::min(static_cast<const void *>(lo), hi));
-            if (!q)
-                return false;
+        // The next place of each case of the first character, each found
+        // again only once the search has passed it.
+        const auto next = [end](const unsigned char *From, unsigned char C) {
+            const void *q = From < end ? ::memchr(From, C, size_t(end - From)) : nullptr;
+            return q ? static_cast<const unsigned char *>(q) : end;
+        };
+        const unsigned char *lo = next(b, first);
+        const unsigned char *hi = upper != first ? next(b, upper) : end;
+        while (lo < end || hi < end) {
+            const unsigned char *q = std::min(lo, hi);
             qsizetype k = 1;
             while (k < m && FFold[q[k]] == FNeedle[k])
                 ++k;
             if (k == m)
-                return true;
-            p = q + 1;
+                return q;
+            if (q == lo)
+                lo = next(q + 1, first);
+            else
+                hi = next(q + 1, upper);
         }
-        return false;
+        return nullptr;
     }
 
     bool FActive = false;
@@ -166,6 +192,241 @@ struct TFileOutcome {
     std::optional<TSkippedFile> Skipped;
 };
 
+// ---------------------------------------------------------------------------
+// Plain search in UTF-8 bytes
+//
+// Most files with a hit are UTF-8 and most searches are for plain ASCII
+// text: such a file is searched in its bytes, and only the text around each
+// hit is decoded. Positions, lines and columns come out as the decoded text
+// with CR LF breaks gives them (the editor's positions); a file whose bytes
+// are not well-formed UTF-8 up to its last hit goes the long way instead.
+
+// The code point of the well-formed sequence at B[0, N), its length in
+// Len; -1 when the bytes are no well-formed sequence.
+int decodeAt(const unsigned char *B, qsizetype N, int &Len)
+{
+    const unsigned c = B[0];
+    if (c < 0x80) {
+        Len = 1;
+        return int(c);
+    }
+    int need;
+    unsigned cp;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return -1;
+    }
+    if (N < need + 1)
+        return -1;
+    for (int k = 1; k <= need; ++k) {
+        const unsigned b = B[k];
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+            return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    Len = need + 1;
+    return int(cp);
+}
+
+bool wordCodePoint(int Cp)
+{
+    // Characters outside the BMP stand as surrogates, which are no word
+    // characters.
+    return Cp >= 0 && Cp < 0x10000 && foundation::IsWordChar(QChar(char16_t(Cp)));
+}
+
+enum class TBreakMode { Keep, LfToCrLf, CrToCrLf };
+
+// The decoded text of B[0, N) with breaks as the whole text has them after
+// it was brought to CR LF.
+QString windowText(const unsigned char *B, qsizetype N, TBreakMode Mode)
+{
+    QString t = foundation::NoBOMUtf8Encoding()->GetString(reinterpret_cast<const char *>(B), N);
+    if (Mode == TBreakMode::LfToCrLf)
+        t.replace(u'\n', QLatin1String("\r\n"));
+    else if (Mode == TBreakMode::CrToCrLf)
+        t.replace(u'\r', QLatin1String("\r\n"));
+    return t;
+}
+
+// Finds the hits of a UTF-8 (or ASCII) file in its bytes. False when the
+// file must be decoded and searched as text instead.
+bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QString &FileName,
+                const QByteArray &Bytes, TFileOutcome &Out)
+{
+    if (!F.ByteSearchable() || Bytes.size() >= kNormalizeLimit)
+        return false;
+    const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    qsizetype size = Bytes.size();
+    if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
+        return false;
+    const unsigned char *b = all;
+    if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {
+        b += 3;
+        size -= 3;
+    } else {
+        const bool ascii = std::none_of(all, all + size, [](unsigned char c) { return c >= 0x80; });
+        if (!ascii && !foundation::LooksLikeUtf8(Bytes))
+            return false; // read in a single-byte code page
+    }
+    if (F.IgnoreCase() && F.AsciiOnly() &&
+        std::any_of(b, b + size, [](unsigned char c) { return c >= 0x80; }))
+        return false;
+
+    TBreakMode mode = TBreakMode::Keep;
+    if (!::memmem(b, size_t(size), "\r\n", 2)) {
+        if (::memchr(b, '\n', size_t(size)))
+            mode = TBreakMode::LfToCrLf;
+        else if (::memchr(b, '\r', size_t(size)))
+            mode = TBreakMode::CrToCrLf;
+    }
+
+    const qsizetype n = F.NeedleSize();
+    TIntegerArray matches;
+    std::vector<qsizetype> hitBytes;
+    // The scan: bytes before Scanned are counted into units, lines and the
+    // start of the line.
+    qsizetype scanned = 0;
+    qint64 units = 0;     // UTF-16 units before Scanned, breaks made CR LF
+    qint64 lineStart = 0; // units at the start of the current line
+    int line = 1;
+    bool lastWasCr = false;
+    const auto scanTo = [&](qsizetype To) {
+        while (scanned < To) {
+            const unsigned char c = b[scanned];
+            if (c < 0x80) {
+                ++scanned;
+                if (c == '\r') {
+                    ++line;
+                    units += mode == TBreakMode::CrToCrLf ? 2 : 1;
+                    lineStart = units;
+                    lastWasCr = true;
+                    continue;
+                }
+                if (c == '\n') {
+                    if (!lastWasCr)
+                        ++line;
+                    units += mode == TBreakMode::LfToCrLf ? 2 : 1;
+                    lineStart = units;
+                    lastWasCr = false;
+                    continue;
+                }
+                ++units;
+                lastWasCr = false;
+                continue;
+            }
+            int len = 0;
+            const int cp = decodeAt(b + scanned, size - scanned, len);
+            if (cp < 0)
+                return false;
+            scanned += len;
+            units += cp >= 0x10000 ? 2 : 1;
+            lastWasCr = false;
+        }
+        return true;
+    };
+
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = F.FindIn(b, size, from);
+        if (at < 0)
+            break;
+        if (R.WholeWord) {
+            bool bounded = true;
+            if (at > 0) {
+                qsizetype s = at - 1;
+                while (s > 0 && at - s < 4 && (b[s] & 0xC0) == 0x80)
+                    --s;
+                int len = 0;
+                const int cp = decodeAt(b + s, size - s, len);
+                if (cp < 0 || s + len != at)
+                    return false;
+                bounded = !wordCodePoint(cp);
+            }
+            if (bounded && at + n < size) {
+                int len = 0;
+                const int cp = decodeAt(b + at + n, size - at - n, len);
+                if (cp < 0)
+                    return false;
+                bounded = !wordCodePoint(cp);
+            }
+            if (!bounded) {
+                from = at + 1;
+                continue;
+            }
+        }
+        if (!scanTo(at))
+            return false;
+        matches << int(units + 1) << int(n) << line << int(units - lineStart + 1);
+        hitBytes.push_back(at);
+        // The needle is ASCII without breaks: n bytes, n units.
+        scanned = at + n;
+        units += n;
+        lastWasCr = false;
+        from = at + n;
+    }
+    Out.Matches = int(matches.size() / 4);
+    if (Out.Matches == 0)
+        return true;
+
+    const bool replace = R.Type == TSearchType::stReplace;
+    TFileSearchHit hit;
+    TFindFile &f = hit.File;
+    f.Name = FileName;
+    f.IsItemToBeReplaced = replace;
+    f.itCount = Out.Matches;
+    f.ImageIndex = replace ? 5 : 4;
+    if (R.Fragments) {
+        // Each hit's fragments come from the text around it: at least 100
+        // characters each side (a character is at most 4 bytes), or up to
+        // the file's start or end, so the fragment rule cuts them as it
+        // would cut the whole text.
+        constexpr qsizetype kReach = 410;
+        f.Hits.reserve(hitBytes.size());
+        for (size_t h = 0; h < hitBytes.size(); ++h) {
+            const qsizetype at = hitBytes[h];
+            qsizetype ws = std::max<qsizetype>(0, at - kReach);
+            while (ws > 0 && ws < at && (b[ws] & 0xC0) == 0x80)
+                ++ws;
+            qsizetype we = std::min(size, at + n + kReach);
+            while (we < size && we > at + n && (b[we] & 0xC0) == 0x80)
+                --we;
+            const QString before = windowText(b + ws, at - ws, mode);
+            const QString window = before +
+                                   QString::fromLatin1(reinterpret_cast<const char *>(b + at), n) +
+                                   windowText(b + at + n, we - at - n, mode);
+            TFindHit fh;
+            fh.Position = matches[qsizetype(h) * 4];
+            fh.Length = int(n);
+            fh.Row = matches[qsizetype(h) * 4 + 2];
+            fh.Column = matches[qsizetype(h) * 4 + 3];
+            fh.ImageIndex = f.ImageIndex;
+            fh.Name = window.mid(before.size(), n);
+            CutFragments(window, int(before.size()) + 1, int(n), fh.FragmentStart, fh.FragmentEnd);
+            f.Hits.push_back(std::move(fh));
+        }
+    }
+    Out.Hit = std::move(hit);
+    return true;
+}
+
 // The bytes a text is written back as: its encoding's preamble, then the text.
 QByteArray encodeAs(const QString &Text, const foundation::TEncoding *Encoding)
 {
@@ -181,6 +442,9 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
         return out; // unreadable files are passed over
     out.Read = true;
     if (!Prefilter.MayMatch(bytes))
+        return out;
+    if (R.Type != TSearchType::stReplaceAll && !R.Regex && !R.Todo && !R.DecodeEveryFile &&
+        findInUtf8(R, Prefilter, FileName, bytes, out))
         return out;
     const foundation::TEncoding *encoding = nullptr;
     QString text;
@@ -340,11 +604,13 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     std::vector<std::optional<TFileOutcome>> results(static_cast<size_t>(total));
     std::atomic<int> nextIndex{0};
     std::mutex lock;
-    std::condition_variable ready;
+    // The delivery waits for the next file in order; workers that ran too
+    // far ahead wait for room. Each is woken only when it can go on.
+    std::condition_variable delivery, room;
     // Workers stay at most this far ahead of the delivery, so a slow file
     // does not let finished results pile up without bound.
     const int window = std::max(256, threadCount * 64);
-    int delivered = 0;
+    std::atomic<int> delivered{0};
 
     const auto work = [&] {
         for (;;) {
@@ -353,18 +619,21 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
             const int i = nextIndex.fetch_add(1);
             if (i >= total)
                 return;
-            {
+            if (i >= delivered.load() + window) {
                 std::unique_lock<std::mutex> guard(lock);
-                ready.wait(guard, [&] { return i < delivered + window || Stop.load(); });
+                room.wait(guard, [&] { return i < delivered.load() + window || Stop.load(); });
             }
             if (Stop.load())
                 return;
             TFileOutcome o = searchOneFile(Request, prefilter, files[i]);
+            bool next;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 results[size_t(i)] = std::move(o);
+                next = i == delivered.load();
             }
-            ready.notify_all();
+            if (next)
+                delivery.notify_one();
         }
     };
     std::vector<std::thread> pool;
@@ -416,21 +685,22 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
             // Woken by each finished file; the time-out lets a stop through
             // while every worker waits on a slow file.
             while (!results[size_t(i)] && !Stop.load())
-                ready.wait_for(guard, std::chrono::milliseconds(50));
+                delivery.wait_for(guard, std::chrono::milliseconds(50));
             if (!results[size_t(i)])
                 break;
             o = std::move(results[size_t(i)]);
             results[size_t(i)].reset();
             delivered = i + 1;
         }
-        ready.notify_all();
+        if ((i & 63) == 0)
+            room.notify_all();
         deliver(*o);
     }
     {
         std::lock_guard<std::mutex> guard(lock);
         delivered = total;
     }
-    ready.notify_all();
+    room.notify_all();
     for (std::thread &t : pool)
         t.join();
     // After a stop, the files the threads had at hand are finished too (a

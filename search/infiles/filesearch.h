@@ -59,6 +59,10 @@ struct TFileSearchRequest {
     // Called by Replace All between reading a file and checking it is still
     // as read (tests change the file there); any thread.
     std::function<void(const QString &FileName)> BeforeWrite;
+    // Every file with a possible hit is decoded and searched as text, even
+    // UTF-8 files that could be searched in their bytes (tests compare the
+    // two ways).
+    bool DecodeEveryFile = false;
 };
 
 // What one searched file gave.

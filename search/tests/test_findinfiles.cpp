@@ -176,6 +176,57 @@ TEST_F(FindInFilesTest, EveryEncodingIsSearchedAsItsTextNotItsBytes)
     EXPECT_EQ(rels(run(r).Files()), QStringList{"latin1.css"});
 }
 
+TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGives)
+{
+    // Hits near both ends and deep in long lines; breaks LF, CR LF, CR and
+    // mixed; characters of two, three and four bytes (a surrogate pair)
+    // before hits; word characters outside ASCII beside a hit; a stray byte
+    // before a hit; a byte-order mark.
+    const QByteArray longLine = QByteArray(150, 'x') + " tag " + QByteArray(150, 'y');
+    const QByteArray mb = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    const QByteArray files[] = {
+        "tag\nmiddle tag here\nend tag",
+        "tag\r\nmiddle " + mb + " tag\r\n" + longLine + "\r\nend tag",
+        "a\rb tag\rc " + mb + "tag",
+        "one\r\ntwo\nthree\rtag " + mb + " TAG",
+        longLine + "\n" + longLine + "\n" + mb + mb + mb + "tag",
+        "\xEF\xBB\xBF" + mb + " tag \xC3\xA9tag tag\xC3\xA9 (tag)",
+        QByteArray(300, 'q') + mb + "tag" + mb + QByteArray(300, 'r'),
+        "caf\xC3\xA9 tag \xC3\xA9\xC3\xA9 \xFF tag",
+    };
+    for (int i = 0; i < int(std::size(files)); ++i)
+        put(QString("f%1.txt").arg(i), files[i]);
+    struct Mode {
+        bool MatchCase, WholeWord, Fragments;
+    } modes[] = {
+        {true, false, true}, {false, false, true}, {true, true, true}, {false, true, false}};
+    for (const Mode &m : modes) {
+        TFileSearchRequest r = request("tag");
+        r.MatchCase = m.MatchCase;
+        r.WholeWord = m.WholeWord;
+        r.Fragments = m.Fragments;
+        const TRun bytes = run(r);
+        r.DecodeEveryFile = true;
+        const TRun text = run(r);
+        SCOPED_TRACE(QString("case %1 words %2").arg(m.MatchCase).arg(m.WholeWord).toStdString());
+        ASSERT_EQ(bytes.Files(), text.Files());
+        for (size_t f = 0; f < bytes.Hits.size(); ++f) {
+            const search::TFindFile &a = bytes.Hits[f].File, &b = text.Hits[f].File;
+            SCOPED_TRACE(a.Name.toStdString());
+            ASSERT_EQ(a.itCount, b.itCount);
+            ASSERT_EQ(a.Hits.size(), b.Hits.size());
+            for (size_t h = 0; h < a.Hits.size(); ++h) {
+                EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
+                EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
+                EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
+                EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
+                EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
+                EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
+            }
+        }
+    }
+}
+
 TEST_F(FindInFilesTest, WholeWordsApplyOnlyToTextsOfLettersAndDigits)
 {
     EXPECT_TRUE(search::WholeWordsApply("nav2"));
