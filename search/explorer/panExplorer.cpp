@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
@@ -52,6 +53,27 @@ public:
         if (a != b)
             return a < b;
         return QString::localeAwareCompare(text(0), Other.text(0)) < 0;
+    }
+};
+
+// Dragging an item onto the editor inserts its text; categories do not
+// drag, and the tree takes no drops, so items cannot be reordered.
+class TExplorerTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &Items) const override
+    {
+        QStringList texts;
+        for (const QTreeWidgetItem *item : Items)
+            if (item->data(0, ImageRole).toInt() != 0)
+                texts.append(item->text(0));
+        if (texts.isEmpty())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setText(texts.join(u'\n'));
+        return data;
     }
 };
 
@@ -216,7 +238,7 @@ void TpnExplorer::buildControls()
     connect(edFilter, &QLineEdit::textChanged, this, [this] { FilterTree(); });
     layout->addWidget(edFilter);
 
-    vstTree = new QTreeWidget(this);
+    vstTree = new TExplorerTree(this);
     vstTree->setObjectName(QStringLiteral("vstTree"));
     vstTree->setHeaderHidden(true);
     vstTree->setColumnCount(1);

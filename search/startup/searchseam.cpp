@@ -273,9 +273,7 @@ void QuickFind(bool Backward)
     TfmFind *f = window();
     if (!e || !f)
         return;
-    QString text = e->GetSelText();
-    if (text.isEmpty())
-        text = e->EditSource()->GetTextAt(e->CurrentPosition(), true);
+    const QString text = GetFindTextFromEditor();
     if (text.isEmpty())
         return;
     f->SetFindText(text);

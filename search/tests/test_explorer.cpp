@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -207,6 +208,14 @@ TEST_F(ExplorerPanelTest, TheFilterShowsMatchesWithTheirCategoriesOnly)
     EXPECT_EQ(outline(panel->vstTree, true), (QStringList{"Classes", "  .navbar"}));
     panel->edFilter->clear();
     EXPECT_EQ(outline(panel->vstTree, true).size(), 7);
+
+    // An item drags as its text (onto the editor); a category does not drag.
+    QAbstractItemModel *model = panel->vstTree->model();
+    const QModelIndex classes = model->index(1, 0);
+    std::unique_ptr<QMimeData> item(model->mimeData({model->index(0, 0, classes)}));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), ".navbar");
+    EXPECT_EQ(model->mimeData({classes}), nullptr);
 }
 
 TEST_F(ExplorerPanelTest, AClickMovesTheCaretAndTheTreeFollowsTheCaret)
