@@ -574,58 +574,81 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         }
     }
 
-    QStringList files;
-    {
-        bool cancel = Stop.load();
-        int rejected = 0;
-        QString folder = Request.Folder;
-        while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
-            folder.chop(1);
-        foundation::TStringArray excludes(Request.ExcludeMasks.begin(), Request.ExcludeMasks.end());
-        foundation::FindFiles(
-            folder, Request.Filter.trimmed().isEmpty() ? QStringLiteral("*") : Request.Filter,
-            Request.Recursive, cancel, files, true, rejected, {},
-            [&](bool &Cancel) { Cancel = Cancel || Stop.load(); }, excludes);
-        summary.Excluded = rejected;
-        if (cancel || Stop.load()) {
-            summary.Stopped = true;
-            TFileSearchBatch last;
-            last.Excluded = summary.Excluded;
-            OnBatch(std::move(last));
-            return summary;
-        }
-    }
-
-    const int total = int(files.size());
     const int threadCount =
         std::clamp(Threads > 0 ? Threads : int(std::thread::hardware_concurrency()), 1, 16);
     const TBytePrefilter prefilter(Request);
 
-    std::vector<std::optional<TFileOutcome>> results(static_cast<size_t>(total));
-    std::atomic<int> nextIndex{0};
+    // The files are searched while the rest are being listed. Everything
+    // below the lock is shared: the files found so far, a result slot per
+    // file, and whether the listing is over.
     std::mutex lock;
-    // The delivery waits for the next file in order; workers that ran too
-    // far ahead wait for room. Each is woken only when it can go on.
+    std::vector<QString> files;
+    std::vector<std::optional<TFileOutcome>> results;
+    bool listed = false;
+    int excluded = 0;
+    // The delivery waits for the next file in order; workers wait for files
+    // to search, or for room when they ran too far ahead.
     std::condition_variable delivery, room;
     // Workers stay at most this far ahead of the delivery, so a slow file
     // does not let finished results pile up without bound.
     const int window = std::max(256, threadCount * 64);
     std::atomic<int> delivered{0};
+    std::atomic<int> nextIndex{0};
+
+    std::thread lister([&] {
+        bool cancel = Stop.load();
+        int rejected = 0;
+        QStringList all;
+        QString folder = Request.Folder;
+        while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+            folder.chop(1);
+        foundation::TStringArray excludes(Request.ExcludeMasks.begin(), Request.ExcludeMasks.end());
+        int sinceWake = 0;
+        try {
+            foundation::FindFiles(
+                folder, Request.Filter.trimmed().isEmpty() ? QStringLiteral("*") : Request.Filter,
+                Request.Recursive, cancel, all, true, rejected, {},
+                [&](bool &Cancel) { Cancel = Cancel || Stop.load(); }, excludes,
+                [&](const QString &Path) {
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        files.push_back(Path);
+                        results.emplace_back();
+                    }
+                    if (++sinceWake == 32) {
+                        sinceWake = 0;
+                        room.notify_all();
+                    }
+                });
+        } catch (...) {
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            listed = true;
+            excluded = rejected;
+        }
+        room.notify_all();
+        delivery.notify_all();
+    });
 
     const auto work = [&] {
         for (;;) {
             if (Stop.load())
                 return;
             const int i = nextIndex.fetch_add(1);
-            if (i >= total)
-                return;
-            if (i >= delivered.load() + window) {
+            QString path;
+            {
                 std::unique_lock<std::mutex> guard(lock);
-                room.wait(guard, [&] { return i < delivered.load() + window || Stop.load(); });
+                room.wait(guard, [&] {
+                    return Stop.load() ||
+                           (i < int(files.size()) && i < delivered.load() + window) ||
+                           (listed && i >= int(files.size()));
+                });
+                if (Stop.load() || i >= int(files.size()))
+                    return;
+                path = files[size_t(i)];
             }
-            if (Stop.load())
-                return;
-            TFileOutcome o = searchOneFile(Request, prefilter, files[i]);
+            TFileOutcome o = searchOneFile(Request, prefilter, path);
             bool next;
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -642,17 +665,18 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         pool.emplace_back(work);
 
     TFileSearchBatch batch;
-    batch.FilesTotal = total;
     QElapsedTimer sinceBatch;
     sinceBatch.start();
     const auto flush = [&] {
-        batch.Excluded = summary.Excluded;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            batch.FilesTotal = listed ? int(files.size()) : 0;
+            batch.Excluded = excluded;
+        }
         OnBatch(std::move(batch));
         batch = TFileSearchBatch();
-        batch.FilesTotal = total;
         sinceBatch.restart();
     };
-
     const auto deliver = [&](TFileOutcome &o) {
         if (o.Read) {
             ++summary.Files;
@@ -678,15 +702,16 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     };
 
     int i = 0;
-    for (; i < total; ++i) {
+    for (;; ++i) {
         std::optional<TFileOutcome> o;
         {
             std::unique_lock<std::mutex> guard(lock);
-            // Woken by each finished file; the time-out lets a stop through
-            // while every worker waits on a slow file.
-            while (!results[size_t(i)] && !Stop.load())
+            // Woken by the file it waits for and by the end of the listing;
+            // the time-out lets a stop through while every worker is busy.
+            while (!Stop.load() && !(i < int(results.size()) && results[size_t(i)]) &&
+                   !(listed && i >= int(files.size())))
                 delivery.wait_for(guard, std::chrono::milliseconds(50));
-            if (!results[size_t(i)])
+            if (!(i < int(results.size()) && results[size_t(i)]))
                 break;
             o = std::move(results[size_t(i)]);
             results[size_t(i)].reset();
@@ -696,18 +721,20 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
             room.notify_all();
         deliver(*o);
     }
+    lister.join();
     {
         std::lock_guard<std::mutex> guard(lock);
-        delivered = total;
+        delivered = int(files.size());
     }
     room.notify_all();
     for (std::thread &t : pool)
         t.join();
     // After a stop, the files the threads had at hand are finished too (a
     // replacement may have been written): they are reported with the rest.
-    for (; i < total; ++i)
+    for (; i < int(results.size()); ++i)
         if (results[size_t(i)])
             deliver(*results[size_t(i)]);
+    summary.Excluded = excluded;
     summary.Stopped = Stop.load();
     flush();
     return summary;

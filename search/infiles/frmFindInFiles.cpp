@@ -697,12 +697,16 @@ void TfmFindInFiles::startWorker(const TFileSearchRequest &Request)
 void TfmFindInFiles::takeBatch(const TFileSearchBatch &Batch)
 {
     FLastSummary.Files += Batch.FilesSearched;
+    // Files are searched while the rest are still being listed: the total
+    // is known once the listing is over.
     if (Batch.FilesTotal > 0) {
         if (CircularProgress->maximum() != Batch.FilesTotal)
             CircularProgress->setRange(0, Batch.FilesTotal);
         CircularProgress->setValue(std::min(Batch.FilesTotal, FLastSummary.Files));
         CircularProgress->setFormat(
             QStringLiteral("%1 of %2 files").arg(FLastSummary.Files).arg(Batch.FilesTotal));
+    } else if (Batch.FilesSearched > 0) {
+        CircularProgress->setFormat(QStringLiteral("%1 files searched").arg(FLastSummary.Files));
     }
     TpnOutput *p = pnOutput();
     if (!p || FRunType == TSearchType::stReplaceAll)
