@@ -317,6 +317,18 @@ bool MatchesWildcard(const QString &Name, const QString &Mask)
     const QChar *N = Name.constData();
     const QChar *M = Mask.constData();
     const qsizetype NL = Name.size(), ML = Mask.size();
+    // "*.ext", the common mask, is a test of the name's end: a folder of
+    // 100,000 files meets it a million times while it is listed.
+    if (ML > 1 && M[0] == u'*' &&
+        std::none_of(M + 1, M + ML, [](QChar C) { return C == u'*' || C == u'?' || C == u'['; })) {
+        const qsizetype Tail = ML - 1;
+        if (NL < Tail)
+            return false;
+        for (qsizetype k = 0; k < Tail; ++k)
+            if (foldCase(M[1 + k].unicode()) != foldCase(N[NL - Tail + k].unicode()))
+                return false;
+        return true;
+    }
     qsizetype n = 0, m = 0, StarM = -1, StarN = 0;
     while (n < NL) {
         if (m < ML) {

@@ -88,6 +88,11 @@ void RemoveExcludedFiles(QStringList &Files, const TStringArray &Masks, const QS
 // thread doing the search, so a caller on another thread reads its own
 // (atomic) abort flag here.
 using TFindProgress = std::function<void(bool &Cancel)>;
+// Called with each file as the walk finds it (on the searching thread), so a
+// search can start on the first files while the rest are listed. The walk
+// gives them in the final sorted order but where sibling folders differ in
+// the case of their names alone.
+using TFoundFile = std::function<void(const QString &Path)>;
 
 // Replaces Files with the sorted full paths of the files under Folder whose
 // names match Masks (";"-separated, "*" when empty). Folders whose names
@@ -98,7 +103,8 @@ using TFindProgress = std::function<void(bool &Cancel)>;
 // excluded files are dropped without counting as rejected.
 void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool &Cancel,
                QStringList &Files, bool SkipBinary, int &Rejected, const QDateTime &MinDate = {},
-               const TFindProgress &OnProgress = {}, const TStringArray &ExcludeMasks = {});
+               const TFindProgress &OnProgress = {}, const TStringArray &ExcludeMasks = {},
+               const TFoundFile &OnFound = {});
 
 // Names (extension removed) of the entries of Folder matching Mask, in the
 // order the file system returns them.

@@ -77,6 +77,14 @@ public:
     bool Recursive = false;
     qint64 MinMSecs = -1;
     QStringList Found;
+    // Told of each file as it is found, in the order of the walk.
+    TFoundFile OnFound;
+    void found(QString &&Path)
+    {
+        if (OnFound)
+            OnFound(Path);
+        Found.append(std::move(Path));
+    }
 
     // Files come out in the order of a case-insensitive sort of their full
     // paths: each folder's entries are sorted by name (a folder's name
@@ -91,7 +99,7 @@ public:
             // OnProgress threw: what this folder gave so far is kept too.
             for (Entry &E : Entries)
                 if (!E.IsDir)
-                    Found.append(std::move(E.Path));
+                    found(std::move(E.Path));
             throw;
         }
         if (Entries.size() > 1)
@@ -101,7 +109,7 @@ public:
             });
         for (Entry &E : Entries) {
             if (!E.IsDir) {
-                Found.append(std::move(E.Path));
+                found(std::move(E.Path));
                 continue;
             }
             if (!Complete || Cancel)
@@ -216,10 +224,12 @@ private:
 
 void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool &Cancel,
                QStringList &Files, bool SkipBinary, int &Rejected, const QDateTime &MinDate,
-               const TFindProgress &OnProgress, const TStringArray &ExcludeMasks)
+               const TFindProgress &OnProgress, const TStringArray &ExcludeMasks,
+               const TFoundFile &OnFound)
 {
     Rejected = 0;
     Walker W(Cancel, Rejected, OnProgress);
+    W.OnFound = OnFound;
     W.Recursive = Recursive;
     W.Filter.Masks =
         (Masks.isEmpty() ? QStringLiteral("*") : Masks).split(u';', Qt::SkipEmptyParts);

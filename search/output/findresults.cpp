@@ -41,9 +41,9 @@ void TFindResultsModel::Clear()
     endResetModel();
 }
 
-void TFindResultsModel::AddFile(const QString &Name, const QString &Text, int ImageIndex,
-                                const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced,
-                                bool Fragments)
+TFindFile MakeFindFile(const QString &Name, const QString &Text, int ImageIndex,
+                       const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced,
+                       bool Fragments)
 {
     TFindFile f;
     f.Name = Name;
@@ -64,9 +64,26 @@ void TFindResultsModel::AddFile(const QString &Name, const QString &Text, int Im
             f.Hits.push_back(std::move(h));
         }
     }
-    const int row = int(FFiles.size());
-    beginInsertRows({}, row, row);
-    FFiles.push_back(std::move(f));
+    return f;
+}
+
+void TFindResultsModel::AddFile(const QString &Name, const QString &Text, int ImageIndex,
+                                const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced,
+                                bool Fragments)
+{
+    std::vector<TFindFile> one;
+    one.push_back(MakeFindFile(Name, Text, ImageIndex, Matches, IsItemToBeReplaced, Fragments));
+    AddFiles(std::move(one));
+}
+
+void TFindResultsModel::AddFiles(std::vector<TFindFile> &&Files)
+{
+    if (Files.empty())
+        return;
+    const int first = int(FFiles.size());
+    beginInsertRows({}, first, first + int(Files.size()) - 1);
+    for (TFindFile &f : Files)
+        FFiles.push_back(std::move(f));
     endInsertRows();
 }
 

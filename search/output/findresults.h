@@ -39,6 +39,12 @@ struct TFindFile {
 void CutFragments(const QString &Text, int Position, int Length, QString &FragmentStart,
                   QString &FragmentEnd);
 
+// A file row with its hits (with Fragments) as AddFile makes it; built
+// where the search runs, so the panel only takes it over.
+TFindFile MakeFindFile(const QString &Name, const QString &Text, int ImageIndex,
+                       const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced,
+                       bool Fragments);
+
 class TFindResultsModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -51,6 +57,8 @@ public:
     // Adds a file row and, with Fragments, its hits.
     void AddFile(const QString &Name, const QString &Text, int ImageIndex,
                  const foundation::TIntegerArray &Matches, bool IsItemToBeReplaced, bool Fragments);
+    // Adds file rows made by MakeFindFile, all at once.
+    void AddFiles(std::vector<TFindFile> &&Files);
     void RemoveHit(int File, int Hit);
     void RemoveFile(int File);
 

@@ -3,6 +3,7 @@
 #include "search/find/findengine.h"
 #include "search/find/searchtexts.h"
 #include "search/output/findresults.h"
+#include "search/output/todoresults.h"
 
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
@@ -71,7 +72,9 @@ public:
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
                const QModelIndex &Index) const override
     {
-        if (Index.column() != 1 || Index.data(TFindResultsModel::IsFileRole).toBool()) {
+        // File rows and the to-do list draw as plain rows.
+        if (Index.column() != 1 || Index.data(TFindResultsModel::IsFileRole).toBool() ||
+            !Index.data(TFindResultsModel::HitRole).isValid()) {
             QStyledItemDelegate::paint(Painter, Option, Index);
             return;
         }
@@ -227,6 +230,7 @@ TpnOutput::TpnOutput(QWidget *Parent) : QWidget(Parent)
     lvOutput->setContextMenuPolicy(Qt::CustomContextMenu);
 
     FModel = new TFindResultsModel(this);
+    FTodo = new TTodoModel(this);
     vstOutput = new QTreeView(this);
     vstOutput->setObjectName(QStringLiteral("vstOutput"));
     vstOutput->setModel(FModel);
@@ -248,6 +252,14 @@ TpnOutput::TpnOutput(QWidget *Parent) : QWidget(Parent)
 
     connect(lvOutput, &QTreeWidget::itemDoubleClicked, this, [this] { lvOutputDblClick(); });
     connect(vstOutput, &QTreeView::doubleClicked, this, [this](const QModelIndex &Index) {
+        if (gItemTypeLoaded == TOutputPaneItems::opiTodo) {
+            int group = 0, item = 0;
+            if (FTodo->Locate(Index, group, item) && item < 0)
+                vstOutput->setExpanded(Index, !vstOutput->isExpanded(Index));
+            else
+                DblClickTodo();
+            return;
+        }
         int file = 0, hit = 0;
         // A file row with its hits below folds and unfolds.
         if (FModel->Locate(Index, file, hit) && hit < 0 && gResultTypeLoaded == 1) {
@@ -353,13 +365,14 @@ void TpnOutput::UpdateMenus()
     item(PopupMenu, "pmiCopyLine")->setEnabled(lineSelected);
     item(PopupMenu, "pmiCopy")->setEnabled(hasLines);
 
-    const bool hasRows = FModel->FileCount() > 0;
+    const bool todo = gItemTypeLoaded == TOutputPaneItems::opiTodo;
+    const bool hasRows = todo ? FTodo->GroupCount() > 0 : FModel->FileCount() > 0;
     const bool rowSelected = vstOutput->selectionModel()->hasSelection();
     item(PopupMenu2, "pmiRemove2")->setEnabled(rowSelected);
     item(PopupMenu2, "pmiCopyLine2")->setEnabled(rowSelected);
     for (const char *name : {"pmiCopy2", "pmiClear2", "pmiExpand", "pmiCollapse"})
         item(PopupMenu2, name)->setEnabled(hasRows);
-    item(PopupMenu2, "pmiOpenAll")->setEnabled(gAllowOpenAll && hasRows);
+    item(PopupMenu2, "pmiOpenAll")->setEnabled(gAllowOpenAll && hasRows && !todo);
 }
 
 void TpnOutput::showList(bool List)
@@ -398,6 +411,12 @@ QTreeWidgetItem *TpnOutput::AddMessage(const QString &Caption, int ImageIndex,
 void TpnOutput::Initialize2(TOutputPaneItems ItemType, int CallType)
 {
     FModel->Clear();
+    FTodo->Clear();
+    QAbstractItemModel *model = ItemType == TOutputPaneItems::opiTodo
+                                    ? static_cast<QAbstractItemModel *>(FTodo)
+                                    : static_cast<QAbstractItemModel *>(FModel);
+    if (vstOutput->model() != model)
+        vstOutput->setModel(model);
     gItemTypeLoaded = ItemType;
     gLoadExpandedTree = 0;
     SearchStatus = {};
@@ -449,8 +468,55 @@ void TpnOutput::vstAddLoadTree_UpdateStatus(int, int Ommited, int UpdateType, in
         ExpandAll();
 }
 
+void TpnOutput::CountSearchedFiles(int Files, int Matches, int MatchFiles, int Ommited)
+{
+    SearchStatus.TotalFiles += Files;
+    SearchStatus.MatchCount += Matches;
+    SearchStatus.MatchFiles += MatchFiles;
+    SearchStatus.Ommited = Ommited;
+    const QString text = StatusText();
+    setStatus(text, false);
+    vstOutput->setToolTip(text);
+}
+
+void TpnOutput::vstLoadTodo_AddResults(const QString &FileName, const QString &Text,
+                                       const foundation::TIntegerArray &Positions)
+{
+    AddTodoItems(TodoItemsOf(FileName, Text, Positions));
+}
+
+bool TpnOutput::AddTodoItems(std::vector<TTodoItem> &&Items)
+{
+    const bool ok = FTodo->AddItems(std::move(Items));
+    ExpandAll();
+    return ok;
+}
+
+void TpnOutput::vstLoadTodo_UpdateStatus(int FileCount, int Ommited, int UpdateType,
+                                         int MatchesFound)
+{
+    if (UpdateType == 0)
+        FTodo->RemoveEmptyGroups();
+    vstAddLoadTree_UpdateStatus(FileCount, Ommited, UpdateType == 0 ? -1 : UpdateType,
+                                MatchesFound);
+}
+
+void TpnOutput::DblClickTodo()
+{
+    int group = 0, item = 0;
+    if (!FTodo->Locate(vstOutput->currentIndex(), group, item) || item < 0)
+        return;
+    const TTodoItem t = FTodo->Item(group, item);
+    documents::OpenFileAtLine(t.FileName, t.Row, 0);
+}
+
 void TpnOutput::ExpandAll()
 {
+    if (gItemTypeLoaded == TOutputPaneItems::opiTodo) {
+        for (int g = 0; g < FTodo->GroupCount(); ++g)
+            vstOutput->expand(FTodo->GroupIndex(g));
+        return;
+    }
     for (int f = 0; f < FModel->FileCount(); ++f)
         vstOutput->expand(FModel->FileIndex(f));
 }
@@ -700,6 +766,24 @@ QString TpnOutput::CopyAllMessages() const
 QString TpnOutput::CopyTreeRows(bool All) const
 {
     QString text;
+    if (gItemTypeLoaded == TOutputPaneItems::opiTodo) {
+        const auto addGroup = [&](int Group) {
+            text += FTodo->CopyText(Group, -1);
+            for (int i = 0; i < FTodo->ItemCount(Group); ++i)
+                text += FTodo->CopyText(Group, i);
+        };
+        int group = 0, item = 0;
+        if (All)
+            for (int g = 0; g < FTodo->GroupCount(); ++g)
+                addGroup(g);
+        else if (!FTodo->Locate(vstOutput->currentIndex(), group, item))
+            return {};
+        else if (item < 0)
+            addGroup(group);
+        else
+            text = FTodo->CopyText(group, item);
+        return text.trimmed();
+    }
     const auto addFile = [&](int File) {
         text += FModel->CopyText(File, -1);
         for (int h = 0; h < int(FModel->File(File).Hits.size()); ++h)
@@ -722,10 +806,11 @@ QString TpnOutput::CopyTreeRows(bool All) const
 
 void TpnOutput::RemoveSelectedRows()
 {
+    const bool todo = gItemTypeLoaded == TOutputPaneItems::opiTodo;
     QList<QPair<int, int>> rows;
     for (const QModelIndex &index : vstOutput->selectionModel()->selectedRows()) {
         int file = 0, hit = 0;
-        if (FModel->Locate(index, file, hit))
+        if (todo ? FTodo->Locate(index, file, hit) : FModel->Locate(index, file, hit))
             rows.append({file, hit});
     }
     // From the last row up, so the rows still to go keep their numbers.
@@ -733,7 +818,9 @@ void TpnOutput::RemoveSelectedRows()
         return A.first != B.first ? A.first > B.first : A.second > B.second;
     });
     for (const auto &[file, hit] : rows)
-        if (hit < 0)
+        if (todo)
+            hit < 0 ? FTodo->RemoveGroup(file) : FTodo->RemoveItem(file, hit);
+        else if (hit < 0)
             FModel->RemoveFile(file);
         else
             FModel->RemoveHit(file, hit);
@@ -742,6 +829,7 @@ void TpnOutput::RemoveSelectedRows()
 void TpnOutput::ClearAll()
 {
     FModel->Clear();
+    FTodo->Clear();
 }
 
 void TpnOutput::OpenAll()

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QTreeView;
@@ -28,6 +29,8 @@ class TCustomEasyEdit;
 namespace search {
 
 class TFindResultsModel;
+class TTodoModel;
+struct TTodoItem;
 
 enum class TOutputPaneItems { opiFindResults, opiTodo };
 
@@ -107,7 +110,21 @@ public:
     // UpdateType 1: one file searched; 3: only the excluded count; 0: the
     // run is over.
     void vstAddLoadTree_UpdateStatus(int FileCount, int Ommited, int UpdateType, int MatchesFound);
+    // Counts files a search went through at once: a search in files hands
+    // its progress over in batches, not file by file.
+    void CountSearchedFiles(int Files, int Matches, int MatchFiles, int Ommited);
     QString StatusText() const;
+
+    // ---- The to-do list ----
+    void vstLoadTodo_AddResults(const QString &FileName, const QString &Text,
+                                const foundation::TIntegerArray &Positions);
+    // Adds items made by TodoItemsOf; false when a group they belong to was
+    // removed during the run (the run is then to stop).
+    bool AddTodoItems(std::vector<TTodoItem> &&Items);
+    // As vstAddLoadTree_UpdateStatus; closing the run drops empty groups.
+    void vstLoadTodo_UpdateStatus(int FileCount, int Ommited, int UpdateType, int MatchesFound);
+    TTodoModel *Todos() const { return FTodo; }
+    void DblClickTodo();
     // Opens every file row. Row by row rather than the view's own expand-all,
     // which lays out a hundred thousand hits at once.
     void ExpandAll();
@@ -152,6 +169,7 @@ private:
     void replaceAtHit(int File, int Hit);
 
     TFindResultsModel *FModel;
+    TTodoModel *FTodo;
 };
 
 // The program's panel, made on first use; null before.

@@ -1,14 +1,20 @@
 #include "search/startup/searchseam.h"
 
+#include "search/explorer/panExplorer.h"
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
 #include "search/goto/frmGotoAnything.h"
+#include "search/infiles/frmFindInFiles.h"
 #include "search/output/pnOutput.h"
 
 #include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
+#include "foundation/global_folders.h"
+#include "foundation/prompts.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/lookup/popuppanel.h"
@@ -17,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLayout>
@@ -67,11 +74,40 @@ void wireEngine(TfmFind &Window)
                 ->setFocus(Qt::OtherFocusReason);
     };
     Window.OnDock = [] { ShowFindPanel(true); };
+    Window.OnFindInFiles = [](bool Replace) {
+        TfmFind *f = fmFind();
+        FindInFiles(Replace, true);
+        if (TfmFindInFiles *w = fmFindInFiles(); w && f) {
+            w->edFind->setCurrentText(f->FindValue());
+            w->edReplace->setCurrentText(f->ReplaceValue());
+        }
+    };
     Window.OnHistoryChosen = [](bool Replace, const QString &Text) {
         if (!theBar)
             return;
         (Replace ? theBar->edReplace : theBar->edFind)->setText(Text);
     };
+}
+
+TfmFindInFiles *filesWindow()
+{
+    if (!fmFindInFiles()) {
+        TfmFindInFiles *w = CreateFindInFilesWindow(shell::Mirovel());
+        w->OnFindWindow = [](bool Replace, const QString &Find, const QString &ReplaceText) {
+            FindReplace(Replace ? 1 : 0, true);
+            if (TfmFind *f = fmFind()) {
+                f->SetFindText(Find);
+                f->edReplace->setText(ReplaceText);
+            }
+        };
+        // A document changed on disk by Replace All is reloaded or offered
+        // for reloading.
+        w->OnFilesChanged = [] {
+            if (documents::TChildForm *c = documents::GetActiveChild())
+                c->OnActivateTimer();
+        };
+    }
+    return fmFindInFiles();
 }
 
 TfmFind *window()
@@ -140,6 +176,41 @@ void CloseSearchPanel()
     shell::CloseSearchPanel();
 }
 
+void FindInFiles(bool Replace, bool KeepSearchText)
+{
+    TfmFindInFiles *w = filesWindow();
+    if (!w)
+        return;
+    if (w->IsSearching()) {
+        w->show();
+        w->raise();
+        return;
+    }
+    if (TfmFind *f = fmFind(); f && f->isVisible())
+        f->hide();
+    w->Replace = Replace;
+    w->DoNotInitializeSearchField = KeepSearchText;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->PrepareShow();
+}
+
+void ProjectToDo()
+{
+    QString name;
+    language::TProjectFolder project;
+    if (!language::CurrentProjectHook || !language::CurrentProjectHook(name, project) ||
+        project.RootFolder.isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a "
+                                               "valid project from the Project menu."),
+                                foundation::MessageKind::Information);
+        return;
+    }
+    if (TfmFindInFiles *w = filesWindow())
+        w->ToDoSearch(project);
+}
+
 void FindReplace(int Mode, bool KeepSearchText)
 {
     if (!documents::GetActiveEditor())
@@ -203,9 +274,7 @@ void QuickFind(bool Backward)
     TfmFind *f = window();
     if (!e || !f)
         return;
-    QString text = e->GetSelText();
-    if (text.isEmpty())
-        text = e->EditSource()->GetTextAt(e->CurrentPosition(), true);
+    const QString text = GetFindTextFromEditor();
     if (text.isEmpty())
         return;
     f->SetFindText(text);
@@ -229,9 +298,28 @@ static void installOutputPanel()
     shell::SetToolPanelContent(shell::TToolPanel::Output, content);
 }
 
+static void installExplorerPanel()
+{
+    shell::TToolPanelContent content;
+    content.Create = []() -> QWidget * { return CreateExplorerPanel(nullptr); };
+    content.AfterDock = [] {
+        if (TpnExplorer *p = pnExplorer())
+            p->FollowActiveDocument();
+    };
+    content.Focus = [] {
+        TpnExplorer *p = pnExplorer();
+        if (!p)
+            return false;
+        p->vstTree->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    shell::SetToolPanelContent(shell::TToolPanel::CodeExplorer, content);
+}
+
 void InstallSearchCommands()
 {
     installOutputPanel();
+    installExplorerPanel();
     window();
     shell::TDataActions *actions = shell::TDataActions::Instance();
     if (!actions)
@@ -245,6 +333,10 @@ void InstallSearchCommands()
     setHandler(*actions, "ActFindPrev", [](QAction *) { FindNextFromCaret(true); });
     setHandler(*actions, "ActFindQNext", [](QAction *) { QuickFind(false); });
     setHandler(*actions, "ActFindQPrev", [](QAction *) { QuickFind(true); });
+    filesWindow();
+    setHandler(*actions, "ActFindInFiles", [](QAction *) { FindInFiles(false); });
+    setHandler(*actions, "ActReplaceInFiles", [](QAction *) { FindInFiles(true); });
+    setHandler(*actions, "ActProjectToDo", [](QAction *) { ProjectToDo(); });
     setHandler(*actions, "ActGotoAnything", [](QAction *) { ShowGotoAnything(0); });
     setHandler(*actions, "ActGoTo", [](QAction *) { ShowGotoAnything(3); });
     setHandler(*actions, "ActProjectGoto", [](QAction *) { ShowGotoAnything(4); });
@@ -253,6 +345,7 @@ void InstallSearchCommands()
 void InstallSearch()
 {
     installOutputPanel();
+    installExplorerPanel();
     shell::TSearchHooks &h = shell::Hooks().Search;
     h.CreateFindFlat = []() -> QWidget * {
         TfmFind *find = window();
@@ -301,7 +394,12 @@ void InstallSearch()
         TfmFind *f = fmFind();
         return (f && f->isActiveWindow()) || within(f, focus) || within(theBar, focus);
     };
+    h.StopFindInFiles = [] {
+        if (TfmFindInFiles *w = fmFindInFiles())
+            w->Stop();
+    };
     h.FreeFindForms = [] {
+        FreeFindInFilesWindow();
         delete theBar.data();
         FreeFindWindow();
     };
@@ -310,6 +408,18 @@ void InstallSearch()
         if (TfmFind *f = fmFind()) {
             histories.Find = f->popFind->Items;
             histories.FindReplace = f->popReplace->Items;
+        }
+        if (TfmFindInFiles *w = fmFindInFiles()) {
+            histories.FindInFiles = w->FindHistory();
+            histories.ReplaceInFiles = w->ReplaceHistory();
+            histories.FindDirectory = w->DirectoryHistory();
+            histories.FindFilter = w->FilterHistory();
+            // The selected folder and filter are written first.
+            histories.FindDirectoryIndex =
+                int(histories.FindDirectory.indexOf(w->edDirectory->currentText()));
+            histories.FindFilterIndex =
+                int(histories.FindFilter.indexOf(w->edFilter->currentText()));
+            foundation::MakePortablePaths(histories.FindDirectory, false);
         }
         return histories;
     };

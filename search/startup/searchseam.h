@@ -23,6 +23,11 @@ bool FindNextFromCaret(bool Backward);
 // Quick find: the selection or the word at the caret, searched at once.
 void QuickFind(bool Backward);
 
+// The Find in Files and Replace in Files commands: Replace picks the mode.
+void FindInFiles(bool Replace, bool KeepSearchText = false);
+// The Project ToDo command: the to-do search over the current project.
+void ProjectToDo();
+
 // The Output panel in the Messages panel, made on first use.
 void ShowOutputPanel(bool BringToFront);
 // The docked find bar in the Search panel, made on first use.

@@ -1,0 +1,212 @@
+// Find in files over a real tree (a large node_modules folder, taken from
+// CORVANE_BENCH_NODE_MODULES, by default /tmp/fuzzy-nm/node_modules), side
+// by side with ripgrep on the same tree, pattern and masks. Before timing,
+// both runs are compared file by file: the same files with the same number
+// of hits. Target: ours within 1.5x of ripgrep's time.
+//
+// ripgrep is told to see what Find in Files sees: every file whatever the
+// ignore files say (--no-ignore), hidden files but not hidden folders,
+// symbolic links followed, masks without regard to case, and every file
+// searched as text (Find in Files reads each file in its encoding and never
+// gives up on one because of a NUL byte).
+//
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON
+//   cmake --build build-bench --target bench_findinfiles && build-bench/bin/bench_findinfiles
+
+#include "search/infiles/filesearch.h"
+
+#include "foundation/proclib.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+const char kMasks[] = "*.js;*.ts;*.css;*.json;*.md";
+
+QString treeRoot()
+{
+    const QByteArray env = qgetenv("CORVANE_BENCH_NODE_MODULES");
+    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/fuzzy-nm/node_modules")
+                                         : QString::fromLocal8Bit(env));
+}
+
+QString ripgrep()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("rg"));
+}
+
+using TCounts = QMap<QString, int>;
+
+TCounts runOurs(const QString &Pattern, bool Fragments, int *Files = nullptr)
+{
+    search::TFileSearchRequest r;
+    r.Folder = treeRoot();
+    r.Filter = QString::fromLatin1(kMasks);
+    r.FindText = Pattern;
+    r.MatchCase = true;
+    r.Fragments = Fragments;
+    std::atomic<bool> stop{false};
+    TCounts counts;
+    const search::TFileSearchSummary s =
+        search::RunFileSearch(r, stop, [&](search::TFileSearchBatch &&Batch) {
+            for (const search::TFileSearchHit &h : Batch.Hits)
+                counts.insert(h.File.Name, h.File.itCount);
+        });
+    if (Files)
+        *Files = s.Files;
+    return counts;
+}
+
+// Lines: every hit with its line, as the results list shows them (file,
+// line, column and the text around), rather than counts alone.
+TCounts runRipgrep(const QString &Pattern, bool Lines = false)
+{
+    QStringList args{"--no-ignore", "--hidden", "-L", "-a", "-F", "-e", Pattern, "--iglob", "!.*/"};
+    args << (Lines ? QStringLiteral("--vimgrep") : QStringLiteral("--count-matches"));
+    for (const QString &m : QString::fromLatin1(kMasks).split(u';'))
+        args << QStringLiteral("--iglob") << m;
+    args << treeRoot();
+    QProcess rg;
+    rg.start(ripgrep(), args);
+    rg.waitForFinished(-1);
+    TCounts counts;
+    const QByteArray out = rg.readAllStandardOutput();
+    if (Lines) {
+        // "path:line:column:text", one line per hit (the tree's paths hold
+        // no colon).
+        for (const QByteArray &line : out.split('\n')) {
+            const qsizetype at = line.indexOf(':');
+            if (at > 0)
+                ++counts[QString::fromUtf8(line.left(at))];
+        }
+        return counts;
+    }
+    for (const QByteArray &line : out.split('\n')) {
+        const qsizetype colon = line.lastIndexOf(':');
+        if (colon > 0)
+            counts.insert(QString::fromUtf8(line.left(colon)), line.mid(colon + 1).toInt());
+    }
+    return counts;
+}
+
+int total(const TCounts &C)
+{
+    int n = 0;
+    for (int v : C)
+        n += v;
+    return n;
+}
+
+// The two runs must agree before their times mean anything.
+bool sameHits(const QString &Pattern)
+{
+    const TCounts ours = runOurs(Pattern, false);
+    const TCounts theirs = runRipgrep(Pattern);
+    if (ours == theirs) {
+        std::printf("\"%s\": the same %d files and %d hits as ripgrep\n", qPrintable(Pattern),
+                    int(ours.size()), total(ours));
+        return true;
+    }
+    std::printf("\"%s\": ours %d files / %d hits, ripgrep %d files / %d hits\n",
+                qPrintable(Pattern), int(ours.size()), total(ours), int(theirs.size()),
+                total(theirs));
+    int shown = 0;
+    for (auto it = ours.begin(); it != ours.end() && shown < 10; ++it)
+        if (theirs.value(it.key(), -1) != it.value()) {
+            std::printf("  %s: ours %d, ripgrep %d\n", qPrintable(it.key()), it.value(),
+                        theirs.value(it.key(), -1));
+            ++shown;
+        }
+    for (auto it = theirs.begin(); it != theirs.end() && shown < 10; ++it)
+        if (!ours.contains(it.key())) {
+            std::printf("  %s: only ripgrep, %d\n", qPrintable(it.key()), it.value());
+            ++shown;
+        }
+    return false;
+}
+
+void BM_FindInFiles(benchmark::State &State, QString Pattern)
+{
+    int files = 0;
+    TCounts hits;
+    for (auto _ : State)
+        hits = runOurs(Pattern, true, &files);
+    State.counters["files"] = files;
+    State.counters["hit_files"] = double(hits.size());
+    State.counters["hits"] = total(hits);
+}
+
+void BM_Ripgrep(benchmark::State &State, QString Pattern, bool Lines)
+{
+    TCounts hits;
+    for (auto _ : State)
+        hits = runRipgrep(Pattern, Lines);
+    State.counters["hit_files"] = double(hits.size());
+    State.counters["hits"] = total(hits);
+}
+
+// The listing alone, which the search cannot start before.
+void BM_ListFiles(benchmark::State &State)
+{
+    QStringList files;
+    for (auto _ : State) {
+        bool cancel = false;
+        int rejected = 0;
+        foundation::FindFiles(treeRoot(), QString::fromLatin1(kMasks), true, cancel, files, true,
+                              rejected);
+    }
+    State.counters["files"] = double(files.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!QFileInfo(treeRoot()).isDir()) {
+        std::printf("bench_findinfiles: no tree at %s (set CORVANE_BENCH_NODE_MODULES); "
+                    "nothing to measure\n",
+                    qPrintable(treeRoot()));
+        return 0;
+    }
+    if (ripgrep().isEmpty()) {
+        std::printf("bench_findinfiles: ripgrep (rg) is not installed; run tools/setup.sh\n");
+        return 0;
+    }
+    bool agree = true;
+    for (const char *p : {"function", "querySelector"}) {
+        if (!sameHits(QString::fromLatin1(p)))
+            agree = false;
+        // Ours with the detailed results (the fragments around each hit), as
+        // the window runs by default; ripgrep counts.
+        benchmark::RegisterBenchmark((std::string("BM_FindInFiles/") + p).c_str(), BM_FindInFiles,
+                                     QString::fromLatin1(p))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        // Printing every hit with its line (--vimgrep) would time the
+        // output of whole minified lines rather than the search.
+        benchmark::RegisterBenchmark((std::string("BM_Ripgrep/count/") + p).c_str(), BM_Ripgrep,
+                                     QString::fromLatin1(p), false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+    }
+    benchmark::RegisterBenchmark("BM_ListFiles", BM_ListFiles)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return agree ? 0 : 1;
+}

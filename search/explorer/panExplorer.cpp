@@ -1,0 +1,796 @@
+#include "search/explorer/panExplorer.h"
+
+#include "documents/editing/editprocs.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childdoc.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyStrings.h"
+#include "foundation/constants.h"
+#include "foundation/proclib.h"
+#include "shell/actions/dmActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <unordered_set>
+
+namespace search {
+
+namespace {
+
+QPointer<TpnExplorer> thePanel;
+
+enum { ImageRole = Qt::UserRole + 1 };
+
+const QChar kSep(1);
+
+// Items sort (with Sort on) within their image index by text; categories
+// and the references under a custom property keep their places.
+class TExplorerNode : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &Other) const override
+    {
+        const int a = data(0, ImageRole).toInt();
+        const int b = Other.data(0, ImageRole).toInt();
+        if (parent() && parent()->data(0, ImageRole).toInt() == a)
+            return false;
+        if (a < 2 || b < 2)
+            return false;
+        if (a != b)
+            return a < b;
+        return QString::localeAwareCompare(text(0), Other.text(0)) < 0;
+    }
+};
+
+// Dragging an item onto the editor inserts its text; categories do not
+// drag, and the tree takes no drops, so items cannot be reordered.
+class TExplorerTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &Items) const override
+    {
+        QStringList texts;
+        for (const QTreeWidgetItem *item : Items)
+            if (item->data(0, ImageRole).toInt() != 0)
+                texts.append(item->text(0));
+        if (texts.isEmpty())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setText(texts.join(u'\n'));
+        return data;
+    }
+};
+
+QIcon makeIcon(int Lang, int Image)
+{
+    QStyle *s = QApplication::style();
+    if (Image == 0)
+        return s->standardIcon(QStyle::SP_DirIcon);
+    if (Lang == elMarkdown)
+        return s->standardIcon(QStyle::SP_FileDialogListView);
+    if (Lang == elCSS)
+        switch (Image) {
+        case 2:
+            return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+        case 3:
+            return s->standardIcon(QStyle::SP_FileDialogInfoView);
+        case 4:
+            return s->standardIcon(QStyle::SP_FileDialogContentsView);
+        default:
+            return s->standardIcon(QStyle::SP_ArrowRight);
+        }
+    switch (Image - 2) {
+    case 0:
+        return s->standardIcon(QStyle::SP_FileIcon);
+    case 1:
+        return s->standardIcon(QStyle::SP_FileLinkIcon);
+    case 2:
+    case 3:
+        return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    default:
+        return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    }
+}
+
+// Made once per language and image: a style's icon is read from its image
+// files each time it is asked for.
+QIcon iconFor(int Lang, int Image)
+{
+    static QHash<int, QIcon> cache;
+    const int key = Lang * 64 + Image;
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, makeIcon(Lang, Image));
+    return it.value();
+}
+
+bool fitsType(int Lang, int DocType)
+{
+    using namespace documents;
+    switch (Lang) {
+    case elHTML:
+        return DocType == 1 || DocType == 9 || DocType == 10 || DocType == 22;
+    case elCSS:
+        return DocType == 1 || DocType == 3 || DocType == 9 || DocType == 10 || DocType == 19 ||
+               DocType == 20 || DocType == 22;
+    case elJS:
+        return DocType == 1 || DocType == 4 || DocType == 9 || DocType == 10 || DocType == 22;
+    case elPHP:
+        return DocType == 9;
+    case elRuby:
+        return DocType == 12;
+    default:
+        return false;
+    }
+}
+
+void preOrder(QTreeWidgetItem *Node, std::vector<QTreeWidgetItem *> &Out)
+{
+    for (int i = 0; i < Node->childCount(); ++i) {
+        QTreeWidgetItem *c = Node->child(i);
+        Out.push_back(c);
+        preOrder(c, Out);
+    }
+}
+
+// The document as the explorer reads it: CR LF breaks, so that offsets are
+// the editor's linear positions.
+QString documentText(editor::TCustomEasyEdit *Edit)
+{
+    return Edit->EditSource()->Strings().GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
+}
+
+} // namespace
+
+TpnExplorer::TpnExplorer(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("pnExplorer"));
+    setWindowTitle(QStringLiteral("Code Explorer"));
+    buildControls();
+    ResetExplorer();
+    FEditTimer.setSingleShot(true);
+    FEditTimer.setInterval(300);
+    connect(&FEditTimer, &QTimer::timeout, this, [this] { ExecuteExplorer(false); });
+    FCaretTimer.setSingleShot(true);
+    FCaretTimer.setInterval(60);
+    connect(&FCaretTimer, &QTimer::timeout, this, [this] { caretMoved(); });
+    // A document switch is seen here: the panel has no other word of it.
+    FWatchTimer.setInterval(250);
+    connect(&FWatchTimer, &QTimer::timeout, this, [this] { FollowActiveDocument(); });
+    FWatchTimer.start();
+}
+
+TpnExplorer::~TpnExplorer()
+{
+    if (thePanel == this)
+        thePanel = nullptr;
+}
+
+void TpnExplorer::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TopBar = new QToolBar(this);
+    TopBar->setIconSize(QSize(16, 16));
+    CmdRefresh = TopBar->addAction(style()->standardIcon(QStyle::SP_BrowserReload),
+                                   QStringLiteral("Refresh"));
+    connect(CmdRefresh, &QAction::triggered, this, [this] { ExecuteExplorer(true); });
+    auto *options = new QMenu(this);
+    const auto option = [&](const QString &Caption, bool &Value, bool Refresh) {
+        QAction *a = options->addAction(Caption);
+        a->setCheckable(true);
+        a->setChecked(Value);
+        connect(a, &QAction::toggled, this, [this, &Value, Refresh](bool On) {
+            Value = On;
+            if (Refresh)
+                ExecuteExplorer(true);
+        });
+        return a;
+    };
+    auto &o = foundation::Options.Settings;
+    auto &css = foundation::Options.CSS;
+    cmdCSSSeparate =
+        option(QStringLiteral("&Separate Grouped Selectors"), css.CSSSelSeparate, true);
+    cmdCSSCategorize = option(QStringLiteral("&Categorize by Type"), css.CSSSelCategorize, true);
+    CmdCSSListVarReferences =
+        option(QStringLiteral("&List Variable References"), css.CSSExGetVarReferences, true);
+    options->addSeparator();
+    CmdAutoSwitch = option(QStringLiteral("&Auto Switch Language"), o.ExplorerSwitch, false);
+    btnOptions = new QToolButton(this);
+    btnOptions->setText(QStringLiteral("Options"));
+    btnOptions->setMenu(options);
+    btnOptions->setPopupMode(QToolButton::InstantPopup);
+    TopBar->addWidget(btnOptions);
+    CmdSort = TopBar->addAction(QStringLiteral("S&ort"));
+    CmdSort->setCheckable(true);
+    CmdSort->setChecked(o.ExplorerSort);
+    connect(CmdSort, &QAction::toggled, this, [this](bool On) {
+        foundation::Options.Settings.ExplorerSort = On;
+        ExecuteExplorer(true);
+    });
+    layout->addWidget(TopBar);
+
+    edFilter = new QLineEdit(this);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setPlaceholderText(QStringLiteral("Filter"));
+    edFilter->setClearButtonEnabled(true);
+    QAction *searchIcon = edFilter->addAction(
+        style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    searchIcon->setEnabled(false);
+    connect(edFilter, &QLineEdit::textChanged, this, [this] { FilterTree(); });
+    layout->addWidget(edFilter);
+
+    vstTree = new TExplorerTree(this);
+    vstTree->setObjectName(QStringLiteral("vstTree"));
+    vstTree->setHeaderHidden(true);
+    vstTree->setColumnCount(1);
+    vstTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstTree->setUniformRowHeights(true);
+    vstTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    vstTree->setDragEnabled(true);
+    vstTree->setDragDropMode(QAbstractItemView::DragOnly);
+    layout->addWidget(vstTree, 1);
+    connect(vstTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *Item) { ClickTree(Item); });
+    connect(vstTree, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem *Item) { rememberBranchState(Item, false); });
+    connect(vstTree, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem *Item) { rememberBranchState(Item, true); });
+
+    BottomBar = new QToolBar(this);
+    BottomBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto langButton = [&](const QString &Caption, int Lang) {
+        QAction *a = BottomBar->addAction(Caption);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, Lang] {
+            CurrentLang = Lang;
+            ExecuteExplorer(true);
+        });
+        return a;
+    };
+    cmdHTML = langButton(QStringLiteral("HTML"), elHTML);
+    cmdCSS = langButton(QStringLiteral("CSS"), elCSS);
+    cmdMarkdown = langButton(QStringLiteral("Markdown"), elMarkdown);
+    layout->addWidget(BottomBar);
+
+    PopupMenu = new QMenu(this);
+    CmdOpenItem = PopupMenu->addAction(QStringLiteral("&Open"), this, [this] {
+        QTreeWidgetItem *item = vstTree->currentItem();
+        documents::TChildForm *child = documents::GetActiveChild();
+        if (!item || !child)
+            return;
+        const QString target = foundation::ResolveLinkPath(child->FName, item->text(0));
+        if (QFileInfo(target).isFile())
+            documents::OpenFileAtLine(target, 0, 0);
+    });
+    PopupMenu->addSeparator();
+    const auto shellCommand = [this](const QString &Caption, const char *Name) {
+        return PopupMenu->addAction(Caption, this, [Name] {
+            if (shell::TDataActions *a = shell::TDataActions::Instance())
+                if (QAction *c = a->Action(QLatin1String(Name)); c && c->isEnabled())
+                    c->trigger();
+        });
+    };
+    cmdCSSCreate = shellCommand(QStringLiteral("Create &Selector..."), "ActCSSSelector");
+    cmdCSSDuplicate = shellCommand(QStringLiteral("Duplicat&e Selector"), "ActCSSDuplicate");
+    cmdCSSDelete = shellCommand(QStringLiteral("&Delete Selector"), "ActCSSDelete");
+    connect(vstTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
+        QTreeWidgetItem *item = vstTree->itemAt(P);
+        if (item)
+            vstTree->setCurrentItem(item);
+        const TExplorerItem *it = ItemOf(item);
+        const int kind = it ? it->Kind : -1;
+        // Images, links, style sheets and scripts name a file to open.
+        CmdOpenItem->setVisible(CurrentLang == elHTML && item && !IsCategory(item) && kind >= 0 &&
+                                kind <= 3);
+        shell::TDataActions *actions = shell::TDataActions::Instance();
+        const auto enabledAs = [actions](const char *Name) {
+            QAction *c = actions ? actions->Action(QLatin1String(Name)) : nullptr;
+            return c && c->isEnabled();
+        };
+        cmdCSSCreate->setEnabled(enabledAs("ActCSSSelector"));
+        cmdCSSDuplicate->setEnabled(enabledAs("ActCSSDuplicate"));
+        cmdCSSDelete->setEnabled(enabledAs("ActCSSDelete"));
+        for (QAction *a : {cmdCSSCreate, cmdCSSDuplicate, cmdCSSDelete})
+            a->setVisible(CurrentLang == elCSS);
+        PopupMenu->popup(vstTree->viewport()->mapToGlobal(P));
+    });
+}
+
+void TpnExplorer::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    FollowActiveDocument();
+}
+
+const TExplorerItem *TpnExplorer::ItemOf(const QTreeWidgetItem *Node) const
+{
+    const auto it = FIndexOf.constFind(Node);
+    return it == FIndexOf.cend() || it.value() >= FItems.size() ? nullptr : &FItems[it.value()];
+}
+
+bool TpnExplorer::IsCategory(const QTreeWidgetItem *Item)
+{
+    return Item && Item->data(0, ImageRole).toInt() == 0;
+}
+
+void TpnExplorer::ResetExplorer()
+{
+    FItems.clear();
+    FPlaced.clear();
+    FIndexOf.clear();
+    vstTree->clear();
+    for (QAction *a : {cmdCSSSeparate, cmdCSSCategorize, CmdCSSListVarReferences})
+        a->setVisible(false);
+    CmdRefresh->setEnabled(false);
+}
+
+void TpnExplorer::SetCurrentLang(int Requested)
+{
+    documents::TChildForm *child = documents::GetActiveChild();
+    const int docType = child ? child->DocType : 0;
+    if (foundation::Options.Settings.ExplorerSwitch) {
+        CurrentLang = Requested == elHTML && docType == 4 ? elJS : Requested;
+        return;
+    }
+    if (!fitsType(CurrentLang, docType))
+        CurrentLang = Requested;
+}
+
+int TpnExplorer::caretLanguage() const
+{
+    documents::TChildForm *child = documents::GetActiveChild();
+    if (!child || !child->Editor)
+        return elNone;
+    switch (child->DocType) {
+    case 3:
+    case 19:
+    case 20:
+        return elCSS;
+    case 4:
+        return elJS;
+    case 23:
+        return elMarkdown;
+    case 1:
+    case 9:
+    case 10:
+    case 22: {
+        // Inside a style block the caret is in CSS.
+        const QString text = documentText(child->Editor);
+        const int caret = child->Editor->GetSelStart();
+        const QStringView before = QStringView(text).left(caret);
+        const qsizetype open = before.lastIndexOf(QLatin1String("<style"), -1, Qt::CaseInsensitive);
+        const qsizetype close =
+            before.lastIndexOf(QLatin1String("</style"), -1, Qt::CaseInsensitive);
+        return open >= 0 && open > close ? elCSS : elHTML;
+    }
+    default:
+        return elNone;
+    }
+}
+
+void TpnExplorer::ExecuteExplorer(bool ClearCache)
+{
+    editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
+    documents::TChildForm *child = documents::GetActiveChild();
+    if (LockMain)
+        return;
+    ScrollPoses.insert(ExplorerLangKey(PreviousLang), vstTree->verticalScrollBar()->value());
+    if (!edit || !child) {
+        vstTree->clear();
+        CurrentLang = elNone;
+        showLanguageButtons(false, false, false);
+        CmdRefresh->setEnabled(false);
+        PreviousLang = elNone;
+        return;
+    }
+    if (CurrentLang != elHTML && CurrentLang != elCSS && CurrentLang != elJS &&
+        CurrentLang != elPHP && CurrentLang != elRuby && CurrentLang != elMarkdown)
+        CurrentLang = elNone;
+    const bool changed = CurrentLang != PreviousLang;
+    bool rebuild = false;
+    if (ClearCache || changed || CurrentLang == elNone) {
+        ResetExplorer();
+        rebuild = true;
+        if (changed || CurrentLang == elNone) {
+            const QSignalBlocker block(edFilter);
+            edFilter->clear();
+        }
+    }
+    FlagLoadingTree = true;
+    const int type = child->DocType;
+    const int caret = edit->GetSelStart();
+    bool html = false, css = false, markdown = false;
+    QString text;
+    const auto docText = [&]() -> const QString & {
+        if (text.isNull())
+            text = documentText(edit);
+        return text;
+    };
+    if (type == 1 || type == 9 || type == 10 || type == 22) {
+        html = true;
+        if (CurrentLang == elNone)
+            CurrentLang = elHTML;
+        if (CurrentLang == elHTML) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            ApplyItems(BuildHtmlItems(docText()), true);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    if (type == 1 || type == 3 || type == 9 || type == 10 || type == 19 || type == 20 ||
+        type == 22) {
+        css = true;
+        if (CurrentLang == elNone)
+            CurrentLang = elCSS;
+        if (CurrentLang == elCSS) {
+            for (QAction *a : {cmdCSSSeparate, cmdCSSCategorize, CmdCSSListVarReferences})
+                a->setVisible(true);
+            const auto &o = foundation::Options.CSS;
+            TCssExplorerOptions options;
+            options.SeparateGroups = o.CSSSelSeparate;
+            options.Categorize = o.CSSSelCategorize;
+            options.VariableReferences = o.CSSExGetVarReferences;
+            ApplyItems(
+                BuildCssItems(docText(), type != 3 && type != 19 && type != 20, options, caret),
+                rebuild);
+        }
+    }
+    if (type == 23) {
+        markdown = true;
+        if (CurrentLang == elNone)
+            CurrentLang = elMarkdown;
+        if (CurrentLang == elMarkdown)
+            ApplyItems(BuildMarkdownItems(docText(), caret), rebuild);
+    }
+    FlagLoadingTree = false;
+    RestoreClosedBranches();
+    const int scroll = ScrollPoses.value(ExplorerLangKey(CurrentLang), 0);
+    if (scroll != 0 && (changed || ClearCache))
+        vstTree->verticalScrollBar()->setValue(scroll);
+    CmdRefresh->setEnabled(CurrentLang != elNone);
+    PreviousLang = CurrentLang;
+    FLastCaret = caret;
+    showLanguageButtons(html, css, markdown);
+    if (!edFilter->text().isEmpty())
+        FilterTree();
+}
+
+void TpnExplorer::showLanguageButtons(bool Html, bool Css, bool Markdown)
+{
+    cmdHTML->setVisible(Html);
+    cmdCSS->setVisible(Css);
+    cmdMarkdown->setVisible(Markdown);
+    cmdHTML->setChecked(CurrentLang == elHTML);
+    cmdCSS->setChecked(CurrentLang == elCSS);
+    cmdMarkdown->setChecked(CurrentLang == elMarkdown);
+}
+
+void TpnExplorer::ApplyItems(const TExplorerItems &Items, bool Rebuild)
+{
+    // Most edits change offsets only: the same items in the same places
+    // need nothing of the tree but the item that holds the caret.
+    bool sameShape = !Rebuild && FPlaced.size() == size_t(Items.Items.size());
+    for (int i = 0; sameShape && i < Items.Items.size(); ++i) {
+        const TExplorerItem &a = Items.Items[i], &b = FItems[i];
+        sameShape = a.Parent == b.Parent && a.ImageIndex == b.ImageIndex && a.Text == b.Text;
+    }
+    if (sameShape) {
+        FItems = Items.Items;
+        focusItem(Items.Focused);
+        return;
+    }
+    const bool wasLoading = FlagLoadingTree;
+    FlagLoadingTree = true;
+    FPlaced.clear();
+    FIndexOf.clear();
+    if (Rebuild)
+        vstTree->clear();
+    QTreeWidgetItem *root = vstTree->invisibleRootItem();
+
+    // Every node there was, by parent and text, in tree order: the first
+    // one of a parent and text is reused for the next item that asks.
+    std::vector<QTreeWidgetItem *> old;
+    preOrder(root, old);
+    QHash<QTreeWidgetItem *, QHash<QString, QList<QTreeWidgetItem *>>> byParent;
+    for (QTreeWidgetItem *n : old)
+        byParent[n->parent() ? n->parent() : root][n->text(0)].append(n);
+    std::unordered_set<QTreeWidgetItem *> unused(old.begin(), old.end());
+
+    bool changed = false;
+    const auto beginChange = [&] {
+        if (!changed) {
+            changed = true;
+            vstTree->setUpdatesEnabled(false);
+        }
+    };
+    std::vector<QTreeWidgetItem *> placed(size_t(Items.Items.size()), nullptr);
+    QHash<QTreeWidgetItem *, int> nextRow; // per parent: where its next child goes
+    for (int i = 0; i < Items.Items.size(); ++i) {
+        const TExplorerItem &item = Items.Items[i];
+        QTreeWidgetItem *parent = item.Parent >= 0 ? placed[size_t(item.Parent)] : root;
+        if (!parent)
+            parent = root;
+        int &row = nextRow[parent];
+        QTreeWidgetItem *node = nullptr;
+        auto p = byParent.find(parent);
+        if (p != byParent.end()) {
+            auto t = p->find(item.Text);
+            if (t != p->end() && !t->isEmpty())
+                node = t->takeFirst();
+        }
+        if (node) {
+            unused.erase(node);
+            if (parent->child(row) != node) {
+                // Out of place: moved to follow the item placed before it.
+                beginChange();
+                const bool expanded = node->isExpanded();
+                parent->takeChild(parent->indexOfChild(node));
+                parent->insertChild(row, node);
+                node->setExpanded(expanded);
+            }
+            if (node->data(0, ImageRole).toInt() != item.ImageIndex) {
+                node->setData(0, ImageRole, item.ImageIndex);
+                node->setIcon(0, iconFor(CurrentLang, item.ImageIndex));
+            }
+        } else {
+            beginChange();
+            node = new TExplorerNode;
+            node->setText(0, item.Text);
+            node->setData(0, ImageRole, item.ImageIndex);
+            node->setIcon(0, iconFor(CurrentLang, item.ImageIndex));
+            if (!item.Category())
+                node->setFlags(node->flags() | Qt::ItemIsDragEnabled);
+            parent->insertChild(row, node);
+        }
+        placed[size_t(i)] = node;
+        ++row;
+    }
+    // Nodes not asked for again go, children before their parents.
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        if (unused.count(*it)) {
+            beginChange();
+            delete *it;
+        }
+    if (changed && foundation::Options.Settings.ExplorerSort && CurrentLang != elMarkdown)
+        vstTree->sortItems(0, Qt::AscendingOrder);
+    if (Rebuild || CurrentLang == elHTML || CurrentLang == elMarkdown ||
+        (Items.Focused < 0 && changed))
+        vstTree->expandAll();
+    if (changed)
+        vstTree->setUpdatesEnabled(true);
+    FItems = Items.Items;
+    FPlaced = placed;
+    FIndexOf.reserve(qsizetype(placed.size()));
+    for (size_t i = 0; i < placed.size(); ++i)
+        FIndexOf.insert(placed[i], int(i));
+    focusItem(Items.Focused);
+    FlagLoadingTree = wasLoading;
+}
+
+void TpnExplorer::focusItem(int Index)
+{
+    if (Index < 0 || size_t(Index) >= FPlaced.size() || !FPlaced[size_t(Index)])
+        return;
+    QTreeWidgetItem *focus = FPlaced[size_t(Index)];
+    // Scrolling lays out the whole tree: only for a new item.
+    if (vstTree->currentItem() == focus)
+        return;
+    vstTree->setCurrentItem(focus);
+    vstTree->scrollToItem(focus, QAbstractItemView::PositionAtCenter);
+}
+
+QString TpnExplorer::BranchKey(const QTreeWidgetItem *Item) const
+{
+    QString path;
+    for (const QTreeWidgetItem *n = Item; n; n = n->parent()) {
+        const QTreeWidgetItem *parent = n->parent() ? n->parent() : vstTree->invisibleRootItem();
+        // Siblings of one text are told apart by how many come before.
+        int duplicate = 0;
+        const int at = parent->indexOfChild(const_cast<QTreeWidgetItem *>(n));
+        for (int i = 0; i < at; ++i)
+            if (parent->child(i)->text(0) == n->text(0))
+                ++duplicate;
+        path.prepend(n->text(0) + kSep + QString::number(duplicate) + kSep);
+    }
+    return ExplorerLangKey(CurrentLang) + kSep + path;
+}
+
+void TpnExplorer::rememberBranchState(QTreeWidgetItem *Item, bool Collapsed)
+{
+    if (FlagLoadingTree || !Item)
+        return;
+    ClosedBranches.insert(BranchKey(Item), Collapsed);
+}
+
+void TpnExplorer::RestoreClosedBranches()
+{
+    const QString prefix = ExplorerLangKey(CurrentLang) + kSep;
+    const bool wasLoading = FlagLoadingTree;
+    FlagLoadingTree = true;
+    for (auto it = ClosedBranches.cbegin(); it != ClosedBranches.cend(); ++it) {
+        if (!it.key().startsWith(prefix))
+            continue;
+        const QStringList parts = it.key().mid(prefix.size()).split(kSep);
+        QTreeWidgetItem *node = vstTree->invisibleRootItem();
+        for (int k = 0; node && k + 1 < parts.size(); k += 2) {
+            const QString &text = parts[k];
+            int duplicate = parts[k + 1].toInt();
+            QTreeWidgetItem *found = nullptr;
+            for (int i = 0; i < node->childCount() && !found; ++i)
+                if (node->child(i)->text(0) == text && duplicate-- == 0)
+                    found = node->child(i);
+            node = found;
+        }
+        if (node && node != vstTree->invisibleRootItem())
+            node->setExpanded(!it.value());
+    }
+    FlagLoadingTree = wasLoading;
+}
+
+void TpnExplorer::FilterTree()
+{
+    QString filter = edFilter->text();
+    for (QChar &c : filter)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    vstTree->setUpdatesEnabled(false);
+    // Visible when the text holds the filter or a descendant is visible.
+    std::function<bool(QTreeWidgetItem *)> apply = [&](QTreeWidgetItem *Node) {
+        bool any = false;
+        for (int i = 0; i < Node->childCount(); ++i)
+            any = apply(Node->child(i)) || any;
+        const bool match = filter.isEmpty() || Node->text(0).toLower().contains(filter);
+        Node->setHidden(!(match || any));
+        return match || any;
+    };
+    QTreeWidgetItem *root = vstTree->invisibleRootItem();
+    for (int i = 0; i < root->childCount(); ++i)
+        apply(root->child(i));
+    vstTree->setUpdatesEnabled(true);
+}
+
+void TpnExplorer::ClickTree(QTreeWidgetItem *Item)
+{
+    editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
+    if (!edit || !Item || IsCategory(Item))
+        return;
+    const TExplorerItem *item = ItemOf(Item);
+    const int start = item ? item->Start : -1;
+    if (start < 0)
+        return;
+    documents::JumpToOffset(*edit, start, false);
+    edit->CenterCurrentLine(false);
+    FLastCaret = edit->GetSelStart();
+    LockMain = true;
+    edit->setFocus(Qt::OtherFocusReason);
+    LockMain = false;
+}
+
+// ---------------------------------------------------------------------------
+// Following the active document
+
+void TpnExplorer::FollowActiveDocument()
+{
+    if (!isVisible())
+        return;
+    editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
+    documents::TChildForm *child = documents::GetActiveChild();
+    const int type = child ? child->DocType : 0;
+    if (edit == FEditor && type == FDocType)
+        return;
+    FEditor = edit;
+    FDocType = type;
+    if (edit)
+        hookEditor(edit);
+    SetCurrentLang(caretLanguage());
+    ExecuteExplorer(true);
+}
+
+void TpnExplorer::hookEditor(editor::TCustomEasyEdit *Edit)
+{
+    for (const auto &h : FHooked)
+        if (h == Edit)
+            return;
+    FHooked.erase(std::remove_if(FHooked.begin(), FHooked.end(), [](const auto &P) { return !P; }),
+                  FHooked.end());
+    FHooked.emplace_back(Edit);
+    // The document window keeps its own handlers; the panel's run after.
+    QPointer<TpnExplorer> self(this);
+    QPointer<editor::TCustomEasyEdit> edit(Edit);
+    auto source = Edit->OnSourceChanged;
+    Edit->OnSourceChanged = [source, self, edit](editor::TCustomEasyEdit *E,
+                                                 editor::TEasyEditSourceStates S) {
+        if (source)
+            source(E, S);
+        if (self && edit == self->FEditor &&
+            (S & (editor::csEdit | editor::csUndo | editor::csCountChanged)))
+            self->sourceChanged();
+    };
+    auto selection = Edit->OnSelectionChanged;
+    Edit->OnSelectionChanged = [selection, self, edit](editor::TCustomEasyEdit *E) {
+        if (selection)
+            selection(E);
+        if (self && edit == self->FEditor && self->isVisible())
+            self->FCaretTimer.start();
+    };
+}
+
+void TpnExplorer::sourceChanged()
+{
+    if (isVisible())
+        FEditTimer.start();
+}
+
+void TpnExplorer::caretMoved()
+{
+    editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
+    if (!edit || edit != FEditor || LockMain || FEditTimer.isActive())
+        return;
+    const int caret = edit->GetSelStart();
+    if (caret == FLastCaret)
+        return;
+    FLastCaret = caret;
+    const int previous = CurrentLang;
+    SetCurrentLang(caretLanguage());
+    if (CurrentLang != previous) {
+        ExecuteExplorer(true);
+        return;
+    }
+    selectCaretItem();
+}
+
+// The item that holds the caret is selected without rebuilding the tree.
+void TpnExplorer::selectCaretItem()
+{
+    editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
+    if (!edit || FPlaced.size() != size_t(FItems.size()))
+        return;
+    const int caret = edit->GetSelStart();
+    int found = -1;
+    if (CurrentLang == elCSS) {
+        // Selectors and custom properties; the references under a property
+        // are not where the caret is said to be.
+        for (int i = 0; i < FItems.size(); ++i) {
+            const TExplorerItem &it = FItems[i];
+            const bool reference = it.Parent >= 0 && !FItems[it.Parent].Category();
+            if (!it.Category() && !reference && caret >= it.Start && caret < it.End)
+                found = i;
+        }
+    } else if (CurrentLang == elMarkdown) {
+        for (int i = 0; i < FItems.size() && FItems[i].Start <= caret; ++i)
+            found = i;
+    }
+    focusItem(found);
+}
+
+TpnExplorer *pnExplorer()
+{
+    return thePanel;
+}
+
+TpnExplorer *CreateExplorerPanel(QWidget *Parent)
+{
+    if (!thePanel)
+        thePanel = new TpnExplorer(Parent);
+    return thePanel;
+}
+
+} // namespace search

@@ -1,0 +1,115 @@
+#pragma once
+
+// The Code Explorer panel: the structure of the active document as a tree
+// (selectors and custom properties, HTML items by category, Markdown
+// headings), narrowed by a filter box. A click moves the caret to an item,
+// and the tree follows the caret. After an edit the tree is rebuilt in
+// place: items that are still there keep their node, so their expanded
+// state, the selection and the scroll position stay as they were.
+
+#include "search/explorer/exploreritems.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace editor {
+class TCustomEasyEdit;
+}
+
+namespace search {
+
+class TpnExplorer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TpnExplorer(QWidget *Parent = nullptr);
+    ~TpnExplorer() override;
+
+    // ---- components ----
+    QToolBar *TopBar;
+    QAction *CmdRefresh, *cmdCSSSeparate, *cmdCSSCategorize, *CmdCSSListVarReferences,
+        *CmdAutoSwitch, *CmdSort;
+    QToolButton *btnOptions;
+    QLineEdit *edFilter;
+    QTreeWidget *vstTree;
+    QToolBar *BottomBar;
+    QAction *cmdHTML, *cmdCSS, *cmdMarkdown;
+    QMenu *PopupMenu;
+    QAction *CmdOpenItem, *cmdCSSCreate, *cmdCSSDuplicate, *cmdCSSDelete;
+
+    // ---- state ----
+    int CurrentLang = elNone;
+    int PreviousLang = elNone;
+    bool FlagLoadingTree = false;
+    bool LockMain = false;
+    // Expanded (false) or collapsed (true) as the user left them, by path.
+    QHash<QString, bool> ClosedBranches;
+    QHash<QString, int> ScrollPoses;
+
+    // Chooses the language to show for Requested (the caret's language).
+    void SetCurrentLang(int Requested);
+    // Rebuilds the tree for CurrentLang from the active document.
+    void ExecuteExplorer(bool ClearCache);
+    void ResetExplorer();
+    // Lays a list of items onto the tree, reusing the nodes of items that
+    // are still there. Rebuild: start from an empty tree.
+    void ApplyItems(const TExplorerItems &Items, bool Rebuild);
+    void FilterTree();
+    void ClickTree(QTreeWidgetItem *Item);
+    void RestoreClosedBranches();
+
+    // The item a node stands for, as last laid onto the tree; null for a
+    // node that is not there.
+    const TExplorerItem *ItemOf(const QTreeWidgetItem *Node) const;
+    static bool IsCategory(const QTreeWidgetItem *Item);
+    // The path a branch's state is remembered under.
+    QString BranchKey(const QTreeWidgetItem *Item) const;
+
+    // Watches the active document: a switch, an edit or a caret move
+    // refreshes the tree (after a short pause for edits).
+    void FollowActiveDocument();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    void buildControls();
+    void rememberBranchState(QTreeWidgetItem *Item, bool Collapsed);
+    void showLanguageButtons(bool Html, bool Css, bool Markdown);
+    void selectCaretItem();
+    void focusItem(int Index);
+    void hookEditor(editor::TCustomEasyEdit *Edit);
+    void sourceChanged();
+    void caretMoved();
+    int caretLanguage() const;
+
+    QPointer<editor::TCustomEasyEdit> FEditor;
+    std::vector<QPointer<editor::TCustomEasyEdit>> FHooked;
+    QTimer FEditTimer;
+    QTimer FCaretTimer;
+    QTimer FWatchTimer;
+    // The last items laid onto the tree and their nodes, for following the
+    // caret without reading the document again.
+    QList<TExplorerItem> FItems;
+    std::vector<QTreeWidgetItem *> FPlaced;
+    QHash<const QTreeWidgetItem *, int> FIndexOf;
+    int FLastCaret = -1;
+    int FDocType = 0;
+};
+
+// The program's panel; null before it is made.
+TpnExplorer *pnExplorer();
+TpnExplorer *CreateExplorerPanel(QWidget *Parent);
+
+} // namespace search

@@ -1,0 +1,765 @@
+#include "search/infiles/filesearch.h"
+
+#include "foundation/datafiles.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/stringprocs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace search {
+
+namespace {
+
+using foundation::TIntegerArray;
+
+// Files of this size or more are searched without their line breaks made
+// CR LF first (the copy would cost more than the positions are worth).
+constexpr qsizetype kNormalizeLimit = 25'000'000;
+
+// Reads a whole regular file. False when it cannot be opened or read.
+bool readFileBytes(const QString &FileName, QByteArray &Bytes)
+{
+    const QByteArray native = QFile::encodeName(FileName);
+    // The lister gives regular files only; O_NONBLOCK keeps a file that
+    // became a pipe since from blocking the search.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // Most files fit the first read; bigger ones grow the buffer.
+    qsizetype capacity = 64 * 1024;
+    Bytes.resize(capacity);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == capacity) {
+            capacity *= 2;
+            Bytes.resize(capacity);
+        }
+        const ssize_t n = ::read(fd, Bytes.data() + got, size_t(capacity - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    Bytes.resize(got);
+    return true;
+}
+
+// A quick test on the raw bytes that lets most files be passed over without
+// decoding them: when a plain ASCII search text does not occur in the bytes,
+// it cannot occur in the text they decode to. Only files that are not UTF-16
+// (no byte-order mark) are tested this way; ASCII characters have the same
+// bytes in UTF-8 and in the single-byte code pages.
+class TBytePrefilter {
+public:
+    explicit TBytePrefilter(const TFileSearchRequest &R)
+    {
+        if (R.Regex || R.Todo || R.FindText.isEmpty())
+            return;
+        for (QChar c : R.FindText)
+            if (c.unicode() >= 0x80 || c.unicode() == 0)
+                return;
+        FNeedle = R.FindText.toLatin1();
+        FIgnoreCase = !R.MatchCase;
+        if (FIgnoreCase) {
+            FNeedle = FNeedle.toLower();
+            // Two characters outside ASCII fold to ASCII letters when case
+            // is ignored (U+0130 to "i", U+212A to "k"): with those letters
+            // in the needle only pure ASCII files are judged by their bytes.
+            FAsciiOnly = FNeedle.contains('i') || FNeedle.contains('k');
+            for (int c = 0; c < 256; ++c)
+                FFold[c] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        FActive = true;
+    }
+
+    // Whether a match can be found in UTF-8 bytes directly: a plain ASCII
+    // needle without line breaks.
+    bool ByteSearchable() const
+    {
+        return FActive && !FNeedle.contains('\r') && !FNeedle.contains('\n');
+    }
+    bool IgnoreCase() const { return FIgnoreCase; }
+    bool AsciiOnly() const { return FAsciiOnly; }
+    // The next match at or after From in [B, B + N), or -1.
+    qsizetype FindIn(const unsigned char *B, qsizetype N, qsizetype From) const
+    {
+        if (From >= N)
+            return -1;
+        if (!FIgnoreCase) {
+            const void *q =
+                ::memmem(B + From, size_t(N - From), FNeedle.constData(), size_t(FNeedle.size()));
+            return q ? static_cast<const unsigned char *>(q) - B : -1;
+        }
+        const unsigned char *q = findFolded(B + From, N - From);
+        return q ? q - B : -1;
+    }
+    qsizetype NeedleSize() const { return FNeedle.size(); }
+
+    // False when the file certainly holds no match.
+    bool MayMatch(const QByteArray &Bytes) const
+    {
+        if (!FActive)
+            return true;
+        const qsizetype n = Bytes.size();
+        const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
+        if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+            return true;
+        if (!FIgnoreCase)
+            return ::memmem(b, size_t(n), FNeedle.constData(), size_t(FNeedle.size())) != nullptr;
+        if (FAsciiOnly && std::any_of(b, b + n, [](unsigned char c) { return c >= 0x80; }))
+            return true;
+        return containsFolded(b, n);
+    }
+
+private:
+    bool containsFolded(const unsigned char *b, qsizetype n) const
+    {
+        return findFolded(b, n) != nullptr;
+    }
+
+    const unsigned char *findFolded(const unsigned char *b, qsizetype n) const
+    {
+        const qsizetype m = FNeedle.size();
+        if (m > n)
+            return nullptr;
+        const unsigned char first = uchar(FNeedle[0]);
+        const unsigned char upper = first >= 'a' && first <= 'z' ? first - 32 : first;
+        const unsigned char *end = b + n - m + 1;
+        // The next place of each case of the first character, each found
+        // again only once the search has passed it.
+        const auto next = [end](const unsigned char *From, unsigned char C) {
+            const void *q = From < end ? ::memchr(From, C, size_t(end - From)) : nullptr;
+            return q ? static_cast<const unsigned char *>(q) : end;
+        };
+        const unsigned char *lo = next(b, first);
+        const unsigned char *hi = upper != first ? next(b, upper) : end;
+        while (lo < end || hi < end) {
+            const unsigned char *q = std::min(lo, hi);
+            qsizetype k = 1;
+            while (k < m && FFold[q[k]] == FNeedle[k])
+                ++k;
+            if (k == m)
+                return q;
+            if (q == lo)
+                lo = next(q + 1, first);
+            else
+                hi = next(q + 1, upper);
+        }
+        return nullptr;
+    }
+
+    bool FActive = false;
+    bool FIgnoreCase = false;
+    bool FAsciiOnly = false;
+    QByteArray FNeedle;
+    char FFold[256] = {};
+};
+
+QString decode(const QByteArray &Bytes, const foundation::TEncoding *&Encoding)
+{
+    bool detected = false;
+    return foundation::DecodeTextBytes(Bytes, Encoding, detected, true, 0);
+}
+
+struct TFileOutcome {
+    bool Read = false;
+    int Matches = 0;
+    std::optional<TFileSearchHit> Hit;
+    // Replace All
+    int Replacements = 0;
+    bool Written = false;
+    std::optional<TSkippedFile> Skipped;
+};
+
+// ---------------------------------------------------------------------------
+// Plain search in UTF-8 bytes
+//
+// Most files with a hit are UTF-8 and most searches are for plain ASCII
+// text: such a file is searched in its bytes, and only the text around each
+// hit is decoded. Positions, lines and columns come out as the decoded text
+// with CR LF breaks gives them (the editor's positions); a file whose bytes
+// are not well-formed UTF-8 up to its last hit goes the long way instead.
+
+// The code point of the well-formed sequence at B[0, N), its length in
+// Len; -1 when the bytes are no well-formed sequence.
+int decodeAt(const unsigned char *B, qsizetype N, int &Len)
+{
+    const unsigned c = B[0];
+    if (c < 0x80) {
+        Len = 1;
+        return int(c);
+    }
+    int need;
+    unsigned cp;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return -1;
+    }
+    if (N < need + 1)
+        return -1;
+    for (int k = 1; k <= need; ++k) {
+        const unsigned b = B[k];
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+            return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    Len = need + 1;
+    return int(cp);
+}
+
+bool wordCodePoint(int Cp)
+{
+    // Characters outside the BMP stand as surrogates, which are no word
+    // characters.
+    return Cp >= 0 && Cp < 0x10000 && foundation::IsWordChar(QChar(char16_t(Cp)));
+}
+
+enum class TBreakMode { Keep, LfToCrLf, CrToCrLf };
+
+// The decoded text of B[0, N) with breaks as the whole text has them after
+// it was brought to CR LF.
+QString windowText(const unsigned char *B, qsizetype N, TBreakMode Mode)
+{
+    QString t = foundation::NoBOMUtf8Encoding()->GetString(reinterpret_cast<const char *>(B), N);
+    if (Mode == TBreakMode::LfToCrLf)
+        t.replace(u'\n', QLatin1String("\r\n"));
+    else if (Mode == TBreakMode::CrToCrLf)
+        t.replace(u'\r', QLatin1String("\r\n"));
+    return t;
+}
+
+// Finds the hits of a UTF-8 (or ASCII) file in its bytes. False when the
+// file must be decoded and searched as text instead.
+bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QString &FileName,
+                const QByteArray &Bytes, TFileOutcome &Out)
+{
+    if (!F.ByteSearchable() || Bytes.size() >= kNormalizeLimit)
+        return false;
+    const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    qsizetype size = Bytes.size();
+    if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
+        return false;
+    const unsigned char *b = all;
+    if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {
+        b += 3;
+        size -= 3;
+    } else {
+        const bool ascii = std::none_of(all, all + size, [](unsigned char c) { return c >= 0x80; });
+        if (!ascii && !foundation::LooksLikeUtf8(Bytes))
+            return false; // read in a single-byte code page
+    }
+    if (F.IgnoreCase() && F.AsciiOnly() &&
+        std::any_of(b, b + size, [](unsigned char c) { return c >= 0x80; }))
+        return false;
+
+    TBreakMode mode = TBreakMode::Keep;
+    if (!::memmem(b, size_t(size), "\r\n", 2)) {
+        if (::memchr(b, '\n', size_t(size)))
+            mode = TBreakMode::LfToCrLf;
+        else if (::memchr(b, '\r', size_t(size)))
+            mode = TBreakMode::CrToCrLf;
+    }
+
+    const qsizetype n = F.NeedleSize();
+    TIntegerArray matches;
+    std::vector<qsizetype> hitBytes;
+    // The scan: bytes before Scanned are counted into units, lines and the
+    // start of the line.
+    qsizetype scanned = 0;
+    qint64 units = 0;     // UTF-16 units before Scanned, breaks made CR LF
+    qint64 lineStart = 0; // units at the start of the current line
+    int line = 1;
+    bool lastWasCr = false;
+    const auto scanTo = [&](qsizetype To) {
+        while (scanned < To) {
+            const unsigned char c = b[scanned];
+            if (c < 0x80) {
+                ++scanned;
+                if (c == '\r') {
+                    ++line;
+                    units += mode == TBreakMode::CrToCrLf ? 2 : 1;
+                    lineStart = units;
+                    lastWasCr = true;
+                    continue;
+                }
+                if (c == '\n') {
+                    if (!lastWasCr)
+                        ++line;
+                    units += mode == TBreakMode::LfToCrLf ? 2 : 1;
+                    lineStart = units;
+                    lastWasCr = false;
+                    continue;
+                }
+                ++units;
+                lastWasCr = false;
+                continue;
+            }
+            int len = 0;
+            const int cp = decodeAt(b + scanned, size - scanned, len);
+            if (cp < 0)
+                return false;
+            scanned += len;
+            units += cp >= 0x10000 ? 2 : 1;
+            lastWasCr = false;
+        }
+        return true;
+    };
+
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = F.FindIn(b, size, from);
+        if (at < 0)
+            break;
+        if (R.WholeWord) {
+            bool bounded = true;
+            if (at > 0) {
+                qsizetype s = at - 1;
+                while (s > 0 && at - s < 4 && (b[s] & 0xC0) == 0x80)
+                    --s;
+                int len = 0;
+                const int cp = decodeAt(b + s, size - s, len);
+                if (cp < 0 || s + len != at)
+                    return false;
+                bounded = !wordCodePoint(cp);
+            }
+            if (bounded && at + n < size) {
+                int len = 0;
+                const int cp = decodeAt(b + at + n, size - at - n, len);
+                if (cp < 0)
+                    return false;
+                bounded = !wordCodePoint(cp);
+            }
+            if (!bounded) {
+                from = at + 1;
+                continue;
+            }
+        }
+        if (!scanTo(at))
+            return false;
+        matches << int(units + 1) << int(n) << line << int(units - lineStart + 1);
+        hitBytes.push_back(at);
+        // The needle is ASCII without breaks: n bytes, n units.
+        scanned = at + n;
+        units += n;
+        lastWasCr = false;
+        from = at + n;
+    }
+    Out.Matches = int(matches.size() / 4);
+    if (Out.Matches == 0)
+        return true;
+
+    const bool replace = R.Type == TSearchType::stReplace;
+    TFileSearchHit hit;
+    TFindFile &f = hit.File;
+    f.Name = FileName;
+    f.IsItemToBeReplaced = replace;
+    f.itCount = Out.Matches;
+    f.ImageIndex = replace ? 5 : 4;
+    if (R.Fragments) {
+        // Each hit's fragments come from the text around it: at least 100
+        // characters each side (a character is at most 4 bytes), or up to
+        // the file's start or end, so the fragment rule cuts them as it
+        // would cut the whole text.
+        constexpr qsizetype kReach = 410;
+        f.Hits.reserve(hitBytes.size());
+        for (size_t h = 0; h < hitBytes.size(); ++h) {
+            const qsizetype at = hitBytes[h];
+            qsizetype ws = std::max<qsizetype>(0, at - kReach);
+            while (ws > 0 && ws < at && (b[ws] & 0xC0) == 0x80)
+                ++ws;
+            qsizetype we = std::min(size, at + n + kReach);
+            while (we < size && we > at + n && (b[we] & 0xC0) == 0x80)
+                --we;
+            const QString before = windowText(b + ws, at - ws, mode);
+            const QString window = before +
+                                   QString::fromLatin1(reinterpret_cast<const char *>(b + at), n) +
+                                   windowText(b + at + n, we - at - n, mode);
+            TFindHit fh;
+            fh.Position = matches[qsizetype(h) * 4];
+            fh.Length = int(n);
+            fh.Row = matches[qsizetype(h) * 4 + 2];
+            fh.Column = matches[qsizetype(h) * 4 + 3];
+            fh.ImageIndex = f.ImageIndex;
+            fh.Name = window.mid(before.size(), n);
+            CutFragments(window, int(before.size()) + 1, int(n), fh.FragmentStart, fh.FragmentEnd);
+            f.Hits.push_back(std::move(fh));
+        }
+    }
+    Out.Hit = std::move(hit);
+    return true;
+}
+
+// The bytes a text is written back as: its encoding's preamble, then the text.
+QByteArray encodeAs(const QString &Text, const foundation::TEncoding *Encoding)
+{
+    return Encoding->GetPreamble() + Encoding->GetBytes(Text);
+}
+
+TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Prefilter,
+                           const QString &FileName)
+{
+    TFileOutcome out;
+    QByteArray bytes;
+    if (!readFileBytes(FileName, bytes))
+        return out; // unreadable files are passed over
+    out.Read = true;
+    if (!Prefilter.MayMatch(bytes))
+        return out;
+    if (R.Type != TSearchType::stReplaceAll && !R.Regex && !R.Todo && !R.DecodeEveryFile &&
+        findInUtf8(R, Prefilter, FileName, bytes, out))
+        return out;
+    const foundation::TEncoding *encoding = nullptr;
+    QString text;
+    try {
+        text = decode(bytes, encoding);
+    } catch (const std::exception &) {
+        out.Read = false;
+        return out;
+    }
+
+    if (R.Type == TSearchType::stReplaceAll) {
+        int count = 0;
+        const QString replaced = ReplaceInText(R, text, count);
+        if (count == 0)
+            return out; // untouched on disk
+        out.Matches = count;
+        // A file that does not come back byte for byte from its text (bytes
+        // that are no character of its encoding) would lose them on writing.
+        if (encodeAs(text, encoding) != bytes) {
+            out.Skipped = TSkippedFile{FileName, TSkipReason::NotLossless, {}};
+            return out;
+        }
+        if (R.BeforeWrite)
+            R.BeforeWrite(FileName);
+        // Another program (or the editor) may have saved the file since it
+        // was read; its new content is never overwritten.
+        QByteArray now;
+        if (!readFileBytes(FileName, now) || now != bytes) {
+            out.Skipped = TSkippedFile{FileName, TSkipReason::ChangedOnDisk, {}};
+            return out;
+        }
+        if (!foundation::SaveTextToFile(replaced, FileName, encoding)) {
+            out.Skipped = TSkippedFile{FileName, TSkipReason::WriteFailed, {}};
+            return out;
+        }
+        out.Replacements = count;
+        out.Written = true;
+        return out;
+    }
+
+    if (text.size() < kNormalizeLimit)
+        text = foundation::NormalizeLineBreaks(text);
+    TIntegerArray matches;
+    if (R.Regex || R.Todo) {
+        bool error = false;
+        foundation::FindRegexMatches(0, 0, 0, matches, error,
+                                     foundation::TSearchErrorReport::Silent, false, false,
+                                     R.Todo ? false : !R.MatchCase, R.FindText, text);
+    } else {
+        foundation::FindTextMatches(text, R.FindText, R.WholeWord, matches, 0, 0, false, false,
+                                    !R.MatchCase);
+    }
+    out.Matches = int(matches.size() / 4);
+    if (out.Matches == 0)
+        return out;
+    TFileSearchHit hit;
+    if (R.Todo) {
+        hit.Todos = TodoItemsOf(FileName, text, matches);
+    } else {
+        const bool replace = R.Type == TSearchType::stReplace;
+        hit.File = MakeFindFile(FileName, text, replace ? 5 : 4, matches, replace, R.Fragments);
+    }
+    out.Hit = std::move(hit);
+    return out;
+}
+
+} // namespace
+
+QString DefaultTodoPattern()
+{
+    return QStringLiteral("(FIXME|TODO|CHANGED):[^\\n]*");
+}
+
+QString LoadTodoPattern(const QString &DataFolder)
+{
+    const QString file = QDir(DataFolder).filePath(QStringLiteral("todo.ini"));
+    if (QFile::exists(file)) {
+        try {
+            const foundation::TMemDataFile ini(file);
+            const QString p = ini.ReadString(QStringLiteral("Todo"), QStringLiteral("Pattern"), {});
+            if (!p.isEmpty())
+                return p;
+        } catch (const std::exception &) {
+        }
+    }
+    return DefaultTodoPattern();
+}
+
+bool WholeWordsApply(const QString &Text)
+{
+    if (Text.isEmpty())
+        return false;
+    for (QChar c : Text) {
+        if (c >= u'0' && c <= u'9')
+            continue;
+        if (c.unicode() >= 256 || c.toLower() == c.toUpper())
+            return false;
+    }
+    return true;
+}
+
+QString ReplaceInText(const TFileSearchRequest &R, const QString &Text, int &Count)
+{
+    QString result;
+    TIntegerArray matches;
+    foundation::SearchInText(foundation::TSearchErrorReport::Silent, R.FindText, R.ReplaceText,
+                             result, false, matches, true, Count, 1, 0, R.WholeWord, R.PresCase,
+                             R.Regex, R.MatchCase, true, true, true, QString(), Text);
+    return Count > 0 ? result : Text;
+}
+
+TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::atomic<bool> &Stop,
+                                 const std::function<void(TFileSearchBatch &&)> &OnBatch,
+                                 int Threads)
+{
+    TFileSearchSummary summary;
+    if (Request.Regex || Request.Todo) {
+        // A bad pattern is found once, before any file is read.
+        try {
+            foundation::TPcreRegex::Options o;
+            o.IgnoreCase = !Request.Todo && !Request.MatchCase;
+            foundation::TPcreRegex check(Request.FindText, o);
+        } catch (const foundation::ERegexError &) {
+            summary.PatternError = true;
+            summary.Stopped = true;
+            return summary;
+        }
+    }
+
+    const int threadCount =
+        std::clamp(Threads > 0 ? Threads : int(std::thread::hardware_concurrency()), 1, 16);
+    const TBytePrefilter prefilter(Request);
+
+    // The files are searched while the rest are being listed. Everything
+    // below the lock is shared: the files found so far, a result slot per
+    // file, and whether the listing is over.
+    std::mutex lock;
+    std::vector<QString> files;
+    std::vector<std::optional<TFileOutcome>> results;
+    bool listed = false;
+    int excluded = 0;
+    // The delivery waits for the next file in order; workers wait for files
+    // to search, or for room when they ran too far ahead.
+    std::condition_variable delivery, room;
+    // Workers stay at most this far ahead of the delivery, so a slow file
+    // does not let finished results pile up without bound.
+    const int window = std::max(256, threadCount * 64);
+    std::atomic<int> delivered{0};
+    std::atomic<int> nextIndex{0};
+
+    std::thread lister([&] {
+        bool cancel = Stop.load();
+        int rejected = 0;
+        QStringList all;
+        QString folder = Request.Folder;
+        while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+            folder.chop(1);
+        foundation::TStringArray excludes(Request.ExcludeMasks.begin(), Request.ExcludeMasks.end());
+        int sinceWake = 0;
+        try {
+            foundation::FindFiles(
+                folder, Request.Filter.trimmed().isEmpty() ? QStringLiteral("*") : Request.Filter,
+                Request.Recursive, cancel, all, true, rejected, {},
+                [&](bool &Cancel) { Cancel = Cancel || Stop.load(); }, excludes,
+                [&](const QString &Path) {
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        files.push_back(Path);
+                        results.emplace_back();
+                    }
+                    if (++sinceWake == 32) {
+                        sinceWake = 0;
+                        room.notify_all();
+                    }
+                });
+        } catch (...) {
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            listed = true;
+            excluded = rejected;
+        }
+        room.notify_all();
+        delivery.notify_all();
+    });
+
+    const auto work = [&] {
+        for (;;) {
+            if (Stop.load())
+                return;
+            const int i = nextIndex.fetch_add(1);
+            QString path;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                room.wait(guard, [&] {
+                    return Stop.load() ||
+                           (i < int(files.size()) && i < delivered.load() + window) ||
+                           (listed && i >= int(files.size()));
+                });
+                if (Stop.load() || i >= int(files.size()))
+                    return;
+                path = files[size_t(i)];
+            }
+            TFileOutcome o = searchOneFile(Request, prefilter, path);
+            bool next;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                results[size_t(i)] = std::move(o);
+                next = i == delivered.load();
+            }
+            if (next)
+                delivery.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(threadCount));
+    for (int t = 0; t < threadCount; ++t)
+        pool.emplace_back(work);
+
+    TFileSearchBatch batch;
+    QElapsedTimer sinceBatch;
+    sinceBatch.start();
+    const auto flush = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            batch.FilesTotal = listed ? int(files.size()) : 0;
+            batch.Excluded = excluded;
+        }
+        OnBatch(std::move(batch));
+        batch = TFileSearchBatch();
+        sinceBatch.restart();
+    };
+    const auto deliver = [&](TFileOutcome &o) {
+        if (o.Read) {
+            ++summary.Files;
+            ++batch.FilesSearched;
+        }
+        if (o.Matches > 0 && !o.Skipped) {
+            if (Request.Type == TSearchType::stReplaceAll) {
+                summary.Replacements += o.Replacements;
+                summary.ChangedFiles += o.Written ? 1 : 0;
+            } else {
+                ++summary.MatchFiles;
+                summary.Matches += o.Matches;
+                ++batch.MatchFiles;
+                batch.Matches += o.Matches;
+            }
+        }
+        if (o.Skipped)
+            summary.Skipped.push_back(*o.Skipped);
+        if (o.Hit)
+            batch.Hits.push_back(std::move(*o.Hit));
+        if (sinceBatch.elapsed() >= 40 || batch.Hits.size() >= 500)
+            flush();
+    };
+
+    int i = 0;
+    for (;; ++i) {
+        std::optional<TFileOutcome> o;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            // Woken by the file it waits for and by the end of the listing;
+            // the time-out lets a stop through while every worker is busy.
+            while (!Stop.load() && !(i < int(results.size()) && results[size_t(i)]) &&
+                   !(listed && i >= int(files.size())))
+                delivery.wait_for(guard, std::chrono::milliseconds(50));
+            if (!(i < int(results.size()) && results[size_t(i)]))
+                break;
+            o = std::move(results[size_t(i)]);
+            results[size_t(i)].reset();
+            delivered = i + 1;
+        }
+        if ((i & 63) == 0)
+            room.notify_all();
+        deliver(*o);
+    }
+    lister.join();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        delivered = int(files.size());
+    }
+    room.notify_all();
+    for (std::thread &t : pool)
+        t.join();
+    // After a stop, the files the threads had at hand are finished too (a
+    // replacement may have been written): they are reported with the rest.
+    for (; i < int(results.size()); ++i)
+        if (results[size_t(i)])
+            deliver(*results[size_t(i)]);
+    summary.Excluded = excluded;
+    summary.Stopped = Stop.load();
+    flush();
+    return summary;
+}
+
+// ---------------------------------------------------------------------------
+
+TFileSearchWorker::TFileSearchWorker(TFileSearchRequest Request, QObject *Parent)
+    : QThread(Parent), FRequest(std::move(Request))
+{
+}
+
+TFileSearchWorker::~TFileSearchWorker()
+{
+    FStop = true;
+    wait();
+}
+
+void TFileSearchWorker::run()
+{
+    auto summary = std::make_shared<TFileSearchSummary>(
+        RunFileSearch(FRequest, FStop, [this](TFileSearchBatch &&Batch) {
+            emit batchReady(std::make_shared<TFileSearchBatch>(std::move(Batch)));
+        }));
+    emit searchFinished(summary);
+}
+
+} // namespace search

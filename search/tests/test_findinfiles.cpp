@@ -1,0 +1,512 @@
+#include "SearchFixture.h"
+
+#include "search/infiles/filesearch.h"
+#include "search/infiles/frmFindInFiles.h"
+#include "search/output/findresults.h"
+#include "search/output/pnOutput.h"
+#include "search/output/todoresults.h"
+
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "testing/TestSupport.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+using search::TFileSearchRequest;
+using search::TFileSearchSummary;
+using search::TSearchType;
+
+namespace {
+
+struct TRun {
+    TFileSearchSummary Summary;
+    std::vector<search::TFileSearchHit> Hits;
+    QStringList Files() const
+    {
+        QStringList names;
+        for (const auto &h : Hits)
+            names.append(h.File.Name);
+        return names;
+    }
+};
+
+TRun run(const TFileSearchRequest &R, int Threads = 3)
+{
+    TRun out;
+    std::atomic<bool> stop{false};
+    out.Summary = search::RunFileSearch(
+        R, stop,
+        [&](search::TFileSearchBatch &&B) {
+            for (auto &h : B.Hits)
+                out.Hits.push_back(std::move(h));
+        },
+        Threads);
+    return out;
+}
+
+ino_t inodeOf(const QString &Path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+class FindInFilesTest : public SearchFixture {
+protected:
+    QString root() const { return dir.path() + "/site"; }
+    QString put(const QString &Rel, const QByteArray &Bytes) const
+    {
+        return testing_support::writeFile(root() + '/' + Rel, Bytes);
+    }
+    QString rel(const QString &Path) const { return Path.mid(root().size() + 1); }
+    QStringList rels(const QStringList &Paths) const
+    {
+        QStringList r;
+        for (const QString &p : Paths)
+            r.append(rel(p));
+        return r;
+    }
+    TFileSearchRequest request(const QString &Find, const QString &Filter = "*")
+    {
+        TFileSearchRequest r;
+        r.Folder = root();
+        r.Filter = Filter;
+        r.FindText = Find;
+        return r;
+    }
+};
+
+TEST_F(FindInFilesTest, MasksRecursionBinaryTypesAndProjectExclusionsChooseTheFiles)
+{
+    put("a.css", "needle");
+    put("b.html", "needle");
+    put("README", "needle");
+    put("sub/c.CSS", "needle");
+    put("sub/deep/d.js", "needle");
+    put("img/logo.png", "needle"); // a binary type: never read
+    put("node_modules/x/e.css", "needle");
+    put(".git/f.css", "needle"); // hidden folders are not entered
+    put("sub/none.css", "nothing here");
+
+    struct Case {
+        const char *Filter;
+        bool Recursive;
+        QStringList Excludes;
+        QStringList Expected;
+        int Searched;
+    } cases[] = {
+        {"*.css", true, {}, {"a.css", "node_modules/x/e.css", "sub/c.CSS"}, 4},
+        {"*.css", false, {}, {"a.css"}, 1},
+        {"",
+         true,
+         {},
+         {"a.css", "b.html", "node_modules/x/e.css", "README", "sub/c.CSS", "sub/deep/d.js"},
+         7},
+        {"*.*",
+         true,
+         {},
+         {"a.css", "b.html", "node_modules/x/e.css", "sub/c.CSS", "sub/deep/d.js"},
+         6},
+        {"*.css; *.js", true, {"node_modules\\*.*"}, {"a.css", "sub/c.CSS", "sub/deep/d.js"}, 4},
+        {"*",
+         true,
+         {"sub\\deep\\*.*", "*.html", "README"},
+         {"a.css", "node_modules/x/e.css", "sub/c.CSS"},
+         4},
+    };
+    for (const Case &c : cases) {
+        TFileSearchRequest r = request("needle", c.Filter);
+        r.Recursive = c.Recursive;
+        r.ExcludeMasks = c.Excludes;
+        const TRun got = run(r);
+        SCOPED_TRACE(c.Filter);
+        EXPECT_EQ(rels(got.Files()), c.Expected);
+        EXPECT_EQ(got.Summary.Files, c.Searched);
+        EXPECT_EQ(got.Summary.MatchFiles, c.Expected.size());
+    }
+    // The png is counted among the files the filters left out.
+    EXPECT_GE(run(request("needle", "*")).Summary.Excluded, 1);
+}
+
+TEST_F(FindInFilesTest, HitsCarryPositionsOfTheTextWithCrLfBreaksAndTheirLines)
+{
+    // LF breaks count as CR LF, as the editor counts them, so a double-click
+    // selects the hit.
+    put("page.html", "<p>one</p>\n<p>two Needle</p>\n  needle\n");
+    TFileSearchRequest r = request("needle");
+    const TRun got = run(r);
+    ASSERT_EQ(got.Hits.size(), 1u);
+    const search::TFindFile &f = got.Hits[0].File;
+    ASSERT_EQ(f.Hits.size(), 2u);
+    EXPECT_EQ(f.Hits[0].Position, 20);
+    EXPECT_EQ(f.Hits[0].Row, 2);
+    EXPECT_EQ(f.Hits[0].Column, 8);
+    EXPECT_EQ(f.Hits[0].Name, "Needle");
+    EXPECT_EQ(f.Hits[0].FragmentStart, "<p>two ");
+    EXPECT_EQ(f.Hits[0].FragmentEnd, "</p>");
+    EXPECT_EQ(f.Hits[1].Row, 3);
+    EXPECT_EQ(f.Hits[1].Column, 3);
+
+    r.MatchCase = true;
+    EXPECT_EQ(run(r).Summary.Matches, 1);
+}
+
+TEST_F(FindInFilesTest, EveryEncodingIsSearchedAsItsTextNotItsBytes)
+{
+    // A UTF-16 file's bytes never hold the ASCII text; a Latin-1 file's é is
+    // one byte; the Kelvin sign counts as "k" when case is ignored.
+    put("utf16.css",
+        QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u".kiwi { }"), 18));
+    put("latin1.css", "/* caf\xE9 kiwi */");
+    put("kelvin.css", "/* \xE2\x84\xAAIWI */");
+    put("plain.css", "/* nothing */");
+    TFileSearchRequest r = request("kiwi");
+    EXPECT_EQ(rels(run(r).Files()), (QStringList{"kelvin.css", "latin1.css", "utf16.css"}));
+    r.MatchCase = true;
+    EXPECT_EQ(rels(run(r).Files()), (QStringList{"latin1.css", "utf16.css"}));
+    r = request(QString::fromUtf8("café"));
+    EXPECT_EQ(rels(run(r).Files()), QStringList{"latin1.css"});
+}
+
+TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGives)
+{
+    // Hits near both ends and deep in long lines; breaks LF, CR LF, CR and
+    // mixed; characters of two, three and four bytes (a surrogate pair)
+    // before hits; word characters outside ASCII beside a hit; a stray byte
+    // before a hit; a byte-order mark.
+    const QByteArray longLine = QByteArray(150, 'x') + " tag " + QByteArray(150, 'y');
+    const QByteArray mb = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    const QByteArray files[] = {
+        "tag\nmiddle tag here\nend tag",
+        "tag\r\nmiddle " + mb + " tag\r\n" + longLine + "\r\nend tag",
+        "a\rb tag\rc " + mb + "tag",
+        "one\r\ntwo\nthree\rtag " + mb + " TAG",
+        longLine + "\n" + longLine + "\n" + mb + mb + mb + "tag",
+        "\xEF\xBB\xBF" + mb + " tag \xC3\xA9tag tag\xC3\xA9 (tag)",
+        QByteArray(300, 'q') + mb + "tag" + mb + QByteArray(300, 'r'),
+        "caf\xC3\xA9 tag \xC3\xA9\xC3\xA9 \xFF tag",
+    };
+    for (int i = 0; i < int(std::size(files)); ++i)
+        put(QString("f%1.txt").arg(i), files[i]);
+    struct Mode {
+        bool MatchCase, WholeWord, Fragments;
+    } modes[] = {
+        {true, false, true}, {false, false, true}, {true, true, true}, {false, true, false}};
+    for (const Mode &m : modes) {
+        TFileSearchRequest r = request("tag");
+        r.MatchCase = m.MatchCase;
+        r.WholeWord = m.WholeWord;
+        r.Fragments = m.Fragments;
+        const TRun bytes = run(r);
+        r.DecodeEveryFile = true;
+        const TRun text = run(r);
+        SCOPED_TRACE(QString("case %1 words %2").arg(m.MatchCase).arg(m.WholeWord).toStdString());
+        ASSERT_EQ(bytes.Files(), text.Files());
+        for (size_t f = 0; f < bytes.Hits.size(); ++f) {
+            const search::TFindFile &a = bytes.Hits[f].File, &b = text.Hits[f].File;
+            SCOPED_TRACE(a.Name.toStdString());
+            ASSERT_EQ(a.itCount, b.itCount);
+            ASSERT_EQ(a.Hits.size(), b.Hits.size());
+            for (size_t h = 0; h < a.Hits.size(); ++h) {
+                EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
+                EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
+                EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
+                EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
+                EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
+                EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
+            }
+        }
+    }
+}
+
+TEST_F(FindInFilesTest, WholeWordsApplyOnlyToTextsOfLettersAndDigits)
+{
+    EXPECT_TRUE(search::WholeWordsApply("nav2"));
+    EXPECT_TRUE(search::WholeWordsApply(QString::fromUtf8("café")));
+    EXPECT_FALSE(search::WholeWordsApply("nav-bar"));
+    EXPECT_FALSE(search::WholeWordsApply("my_var"));
+    EXPECT_FALSE(search::WholeWordsApply(""));
+}
+
+TEST_F(FindInFilesTest, ReplaceAllWritesEachChangedFileBackInItsOwnEncodingAndBom)
+{
+    struct Case {
+        const char *Name;
+        QByteArray Before, After;
+    } cases[] = {
+        {"bom.css", "\xEF\xBB\xBF.old { content: \"\xC3\xA9\"; }",
+         "\xEF\xBB\xBF.new { content: \"\xC3\xA9\"; }"},
+        {"nobom.css", ".old { content: \"\xC3\xA9\"; }\n", ".new { content: \"\xC3\xA9\"; }\n"},
+        {"utf16.css",
+         QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u".old{}\r\n"), 16),
+         QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u".new{}\r\n"), 16)},
+        {"cp1252.css", ".old { content: \"caf\xE9 \x80\"; }",
+         ".new { content: \"caf\xE9 \x80\"; }"},
+    };
+    for (const Case &c : cases)
+        put(c.Name, c.Before);
+    const QString untouched = put("other.css", ".keep { }");
+    const ino_t untouchedInode = inodeOf(untouched);
+
+    TFileSearchRequest r = request("old");
+    r.Type = TSearchType::stReplaceAll;
+    r.ReplaceText = "new";
+    const TRun got = run(r);
+    EXPECT_EQ(got.Summary.Replacements, 4);
+    EXPECT_EQ(got.Summary.ChangedFiles, 4);
+    EXPECT_TRUE(got.Summary.Skipped.empty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(testing_support::readFile(root() + '/' + c.Name), c.After);
+    }
+    // A file without a match is not rewritten at all.
+    EXPECT_EQ(inodeOf(untouched), untouchedInode);
+}
+
+TEST_F(FindInFilesTest, ReplaceAllLeavesFilesItCannotRewriteFaithfullyAsTheyWere)
+{
+    // A stray byte that is no UTF-8 in an otherwise UTF-8 file would be lost
+    // on writing; a file changed after it was read keeps its new content.
+    const QByteArray stray = "/* \xC3\xA9\xC3\xA9\xC3\xA9 */ .old { } \xFF\n";
+    const QString strayFile = put("stray.css", stray);
+    const QString raced = put("raced.css", ".old { }");
+    put("fine.css", ".old { }");
+
+    TFileSearchRequest r = request("old");
+    r.Type = TSearchType::stReplaceAll;
+    r.ReplaceText = "new";
+    r.BeforeWrite = [&](const QString &File) {
+        if (File == raced)
+            testing_support::writeFile(raced, ".old { color: red }");
+    };
+    const TRun got = run(r);
+    EXPECT_EQ(testing_support::readFile(strayFile), stray);
+    EXPECT_EQ(testing_support::readFile(raced), ".old { color: red }");
+    EXPECT_EQ(testing_support::readFile(root() + "/fine.css"), ".new { }");
+    EXPECT_EQ(got.Summary.ChangedFiles, 1);
+    ASSERT_EQ(got.Summary.Skipped.size(), 2u);
+    EXPECT_EQ(got.Summary.Skipped[0].FileName, raced);
+    EXPECT_EQ(got.Summary.Skipped[0].Reason, search::TSkipReason::ChangedOnDisk);
+    EXPECT_EQ(got.Summary.Skipped[1].FileName, strayFile);
+    EXPECT_EQ(got.Summary.Skipped[1].Reason, search::TSkipReason::NotLossless);
+}
+
+TEST_F(FindInFilesTest, StoppingEndsTheRunAfterTheFilesAtHandAndKeepsWhatWasDone)
+{
+    for (int i = 0; i < 300; ++i)
+        put(QString("f%1.css").arg(i, 3, 10, QChar('0')), ".old");
+    std::atomic<bool> stop{false};
+    TFileSearchRequest r = request("old");
+    r.Type = TSearchType::stReplaceAll;
+    r.ReplaceText = "new";
+    r.BeforeWrite = [&](const QString &) { stop = true; };
+    const TFileSearchSummary s = search::RunFileSearch(
+        r, stop, [](search::TFileSearchBatch &&) {}, 2);
+    EXPECT_TRUE(s.Stopped);
+    EXPECT_GE(s.ChangedFiles, 1);
+    EXPECT_LE(s.ChangedFiles, 2); // one file at hand per thread
+    EXPECT_EQ(testing_support::readFile(root() + "/f000.css"), ".new");
+    EXPECT_EQ(testing_support::readFile(root() + "/f299.css"), ".old");
+
+    std::atomic<bool> early{true};
+    const TFileSearchSummary none =
+        search::RunFileSearch(request("old"), early, [](search::TFileSearchBatch &&) {});
+    EXPECT_TRUE(none.Stopped);
+    EXPECT_EQ(none.Files, 0);
+}
+
+TEST_F(FindInFilesTest, ABadPatternEndsTheSearchBeforeAnyFileIsRead)
+{
+    put("a.css", "x");
+    TFileSearchRequest r = request("(unclosed");
+    r.Regex = true;
+    const TRun got = run(r);
+    EXPECT_TRUE(got.Summary.PatternError);
+    EXPECT_EQ(got.Summary.Files, 0);
+}
+
+TEST_F(FindInFilesTest, TheTodoSearchGroupsCommentsByKeyword)
+{
+    put("app.js", "// FIXME: check the input\r\nlet a; // TODO: rename\n// todo: not listed\n");
+    put("style.css", "/* CHANGED: colours */\n");
+    put("tail.js", "let b;\n// TODO: last line, no break");
+    put("skip.txt", "TODO: not a project type");
+    TFileSearchRequest r;
+    r.Folder = root();
+    r.Filter = "*.js;*.css";
+    r.Todo = true;
+    r.Regex = true;
+    r.MatchCase = true;
+    r.FindText = search::DefaultTodoPattern();
+
+    search::TTodoModel model;
+    for (const auto &h : run(r).Hits)
+        model.AddItems(std::vector<search::TTodoItem>(h.Todos));
+    ASSERT_EQ(model.GroupCount(), 3);
+    EXPECT_EQ(model.GroupName(0), "FIXME");
+    ASSERT_EQ(model.ItemCount(0), 1);
+    EXPECT_EQ(model.Item(0, 0).Name, " check the input");
+    EXPECT_EQ(model.Item(0, 0).FName, "app.js");
+    EXPECT_EQ(model.Item(0, 0).Row, 1);
+    ASSERT_EQ(model.ItemCount(1), 2);
+    EXPECT_EQ(model.Item(1, 0).Name, " rename");
+    EXPECT_EQ(model.Item(1, 0).Row, 2);
+    EXPECT_EQ(model.Item(1, 1).Name, " last line, no break");
+    EXPECT_EQ(model.ItemCount(2), 1);
+    EXPECT_EQ(model.CopyText(0, 0), "\r\napp.js (1)\t check the input");
+
+    // A group without items goes when the run is closed.
+    search::TTodoModel fixmeOnly;
+    fixmeOnly.AddItems({{"FIXME", "x", "a.js", "/a.js", 1, 1}});
+    fixmeOnly.RemoveEmptyGroups();
+    ASSERT_EQ(fixmeOnly.GroupCount(), 1);
+    EXPECT_EQ(fixmeOnly.GroupName(0), "FIXME");
+}
+
+TEST_F(FindInFilesTest, TheTodoPatternComesFromTheDataFileWhenItNamesOne)
+{
+    EXPECT_EQ(search::LoadTodoPattern(dir.path() + "/nodata"), search::DefaultTodoPattern());
+    testing_support::writeFile(dir.path() + "/data/todo.ini", "[Todo]\nPattern=(HACK):[^\\n]*\n");
+    EXPECT_EQ(search::LoadTodoPattern(dir.path() + "/data"), "(HACK):[^\\n]*");
+}
+
+// ---------------------------------------------------------------------------
+// The window, with the Output panel.
+
+class FindInFilesWindowTest : public FindInFilesTest {
+protected:
+    void SetUp() override
+    {
+        FindInFilesTest::SetUp();
+        panel = search::CreateOutputPanel(nullptr);
+        window = search::CreateFindInFilesWindow(nullptr);
+    }
+    void TearDown() override
+    {
+        search::FreeFindInFilesWindow();
+        delete panel;
+        language::CurrentProjectHook = nullptr;
+        FindInFilesTest::TearDown();
+    }
+    // Fills the fields as the user would and clicks Button; waits for the end.
+    void click(QPushButton *Button, const QString &Find, const QString &Folder,
+               const QString &Filter = "*.*")
+    {
+        window->edFind->setCurrentText(Find);
+        window->edDirectory->setCurrentText(Folder);
+        window->edFilter->setCurrentText(Filter);
+        window->btnFindClick(Button);
+        waitForEnd();
+    }
+    void waitForEnd()
+    {
+        if (!window->IsSearching())
+            return;
+        QEventLoop loop;
+        QObject::connect(window, &search::TfmFindInFiles::searchDone, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    search::TpnOutput *panel = nullptr;
+    search::TfmFindInFiles *window = nullptr;
+};
+
+TEST_F(FindInFilesWindowTest, FindListsTheFilesWithHitsInTheOutputPanelAndCountsThem)
+{
+    put("a.css", ".nav { }\n.nav-bar { }\n");
+    put("b.css", ".other { }\n");
+    put("logo.png", ".nav");
+    window->cbAdvResults->setChecked(true);
+    click(window->btnFind, "nav", root());
+
+    ASSERT_EQ(panel->Results()->FileCount(), 1);
+    EXPECT_EQ(rel(panel->Results()->File(0).Name), "a.css");
+    EXPECT_EQ(panel->Results()->File(0).Hits.size(), 2u);
+    EXPECT_EQ(panel->StatusText(),
+              "2 files searched, 2 matches found in 1 files (1 files excluded by filters)");
+    // One file with its hits: the tree shows them open.
+    EXPECT_TRUE(panel->vstOutput->isExpanded(panel->Results()->FileIndex(0)));
+    const QTreeWidget *list = panel->lvOutput;
+    ASSERT_GE(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(0), "Matches found: 2");
+    EXPECT_EQ(search::LastFileSearch().FindText, "nav");
+    // The folder and filter went into their histories.
+    EXPECT_EQ(window->DirectoryHistory().value(0), root());
+    EXPECT_FALSE(window->IsSearching());
+    EXPECT_EQ(window->btnClose->text(), "Close");
+}
+
+TEST_F(FindInFilesWindowTest, ReplaceAllAsksFirstAndReportsTheCount)
+{
+    const QString a = put("a.css", ".old { } .old { }");
+    window->Replace = true;
+    window->AlignControls(search::TSearchDialogLayout::sdlSingleReplace);
+    window->edReplace->setCurrentText("new");
+
+    answers.push_back(foundation::PromptAnswer::No);
+    click(window->btnReplaceAll, "old", root());
+    EXPECT_EQ(testing_support::readFile(a), ".old { } .old { }");
+
+    answers.push_back(foundation::PromptAnswer::Yes);
+    messages.clear();
+    click(window->btnReplaceAll, "old", root());
+    EXPECT_EQ(testing_support::readFile(a), ".new { } .new { }");
+    EXPECT_EQ(messages, QStringList{"2 replacements were made."});
+}
+
+TEST_F(FindInFilesWindowTest, AMissingFolderOrProjectIsReportedAndNothingRuns)
+{
+    click(window->btnFind, "x", root() + "/missing");
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.value(0).startsWith("The specified folder does not exist."));
+    EXPECT_FALSE(window->IsSearching());
+
+    messages.clear();
+    window->rbProject->setChecked(true);
+    window->ApplyFindInProject(true);
+    EXPECT_TRUE(messages.value(0).startsWith("There is no project selected."));
+    EXPECT_TRUE(window->rbFolder->isChecked());
+
+    // With a project, its root and file types take the folder and filter.
+    put("p/a.css", "x");
+    language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &F) {
+        Name = "site";
+        F.RootFolder = root() + "/p/";
+        F.FileTypes = "*.css;*.html";
+        return true;
+    };
+    window->rbProject->setChecked(true);
+    window->ApplyFindInProject(true);
+    EXPECT_EQ(window->edDirectory->currentText(), root() + "/p");
+    EXPECT_EQ(window->edFilter->currentText(), "*.css;*.html");
+    EXPECT_FALSE(window->edDirectory->isEnabled());
+}
+
+TEST_F(FindInFilesWindowTest, TheProjectTodoSearchFillsTheGroupsAndDropsEmptyOnes)
+{
+    put("a.js", "// TODO: one\n// FIXME: two\n");
+    put("node_modules/x.js", "// TODO: excluded\n");
+    language::TProjectFolder project;
+    project.RootFolder = root();
+    project.FileTypes = "*.js";
+    project.ExcludeFilters = {"node_modules\\*.*"};
+    window->ToDoSearch(project);
+    waitForEnd();
+    const search::TTodoModel *todo = panel->Todos();
+    ASSERT_EQ(todo->GroupCount(), 2);
+    EXPECT_EQ(todo->GroupName(0), "FIXME");
+    EXPECT_EQ(todo->GroupName(1), "TODO");
+    EXPECT_EQ(todo->ItemCount(1), 1);
+    EXPECT_EQ(panel->vstOutput->model(), todo);
+    EXPECT_EQ(panel->lvOutput->topLevelItem(panel->lvOutput->topLevelItemCount() - 1)->text(0),
+              "Matches found: 2");
+    EXPECT_EQ(panel->CopyTreeRows(true), "FIXME\r\na.js (2)\t two\r\nTODO\r\na.js (1)\t one");
+}
