@@ -604,6 +604,36 @@ void TCustomEasyEditSource::RestoreLines(int Index, const std::shared_ptr<TEasyL
     ShiftMarks(0, n);
 }
 
+void TCustomEasyEditSource::InsertLinesAt(int Index, const QStringList &Lines)
+{
+    if (Lines.isEmpty() || Index < 0 || Index > FStrings->Count() || IsReadOnly() ||
+        FStrings->GetLineReadOnly(Index) || !CanChange(oprInsertBlock, QString()))
+        return;
+    const int n = int(Lines.size());
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprInsertBlock);
+    BeforeLineChange(0, Index, oprInsertBlock, 0, QString());
+    // Lines put inside a folded block stay hidden with it, as a line broken there does.
+    const bool hidden = FStrings->GetItemState(Index) & istHidden;
+    const int level = FStrings->GetHiddenLevel(Index);
+    FStrings->InsertStrings(Index, Lines);
+    if (hidden)
+        for (int k = 0; k < n; ++k) {
+            FStrings->SetHiddenLevel(Index + k, level);
+            FStrings->SetVisible(Index + k, false);
+        }
+    JumpTo(0, Index);
+    if (FOptions & srAllowUndo) {
+        auto *d = new TEasyUndoData;
+        d->Pt = QPoint(0, Index);
+        d->Len = n;
+        AddUndoRecord(oprInsertBlock, d, n, 0);
+    }
+    AfterLineChange(0, Index, oprInsertBlock);
+    AddChange(0, INT_MAX, Index, INT_MAX, true);
+    ShiftMarks(0, n);
+}
+
 void TCustomEasyEditSource::AddString(int Index, const QString &S)
 {
     Update u(this, oprInsert);
