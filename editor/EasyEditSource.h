@@ -514,6 +514,8 @@ protected:
     // Places the navigate-back mark at MarkLine and leaves FromLine..ToLine to be
     // parsed again.
     void InvalidateParse(int MarkLine, int FromLine, int ToLine);
+    // After n whole lines went in at Index: caret, undo record, change and marks.
+    void LinesInserted(int Index, int n);
     void TabFilter(QString &s, bool ChangeTabs);
     // Brackets and special words follow lines inserted or removed before them.
     void LinesMoved(int Index, int Delta);

@@ -592,16 +592,7 @@ void TCustomEasyEditSource::RestoreLines(int Index, const std::shared_ptr<TEasyL
     Update u(this, oprInsertBlock);
     BeforeLineChange(0, Index, oprInsertBlock, 0, QString());
     FStrings->PutLines(Index, Lines);
-    JumpTo(0, Index);
-    if (FOptions & srAllowUndo) {
-        auto *d = new TEasyUndoData;
-        d->Pt = QPoint(0, Index);
-        d->Len = n;
-        AddUndoRecord(oprInsertBlock, d, n, 0);
-    }
-    AfterLineChange(0, Index, oprInsertBlock);
-    AddChange(0, INT_MAX, Index, INT_MAX, true);
-    ShiftMarks(0, n);
+    LinesInserted(Index, n);
 }
 
 void TCustomEasyEditSource::InsertLinesAt(int Index, const QStringList &Lines)
@@ -622,6 +613,11 @@ void TCustomEasyEditSource::InsertLinesAt(int Index, const QStringList &Lines)
             FStrings->SetHiddenLevel(Index + k, level);
             FStrings->SetVisible(Index + k, false);
         }
+    LinesInserted(Index, n);
+}
+
+void TCustomEasyEditSource::LinesInserted(int Index, int n)
+{
     JumpTo(0, Index);
     if (FOptions & srAllowUndo) {
         auto *d = new TEasyUndoData;
