@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 
 namespace {
 
@@ -175,8 +176,34 @@ void BlockCommentTenThousandLines(benchmark::State &State)
     closeAll();
 }
 
+// One Enter in the middle of a 200,000-line sheet whose view is parsed and painted:
+// the key, the re-parse and the repaint (target 16 ms, a frame).
+void EnterInBigStyleSheet(benchmark::State &State)
+{
+    documents::TChildForm *f =
+        openWindow(QStringLiteral("/tmp/bench_enter.css"), styleSheet(kDocumentLines, 4));
+    editor::TEasyEdit &e = *f->Editor;
+    const QPoint at(10, kDocumentLines / 2 + 1);
+    e.SetCurrentPosition(at);
+    e.viewport()->repaint();
+    for (auto _ : State) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(&e, &press);
+        e.viewport()->repaint();
+        State.PauseTiming();
+        if (e.Lines()->Count() != kDocumentLines + 1)
+            State.SkipWithError("no line break");
+        e.Undo();
+        e.SetCurrentPosition(at);
+        e.viewport()->repaint();
+        State.ResumeTiming();
+    }
+    closeAll();
+}
+
 } // namespace
 
+BENCHMARK(EnterInBigStyleSheet)->Name("enter_in_middle_of_200k_css")->Unit(benchmark::kMillisecond);
 BENCHMARK(PasteIntoBigStyleSheet)->Name("paste_10k_lines_into_200k_css")->Unit(benchmark::kMillisecond);
 BENCHMARK(LineCommentTenThousandLines)
     ->Name("line_comment_10k_lines_out_and_in")

@@ -119,6 +119,46 @@ void BM_ReplaceAllCommonWord100MB(benchmark::State &state)
 }
 BENCHMARK(BM_ReplaceAllCommonWord100MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A Replace All that changes the line count: every rule of a 200,000-line sheet
+// closed on its last declaration's line (a regular expression across the break), so
+// 50,000 lines go. The text is put back in whole; the target is linear work (the old
+// path joined line by line and took seconds).
+void BM_ReplaceAllJoiningLines200kLines(benchmark::State &state)
+{
+    QString text;
+    text.reserve(200000 * 24);
+    for (int i = 0; i < 50000; ++i)
+        text += QStringLiteral(".b-%1 {\n  margin: 0 %2px;\n  color: red;\n}\n").arg(i).arg(i % 97);
+    int lines = 0, after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TEditors docs;
+        docs.Edits.push_back(std::make_unique<editor::TEasyEdit>());
+        editor::TEasyEdit &e = *docs.Edits[0];
+        e.SetText(text);
+        lines = e.Lines()->Count();
+        search::TFindOptions options;
+        options.FindText = QStringLiteral(";\\n\\}");
+        options.ReplaceText = QStringLiteral("; }");
+        options.RegExpr = true;
+        options.EntireScope = true;
+        search::TFindEngine engine(docs, options);
+        engine.Hooks.Beep = [] {};
+        engine.Hooks.StatusMessage = [](const QString &) {};
+        engine.Hooks.Notify = [](const QString &) {};
+        state.ResumeTiming();
+
+        engine.Run(search::TFindButton::ReplaceAll);
+
+        state.PauseTiming();
+        after = e.Lines()->Count();
+        state.ResumeTiming();
+    }
+    state.counters["lines_before"] = lines;
+    state.counters["lines_after"] = after;
+}
+BENCHMARK(BM_ReplaceAllJoiningLines200kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Twenty style sheets of 5,000 hits each: 100,000 rows in the results tree.
 void BM_FindAllTwentyDocumentsIntoOutputPanel(benchmark::State &state)
 {

@@ -172,8 +172,10 @@ void TCustomEasyEditSource::EndSourceUpdate()
 
 void TCustomEasyEditSource::BeginBlockUpdate()
 {
-    if (FBlockUpdateCount == 0)
+    if (FBlockUpdateCount == 0) {
         FStrings->ResetChangedRange();
+        FBlockParsedFrom = FBlockParsedTo = -1;
+    }
     ++FBlockUpdateCount;
 }
 
@@ -185,9 +187,17 @@ void TCustomEasyEditSource::EndBlockUpdate()
         return;
     const int first = FStrings->FirstChangedLine(), last = FStrings->LastChangedLine();
     if (first >= 0) {
-        InvalidateLines(first, last);
+        // Lines parsed inside the block went without their special words: they are
+        // parsed again with the changed ones.
+        int from = FStrings->FirstTextChangedLine(), to = FStrings->LastTextChangedLine();
+        if (FBlockParsedFrom >= 0) {
+            from = from < 0 ? FBlockParsedFrom : std::min(from, FBlockParsedFrom);
+            to = std::max(to, FBlockParsedTo);
+        }
+        InvalidateParse(first, from, from < 0 ? -1 : to);
         LinesUpdated(first, last);
     }
+    FBlockParsedFrom = FBlockParsedTo = -1;
 }
 
 void TCustomEasyEditSource::AddChange(int FromChar, int ToChar, int FromLine, int ToLine, bool Edit)
@@ -205,8 +215,13 @@ void TCustomEasyEditSource::AddChange(int FromChar, int ToChar, int FromLine, in
 
 void TCustomEasyEditSource::InvalidateLines(int FromLine, int ToLine)
 {
+    InvalidateParse(FromLine, FromLine, ToLine);
+}
+
+void TCustomEasyEditSource::InvalidateParse(int MarkLine, int FromLine, int ToLine)
+{
     if (!(FChangedState & csParserChanged))
-        FStrings->PutNavigateBackMark(FromLine);
+        FStrings->PutNavigateBackMark(MarkLine);
     if (FParser || LiveSpellActive() || (FOptions & srHighlightUrls)) {
         const int to = std::min(ToLine, FStrings->Count() - 1);
         for (int i = std::max(FromLine, 0); i <= to; ++i)
@@ -258,8 +273,11 @@ void TCustomEasyEditSource::StringsChanged()
         FModified = false;
         return;
     }
+    // Lines that only moved keep their parse (their brackets and special words moved
+    // with them): the parse resumes at the changed text and stops where a line starts
+    // as it did before.
     if (FBlockUpdateCount == 0)
-        InvalidateLines(first, last);
+        InvalidateParse(first, FStrings->FirstTextChangedLine(), FStrings->LastTextChangedLine());
 }
 
 void TCustomEasyEditSource::TabFilter(QString &s, bool ChangeTabs)
@@ -610,6 +628,10 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         ctx = ContextOf(cur);
         FStrings->SetEndContext(i, ctx);
         FStrings->SetParsed(i, true);
+        if (FBlockUpdateCount > 0 && FNeedSpecialWords && !FSpecialSearchWords.empty()) {
+            FBlockParsedFrom = FBlockParsedFrom < 0 ? i : std::min(FBlockParsedFrom, i);
+            FBlockParsedTo = std::max(FBlockParsedTo, i);
+        }
     }
 }
 

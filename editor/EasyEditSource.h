@@ -377,6 +377,9 @@ public:
     void RemoveLines(int Index, int Count);
     // Puts lines that RemoveLines took back at Index (undo).
     void RestoreLines(int Index, const std::shared_ptr<TEasyLineBlock> &Lines);
+    // Inserts whole lines before line Index (Count(): after the last) in one step, as
+    // stored (tabs kept); one undo record removes them again.
+    void InsertLinesAt(int Index, const QStringList &Lines);
     virtual void Clear();
     void DeleteLeft();
     void AutoIndent(bool Insert, int Column);
@@ -508,6 +511,11 @@ protected:
     // Moves the caret with an undo record but without trimming the line left.
     void MoveCaretRecorded(QPoint P);
     void StringsChanged();
+    // Places the navigate-back mark at MarkLine and leaves FromLine..ToLine to be
+    // parsed again.
+    void InvalidateParse(int MarkLine, int FromLine, int ToLine);
+    // After n whole lines went in at Index: caret, undo record, change and marks.
+    void LinesInserted(int Index, int n);
     void TabFilter(QString &s, bool ChangeTabs);
     // Brackets and special words follow lines inserted or removed before them.
     void LinesMoved(int Index, int Delta);
@@ -618,6 +626,7 @@ protected:
     bool FSingleOperation = false;
     int FStringUpateCount = 0;
     int FBlockUpdateCount = 0;
+    int FBlockParsedFrom = -1, FBlockParsedTo = -1; // lines parsed inside the block update
     bool FSkipModifyFlag = false;
     bool FPosFlag = false;
 

@@ -592,6 +592,32 @@ void TCustomEasyEditSource::RestoreLines(int Index, const std::shared_ptr<TEasyL
     Update u(this, oprInsertBlock);
     BeforeLineChange(0, Index, oprInsertBlock, 0, QString());
     FStrings->PutLines(Index, Lines);
+    LinesInserted(Index, n);
+}
+
+void TCustomEasyEditSource::InsertLinesAt(int Index, const QStringList &Lines)
+{
+    if (Lines.isEmpty() || Index < 0 || Index > FStrings->Count() || IsReadOnly() ||
+        FStrings->GetLineReadOnly(Index) || !CanChange(oprInsertBlock, QString()))
+        return;
+    const int n = int(Lines.size());
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprInsertBlock);
+    BeforeLineChange(0, Index, oprInsertBlock, 0, QString());
+    // Lines put inside a folded block stay hidden with it, as a line broken there does.
+    const bool hidden = FStrings->GetItemState(Index) & istHidden;
+    const int level = FStrings->GetHiddenLevel(Index);
+    FStrings->InsertStrings(Index, Lines);
+    if (hidden)
+        for (int k = 0; k < n; ++k) {
+            FStrings->SetHiddenLevel(Index + k, level);
+            FStrings->SetVisible(Index + k, false);
+        }
+    LinesInserted(Index, n);
+}
+
+void TCustomEasyEditSource::LinesInserted(int Index, int n)
+{
     JumpTo(0, Index);
     if (FOptions & srAllowUndo) {
         auto *d = new TEasyUndoData;

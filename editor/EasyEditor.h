@@ -855,6 +855,9 @@ public:
     virtual bool DropText(bool move);
     virtual void DoBeforePaste(QStringList &lines);
     virtual void DeleteChars(int line, int aChar, bool joinLines, int count);
+    // Deletes the stream r spanning several lines: the whole lines between go in one
+    // step, so the cost does not grow with their number times the document's length.
+    void deleteStreamLines(const TRect &r);
     void NavigateAndProcess(int before, int navCode, bool restore, int after);
     void ChangeSelectedLines(bool restore, const std::function<void(QString &)> &lineOp);
     // The selected text as lines (a stream's last line ends at the selection end).

@@ -129,22 +129,7 @@ void TCustomEasyEdit::DeleteSelectedText()
             s->JumpTo(r.Left, r.Top);
             s->DeleteString(r.Right - r.Left);
         } else {
-            // The tail of the last line first, so that no column has to be found again in
-            // a joined line.
-            if (r.Bottom < count) {
-                s->JumpTo(0, r.Bottom);
-                s->DeleteString(r.Right);
-            }
-            s->JumpTo(r.Left, r.Top);
-            s->DeleteString(INT_MAX);
-            const int joins = std::min(r.Bottom, count - 1) - r.Top;
-            for (int i = 0; i < joins; ++i) {
-                s->JumpTo(r.Left, r.Top);
-                s->JoinStrings();
-                if (i + 1 < joins)
-                    s->DeleteString(INT_MAX);
-            }
-            s->JumpTo(r.Left, r.Top);
+            deleteStreamLines(r);
         }
     } catch (...) {
         s->EndSourceUpdate();
@@ -170,6 +155,30 @@ void TCustomEasyEdit::InsertLines(const QStringList &lines, TEasySelType type)
             s->JumpTo(s->GetRelativeChar(last, s->GetRealChar(last, start.x()) +
                                                    int(lines.back().size())),
                       last);
+        } else if (lines.size() > 2) {
+            // The first and last lines join the text at the caret; the lines between go
+            // in whole, in one step, trimmed as a break after each would trim them.
+            const int y = start.y();
+            const int n = int(lines.size());
+            s->InsertString(lines.first());
+            int x = start.x();
+            if (s->Strings().Count() > y)
+                x = s->GetRelativeChar(y, s->GetRealChar(y, x) + int(lines.first().size()));
+            else
+                x += int(lines.first().size());
+            s->JumpTo(x, y);
+            s->BreakString();
+            s->JumpTo(0, y + 1);
+            s->InsertString(lines.last());
+            const int endX = s->Strings().Count() > y + 1
+                                 ? s->GetRelativeChar(y + 1, int(lines.last().size()))
+                                 : int(lines.last().size());
+            QStringList middle = lines.mid(1, n - 2);
+            if (!(s->Options() & srLeaveTrailSpaces))
+                for (QString &l : middle)
+                    l = TrimRightBlanks(l);
+            s->InsertLinesAt(y + 1, middle);
+            s->JumpTo(endX, y + n - 1);
         } else {
             int y = start.y();
             int x = start.x();

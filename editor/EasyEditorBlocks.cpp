@@ -306,6 +306,23 @@ void TCustomEasyEdit::DeleteChars(int line, int aChar, bool joinLines, int count
         s->JoinStrings();
 }
 
+void TCustomEasyEdit::deleteStreamLines(const TRect &r)
+{
+    TCustomEasyEditSource *s = EditSource();
+    const int count = s->Strings().Count();
+    if (r.Bottom < count && r.Right > 0)
+        DeleteChars(r.Bottom, 0, false, r.Right);
+    const int whole = std::min(r.Bottom, count) - r.Top - 1;
+    if (whole > 0)
+        s->RemoveLines(r.Top + 1, whole);
+    if (r.Top < count) {
+        DeleteChars(r.Top, r.Left, false, INT_MAX);
+        if (r.Bottom < count || r.Top + 1 < count)
+            s->JoinStrings();
+    }
+    s->JumpTo(r.Left, r.Top);
+}
+
 void TCustomEasyEdit::DeleteBlock()
 {
     if (FSelType == TEasySelType::slNone)
@@ -321,18 +338,7 @@ void TCustomEasyEdit::DeleteBlock()
             if (r.Top == r.Bottom) {
                 DeleteChars(r.Top, std::min(r.Left, r.Right), false, std::abs(r.Right - r.Left));
             } else {
-                if (r.Bottom < count && r.Right > 0)
-                    DeleteChars(r.Bottom, 0, false, r.Right);
-                // The lines between go in one step, however many they are.
-                const int whole = std::min(r.Bottom, count) - r.Top - 1;
-                if (whole > 0)
-                    s->RemoveLines(r.Top + 1, whole);
-                if (r.Top < count) {
-                    DeleteChars(r.Top, r.Left, false, INT_MAX);
-                    if (r.Bottom < count || r.Top + 1 < count)
-                        s->JoinStrings();
-                }
-                s->JumpTo(r.Left, r.Top);
+                deleteStreamLines(r);
             }
         } else {
             const bool reduce = FOptions.has(TEasyEditorOption::eoReduceBlockSel);
@@ -496,11 +502,9 @@ void TCustomEasyEdit::PasteStrings(const QStringList &lines, TEasySelType selTyp
             s->InsertString(lines.first());
             s->JumpTo(0, Y + 1);
             s->InsertString(lines.last());
-            for (int i = 1; i < n - 1; ++i) {
-                s->JumpTo(0, Y + i);
-                s->BreakString();
-                s->InsertString(lines[i]);
-            }
+            // The lines between go in whole, in one step: the lines after them move once.
+            if (n > 2)
+                s->InsertLinesAt(Y + 1, lines.mid(1, n - 2));
             const int endX = width(lines.last());
             s->JumpTo(endX, Y + n - 1);
             SetSelection(TRect{X, Y, endX, Y + n - 1}, TEasySelType::slStream);

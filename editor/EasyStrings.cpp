@@ -498,13 +498,26 @@ void TEasyStrings::EndUpdate()
         SetUpdateState(false);
 }
 
+namespace {
+
+void widen(int &First, int &Last, int From, int To)
+{
+    First = First < 0 ? From : std::min(First, From);
+    Last = std::max(Last, To);
+}
+
+} // namespace
+
 void TEasyStrings::WidenRange(int First, int Last)
 {
-    if (FFirstChangedLine < 0)
-        FFirstChangedLine = First;
-    else
-        FFirstChangedLine = std::min(FFirstChangedLine, First);
-    FLastChangedLine = std::max(FLastChangedLine, Last);
+    widen(FFirstChangedLine, FLastChangedLine, First, Last);
+    widen(FFirstTextLine, FLastTextLine, First, Last);
+}
+
+void TEasyStrings::WidenMoved(int Index, int TextLast)
+{
+    widen(FFirstChangedLine, FLastChangedLine, Index, INT_MAX);
+    widen(FFirstTextLine, FLastTextLine, Index, std::max(Index, TextLast));
 }
 
 void TEasyStrings::GrowFor(int Extra)
@@ -725,7 +738,7 @@ void TEasyStrings::Insert(int Index, const QString &S)
     Changing();
     InsertRecs(Index, 1);
     SetRecText(FLines[Index], StoredText(S));
-    WidenRange(Index, INT_MAX);
+    WidenMoved(Index, Index);
     Changed();
 }
 
@@ -737,7 +750,7 @@ void TEasyStrings::InsertStrings(int Index, const QStringList &Lines)
     InsertRecs(Index, int(Lines.size()));
     for (int k = 0; k < Lines.size(); ++k)
         SetRecText(FLines[Index + k], StoredText(Lines[k]));
-    WidenRange(Index, INT_MAX);
+    WidenMoved(Index, Index + int(Lines.size()) - 1);
     Changed();
 }
 
@@ -770,7 +783,7 @@ void TEasyStrings::DeleteLines(int Index, int N)
     ClearParsedAt(Index);
     if (OnLinesMoved)
         OnLinesMoved(Index, -N);
-    WidenRange(Index, INT_MAX);
+    WidenMoved(Index, Index);
     Changed();
 }
 
@@ -823,7 +836,7 @@ std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
     block->Lines[0].Bits &= uint8_t(~BitParsed);
     ClearParsedAt(Index);
     block->Arenas = FArenas;
-    WidenRange(Index, INT_MAX);
+    WidenMoved(Index, Index);
     Changed();
     return block;
 }
@@ -856,7 +869,7 @@ void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Bl
         if (hidden)
             RebuildInvisible();
     }
-    WidenRange(Index, INT_MAX);
+    WidenMoved(Index, Index + n - 1);
     Changed();
 }
 
@@ -1113,12 +1126,8 @@ QString &TEasyStrings::CodesForWriting(int Index)
 
 void TEasyStrings::CodeRangeChanged() const
 {
-    FCodeLo = INT_MAX;
-    FCodeHi = -1;
-    for (const auto &[line, e] : FCodes) {
-        FCodeLo = std::min(FCodeLo, line);
-        FCodeHi = std::max(FCodeHi, line);
-    }
+    FCodeLo = FCodes.empty() ? INT_MAX : FCodes.begin()->first;
+    FCodeHi = FCodes.empty() ? -1 : FCodes.rbegin()->first;
 }
 
 void TEasyStrings::SetCodesProvisional(int Index, bool Value)
@@ -1147,28 +1156,24 @@ void TEasyStrings::EraseCodes(int Index)
 
 void TEasyStrings::ShiftCodes(int From, int Delta)
 {
-    if (FCodes.empty() || Delta == 0)
+    if (Delta == 0 || FCodeHi < From)
         return;
-    bool any = false;
-    for (const auto &[line, e] : FCodes)
-        any = any || line >= From;
-    if (!any)
-        return;
-    std::unordered_map<int, CodeEntry> moved;
-    moved.reserve(FCodes.size());
-    for (auto &[line, e] : FCodes)
-        if (line < From || line + Delta >= From)
-            moved.emplace(line >= From ? line + Delta : line, std::move(e));
-    FCodes.swap(moved);
-    FCodeChars = 0;
-    FProvisional = 0;
-    for (const auto &[line, e] : FCodes) {
-        FCodeChars += size_t(e.Codes.size());
-        FProvisional += e.Provisional ? 1 : 0;
+    // Entries left where the moved ones land (Delta < 0: lines just removed) go.
+    if (Delta < 0)
+        for (auto it = FCodes.lower_bound(From + Delta); it != FCodes.end() && it->first < From;)
+            EraseCodes((it++)->first);
+    // The moved entries keep their order and stay above every other one: each goes back
+    // in at the end, its node (and so its address) unchanged.
+    std::vector<std::map<int, CodeEntry>::node_type> moved;
+    for (auto it = FCodes.lower_bound(From); it != FCodes.end();)
+        moved.push_back(FCodes.extract(it++));
+    for (auto &node : moved) {
+        node.key() += Delta;
+        FCodes.insert(FCodes.end(), std::move(node));
     }
+    if (FMemoLine >= From)
+        FMemoLine += Delta;
     CodeRangeChanged();
-    FMemoLine = -1;
-    FMemoEntry = nullptr;
 }
 
 void TEasyStrings::TrimCodes() const
@@ -1874,7 +1879,7 @@ size_t TEasyStrings::OverheadBytes() const
     if (arenaChars > sharedChars)
         bytes += (arenaChars - sharedChars) * sizeof(char16_t);
     return bytes + FContexts.Bytes() + FCodeChars * sizeof(char16_t) +
-           FCodes.size() * (sizeof(CodeEntry) + 2 * sizeof(void *) + sizeof(int));
+           FCodes.size() * (sizeof(CodeEntry) + 4 * sizeof(void *) + sizeof(int));
 }
 
 // ---------------------------------------------------------------------------

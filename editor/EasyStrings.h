@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -393,12 +394,20 @@ public:
     void BeginUpdate();
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
+    // The lines to show again since the range was reset: the changed ones and, where
+    // lines came or went, every line after them.
     int FirstChangedLine() const { return FFirstChangedLine; }
     int LastChangedLine() const { return FLastChangedLine; }
+    // Within that, the lines whose own text changed, or that are new (-1 when none):
+    // what a highlighter has to read again. Lines that only moved keep their parse.
+    int FirstTextChangedLine() const { return FFirstTextLine; }
+    int LastTextChangedLine() const { return FLastTextLine; }
     void ResetChangedRange()
     {
         FFirstChangedLine = -1;
         FLastChangedLine = -1;
+        FFirstTextLine = -1;
+        FLastTextLine = -1;
     }
 
     TEasyLineBreak LineBreak() const { return FLineBreak; }
@@ -424,6 +433,9 @@ protected:
     virtual void SetUpdateState(bool Updating);
     void VisibleChangeDone();
     void WidenRange(int First, int Last);
+    // Lines were inserted or removed at Index: everything from there on is shown
+    // anew, but only Index..TextLast changed its text.
+    void WidenMoved(int Index, int TextLast);
 
 private:
     // 16 bytes: the text (or, with FlagExtra, the side block that holds it), its
@@ -520,7 +532,9 @@ private:
     std::vector<QString> FArenas; // shared storage of loaded text
     TEasyContextTable FContexts;
     uint32_t FInitialContext = 0;
-    mutable std::unordered_map<int, CodeEntry> FCodes;
+    // Ordered by line, so that lines inserted or removed move only the entries after
+    // them, each in place (an entry keeps its address: FMemoEntry points at one).
+    mutable std::map<int, CodeEntry> FCodes;
     mutable size_t FCodeChars = 0;
     mutable uint64_t FCodeClock = 0;
     mutable int FMemoLine = -1; // the last line whose codes were looked up
@@ -535,6 +549,8 @@ private:
     int FUpdateCount = 0;
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
+    int FFirstTextLine = -1;
+    int FLastTextLine = -1;
     bool FHideLines = false;
     TEasyVisibleLinesList FInVisibleLines;
     TEasyNavigateBackLinesList FNavigateBackLines;

@@ -211,12 +211,7 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
                     openRemote(name, NotYetVisible);
                     return false;
                 }
-                QString text;
-                const foundation::TEncoding *encoding = nullptr;
-                if (!foundation::LoadDocumentText(form->FName, text, encoding))
-                    return false;
-                ReloadDocumentText(form, text, false, false, NotYetVisible);
-                return true;
+                return RevertDocument(form, NotYetVisible);
             }
         }
         form->Show();
@@ -616,13 +611,63 @@ void ReplaceEditorTextByDiff(editor::TCustomEasyEdit &Editor, const QString &Tex
     Editor.SetSelText(replacement);
 }
 
+namespace {
+
+// What a reload leaves as it was: the caret, the top line and the first column shown.
+struct TViewPlace {
+    QPoint Caret;
+    int TopLine = 0;
+    int LeftChar = 0;
+};
+
+TViewPlace viewPlaceOf(TChildForm *Form)
+{
+    const editor::TEasyEdit &e = *Form->Editor;
+    return TViewPlace{e.CurrentPosition(), e.WindowLine(), e.WindowChar()};
+}
+
+// The steps after the text of a window was read again: the modified state, the caret
+// and view back where they were, and the status bar.
+void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint64 Size,
+                 bool Silent)
+{
+    editor::TEasyEdit &e = *Form->Editor;
+    if (Modified) {
+        Form->SetModified(true);
+        Form->FlagIsDirty = true;
+    } else {
+        // The text is now the file's: undoing the reload makes it unsaved again.
+        Form->EditSource().SetJustSaved();
+        UpdateDocumentPanel(Form, 1);
+    }
+    const editor::TEasyStrings &lines = *e.Lines();
+    if (Place.Caret.y() < lines.Count()) {
+        e.SetCurrentPosition(
+            QPoint(std::min(Place.Caret.x(), lines.LineLength(Place.Caret.y())), Place.Caret.y()));
+        if (Place.TopLine < e.DisplayRowCount()) {
+            e.SetWindowLine(Place.TopLine);
+            e.SetWindowChar(Place.LeftChar);
+        }
+    }
+    if (!Silent) {
+        const TShellHooks &hooks = ShellHooks();
+        if (hooks.SetStatusModified)
+            hooks.SetStatusModified(Form->IsModified());
+        if (hooks.SetStatusSize)
+            hooks.SetStatusSize(Size);
+        if (hooks.ManageActns)
+            hooks.ManageActns(true);
+        Form->Show();
+    }
+}
+
+} // namespace
+
 void ReloadDocumentText(TChildForm *Form, const QString &Text, bool Modified, bool AsDiff,
                         bool Silent)
 {
     editor::TEasyEdit &e = *Form->Editor;
-    const QPoint caret = e.CurrentPosition();
-    const int topLine = e.WindowLine();
-    const int leftChar = e.WindowChar();
+    const TViewPlace place = viewPlaceOf(Form);
     if (!Form->IsUntitled() && QFileInfo(Form->FName).isFile())
         Form->SetAgeForAllViews(FileAge(Form->FName));
 
@@ -638,32 +683,35 @@ void ReloadDocumentText(TChildForm *Form, const QString &Text, bool Modified, bo
             Form->EditSource().SetText(Text);
         e.ClearSelection();
     }
-    if (Modified) {
-        Form->SetModified(true);
-        Form->FlagIsDirty = true;
-    } else {
-        // The text is now the file's: undoing the reload makes it unsaved again.
-        Form->EditSource().SetJustSaved();
-        UpdateDocumentPanel(Form, 1);
+    afterReload(Form, place, Modified, Text.size(), Silent);
+}
+
+bool RevertDocument(TChildForm *Form, bool Silent)
+{
+    editor::TEasyEdit &e = *Form->Editor;
+    const TViewPlace place = viewPlaceOf(Form);
+    // Word wrap stays off while the text goes in, as when the file was opened.
+    const bool wrap = e.WordWrap();
+    if (wrap)
+        e.SetWordWrap(false);
+    bool detected = false;
+    const foundation::TEncoding *read = nullptr;
+    // Read straight into the window's lines, in one pass: no text of the whole file
+    // is made first and copied after.
+    const bool loaded = Form->EditSource().LoadDocument(Form->FName, read, detected);
+    if (loaded) {
+        if (QFileInfo(Form->FName).isFile())
+            Form->SetAgeForAllViews(FileAge(Form->FName));
+        e.ClearSelection();
     }
-    const editor::TEasyStrings &lines = *e.Lines();
-    if (caret.y() < lines.Count()) {
-        e.SetCurrentPosition(QPoint(std::min(caret.x(), lines.LineLength(caret.y())), caret.y()));
-        if (topLine < e.DisplayRowCount()) {
-            e.SetWindowLine(topLine);
-            e.SetWindowChar(leftChar);
-        }
-    }
-    if (!Silent) {
-        const TShellHooks &hooks = ShellHooks();
-        if (hooks.SetStatusModified)
-            hooks.SetStatusModified(Form->IsModified());
-        if (hooks.SetStatusSize)
-            hooks.SetStatusSize(Text.size());
-        if (hooks.ManageActns)
-            hooks.ManageActns(true);
-        Form->Show();
-    }
+    if (Form->LongestLine() > kHugeWordWrapLine)
+        Form->ForceWordWrapOff(Silent);
+    else if (wrap)
+        e.SetWordWrap(true);
+    if (!loaded)
+        return false;
+    afterReload(Form, place, false, Form->TextLength(), Silent);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

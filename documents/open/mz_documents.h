@@ -70,6 +70,9 @@ QString DefaultHtmlSkeleton();
 
 // --- Reloading ------------------------------------------------------------------------
 
+// Reads the window's file again into its lines (Revert), keeping the caret and view
+// where they were; false, the text left as it was, when the file cannot be read.
+bool RevertDocument(TChildForm *Form, bool Silent);
 // Replaces a window's text keeping caret and scroll position; AsDiff replaces only
 // the lines that changed, as one undoable edit.
 void ReloadDocumentText(TChildForm *Form, const QString &Text, bool Modified, bool AsDiff,

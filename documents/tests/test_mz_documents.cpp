@@ -83,9 +83,17 @@ TEST_F(OpenTest, AChangeOnDiskOffersToRevertAndNoJustShowsTheWindow)
     EXPECT_EQ(form(0)->TextWithBreaks(), "a {}\r\n\r\n");
 
     answers = {foundation::PromptAnswer::Yes};
+    form(0)->Editor->SetCurrentPosition(QPoint(2, 0));
     ASSERT_TRUE(OpenFile(file, false));
     EXPECT_EQ(form(0)->TextWithBreaks(), "A {}\r\n\r\n");
     EXPECT_FALSE(form(0)->IsModified());
+    EXPECT_EQ(form(0)->Editor->CurrentPosition(), QPoint(2, 0)) << "the caret stays";
+
+    // A file that went away leaves the text as it was.
+    form(0)->Editor->EditSource()->InsertString(QStringLiteral("x"));
+    QFile::remove(file);
+    EXPECT_FALSE(RevertDocument(form(0), true));
+    EXPECT_EQ(form(0)->TextWithBreaks(), "A x{}\r\n\r\n");
 }
 
 TEST_F(OpenTest, FilesThatCannotBeReadGiveAClearMessage)

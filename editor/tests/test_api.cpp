@@ -114,6 +114,28 @@ TEST(EditorApi, SettingSelTextReplacesAsOneUndoStep)
     EXPECT_EQ(e.Lines()->ToStringList(), (QStringList{"ax", "Xc", "Yef"}));
 }
 
+TEST(EditorApi, ManyLinesOfSelTextGoInAsTypedBreaksWouldLeaveThem)
+{
+    for (const bool leaveBlanks : {false, true}) {
+        TEasyEdit e;
+        e.SetText("first line\nsecond\nthird\nfourth");
+        if (leaveBlanks)
+            e.SetSourceOptions(e.SourceOptions() | srLeaveTrailSpaces);
+        select(e, 3, 0, 2, 2);
+        e.SetSelText("A  \nB  \nC  \nD  ");
+        // A break after a line trims its blanks unless the source leaves them; the last
+        // line is followed by the old text, not by a break.
+        const QStringList want =
+            leaveBlanks ? QStringList{"firA  ", "B  ", "C  ", "D  ird", "fourth"}
+                        : QStringList{"firA", "B", "C", "D  ird", "fourth"};
+        EXPECT_EQ(e.Lines()->ToStringList(), want) << leaveBlanks;
+        EXPECT_EQ(e.CurrentPosition(), QPoint(3, 3));
+        e.Undo();
+        EXPECT_EQ(e.Lines()->ToStringList(),
+                  (QStringList{"first line", "second", "third", "fourth"}));
+    }
+}
+
 TEST(EditorApi, SameSelTextMakesNoUndoRecord)
 {
     TEasyEdit e;

@@ -19,6 +19,7 @@
 
 #include <malloc.h>
 
+#include <functional>
 #include <random>
 #include <tuple>
 
@@ -210,7 +211,7 @@ TEST_P(LazyParse, RandomEditsAndViewsGiveWhatAFullParseGives)
         const int count = s.Strings().Count();
         const int line = pick(count);
         std::string what;
-        switch (pick(9)) {
+        switch (pick(11)) {
         case 0:
         case 1: {
             // A view: the lines it shows, near or far ahead of the parse.
@@ -250,6 +251,26 @@ TEST_P(LazyParse, RandomEditsAndViewsGiveWhatAFullParseGives)
             s.DeleteString(1 + pick(6));
             what = "delete";
             break;
+        case 9:
+        case 10: {
+            // A multi-line paste: whole lines taken from elsewhere in the document, often
+            // ones that start in another state (inside a comment, a string, a block).
+            const int from = pick(count);
+            const int n = 1 + pick(pick(2) == 0 ? 3 : 300);
+            QStringList pasted;
+            for (int k = from; k < std::min(count, from + n); ++k)
+                pasted << s.Strings().GetStr(k);
+            if (pick(3) == 0)
+                pasted << QString::fromLatin1(pieces[pick(int(std::size(pieces)))]);
+            s.InsertLinesAt(pick(count + 1), pasted);
+            if (pick(3) == 0) {
+                s.Undo();
+                if (pick(2) == 0)
+                    s.Redo();
+            }
+            what = "paste " + std::to_string(pasted.size()) + " lines";
+            break;
+        }
         default: {
             s.JumpTo(pick(s.Strings().LineLength(line) + 1), line);
             const char *piece = pieces[pick(int(std::size(pieces)))];
@@ -501,6 +522,50 @@ TEST(BlockDelete, RemovedLinesTakeTheirMarksAlong)
     s.Undo();
     EXPECT_EQ(s.Strings().ToStringList(), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
     EXPECT_TRUE(s.Strings().GetLineReadOnly(6));
+}
+
+// Lines inserted or removed in the middle of a parsed document leave the lines after
+// them parsed: the parse reads the changed lines and stops where a line starts as it did
+// before, and the brackets after the edit move with their lines.
+TEST(EditsInTheMiddle, ReparseOnlyWhatChanged)
+{
+    TScriptsDir dir;
+    TCountingParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEdit e;
+    e.SetParser(&p);
+    TCustomEasyEditSource &s = *e.EditSource();
+    s.SetNeedBrackets(true);
+    e.SetText(NumberedCss(20000));
+    const int lines = s.Strings().Count();
+    s.ParseTo(lines - 1);
+    const long long whole = p.Runs;
+
+    struct TCase {
+        const char *What;
+        std::function<void()> Edit;
+    };
+    const TCase cases[] = {
+        {"Enter", [&] { s.JumpTo(2, 10001); s.BreakString(); }},
+        {"Backspace joining two lines", [&] { s.JumpTo(s.Strings().LineLength(10001), 10001);
+                                              s.JoinStrings(); }},
+        {"a 1,000-line paste",
+         [&] {
+             e.SetCurrentPosition(QPoint(0, 10000));
+             e.SetSelText(NumberedCss(1000));
+         }},
+        {"its undo", [&] { e.Undo(); }},
+        {"removing 1,000 lines", [&] { s.RemoveLines(5000, 1000); }},
+    };
+    for (const TCase &c : cases) {
+        p.Runs = 0;
+        c.Edit();
+        s.ParseTo(s.Strings().Count() - 1);
+        EXPECT_LT(p.Runs, whole / 8) << c.What;
+        ExpectSameAsFullParse(p, s, false, false, c.What);
+    }
+    e.SetParser(nullptr);
 }
 
 } // namespace
