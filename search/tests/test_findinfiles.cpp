@@ -313,7 +313,12 @@ TEST_F(FindInFilesTest, StoppingEndsTheRunAfterTheFilesAtHandAndKeepsWhatWasDone
     EXPECT_TRUE(s.Stopped);
     EXPECT_GE(s.ChangedFiles, 1);
     EXPECT_LE(s.ChangedFiles, 2); // one file at hand per thread
-    EXPECT_EQ(testing_support::readFile(root() + "/f000.css"), ".new");
+    // Which thread writes first is up to the scheduler: count what was written instead.
+    int written = 0;
+    for (int i = 0; i < 300; ++i)
+        written += testing_support::readFile(root() + QString("/f%1.css").arg(i, 3, 10, QChar('0'))) ==
+                   ".new";
+    EXPECT_EQ(written, s.ChangedFiles);
     EXPECT_EQ(testing_support::readFile(root() + "/f299.css"), ".old");
 
     std::atomic<bool> early{true};
