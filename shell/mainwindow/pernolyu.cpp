@@ -20,6 +20,7 @@
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
 #include "shell/layout/layoutcommands.h"
+#include "shell/wizards/wizardcommands.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
@@ -350,6 +351,7 @@ void TMirovel::createMenus()
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
         InstallLayoutCommands(*actions, *this);
+        InstallWizardCommands(*actions, *this);
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }

@@ -16,6 +16,7 @@
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
 #include "shell/layout/layoutcommands.h"
+#include "shell/wizards/wizardcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -231,7 +232,9 @@ int RunProgram(int &argc, char **argv)
     InstallLibraryScanner();
     foundation::InitAppFolders();
     // 15.
-    UpdateCheckURL = QStringLiteral("http://www.vendrel.com/chkver/corvane.ver");
+    // The version service is a setting ("UpdateCheckURL"), empty unless the
+    // user sets one: the program does not call home by itself.
+    UpdateCheckURL.clear();
     // 16. A run that takes over imported settings.
     if (!foundation::PortableMode &&
         QFileInfo(foundation::SettingsFolder() + QStringLiteral("settings.dat")).isFile())
@@ -255,6 +258,7 @@ int RunProgram(int &argc, char **argv)
     InstallFoundationHooks();
     InstallDocumentsSeam();
     InstallLayoutSteps();
+    InstallWizardSteps();
 
     // 19.
     if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
@@ -299,6 +303,7 @@ int RunProgram(int &argc, char **argv)
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
     RemoveLayoutSteps();
+    RemoveWizardSteps();
     mainWindow.reset();
     RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.
