@@ -67,9 +67,9 @@ public:
 
     // Writes the check states; removes values of frameworks not listed.
     void Save();
+    void accept() override;
 
 protected:
-    void accept() override;
     void showEvent(QShowEvent *Event) override;
 };
 
