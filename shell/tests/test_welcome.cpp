@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QApplication>
+#include <QTimer>
 
 using namespace shell;
 
@@ -194,4 +196,16 @@ TEST_F(Welcome, FinishingWithDefaultKeepsTheExistingLayout)
     SetPixelsPerInchOverride(0);
     EXPECT_EQ(read("Default.lay"), "wide");
     EXPECT_EQ(read("Default.lmd"), "wide");
+}
+
+TEST_F(Welcome, TheWizardComesOnlyOnceEvenWhenItIsNotFinished)
+{
+    QTimer::singleShot(0, [] {
+        if (auto *w = qobject_cast<TfmWelcome *>(QApplication::activeModalWidget()))
+            w->btnSkip->click();
+    });
+    RunWelcomeWizard(nullptr);
+    foundation::TRegistryAPI reg(false);
+    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey) + "General", false));
+    EXPECT_FALSE(reg.ReadBool("ShowWelcome"));
 }

@@ -4,6 +4,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/proclib.h"
+#include "foundation/registryAPI.h"
 #include "platform/CheckedFile.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/preferences/associations.h"
@@ -385,6 +386,15 @@ void TfmWelcome::Finish()
 
 void RunWelcomeWizard(QWidget *Parent)
 {
+    // Shown once, whatever happens while it is open: the option is stored
+    // as cleared before the wizard appears.
+    try {
+        foundation::TRegistryAPI reg(foundation::PortableMode);
+        if (reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("General"),
+                        true))
+            reg.WriteBool(QStringLiteral("ShowWelcome"), false);
+    } catch (...) {
+    }
     TfmWelcome wizard(Parent);
     wizard.exec();
 }
