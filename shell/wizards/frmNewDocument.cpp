@@ -334,6 +334,7 @@ TfmNewDocument::TfmNewDocument(QWidget *Parent, bool IsHTML, const QStringList &
     connect(btnFont, &QToolButton::clicked, this, &TfmNewDocument::chooseFont);
 
     resize(ScaleForDPI(860), ScaleForDPI(470));
+    (IsHTML ? static_cast<QWidget *>(edTitle) : cbxFont)->setFocus();
     Change();
 }
 
