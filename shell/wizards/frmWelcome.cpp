@@ -286,17 +286,7 @@ void TfmWelcome::FormShow()
 {
     lbTitle->clear();
     cbxDocType->setCurrentText(foundation::Options.Settings.DocType);
-    {
-        const QSignalBlocker quiet(lvAssoc);
-        lvAssoc->clear();
-        for (const QString &e : foundation::Options.Files.Associations.split(
-                 QLatin1Char(','), Qt::SkipEmptyParts)) {
-            auto *item = new QListWidgetItem(e.trimmed().toUpper(), lvAssoc);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(IsAssociated && IsAssociated(e.trimmed()) ? Qt::Checked
-                                                                          : Qt::Unchecked);
-        }
-    }
+    FillAssociationList(lvAssoc, IsAssociated);
     FlagNeedAssoc = false;
     const int style = foundation::Options.Settings.UIStyle2;
     for (int i = 0; i < StyleButtons.size(); ++i) {
@@ -335,16 +325,9 @@ void TfmWelcome::Back()
 
 bool TfmWelcome::AddAssociation()
 {
-    const QString ext = edFileAssoc->text().trimmed();
     edFileAssoc->setFocus();
-    if (!IsValidAssocExtension(ext)) {
-        QApplication::beep();
+    if (!AddAssociationItem(lvAssoc, edFileAssoc->text()))
         return false;
-    }
-    auto *item = new QListWidgetItem(ext.toUpper());
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
-    lvAssoc->addItem(item);
     edFileAssoc->clear();
     FlagNeedAssoc = true;
     return true;
@@ -359,21 +342,8 @@ void TfmWelcome::SetAllAssociations(bool Checked)
 void TfmWelcome::Finish()
 {
     foundation::TProgramOptions &o = foundation::Options;
-    if (FlagNeedAssoc) {
-        QList<TAssocEntry> entries;
-        QStringList names;
-        for (int i = 0; i < lvAssoc->count(); ++i) {
-            entries << TAssocEntry{lvAssoc->item(i)->text().toLower(),
-                                   lvAssoc->item(i)->checkState() == Qt::Checked};
-            names << lvAssoc->item(i)->text().toLower();
-        }
-        o.Files.Associations = names.join(QLatin1Char(','));
-        QString error;
-        if (!RegisterAssociations(entries, &error))
-            foundation::ShowMessage(
-                QStringLiteral("The file associations were not all registered: %1.").arg(error),
-                foundation::MessageKind::Warning);
-    }
+    if (FlagNeedAssoc)
+        RegisterListedAssociations(lvAssoc);
     o.Settings.DocType = cbxDocType->currentText().trimmed();
     if (cbxLayouts->currentIndex() > 0)
         CopyLayoutAsDefault(foundation::AppFolders.LayoutsFolder, cbxLayouts->currentText(),
