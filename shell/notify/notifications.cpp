@@ -64,23 +64,10 @@ QString memberText(const json &Object, const char *Key, const QString &Default =
     return it == Object.end() ? Default : textOf(*it);
 }
 
-QString settingOf(const QString &Name)
-{
-    try {
-        foundation::TRegistryAPI reg(foundation::PortableMode);
-        if (reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("Settings"),
-                        false) &&
-            reg.ValueExists(Name))
-            return reg.ReadString(Name).trimmed();
-    } catch (...) {
-    }
-    return {};
-}
-
 } // namespace
 
-QString NotificationFeedSetting() { return settingOf(QStringLiteral("NotificationURL")); }
-QString UpdateCheckSetting() { return settingOf(QStringLiteral("UpdateCheckURL")); }
+QString NotificationFeedSetting() { return foundation::Options.Settings.NotificationURL.trimmed(); }
+QString UpdateCheckSetting() { return foundation::Options.Settings.UpdateCheckURL.trimmed(); }
 
 bool ParseNotificationFeed(const QString &Json, QList<TNotification> &Out)
 {

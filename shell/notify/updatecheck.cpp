@@ -119,9 +119,9 @@ void CheckForUpdates(QWidget *Parent)
     if (address.isEmpty()) {
         foundation::ShowMessage(
             QStringLiteral("No version service is set, so Corvane does not look for new "
-                           "versions.\n\nTo check for updates, set the address of a version "
-                           "service as \"UpdateCheckURL\" in the \"Settings\" section of the "
-                           "settings."),
+                           "versions.\n\nTo check for updates, enter the address of a version "
+                           "service in Options > Preferences > General (setting "
+                           "\"UpdateCheckURL\")."),
             foundation::MessageKind::Information);
         return;
     }

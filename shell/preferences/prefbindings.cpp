@@ -29,6 +29,10 @@ const QList<TBinding> &PreferenceBindings()
         {"General", "cbxDocType", "D&efault extension:", "Settings", "DocType", K::ComboText, 0,
          0, "htm|html|shtml|xml|wml|css|js|vb|vbs|cgi|pl|asp|php"},
         {"General", "edTemplate", "&Default template:", "Settings", "DefTemplate", K::Edit},
+        {"General", "edNotificationURL", "&Notification feed address (empty: none):", "Settings",
+         "NotificationURL", K::Edit},
+        {"General", "edUpdateCheckURL", "&Version service address (empty: none):", "Settings",
+         "UpdateCheckURL", K::Edit},
         // Text Editor - General
         {"Text Editor - General", "cbScrollPast", "&Constrain cursor to text", "Settings",
          "CursorTraverse", K::Check},

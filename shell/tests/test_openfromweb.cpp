@@ -98,9 +98,7 @@ TEST_F(OpenFromWeb, TheUpdateCheckAsksNoServerUntilOneIsSet)
     EXPECT_TRUE(messages[0].contains("UpdateCheckURL"));
 
     // With an address, a newer build offers the download page.
-    foundation::TRegistryAPI reg(false);
-    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey) + "Settings", true));
-    reg.WriteString("UpdateCheckURL", http.Url("/chkver/corvane.ver"));
+    foundation::Options.Settings.UpdateCheckURL = http.Url("/chkver/corvane.ver");
     http.Replies["/chkver/corvane.ver"] = {200, "Build=1\r\nMessage=old\r\n"};
     action("ActNewVersion")->trigger();
     QElapsedTimer t;
