@@ -49,6 +49,15 @@ void InsertCompletionItem(const TDefaultACItem &item, TDefaultACItems &items)
 QStringList CollectObjectMembers(const LangEditor *editor, const QString &objectWord,
                                  int objectStart)
 {
+    return CollectObjectMembers(editor, objectWord, objectStart, csWord, csSeparator, csOpener,
+                                QString());
+}
+
+QStringList CollectObjectMembers(const LangEditor *editor, const QString &objectWord,
+                                 int objectStart, const TCharSet &wordChars,
+                                 const TCharSet &separators, const TCharSet &openers,
+                                 const QString &extraStyle)
+{
     QStringList names;
     if (!editor || objectWord.isEmpty())
         return names;
@@ -56,18 +65,19 @@ QStringList CollectObjectMembers(const LangEditor *editor, const QString &object
     const QString style = GetTokenStyleAt(editor, objectStart - 1);
     for (int i = text.indexOf(objectWord); i >= 0; i = text.indexOf(objectWord, i + 1)) {
         const int pos = i + 1;
-        if (pos == objectStart || csWord.has(at(text, pos - 1)))
+        if (pos == objectStart || wordChars.has(at(text, pos - 1)))
             continue;
-        if (GetTokenStyleAt(editor, i) != style)
+        const QString here = GetTokenStyleAt(editor, i);
+        if (here != style && (extraStyle.isEmpty() || here != extraStyle))
             continue;
         int p = pos + objectWord.size();
-        if (!csSeparator.has(at(text, p)))
+        if (!separators.has(at(text, p)))
             continue;
-        ScanCharsInSet(text, csSeparator, p);
-        QString name = ScanCharsInSet(text, csWord, p);
+        ScanCharsInSet(text, separators, p);
+        QString name = ScanCharsInSet(text, wordChars, p);
         if (name.isEmpty())
             continue;
-        if (csOpener.has(at(text, p)))
+        if (openers.has(at(text, p)))
             name += at(text, p);
         if (!names.contains(name))
             names << name;

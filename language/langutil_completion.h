@@ -13,6 +13,7 @@
 namespace language {
 
 class LangEditor;
+class TCharSet;
 
 enum TDefItemType {
     ditLibitem = 0,
@@ -44,5 +45,13 @@ void InsertCompletionItem(const TDefaultACItem &item, TDefaultACItems &items);
 // Member names that follow the object word elsewhere in the text (1-based start).
 QStringList CollectObjectMembers(const LangEditor *editor, const QString &objectWord,
                                  int objectStart);
+// The same with the language's own characters: what a name is made of, what
+// may stand between object and member ("." or "->"), and what marks a call
+// (kept at the name's end). ExtraStyle, when set, also counts as the object's
+// style (a variable inside a string).
+QStringList CollectObjectMembers(const LangEditor *editor, const QString &objectWord,
+                                 int objectStart, const TCharSet &wordChars,
+                                 const TCharSet &separators, const TCharSet &openers,
+                                 const QString &extraStyle);
 
 } // namespace language

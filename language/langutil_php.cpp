@@ -615,6 +615,20 @@ void TPhpPass::readVariable()
     item.isStatic = PendingStatic;
     item.ItemScope = PendingScope;
     item.Returns = DocVarType;
+    // A typed property (`public ?Cart $cart`) declares its class itself.
+    if (item.ItemType == pitProperty && item.Returns.isEmpty()) {
+        int q = start - 1;
+        while (q >= 1 && isSpace(T[q - 1]))
+            --q;
+        const int end = q;
+        while (q >= 1 && isTypeChar(T[q - 1]))
+            --q;
+        const QString type = Text.mid(q, end - q);
+        static const QStringList modifiers{"public", "private", "protected",
+                                           "static", "readonly", "var"};
+        if (!type.isEmpty() && !modifiers.contains(type.toLower()))
+            item.Returns = type;
+    }
 
     if (InClass && !InFunction && before == QLatin1String("static") &&
         item.ItemType != pitProperty) {

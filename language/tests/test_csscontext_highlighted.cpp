@@ -4,48 +4,11 @@
 #include "language/langeditor.h"
 #include "language/langutil_csscontext.h"
 
-#include "editor/EasyParserScripts.h"
-#include "editor/tests/test_parser_support.h"
-#include "testing/TestSupport.h"
+#include "language/tests/HighlightedEditor.h"
 
 #include <gtest/gtest.h>
 
 using namespace language;
-
-namespace {
-
-// An editor over a text coloured by one of the shipped rule scripts.
-class HighlightedEditor : public LangEditor {
-public:
-    HighlightedEditor(const char *parserName, QString withCaret)
-    {
-        editor::SetParserScriptsDir(testing_support::dataDir() + "/parsers");
-        Parser.setObjectName(QLatin1String(parserName));
-        Loaded = editor::InitParserScript(Parser);
-        editor::SetParserScriptsDir(QString());
-        Caret = int(withCaret.indexOf(u'|'));
-        withCaret.remove(Caret, 1);
-        Text = withCaret;
-        const auto h = parser_test::HighlightLines(Parser, Text.split(u'\n'));
-        for (int line = 0; line < h.Lines.size(); ++line) {
-            for (int col = 0; col < h.Lines[line].size(); ++col)
-                Styles << parser_test::TokenAt(Parser, h, line, col);
-            Styles << QStringLiteral("twhitespace"); // a line break is blank space
-        }
-    }
-
-    QString text() const override { return Text; }
-    int selStart() const override { return Caret; }
-    QString tokenStyleAt(int offset) const override { return Styles.value(offset); }
-
-    editor::TEasyEditorParser Parser;
-    bool Loaded = false;
-    QString Text;
-    int Caret = 0;
-    QStringList Styles;
-};
-
-} // namespace
 
 TEST(CssContextHighlighted, ShippedRulesGiveTheContextsOfTheirStyleSheets)
 {

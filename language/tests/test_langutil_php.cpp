@@ -251,10 +251,10 @@ TEST(PhpParser, TypesThatBeginWithKeywords)
                     "}"),
               "class A static\n"
               "const X in=A\n"
-              "prop $class scope=1 in=A\n"
-              "prop $constraint scope=3 in=A\n"
-              "prop $requests scope=2 in=A\n"
-              "prop $list scope=2 in=A\n"
+              "prop $class scope=1 in=A returns=ClassMetadata\n"
+              "prop $constraint scope=3 in=A returns=Constraint\n"
+              "prop $requests scope=2 in=A returns=RequestStack\n"
+              "prop $list scope=2 in=A returns=IncludeList\n"
               "prop $old in=A\n"
               "prop $afterConst scope=2 in=A\n"
               "function make scope=2 static in=A contents=make ()");

@@ -1,6 +1,7 @@
 // Real PHP libraries (the folder named by CORVANE_PHP_SOURCES, e.g. /usr/share/php
 // with a few Debian php-* packages installed) parse without a crash or a hang,
 // with every option set the program uses, and every item lies inside its text.
+// RealWorldPhpFiles lists them (sorted) for the other real-world checks.
 
 #include "language/langutil_php.h"
 
@@ -90,18 +91,24 @@ FileResult parseFile(const QString &path)
 
 } // namespace
 
-TEST(PhpRealWorld, EveryFileParses)
+QStringList RealWorldPhpFiles()
 {
     const QString root = qEnvironmentVariable("CORVANE_PHP_SOURCES");
-    if (root.isEmpty())
-        GTEST_SKIP() << "set CORVANE_PHP_SOURCES to a folder of PHP sources";
-
     QStringList files;
+    if (root.isEmpty())
+        return files;
     QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
-    ASSERT_FALSE(files.isEmpty());
+    return files;
+}
+
+TEST(PhpRealWorld, EveryFileParses)
+{
+    const QStringList files = RealWorldPhpFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "set CORVANE_PHP_SOURCES to a folder of PHP sources";
 
     // The parse runs on a worker so that a file that never finishes is
     // reported by name instead of stalling the run.

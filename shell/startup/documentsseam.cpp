@@ -3,6 +3,7 @@
 #include "documents/editing/editprocs.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
+#include "documents/navigation/finddecl.h"
 #include "documents/open/mz_documents.h"
 #include "documents/state/memoryini.h"
 #include "documents/window/childu.h"
@@ -344,6 +345,7 @@ void installCommandHandlers(TDataActions &A)
     A.SetHandler("ActBlockComment", command(documents::BlockCommentCommand));
     A.SetHandler("ActLineComment", command(documents::LineCommentCommand));
     A.SetHandler("ActFindBrace", command(documents::MatchBracketCommand));
+    A.SetHandler("ActFindDeclaration", [](QAction *) { documents::FindDeclarationCommand(); });
     A.SetHandler("ActBraceSelectText", withEditor([](TChildForm &F) {
                      documents::SelectBetweenBrackets(*F.Editor);
                  }));
