@@ -376,6 +376,9 @@ TfmURL::TfmURL(QWidget *Parent, const QStringList &History) : QDialog(Parent)
     resize(ScaleForDPI(460), sizeHint().height());
 }
 
-QString TfmURL::Address() const { return cbxURL->currentText().trimmed(); }
+QString TfmURL::Address() const
+{
+    return cbxURL->currentText().trimmed();
+}
 
 } // namespace shell

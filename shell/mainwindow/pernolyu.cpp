@@ -20,7 +20,6 @@
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
 #include "shell/layout/layoutcommands.h"
-#include "shell/wizards/wizardcommands.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
@@ -34,6 +33,7 @@
 #include "shell/startup/handoff.h"
 #include "shell/startup/startup.h"
 #include "shell/startup/startuplog.h"
+#include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -74,7 +74,8 @@ void TDownloadThr::Start()
     const QUrl url(NormalizeUrl(FURL), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         FError = QStringLiteral("The address is not valid.");
-        QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(false); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);
@@ -93,9 +94,10 @@ void TDownloadThr::Start()
 
     // The body goes to a private file that is renamed into place only when
     // it arrived whole.
-    FFileName = QDir(downloadFolder()).filePath(
-        QStringLiteral("download-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-        QStringLiteral(".part"));
+    FFileName =
+        QDir(downloadFolder())
+            .filePath(QStringLiteral("download-") +
+                      QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
     FFile = new platform::CheckedFile(FFileName);
     FFile->setNewFileMode(0600);
     if (!FFile->open(QIODevice::WriteOnly)) {
@@ -103,7 +105,8 @@ void TDownloadThr::Start()
         delete FFile;
         FFile = nullptr;
         FFileName.clear();
-        QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(false); }, Qt::QueuedConnection);
         return;
     }
     FReply = FManager->get(request);

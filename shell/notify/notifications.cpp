@@ -66,8 +66,14 @@ QString memberText(const json &Object, const char *Key, const QString &Default =
 
 } // namespace
 
-QString NotificationFeedSetting() { return foundation::Options.Settings.NotificationURL.trimmed(); }
-QString UpdateCheckSetting() { return foundation::Options.Settings.UpdateCheckURL.trimmed(); }
+QString NotificationFeedSetting()
+{
+    return foundation::Options.Settings.NotificationURL.trimmed();
+}
+QString UpdateCheckSetting()
+{
+    return foundation::Options.Settings.UpdateCheckURL.trimmed();
+}
 
 bool ParseNotificationFeed(const QString &Json, QList<TNotification> &Out)
 {
@@ -118,7 +124,8 @@ bool ParseNotificationFeed(const QString &Json, QList<TNotification> &Out)
             }
         }
         n.Data.CloseAction = memberText(m, "closeAction");
-        n.Data.CloseActionLaterDays = m.contains("closeLaterDays") ? daysOf(m["closeLaterDays"]) : 0;
+        n.Data.CloseActionLaterDays =
+            m.contains("closeLaterDays") ? daysOf(m["closeLaterDays"]) : 0;
         if (m.contains("action")) {
             n.Data.ClickAction = memberText(m, "action");
             n.Data.ClickActionLaterDays =
@@ -232,16 +239,18 @@ void TNotificationCenter::FeedArrived(const QString &Json)
         timer->setObjectName(name);
         timer->setSingleShot(true);
         timer->setInterval(moment * TimedMomentUnitMs);
-        connect(timer, &QTimer::timeout, this, [this, moment] {
-            ShowNotification(QString::number(moment));
-        });
+        connect(timer, &QTimer::timeout, this,
+                [this, moment] { ShowNotification(QString::number(moment)); });
         timer->start();
         FTimers << timer;
     }
     ShowNotification(QStringLiteral("launch"));
 }
 
-QWidget *TNotificationCenter::Showing() const { return shownWindow; }
+QWidget *TNotificationCenter::Showing() const
+{
+    return shownWindow;
+}
 
 bool TNotificationCenter::ShowNotification(const QString &Action)
 {
@@ -375,9 +384,8 @@ TfmNotificationSimple::TfmNotificationSimple(const TNotification &N, const QStri
     lbMessage->setOpenExternalLinks(false);
     box->addWidget(lbMessage, 1);
     auto *buttons = new QHBoxLayout;
-    btnPositive = flatButton(N.PositiveCaption.isEmpty() ? QStringLiteral("More Info")
-                                                         : N.PositiveCaption,
-                             this);
+    btnPositive = flatButton(
+        N.PositiveCaption.isEmpty() ? QStringLiteral("More Info") : N.PositiveCaption, this);
     btnNegative =
         flatButton(N.NegativeCaption.isEmpty() ? QStringLiteral("Later") : N.NegativeCaption, this);
     buttons->addWidget(btnPositive);
@@ -421,9 +429,8 @@ TfmNotificationSimple::TfmNotificationSimple(const TNotification &N, const QStri
     TimeoutTimer->start();
     MoveTimer = new QTimer(this);
     MoveTimer->setInterval(100);
-    connect(MoveTimer, &QTimer::timeout, this, [this] {
-        setWindowOpacity(x() - StartPos.x() > width() / 5 ? 150.0 / 255.0 : 1.0);
-    });
+    connect(MoveTimer, &QTimer::timeout, this,
+            [this] { setWindowOpacity(x() - StartPos.x() > width() / 5 ? 150.0 / 255.0 : 1.0); });
     setWindowOpacity(1.0);
     adjustSize();
     setMinimumHeight(ScaleForDPI(N.HasPositive || N.HasNegative ? 214 : 170));
@@ -468,8 +475,8 @@ void TfmNotificationSimple::mouseMoveEvent(QMouseEvent *Event)
     if (!FDragging)
         return;
     // Only rightwards, at most twice its own width.
-    const int dx = std::clamp(Event->globalPosition().toPoint().x() - FPressPos.x(), 0,
-                              2 * width());
+    const int dx =
+        std::clamp(Event->globalPosition().toPoint().x() - FPressPos.x(), 0, 2 * width());
     move(StartPos.x() + dx, StartPos.y());
 }
 
@@ -519,14 +526,14 @@ TfmNotificationWeb::TfmNotificationWeb(const TNotification &N) : QDialog(nullptr
     page->setZoomFactor(PixelsPerInch() / 96.0);
     box->addWidget(page, 1);
     auto *bottom = new QHBoxLayout;
-    cbClose = new QCheckBox(N.CloseCheckboxTitle.isEmpty() ? QStringLiteral("Do not show this anymore")
-                                                          : N.CloseCheckboxTitle,
-                            this);
+    cbClose =
+        new QCheckBox(N.CloseCheckboxTitle.isEmpty() ? QStringLiteral("Do not show this anymore")
+                                                     : N.CloseCheckboxTitle,
+                      this);
     cbClose->setChecked(N.CloseCheckboxChecked);
     cbClose->setVisible(!N.CloseCheckboxTitle.isEmpty());
-    btnClose = new QPushButton(N.NegativeCaption.isEmpty() ? QStringLiteral("Close")
-                                                           : N.NegativeCaption,
-                               this);
+    btnClose = new QPushButton(
+        N.NegativeCaption.isEmpty() ? QStringLiteral("Close") : N.NegativeCaption, this);
     btnClose->setVisible(N.HasNegative);
     btnClose->setDefault(true);
     bottom->addWidget(cbClose, 1);
@@ -548,7 +555,10 @@ void TfmNotificationWeb::Answer(QString Action, int Days)
     TNotificationCenter::ProcessAction(this, Data.NotificationId, Days, Action);
 }
 
-void TfmNotificationWeb::reject() { Answer(Data.CloseAction, Data.CloseActionLaterDays); }
+void TfmNotificationWeb::reject()
+{
+    Answer(Data.CloseAction, Data.CloseActionLaterDays);
+}
 
 void TfmNotificationWeb::closeEvent(QCloseEvent *Event)
 {

@@ -1,12 +1,12 @@
 #include "shell/notify/updatecheck.h"
 
 #include "foundation/constants.h"
-#include "foundation/prompts.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "shell/common/mz_lists.h"
 #include "shell/dialogs/smalldialogs.h"
 #include "shell/environment/mz_environment.h"
-#include "shell/common/mz_lists.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/notify/downloadthr.h"
@@ -150,7 +150,10 @@ QString DownloadedDocumentName(const QString &Url)
     return QStringLiteral("*.htm");
 }
 
-bool UrlDownloadRunning() { return bool(urlDownload); }
+bool UrlDownloadRunning()
+{
+    return bool(urlDownload);
+}
 
 void StopUrlDownload()
 {

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>

@@ -16,7 +16,6 @@
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
 #include "shell/layout/layoutcommands.h"
-#include "shell/wizards/wizardcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/MZHintWindow.h"
@@ -28,6 +27,7 @@
 #include "shell/startup/libraryscanner.h"
 #include "shell/startup/modules.h"
 #include "shell/startup/startuplog.h"
+#include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
 #include <QFileInfo>

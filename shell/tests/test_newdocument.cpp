@@ -17,7 +17,7 @@ using namespace shell;
 
 namespace {
 
-const int kRed = 0x0000FF;  // 0x00BBGGRR
+const int kRed = 0x0000FF; // 0x00BBGGRR
 const int kBlue = 0xFF0000;
 const QString CRLF = "\r\n";
 
@@ -75,7 +75,8 @@ TEST(NewDocumentCss, UnderlineBoxesDecideTheLinkDecorations)
         QString Expected;
     } cases[] = {
         {true, true, ""},
-        {false, true, "a { text-decoration: none; }\r\na:hover { text-decoration: underline; }\r\n"},
+        {false, true,
+         "a { text-decoration: none; }\r\na:hover { text-decoration: underline; }\r\n"},
         {true, false, "a:hover { text-decoration: none; }\r\n"},
         // Both off: "a" loses its underline and "a:hover" is left empty.
         {false, false, "a { text-decoration: none; }\r\na:hover {}\r\n"},

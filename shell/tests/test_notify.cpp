@@ -278,8 +278,8 @@ TEST(NotificationFeed, TheCloseBoxDecidesCloseAndLater)
         const char *Result;
         int Days;
     } cases[] = {
-        {"later", true, true, "close", -1}, {"close", true, false, "later", 0},
-        {"", true, false, "later", 0},      {"later", false, true, "later", 9},
+        {"later", true, true, "close", -1},      {"close", true, false, "later", 0},
+        {"", true, false, "later", 0},           {"later", false, true, "later", 9},
         {"activate", true, true, "activate", 9},
     };
     for (const auto &c : cases) {
@@ -358,9 +358,9 @@ TEST_F(Notifications, TheFirstLaunchNotificationNotSuppressedShowsAtStart)
 
 TEST_F(Notifications, ABrokenOrFailedFeedShowsNothing)
 {
-    for (const auto &[feed, status] : {std::pair<QByteArray, int>{"{not json", 200},
-                                       std::pair<QByteArray, int>{R"({"a":{"when":"launch"}})",
-                                                                  500}}) {
+    for (const auto &[feed, status] :
+         {std::pair<QByteArray, int>{"{not json", 200},
+          std::pair<QByteArray, int>{R"({"a":{"when":"launch"}})", 500}}) {
         http.Requests.clear();
         start(feed, status);
         ASSERT_TRUE(waitFor([&] { return !http.Requests.isEmpty(); }));

@@ -18,10 +18,8 @@ protected:
     {
         WithMainWindow::SetUp();
         ASSERT_TRUE(http.Start());
-        foundation::DocumentServices().NewDocument = [this](const QString &Name,
-                                                            const QString &Text, bool) {
-            opened << Name + "|" + Text;
-        };
+        foundation::DocumentServices().NewDocument =
+            [this](const QString &Name, const QString &Text, bool) { opened << Name + "|" + Text; };
         SupportedExtensions = "htm,html,css,js,";
     }
     void TearDown() override

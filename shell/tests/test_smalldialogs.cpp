@@ -19,8 +19,8 @@ class WebLinks : public ShellFixture {};
 
 TEST_F(WebLinks, ButtonsFollowTheSelectionAndDeletingMovesItToTheNewLast)
 {
-    TfmManager dialog(nullptr, {"One=https://1.example", "Two=https://2.example",
-                                "Three=https://3.example"});
+    TfmManager dialog(
+        nullptr, {"One=https://1.example", "Two=https://2.example", "Three=https://3.example"});
     ASSERT_EQ(dialog.ListView->topLevelItemCount(), 3);
     for (QPushButton *b : {dialog.btnUp, dialog.btnDown, dialog.btnDelete, dialog.btnEdit})
         EXPECT_FALSE(b->isEnabled());

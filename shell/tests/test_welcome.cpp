@@ -3,6 +3,7 @@
 #include "shell/common/mz_scaling.h"
 #include "shell/wizards/frmWelcome.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QApplication>
 #include <QTimer>
 
 using namespace shell;
@@ -62,8 +62,8 @@ TEST_F(Welcome, OpensWithTheCurrentChoicesAndFinishingKeepsThem)
     const struct {
         int Style;
         const char *Checked; // nullptr: none
-    } cases[] = {{0, "rbIfFlatBlue"}, {2, "rbIfFlatDark"}, {4, "rbIfModernBlue"},
-                 {7, "rbIfClassicFlat"}, {1, nullptr},      {3, nullptr}};
+    } cases[] = {{0, "rbIfFlatBlue"},    {2, "rbIfFlatDark"}, {4, "rbIfModernBlue"},
+                 {7, "rbIfClassicFlat"}, {1, nullptr},        {3, nullptr}};
     for (const auto &c : cases) {
         foundation::Options.Settings.UIStyle2 = c.Style;
         foundation::Options.Settings.DocType = "HTML";

@@ -41,7 +41,10 @@ QString rule(const QString &Selector, const QStringList &Declarations, const TRu
     return text + Format.AfterRule;
 }
 
-bool chosen(int Color) { return Color != foundation::kNoColor; }
+bool chosen(int Color)
+{
+    return Color != foundation::kNoColor;
+}
 
 } // namespace
 
@@ -134,10 +137,10 @@ QString GenerateNewDocBody(const TNewDocChoices &C, const QString &StyleSheet)
             head << link;
     }
     if (C.StyleBlock || !StyleSheet.isEmpty()) {
-        const QString wrapped = xhtml ? QStringLiteral("/*<![CDATA[*/") + CRLF + StyleSheet +
-                                            CRLF + QStringLiteral("/*]]>*/")
-                                      : QStringLiteral("<!--") + CRLF + StyleSheet + CRLF +
-                                            QStringLiteral("-->");
+        const QString wrapped =
+            xhtml ? QStringLiteral("/*<![CDATA[*/") + CRLF + StyleSheet + CRLF +
+                        QStringLiteral("/*]]>*/")
+                  : QStringLiteral("<!--") + CRLF + StyleSheet + CRLF + QStringLiteral("-->");
         head << QStringLiteral("<style type=\"text/css\">") + CRLF + wrapped + CRLF +
                     QStringLiteral("</style>");
     }
@@ -381,7 +384,10 @@ void TfmNewDocument::GenerateCss()
     FStyleSheet = GenerateNewDocCss(Choices(), foundation::Options.CSS.RuleFormat, GetIndentText());
 }
 
-void TfmNewDocument::GenerateBody() { FBody = GenerateNewDocBody(Choices(), FStyleSheet); }
+void TfmNewDocument::GenerateBody()
+{
+    FBody = GenerateNewDocBody(Choices(), FStyleSheet);
+}
 
 void TfmNewDocument::DoPreview()
 {
@@ -434,14 +440,13 @@ void TfmNewDocument::chooseFont()
 {
     FFontCode.clear();
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, QFont(cbxFont->currentText()), this,
-                                            QStringLiteral("Font"));
+    const QFont font =
+        QFontDialog::getFont(&ok, QFont(cbxFont->currentText()), this, QStringLiteral("Font"));
     if (!ok)
         return;
     const QString family = font.family();
-    cbxFont->setCurrentText(family.contains(QLatin1Char(' '))
-                                ? QLatin1Char('"') + family + QLatin1Char('"')
-                                : family);
+    cbxFont->setCurrentText(
+        family.contains(QLatin1Char(' ')) ? QLatin1Char('"') + family + QLatin1Char('"') : family);
     Change();
 }
 

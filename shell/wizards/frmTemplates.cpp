@@ -3,8 +3,8 @@
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
-#include "foundation/prompts.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "shell/common/mz_scaling.h"
 
@@ -45,11 +45,21 @@ QIcon iconFor(int Icon, const QStyle *Style)
 {
     // Distinct shapes for the four kinds the list tells apart.
     switch (Icon) {
-    case 1: return QIcon::fromTheme(QStringLiteral("text-html"), Style->standardIcon(QStyle::SP_FileIcon));
-    case 2: return QIcon::fromTheme(QStringLiteral("text-css"), Style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    case 3: return QIcon::fromTheme(QStringLiteral("text-javascript"), Style->standardIcon(QStyle::SP_FileDialogContentsView));
-    case 4: return QIcon::fromTheme(QStringLiteral("application-x-php"), Style->standardIcon(QStyle::SP_FileDialogInfoView));
-    default: return QIcon::fromTheme(QStringLiteral("text-x-generic"), Style->standardIcon(QStyle::SP_FileIcon));
+    case 1:
+        return QIcon::fromTheme(QStringLiteral("text-html"),
+                                Style->standardIcon(QStyle::SP_FileIcon));
+    case 2:
+        return QIcon::fromTheme(QStringLiteral("text-css"),
+                                Style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    case 3:
+        return QIcon::fromTheme(QStringLiteral("text-javascript"),
+                                Style->standardIcon(QStyle::SP_FileDialogContentsView));
+    case 4:
+        return QIcon::fromTheme(QStringLiteral("application-x-php"),
+                                Style->standardIcon(QStyle::SP_FileDialogInfoView));
+    default:
+        return QIcon::fromTheme(QStringLiteral("text-x-generic"),
+                                Style->standardIcon(QStyle::SP_FileIcon));
     }
 }
 
@@ -82,11 +92,16 @@ QStringList TemplateTabs(const QString &ProgramFolder, const QString &UserFolder
 int TemplateIcon(const QString &FileName)
 {
     switch (foundation::GetDocTypeForFile(FileName)) {
-    case 9: return 4;
-    case 4: return 3;
-    case 3: return 2;
-    case 1: return 1;
-    default: return 0;
+    case 9:
+        return 4;
+    case 4:
+        return 3;
+    case 3:
+        return 2;
+    case 1:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -129,8 +144,8 @@ void OpenTemplate(const TTemplateItem &Item)
 
 // ---------------------------------------------------------------------------
 
-TfmTemplates::TfmTemplates(QWidget *Parent, const QString &ProgramFolder,
-                           const QString &UserFolder, const QStringList &IniTabs)
+TfmTemplates::TfmTemplates(QWidget *Parent, const QString &ProgramFolder, const QString &UserFolder,
+                           const QStringList &IniTabs)
     : QDialog(Parent), FProgramFolder(ProgramFolder), FUserFolder(UserFolder), FIniTabs(IniTabs)
 {
     setObjectName(QStringLiteral("fmTemplates"));
@@ -182,8 +197,8 @@ void TfmTemplates::AddTemplates(const QString &Tab)
     TempList->clear();
     FItems = TemplatesOfTab(FProgramFolder, FUserFolder, Tab);
     for (int i = 0; i < FItems.size(); ++i) {
-        auto *item = new QListWidgetItem(iconFor(FItems[i].Icon, style()), FItems[i].Caption,
-                                         TempList);
+        auto *item =
+            new QListWidgetItem(iconFor(FItems[i].Icon, style()), FItems[i].Caption, TempList);
         item->setToolTip(FItems[i].FileName);
         item->setData(Qt::UserRole, i);
     }
@@ -191,7 +206,10 @@ void TfmTemplates::AddTemplates(const QString &Tab)
         TempList->setCurrentRow(0);
 }
 
-bool TfmTemplates::HasTabs() const { return TabControl->count() > 0; }
+bool TfmTemplates::HasTabs() const
+{
+    return TabControl->count() > 0;
+}
 
 bool TfmTemplates::Selected(TTemplateItem &Item) const
 {
@@ -218,7 +236,8 @@ void NewFromTemplateCommand(QWidget *Parent)
 {
     QStringList iniTabs;
     try {
-        foundation::TMemDataFile newdoc(foundation::GetExeDir() + QStringLiteral("data/newdoc.ini"));
+        foundation::TMemDataFile newdoc(foundation::GetExeDir() +
+                                        QStringLiteral("data/newdoc.ini"));
         newdoc.ReadSection(QStringLiteral("%tabs"), iniTabs);
     } catch (...) {
         iniTabs.clear();

@@ -2,8 +2,8 @@
 
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
-#include "foundation/prompts.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "platform/CheckedFile.h"
 #include "shell/common/mz_scaling.h"
@@ -65,8 +65,7 @@ QStringList WizardLayoutChoices(const QString &LayoutsFolder)
     return names;
 }
 
-bool CopyLayoutAsDefault(const QString &LayoutsFolder, const QString &Name, int Dpi,
-                         QString *Error)
+bool CopyLayoutAsDefault(const QString &LayoutsFolder, const QString &Name, int Dpi, QString *Error)
 {
     const QDir dir(LayoutsFolder);
     QByteArray lay = readAll(dir.filePath(Name + QStringLiteral(".lay")));
@@ -208,8 +207,8 @@ TfmWelcome::TfmWelcome(QWidget *Parent) : QDialog(Parent)
     auto *stylePage = new QWidget;
     auto *sl = new QVBoxLayout(stylePage);
     sl->addWidget(htmlText(QStringLiteral("Choose the look of the program."), stylePage));
-    const char *names[] = {"rbIfFlatBlue",  "rbIfFlatDark",        "rbIfModernBlue",
-                           "rbIfClassic",   "rbIfClassicColorful", "rbIfClassicFlat"};
+    const char *names[] = {"rbIfFlatBlue", "rbIfFlatDark",        "rbIfModernBlue",
+                           "rbIfClassic",  "rbIfClassicColorful", "rbIfClassicFlat"};
     const char *captions[] = {"Flat Blue", "Flat Dark",        "Modern Blue",
                               "Classic",   "Classic Colorful", "Classic Flat"};
     for (int i = 0; i < 6; ++i) {
@@ -298,7 +297,10 @@ void TfmWelcome::FormShow()
     ShowPage(pgWelcome);
 }
 
-int TfmWelcome::Page() const { return Notebook->currentIndex(); }
+int TfmWelcome::Page() const
+{
+    return Notebook->currentIndex();
+}
 
 void TfmWelcome::ShowPage(int Page)
 {

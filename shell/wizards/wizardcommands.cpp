@@ -3,19 +3,19 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
-#include "foundation/prompts.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "language/libraries/externalLibraryAPI_libs.h"
 #include "shell/actions/dmActions.h"
 #include "shell/dialogs/smalldialogs.h"
 #include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/mz_themes.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/notify/notifications.h"
 #include "shell/notify/updatecheck.h"
 #include "shell/services.h"
 #include "shell/startup/startup.h"
-#include "shell/mainwindow/mz_themes.h"
 #include "shell/wizards/frmNewDocument.h"
 #include "shell/wizards/frmTemplates.h"
 #include "shell/wizards/frmWelcome.h"
@@ -146,12 +146,12 @@ void CompareWithCommand(TMirovel *Window)
         if (documents::TChildForm *other = documents::FindDocumentByFileName(second))
             second = other->SaveTempFile();
     QString line = diffPath;
-    line.replace(QRegularExpression(QStringLiteral("%file1"),
-                                    QRegularExpression::CaseInsensitiveOption),
-                 first);
-    line.replace(QRegularExpression(QStringLiteral("%file2"),
-                                    QRegularExpression::CaseInsensitiveOption),
-                 second);
+    line.replace(
+        QRegularExpression(QStringLiteral("%file1"), QRegularExpression::CaseInsensitiveOption),
+        first);
+    line.replace(
+        QRegularExpression(QStringLiteral("%file2"), QRegularExpression::CaseInsensitiveOption),
+        second);
     QString program, params;
     foundation::SplitCommandLine(line, program, params);
     if (program.isEmpty())
@@ -204,9 +204,10 @@ void InstallWizardSteps()
                     QString::fromLatin1(
                         QUrl::toPercentEncoding(foundation::Options.Settings.ActionStat)) +
                     QLatin1Char('&');
-        extra += QStringLiteral("dark=") +
-                 (foundation::Options.Settings.UIStyle2 == kDarkInterfaceStyle ? QStringLiteral("1")
-                                                                              : QStringLiteral("0"));
+        extra +=
+            QStringLiteral("dark=") + (foundation::Options.Settings.UIStyle2 == kDarkInterfaceStyle
+                                           ? QStringLiteral("1")
+                                           : QStringLiteral("0"));
         notificationCenter = new TNotificationCenter(
             w, extra, foundation::Options.InterfaceLanguage, NotificationFeedSetting(),
             registryBaseKey(), QString::fromLatin1(kApplicationTitle));
