@@ -608,6 +608,7 @@ void TChildForm::EditorSourceChanged(unsigned State)
         FlagModifiedAfterTransfer = true;
         NeedRefresh = true;
         NeedRefreshForSync = true;
+        ++EditCount;
         if (FLargeTextMode) {
             PauseTimer.stop();
             PauseTimer.start();
