@@ -15,6 +15,7 @@
 //
 // The times include one round trip to the page to see the result, so they are
 // upper bounds.
+#include "DocumentsBench.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/previewengine.h"
@@ -63,21 +64,10 @@ QWebEngineView *viewOf(TChildForm *F)
 // The program's environment in a private folder, once per program.
 QTemporaryDir &home()
 {
-    static QTemporaryDir dir;
     static bool ready = false;
+    QTemporaryDir &dir = bench_support::DocumentsHome();
     if (!ready) {
         ready = true;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
-        foundation::ResetOptions();
-        foundation::ResetServices();
-        foundation::InitSupportedFileTypes();
-        foundation::InitAppFolders();
-        editor::SetParserScriptsDir(QStringLiteral(CORVANE_SOURCE_DIR "/data/parsers"));
-        ResetDocumentHooks();
-        InstallDocumentServices();
-        ShellHooks().SetEditorFocus = [] {};
         foundation::Options.Tools.PreviewSynch = true;
     }
     return dir;

@@ -659,7 +659,13 @@ int LastPosOf(const QString &SubStr, const QString &S)
 
 int LastPosBefore(const QString &S, const QString &SubStr, int N)
 {
-    return LastPosOf(SubStr, S.left(std::max(N, 0)));
+    // Searched in place: the tag and rule searches at the caret call this on
+    // the whole text of big documents, where a copy of the part before the
+    // caret would cost a megabyte per call.
+    N = std::clamp(N, 0, int(S.size()));
+    if (SubStr.isEmpty() || SubStr.size() > N)
+        return 0;
+    return int(S.lastIndexOf(SubStr, N - SubStr.size())) + 1;
 }
 
 int PosFrom(const QString &S, const QString &SubStr, int From)

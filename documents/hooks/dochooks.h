@@ -22,6 +22,8 @@ namespace foundation {
 class TEncoding;
 } // namespace foundation
 
+class QPainter;
+
 namespace documents {
 
 class TChildForm;
@@ -96,6 +98,8 @@ struct TShellHooks {
     std::function<void()> EndBarUpdate;
     // Command states for the active document (the command module's ManageActns).
     std::function<void(bool Full)> ManageActns;
+    // Whether the recently-closed list holds a document (Reopen Closed Tab).
+    std::function<bool()> HasClosedTabs;
     // Re-runs caret-context features (bit 1 inspector, 2 code explorer, 16
     // completion, 32 CSS toolbar, 64 document refresh, 128 related styles).
     std::function<void(unsigned Features)> InvokeCodeFeatures;
@@ -221,6 +225,11 @@ struct TPluginHooks {
     // distinct prompt once; Cancelled when the user cancels. Not set: the text
     // stays as it is.
     std::function<QString(const QString &Text, bool &Cancelled)> ExpandSnippetPrompts;
+    // "gutter_image": a line's custom gutter image is about to be drawn. Set
+    // before windows open; windows made without it draw no custom images.
+    std::function<void(TChildForm *Form, int Char, int Line, int Left, QPainter &Canvas,
+                       int Height, int Width, int Top)>
+        FireGutterImageSignal;
 };
 TPluginHooks &PluginHooks();
 

@@ -1,5 +1,7 @@
 #include "documents/open/mz_documents.h"
 
+#include "documents/htmledit/mz_htmledit.h"
+
 #include "documents/hooks/dochooks.h"
 #include "documents/save/filewatch.h"
 #include "documents/window/childu.h"
@@ -823,6 +825,7 @@ void InstallDocumentServices()
     docs.LoadFileList = [](const QString &FileName, bool Recovery) {
         LoadFileList(FileName, Recovery);
     };
+    InstallHtmlEditServices();
     foundation::TChildFormServices &forms = foundation::ChildFormServices();
     forms.GetFormCount = [] { return FormManager().GetFormCount(); };
     forms.GetChild = [](int Index) -> foundation::TChildFormAccess * {

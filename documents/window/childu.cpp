@@ -1,5 +1,6 @@
 #include "documents/window/childu.h"
 
+#include "documents/decorations/decorations.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
@@ -8,6 +9,7 @@
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
 #include "documents/save/filewatch.h"
+#include "documents/smart/frmSmart.h"
 #include "documents/state/frmSaveConfirm.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -72,6 +74,7 @@ TChildForm::~TChildForm()
     FormDestroy();
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
+    StopCountingIdle();
     // The page goes before the widgets it is drawn in.
     FEngine.reset();
     // The editor lets go of the document before the document can go away.
@@ -93,6 +96,7 @@ void TChildForm::FormCreate()
     Editor->setMinimumHeight(1);
     Editor->SetEditSource(&EditSource());
     Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
+    FCodeData = std::make_unique<TCodeData>(*Editor, DocType);
     PreviewPane = new QWidget(RzSplitter);
     PreviewPane->setMinimumHeight(1);
     CreatePreviewArea();
@@ -125,6 +129,19 @@ void TChildForm::FormCreate()
         EditorSourceChanged(s);
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    if (PluginHooks().FireGutterImageSignal)
+        Editor->OnCustomDraw = [this](editor::TCustomEasyEdit *, QPainter &Canvas, const QRect &Rect,
+                                      int Line, int Char, QStringView,
+                                      editor::TEasyDrawStates States, bool &) {
+            if (IsGutterImageDraw(States))
+                if (const auto &fire = PluginHooks().FireGutterImageSignal)
+                    fire(this, Char, Line, Rect.left(), Canvas, Rect.height(), Rect.width(),
+                         Rect.top());
+        };
+    Editor->OnGetFormattingMark = [](editor::TCustomEasyEdit *, int,
+                                     editor::TEasyFormattingMark Mark, QChar &Char) {
+        Char = FormattingMarkChar(Mark, Char, ShowNewlinesAsHiddenCharacters);
+    };
     Editor->OnBeforePaste = [this](editor::TCustomEasyEdit *, QStringList &Lines) {
         EditorBeforePaste(Lines);
     };
@@ -521,14 +538,20 @@ bool TChildForm::NeedFocusToEditor() const
 
 bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if ((Watched == Editor && Event->type() == QEvent::KeyPress) ||
+        (Watched == Editor->viewport() && Event->type() == QEvent::MouseButtonPress))
+        CloseSmartTag();
     if (Watched == Editor) {
         if (Event->type() == QEvent::FocusIn && !FlagClosed &&
             (FormManager().ActiveChild() != this || currentChild != this))
             FormActivate();
         else if (Event->type() == QEvent::FocusOut)
             EditorExit();
-        else if (Event->type() == QEvent::KeyRelease)
+        else if (Event->type() == QEvent::KeyRelease) {
             FoldingInput(Event);
+            if (const auto &manage = ShellHooks().ManageActns)
+                manage(true);
+        }
     } else if (Watched == Editor->viewport()) {
         if (Event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
@@ -564,6 +587,7 @@ void TChildForm::FoldingInput(QEvent *Event)
     case QEvent::MouseMove: {
         const auto *m = static_cast<QMouseEvent *>(Event);
         if (!(m->buttons() & Qt::LeftButton)) {
+            StartCountingIdle();
             if (wordFolding && FlagRefreshCollapseNeeded)
                 FoldTimerTimer();
         } else if (!wordFolding && Editor->TextIsDragging()) {
@@ -588,13 +612,27 @@ void TChildForm::FoldTimerTimer()
 void TChildForm::EditorBeforePaste(QStringList &Lines)
 {
     const foundation::TSettingsOptions &s = foundation::Options.Settings;
-    if (s.ReindentOnPaste)
-        AdaptPastedIndentation(*Editor, Lines, s.BlockIndent, !s.TabsToSpaces, &IndentStats);
+    if (!s.ReindentOnPaste)
+        return;
+    const QStringList copied = Lines;
+    const int undoRecords = EditSource().UndoList().Count();
+    if (AdaptPastedIndentation(*Editor, Lines, s.BlockIndent, !s.TabsToSpaces, &IndentStats) &&
+        s.SmartButton) {
+        // The button shows once the paste is done, where its caret ended.
+        fmSmart().CacheUndoPos(Editor, undoRecords, copied);
+        QTimer::singleShot(0, this, [this] {
+            if (FormManager().ActiveChild() == this)
+                fmSmart().ExecuteSmartTag(TSmartButtonType::sbtReindentOnPaste,
+                                          TSmartButtonPos::sbpLowerRight, 1);
+        });
+    }
 }
 
 void TChildForm::EditorSourceChanged(unsigned State)
 {
     IndentStats.SourceChanged(EditSource());
+    if (State & (editor::csEdit | editor::csCountChanged | editor::csParserChanged))
+        FCodeData->TextChanged();
     if (State & editor::csBookMarkChanged) {
         RefreshBookmarkStyles(*Editor);
         if (FormManager().ActiveChild() == this)
@@ -633,6 +671,10 @@ void TChildForm::EditorSelectionChanged()
 {
     // The per-file state (the caret) changed: the crash-recovery step stores it.
     FlagIsDirty = true;
+    ResetCodeDataCache();
+    QString word;
+    GetCodeData(word, false);
+    UpdateSelectedWordMarks();
     if (PauseTimer.isActive())
         return;
     const auto &hooks = ShellHooks();
@@ -662,6 +704,8 @@ void TChildForm::EditorSelectionChanged()
 
 void TChildForm::EditorClick()
 {
+    if (const auto &manage = ShellHooks().ManageActns)
+        manage(true);
     if (IsSyncApplicable()) {
         FCaretSyncTimer.stop();
         SyncPreviewToCaret();

@@ -6,7 +6,9 @@
 // (mz_documents), listed by the window manager and shown in the document area
 // of the main window.
 
+#include "documents/codedata/codedata.h"
 #include "documents/editing/editprocs.h"
+#include "documents/enabling/enabling.h"
 #include "documents/preview/previewrules.h"
 #include "documents/window/childdoc.h"
 
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -207,6 +210,24 @@ public:
     // The sizes and bookmarklets of the Tools menu (for the menus and tests).
     QMenu *PreviewToolsMenu() const;
 
+    // --- Caret code data, command states and decorations -------------------------------
+    // The language and word at the caret, computed once per caret position.
+    TLanguageType GetCodeData(QString &Word, bool AdvancedTagStartSearchRequired);
+    void ResetCodeDataCache();
+    TCodeData &CodeData() { return *FCodeData; }
+    // The enabled state of the commands for this document and its caret
+    // (the cheap rows, and with FullCheck the rows that need the caret).
+    std::vector<TCommandState> CommandStates(bool FullCheck);
+    // Occurrences of the selected word are marked.
+    bool FlagSelectionHighlighted = false;
+    void DoHighlightSelectedWord(bool &Flag);
+    void DoUnHighlightSelectedWords(bool &Flag);
+    // Idle counting while the mouse rests over the editor.
+    void StartCountingIdle();
+    void StopCountingIdle();
+    bool IdleCounting() const { return FIdleTimer != nullptr; }
+    qint64 MouseIdleCounter = 0;
+
     // The window that holds the focus-return and activation timers' target.
     static TChildForm *CurrentChild();
 
@@ -248,6 +269,11 @@ private:
     void FillToolsMenu();
     void ApplyPreviewSource(bool Load);
 
+    void UpdateSelectedWordMarks();
+    void OnIdle();
+
+    std::unique_ptr<TCodeData> FCodeData;
+    std::unique_ptr<QTimer> FIdleTimer;
     std::unique_ptr<TPreviewEngine> FEngine;
     std::unique_ptr<TPreviewArea> FArea;
     QTimer FCaretSyncTimer;

@@ -8,6 +8,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/previewwindow/frmPreview.h"
 #include "documents/print/printdoc.h"
+#include "documents/smart/frmSmart.h"
 #include "documents/state/memoryini.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -26,6 +27,7 @@
 #include "shell/mainwindow/mz_themes.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
+#include "shell/startup/markupseam.h"
 #include "shell/startup/startup.h"
 
 #include <QComboBox>
@@ -264,6 +266,11 @@ void installShellHooks()
         AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
     };
     h.ScaleForDPI = ScaleForDPI;
+    h.ManageActns = ManageActns;
+    h.HasClosedTabs = [] {
+        TDataMain *data = TDataMain::Instance();
+        return data && !data->GetLastClosedTab().isEmpty();
+    };
 }
 
 void installDocumentHooks()
@@ -469,12 +476,15 @@ void InstallDocumentsSeam()
 
 void InstallDocumentCommands()
 {
-    if (TDataActions *actions = TDataActions::Instance())
+    if (TDataActions *actions = TDataActions::Instance()) {
         installCommandHandlers(*actions);
+        InstallMarkupCommands(*actions);
+    }
 }
 
 void RemoveDocumentsSeam()
 {
+    documents::FreeSmartTag();
     documents::ResetDocumentHooks();
     documents::SetFormManager(nullptr);
     ResetHooks();
