@@ -125,6 +125,9 @@ struct TSettingsOptions {
     bool FindCurrentProjectPreselected = false;
     QString ActionStat;
     bool InlineColorPreview = true;
+    // The notification feed and the version service; empty: never asked.
+    QString NotificationURL;
+    QString UpdateCheckURL;
 };
 
 // The twelve editor colours, kept once for the light and once for the dark theme.

@@ -505,6 +505,8 @@ const QList<TOptionDef> &OptionTable()
             Bool),
         OPT(Settings, Settings, "ActionStat", ActionStat, String),
         OPT(Settings, Settings, "InlineColorPreview", InlineColorPreview, Bool),
+        OPT(Settings, Settings, "NotificationURL", NotificationURL, String),
+        OPT(Settings, Settings, "UpdateCheckURL", UpdateCheckURL, String),
         OPT(Colors, Colors, "FocusedColor", FocusedColor, Color),
         OPT(Colors, Colors, "BookmarkedColor", BookmarkedColor, Color),
         OPT(Colors, Colors, "ErrorLineColor", ErrorLineColor, Color),

@@ -33,6 +33,7 @@
 #include "shell/startup/handoff.h"
 #include "shell/startup/startup.h"
 #include "shell/startup/startuplog.h"
+#include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -350,6 +351,7 @@ void TMirovel::createMenus()
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
         InstallLayoutCommands(*actions, *this);
+        InstallWizardCommands(*actions, *this);
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }

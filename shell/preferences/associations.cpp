@@ -1,11 +1,14 @@
 #include "shell/preferences/associations.h"
 
 #include "foundation/constants.h"
+#include "foundation/prompts.h"
 #include "platform/CheckedFile.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -240,6 +243,52 @@ bool RegisterAssociations(const QList<TAssocEntry> &Entries, QString *Error)
     if (Error)
         *Error = problems.join(QStringLiteral("; "));
     return problems.isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+
+void FillAssociationList(QListWidget *List,
+                         const std::function<bool(const QString &Extension)> &Associated)
+{
+    const QSignalBlocker quiet(List);
+    List->clear();
+    for (const QString &e :
+         foundation::Options.Files.Associations.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        auto *item = new QListWidgetItem(e.trimmed().toUpper(), List);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Associated && Associated(e.trimmed()) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+bool AddAssociationItem(QListWidget *List, const QString &Text)
+{
+    const QString ext = Text.trimmed();
+    if (!IsValidAssocExtension(ext)) {
+        QApplication::beep();
+        return false;
+    }
+    auto *item = new QListWidgetItem(ext.toUpper());
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+    List->addItem(item);
+    return true;
+}
+
+void RegisterListedAssociations(const QListWidget *List)
+{
+    QList<TAssocEntry> entries;
+    QStringList names;
+    for (int i = 0; i < List->count(); ++i) {
+        entries << TAssocEntry{List->item(i)->text().toLower(),
+                               List->item(i)->checkState() == Qt::Checked};
+        names << List->item(i)->text().toLower();
+    }
+    foundation::Options.Files.Associations = names.join(QLatin1Char(','));
+    QString error;
+    if (!RegisterAssociations(entries, &error))
+        foundation::ShowMessage(
+            QStringLiteral("The file associations were not all registered: %1.").arg(error),
+            foundation::MessageKind::Warning);
 }
 
 } // namespace shell

@@ -6,6 +6,10 @@
 // associations change; nothing system-wide is touched.
 
 #include <QList>
+
+#include <functional>
+
+class QListWidget;
 #include <QString>
 #include <QStringList>
 
@@ -35,5 +39,17 @@ bool IsAssociated(const QString &Extension);
 // False, with what failed in Error, when something could not be done; the
 // rest is still done.
 bool RegisterAssociations(const QList<TAssocEntry> &Entries, QString *Error);
+
+// ---- The association lists of the preferences and the first-run wizard ----
+
+// One upper-case, checkable item per extension of the Associations option,
+// checked when Associated says the program handles it now.
+void FillAssociationList(QListWidget *List,
+                         const std::function<bool(const QString &Extension)> &Associated);
+// Adds a valid extension as a checked item; false (with a beep) otherwise.
+bool AddAssociationItem(QListWidget *List, const QString &Text);
+// Rewrites the Associations option from the list and registers it; what
+// could not be done is shown as a warning.
+void RegisterListedAssociations(const QListWidget *List);
 
 } // namespace shell

@@ -430,29 +430,15 @@ void TfmPreferences::fillAssociations()
     if (AssocLoaded)
         return;
     AssocLoaded = true;
-    auto *list = child<QListWidget>("lvAssoc");
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (const QString &e :
-         foundation::Options.Files.Associations.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        auto *item = new QListWidgetItem(e.trimmed().toUpper(), list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(IsAssociated(e.trimmed()) ? Qt::Checked : Qt::Unchecked);
-    }
+    FillAssociationList(child<QListWidget>("lvAssoc"),
+                        [](const QString &Extension) { return IsAssociated(Extension); });
 }
 
 bool TfmPreferences::AddAssociation(const QString &Text)
 {
     fillAssociations();
-    const QString ext = Text.trimmed();
-    if (!IsValidAssocExtension(ext)) {
-        QApplication::beep();
+    if (!AddAssociationItem(child<QListWidget>("lvAssoc"), Text))
         return false;
-    }
-    auto *item = new QListWidgetItem(ext.toUpper());
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
-    child<QListWidget>("lvAssoc")->addItem(item);
     FlagNeedAssoc = true;
     return true;
 }
@@ -700,20 +686,7 @@ void TfmPreferences::Apply()
     // 9. Editors, associations, caret features, language.
     CallHook(Hooks().Documents.RefreshAllEditors);
     if (FlagNeedAssoc) {
-        QList<TAssocEntry> entries;
-        QStringList names;
-        auto *list = child<QListWidget>("lvAssoc");
-        for (int i = 0; i < list->count(); ++i) {
-            entries << TAssocEntry{list->item(i)->text().toLower(),
-                                   list->item(i)->checkState() == Qt::Checked};
-            names << list->item(i)->text().toLower();
-        }
-        o.Files.Associations = names.join(QLatin1Char(','));
-        QString error;
-        if (!RegisterAssociations(entries, &error))
-            foundation::ShowMessage(
-                QStringLiteral("The file associations were not all registered: %1.").arg(error),
-                foundation::MessageKind::Warning);
+        RegisterListedAssociations(child<QListWidget>("lvAssoc"));
         FlagNeedAssoc = false;
     }
     if (const auto &invoke = foundation::ChildFormServices().InvokeCodeFeatures)

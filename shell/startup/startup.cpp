@@ -29,6 +29,7 @@
 #include "shell/startup/libraryscanner.h"
 #include "shell/startup/modules.h"
 #include "shell/startup/startuplog.h"
+#include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -233,7 +234,9 @@ int RunProgram(int &argc, char **argv)
     InstallLibraryScanner();
     foundation::InitAppFolders();
     // 15.
-    UpdateCheckURL = QStringLiteral("http://www.vendrel.com/chkver/corvane.ver");
+    // The version service is a setting ("UpdateCheckURL"), empty unless the
+    // user sets one: the program does not call home by itself.
+    UpdateCheckURL.clear();
     // 16. A run that takes over imported settings.
     if (!foundation::PortableMode &&
         QFileInfo(foundation::SettingsFolder() + QStringLiteral("settings.dat")).isFile())
@@ -257,6 +260,7 @@ int RunProgram(int &argc, char **argv)
     InstallFoundationHooks();
     InstallDocumentsSeam();
     InstallLayoutSteps();
+    InstallWizardSteps();
 
     // 19.
     if (!foundation::Options.HideSplashScreen && !foundation::SettingsImportRun)
@@ -303,6 +307,7 @@ int RunProgram(int &argc, char **argv)
     // Document windows freed with the main window must not call back into it.
     RemoveDocumentsSeam();
     RemoveLayoutSteps();
+    RemoveWizardSteps();
     mainWindow.reset();
     RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.

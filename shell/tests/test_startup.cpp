@@ -71,6 +71,11 @@ protected:
     {
         ShellFixture::SetUp();
         program = QCoreApplication::applicationDirPath() + "/corvane";
+        // The first-run wizard would wait for an answer.
+        foundation::TRegistryAPI reg(false);
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey) + "General", true));
+        reg.WriteBool("ShowWelcome", false);
+        reg.Flush();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
     }
     void TearDown() override

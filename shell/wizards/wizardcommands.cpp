@@ -1,0 +1,235 @@
+#include "shell/wizards/wizardcommands.h"
+
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "foundation/constants.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+#include "language/libraries/externalLibraryAPI_libs.h"
+#include "shell/actions/dmActions.h"
+#include "shell/dialogs/smalldialogs.h"
+#include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/mz_themes.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/notify/notifications.h"
+#include "shell/notify/updatecheck.h"
+#include "shell/services.h"
+#include "shell/startup/startup.h"
+#include "shell/wizards/frmNewDocument.h"
+#include "shell/wizards/frmTemplates.h"
+#include "shell/wizards/frmWelcome.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace shell {
+
+namespace {
+
+QPointer<TNotificationCenter> notificationCenter;
+
+void newDocument(const QString &Name, const QString &Text)
+{
+    if (foundation::DocumentServices().NewDocument)
+        foundation::DocumentServices().NewDocument(Name, Text, true);
+}
+
+QString registryBaseKey()
+{
+    QString key = QString::fromLatin1(foundation::kOptionsKey);
+    if (key.endsWith(QLatin1Char('\\')))
+        key.chop(1);
+    return key;
+}
+
+void editWebLinks(TMirovel *Window)
+{
+    TfmManager dialog(Window, Environment().WebLinks);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Environment().WebLinks = dialog.Links();
+    if (Window)
+        RefreshWebLinksMenu(*Window);
+}
+
+void selectFrameworks(TMirovel *Window)
+{
+    QStringList names;
+    language::ListExternalLibraryNames(names, false);
+    TfmFrameworks dialog(Window, names);
+    dialog.exec();
+}
+
+void showAbout(TMirovel *Window)
+{
+    TfmAbout dialog(Window, QString::fromLatin1(kApplicationTitle));
+    dialog.exec();
+}
+
+} // namespace
+
+void RefreshWebLinksMenu(TMirovel &Window)
+{
+    auto *help = Window.findChild<QMenu *>(QStringLiteral("MenuHelp"));
+    TDataActions *actions = TDataActions::Instance();
+    if (!help || !actions)
+        return;
+    auto *links = Window.findChild<QMenu *>(QStringLiteral("WebLinksMenu"));
+    if (!links) {
+        links = new QMenu(QStringLiteral("Web &Links"), help);
+        links->setObjectName(QStringLiteral("WebLinksMenu"));
+        help->insertMenu(actions->Action(QStringLiteral("ActWebLinksEdit")), links);
+    }
+    links->clear();
+    for (const QString &line : std::as_const(Environment().WebLinks)) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QString title = eq < 0 ? line : line.left(eq);
+        const QString address = eq < 0 ? line : line.mid(eq + 1);
+        if (address.trimmed().isEmpty())
+            continue;
+        QAction *item = links->addAction(title.isEmpty() ? address : title);
+        item->setStatusTip(address);
+        QObject::connect(item, &QAction::triggered, links, [address] {
+            if (foundation::ShellServices().OpenUrl)
+                foundation::ShellServices().OpenUrl(address);
+        });
+    }
+    links->menuAction()->setVisible(!links->isEmpty());
+}
+
+void CompareWithCommand(TMirovel *Window)
+{
+    documents::TChildForm *form = documents::GetActiveChild();
+    if (!form)
+        return;
+    const QString diffPath = foundation::Options.Tools.DiffPath.trimmed();
+    if (diffPath.isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("You must first specify an external file "
+                                               "comparison tool in Preferences."),
+                                foundation::MessageKind::Information);
+        return;
+    }
+    QString first = form->FName;
+    if (!QFileInfo(first).isFile())
+        first = form->SaveTempFile();
+    if (!QFileInfo(first).isFile()) {
+        if (foundation::AskQuestion(QStringLiteral("You must save this file before you can "
+                                                   "compare it with other files.\r\n\r\nWould you "
+                                                   "like to save it now?"),
+                                    foundation::PromptButtons::OkCancel) !=
+            foundation::PromptAnswer::Ok)
+            return;
+        documents::SaveActiveDocument();
+        first = form->FName;
+        if (!QFileInfo(first).isFile())
+            return;
+    }
+    if (form->IsModified()) {
+        if (foundation::AskQuestion(
+                QStringLiteral("The document has changed since the last save. You must save the "
+                               "changes before you can compare it with other files.\r\n\r\nSave "
+                               "changes and continue?"),
+                foundation::PromptButtons::OkCancel) != foundation::PromptAnswer::Ok)
+            return;
+        documents::SaveActiveDocument();
+    }
+    TfmDiffCompare dialog(Window, form->FName, documents::GetOpenFileNames());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString second = dialog.edOtherFile->text().trimmed();
+    if (!QFileInfo(second).isFile())
+        if (documents::TChildForm *other = documents::FindDocumentByFileName(second))
+            second = other->SaveTempFile();
+    QString line = diffPath;
+    line.replace(
+        QRegularExpression(QStringLiteral("%file1"), QRegularExpression::CaseInsensitiveOption),
+        first);
+    line.replace(
+        QRegularExpression(QStringLiteral("%file2"), QRegularExpression::CaseInsensitiveOption),
+        second);
+    QString program, params;
+    foundation::SplitCommandLine(line, program, params);
+    if (program.isEmpty())
+        program = line;
+    if (!QProcess::startDetached(program, QProcess::splitCommand(params)))
+        foundation::ShowMessage(QStringLiteral("The comparison program \"%1\" could not be "
+                                               "started.")
+                                    .arg(program),
+                                foundation::MessageKind::Error);
+}
+
+void InstallWizardCommands(TDataActions &Actions, TMirovel &Window)
+{
+    QPointer<TMirovel> window(&Window);
+    auto on = [&Actions](const char *Name, std::function<void()> Run) {
+        Actions.SetHandler(QString::fromLatin1(Name), [Run](QAction *) { Run(); });
+    };
+    on("ActHTMLNewDoc", [window] {
+        QString text;
+        if (TfmNewDocument::CreateHtmlPage(window, text))
+            newDocument(QStringLiteral("*.htm"), text);
+    });
+    on("ActCSSWizard", [window] {
+        QString text;
+        if (TfmNewDocument::CreateStyleSheet(window, text))
+            newDocument(QStringLiteral("*.css"), text);
+    });
+    on("ActFileTemplates", [window] { NewFromTemplateCommand(window); });
+    on("ActWebLinksEdit", [window] { editWebLinks(window); });
+    on("ActSelectFrameworks", [window] { selectFrameworks(window); });
+    on("ActDiffCompare", [window] { CompareWithCommand(window); });
+    on("ActAbout", [window] { showAbout(window); });
+    on("ActOpenURLMenu", [window] { OpenFileFromUrlWithDialog(window); });
+    on("ActStopURL", [] { StopUrlDownload(); });
+    on("ActNewVersion", [window] { CheckForUpdates(window); });
+    RefreshWebLinksMenu(Window);
+}
+
+void InstallWizardSteps()
+{
+    TMirovelSteps &steps = MirovelSteps();
+    steps.RunWelcomeWizard = [] { RunWelcomeWizard(Mirovel()); };
+    steps.CreateNotificationCenter = [] {
+        TMirovel *w = Mirovel();
+        if (!w || notificationCenter)
+            return;
+        QString extra;
+        if (!foundation::Options.Settings.ActionStat.isEmpty())
+            extra = QStringLiteral("s=") +
+                    QString::fromLatin1(
+                        QUrl::toPercentEncoding(foundation::Options.Settings.ActionStat)) +
+                    QLatin1Char('&');
+        extra +=
+            QStringLiteral("dark=") + (foundation::Options.Settings.UIStyle2 == kDarkInterfaceStyle
+                                           ? QStringLiteral("1")
+                                           : QStringLiteral("0"));
+        notificationCenter = new TNotificationCenter(
+            w, extra, foundation::Options.InterfaceLanguage, NotificationFeedSetting(),
+            registryBaseKey(), QString::fromLatin1(kApplicationTitle));
+    };
+    steps.FreeNotificationCenter = [](bool SkipExitNotification) {
+        if (!notificationCenter)
+            return;
+        if (TMirovel *w = Mirovel())
+            w->hide();
+        notificationCenter->SkipExitNotification = SkipExitNotification;
+        notificationCenter->Close();
+        delete notificationCenter;
+    };
+}
+
+void RemoveWizardSteps()
+{
+    TMirovelSteps &steps = MirovelSteps();
+    steps.RunWelcomeWizard = nullptr;
+    steps.CreateNotificationCenter = nullptr;
+    steps.FreeNotificationCenter = nullptr;
+    StopUrlDownload();
+}
+
+} // namespace shell
