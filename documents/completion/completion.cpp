@@ -33,7 +33,8 @@ TValueChooserHooks &ValueChooserHooks()
 
 QString LocalFileUrl(const QString &Path)
 {
-    return QUrl::fromLocalFile(QDir::cleanPath(QDir::fromNativeSeparators(Path))).toString();
+    return QUrl::fromLocalFile(QDir::cleanPath(QDir::fromNativeSeparators(Path)))
+        .toString(QUrl::FullyEncoded);
 }
 
 QString DocumentRelativeReference(const QString &DocumentPath, const QString &FilePath)
