@@ -6,11 +6,15 @@
 // The paths come from a node_modules tree: CORVANE_BENCH_NODE_MODULES, else
 // /tmp/fuzzy-nm/node_modules (make one with npm in a scratch folder).
 #include "search/fuzzy/fuzzyutils.h"
+#include "search/goto/frmGotoAnything.h"
 #include "search/goto/gotofilter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -105,6 +109,36 @@ void BM_GotoRankFilesFromList(benchmark::State &state)
     state.SetLabel(kQueries[state.range(0)]);
 }
 BENCHMARK(BM_GotoRankFilesFromList)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the user waits for after the pause in typing: the Goto window parses
+// the text, ranks the 100,000 paths, fills its list with the highlighted rows,
+// sizes itself and paints them.
+void BM_GotoWindowFirstRows(benchmark::State &state)
+{
+    if (!enoughPaths(state))
+        return;
+    const PathList &l = paths();
+    search::TfmGotoAnything window(nullptr);
+    window.FileNameList = l.names;
+    window.FileRelativeList = l.relative;
+    window.show();
+    QCoreApplication::processEvents();
+    const QString q = QString::fromLatin1(kQueries[state.range(0)]);
+    int rows = 0;
+    for (auto _ : state) {
+        window.edSearch->setText(q);
+        window.ChangesEnded();
+        window.repaint();
+        state.PauseTiming();
+        rows = window.lstResults->count();
+        window.edSearch->clear();
+        window.ChangesEnded();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kQueries[state.range(0)]);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_GotoWindowFirstRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FzfFilter(benchmark::State &state)
 {

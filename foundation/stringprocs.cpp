@@ -560,9 +560,16 @@ namespace {
 bool asciiFuzzyMatch(const QString &Pattern, const QString &Candidate, bool &Decided)
 {
     Decided = false;
-    const QLocale::Language lang = QLocale().language();
-    if (lang == QLocale::Turkish || lang == QLocale::Azerbaijani)
-        return false;
+    // Only "I" folds differently there (to a dotless i); the locale is asked
+    // when one is met, not for every candidate of a long list.
+    int dotlessI = -1;
+    const auto turkic = [&dotlessI] {
+        if (dotlessI < 0) {
+            const QLocale::Language lang = QLocale().language();
+            dotlessI = lang == QLocale::Turkish || lang == QLocale::Azerbaijani;
+        }
+        return dotlessI == 1;
+    };
     const auto fold = [](char16_t c) -> char16_t {
         if (c == u'/')
             return u'\\';
@@ -572,12 +579,12 @@ bool asciiFuzzyMatch(const QString &Pattern, const QString &Candidate, bool &Dec
     const char16_t *c = reinterpret_cast<const char16_t *>(Candidate.utf16());
     const qsizetype pn = Pattern.size(), cn = Candidate.size();
     for (qsizetype i = 0; i < pn; ++i)
-        if (p[i] >= 0x80)
+        if (p[i] >= 0x80 || (p[i] == u'I' && turkic()))
             return false;
     qsizetype k = 0;
     char16_t want = fold(p[0]);
     for (qsizetype i = 0; i < cn; ++i) {
-        if (c[i] >= 0x80)
+        if (c[i] >= 0x80 || (c[i] == u'I' && turkic()))
             return false; // lower-casing may change the length: decide on the full path
         if (want == u' ' || fold(c[i]) == want) {
             if (++k == pn) {

@@ -187,6 +187,18 @@ void ParseCssItems(const QString &filePath, TCSSItems &items, bool includeVariab
     items.squeeze();
 }
 
+void ParseCssTextItems(const QString &text, bool isHtml, const QString &filePath, TCSSItems &items,
+                       bool includeVariables)
+{
+    TStyleSelectors outline;
+    if (isHtml)
+        ParseHtmlStyleBlocks(text, false, outline);
+    else
+        ParseStyleSheet(text, false, outline);
+    for (const TStyleSelector &sel : std::as_const(outline))
+        selectorItems(sel, filePath, includeVariables, items);
+}
+
 void FindCssImport(const QString &text, int &start, int &len, bool inStyleOnly, int fromPos,
                    QString &url)
 {

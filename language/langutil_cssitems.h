@@ -49,6 +49,11 @@ extern std::function<void(TCSSItemType kind, const QString &contextElement,
 QStringList PageStyleSheetLinks(const QString &html);
 
 void ParseCssItems(const QString &filePath, TCSSItems &items, bool includeVariables);
+// The classes, ids (and custom properties) of a text that is not on disk or
+// differs from it, such as an editor's unsaved text; a page's style blocks
+// when isHtml. Positions are 1-based into text; items are appended.
+void ParseCssTextItems(const QString &text, bool isHtml, const QString &filePath, TCSSItems &items,
+                       bool includeVariables);
 void CollectHtmlCssItems(const QString &html, const QString &tagName, const QString &fileName,
                          bool collectItems, TCSSItems &items, int mode, const TStyleSearch &search,
                          TStyleSelectors &selectors);

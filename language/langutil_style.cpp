@@ -791,6 +791,10 @@ void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors
             r.Start += shift;
             r.StyleStart += shift;
             r.StyleEnd += shift;
+            for (TCSSVariable &v : r.Variables) {
+                v.VarStart += shift;
+                v.VarEnd += shift;
+            }
         }
         selectors += rules;
         if (block.TagEnd <= pos)

@@ -32,39 +32,10 @@ bool TChildForm::InitPreviewBrowser()
 {
     foundation::TToolsOptions &tools = foundation::Options.Tools;
     FormPreviewBrowser = PreviewBrowserFromSetting(tools.PreviewBrowser);
-    bool result = true;
     TPreviewBrowser want = FormPreviewBrowser;
     if (!FEngine || FEngine->Kind() != want) {
-        auto make = [this](TPreviewBrowser Kind) -> std::unique_ptr<TPreviewEngine> {
-            try {
-                return PreviewEngineFactory()(Kind, FArea->Canvas);
-            } catch (...) {
-                return nullptr;
-            }
-        };
-        std::unique_ptr<TPreviewEngine> engine;
-        if (want == pbEdge) {
-            engine = make(pbEdge);
-            if (!engine) {
-                // The next engine takes over, for this window and the setting.
-                want = pbWebkit;
-                tools.PreviewBrowser = pbWebkit;
-                ActEdge->setEnabled(false);
-            }
-        }
-        if (want == pbWebkit) {
-            engine = make(pbWebkit);
-            if (!engine) {
-                want = pbIE;
-                tools.PreviewBrowser = pbIE;
-                ActWebkit->setEnabled(false);
-                result = false;
-            }
-        }
-        if (want == pbIE && result) {
-            engine = make(pbIE);
-            result = engine != nullptr;
-        }
+        std::unique_ptr<TPreviewEngine> engine =
+            MakePreviewEngine(want, FArea->Canvas, ActEdge, ActWebkit);
         FormPreviewBrowser = want;
         if (engine) {
             HideDevTools();
@@ -94,7 +65,7 @@ bool TChildForm::InitPreviewBrowser()
         ActIE->setVisible(true);
     ActWebkit->setChecked(FormPreviewBrowser == pbWebkit);
     ActEdge->setChecked(FormPreviewBrowser == pbEdge);
-    return result && FEngine != nullptr;
+    return FEngine != nullptr;
 }
 
 void TChildForm::ShowPreviewBrowser()

@@ -55,8 +55,16 @@ private:
     std::function<void(QObject *, QEvent *)> FOnEvent;
 };
 
-QAction *makeAction(QObject *Parent, const QString &Caption, const QString &Hint,
-                    const char *Icon = nullptr, bool Checkable = false)
+void setCommandChecked(const char *Name, bool Checked)
+{
+    if (const auto &set = ShellHooks().SetCommandChecked)
+        set(QString::fromLatin1(Name), Checked);
+}
+
+} // namespace
+
+QAction *MakeHintedAction(QObject *Parent, const QString &Caption, const QString &Hint,
+                         const char *Icon, bool Checkable)
 {
     auto *a = new QAction(Caption, Parent);
     if (!Hint.isEmpty()) {
@@ -71,18 +79,54 @@ QAction *makeAction(QObject *Parent, const QString &Caption, const QString &Hint
     return a;
 }
 
-QString bookmarkletsFolder()
+
+QWidget *MakeDevToolsPanel(QWidget *Parent, QWidget *&Host, const std::function<void()> &OnClose)
+{
+    auto *panel = new QWidget(Parent);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 0, 0);
+    header->addWidget(new QLabel(QStringLiteral("Developer Tools")), 1);
+    auto *close = new QToolButton(panel);
+    close->setAutoRaise(true);
+    close->setText(QStringLiteral("x"));
+    close->setToolTip(QStringLiteral("Close the developer tools"));
+    QObject::connect(close, &QToolButton::clicked, panel, [OnClose] { OnClose(); });
+    header->addWidget(close);
+    layout->addLayout(header);
+    Host = new QWidget(panel);
+    layout->addWidget(Host, 1);
+    return panel;
+}
+
+QString BookmarkletsFolder()
 {
     return PreviewDataFile(QStringLiteral("preview/bookmarklets/"));
 }
 
-void setCommandChecked(const char *Name, bool Checked)
+void AddBookmarkletItems(QMenu *Menu, QList<QAction *> &Items, QAction *Separator,
+                         const std::function<void(int Number)> &OnClick)
 {
-    if (const auto &set = ShellHooks().SetCommandChecked)
-        set(QString::fromLatin1(Name), Checked);
+    const QList<TBookmarklet> list =
+        LoadBookmarklets(BookmarkletsFolder() + QStringLiteral("bookmarklets.ini"));
+    for (const TBookmarklet &b : list) {
+        const QString name = QStringLiteral("miSnippet%1").arg(b.Number);
+        const bool present = std::any_of(Items.begin(), Items.end(),
+                                         [&](QAction *a) { return a->objectName() == name; });
+        if (present)
+            continue;
+        auto *item = new QAction(b.Name, Menu);
+        item->setObjectName(name);
+        const int number = b.Number;
+        QObject::connect(item, &QAction::triggered, Menu, [OnClick, number] { OnClick(number); });
+        Menu->addAction(item);
+        Items.append(item);
+        if (Separator)
+            Separator->setVisible(true);
+    }
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Rulers
@@ -136,38 +180,38 @@ void TPreviewRuler::paintEvent(QPaintEvent *)
 
 void TChildForm::CreatePreviewActions()
 {
-    ActOpenPreviewFile = makeAction(this, QStringLiteral("Open Preview File..."),
+    ActOpenPreviewFile = MakeHintedAction(this, QStringLiteral("Open Preview File..."),
                                     QStringLiteral("Open Preview File|Opens custom preview file"),
                                     "document-open");
-    ActRefresh = makeAction(this, QStringLiteral("Refresh Preview"),
+    ActRefresh = MakeHintedAction(this, QStringLiteral("Refresh Preview"),
                             QStringLiteral("Refresh Preview|Updates built-in preview"),
                             "view-refresh");
-    ActShowRulers = makeAction(this, QStringLiteral("Show Rulers"),
+    ActShowRulers = MakeHintedAction(this, QStringLiteral("Show Rulers"),
                                QStringLiteral("Show Rulers|Turns preview rulers on or off"),
                                nullptr, true);
-    ActSynchronize = makeAction(
+    ActSynchronize = MakeHintedAction(
         this, QStringLiteral("Synchronize with Cursor"),
         QStringLiteral("Synchronize with Cursor|Turns on or off cursor-preview synchronization"),
         nullptr, true);
-    ActCloseToolbar = makeAction(this, QStringLiteral("Close Preview Toolbar"),
+    ActCloseToolbar = MakeHintedAction(this, QStringLiteral("Close Preview Toolbar"),
                                  QStringLiteral("Close Preview Toolbar|Closes this toolbar"),
                                  "window-close");
     // The three engine choices are all served by the built-in Chromium.
-    ActIE = makeAction(this, QStringLiteral("Internet Explorer Preview"),
+    ActIE = MakeHintedAction(this, QStringLiteral("Internet Explorer Preview"),
                        QStringLiteral("Internet Explorer Preview|Shown in the built-in browser"),
                        nullptr, true);
     ActIE->setChecked(true);
     ActIE->setVisible(false);
-    ActWebkit = makeAction(this, QStringLiteral("Chrome Preview"),
+    ActWebkit = MakeHintedAction(this, QStringLiteral("Chrome Preview"),
                            QStringLiteral("Chrome Preview|Developer tools beside the preview"),
                            nullptr, true);
-    ActEdge = makeAction(this, QStringLiteral("Edge Preview"),
+    ActEdge = MakeHintedAction(this, QStringLiteral("Edge Preview"),
                          QStringLiteral("Edge Preview|Developer tools in a window of their own"),
                          nullptr, true);
-    ActXRay = makeAction(this, QStringLiteral("Execute &XRay"), QString());
-    ActDevTools = makeAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
-    ActPreviewSizeFitToWindow = makeAction(this, QStringLiteral("Fit to Window"), QString());
-    ActPreviewSizeCustom = makeAction(this, QStringLiteral("Custom..."), QString());
+    ActXRay = MakeHintedAction(this, QStringLiteral("Execute &XRay"), QString());
+    ActDevTools = MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
+    ActPreviewSizeFitToWindow = MakeHintedAction(this, QStringLiteral("Fit to Window"), QString());
+    ActPreviewSizeCustom = MakeHintedAction(this, QStringLiteral("Custom..."), QString());
 
     connect(ActOpenPreviewFile, &QAction::triggered, this, [this] { ActOpenPreviewFileExecute(); });
     connect(ActRefresh, &QAction::triggered, this, [this] { ActRefreshExecute(); });
@@ -294,22 +338,8 @@ void TChildForm::CreatePreviewArea()
     FArea->Placeholder->setEnabled(false);
     FArea->BrowserSite->addWidget(ScrollBox);
 
-    FArea->DevToolsPanel = new QWidget(FArea->BrowserSite);
-    auto *toolsLayout = new QVBoxLayout(FArea->DevToolsPanel);
-    toolsLayout->setContentsMargins(0, 0, 0, 0);
-    toolsLayout->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(4, 0, 0, 0);
-    header->addWidget(new QLabel(QStringLiteral("Developer Tools")), 1);
-    auto *close = new QToolButton(FArea->DevToolsPanel);
-    close->setAutoRaise(true);
-    close->setText(QStringLiteral("x"));
-    close->setToolTip(QStringLiteral("Close the developer tools"));
-    connect(close, &QToolButton::clicked, this, [this] { HideDevTools(); });
-    header->addWidget(close);
-    toolsLayout->addLayout(header);
-    FArea->DevToolsHost = new QWidget(FArea->DevToolsPanel);
-    toolsLayout->addWidget(FArea->DevToolsHost, 1);
+    FArea->DevToolsPanel =
+        MakeDevToolsPanel(FArea->BrowserSite, FArea->DevToolsHost, [this] { HideDevTools(); });
     FArea->BrowserSite->addWidget(FArea->DevToolsPanel);
     FArea->DevToolsPanel->hide();
     paneLayout->addWidget(FArea->BrowserSite, 1);
@@ -387,41 +417,14 @@ QMenu *TChildForm::PreviewToolsMenu() const
 
 void TChildForm::FillToolsMenu()
 {
-    const QList<TBookmarklet> list =
-        LoadBookmarklets(bookmarkletsFolder() + QStringLiteral("bookmarklets.ini"));
-    for (const TBookmarklet &b : list) {
-        const QString name = QStringLiteral("miSnippet%1").arg(b.Number);
-        const bool present =
-            std::any_of(FArea->BookmarkletItems.begin(), FArea->BookmarkletItems.end(),
-                        [&](QAction *a) { return a->objectName() == name; });
-        if (present)
-            continue;
-        auto *item = new QAction(b.Name, FArea->ToolsMenu);
-        item->setObjectName(name);
-        const int number = b.Number;
-        connect(item, &QAction::triggered, this, [this, number] { BookmarkletClick(number); });
-        FArea->ToolsMenu->addAction(item);
-        FArea->BookmarkletItems.append(item);
-        FArea->BookmarkletSeparator->setVisible(true);
-    }
+    AddBookmarkletItems(FArea->ToolsMenu, FArea->BookmarkletItems, FArea->BookmarkletSeparator,
+                        [this](int Number) { BookmarkletClick(Number); });
 }
 
 void TChildForm::BookmarkletClick(int Number)
 {
-    if (Number <= 0)
-        return;
-    const QList<TBookmarklet> list =
-        LoadBookmarklets(bookmarkletsFolder() + QStringLiteral("bookmarklets.ini"));
-    for (const TBookmarklet &b : list) {
-        if (b.Number != Number || b.Script.isEmpty())
-            continue;
-        // Only scripts of the bookmarklets folder run in the page.
-        const QString folder = QFileInfo(bookmarkletsFolder()).canonicalFilePath();
-        const QString file = QFileInfo(bookmarkletsFolder() + b.Script).canonicalFilePath();
-        if (!folder.isEmpty() && file.startsWith(folder + u'/'))
-            RunPreviewScriptFile(file);
-        return;
-    }
+    if (const QString file = BookmarkletScriptFile(BookmarkletsFolder(), Number); !file.isEmpty())
+        RunPreviewScriptFile(file);
 }
 
 void TChildForm::SetPreviewToolbarVisible(bool Visible)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
 class QSplitter;
 class QToolBar;
@@ -28,6 +30,22 @@ protected:
 private:
     bool FHorizontal;
 };
+
+// An action whose hint is "Short text|Long text": the tip and the status line.
+QAction *MakeHintedAction(QObject *Parent, const QString &Caption, const QString &Hint,
+                          const char *Icon = nullptr, bool Checkable = false);
+
+// The developer tools panel: a header with its close button over Host, the
+// widget the tools are shown in.
+QWidget *MakeDevToolsPanel(QWidget *Parent, QWidget *&Host, const std::function<void()> &OnClose);
+
+// Appends an item for every bookmarklet of the shipped list that has none in
+// Items yet (named "miSnippet" + its number); Separator shows once one exists.
+// Choosing an item calls OnClick with the bookmarklet's number.
+void AddBookmarkletItems(QMenu *Menu, QList<QAction *> &Items, QAction *Separator,
+                         const std::function<void(int Number)> &OnClick);
+// The folder of the bookmarklet scripts and their list.
+QString BookmarkletsFolder();
 
 class TPreviewArea {
 public:

@@ -1,5 +1,7 @@
 #include "documents/preview/previewengine.h"
 
+#include "foundation/constants.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -66,6 +68,29 @@ TPreviewEngineFactory &PreviewEngineFactory()
 void ResetPreviewEngineFactory()
 {
     PreviewEngineFactory() = makeWebEngine;
+}
+
+std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget *Parent,
+                                                  QAction *EdgeAction, QAction *WebkitAction)
+{
+    auto make = [Parent](TPreviewBrowser Choice) -> std::unique_ptr<TPreviewEngine> {
+        try {
+            return PreviewEngineFactory()(Choice, Parent);
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    for (;;) {
+        if (std::unique_ptr<TPreviewEngine> engine = make(Kind))
+            return engine;
+        QAction *unusable = Kind == pbEdge ? EdgeAction : Kind == pbWebkit ? WebkitAction : nullptr;
+        if (unusable)
+            unusable->setEnabled(false);
+        if (Kind == pbIE)
+            return nullptr;
+        Kind = Kind == pbEdge ? pbWebkit : pbIE;
+        foundation::Options.Tools.PreviewBrowser = Kind;
+    }
 }
 
 TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)

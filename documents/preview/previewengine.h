@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QWebEngineUrlRequestInterceptor;
 
 namespace documents {
@@ -68,6 +69,15 @@ using TPreviewEngineFactory =
 TPreviewEngineFactory &PreviewEngineFactory();
 // Back to the factory that makes the embedded Chromium for every choice.
 void ResetPreviewEngineFactory();
+
+// Makes the engine of the choice Kind through the factory, falling back from
+// Edge to Chromium and from Chromium to Internet Explorer; Kind comes back as
+// the choice that was made. A choice that could not be made has its action
+// disabled (EdgeAction, WebkitAction, either may be null), and the
+// PreviewBrowser setting moves on with it. Null when no choice could be made.
+// Shared by the document window and the preview window.
+std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget *Parent,
+                                                  QAction *EdgeAction, QAction *WebkitAction);
 
 // The embedded Chromium.
 class TWebEnginePreview : public TPageHost, public TPreviewEngine {

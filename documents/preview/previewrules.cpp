@@ -188,10 +188,8 @@ TPreviewSourceChoice InterpretPreviewSource(int DocType, const QString &Text, bo
 // ---------------------------------------------------------------------------
 // Sizes and bookmarklets
 
-bool ParsePreviewSize(const QString &Text, int &Width, int &Height)
+bool ReadPreviewSizeText(const QString &Text, int &Width, int &Height)
 {
-    Width = 0;
-    Height = 0;
     QString s = Text;
     if (const qsizetype dash = s.indexOf(u'-'); dash >= 0)
         s.truncate(std::max<qsizetype>(0, dash - 1));
@@ -207,7 +205,23 @@ bool ParsePreviewSize(const QString &Text, int &Width, int &Height)
     if (!ok)
         return false;
     Height = h;
+    return true;
+}
+
+bool ParsePreviewSize(const QString &Text, int &Width, int &Height)
+{
+    Width = 0;
+    Height = 0;
+    ReadPreviewSizeText(Text, Width, Height);
     return Width > 0 && Height > 0;
+}
+
+QSize ParsePreviewWindowSize(const QString &Text, QSize Screen)
+{
+    int w = Screen.width();
+    int h = Screen.height();
+    ReadPreviewSizeText(Text, w, h);
+    return QSize(w, h);
 }
 
 QStringList LoadPreviewSizes(const QString &FileName)
@@ -251,6 +265,23 @@ QList<TBookmarklet> LoadBookmarklets(const QString &FileName)
     } catch (...) {
     }
     return list;
+}
+
+QString BookmarkletScriptFile(const QString &Folder, int Number)
+{
+    if (Number <= 0)
+        return QString();
+    const QString dir = Folder.endsWith(u'/') ? Folder : Folder + u'/';
+    for (const TBookmarklet &b : LoadBookmarklets(dir + QStringLiteral("bookmarklets.ini"))) {
+        if (b.Number != Number)
+            continue;
+        if (b.Script.isEmpty())
+            return QString();
+        const QString folder = QFileInfo(dir).canonicalFilePath();
+        const QString file = QFileInfo(dir + b.Script).canonicalFilePath();
+        return !folder.isEmpty() && file.startsWith(folder + u'/') ? file : QString();
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------------------

@@ -88,11 +88,18 @@ TPreviewSourceChoice InterpretPreviewSource(int DocType, const QString &Text, bo
 
 // --- Device sizes ------------------------------------------------------------------------
 
-// "1024 x 768 - Tablet" gives 1024 by 768. Width and height start at 0; a
-// label ("-" and what follows, from the character before it) is cut off; a
-// part that is not a number stops the reading there. True when both came out
-// above 0 (otherwise the preview fits its window).
+// The one reading of a size line of the sizes file: "1024 x 768 - Tablet"
+// gives 1024 by 768. A label ("-" and what follows, from the character before
+// it) is cut off; a part that is not a number stops the reading there, so
+// Width and Height keep whatever they held for the parts not read. True when
+// both were read.
+bool ReadPreviewSizeText(const QString &Text, int &Width, int &Height);
+// The document window's reading: the parts not read are 0. True when both
+// came out above 0 (otherwise the preview fits its window).
 bool ParsePreviewSize(const QString &Text, int &Width, int &Height);
+// The separate preview window's reading: the parts not read keep the
+// screen's size.
+QSize ParsePreviewWindowSize(const QString &Text, QSize Screen);
 // The lines of the section "screen sizes" of the sizes file, in file order;
 // empty when the file is missing.
 QStringList LoadPreviewSizes(const QString &FileName);
@@ -107,6 +114,10 @@ struct TBookmarklet {
 // "Name" + k and "Script" + k of the section "Bookmarklets", k = 1, 2 ...,
 // up to the first k that lacks either value.
 QList<TBookmarklet> LoadBookmarklets(const QString &FileName);
+// The script file of bookmarklet Number listed in Folder + "bookmarklets.ini";
+// empty when there is none or when its name leads out of Folder (only the
+// scripts of the folder run in a page).
+QString BookmarkletScriptFile(const QString &Folder, int Number);
 
 // --- Placement ---------------------------------------------------------------------------
 

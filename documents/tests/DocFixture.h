@@ -126,6 +126,16 @@ protected:
     {
         return testing_support::writeFile(dir.filePath(Name), Bytes);
     }
+    // Opens a file written with Text and shows its window, the active one.
+    documents::TChildForm *openShown(const QString &Name, const QByteArray &Text)
+    {
+        const QString file = write(Name, Text);
+        EXPECT_TRUE(documents::OpenFile(file, false));
+        documents::TChildForm *f = documents::FindDocumentByFileName(file);
+        if (f)
+            f->Show();
+        return f;
+    }
     static int count() { return documents::FormManager().GetFormCount(); }
     static documents::TChildForm *form(int i) { return documents::FormManager().GetChild(i); }
     // Types text at the end of a window's document, as the user would.

@@ -7,6 +7,7 @@
 
 #include "DocFixture.h"
 #include "PageWaits.h"
+#include "RecordingEngine.h"
 
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewpage.h"
@@ -38,37 +39,6 @@ using page_waits::eval;
 using page_waits::loads;
 using page_waits::waitUntil;
 
-// An engine that records what the window asks of it.
-class TRecordingEngine : public QWidget, public TPreviewEngine {
-public:
-    TRecordingEngine(TPreviewBrowser Kind, QWidget *Parent) : QWidget(Parent), FKind(Kind) {}
-    TPreviewBrowser Kind() const override { return FKind; }
-    QWidget *Widget() override { return this; }
-    void Navigate(const QString &Address, bool SaveScroll) override
-    {
-        Log << (SaveScroll ? QStringLiteral("navigate+scroll ") : QStringLiteral("navigate ")) +
-                   Address;
-        Shown = PreviewUrl(Address).toString();
-    }
-    void Reload() override { Log << QStringLiteral("reload"); }
-    QString Url() const override { return Shown; }
-    void RunScript(const QString &Script) override { Scripts << Script; }
-    int ZoomStep() const override { return 0; }
-    void SetZoomStep(int) override {}
-    void ShowDevTools(QWidget *Container, const QPoint *) override
-    {
-        Log << (Container ? QStringLiteral("tools beside") : QStringLiteral("tools window"));
-    }
-    void HideDevTools() override {}
-
-    QStringList Log;
-    QStringList Scripts;
-    QString Shown;
-
-private:
-    TPreviewBrowser FKind;
-};
-
 class PreviewWindow : public DocFixture {
 protected:
     void SetUp() override
@@ -86,14 +56,7 @@ protected:
     // The engines are recorders; Refuse lists the choices that cannot be made.
     void useRecorders(QList<TPreviewBrowser> Refuse = {})
     {
-        PreviewEngineFactory() = [this, Refuse](TPreviewBrowser Kind, QWidget *Parent)
-            -> std::unique_ptr<TPreviewEngine> {
-            if (Refuse.contains(Kind))
-                return nullptr;
-            auto engine = std::make_unique<TRecordingEngine>(Kind, Parent);
-            recorder = engine.get();
-            return engine;
-        };
+        UseRecordingEngines(&recorder, Refuse);
     }
 
     TChildForm *open(const QString &Name, const QByteArray &Text)

@@ -110,6 +110,8 @@ public:
     bool NeedActivate = false;
     bool NeedRefresh = false;
     bool NeedRefreshForSync = false;
+    // Counts the edits; previews outside the window compare it to what they showed.
+    quint64 EditCount = 0;
     bool FlagIsDirty = false;
     bool FlagModifiedAfterTransfer = false;
     bool FlagNotYetActuallyVisible = true;

@@ -650,6 +650,7 @@ void TChildForm::EditorSourceChanged(unsigned State)
         FlagModifiedAfterTransfer = true;
         NeedRefresh = true;
         NeedRefreshForSync = true;
+        ++EditCount;
         if (FLargeTextMode) {
             PauseTimer.stop();
             PauseTimer.start();

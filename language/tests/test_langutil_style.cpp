@@ -290,13 +290,15 @@ TEST(StyleSheetOutline, MalformedTextEnds)
 TEST(StyleSheetOutline, HtmlStyleBlocksPointIntoThePage)
 {
     const QString page =
-        QStringLiteral("<style>a { x: 1 }</style><p>t</p>\n<style>\nb { y: 2 }</style>");
+        QStringLiteral("<style>a { x: 1 }</style><p>t</p>\n<style>\nb { --y: 2 }</style>");
     TStyleSelectors rules;
     ParseHtmlStyleBlocks(page, false, rules);
     ASSERT_EQ(rules.size(), 2);
     EXPECT_EQ(rules[0].StyleStart, posOf(page, "{"));
     EXPECT_EQ(rules[1].StyleStart, posOf(page, "{", 2));
     EXPECT_EQ(rules[1].Start, posOf(page, "b {"));
+    ASSERT_EQ(rules[1].Variables.size(), 1);
+    EXPECT_EQ(rules[1].Variables[0].VarStart, posOf(page, "--y"));
 }
 
 TEST(StyleSheetOutline, VariablesWithOccurrences)

@@ -11,15 +11,6 @@ namespace search {
 
 namespace {
 
-QString lowerAscii(const QString &S)
-{
-    QString r = S;
-    for (QChar &c : r)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return r;
-}
-
 // Q is already folded; compares without building a lower-cased copy of every name.
 bool equalsFolded(const QString &Q, const QString &Name)
 {
@@ -41,6 +32,15 @@ bool sameScore(double A, double B)
 }
 
 } // namespace
+
+QString FoldAsciiCase(const QString &S)
+{
+    QString r = S;
+    for (QChar &c : r)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return r;
+}
 
 TGotoData ParseGotoText(const QString &Text)
 {
@@ -78,7 +78,7 @@ bool FileResultBefore(const TFileFilteringResult &A, const TFileFilteringResult 
 TFileFilteringResults FilterFiles(const QString &FileFilter, const QStringList &FileNames,
                                   const QStringList &RelativePaths)
 {
-    const QString q = lowerAscii(FileFilter);
+    const QString q = FoldAsciiCase(FileFilter);
     const qsizetype count = std::min(FileNames.size(), RelativePaths.size());
     std::vector<bool> taken(size_t(count), false);
     TFileFilteringResults results;
@@ -126,7 +126,7 @@ TSymbolFilteringResults FilterSymbols(const QString &SymFilter,
                                       const QList<TProjectSymbol> &Symbols,
                                       const QString &CurrentFile, const QString &BasePath)
 {
-    const QString q = lowerAscii(SymFilter);
+    const QString q = FoldAsciiCase(SymFilter);
     TSymbolFilteringResults results;
     for (const TProjectSymbol &s : Symbols) {
         if (!FuzzyIsMatch(q, s.Name))

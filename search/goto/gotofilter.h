@@ -21,6 +21,10 @@ struct TGotoData {
     QString Data; // the text after the prefix character
 };
 
+// A to Z folded to a to z, nothing else: the go-to filters compare letters
+// the same way whatever the user's locale.
+QString FoldAsciiCase(const QString &S);
+
 // "\" first means a project; otherwise "@" anywhere wins over "#", and "#" over ":".
 TGotoData ParseGotoText(const QString &Text);
 
@@ -59,6 +63,10 @@ struct TProjectSymbol {
     bool IsRelativeFPath = false;
     int Position = 0; // 1-based character offset in its file
     TSymbolType SymbolType = stOther;
+    // Where Position lies, when the text was at hand as the symbol was made
+    // (0-based line and character); Line -1: read the file to find out.
+    int Line = -1;
+    int Column = 0;
 };
 
 struct TSymbolFilteringResult {

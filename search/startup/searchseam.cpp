@@ -2,6 +2,7 @@
 
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
+#include "search/goto/frmGotoAnything.h"
 #include "search/output/pnOutput.h"
 
 #include "documents/open/mz_documents.h"
@@ -82,7 +83,7 @@ TfmFind *window()
     return fmFind();
 }
 
-// The editor binds Ctrl+F, Ctrl+R and F3 to its own find dialogs and
+// The editor binds Ctrl+F, Ctrl+R, Ctrl+G and F3 to its own find dialogs and
 // search; in the program those keys belong to the search commands, so the
 // editor is not offered them.
 class TSearchKeyFilter : public QObject {
@@ -101,7 +102,7 @@ protected:
         auto *key = static_cast<QKeyEvent *>(Event);
         const QKeySequence pressed(key->keyCombination());
         for (const char *name : {"ActFind", "ActReplace", "ActFindNext", "ActFindPrev",
-                                 "ActFindQNext", "ActFindQPrev"}) {
+                                 "ActFindQNext", "ActFindQPrev", "ActGotoAnything", "ActGoTo"}) {
             QAction *a = actions->Action(QLatin1String(name));
             if (a && a->isEnabled() && a->shortcuts().contains(pressed))
                 return true;
@@ -244,6 +245,9 @@ void InstallSearchCommands()
     setHandler(*actions, "ActFindPrev", [](QAction *) { FindNextFromCaret(true); });
     setHandler(*actions, "ActFindQNext", [](QAction *) { QuickFind(false); });
     setHandler(*actions, "ActFindQPrev", [](QAction *) { QuickFind(true); });
+    setHandler(*actions, "ActGotoAnything", [](QAction *) { ShowGotoAnything(0); });
+    setHandler(*actions, "ActGoTo", [](QAction *) { ShowGotoAnything(3); });
+    setHandler(*actions, "ActProjectGoto", [](QAction *) { ShowGotoAnything(4); });
 }
 
 void InstallSearch()
@@ -285,6 +289,9 @@ void InstallSearch()
             theBar->ControlsToFindDialog(false);
     };
     h.CreateFindDialogs = [] { InstallSearchCommands(); };
+    h.GotoAnything = [](const QString &Prefill) {
+        ShowGotoAnything(Prefill == u":" ? 3 : Prefill == u"\\" ? 4 : 0);
+    };
     h.CloseFindWindow = [] {
         if (TfmFind *f = fmFind())
             f->hide();

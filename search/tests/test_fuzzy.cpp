@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLocale>
 
 using search::FuzzyHighlight;
 using search::FuzzyIsMatch;
@@ -107,4 +108,19 @@ TEST(FuzzyHighlight, NearMissOfALongQueryAnswersQuickly)
     t.start();
     EXPECT_EQ(FuzzyHighlight(query, candidate), candidate);
     EXPECT_LT(t.elapsed(), 2000);
+}
+
+TEST(FuzzyMatch, LetterCaseFollowsTheUserLocale)
+{
+    // In a Turkish locale "I" lower-cases to a dotless i, which "i" does not
+    // match; the quick path for plain ASCII must agree with the locale.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const bool foldsToI = QLocale().toLower(QStringLiteral("I")) == QStringLiteral("i");
+    EXPECT_EQ(FuzzyIsMatch("i", "Index.html"), foldsToI);
+    EXPECT_EQ(FuzzyIsMatch("idx", "src/INDEX"), foldsToI);
+    EXPECT_TRUE(FuzzyIsMatch("ndx", "src/INDEX"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(FuzzyIsMatch("i", "Index.html"));
+    QLocale::setDefault(saved);
 }

@@ -10,6 +10,7 @@
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
+#include "shell/mainwindow/openfolder.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/preferences/frmPreferences.h"
 #include "shell/services.h"
@@ -73,6 +74,7 @@ void InstallCommandHandlers(TDataActions &Actions, TMirovel &Window)
         if (window)
             stepTab(*window, -1);
     });
+    Actions.SetHandler(QStringLiteral("ActFolderOpen"), [](QAction *) { OpenFolderCommand(); });
     Actions.SetHandler(QStringLiteral("ActClose"), [](QAction *) {
         if (QWidget *active = ChildFormManager().ActiveChild())
             active->close();

@@ -1,10 +1,13 @@
 #include "shell/startup/documentsseam.h"
 
+#include "documents/css/mz_cssedit.h"
 #include "documents/editing/editprocs.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/navigation/finddecl.h"
 #include "documents/open/mz_documents.h"
+#include "documents/previewwindow/frmPreview.h"
+#include "documents/print/printdoc.h"
 #include "documents/smart/frmSmart.h"
 #include "documents/state/memoryini.h"
 #include "documents/window/childu.h"
@@ -247,10 +250,16 @@ void installShellHooks()
     };
     // The window environment loads and saves the list with the others.
     h.CssPreviewPages = []() -> QStringList & { return Environment().CssPreviewFiles; };
-    h.RefreshVisiblePreviews = [](const QString &) {
-        // The separate preview window refreshes here too once it exists.
-        if (TChildForm *form = activeForm())
-            form->RefreshIfPreviewVisible();
+    h.RefreshVisiblePreviews = [](const QString &FileName) {
+        TChildForm *form = activeForm();
+        if (!form)
+            return;
+        const bool refreshed = form->RefreshIfPreviewVisible();
+        // The separate window follows when it shows that file, without the focus.
+        documents::TfmPreview *window = documents::TfmPreview::Instance();
+        if (window && window->isVisible() &&
+            (FileName.isEmpty() || FileName == window->CurFName))
+            window->RefreshBrowsers(false, refreshed);
     };
     // File names compare as the file system does: with letter case.
     h.AddToHistoryList = [](QStringList &List, const QString &Text, int MaxCount) {
@@ -417,6 +426,20 @@ void installCommandHandlers(TDataActions &A)
                     form->TabSetChange(documents::kTabCode);
             }
     });
+    A.SetHandler("ActPreviewFull", [](QAction *) {
+        if (activeForm())
+            documents::TfmPreview::ShowPreviewWindow(Mirovel());
+    });
+    A.SetHandler("ActPrint", [](QAction *) { documents::PrintDocument(false); });
+    A.SetHandler("ActPrintPrev", [](QAction *) {
+        SetStatusMessage(QString(), false);
+        documents::ShowPrintPreview(Mirovel());
+    });
+    // The CSS rule commands.
+    A.SetHandler("ActCSSSelector", command(documents::CreateCssRuleAtCaret));
+    A.SetHandler("ActCSSBraces", command(documents::InsertCssBraces));
+    A.SetHandler("ActCSSDuplicate", command(documents::DuplicateCssRuleAtCaret));
+    A.SetHandler("ActCSSDelete", command(documents::DeleteCssRuleAtCaret));
     A.SetHandler("ActTabReopenClosed", [](QAction *) {
         if (TDataMain *data = TDataMain::Instance())
             if (const QString last = data->GetLastClosedTab(); !last.isEmpty())

@@ -70,7 +70,8 @@ THelpRole RunHelpMode(const QStringList &Arguments, const TInstanceNames &Names,
     if (!host.create())
         return THelpRole::Nothing;
     if (!host.alreadyExisted()) {
-        show(helpFile, keyword);
+        // Listen before showing: a client started right after our own help appears must
+        // find the channel open, or its request is lost.
         platform::LocalChannelServer requests;
         requests.setHandler([&show](const QByteArray &Message) {
             QString file, word;
@@ -78,6 +79,7 @@ THelpRole RunHelpMode(const QStringList &Arguments, const TInstanceNames &Names,
                 show(file, word);
         });
         requests.listen(Names.HelpChannel());
+        show(helpFile, keyword);
         // Until the program ends its message loop and lets the mutex go.
         while (!mirovel.tryAcquire(100))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

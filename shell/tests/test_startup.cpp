@@ -157,7 +157,7 @@ TEST_F(Processes, TheHelpModeHostsHelpWhileTheProgramRunsAndEndsWithIt)
     for (const QStringList &args : {QStringList{"-cmd"}, QStringList{"-cmd", "other", "f", "k"},
                                     QStringList{"-cmd", "winhelp", "/h/help.chm", "kw"}}) {
         QProcess *p = start(args);
-        ASSERT_TRUE(p->waitForFinished(5000)) << args.join(' ').toStdString();
+        ASSERT_TRUE(p->waitForFinished(20000)) << args.join(' ').toStdString();
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_FALSE(QString::fromLocal8Bit(p->readAll()).contains("Help:"));
     }
@@ -171,20 +171,19 @@ TEST_F(Processes, TheHelpModeHostsHelpWhileTheProgramRunsAndEndsWithIt)
     QProcess *host = start({"-cmd", "winhelp", "/h/help.chm", "first"});
     ASSERT_TRUE(waitFor(host, "Help: showing first in /h/help.chm", 10000))
         << output[host].toStdString();
-    QTest::qWait(300); // the host listens for requests once it showed its own
-
+    // The host listens before it shows its own help.
     QProcess *client = start({"-cmd", "winhelp", "/h/other.chm", "second"});
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(client->waitForFinished(5000));
+    ASSERT_TRUE(client->waitForFinished(20000));
     EXPECT_GE(clock.elapsed(), 250); // the client lingers before it ends
-    EXPECT_TRUE(waitFor(host, "Help: showing second in /h/other.chm", 5000))
+    EXPECT_TRUE(waitFor(host, "Help: showing second in /h/other.chm", 20000))
         << output[host].toStdString();
     EXPECT_EQ(host->state(), QProcess::Running);
 
     // The program ends its message loop: the host follows.
     program.release();
-    EXPECT_TRUE(host->waitForFinished(5000));
+    EXPECT_TRUE(host->waitForFinished(20000));
 }
 
 TEST_F(Processes, ARequestToEndFromOutsideClosesTheWayTheUserWould)

@@ -1,0 +1,467 @@
+#include "documents/css/mz_cssedit.h"
+
+#include "documents/css/frmCssNewSelector.h"
+#include "documents/editing/edittext.h"
+#include "documents/editing/editprocs.h"
+#include "documents/editing/mz_editor.h"
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/services.h"
+#include "language/langutil.h"
+#include "language/langutil_cssitems.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace documents {
+
+using edit::kCrLf;
+
+namespace {
+
+// Inspector, code explorer, completion and CSS toolbar follow the caret again.
+constexpr unsigned kFeatInspector = 1;
+constexpr unsigned kFeatCodeExplorer = 2;
+constexpr unsigned kFeatCompletion = 16;
+constexpr unsigned kFeatCssToolbar = 32;
+
+void invokeCodeFeatures(unsigned Features)
+{
+    if (const auto &invoke = ShellHooks().InvokeCodeFeatures)
+        invoke(Features);
+}
+
+int ruleFormat()
+{
+    return std::clamp(foundation::Options.CSS.RuleFormat, 0, 2);
+}
+
+QString indentUnit()
+{
+    if (const auto &unit = foundation::ShellServices().GetIndentText)
+        return unit();
+    const int width = std::max(1, foundation::Options.Settings.BlockIndent);
+    return foundation::Options.Settings.TabsToSpaces ? QString(width, u' ') : QStringLiteral("\t");
+}
+
+bool isStyleSheetType(int DocType)
+{
+    return DocType == dtCSS || DocType == dtSass || DocType == dtLess;
+}
+
+language::TStyleSelectors parseRules(const TChildForm &Form, const QString &Text)
+{
+    language::TStyleSelectors rules;
+    const bool separate = foundation::Options.CSS.CSSSelSeparate;
+    if (isStyleSheetType(Form.DocType))
+        language::ParseStyleSheet(Text, separate, rules);
+    else
+        language::ParseHtmlStyleBlocks(Text, separate, rules);
+    return rules;
+}
+
+// The active document's text, its rules and the one holding the caret.
+struct TRuleAtCaret {
+    TChildForm *Form = nullptr;
+    QString Text;
+    language::TStyleSelectors Rules;
+    int Index = -1;
+    const language::TStyleSelector *Rule() const { return Index >= 0 ? &Rules[Index] : nullptr; }
+};
+
+// False without a document.
+bool ruleAtCaret(TRuleAtCaret &Out)
+{
+    Out.Form = GetActiveChild();
+    if (!Out.Form || !Out.Form->Editor)
+        return false;
+    Out.Text = Out.Form->TextWithBreaks();
+    Out.Rules = parseRules(*Out.Form, Out.Text);
+    Out.Index = CssRuleAtCaretIndex(Out.Rules, Out.Form->Editor->GetSelStart());
+    return true;
+}
+
+// The caret just after the rule's "}".
+void caretAfterRule(editor::TCustomEasyEdit &Editor, const language::TStyleSelector &Rule)
+{
+    edit::DropSelection(Editor);
+    Editor.SetSelStart(Rule.StyleEnd);
+    Editor.SetSelLength(0);
+}
+
+void placeForcedMark(editor::TCustomEasyEdit &Editor)
+{
+    const QPoint at = Editor.CurrentPosition();
+    Editor.EditSource()->PlaceNavigateBackMark(at.y(), at.x(), at, true);
+}
+
+// Replaces Length characters at the 0-based Offset by Text.
+void replaceAt(editor::TCustomEasyEdit &Editor, int Offset, int Length, const QString &Text)
+{
+    Editor.SetSelStart(Offset);
+    Editor.SetSelLength(Length);
+    if (Length > 0 && Text.isEmpty())
+        Editor.DeleteSelectedText();
+    else
+        Editor.SetSelText(Text);
+}
+
+// Asks for the selectors, then inserts one rule per selector after the rule
+// at the caret (with its body when Duplicate), or at the caret.
+void newRulesAtCaret(bool Duplicate)
+{
+    QString selector;
+    bool single = true;
+    if (!ShowNewSelectorDialog(selector, single))
+        return;
+    TRuleAtCaret at;
+    if (!ruleAtCaret(at))
+        return;
+    editor::TCustomEasyEdit &e = *at.Form->Editor;
+    const QPoint old = e.CurrentPosition();
+    if (const language::TStyleSelector *rule = at.Rule()) {
+        caretAfterRule(e, *rule);
+        const QString body = Duplicate ? at.Text.mid(rule->StyleStart,
+                                                     rule->StyleEnd - rule->StyleStart - 1)
+                                       : QString();
+        InsertCssRule(selector, body, true, single);
+    } else if (!Duplicate) {
+        InsertCssRule(selector, QString(), false, single);
+    }
+    if (e.CurrentPosition() != old) {
+        e.EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
+        placeForcedMark(e);
+    }
+    invokeCodeFeatures(kFeatInspector | kFeatCodeExplorer | kFeatCssToolbar |
+                       (Duplicate ? 0u : kFeatCompletion));
+}
+
+// Where deleting a rule starts (0-based): its blanks, and the comments in
+// front of its selector with the blanks between them; they describe the rule
+// and would be left orphaned.
+int ruleDeletionStart(const QString &Text, const language::TStyleSelector &Rule)
+{
+    int from = std::max(1, Rule.BlankStart) - 1;
+    for (;;) {
+        int p = from;
+        while (p > 0 && Text.at(p - 1).isSpace())
+            --p;
+        if (p >= 2 && Text.at(p - 1) == u'/' && Text.at(p - 2) == u'*') {
+            const int open = int(Text.lastIndexOf(QLatin1String("/*"), p - 3));
+            if (open < 0)
+                return from;
+            from = open;
+            continue;
+        }
+        return p;
+    }
+}
+
+} // namespace
+
+TCSSSettings &CSSSettings()
+{
+    static TCSSSettings settings;
+    return settings;
+}
+
+int CssRuleAtCaretIndex(const language::TStyleSelectors &Rules, int SelStart)
+{
+    for (int i = 0; i < Rules.size(); ++i)
+        if (Rules[i].StyleStart <= SelStart && Rules[i].StyleEnd > SelStart)
+            return i;
+    return -1;
+}
+
+QString GetCaretLineIndent(const editor::TCustomEasyEdit &Editor)
+{
+    const int y = Editor.CurrentPosition().y();
+    const editor::TEasyStrings *lines = Editor.Lines();
+    if (!lines || y < 0 || y >= lines->Count())
+        return QString();
+    const QString line = lines->GetStr(y);
+    int n = 0;
+    while (n < line.size() - 1 && (line.at(n) == u' ' || line.at(n) == u'\t'))
+        ++n;
+    return line.left(n);
+}
+
+// ---------------------------------------------------------------------------
+// Inserting rules
+
+void InsertCssRule(const QString &Selector, const QString &Body, bool EmptyLineBefore, bool Single)
+{
+    editor::TCustomEasyEdit *e = GetActiveEditor();
+    if (!e)
+        return;
+    QStringList parts;
+    if (Single) {
+        parts << Selector;
+    } else {
+        parts = Selector.split(u';');
+        if (!parts.isEmpty() && parts.last().isEmpty())
+            parts.removeLast();
+    }
+    const int format = ruleFormat();
+    const int indent = std::max(0, foundation::Options.Settings.BlockIndent);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        const bool last = i == parts.size() - 1;
+        QString opening = kCrLf;
+        if (EmptyLineBefore)
+            opening += kCrLf;
+        opening += part + (format == 2 ? kCrLf : QStringLiteral(" ")) + u'{' + Body;
+        QString closing = QStringLiteral("}");
+        if (Body.isEmpty()) {
+            if (format > 0) {
+                opening += kCrLf;
+                closing.prepend(kCrLf);
+            } else {
+                opening += u' ';
+                closing.prepend(u' ');
+            }
+        }
+        if (e->GetSelLength() > 0)
+            e->DeleteSelectedText();
+        if (last) {
+            WrapSelection(opening, closing);
+            const QPoint at = e->CurrentPosition();
+            if (Body.isEmpty() && part.isEmpty())
+                e->SetCurrentPosition(QPoint(at.x(), std::max(0, at.y() - 1)));
+            else if (Body.isEmpty() && format > 0)
+                e->SetCurrentPosition(QPoint(at.x() + indent, at.y()));
+        } else {
+            InsertTextIndented(opening + closing);
+        }
+    }
+}
+
+void InsertCssBraces()
+{
+    TRuleAtCaret at;
+    if (!ruleAtCaret(at))
+        return;
+    if (const language::TStyleSelector *rule = at.Rule())
+        caretAfterRule(*at.Form->Editor, *rule);
+    InsertCssRule(QString(), QString(), at.Rule() != nullptr, true);
+}
+
+// ---------------------------------------------------------------------------
+// One property
+
+bool SetCssRuleProperty(const QString &Name, const QString &Value,
+                        const QStringList &ValuePrefixes)
+{
+    TChildForm *form = GetActiveChild();
+    if (!form || !form->Editor)
+        return false;
+    editor::TCustomEasyEdit &e = *form->Editor;
+    e.EditSource()->TrimTrailingSpaces(false);
+    const QString text = form->TextWithBreaks();
+    const int selStart = e.GetSelStart();
+
+    language::TStyleData data;
+    data.StyleStart = language::FindRuleOpenBrace(text, selStart);
+    if (data.StyleStart <= 0)
+        return false;
+    data.SearchParam = Name.toLower();
+    data.SearchValueMatch = ValuePrefixes;
+    if (!language::ParseStyleData(text, data, -1))
+        return false;
+    const bool found = data.SearchParamStart > 0;
+
+    if (Value.isEmpty()) {
+        if (!found)
+            return false;
+        edit::TEditGroup group(e);
+        replaceAt(e, data.SearchParamStart - 1, data.SearchParamLength, QString());
+        return true;
+    }
+
+    int start = 0;  // where the new text goes (0-based)
+    int length = 0; // what it replaces
+    QString inserted;
+    int valueOffset = 0; // of the text to select within inserted
+    int selected = int(Value.size());
+    if (found) {
+        start = data.SearchValueStart - 1;
+        length = data.SearchValueLength;
+        inserted = Value;
+        if (length == 0 && start > 0 && text.at(start - 1) == u'\n') {
+            // "name:" ends its line: the value joins the name's line.
+            start -= start > 1 && text.at(start - 2) == u'\r' ? 2 : 1;
+            inserted = u' ' + Value;
+            selected = int(inserted.size());
+        }
+    } else {
+        start = data.LastParamEnd;
+        const QString inside = text.mid(data.StyleStart, data.StyleEnd - data.StyleStart - 1);
+        const bool blank = edit::IsBlankText(QString(inside).remove(u'\r').remove(u'\n'));
+        if (!data.Multiline || blank)
+            length = data.StyleEnd - 1 - start;
+        const QString separator = data.EndSemiColon ? QString() : QStringLiteral(";");
+        const QString lineIndent = GetCaretLineIndent(e);
+        const QString declaration = Name + QStringLiteral(": ");
+        QString before;
+        QString after;
+        if (data.Multiline && blank) {
+            before = kCrLf + lineIndent + indentUnit() + declaration;
+            after = kCrLf + lineIndent;
+        } else if (data.Multiline) {
+            before = kCrLf + lineIndent + declaration;
+        } else {
+            before = u' ' + declaration;
+            after = QStringLiteral(" ");
+        }
+        inserted = separator + before + Value + after;
+        valueOffset = int(separator.size() + before.size());
+    }
+    {
+        edit::TEditGroup group(e);
+        replaceAt(e, start, length, inserted);
+    }
+    e.SetSelStart(start + valueOffset);
+    e.SetSelLength(selected);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Whole rules
+
+void DeleteCssRuleAtCaret()
+{
+    TRuleAtCaret at;
+    if (!ruleAtCaret(at) || !at.Rule())
+        return;
+    const int from = ruleDeletionStart(at.Text, *at.Rule());
+    {
+        edit::TEditGroup group(*at.Form->Editor);
+        replaceAt(*at.Form->Editor, from, at.Rule()->StyleEnd - from, QString());
+    }
+    invokeCodeFeatures(kFeatInspector | kFeatCodeExplorer | kFeatCssToolbar);
+}
+
+void DuplicateCssRuleAtCaret()
+{
+    newRulesAtCaret(true);
+}
+
+void CreateCssRuleAtCaret()
+{
+    newRulesAtCaret(false);
+}
+
+// ---------------------------------------------------------------------------
+// Related styles
+
+bool FindRelatedStyles()
+{
+    TCSSSettings &settings = CSSSettings();
+    settings.ssRelatedStyles.clear();
+    TChildForm *form = GetActiveChild();
+    if (!form || !form->Editor)
+        return false;
+    // Markup only: a style sheet's rules style nothing at its own caret.
+    if (isStyleSheetType(form->DocType) || form->DocType == dtJavaScript ||
+        form->DocType == dtText || form->DocType == dtMarkdown)
+        return false;
+    const QString text = form->TextWithBreaks();
+    // The tag whose "<" stands before the caret with no ">" after it.
+    language::TTagData tag;
+    tag.TagStart = language::FindTagStart(text, form->Editor->GetSelStart());
+    if (tag.TagStart <= 0)
+        return false;
+    QStringList params;
+    tag.Params = &params;
+    const bool parsed = language::ParseTagData(text, tag);
+    if (!parsed || tag.TagName.isEmpty() || tag.TagName.startsWith(u'/') ||
+        tag.TagName.startsWith(u'!'))
+        return false;
+    const QString tagName = tag.TagName.toLower();
+    const QString id = language::GetTagParamValue(tag, QStringLiteral("id")).trimmed();
+    // Every class of the attribute styles the tag, not the attribute as a whole.
+    QStringList classes = language::GetTagParamValue(tag, QStringLiteral("class"))
+                              .split(QRegularExpression(QStringLiteral("\\s+")),
+                                     Qt::SkipEmptyParts);
+    tag.Params = nullptr;
+    if (classes.isEmpty())
+        classes << QString();
+    QSet<QString> seen;
+    for (const QString &cls : std::as_const(classes)) {
+        language::TStyleSearch search;
+        search.DoSearch = true;
+        search.sID = id;
+        search.sClass = cls;
+        language::TCSSItems items;
+        language::TStyleSelectors found;
+        language::CollectHtmlCssItems(text, tagName, form->FName, false, items, 1, search, found);
+        for (const language::TStyleSelector &rule : std::as_const(found)) {
+            const QString key = rule.FileName + u'\n' + QString::number(rule.StyleStart);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            settings.ssRelatedStyles << rule;
+        }
+    }
+    return true;
+}
+
+void GotoRelatedStyle(int Index)
+{
+    TCSSSettings &settings = CSSSettings();
+    TChildForm *form = GetActiveChild();
+    if (!form || Index < 0 || Index >= settings.ssRelatedStyles.size())
+        return;
+    const language::TStyleSelector rule = settings.ssRelatedStyles[Index];
+    if (!rule.FileName.isEmpty()) {
+        TChildForm *target = nullptr;
+        for (int i = 0; i < FormManager().GetFormCount(); ++i) {
+            TChildForm *f = FormManager().GetChild(i);
+            if (f && f->FName.compare(rule.FileName, Qt::CaseInsensitive) == 0) {
+                target = f;
+                break;
+            }
+        }
+        if (target) {
+            if (form->Editor)
+                placeForcedMark(*form->Editor);
+            target->Show();
+            if (target->Editor)
+                placeForcedMark(*target->Editor);
+        } else if (!OpenFile(rule.FileName, false)) {
+            return;
+        }
+    }
+    if (editor::TCustomEasyEdit *e = GetActiveEditor())
+        JumpToOffset(*e, rule.StyleStart, true);
+}
+
+// ---------------------------------------------------------------------------
+// The New Selector dialog
+
+TNewSelectorDialog &NewSelectorDialogHook()
+{
+    static TNewSelectorDialog hook = [](QString &Selector, bool &Single) {
+        TfmCssNewSelector dialog(QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        Selector = dialog.SelectorCode();
+        Single = dialog.rbSingle->isChecked();
+        return true;
+    };
+    return hook;
+}
+
+bool ShowNewSelectorDialog(QString &Selector, bool &Single)
+{
+    const auto &dialog = NewSelectorDialogHook();
+    return dialog && dialog(Selector, Single);
+}
+
+} // namespace documents

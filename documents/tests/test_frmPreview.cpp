@@ -1,0 +1,221 @@
+// The separate preview window: the size lines it reads, the addresses typed
+// into its address box, refreshes that load or reload and hand the keyboard
+// back, engine fallback and sizes with a recording engine; and the active
+// document shown in the real browser.
+
+#include "DocFixture.h"
+#include "PageWaits.h"
+#include "RecordingEngine.h"
+
+#include "documents/previewwindow/frmPreview.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace documents;
+
+namespace {
+
+using page_waits::eval;
+using page_waits::waitUntil;
+
+class SeparatePreview : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        ShellHooks().SetEditorFocus = [this] { ++focusReturns; };
+    }
+    void TearDown() override
+    {
+        TfmPreview::Free();
+        DocFixture::TearDown();
+        ResetPreviewEngineFactory();
+    }
+
+    void useRecorders(QList<TPreviewBrowser> Refuse = {})
+    {
+        UseRecordingEngines(&recorder, Refuse);
+    }
+
+
+    TfmPreview *showWindow()
+    {
+        TfmPreview *w = TfmPreview::ShowPreviewWindow(nullptr);
+        w->resize(900, 700);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    QStringList addresses(TfmPreview *W) const
+    {
+        QStringList list;
+        for (int i = 0; i < W->edAddress->count(); ++i)
+            list << W->edAddress->itemText(i);
+        return list;
+    }
+
+    TRecordingEngine *recorder = nullptr;
+    int focusReturns = 0;
+};
+
+} // namespace
+
+TEST(PreviewWindowSizes, ReadTheSizesFileFormatWithTheScreenForWhatIsMissing)
+{
+    const QSize screen(1920, 1080);
+    const struct {
+        const char *Text;
+        QSize Expected;
+    } cases[] = {
+        {"320 x 480 - iPhone", {320, 480}},
+        {"980 x 1090 - iPhone/iPad (default viewport)", {980, 1090}},
+        {"1366 x 768", {1366, 768}},
+        {"abc", {1920, 1080}},
+        {"", {1920, 1080}},
+        {"1024 x tall", {1024, 1080}}, // what was read stays
+        {"iPad - 768 x 1024", {1920, 1080}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParsePreviewWindowSize(QString::fromLatin1(c.Text), screen), c.Expected)
+            << c.Text;
+    // The document window reads the same line with nothing for what is missing.
+    int w = -1, h = -1;
+    EXPECT_FALSE(ParsePreviewSize(QStringLiteral("1024 x tall"), w, h));
+    EXPECT_EQ(QSize(w, h), QSize(1024, 0));
+}
+
+TEST_F(SeparatePreview, TypedAddressesGetASchemeAndFollowTheFirstEntryNewestFirst)
+{
+    useRecorders();
+    TChildForm *f = openShown("site/index.html", "<p>page</p>\n");
+    TfmPreview *w = showWindow();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->Log, QStringList{"navigate " + f->PName});
+
+    const QString local = write("other.html", "<p>other</p>\n");
+    recorder->Log.clear();
+    w->NavigateToAddress(QStringLiteral("example.com"));
+    w->NavigateToAddress(QStringLiteral("https://example.org/a"));
+    w->NavigateToAddress(local);
+    // A known address is not listed twice.
+    w->NavigateToAddress(QStringLiteral("http://example.com"));
+    EXPECT_EQ(addresses(w), (QStringList{TfmPreview::GeneratePreviewFileText(), local,
+                                         "https://example.org/a", "http://example.com"}));
+    EXPECT_EQ(recorder->Log,
+              (QStringList{"navigate http://example.com", "navigate https://example.org/a",
+                           "navigate " + local, "navigate http://example.com"}));
+    EXPECT_EQ(w->edAddress->currentText(), QStringLiteral("http://example.com"));
+    EXPECT_FALSE(w->IsWindowRefreshing);
+
+    // Refresh shows the typed address again; choosing the first entry goes
+    // back to the document's preview.
+    recorder->Log.clear();
+    w->ActRefresh->trigger();
+    EXPECT_EQ(recorder->Log, QStringList{"navigate http://example.com"});
+    recorder->Log.clear();
+    w->edAddress->setCurrentIndex(0);
+    emit w->edAddress->activated(0);
+    EXPECT_EQ(recorder->Log, QStringList{"navigate " + f->PName});
+    EXPECT_EQ(w->FURL, f->PName);
+}
+
+TEST_F(SeparatePreview, RefreshesReloadTheSameDocumentAndHandTheKeyboardBack)
+{
+    useRecorders();
+    TChildForm *f = openShown("doc.html", "<p>saved</p>\n");
+    TfmPreview *w = showWindow();
+    ASSERT_TRUE(recorder);
+
+    // The same address again: a reload, which keeps the scroll position.
+    recorder->Log.clear();
+    w->RefreshBrowsers(true, false);
+    EXPECT_EQ(recorder->Log, QStringList{"reload"});
+
+    // An edit gives a generated copy: the same document, so the scroll
+    // position goes along to the new address.
+    type(f, "x");
+    recorder->Log.clear();
+    w->RefreshBrowsers(false, false);
+    EXPECT_NE(f->PName, f->FName);
+    EXPECT_EQ(recorder->Log, QStringList{"navigate+scroll " + f->PName});
+    EXPECT_TRUE(w->IsWindowRefreshing);
+
+    // The page loaded after a refresh the user did not start while typing in
+    // the document: the editor takes the keyboard back.
+    f->window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == f->window(); }, 2000));
+    recorder->OnLoadFinished(true);
+    EXPECT_TRUE(waitUntil([&] { return focusReturns == 1; }, 2000));
+    // One the user started leaves it in the window, and so does any refresh
+    // while the user works in the window.
+    w->RefreshBrowsers(true, false);
+    recorder->OnLoadFinished(true);
+    w->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w; }, 2000));
+    w->RefreshBrowsers(false, false);
+    recorder->OnLoadFinished(true);
+    QTest::qWait(50);
+    EXPECT_EQ(focusReturns, 1);
+}
+
+TEST_F(SeparatePreview, AnUnusableEngineHandsOverAndSizesPlaceThePage)
+{
+    useRecorders({pbEdge});
+    foundation::Options.Tools.PreviewBrowser = pbEdge;
+    openShown("a.html", "<p>a</p>\n");
+    TfmPreview *w = showWindow();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->Kind(), pbWebkit);
+    EXPECT_EQ(foundation::Options.Tools.PreviewBrowser, int(pbWebkit));
+    EXPECT_FALSE(w->ActEdge->isEnabled());
+    EXPECT_TRUE(w->ActWebkit->isChecked());
+
+    const int iphone = w->cbxSize->findText(QStringLiteral("320 x 568"), Qt::MatchStartsWith);
+    ASSERT_GT(iphone, 0);
+    w->cbxSize->setCurrentIndex(iphone);
+    EXPECT_EQ(recorder->size(), QSize(320, 568));
+    EXPECT_EQ(foundation::Options.Tools.PreviewWinSize, iphone);
+    w->cbxSize->setCurrentIndex(0);
+    EXPECT_EQ(recorder->size(), w->ScrollBox->viewport()->size());
+    EXPECT_EQ(foundation::Options.Tools.PreviewWinSize, 0);
+
+    // The rulers follow their command and their setting.
+    w->ActShowRulers->trigger();
+    EXPECT_EQ(w->PaintBoxX->isVisible(), foundation::Options.Tools.PreviewWinRulers);
+    EXPECT_EQ(w->PaintBoxY->isVisible(), w->PaintBoxX->isVisible());
+
+    // F5 refreshes and Esc closes, also while the page has the keyboard;
+    // closing only hides the window, and the command brings the same one back.
+    recorder->Log.clear();
+    w->activateWindow();
+    QTest::keyClick(recorder, Qt::Key_F5);
+    EXPECT_EQ(recorder->Log, QStringList{"reload"});
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(TfmPreview::ShowPreviewWindow(nullptr), w);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(SeparatePreview, TheRealBrowserShowsTheTextBeingEdited)
+{
+    ResetPreviewEngineFactory();
+    TChildForm *f = openShown("live.html", "<p id=\"t\">first</p>\n");
+    TfmPreview *w = showWindow();
+    auto *view = dynamic_cast<QWebEngineView *>(w->Engine() ? w->Engine()->Widget() : nullptr);
+    ASSERT_TRUE(view);
+    auto text = [&] {
+        return eval(view, QStringLiteral("(function(){var e=document.getElementById('t');"
+                                         "return e?e.textContent:'';})()"))
+            .toString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return text() == QStringLiteral("first"); }, 20000));
+
+    // Typing in the editor reaches the window without a command.
+    f->Editor->SetCurrentPosition(QPoint(int(QStringLiteral("<p id=\"t\">first").size()), 0));
+    for (QChar c : QStringLiteral("!"))
+        f->Editor->KeyPressChar(c);
+    EXPECT_TRUE(waitUntil([&] { return text() == QStringLiteral("first!"); }, 20000));
+}

@@ -1,0 +1,293 @@
+// The Goto window over a real project folder and real document windows:
+// typing, the pause, the rows, the keys and the jumps.
+
+#include "documents/tests/DocFixture.h"
+
+#include "search/goto/frmGotoAnything.h"
+
+#include "editor/EasyEditSource.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/openfolder.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+using search::TfmGotoAnything;
+
+class GotoWindow : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        root = dir.filePath("site");
+        write("site/index.html", "<html><body><h1>Hi</h1></body></html>\n");
+        write("site/css/main.css", ".btn-primary { color: red }\n\n.btn-ghost { color: blue }\n");
+        write("site/css/theme/main-dark.css", "body { background: #000 }\n");
+        write("site/js/app.js", "function startApp() {}\n");
+        write("site/domain.txt", "x\n");
+        write("site/node_modules/lib/main.css", ".vendor {}\n");
+        exclude = {"node_modules/*.*"};
+        language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+            if (!project)
+                return false;
+            Name = "Site";
+            Folder.RootFolder = root;
+            Folder.FileTypes = "*.*";
+            Folder.ExcludeFilters = exclude;
+            return true;
+        };
+        auto &h = search::GotoHooks();
+        h.Beep = [this] { ++beeps; };
+        h.ProjectNames = [] { return QStringList{"Blog", "My Website", "web-shop"}; };
+        h.SwitchProject = [this](const QString &Name) { switchedTo = Name; };
+        h.FilterCodeExplorer = [this](const QString &S) { explorerFilter = S; };
+        h.CreateProject = [this] { ++createProject; };
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        flushDeletes();
+        language::CurrentProjectHook = nullptr;
+        search::GotoHooks() = {};
+        DocFixture::TearDown();
+    }
+
+    TfmGotoAnything *open()
+    {
+        window = new TfmGotoAnything(nullptr);
+        window->show();
+        QElapsedTimer t;
+        t.start();
+        while (window->FileListPending() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return window;
+    }
+    // Types the whole text and lets the pause pass.
+    void typeText(const QString &Text)
+    {
+        window->edSearch->setText(Text);
+        window->ChangesEnded();
+    }
+    void key(int Key) { QTest::keyClick(window->edSearch, Qt::Key(Key)); }
+    QStringList rows() const
+    {
+        QStringList r;
+        for (int i = 0; i < window->lstResults->count(); ++i)
+            r << window->lstResults->item(i)->text().section(u'\n', 1);
+        return r;
+    }
+    static QString activeName()
+    {
+        documents::TChildForm *f = documents::GetActiveChild();
+        return f ? f->FName : QString();
+    }
+    static QPoint caret() { return documents::GetActiveEditor()->CurrentPosition(); }
+    documents::TChildForm *openDoc(const QString &Relative)
+    {
+        EXPECT_TRUE(documents::OpenFile(root + "/" + Relative, false));
+        return documents::GetActiveChild();
+    }
+
+    QString root;
+    language::TStringArray exclude;
+    bool project = true;
+    QPointer<TfmGotoAnything> window;
+    int beeps = 0, createProject = 0;
+    QString switchedTo, explorerFilter;
+};
+
+TEST_F(GotoWindow, FindsAFileOfTheProjectAndOpensIt)
+{
+    open();
+    EXPECT_EQ(window->FileList.size(), 5); // node_modules is excluded
+    typeText("main");
+    // The exact-name-like match by name first, the folder match last.
+    EXPECT_EQ(rows(), QStringList({"css/main.css", "css/theme/main-dark.css", "domain.txt"}));
+    EXPECT_EQ(window->SelectedFile, root + "/css/main.css");
+    EXPECT_EQ(window->windowTitle(), "Goto - main.css");
+    EXPECT_TRUE(window->lstResults->item(0)->data(Qt::UserRole + 1).toString().contains(
+        "<b>main</b>.css"));
+
+    key(Qt::Key_Down);
+    EXPECT_EQ(window->SelectedFile, root + "/css/theme/main-dark.css");
+    key(Qt::Key_Up);
+    key(Qt::Key_Up); // stays on the first row
+    EXPECT_EQ(window->SelectedFile, root + "/css/main.css");
+
+    key(Qt::Key_Return);
+    flushDeletes();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(activeName(), root + "/css/main.css");
+    EXPECT_EQ(shell::GotoAnythingWindows, 0);
+}
+
+TEST_F(GotoWindow, TypingBeforeTheScanEndsShowsLoadingThenTheResults)
+{
+    window = new TfmGotoAnything(nullptr);
+    window->show();
+    // The scan's end is delivered through the event loop, so it cannot have
+    // been taken over yet.
+    ASSERT_TRUE(window->FileListPending());
+    typeText("app");
+    EXPECT_EQ(rows(), QStringList({""}));
+    EXPECT_EQ(window->lstResults->item(0)->text(), "Loading...");
+    QElapsedTimer t;
+    t.start();
+    while (rows() != QStringList({"js/app.js"}) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(rows(), QStringList({"js/app.js"}));
+}
+
+TEST_F(GotoWindow, WithoutAProjectFileModeOffersToCreateOne)
+{
+    project = false;
+    open();
+    typeText("main");
+    EXPECT_TRUE(window->ErrorPanel->isVisible());
+    EXPECT_EQ(window->lstResults->count(), 0);
+    window->HTMLabel9->linkActivated("create");
+    EXPECT_EQ(createProject, 1);
+}
+
+TEST_F(GotoWindow, SymbolsOfTheLiveTextAndTheJumpToOne)
+{
+    documents::TChildForm *doc = openDoc("css/main.css");
+    // Unsaved text counts: the live text has a rule the file does not.
+    doc->Editor->SetText(".btn-new { }\n" + doc->TextWithBreaks());
+    open();
+    typeText("@btn");
+    EXPECT_EQ(window->cbxType->currentText(), "Symbol");
+    QStringList names;
+    for (const auto &r : window->SymResults)
+        names << r.Symbol.Name;
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_TRUE(names.contains(".btn-new"));
+    for (const auto &r : window->SymResults)
+        EXPECT_GE(r.Score, 100) << "current-file bonus for " << r.Symbol.Name.toStdString();
+
+    typeText("@ghost");
+    ASSERT_EQ(window->SymResults.size(), 1);
+    EXPECT_EQ(window->windowTitle(), "Goto - .btn-ghost");
+    doc->Editor->SetCurrentPosition(QPoint(0, 0));
+    key(Qt::Key_Return);
+    EXPECT_EQ(caret(), QPoint(0, 3)); // one line below its place on disk
+    EXPECT_EQ(explorerFilter, ".btn-ghost");
+
+    // The at sign alone lists nothing.
+    open();
+    typeText("@");
+    EXPECT_EQ(window->lstResults->count(), 0);
+}
+
+TEST_F(GotoWindow, SymbolsOfTheFileChosenBeforeTheAtSign)
+{
+    openDoc("index.html");
+    open();
+    typeText("app");
+    EXPECT_EQ(window->SelectedFile, root + "/js/app.js");
+    typeText("app@start");
+    ASSERT_EQ(window->SymResults.size(), 1);
+    EXPECT_EQ(window->SymResults[0].Symbol.Name, "startApp");
+    key(Qt::Key_Return);
+    EXPECT_EQ(activeName(), root + "/js/app.js");
+    EXPECT_EQ(caret().y(), 0);
+}
+
+TEST_F(GotoWindow, WordsOfTheCurrentFile)
+{
+    openDoc("css/main.css");
+    open();
+    typeText("#color");
+    EXPECT_EQ(window->cbxType->currentText(), "Word");
+    ASSERT_EQ(window->lstResults->count(), 2);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(caret(), QPoint(13, 2));
+}
+
+TEST_F(GotoWindow, LineNumbers)
+{
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QString(i > 1 ? "\nline %1" : "line %1").arg(i);
+    write("site/long.txt", text.toUtf8());
+    openDoc("long.txt");
+
+    struct Case {
+        const char *typed;
+        int line, beeps;
+    } cases[] = {
+        {":120", 119, 0},
+        {":5000", 299, 1}, // beyond the end: a beep and the last line
+        {":abc", -1, 1},   // not a number: only a beep
+    };
+    for (const Case &c : cases) {
+        documents::GetActiveEditor()->SetCurrentPosition(QPoint(3, 7));
+        beeps = 0;
+        open();
+        typeText(c.typed);
+        EXPECT_EQ(window->lstResults->count(), 0);
+        key(Qt::Key_Return);
+        EXPECT_EQ(beeps, c.beeps) << c.typed;
+        EXPECT_EQ(caret(), c.line < 0 ? QPoint(3, 7) : QPoint(0, c.line)) << c.typed;
+        delete window.data();
+    }
+
+    // A file part first: the line of the file chosen for it.
+    open();
+    typeText("main.css");
+    key(Qt::Key_Down); // the second file of the list
+    typeText("main.css:3");
+    EXPECT_EQ(window->SelectedFile, root + "/css/theme/main-dark.css");
+    key(Qt::Key_Return);
+    EXPECT_EQ(activeName(), root + "/css/theme/main-dark.css");
+}
+
+TEST_F(GotoWindow, ProjectsAndTheKindSelector)
+{
+    open();
+    typeText("\\");
+    EXPECT_EQ(window->lstResults->count(), 3);
+    EXPECT_EQ(window->lstResults->item(2)->text(), "web-shop");
+    typeText("\\WEB");
+    ASSERT_EQ(window->lstResults->count(), 2);
+    key(Qt::Key_Down);
+    EXPECT_EQ(window->windowTitle(), "Goto - web-shop");
+    key(Qt::Key_Return);
+    EXPECT_EQ(switchedTo, "web-shop");
+
+    open();
+    for (const auto &[index, text] : {std::pair{1, "@"}, {2, "#"}, {3, ":"}, {4, "\\"}, {0, ""}}) {
+        window->cbxType->setCurrentIndex(index);
+        emit window->cbxType->activated(index);
+        EXPECT_EQ(window->edSearch->text(), text);
+    }
+    key(Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_FALSE(window);
+}
+
+TEST_F(GotoWindow, AnOpenedFolderIsTheProjectItLists)
+{
+    project = false; // no project of the project manager
+    search::GotoHooks().ProjectNames = nullptr;
+    EXPECT_FALSE(shell::OpenFolderAsProject(root + "/index.html")); // not a folder
+    EXPECT_EQ(language::CurrentProjectName(), "");
+    ASSERT_TRUE(shell::OpenFolderAsProject(root + "/css/"));
+    EXPECT_EQ(language::CurrentProjectName(), "\\css");
+    open();
+    EXPECT_EQ(window->BasePath, root + "/css");
+    typeText("dark");
+    EXPECT_EQ(rows(), QStringList({"theme/main-dark.css"}));
+    typeText("\\");
+    ASSERT_EQ(window->lstResults->count(), 1);
+    EXPECT_EQ(window->lstResults->item(0)->text(), "\\css");
+    shell::CloseOpenedFolder();
+    EXPECT_EQ(language::CurrentProjectName(), "");
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Open Folder: a folder chosen by the user becomes the current project for
+// the session, named by a backslash and the folder's name, with every file
+// type and no exclusions. Go to anything lists its files and the symbol
+// index scans it. The project manager, once it exists, keeps such projects
+// in its own list; until then the folder is held here and answers for the
+// current project whenever no other project is current.
+
+#include <QString>
+
+namespace shell {
+
+// "\" + the folder's last component ("\Site" for /home/me/Site/).
+QString OpenFolderProjectName(const QString &Folder);
+// Makes Folder the current project and asks the index to scan it. False
+// (and nothing changed) when it is not a folder.
+bool OpenFolderAsProject(const QString &Folder);
+// The open folder; empty when none.
+QString OpenedFolder();
+// Forgets the folder (tests).
+void CloseOpenedFolder();
+
+// The command: asks for the folder, starting at the active document's.
+void OpenFolderCommand();
+
+} // namespace shell
