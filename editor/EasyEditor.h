@@ -954,6 +954,8 @@ public:
     QPoint AutoCompletePos() const { return FAutoCompletePos; }
     void SetAutoCompletePos(QPoint p) { FAutoCompletePos = p; }
     QPoint AutoCompletePosEnd() const { return FAutoCompletePosEnd; }
+    // The end of the text an accepted entry replaces; an insert handler may widen it.
+    void SetAutoCompletePosEnd(QPoint p) { FAutoCompletePosEnd = p; }
     bool PopupWindowVisible() const { return FPopupFlag; }
     bool InTemplateCallBack() const { return FInTemplateCallBack; }
     // Drops the parsed items kept for the next filtered list.

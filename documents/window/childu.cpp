@@ -1,5 +1,6 @@
 #include "documents/window/childu.h"
 
+#include "documents/completion/completion.h"
 #include "documents/decorations/decorations.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/folding/foldstate.h"
@@ -97,6 +98,8 @@ void TChildForm::FormCreate()
     Editor->SetEditSource(&EditSource());
     Editor->SetScrollBars(editor::TScrollStyle::ssBoth);
     FCodeData = std::make_unique<TCodeData>(*Editor, DocType);
+    FCompletion = std::make_unique<TDocCompletion>(*this);
+    FCompletion->Install();
     PreviewPane = new QWidget(RzSplitter);
     PreviewPane->setMinimumHeight(1);
     CreatePreviewArea();

@@ -36,6 +36,7 @@ namespace documents {
 
 class TPreviewEngine;
 class TPreviewArea;
+class TDocCompletion;
 
 // The view tabs.
 inline constexpr int kTabCode = 0;
@@ -228,6 +229,9 @@ public:
     bool IdleCounting() const { return FIdleTimer != nullptr; }
     qint64 MouseIdleCounter = 0;
 
+    // --- Completion ---------------------------------------------------------------------
+    TDocCompletion &Completion() { return *FCompletion; }
+
     // The window that holds the focus-return and activation timers' target.
     static TChildForm *CurrentChild();
 
@@ -273,6 +277,7 @@ private:
     void OnIdle();
 
     std::unique_ptr<TCodeData> FCodeData;
+    std::unique_ptr<TDocCompletion> FCompletion;
     std::unique_ptr<QTimer> FIdleTimer;
     std::unique_ptr<TPreviewEngine> FEngine;
     std::unique_ptr<TPreviewArea> FArea;

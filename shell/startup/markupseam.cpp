@@ -1,6 +1,7 @@
 #include "shell/startup/markupseam.h"
 
 #include "documents/codedata/tagcommands.h"
+#include "documents/completion/completion.h"
 #include "documents/editing/editprocs.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/htmledit/mz_htmledit.h"
@@ -109,6 +110,8 @@ void InstallMarkupCommands(TDataActions &A)
             documents::WrapWithTags(QString::fromLatin1(Open), QString::fromLatin1(Close));
         };
     };
+    A.SetHandler("ActShowAutoComplete",
+                 withForm([](TChildForm &F) { F.Completion().ForceCompletion(); }));
     A.SetHandler("ActSelectTag", withForm([](TChildForm &F) { documents::SelectTag(*F.Editor); }));
     A.SetHandler("ActSelectContent",
                  withForm([](TChildForm &F) { documents::SelectTextBetweenTags(*F.Editor); }));

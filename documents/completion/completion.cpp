@@ -1,0 +1,615 @@
+#include "documents/completion/completion.h"
+
+#include "documents/editing/mz_editor.h"
+#include "documents/hooks/dochooks.h"
+#include "documents/navigation/finddecl.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyStrings.h"
+#include "foundation/constants.h"
+#include "foundation/datafiles.h"
+#include "language/langutil.h"
+#include "language/langutil_completion.h"
+#include "language/langutil_csscontext.h"
+#include "language/langutil_cssitems.h"
+#include "language/langutil_htmlcontext.h"
+#include "language/langutil_htmlitems.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace documents {
+
+TValueChooserHooks &ValueChooserHooks()
+{
+    static TValueChooserHooks hooks;
+    return hooks;
+}
+
+QString LocalFileUrl(const QString &Path)
+{
+    return QUrl::fromLocalFile(QDir::cleanPath(QDir::fromNativeSeparators(Path)))
+        .toString(QUrl::FullyEncoded);
+}
+
+QString DocumentRelativeReference(const QString &DocumentPath, const QString &FilePath)
+{
+    const QString folder = QFileInfo(DocumentPath).absolutePath();
+    if (DocumentPath.isEmpty() || !QFileInfo(DocumentPath).isAbsolute())
+        return LocalFileUrl(FilePath);
+    const QString relative = QDir(folder).relativeFilePath(FilePath);
+    if (QFileInfo(relative).isAbsolute())
+        return LocalFileUrl(FilePath);
+    return QDir::fromNativeSeparators(relative);
+}
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'-';
+}
+
+bool isMarkupTrigger(QChar Key)
+{
+    return Key == u' ' || Key == u'/' || Key == u'<' || Key == u'=';
+}
+
+bool isStyleTrigger(QChar Key)
+{
+    return Key == u'\n' || Key == u'\r' || Key == u' ' || Key == u'(';
+}
+
+constexpr int kForcedKey = 33;
+
+} // namespace
+
+TDocCompletion::TDocCompletion(TChildForm &Form) : FForm(Form), FEditor(*Form.Editor) {}
+
+void TDocCompletion::Install()
+{
+    FEditor.OnAutoComplete = [this](editor::TCustomEasyEdit *, QStringList &Strings, QChar Key,
+                                    bool &Allow, bool &Filter) {
+        EditorAutoComplete(Strings, Key, Allow, Filter);
+    };
+    FEditor.OnFindStringInPopup = [this](editor::TCustomEasyEdit *, const QStringList &,
+                                         const QString &, int &Index, bool &Handled) {
+        Index = FindItem();
+        Handled = true;
+    };
+    FEditor.OnCodeParamChar = [this](editor::TCustomEasyEdit *, QChar &Key, bool &Stop) {
+        QString word;
+        const int language = Key == u'$' ? int(FForm.GetCodeData(word, false)) : 0;
+        Stop = IsCompletionStopChar(Key, FForm.DocType, language);
+    };
+    FEditor.OnBeforeInsertPopup = [this](editor::TCustomEasyEdit *, QString &S, bool &) {
+        EditorBeforeInsertPopup(S);
+    };
+    FEditor.OnAfterInsertPopup = [this](editor::TCustomEasyEdit *) { EditorAfterInsertPopup(); };
+}
+
+void TDocCompletion::ForceCompletion()
+{
+    UserForcedAC = true;
+    FEditor.ExecAutoCompleteNow(QChar(kForcedKey));
+}
+
+TMarkupListOptions TDocCompletion::markupOptions() const
+{
+    return {foundation::Options.HTML.UpperCaseTags, foundation::Options.HTML.UpperCaseTagNames};
+}
+
+// --- requests --------------------------------------------------------------------------
+
+void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &AllowPopup,
+                                        bool &Filter)
+{
+    Filter = false;
+    ACType = 0;
+    Items.clear();
+    if (Key.isNull()) {
+        if (!FForm.TemplatesLoaded) {
+            LoadCodeTemplates(&FEditor);
+            FForm.TemplatesLoaded = true;
+        }
+        AutoCompleteTemplates(Strings);
+        CurrentTemplateString = Strings.isEmpty() ? QString() : Strings.join(u'\n') + u'\n';
+        return;
+    }
+    if (!foundation::Options.Settings.AutoComplete)
+        return;
+    QString word;
+    const int language = int(FForm.GetCodeData(word, false));
+    const int type = FForm.DocType;
+    if (language == 3 && (type == 1 || type == 3 || type == 9 || type == 19 || type == 20 ||
+                          type == 22))
+        AutoCompleteCss(Key, AllowPopup);
+    else if (language == 1)
+        AutoCompleteHtml(Key, AllowPopup);
+    else if (language != 4 && language != 6 && language != 8 && language != 9)
+        AutoCompleteDefault(AllowPopup);
+    if (!AllowPopup)
+        Items.clear();
+    Strings = Items.Display;
+    editor::TEasyPopupWindow &pw = FEditor.PopupWindow();
+    pw.CodeStrings() = Items.Code;
+    pw.ResetItemState();
+    for (int i = 0; i < Items.size(); ++i)
+        pw.SetImageIndex(i, Items.Images[size_t(i)]);
+}
+
+void TDocCompletion::SetCompletionWordBounds()
+{
+    const TEditorLangView view(FEditor);
+    const QString text = view.text();
+    const int caret = std::min<int>(view.selStart(), int(text.size()));
+    ACLineOffset = std::max(0, view.caretColumn() - view.caretLineEndColumn());
+    int start = caret;
+    while (start > 0 && isWordChar(text.at(start - 1)))
+        --start;
+    int end = caret;
+    while (end < text.size() && isWordChar(text.at(end)))
+        ++end;
+    ACWordStart = start + 1;
+    ACWordLength = std::max(0, end - start);
+    ListItemAtCursorAC = text.mid(start, end - start);
+}
+
+void TDocCompletion::AutoCompleteTemplates(QStringList &Strings)
+{
+    ACType = 99;
+    SetCompletionWordBounds();
+    Strings.clear();
+    if (ACWordLength > 0)
+        Strings << ListItemAtCursorAC;
+}
+
+void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
+{
+    if (!isMarkupTrigger(Key) && !UserForcedAC) {
+        UserForcedAC = false;
+        return;
+    }
+    const TEditorLangView view(FEditor);
+    QString tag, attr, word;
+    int kind = 0, lineOffset = 0, acType = 0;
+    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind,
+                                            ACWordStart, ACWordLength, lineOffset, acType))
+        return;
+    ACType = acType;
+    ACLineOffset = lineOffset;
+    ACType0 = 0;
+    const auto defs = CachedDataFile(TagDefinitionPath(FForm.DocType));
+    const TMarkupListOptions options = markupOptions();
+    if (kind == 1 || kind == 4 || kind == 5) {
+        bool svg = FForm.DocType == dtSVG;
+        if (!svg) {
+            const QString &text = view.text();
+            language::TMarkupTag svgTag;
+            svg = text.contains(QLatin1String("<svg"), Qt::CaseInsensitive) &&
+                  language::FindPrevTag(text, ACWordStart, QStringLiteral("svg"), svgTag);
+        }
+        FillTagList(*defs, svg, kind != 1, options, Items);
+        const QString missing = FEditor.GetMissingWordForInvalide(kind == 1 ? 1 : 2);
+        if (!missing.isEmpty())
+            word = missing;
+        if (kind == 4)
+            ACType0 = ACType;
+        AllowPopup = true;
+    } else if (kind == 2) {
+        FillAttributeList(*defs, tag, options, Items);
+        AllowPopup = true;
+    } else if (kind == 3) {
+        const QString t = tag.toLower(), a = attr.toLower();
+        static const QStringList formOwners = {
+            QStringLiteral("input"),    QStringLiteral("output"), QStringLiteral("select"),
+            QStringLiteral("textarea"), QStringLiteral("button"), QStringLiteral("fieldset")};
+        if (a == QLatin1String("form") && formOwners.contains(t)) {
+            FillFormIds();
+            AllowPopup = !Items.isEmpty();
+        } else if (a == QLatin1String("style")) {
+            // The value text of the style attribute and the caret inside it.
+            const QString &text = view.text();
+            const int caret = view.selStart();
+            int open = caret - 1;
+            while (open >= 0 && text.at(open) != u'"' && text.at(open) != u'\'' &&
+                   text.at(open) != u'\n')
+                --open;
+            if (open >= 0 && text.at(open) != u'\n') {
+                const QChar quote = text.at(open);
+                qsizetype close = text.indexOf(quote, caret);
+                if (close < 0)
+                    close = text.size();
+                const QString value = text.mid(open + 1, close - open - 1);
+                QString property, styleWord;
+                int styleKind = 0, start = 0, length = 0, type = 6;
+                if (language::GetStyleAttrCompletionContext(value, caret - open - 1, property,
+                                                           styleWord, styleKind, start, length,
+                                                           type)) {
+                    ACWordStart = open + 1 + start;
+                    ACWordLength = length;
+                    ACType = type;
+                    word = styleWord;
+                    if (styleKind == 1) {
+                        FillCssPropertyList(*CachedDataFile(CssProfilePath()), Items);
+                        AllowPopup = true;
+                    } else if (styleKind == 2 && !property.isEmpty()) {
+                        FillCssValues(property);
+                        AllowPopup = !Items.isEmpty();
+                    }
+                }
+            }
+        } else {
+            const QString path = FForm.FName;
+            const QString html = view.text();
+            const TNamedItemSource classes = [&](bool Ids) {
+                language::TCSSItems found;
+                language::TStyleSelectors selectors;
+                language::CollectHtmlCssItems(html, t, path, true, found, Ids ? 2 : 1,
+                                              language::TStyleSearch(), selectors);
+                std::vector<TNamedItem> out;
+                for (const language::TCSSItem &i : found)
+                    out.push_back({i.Name, i.FilePath});
+                return out;
+            };
+            AllowPopup = FillAttributeValueList(*defs, tag, attr, options, classes, Items) &&
+                         !Items.isEmpty();
+        }
+    }
+    ListItemAtCursorAC = word;
+    UserForcedAC = false;
+}
+
+void TDocCompletion::FillFormIds()
+{
+    const TEditorLangView view(FEditor);
+    language::THtmlItems found;
+    language::ParseHtmlItems(view.text(), true, found);
+    QStringList ids;
+    for (const language::THtmlItem &item : found) {
+        if (item.ItemType != language::hltForm)
+            continue;
+        language::TTagData data;
+        language::ParseTagData(item.Text, data);
+        const QString id = language::GetTagParamValue(data, QStringLiteral("id"));
+        if (!id.isEmpty() && !ids.contains(id))
+            ids << id;
+    }
+    ids.sort();
+    for (const QString &id : std::as_const(ids))
+        Items.add(id, id);
+}
+
+void TDocCompletion::FillCssValues(const QString &Property)
+{
+    bool shorthand = false;
+    const QStringList cssFonts =
+        foundation::Options.CSS.CSSSpec.isEmpty() ? QStringList() : QStringList{QString()};
+    if (FillCssValueList(*CachedDataFile(CssProfilePath()), Property, cssFonts, Items,
+                         CSSNumberUnits, shorthand) &&
+        shorthand)
+        ACType = 8;
+}
+
+void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
+{
+    if (!isStyleTrigger(Key) && !UserForcedAC) {
+        UserForcedAC = false;
+        return;
+    }
+    const TEditorLangView view(FEditor);
+    language::TCssCompletionContext c;
+    c.ACType = 6;
+    const bool markup = FForm.DocType == dtHTML || FForm.DocType == dtSVG;
+    if (!language::GetCssCompletionContext(&view, markup, UserForcedAC, c))
+        return;
+    ACType0 = 0;
+    ACType = c.ACType;
+    ACWordStart = c.WordStart;
+    ACWordLength = c.WordLength;
+    ACLineOffset = c.LineOffset;
+    if (c.Kind == 1) {
+        FillCssPropertyList(*CachedDataFile(CssProfilePath()), Items);
+        AllowPopup = true;
+    } else if (c.Kind == 2 && c.InVar) {
+        language::TCSSItems found;
+        language::CollectCssDocumentItems(view.text(), FForm.FName, found);
+        for (const language::TCSSItem &i : std::as_const(found))
+            if (i.ItemType == language::citCssVar)
+                Items.add(FileItem(i.Name, i.FilePath), i.Name);
+        ACWordStart = c.VarStart;
+        ACWordLength = c.VarLength;
+        ACType = 50;
+        AllowPopup = !Items.isEmpty();
+    } else if (c.Kind == 2 && !c.PropertyName.isEmpty()) {
+        FillCssValues(c.PropertyName);
+        AllowPopup = !Items.isEmpty();
+    }
+    ListItemAtCursorAC = c.Word;
+    UserForcedAC = false;
+}
+
+void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
+{
+    if (!UserForcedAC)
+        return;
+    UserForcedAC = false;
+    ACType = -1;
+    const TEditorLangView view(FEditor);
+    language::TDefaultACItems found;
+    QString word;
+    if (!language::GetCompletionItems(&view, FForm.DocType, true, word, ACWordStart, ACWordLength,
+                                      ACLineOffset, found))
+        return;
+    for (const language::TDefaultACItem &i : std::as_const(found)) {
+        const QString display =
+            i.description.isEmpty()
+                ? i.itName
+                : i.itName + QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") +
+                      i.description + QStringLiteral(" }");
+        Items.add(display, i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
+    }
+    ListItemAtCursorAC = word;
+    AllowPopup = true;
+}
+
+// --- the open list ---------------------------------------------------------------------
+
+int TDocCompletion::FindItem()
+{
+    const int caret = FEditor.GetSelStart();
+    const TEditorLangView view(FEditor);
+    const int from = std::max(0, ACWordStart - 1);
+    const QString typed = caret > from ? view.text().mid(from, caret - from) : QString();
+    // The popup holds what the last request built; a plug-in may have changed it.
+    TCompletionItems shown;
+    shown.Display = FEditor.PopupWindow().Strings();
+    shown.Code = FEditor.PopupWindow().CodeStrings();
+    return FindPopupItem(shown, typed, ACType, ListItemAtCursorAC);
+}
+
+// --- insertion -------------------------------------------------------------------------
+
+namespace {
+
+QString takeBlock(QString &S, const QString &Start, const QString &End)
+{
+    const qsizetype a = S.indexOf(Start);
+    const qsizetype b = a < 0 ? -1 : S.indexOf(End, a);
+    if (a < 0 || b < 0)
+        return {};
+    const QString inner = S.mid(a + Start.size(), b - a - Start.size()).trimmed();
+    S.remove(a, b + End.size() - a);
+    return inner;
+}
+
+} // namespace
+
+QString TDocCompletion::RunValueChooser(const QString &S, int Mode)
+{
+    const TValueChooserHooks &hooks = ValueChooserHooks();
+    QString value = ListItemAtCursorAC == QLatin1String("###") ? QString() : ListItemAtCursorAC;
+    auto run = [&](const std::function<bool(QString &)> &dialog) -> std::optional<QString> {
+        QString edited = value;
+        if (dialog && dialog(edited))
+            return edited;
+        return std::nullopt;
+    };
+    std::optional<QString> result;
+    if (S == QLatin1String("Choose Image...") || S == QLatin1String("Choose URL...")) {
+        const QString file = hooks.ChooseFile
+                                 ? hooks.ChooseFile(S == QLatin1String("Choose Image..."),
+                                                    QFileInfo(FForm.FName).absolutePath())
+                                 : QString();
+        if (!file.isEmpty()) {
+            const QString ref = DocumentRelativeReference(FForm.FName, file);
+            result = Mode == 1 ? QStringLiteral("url(") + ref + u')' : ref;
+        }
+    } else if (S == QLatin1String("Choose Font...")) {
+        result = run(hooks.SelectFontFamily);
+    } else if (S == QLatin1String("Text Shadow...")) {
+        result = run(hooks.EditTextShadow);
+    } else if (S == QLatin1String("Box Shadow...")) {
+        result = run(hooks.EditBoxShadow);
+    } else if (S == QLatin1String("Gradient...")) {
+        result = run(hooks.EditCssGradient);
+    } else if (S == QLatin1String("Choose Color...")) {
+        // After "name:" with the next declaration on the line nothing is replaced.
+        const QString text = TEditorLangView(FEditor).text();
+        qsizetype i = ACWordStart - 1;
+        while (i < text.size() && !QStringLiteral("\r,:;{}").contains(text.at(i)))
+            ++i;
+        if (i < text.size() && text.at(i) == u':') {
+            ACWordLength = 0;
+            value.clear();
+        }
+        result = run(hooks.PickColor);
+    } else {
+        static const QStringList unitTypes = {
+            QStringLiteral("Number..."),     QStringLiteral("Length..."),
+            QStringLiteral("Time..."),       QStringLiteral("Angle..."),
+            QStringLiteral("Frequency..."),  QStringLiteral("Resolution..."),
+            QStringLiteral("Semitones..."),  QStringLiteral("Decibel..."),
+            QStringLiteral("Flex factor...")};
+        const qsizetype unit = unitTypes.indexOf(S);
+        if (S == QLatin1String("Percentage...") || unit >= 0) {
+            const int mode = unit == 0 ? 0 : (unit > 0 ? 1 : 2);
+            const QStringList units = unit > 0 ? CSSNumberUnits[size_t(unit)] : QStringList();
+            QString edited = value;
+            if (hooks.EditNumberValue && hooks.EditNumberValue(edited, mode, units))
+                result = edited;
+        } else {
+            result = S;
+        }
+    }
+    if (!result) {
+        // A cancelled dialog changes nothing in the document.
+        FChooserCancelled = true;
+        return {};
+    }
+    return *result;
+}
+
+void TDocCompletion::EditorBeforeInsertPopup(QString &S)
+{
+    FlagAfterPopup = true;
+    FChooserCancelled = false;
+    const QString hint = takeBlock(S, QStringLiteral("#HINTSTART#"), QStringLiteral("#HINTEND#"));
+    takeBlock(S, QStringLiteral("#DOCSTART#"), QStringLiteral("#DOCEND#"));
+    ACItemType = takeBlock(S, QStringLiteral("#ITEMTYPESTART#"), QStringLiteral("#ITEMTYPEEND#"));
+    if (!foundation::Options.Settings.AutoComplete) {
+        // Inserted where the editor stands, replacing only what was typed since.
+        return;
+    }
+    if (S.startsWith(QLatin1String("#bool#"))) {
+        S.remove(0, 6);
+        if (ACType == 1)
+            ACType = 5;
+    }
+    if (S.startsWith(QLatin1String("#noex#"))) {
+        S.remove(0, 6);
+        if (ACType == 1)
+            ACType = 40;
+    }
+
+    const bool closingTags = foundation::Options.HTML.AutoComplete;
+    switch (ACType) {
+    case 6:
+    case 9:
+        ActionAfterAC = TACAction::acaDisplayAC;
+        S += QStringLiteral(": ");
+        break;
+    case 7:
+        ActionAfterAC = TACAction::acaReject;
+        S = RunValueChooser(S, 1);
+        if (!FChooserCancelled)
+            S += u';';
+        break;
+    case 8:
+    case 50:
+        ActionAfterAC = TACAction::acaReject;
+        S = RunValueChooser(S, 1);
+        break;
+    case 1:
+        ActionAfterAC = TACAction::acaDisplayAC;
+        S += QStringLiteral("=\"\"");
+        break;
+    case 5:
+        ActionAfterAC = TACAction::acaReject;
+        S = S + QStringLiteral("=\"") + S + u'"';
+        break;
+    case 40:
+        ActionAfterAC = TACAction::acaReject;
+        break;
+    case 4:
+        if (ACType0 == 4) {
+            ActionAfterAC = TACAction::acaReject;
+            S += u'>';
+        } else {
+            ActionAfterAC = closingTags ? TACAction::acaAddClosing : TACAction::acaReject;
+            S = RunValueChooser(S, 2);
+        }
+        break;
+    case 3:
+        ActionAfterAC = TACAction::acaReject;
+        S = RunValueChooser(S, 2);
+        if (!FChooserCancelled)
+            S += u'=';
+        break;
+    case 2:
+        ActionAfterAC = TACAction::acaReject;
+        S = RunValueChooser(S, 2);
+        if (!FChooserCancelled)
+            S = u'"' + S + u'"';
+        break;
+    case 0:
+        ActionAfterAC = TACAction::acaReject;
+        S = RunValueChooser(S, 2);
+        break;
+    case 99:
+        if (const auto &expand = PluginHooks().ExpandSnippetPrompts) {
+            bool cancelled = false;
+            const QString expanded = expand(S, cancelled);
+            if (cancelled)
+                S = CurrentTemplateString.trimmed().isEmpty() ? QStringLiteral(" ")
+                                                              : CurrentTemplateString;
+            else
+                S = expanded;
+        }
+        break;
+    default:
+        break;
+    }
+    if (ActionAfterAC == TACAction::acaHint)
+        HintCache = hint;
+    if (FChooserCancelled) {
+        // Nothing replaced, nothing inserted: the document stays as it was.
+        const QPoint caret = FEditor.CurrentPosition();
+        FEditor.SetAutoCompletePos(caret);
+        FEditor.SetAutoCompletePosEnd(caret);
+        S.clear();
+        ActionAfterAC = TACAction::acaReject;
+        return;
+    }
+    const bool replaces = (ACType >= 0 && ACType <= 9) || ACType == 40 || ACType == 50 ||
+                          ACWordLength > 0;
+    if (replaces)
+        replaceWord();
+    if (ACLineOffset > 0)
+        S.prepend(QString(ACLineOffset, u' '));
+    ACSetCaretFlag = ACType > 0;
+}
+
+void TDocCompletion::replaceWord()
+{
+    // What was typed while the list was open belongs to the word as well.
+    const int opened = FEditor.TextPointToPos(FEditor.AutoCompletePos());
+    const int now = FEditor.TextPointToPos(FEditor.AutoCompletePosEnd());
+    const int typed = std::max(0, now - opened);
+    const int start = std::max(0, ACWordStart - 1);
+    int end = start + ACWordLength + typed;
+    // Never past the caret's line: the word is on it.
+    const QPoint startPoint = FEditor.PosToTextPoint(start);
+    QPoint endPoint = FEditor.PosToTextPoint(end);
+    if (endPoint.y() != startPoint.y())
+        endPoint = QPoint(FEditor.Lines()->LineLength(startPoint.y()), startPoint.y());
+    FEditor.SetAutoCompletePos(startPoint);
+    FEditor.SetAutoCompletePosEnd(endPoint);
+}
+
+void TDocCompletion::EditorAfterInsertPopup()
+{
+    if (ACSetCaretFlag) {
+        ACSetCaretFlag = false;
+        if (ACType == 1 || ACType == 101) {
+            const QPoint caret = FEditor.CurrentPosition();
+            if (caret.x() > 0)
+                FEditor.SetCurrentPosition(QPoint(caret.x() - 1, caret.y()));
+        }
+    }
+    if (ActionAfterAC == TACAction::acaDisplayAC) {
+        ActionAfterAC = TACAction::acaReject;
+        // Once the popup is gone: the list of the next step (values after a name).
+        QTimer::singleShot(0, &FEditor, [e = &FEditor] { e->ExecAutoComplete(QChar(u' ')); });
+    } else if (ActionAfterAC == TACAction::acaAddClosing) {
+        ActionAfterAC = TACAction::acaReject;
+    }
+}
+
+void TDocCompletion::AfterKeyUp(bool Enter)
+{
+    if (ActionAfterAC == TACAction::acaHint) {
+        ActionAfterAC = TACAction::acaNoRestriction;
+        FEditor.ExecAutoCompleteNow(QChar(u'('));
+    } else if (Enter && !FlagAfterPopup) {
+        FEditor.ExecAutoComplete(QChar(u'\n'));
+    }
+    FlagAfterPopup = false;
+}
+
+} // namespace documents

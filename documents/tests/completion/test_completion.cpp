@@ -1,0 +1,129 @@
+// Completion in a document window: the lists the caret gets, and what an
+// accepted entry leaves in the text.
+
+#include "../codedata/CaretFixture.h"
+
+#include "documents/completion/completion.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyPopupForm.h"
+
+#include <QTest>
+
+using documents::TChildForm;
+
+namespace {
+
+class CompletionTest : public CaretFixture {
+protected:
+    // Forces a list at the caret; its plain entry texts.
+    QStringList forced(TChildForm *F)
+    {
+        F->Completion().ForceCompletion();
+        QStringList plain;
+        for (const QString &d : F->Editor->PopupWindow().Strings())
+            plain << documents::PlainItemText(d);
+        return plain;
+    }
+    // Accepts the entry whose code text is Code from the open list.
+    void accept(TChildForm *F, const QString &Code)
+    {
+        editor::TEasyEdit &e = *F->Editor;
+        const qsizetype i = e.PopupWindow().CodeStrings().indexOf(Code);
+        ASSERT_GE(i, 0) << Code.toStdString();
+        ASSERT_TRUE(e.PopupWindowVisible());
+        e.PopupListBox()->SetSelectedIndex(int(i));
+        e.AcceptPopupChoice(nullptr, true);
+    }
+};
+
+} // namespace
+
+TEST_F(CompletionTest, TagNameAfterAngleBracket)
+{
+    TChildForm *f = at("a.html", "<body>\n<di|\n</body>");
+    const QStringList list = forced(f);
+    EXPECT_TRUE(list.contains("div"));
+    accept(f, "div");
+    EXPECT_EQ(marked(f), "<body>\n<div|\n</body>");
+}
+
+TEST_F(CompletionTest, PropertyNameInARule)
+{
+    TChildForm *f = at("a.css", "body {\n  col|\n}");
+    const QStringList list = forced(f);
+    EXPECT_TRUE(list.contains("color"));
+    accept(f, "color");
+    EXPECT_EQ(marked(f), "body {\n  color: |\n}");
+}
+
+TEST_F(CompletionTest, TypingIntoTheOpenListThenAccepting)
+{
+    TChildForm *f = at("a.html", "<body>\n<di|\n</body>");
+    forced(f);
+    QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_V);
+    EXPECT_EQ(marked(f), "<body>\n<div|\n</body>");
+    QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_Return);
+    EXPECT_EQ(marked(f), "<body>\n<div|\n</body>");
+}
+
+TEST_F(CompletionTest, AttributeNameGetsAnEmptyValueWithTheCaretInside)
+{
+    TChildForm *f = at("a.html", "<a hr|>x</a>");
+    EXPECT_TRUE(forced(f).contains("href"));
+    accept(f, "href");
+    EXPECT_EQ(marked(f), "<a href=\"|\">x</a>");
+}
+
+TEST_F(CompletionTest, BooleanAttributeTakesItsOwnName)
+{
+    TChildForm *f = at("a.html", "<input che|>");
+    forced(f);
+    accept(f, "#bool#checked");
+    EXPECT_EQ(marked(f), "<input checked=\"checked\"|>");
+}
+
+TEST_F(CompletionTest, CancelledChooserLeavesTheDocumentUnchanged)
+{
+    documents::ValueChooserHooks() = {};
+    TChildForm *f = at("a.css", "p {\n  width: au|\n}");
+    EXPECT_TRUE(forced(f).contains("auto"));
+    accept(f, "Length...");
+    EXPECT_EQ(marked(f), "p {\n  width: au|\n}");
+}
+
+TEST(CompletionLists, SearchAndStopCharacters)
+{
+    documents::TCompletionItems items;
+    items.add("a\\b", "a\\b");
+    items.add("{\\rtf\\b Length... }", "Length...");
+    items.add("#bool#checked", "#bool#checked");
+    QString captured = "###";
+    // A typed backslash matches a single one.
+    EXPECT_EQ(documents::FindPopupItem(items, "a\\", 7, captured), 0);
+    EXPECT_EQ(documents::FindPopupItem(items, "len", 7, captured), 1);
+    EXPECT_EQ(documents::FindPopupItem(items, "che", 1, captured), 2);
+    EXPECT_EQ(documents::FindPopupItem(items, "", 1, captured), -1);
+    // Tag lists follow the word captured with the list on the first search.
+    captured = "LEN";
+    EXPECT_EQ(documents::FindPopupItem(items, "x", 4, captured), 1);
+    EXPECT_EQ(captured, "###");
+
+    using documents::IsCompletionStopChar;
+    EXPECT_FALSE(IsCompletionStopChar(u'a', documents::dtHTML, 1));
+    EXPECT_FALSE(IsCompletionStopChar(u'-', documents::dtCSS, 3));
+    EXPECT_TRUE(IsCompletionStopChar(u'>', documents::dtHTML, 1));
+    EXPECT_TRUE(IsCompletionStopChar(u'\\', documents::dtHTML, 1));
+    EXPECT_FALSE(IsCompletionStopChar(u'\\', documents::dtPHP, 6));
+    EXPECT_FALSE(IsCompletionStopChar(u'$', documents::dtHTML, 4));
+    EXPECT_TRUE(IsCompletionStopChar(u'$', documents::dtHTML, 1));
+    EXPECT_TRUE(IsCompletionStopChar(QChar(0x4e00), documents::dtHTML, 1));
+}
+
+TEST(CompletionLists, FileUrlsAreWellFormed)
+{
+    EXPECT_EQ(documents::LocalFileUrl("/home/me/a b.png"), "file:///home/me/a%20b.png");
+    EXPECT_EQ(documents::DocumentRelativeReference("/site/css/a.css", "/site/img/x.png"),
+              "../img/x.png");
+    EXPECT_EQ(documents::DocumentRelativeReference("", "/site/img/x.png"),
+              "file:///site/img/x.png");
+}
