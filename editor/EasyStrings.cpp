@@ -1300,13 +1300,18 @@ int TEasyStrings::GetState(int Index) const
     return Valid(Index) ? FContexts.Get(EndContext(Index)).State : 0;
 }
 
-void TEasyStrings::SetState(int Index, int State)
+void TEasyStrings::SetEndContextField(int Index, int32_t TEasyLineContext::*Field, int Value)
 {
     if (!Valid(Index))
         return;
     TEasyLineContext c = FContexts.Get(EndContext(Index));
-    c.State = State;
+    c.*Field = Value;
     SetEndContext(Index, FContexts.Intern(c));
+}
+
+void TEasyStrings::SetState(int Index, int State)
+{
+    SetEndContextField(Index, &TEasyLineContext::State, State);
 }
 
 int TEasyStrings::GetPrevState(int Index) const
@@ -1321,11 +1326,7 @@ int TEasyStrings::GetSaveState(int Index) const
 
 void TEasyStrings::SetSaveState(int Index, int State)
 {
-    if (!Valid(Index))
-        return;
-    TEasyLineContext c = FContexts.Get(EndContext(Index));
-    c.Save = State;
-    SetEndContext(Index, FContexts.Intern(c));
+    SetEndContextField(Index, &TEasyLineContext::Save, State);
 }
 
 std::vector<int32_t> TEasyStrings::GetSaveStateStack(int Index) const

@@ -310,6 +310,8 @@ public:
     uint32_t EndContext(int Index) const;
     // Storing a different end context makes the next line's parse stale.
     void SetEndContext(int Index, uint32_t Ctx);
+    // Changes one field of a line's end context (State or Save) and interns the result.
+    void SetEndContextField(int Index, int32_t TEasyLineContext::*Field, int Value);
     uint32_t StartContext(int Index) const
     {
         return Index <= 0 ? FInitialContext : EndContext(Index - 1);
