@@ -122,8 +122,8 @@ bool TCustomEasyEdit::DoAutoComplete()
             ShowPopupListBox(strings, false, filter);
             return true;
         }
-        return false;
     }
+    // No list: the owner may have a hint for the place (a call's parameters).
     if (OnDisplayHint) {
         QString text;
         bool allow = false;
@@ -267,6 +267,9 @@ void TCustomEasyEdit::FilterPopupList(TEasyListBox *list)
     if (!pw.FFilterStrings) {
         const bool codes = pw.CodeStrings().size() == pw.Strings().size();
         select = FindPopupItem(codes ? pw.CodeStrings() : pw.Strings(), word);
+        // Nothing typed yet: the first entry is the one Enter takes.
+        if (select < 0 && word.isEmpty())
+            select = 0;
     } else {
         FilterPopupItems(pw, *list, word);
         select = 0;

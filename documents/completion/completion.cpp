@@ -1,5 +1,7 @@
 #include "documents/completion/completion.h"
 
+#include "documents/completion/scriptlists.h"
+
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/navigation/finddecl.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +31,12 @@ namespace documents {
 TValueChooserHooks &ValueChooserHooks()
 {
     static TValueChooserHooks hooks;
+    return hooks;
+}
+
+TCompletionPluginHooks &CompletionPluginHooks()
+{
+    static TCompletionPluginHooks hooks;
     return hooks;
 }
 
@@ -67,6 +76,29 @@ bool isStyleTrigger(QChar Key)
 
 constexpr int kForcedKey = 33;
 
+// The follow-up of an accepted entry waits for the release of the key or
+// button that accepted it; the editor's own key events stay with the typing aids.
+class TReleaseFilter : public QObject {
+public:
+    explicit TReleaseFilter(TDocCompletion &Owner) : FOwner(Owner) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyRelease) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if (!k->isAutoRepeat())
+                FOwner.AfterKeyUp(k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            FOwner.AfterMouseUp();
+        }
+        return false;
+    }
+
+private:
+    TDocCompletion &FOwner;
+};
+
 } // namespace
 
 TDocCompletion::TDocCompletion(TChildForm &Form) : FForm(Form), FEditor(*Form.Editor) {}
@@ -91,6 +123,22 @@ void TDocCompletion::Install()
         EditorBeforeInsertPopup(S);
     };
     FEditor.OnAfterInsertPopup = [this](editor::TCustomEasyEdit *) { EditorAfterInsertPopup(); };
+    FEditor.OnDisplayHint = [this](editor::TCustomEasyEdit *, QString &S, QChar Key, bool &Allow) {
+        EditorDisplayHint(S, Key, Allow);
+    };
+    FReleaseFilter = std::make_unique<TReleaseFilter>(*this);
+    FEditor.installEventFilter(FReleaseFilter.get());
+}
+
+bool TDocCompletion::IsCompletionActive() const
+{
+    return FEditor.PopupWindowVisible();
+}
+
+void TDocCompletion::RequestAtCaret()
+{
+    if (!IsCompletionActive())
+        FEditor.ExecAutoComplete(QChar(u' '));
 }
 
 void TDocCompletion::ForceCompletion()
@@ -126,6 +174,7 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     QString word;
     const int language = int(FForm.GetCodeData(word, false));
     const int type = FForm.DocType;
+    const bool forced = UserForcedAC;
     if (language == 3 && (type == 1 || type == 3 || type == 9 || type == 19 || type == 20 ||
                           type == 22))
         AutoCompleteCss(Key, AllowPopup);
@@ -135,12 +184,30 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
         AutoCompleteDefault(AllowPopup);
     if (!AllowPopup)
         Items.clear();
+    bool images = AllowPopup;
+    if (const auto &fire = CompletionPluginHooks().FireAutoComplete) {
+        const bool before = AllowPopup;
+        fire(&FForm, language, ACType, Items, Key, AllowPopup, images);
+        while (int(Items.Images.size()) < Items.size())
+            Items.Images.push_back(0);
+        if (!before && AllowPopup)
+            SetCompletionWordBounds();
+    }
+    // Scripts and PHP: without a plug-in's list, a forced request offers the
+    // library items and the names the document defines.
+    if (!AllowPopup && forced && (language == 4 || language == 6)) {
+        UserForcedAC = true;
+        AutoCompleteScript(language, AllowPopup);
+        images = AllowPopup;
+    }
+    if (!AllowPopup)
+        Items.clear();
     Strings = Items.Display;
     editor::TEasyPopupWindow &pw = FEditor.PopupWindow();
     pw.CodeStrings() = Items.Code;
     pw.ResetItemState();
     for (int i = 0; i < Items.size(); ++i)
-        pw.SetImageIndex(i, Items.Images[size_t(i)]);
+        pw.SetImageIndex(i, images ? Items.Images[size_t(i)] : -1);
 }
 
 void TDocCompletion::SetCompletionWordBounds()
@@ -347,15 +414,43 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
                                       ACLineOffset, found))
         return;
     for (const language::TDefaultACItem &i : std::as_const(found)) {
-        const QString display =
-            i.description.isEmpty()
-                ? i.itName
-                : i.itName + QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") +
-                      i.description + QStringLiteral(" }");
-        Items.add(display, i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
+        Items.add(DescribedItem(i.itName, i.description), i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
     }
     ListItemAtCursorAC = word;
     AllowPopup = true;
+}
+
+void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
+{
+    if (!UserForcedAC)
+        return;
+    UserForcedAC = false;
+    ACType = -1;
+    const TEditorLangView view(FEditor);
+    const bool php = LanguageCode == 6;
+    language::TDefaultACItems found;
+    QString word;
+    if (!language::GetCompletionItems(&view, php ? dtPHP : dtJavaScript, true, word, ACWordStart,
+                                      ACWordLength, ACLineOffset, found))
+        return;
+    // After "object." or "->" only members fit; elsewhere the document's names.
+    const QString &text = view.text();
+    const int before = ACWordStart - 2;
+    const QChar prev = before >= 0 && before < text.size() ? text.at(before) : QChar();
+    const bool member = prev == u'.' || prev == u'>' || prev == u':';
+    TCompletionItems names;
+    if (!member)
+        FillScriptNames(text, php, FForm.DocType == dtHTML || FForm.DocType == dtPHP, FForm.FName,
+                        prev == u'$', names);
+    for (int i = 0; i < names.size(); ++i)
+        Items.add(names.Display[i], names.Code[i], 15);
+    for (const language::TDefaultACItem &i : std::as_const(found)) {
+        if (names.Code.contains(i.itName))
+            continue;
+        Items.add(DescribedItem(i.itName, i.description), i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
+    }
+    ListItemAtCursorAC = word;
+    AllowPopup = !Items.isEmpty();
 }
 
 // --- the open list ---------------------------------------------------------------------
@@ -475,6 +570,14 @@ void TDocCompletion::EditorBeforeInsertPopup(QString &S)
         S.remove(0, 6);
         if (ACType == 1)
             ACType = 40;
+    }
+
+    if (const auto &fire = CompletionPluginHooks().FireAutoCompleteInsert) {
+        bool handled = false;
+        fire(&FForm, ACType, ListItemAtCursorAC, S, ACWordStart, ACWordLength, ACLineOffset,
+             handled);
+        if (handled)
+            ACType = 101;
     }
 
     const bool closingTags = foundation::Options.HTML.AutoComplete;
@@ -603,13 +706,101 @@ void TDocCompletion::EditorAfterInsertPopup()
 
 void TDocCompletion::AfterKeyUp(bool Enter)
 {
-    if (ActionAfterAC == TACAction::acaHint) {
+    if (FForm.FlagClosed)
+        return;
+    const TACAction was = ActionAfterAC;
+    if (FEditor.PopupHint()->Visible()) {
+        RefreshParameterHint();
+    } else if (ActionAfterAC == TACAction::acaHint) {
         ActionAfterAC = TACAction::acaNoRestriction;
-        FEditor.ExecAutoCompleteNow(QChar(u'('));
-    } else if (Enter && !FlagAfterPopup) {
+        ShowParameterHint();
+    }
+    if (ActionAfterAC == TACAction::acaDisplayAC) {
+        ActionAfterAC = TACAction::acaReject;
+        FEditor.ExecAutoComplete(QChar(u' '));
+    } else if (Enter && was != TACAction::acaHint && !FlagAfterPopup && !IsCompletionActive()) {
+        // The list a new line offers (properties inside a rule).
         FEditor.ExecAutoComplete(QChar(u'\n'));
     }
+    if (ActionAfterAC == TACAction::acaAddClosing)
+        ActionAfterAC = TACAction::acaReject;
     FlagAfterPopup = false;
+}
+
+void TDocCompletion::AfterMouseUp()
+{
+    if (FForm.FlagClosed)
+        return;
+    if (FEditor.PopupHint()->Visible())
+        RefreshParameterHint();
+    else if (ActionAfterAC == TACAction::acaHint) {
+        ActionAfterAC = TACAction::acaNoRestriction;
+        ShowParameterHint();
+    }
+    if (ActionAfterAC == TACAction::acaReject)
+        return;
+    if (ActionAfterAC == TACAction::acaDisplayAC) {
+        ActionAfterAC = TACAction::acaReject;
+        FEditor.ExecAutoComplete(QChar(u' '));
+    } else if (ActionAfterAC == TACAction::acaAddClosing) {
+        ActionAfterAC = TACAction::acaReject;
+    }
+    FlagAfterPopup = false;
+}
+
+// --- parameter hints -------------------------------------------------------------------
+
+void TDocCompletion::EditorDisplayHint(QString &S, QChar Key, bool &AllowPopup)
+{
+    FForm.WeakHint = false;
+    QString word;
+    const int language = int(FForm.GetCodeData(word, false));
+    if (const auto &fire = CompletionPluginHooks().FireShowHint)
+        fire(&FForm, language, S, Key, AllowPopup);
+    // Without a plug-in's hint: the signature of a function the document defines.
+    if ((!AllowPopup || S.isEmpty()) && (language == 4 || language == 6) &&
+        (Key == u'(' || Key == u',')) {
+        const TEditorLangView view(FEditor);
+        S = ScriptParameterHint(view.text(), view.selStart(), language == 6,
+                                FForm.DocType == dtHTML || FForm.DocType == dtPHP, FForm.FName);
+        AllowPopup = !S.isEmpty();
+    }
+}
+
+void TDocCompletion::ShowParameterHint()
+{
+    if (FEditor.PopupHint()->Visible())
+        FEditor.HidePopupHint();
+    FEditor.ExecAutoCompleteNow(QChar(u'('));
+}
+
+void TDocCompletion::RefreshParameterHint()
+{
+    editor::TEasyHint *hint = FEditor.PopupHint();
+    if (FForm.FlagClosed || !hint->Visible())
+        return;
+    const QPoint caret = FEditor.mapToGlobal(FEditor.TextToPixelPoint(FEditor.CurrentPosition()));
+    const int lineHeight = FEditor.fontMetrics().height() + 1;
+    if (hint->HintRect().contains(caret)) {
+        // Out of the caret's way: one line below it.
+        const QRect r = hint->HintRect();
+        hint->ActivateHintAtPos(QPoint(r.left(), caret.y() + lineHeight), hint->Caption());
+    }
+    QString word;
+    const int language = int(FForm.GetCodeData(word, false));
+    if (language != 1 && language != 4 && language != 6 && language != 8 && language != 9)
+        return;
+    QString text;
+    bool show = true;
+    EditorDisplayHint(text, QChar(u','), show);
+    if (!show || text.isEmpty()) {
+        FEditor.HidePopupHint();
+    } else if (hint->GetMode() == editor::ehwmColor) {
+        FEditor.HidePopupHint();
+        FEditor.ExecAutoCompleteNow(QChar(u'('));
+    } else if (text != hint->Caption()) {
+        hint->SetCaption(text);
+    }
 }
 
 } // namespace documents

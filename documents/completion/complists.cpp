@@ -64,6 +64,14 @@ QString FileItem(const QString &Name, const QString &FileName)
            QStringLiteral("}");
 }
 
+QString DescribedItem(const QString &Name, const QString &Description)
+{
+    if (Description.isEmpty())
+        return Name;
+    return Name + QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") +
+           Description + QStringLiteral(" }");
+}
+
 QString PlainItemText(const QString &Display)
 {
     if (!Display.startsWith(u'{'))

@@ -39,6 +39,8 @@ struct TCompletionItems {
 QString BoldItem(const QString &Text);
 // A class, id or custom property with the file that defines it behind a grey bar.
 QString FileItem(const QString &Name, const QString &FileName);
+// A name with its description after a grey dash (the name alone without one).
+QString DescribedItem(const QString &Name, const QString &Description);
 // The text an entry shows without its RTF markup (for searching and tests).
 QString PlainItemText(const QString &Display);
 
