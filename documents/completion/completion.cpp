@@ -335,15 +335,22 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
 void TDocCompletion::FillFormIds()
 {
     const TEditorLangView view(FEditor);
+    const QString &text = view.text();
     language::THtmlItems found;
-    language::ParseHtmlItems(view.text(), true, found);
+    language::ParseHtmlItems(text, true, found);
     QStringList ids;
+    QStringList params;
     for (const language::THtmlItem &item : found) {
         if (item.ItemType != language::hltForm)
             continue;
+        // The item is the form's name; its id is read from the tag itself.
         language::TTagData data;
-        language::ParseTagData(item.Text, data);
-        const QString id = language::GetTagParamValue(data, QStringLiteral("id"));
+        data.TagStart = item.Start;
+        data.Params = &params;
+        language::ParseTagData(text, data);
+        QString id = language::GetTagParamValue(data, QStringLiteral("id"));
+        if (id.size() >= 2 && (id.front() == u'"' || id.front() == u'\'') && id.back() == id.front())
+            id = id.mid(1, id.size() - 2);
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
     }
@@ -373,7 +380,10 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
     language::TCssCompletionContext c;
     c.ACType = 6;
     const bool markup = FForm.DocType == dtHTML || FForm.DocType == dtSVG;
-    if (!language::GetCssCompletionContext(&view, markup, UserForcedAC, c))
+    // The request after Enter stands on an indented blank line, which carries
+    // no style of its own; it reads the place as a forced request would.
+    const bool deliberate = UserForcedAC || Key == u'\n' || Key == u'\r';
+    if (!language::GetCssCompletionContext(&view, markup, deliberate, c))
         return;
     ACType0 = 0;
     ACType = c.ACType;
@@ -387,7 +397,10 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         language::TCSSItems found;
         language::CollectCssDocumentItems(view.text(), FForm.FName, found);
         for (const language::TCSSItem &i : std::as_const(found))
-            if (i.ItemType == language::citCssVar)
+            // The name being typed is no offer of its own.
+            if (i.ItemType == language::citCssVar &&
+                !(i.FilePath.isEmpty() && i.Start >= c.VarStart &&
+                  i.Start < c.VarStart + std::max(1, c.VarLength)))
                 Items.add(FileItem(i.Name, i.FilePath), i.Name);
         ACWordStart = c.VarStart;
         ACWordLength = c.VarLength;

@@ -110,6 +110,18 @@ std::shared_ptr<const foundation::TMemDataFile> CachedDataFile(const QString &Pa
     return e.File;
 }
 
+QString &DefinitionFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString DefinitionFolder()
+{
+    const QString &set = DefinitionFolderOverride();
+    return set.isEmpty() ? foundation::GetExeDir() + QStringLiteral("data/") : set;
+}
+
 QString TagDefinitionPath(int DocType)
 {
     QString spec = foundation::Options.HTML.HTMLSpec;
@@ -117,7 +129,7 @@ QString TagDefinitionPath(int DocType)
         spec = QStringLiteral("HTML 5");
     else if (const auto &current = foundation::DocumentServices().GetCurrentHtmlSpec)
         spec = current();
-    return foundation::GetExeDir() + QStringLiteral("data/mldefs/") + spec + QStringLiteral(".ini");
+    return DefinitionFolder() + QStringLiteral("mldefs/") + spec + QStringLiteral(".ini");
 }
 
 QString CssProfilePath()
@@ -125,8 +137,7 @@ QString CssProfilePath()
     QString spec = foundation::Options.CSS.CSSSpec;
     if (spec.isEmpty())
         spec = QStringLiteral("CSS Actual");
-    return foundation::GetExeDir() + QStringLiteral("data/cssdefs/") + spec +
-           QStringLiteral(".ini");
+    return DefinitionFolder() + QStringLiteral("cssdefs/") + spec + QStringLiteral(".ini");
 }
 
 // --- markup --------------------------------------------------------------------------
@@ -294,10 +305,12 @@ void FillTypeValueList(const foundation::TMemDataFile &Defs, const QString &Type
     QString definition = Defs.ReadString(QStringLiteral("%types"), Type, QString());
     if (definition.isEmpty() && !Type.contains(u'<'))
         definition = Type;
-    for (const QString &piece : definition.split(u'|', Qt::SkipEmptyParts)) {
-        const QString value = Defs.ReadString(QStringLiteral("%types"), piece, piece);
-        Items.add(value, value);
-    }
+    // A piece that names a type stands for that type's values, one level deep.
+    for (const QString &piece : definition.split(u'|', Qt::SkipEmptyParts))
+        for (const QString &value : Defs.ReadString(QStringLiteral("%types"), piece, piece)
+                                        .split(u'|', Qt::SkipEmptyParts))
+            if (!Items.Code.contains(value))
+                Items.add(value, value);
     if (Options.lowerCaseNames())
         for (QString &d : Items.Display)
             d = d.toLower();

@@ -48,6 +48,10 @@ QString PlainItemText(const QString &Display);
 // changed size or time reads it again). A missing file reads as empty.
 std::shared_ptr<const foundation::TMemDataFile> CachedDataFile(const QString &Path);
 
+// The folder holding "mldefs" and "cssdefs": the program's data folder unless
+// an override is set (a folder path ending in "/"; tests use their own files).
+QString &DefinitionFolderOverride();
+QString DefinitionFolder();
 // The tag-definition file of a document type (SVG documents always use the
 // HTML 5 file) and the CSS profile of the settings.
 QString TagDefinitionPath(int DocType);
