@@ -398,8 +398,8 @@ void TCustomEasyEdit::AcceptPopupChoice(QWidget *, bool accept)
                 text = kItemTypeStart + list->ReadCodeString(2) + kItemTypeEnd +
                        list->ReadCodeString(3);
             } else if (pw.CodeStrings().size() == list->Items().size()) {
+                // As the owner gave it: a code text's backslashes are its own.
                 text = pw.CodeStrings()[index];
-                text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             } else {
                 text = list->Items()[index];
             }

@@ -16,6 +16,7 @@
 #include "language/langutil_cssitems.h"
 #include "language/langutil_htmlcontext.h"
 #include "language/langutil_htmlitems.h"
+#include "language/libraries/externalLibraryAPI_collect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +76,18 @@ bool isStyleTrigger(QChar Key)
 }
 
 constexpr int kForcedKey = 33;
+
+// The tags or attributes the enabled frameworks add to markup.
+QStringList libraryHtml(int Kind)
+{
+    language::THtmlItems found;
+    QStringList names;
+    if (language::GetLibItemsHTML(Kind, found))
+        for (const language::THtmlItem &i : std::as_const(found))
+            if (!names.contains(i.Text))
+                names << i.Text;
+    return names;
+}
 
 // The follow-up of an accepted entry waits for the release of the key or
 // button that accepted it; the editor's own key events stay with the typing aids.
@@ -175,8 +188,8 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     const int language = int(FForm.GetCodeData(word, false));
     const int type = FForm.DocType;
     const bool forced = UserForcedAC;
-    if (language == 3 && (type == 1 || type == 3 || type == 9 || type == 19 || type == 20 ||
-                          type == 22))
+    if (language == 3 &&
+        (type == 1 || type == 3 || type == 9 || type == 19 || type == 20 || type == 22))
         AutoCompleteCss(Key, AllowPopup);
     else if (language == 1)
         AutoCompleteHtml(Key, AllowPopup);
@@ -195,10 +208,12 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     }
     // Scripts and PHP: without a plug-in's list, a forced request offers the
     // library items and the names the document defines.
-    if (!AllowPopup && forced && (language == 4 || language == 6)) {
-        UserForcedAC = true;
-        AutoCompleteScript(language, AllowPopup);
-        images = AllowPopup;
+    if (language == 4 || language == 6) {
+        if (!AllowPopup && forced) {
+            AutoCompleteScript(language, AllowPopup);
+            images = AllowPopup;
+        }
+        UserForcedAC = false;
     }
     if (!AllowPopup)
         Items.clear();
@@ -245,8 +260,8 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
     const TEditorLangView view(FEditor);
     QString tag, attr, word;
     int kind = 0, lineOffset = 0, acType = 0;
-    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind,
-                                            ACWordStart, ACWordLength, lineOffset, acType))
+    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind, ACWordStart,
+                                            ACWordLength, lineOffset, acType))
         return;
     ACType = acType;
     ACLineOffset = lineOffset;
@@ -261,7 +276,8 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
             svg = text.contains(QLatin1String("<svg"), Qt::CaseInsensitive) &&
                   language::FindPrevTag(text, ACWordStart, QStringLiteral("svg"), svgTag);
         }
-        FillTagList(*defs, svg, kind != 1, options, Items);
+        FillTagList(*defs, svg, kind != 1, options, Items,
+                    svg ? QStringList() : libraryHtml(language::kLibHtmlTags));
         const QString missing = FEditor.GetMissingWordForInvalide(kind == 1 ? 1 : 2);
         if (!missing.isEmpty())
             word = missing;
@@ -269,7 +285,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
             ACType0 = ACType;
         AllowPopup = true;
     } else if (kind == 2) {
-        FillAttributeList(*defs, tag, options, Items);
+        FillAttributeList(*defs, tag, options, Items, libraryHtml(language::kLibHtmlAttributes));
         AllowPopup = true;
     } else if (kind == 3) {
         const QString t = tag.toLower(), a = attr.toLower();
@@ -296,8 +312,8 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
                 QString property, styleWord;
                 int styleKind = 0, start = 0, length = 0, type = 6;
                 if (language::GetStyleAttrCompletionContext(value, caret - open - 1, property,
-                                                           styleWord, styleKind, start, length,
-                                                           type)) {
+                                                            styleWord, styleKind, start, length,
+                                                            type)) {
                     ACWordStart = open + 1 + start;
                     ACWordLength = length;
                     ACType = type;
@@ -349,7 +365,8 @@ void TDocCompletion::FillFormIds()
         data.Params = &params;
         language::ParseTagData(text, data);
         QString id = language::GetTagParamValue(data, QStringLiteral("id"));
-        if (id.size() >= 2 && (id.front() == u'"' || id.front() == u'\'') && id.back() == id.front())
+        if (id.size() >= 2 && (id.front() == u'"' || id.front() == u'\'') &&
+            id.back() == id.front())
             id = id.mid(1, id.size() - 2);
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
@@ -427,7 +444,8 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
                                       ACLineOffset, found))
         return;
     for (const language::TDefaultACItem &i : std::as_const(found)) {
-        Items.add(DescribedItem(i.itName, i.description), i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
+        Items.add(DescribedItem(i.itName, i.description), i.itName,
+                  i.itType == language::ditSourceTextItem ? 15 : 0);
     }
     ListItemAtCursorAC = word;
     AllowPopup = true;
@@ -435,9 +453,6 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
 
 void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
 {
-    if (!UserForcedAC)
-        return;
-    UserForcedAC = false;
     ACType = -1;
     const TEditorLangView view(FEditor);
     const bool php = LanguageCode == 6;
@@ -460,7 +475,8 @@ void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
     for (const language::TDefaultACItem &i : std::as_const(found)) {
         if (names.Code.contains(i.itName))
             continue;
-        Items.add(DescribedItem(i.itName, i.description), i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
+        Items.add(DescribedItem(i.itName, i.description), i.itName,
+                  i.itType == language::ditSourceTextItem ? 15 : 0);
     }
     ListItemAtCursorAC = word;
     AllowPopup = !Items.isEmpty();
@@ -672,8 +688,8 @@ void TDocCompletion::EditorBeforeInsertPopup(QString &S)
         ActionAfterAC = TACAction::acaReject;
         return;
     }
-    const bool replaces = (ACType >= 0 && ACType <= 9) || ACType == 40 || ACType == 50 ||
-                          ACWordLength > 0;
+    const bool replaces =
+        (ACType >= 0 && ACType <= 9) || ACType == 40 || ACType == 50 || ACWordLength > 0;
     if (replaces)
         replaceWord();
     if (ACLineOffset > 0)
@@ -814,6 +830,17 @@ void TDocCompletion::RefreshParameterHint()
     } else if (text != hint->Caption()) {
         hint->SetCaption(text);
     }
+}
+
+void RequestCompletionAtCaret(TChildForm &Form)
+{
+    if (!Form.FlagClosed && Form.Editor)
+        Form.Completion().RequestAtCaret();
+}
+
+bool IsCompletionActive(const TChildForm &Form)
+{
+    return Form.Editor && Form.Editor->PopupWindowVisible();
 }
 
 } // namespace documents

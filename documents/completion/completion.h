@@ -145,4 +145,10 @@ private:
     std::unique_ptr<QObject> FReleaseFilter;
 };
 
+// For the features that follow the caret: the list the caret's place offers,
+// after the typing pause, unless a list is already open.
+void RequestCompletionAtCaret(TChildForm &Form);
+// Whether a window's completion list is open (its keys belong to the list).
+bool IsCompletionActive(const TChildForm &Form);
+
 } // namespace documents

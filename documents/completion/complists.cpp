@@ -174,10 +174,18 @@ QStringList expandedTagSection(const foundation::TMemDataFile &Defs, const QStri
 } // namespace
 
 void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
-                 const TMarkupListOptions &Options, TCompletionItems &Items)
+                 const TMarkupListOptions &Options, TCompletionItems &Items,
+                 const QStringList &LibraryTags)
 {
     Items.clear();
-    QStringList tags = sectionLines(Defs, Svg ? QStringLiteral("%svgtags") : QStringLiteral("%tags"));
+    QStringList tags =
+        sectionLines(Defs, Svg ? QStringLiteral("%svgtags") : QStringLiteral("%tags"));
+    if (!LibraryTags.isEmpty()) {
+        for (const QString &t : LibraryTags)
+            if (!tags.contains(t, Qt::CaseInsensitive))
+                tags << t;
+        tags.sort(Qt::CaseInsensitive);
+    }
     if (DropVoid)
         tags.removeIf([&Defs](const QString &t) {
             return Defs.ValueExists(t.toUpper(), QStringLiteral("%endtag")) &&
@@ -193,11 +201,16 @@ void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
 }
 
 void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
-                       const TMarkupListOptions &Options, TCompletionItems &Items)
+                       const TMarkupListOptions &Options, TCompletionItems &Items,
+                       const QStringList &LibraryAttributes)
 {
     Items.clear();
     QStringList lines = expandedTagSection(Defs, Tag);
     language::SortAttributesEventsLast(lines);
+    if (!LibraryAttributes.isEmpty()) {
+        lines << LibraryAttributes;
+        lines.sort(Qt::CaseInsensitive);
+    }
     const bool lower = Options.lowerCaseNames();
     for (const QString &line : std::as_const(lines)) {
         const QString name = lineName(line).trimmed();
@@ -234,14 +247,22 @@ struct TChooser {
 };
 // The value types that open a dialog instead of inserting a word.
 constexpr TChooser kChoosers[] = {
-    {"<number>", "Number..."},         {"<length>", "Length..."},
-    {"<time>", "Time..."},             {"<angle>", "Angle..."},
-    {"<flex>", "Flex factor..."},      {"<resolution>", "Resolution..."},
-    {"<imageurl>", "Choose Image..."}, {"<url>", "Choose URL..."},
-    {"<color>", "Choose Color..."},    {"<percentage>", "Percentage..."},
-    {"<frequency>", "Frequency..."},   {"<semitones>", "Semitones..."},
-    {"<decibel>", "Decibel..."},       {"<text-shadow>", "Text Shadow..."},
-    {"<box-shadow>", "Box Shadow..."}, {"<gradient>", "Gradient..."},
+    {"<number>", "Number..."},
+    {"<length>", "Length..."},
+    {"<time>", "Time..."},
+    {"<angle>", "Angle..."},
+    {"<flex>", "Flex factor..."},
+    {"<resolution>", "Resolution..."},
+    {"<imageurl>", "Choose Image..."},
+    {"<url>", "Choose URL..."},
+    {"<color>", "Choose Color..."},
+    {"<percentage>", "Percentage..."},
+    {"<frequency>", "Frequency..."},
+    {"<semitones>", "Semitones..."},
+    {"<decibel>", "Decibel..."},
+    {"<text-shadow>", "Text Shadow..."},
+    {"<box-shadow>", "Box Shadow..."},
+    {"<gradient>", "Gradient..."},
 };
 
 QString chooserCaption(const QString &Type)
@@ -254,10 +275,9 @@ QString chooserCaption(const QString &Type)
 
 bool isSilentType(const QString &Type)
 {
-    static const QStringList silent = {QStringLiteral("<string>"), QStringLiteral("<ident>"),
-                                       QStringLiteral("<bracketed-ident>"),
-                                       QStringLiteral("<slash>"),
-                                       QStringLiteral("<multiple-values>")};
+    static const QStringList silent = {
+        QStringLiteral("<string>"), QStringLiteral("<ident>"), QStringLiteral("<bracketed-ident>"),
+        QStringLiteral("<slash>"), QStringLiteral("<multiple-values>")};
     return silent.contains(Type, Qt::CaseInsensitive);
 }
 
@@ -427,13 +447,14 @@ bool FillCssValueList(const foundation::TMemDataFile &Profile, const QString &Pr
         ++i;
     }
 
-    static const char *const unitKeys[9] = {"<number>",     "<length>",     "<time>",
-                                            "<angle>",      "<frequency>",  "<resolution>",
-                                            "<semitones>",  "<decibel>",    "<flex>"};
+    static const char *const unitKeys[9] = {"<number>",    "<length>",    "<time>",
+                                            "<angle>",     "<frequency>", "<resolution>",
+                                            "<semitones>", "<decibel>",   "<flex>"};
     for (int k = 0; k < 9; ++k)
-        Units[size_t(k)] = Profile.ReadString(QStringLiteral("%units"),
-                                              QString::fromLatin1(unitKeys[k]), QString())
-                               .split(u'|', Qt::SkipEmptyParts);
+        Units[size_t(k)] =
+            Profile
+                .ReadString(QStringLiteral("%units"), QString::fromLatin1(unitKeys[k]), QString())
+                .split(u'|', Qt::SkipEmptyParts);
     Items.add(QStringLiteral("!important"), QStringLiteral("!important"));
     return true;
 }
@@ -482,8 +503,8 @@ bool IsCompletionStopChar(QChar Key, int DocType, int LanguageCode)
         return false;
     if (c == u'\\' && DocType == dtPHP)
         return false;
-    if (c == u'$' && (DocType == dtJavaScript ||
-                      (LanguageCode == 4 && (DocType == dtHTML || DocType == dtSVG))))
+    if (c == u'$' &&
+        (DocType == dtJavaScript || (LanguageCode == 4 && (DocType == dtHTML || DocType == dtSVG))))
         return false;
     return true;
 }

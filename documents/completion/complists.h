@@ -71,13 +71,18 @@ struct TMarkupListOptions {
 // Tag names: the lines of "%tags" (or "%svgtags"); with DropVoid the tags that
 // cannot be closed are left out (a list after "</"). SVG names keep their
 // written case.
+// LibraryTags are those of the enabled frameworks; with any, the list is sorted.
 void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
-                 const TMarkupListOptions &Options, TCompletionItems &Items);
+                 const TMarkupListOptions &Options, TCompletionItems &Items,
+                 const QStringList &LibraryTags = {});
 
 // Attribute names of a tag: required ones bold; "#bool#" and "#noex#" mark the
 // code texts of boolean attributes and attributes without value.
+// LibraryAttributes are those of the enabled frameworks; with any, the whole
+// list is sorted.
 void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
-                       const TMarkupListOptions &Options, TCompletionItems &Items);
+                       const TMarkupListOptions &Options, TCompletionItems &Items,
+                       const QStringList &LibraryAttributes = {});
 
 // The values of an attribute type ("<color>" and the like give their chooser).
 void FillTypeValueList(const foundation::TMemDataFile &Defs, const QString &Type,

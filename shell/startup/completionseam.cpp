@@ -28,10 +28,10 @@ const QString kImageFilter = QStringLiteral(
     "All Image Files (*.gif *.jpg *.jpeg *.png *.svg *.webp *.bmp);;"
     "GIF Images (*.gif);;JPEG Images (*.jpg *.jpeg);;PNG Images (*.png);;SVG Images (*.svg);;"
     "WebP Images (*.webp);;Bitmap Images (*.bmp);;All Files (*)");
-const QString kWebFilter = QStringLiteral(
-    "All Web Documents (*.htm *.html *.css *.js *.vbs *.md *.markdown);;"
-    "HTML Documents (*.htm *.html);;CSS Style Sheets (*.css);;Scripts (*.js *.vbs);;"
-    "Markdown Documents (*.md *.markdown);;All Files (*)");
+const QString kWebFilter =
+    QStringLiteral("All Web Documents (*.htm *.html *.css *.js *.vbs *.md *.markdown);;"
+                   "HTML Documents (*.htm *.html);;CSS Style Sheets (*.css);;Scripts (*.js *.vbs);;"
+                   "Markdown Documents (*.md *.markdown);;All Files (*)");
 
 // The folder the image and address choosers open in: the folder of the last
 // file chosen, else the document's.

@@ -178,7 +178,8 @@ TEST_F(CompletionKeys, ShiftCtrlSpaceShowsTheSignatureOfTheCalledFunction)
     editor::TEasyHint *hint = f->Editor->PopupHint();
     ASSERT_TRUE(QTest::qWaitFor([hint] { return hint->Visible(); }, 2000));
     EXPECT_EQ(withoutBold(hint->Caption()), "move(x, y)");
-    EXPECT_TRUE(hint->Caption().contains(QRegularExpression("\\{\\\\b +y\\}"))) << hint->Caption().toStdString();
+    EXPECT_TRUE(hint->Caption().contains(QRegularExpression("\\{\\\\b +y\\}")))
+        << hint->Caption().toStdString();
     // Leaving the call takes the hint away.
     key(Qt::Key_Down);
     EXPECT_TRUE(QTest::qWaitFor([hint] { return !hint->Visible(); }, 2000));

@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         CaretFixture::SetUp();
-        documents::DefinitionFolderOverride() = QStringLiteral(CORVANE_TEST_DIR "/completion/defs/");
+        documents::DefinitionFolderOverride() =
+            QStringLiteral(CORVANE_TEST_DIR "/completion/defs/");
         keptChoosers = documents::ValueChooserHooks();
         documents::ValueChooserHooks() = {};
     }
@@ -105,8 +106,8 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
         if (*c.exactly)
             EXPECT_EQ(list, split(c.exactly)) << list.join(',').toStdString();
         for (const QString &want : split(c.has))
-            EXPECT_TRUE(list.contains(want)) << want.toStdString() << " in "
-                                             << list.join(',').toStdString();
+            EXPECT_TRUE(list.contains(want))
+                << want.toStdString() << " in " << list.join(',').toStdString();
         for (const QString &not_ : split(c.hasNot))
             EXPECT_FALSE(list.contains(not_)) << not_.toStdString();
         f->Editor->HidePopupListBox();
@@ -146,9 +147,9 @@ TEST_F(CompletionTables, OnlyTriggerCharactersOpenAListUnlessForced)
         char key;
         bool list;
     } cases[] = {
-        {"a.html", "<a|", 'a', false},  {"a.html", "<a |", ' ', true},
-        {"a.html", "<|", '<', true},    {"a.html", "<a href=|>x</a>", '=', true},
-        {"a.css", "p {\n  co|", 'o', false}, {"a.css", "p {\n  |\n}", '\n', true},
+        {"a.html", "<a|", 'a', false},        {"a.html", "<a |", ' ', true},
+        {"a.html", "<|", '<', true},          {"a.html", "<a href=|>x</a>", '=', true},
+        {"a.css", "p {\n  co|", 'o', false},  {"a.css", "p {\n  |\n}", '\n', true},
         {"a.css", "p { color: |", ' ', true}, {"a.js", "foo|", ' ', false},
     };
     for (const auto &c : cases) {
@@ -250,19 +251,25 @@ TEST_F(CompletionTables, PlugInsCanSupplyAListAndChangeTheInsertion)
                                 QChar, bool &Allow, bool &) {
         if (Language == 4) {
             Items.add("fromPlugin", "fromPlugin()");
+            Items.add("split", "split(\"\\\\\")");
             Allow = true;
         }
     };
-    hooks.FireAutoCompleteInsert = [](TChildForm *, int, const QString &, QString &S, int &,
-                                      int &, int &, bool &Handled) {
+    hooks.FireAutoCompleteInsert = [](TChildForm *, int, const QString &, QString &S, int &, int &,
+                                      int &, bool &Handled) {
         if (S == "fromPlugin()")
             Handled = true;
     };
     TChildForm *f = at("a.js", "var x = from|;");
-    EXPECT_EQ(forced(f), QStringList{"fromPlugin"});
+    EXPECT_EQ(forced(f), QStringList({"fromPlugin", "split"}));
     accept(f, "fromPlugin()");
     // Handled: the caret ends one character before the end of the inserted text.
     EXPECT_EQ(marked(f), "var x = fromPlugin(|);");
+    // A code text's backslashes reach the text as they are.
+    f = at("a.js", "var x = s|;");
+    forced(f);
+    accept(f, "split(\"\\\\\")");
+    EXPECT_EQ(marked(f), "var x = split(\"\\\\\")|;");
     hooks = kept;
 }
 
