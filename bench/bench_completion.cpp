@@ -3,9 +3,11 @@
 // context, the list built from the definition files, and the popup filled and
 // placed. Target: 30 ms or less each (reported as p50 and p99 over the runs).
 //
-// BM_ForcedList args: 0 tag names after "<" in the page, 1 the classes of a
-// class attribute in the page (every style block of the page is read), 2
-// property names in the sheet, 3 a property's values in the sheet.
+// BM_ForcedList first arg: 0 tag names after "<" in the page, 1 the classes of
+// a class attribute in the page (every style block of the page is read), 2
+// property names in the sheet, 3 a property's values in the sheet. Second arg:
+// 0 the text unchanged since the last request, 1 just edited (the window takes
+// its snapshot of the text again, as it does after every key).
 // BM_DefinitionFileRead: what reading the tag-definition file once costs, the
 // work a request would repeat without the shared copy of the file.
 #include "DocumentsBench.h"
@@ -61,9 +63,9 @@ QString styleSheet(int Bytes, int &CaretLine)
                    .arg(i % 20);
         lines += 5;
         if (CaretLine < 0 && css.size() > Bytes / 2) {
-            css += QStringLiteral(".target {\n  col\n  width: \n}\n");
+            css += QStringLiteral(".target {\n  col\n}\n.other {\n  width: \n}\n");
             CaretLine = lines + 1;
-            lines += 4;
+            lines += 6;
         }
     }
     return css;
@@ -74,6 +76,7 @@ void BM_ForcedList(benchmark::State &state)
     bench_support::DocumentsHome();
     documents::DefinitionFolderOverride() = QStringLiteral(CORVANE_SOURCE_DIR "/data/");
     const int which = int(state.range(0));
+    const bool edited = state.range(1) != 0;
     const bool css = which >= 2;
     int caretLine = 0;
     const QString text = css ? styleSheet(2 << 20, caretLine) : page(1 << 20, caretLine);
@@ -85,7 +88,7 @@ void BM_ForcedList(benchmark::State &state)
     f->FormActivate();
     QCoreApplication::processEvents();
     editor::TEasyEdit &e = *f->Editor;
-    const QPoint at[] = {{3, caretLine}, {10, caretLine + 1}, {5, caretLine}, {9, caretLine + 1}};
+    const QPoint at[] = {{3, caretLine}, {10, caretLine + 1}, {5, caretLine}, {9, caretLine + 3}};
     std::vector<double> ms;
     int entries = 0;
     for (auto _ : state) {
@@ -93,17 +96,24 @@ void BM_ForcedList(benchmark::State &state)
         e.HidePopupListBox();
         e.SetCurrentPosition(at[which]);
         f->ResetCodeDataCache();
+        // After a key the window's text snapshot is stale: the request takes it again.
+        if (edited)
+            f->CodeData().TextChanged();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         f->Completion().ForceCompletion();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (!e.PopupWindowVisible())
+        if (!e.PopupWindowVisible()) {
             state.SkipWithError("no list was shown");
+            break;
+        }
         entries = int(e.PopupWindow().Strings().size());
     }
     e.HidePopupListBox();
+    if (ms.empty())
+        ms.push_back(0);
     std::sort(ms.begin(), ms.end());
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
@@ -113,10 +123,7 @@ void BM_ForcedList(benchmark::State &state)
     delete f;
 }
 BENCHMARK(BM_ForcedList)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 

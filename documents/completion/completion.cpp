@@ -90,15 +90,26 @@ QStringList libraryHtml(int Kind)
 }
 
 // The follow-up of an accepted entry waits for the release of the key or
-// button that accepted it; the editor's own key events stay with the typing aids.
+// button that accepted it, and Escape first takes a parameter hint away; the
+// editor's own key events stay with the typing aids.
 class TReleaseFilter : public QObject {
 public:
-    explicit TReleaseFilter(TDocCompletion &Owner) : FOwner(Owner) {}
+    TReleaseFilter(TDocCompletion &Owner, editor::TCustomEasyEdit &Editor)
+        : FOwner(Owner), FEditor(Editor)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *Event) override
     {
-        if (Event->type() == QEvent::KeyRelease) {
+        if (Event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier &&
+                FEditor.PopupHint()->Visible()) {
+                FEditor.HidePopupHint();
+                return true;
+            }
+        } else if (Event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(Event);
             if (!k->isAutoRepeat())
                 FOwner.AfterKeyUp(k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
@@ -110,6 +121,7 @@ protected:
 
 private:
     TDocCompletion &FOwner;
+    editor::TCustomEasyEdit &FEditor;
 };
 
 } // namespace
@@ -139,7 +151,7 @@ void TDocCompletion::Install()
     FEditor.OnDisplayHint = [this](editor::TCustomEasyEdit *, QString &S, QChar Key, bool &Allow) {
         EditorDisplayHint(S, Key, Allow);
     };
-    FReleaseFilter = std::make_unique<TReleaseFilter>(*this);
+    FReleaseFilter = std::make_unique<TReleaseFilter>(*this, FEditor);
     FEditor.installEventFilter(FReleaseFilter.get());
 }
 
@@ -227,7 +239,7 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
 
 void TDocCompletion::SetCompletionWordBounds()
 {
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     const QString text = view.text();
     const int caret = std::min<int>(view.selStart(), int(text.size()));
     ACLineOffset = std::max(0, view.caretColumn() - view.caretLineEndColumn());
@@ -257,7 +269,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
         UserForcedAC = false;
         return;
     }
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     QString tag, attr, word;
     int kind = 0, lineOffset = 0, acType = 0;
     if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind, ACWordStart,
@@ -350,7 +362,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
 
 void TDocCompletion::FillFormIds()
 {
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     const QString &text = view.text();
     language::THtmlItems found;
     language::ParseHtmlItems(text, true, found);
@@ -393,7 +405,7 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         UserForcedAC = false;
         return;
     }
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     language::TCssCompletionContext c;
     c.ACType = 6;
     const bool markup = FForm.DocType == dtHTML || FForm.DocType == dtSVG;
@@ -437,7 +449,7 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
         return;
     UserForcedAC = false;
     ACType = -1;
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     language::TDefaultACItems found;
     QString word;
     if (!language::GetCompletionItems(&view, FForm.DocType, true, word, ACWordStart, ACWordLength,
@@ -454,7 +466,7 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
 void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
 {
     ACType = -1;
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     const bool php = LanguageCode == 6;
     language::TDefaultACItems found;
     QString word;
@@ -486,10 +498,16 @@ void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
 
 int TDocCompletion::FindItem()
 {
+    // The typed text lies on the caret's line: read it there, not from the whole text.
     const int caret = FEditor.GetSelStart();
-    const TEditorLangView view(FEditor);
     const int from = std::max(0, ACWordStart - 1);
-    const QString typed = caret > from ? view.text().mid(from, caret - from) : QString();
+    const int y = FEditor.CurrentPosition().y();
+    QString typed;
+    if (caret > from && y < FEditor.Lines()->Count()) {
+        const int lineStart = FEditor.TextPointToPos(QPoint(0, y));
+        if (from >= lineStart)
+            typed = FEditor.Lines()->GetStr(y).mid(from - lineStart, caret - from);
+    }
     // The popup holds what the last request built; a plug-in may have changed it.
     TCompletionItems shown;
     shown.Display = FEditor.PopupWindow().Strings();
@@ -544,7 +562,7 @@ QString TDocCompletion::RunValueChooser(const QString &S, int Mode)
         result = run(hooks.EditCssGradient);
     } else if (S == QLatin1String("Choose Color...")) {
         // After "name:" with the next declaration on the line nothing is replaced.
-        const QString text = TEditorLangView(FEditor).text();
+        const QString &text = FForm.CodeData().Text();
         qsizetype i = ACWordStart - 1;
         while (i < text.size() && !QStringLiteral("\r,:;{}").contains(text.at(i)))
             ++i;
@@ -789,7 +807,7 @@ void TDocCompletion::EditorDisplayHint(QString &S, QChar Key, bool &AllowPopup)
     // Without a plug-in's hint: the signature of a function the document defines.
     if ((!AllowPopup || S.isEmpty()) && (language == 4 || language == 6) &&
         (Key == u'(' || Key == u',')) {
-        const TEditorLangView view(FEditor);
+        const TEditorLangView view(FEditor, FForm.CodeData().Text());
         S = ScriptParameterHint(view.text(), view.selStart(), language == 6,
                                 FForm.DocType == dtHTML || FForm.DocType == dtPHP, FForm.FName);
         AllowPopup = !S.isEmpty();

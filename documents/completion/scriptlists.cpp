@@ -6,6 +6,7 @@
 #include "language/langutil_markers.h"
 #include "language/langutil_php.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace documents {
@@ -104,6 +105,39 @@ void FillScriptNames(const QString &Text, bool Php, bool IsHtml, const QString &
         Items.add(display, code);
 }
 
+namespace {
+
+// The signatures of the functions a text defines, by name (PHP names folded
+// to lower case, as PHP compares them).
+QHash<QString, QString> functionSignatures(const QString &Text, bool Php, bool IsHtml,
+                                           const QString &FilePath)
+{
+    QHash<QString, QString> signatures;
+    if (Php) {
+        language::TPhpItems found;
+        language::ParsePhpItems(Text, false, false, found);
+        for (const language::TPhpItem &i : std::as_const(found))
+            if (i.ItemType == language::pitFunction && !signatures.contains(i.Name.toLower())) {
+                QString signature =
+                    i.Contents.isEmpty() ? i.Name + QStringLiteral("()") : i.Contents;
+                signature.replace(QStringLiteral(" ("), QStringLiteral("("));
+                signatures.insert(i.Name.toLower(), signature);
+            }
+    } else {
+        language::TPArrJsItems found;
+        parseJs(Text, IsHtml, FilePath, found);
+        walkJs(found, [&](const language::TJsItem &i) {
+            if (!i.IsRef && isJsFunction(i.ItemType) && i.Text.contains(u'(') &&
+                !signatures.contains(i.Name))
+                signatures.insert(i.Name, i.Text);
+        });
+        language::FreeJsItems(found);
+    }
+    return signatures;
+}
+
+} // namespace
+
 QString ScriptParameterHint(const QString &Text, int Caret, bool Php, bool IsHtml,
                             const QString &FilePath)
 {
@@ -112,27 +146,22 @@ QString ScriptParameterHint(const QString &Text, int Caret, bool Php, bool IsHtm
                                           Php ? QStringLiteral("PHP") : QStringLiteral("JS")) ||
         call.Name.isEmpty())
         return {};
-    QString signature;
-    if (Php) {
-        language::TPhpItems found;
-        language::ParsePhpItems(Text, false, false, found);
-        for (const language::TPhpItem &i : std::as_const(found))
-            if (i.ItemType == language::pitFunction &&
-                i.Name.compare(call.Name, Qt::CaseInsensitive) == 0) {
-                signature = i.Contents.isEmpty() ? i.Name + QStringLiteral("()") : i.Contents;
-                signature.replace(QStringLiteral(" ("), QStringLiteral("("));
-                break;
-            }
-    } else {
-        language::TPArrJsItems found;
-        parseJs(Text, IsHtml, FilePath, found);
-        walkJs(found, [&](const language::TJsItem &i) {
-            if (signature.isEmpty() && !i.IsRef && isJsFunction(i.ItemType) &&
-                i.Name == call.Name && i.Text.contains(u'('))
-                signature = i.Text;
-        });
-        language::FreeJsItems(found);
+    // A visible hint follows every key: the text is parsed again only when it changed.
+    struct TCache {
+        size_t Hash = 0;
+        qsizetype Size = -1;
+        bool Php = false;
+        QHash<QString, QString> Signatures;
+    };
+    static TCache cache;
+    const size_t hash = qHash(Text);
+    if (cache.Hash != hash || cache.Size != Text.size() || cache.Php != Php) {
+        cache.Signatures = functionSignatures(Text, Php, IsHtml, FilePath);
+        cache.Hash = hash;
+        cache.Size = Text.size();
+        cache.Php = Php;
     }
+    const QString signature = cache.Signatures.value(Php ? call.Name.toLower() : call.Name);
     if (signature.isEmpty())
         return {};
     // The hint renders formatting: braces and backslashes of the code are text.

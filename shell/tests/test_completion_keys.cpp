@@ -194,4 +194,9 @@ TEST_F(CompletionKeys, TypingAnOpeningBracketAfterAKnownFunctionShowsItsHint)
     ASSERT_TRUE(QTest::qWaitFor([hint] { return hint->Visible(); }, 2000));
     EXPECT_EQ(withoutBold(hint->Caption()), "area(w, h)");
     EXPECT_TRUE(hint->Caption().startsWith("area({\\b w")) << hint->Caption().toStdString();
+    // Escape takes the hint away and types nothing.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(hint->Visible());
+    // (A closing bracket the typing aids may add after the caret is theirs.)
+    EXPECT_TRUE(marked(f).contains("\narea(|")) << marked(f).toStdString();
 }
