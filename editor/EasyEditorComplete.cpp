@@ -467,18 +467,19 @@ void TCustomEasyEdit::SelectWordForTemplate()
 
 void TCustomEasyEdit::ShowCodeTemplates(std::uint8_t)
 {
-    if (FCodeTemplates->Count() == 0)
-        return;
     FCodeTemplates->PopupWindow = FPopupWindow.get();
     // Templates are offered where the caret stands; a handler may move the point.
     FAutoCompletePos = CurrentPosition();
     QStringList strings;
+    // The handler comes first: it may load the templates on the first request.
     if (OnAutoComplete) {
         bool allow = true, filter = false;
         OnAutoComplete(this, strings, QChar(0), allow, filter);
         if (!allow)
             return;
     }
+    if (FCodeTemplates->Count() == 0)
+        return;
     QString prefix = strings.join(QStringLiteral("\r\n"));
     for (int i = 0;
          i < 2 && (prefix.endsWith(QLatin1Char('\n')) || prefix.endsWith(QLatin1Char('\r'))); ++i)

@@ -685,9 +685,11 @@ void TDocCompletion::EditorBeforeInsertPopup(QString &S)
         if (const auto &expand = PluginHooks().ExpandSnippetPrompts) {
             bool cancelled = false;
             const QString expanded = expand(S, cancelled);
+            // A cancelled prompt puts back the word typed for the template, without
+            // the line break the template list's text carries after it.
             if (cancelled)
                 S = CurrentTemplateString.trimmed().isEmpty() ? QStringLiteral(" ")
-                                                              : CurrentTemplateString;
+                                                              : CurrentTemplateString.trimmed();
             else
                 S = expanded;
         }

@@ -325,3 +325,31 @@ TEST(CompletionHints, SignatureOfTheCalledFunctionWithTheCurrentArgument)
         EXPECT_EQ(hint, QString::fromUtf8(c.hint));
     }
 }
+
+TEST_F(CompletionTables, CodeTemplatesAskTheirPromptsAndACancelKeepsTheTypedWord)
+{
+    auto &plugins = documents::PluginHooks();
+    const auto kept = plugins;
+    plugins.GetTemplateSnippets = [] {
+        documents::TSnippet s;
+        s.Title = "Heading";
+        s.Callword = "hdr";
+        s.Contents1 = "<h1>{Title}";
+        s.Contents2 = "</h1>";
+        return std::vector<documents::TSnippet>{s};
+    };
+    bool cancel = false;
+    plugins.ExpandSnippetPrompts = [&](const QString &Text, bool &Cancelled) {
+        Cancelled = cancel;
+        return QString(Text).replace("{Title}", "Hello");
+    };
+    TChildForm *f = at("a.html", "<body>\nhdr|\n</body>");
+    f->Editor->ShowCodeTemplates(0);
+    EXPECT_EQ(marked(f), "<body>\n<h1>Hello|</h1>\n</body>");
+
+    cancel = true;
+    f = at("b.html", "<body>\nhdr|\n</body>");
+    f->Editor->ShowCodeTemplates(0);
+    EXPECT_EQ(marked(f), "<body>\nhdr|\n</body>");
+    plugins = kept;
+}
