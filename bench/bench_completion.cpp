@@ -81,12 +81,7 @@ void BM_ForcedList(benchmark::State &state)
     int caretLine = 0;
     const QString text = css ? styleSheet(2 << 20, caretLine) : page(1 << 20, caretLine);
     const QString name = bench_support::DocumentsHome().filePath(css ? "big.css" : "big.html");
-    documents::TChildForm *f =
-        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
-    f->resize(1000, 800);
-    f->show();
-    f->FormActivate();
-    QCoreApplication::processEvents();
+    documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     editor::TEasyEdit &e = *f->Editor;
     const QPoint at[] = {{3, caretLine}, {10, caretLine + 1}, {5, caretLine}, {9, caretLine + 3}};
     std::vector<double> ms;
