@@ -11,6 +11,9 @@
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using documents::TChildForm;
 
 namespace {
@@ -352,4 +355,28 @@ TEST_F(CompletionTables, CodeTemplatesAskTheirPromptsAndACancelKeepsTheTypedWord
     f->Editor->ShowCodeTemplates(0);
     EXPECT_EQ(marked(f), "<body>\nhdr|\n</body>");
     plugins = kept;
+}
+
+TEST(CompletionDefinitions, ADefinitionFileIsReadOnceAndAgainWhenItChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defs.ini");
+    auto write = [&](const QByteArray &Text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Text);
+    };
+    write("[%tags]\na\n");
+    const auto first = documents::CachedDataFile(path);
+    EXPECT_EQ(documents::CachedDataFile(path), first); // shared, not read again
+    QStringList lines;
+    first->ReadSectionValues("%tags", lines);
+    EXPECT_EQ(lines, QStringList{"a"});
+    write("[%tags]\na\nbr\n");
+    const auto second = documents::CachedDataFile(path);
+    EXPECT_NE(second, first);
+    second->ReadSectionValues("%tags", lines);
+    EXPECT_EQ(lines, QStringList({"a", "br"}));
+    // A missing file reads as empty.
+    EXPECT_EQ(documents::CachedDataFile(dir.filePath("none.ini"))->SectionCount(), 0);
 }
