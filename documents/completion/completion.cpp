@@ -808,8 +808,17 @@ void TDocCompletion::EditorDisplayHint(QString &S, QChar Key, bool &AllowPopup)
         fire(&FForm, language, S, Key, AllowPopup);
     // Without a plug-in's hint: the signature of a function the document defines.
     if ((!AllowPopup || S.isEmpty()) && (language == 4 || language == 6) &&
-        (Key == u'(' || Key == u',')) {
+        (Key == u'(' || Key == u',' || Key == u' ')) {
         const TEditorLangView view(FEditor, FForm.CodeData().Text());
+        // A space counts only where an argument starts ("f(a, " typed quickly).
+        if (Key == u' ') {
+            const QString &text = view.text();
+            int i = std::min<int>(view.selStart(), int(text.size())) - 1;
+            while (i >= 0 && (text.at(i) == u' ' || text.at(i) == u'\t'))
+                --i;
+            if (i < 0 || (text.at(i) != u',' && text.at(i) != u'('))
+                return;
+        }
         S = ScriptParameterHint(view.text(), view.selStart(), language == 6,
                                 FForm.DocType == dtHTML || FForm.DocType == dtPHP, FForm.FName);
         AllowPopup = !S.isEmpty();

@@ -185,6 +185,16 @@ TEST_F(CompletionKeys, ShiftCtrlSpaceShowsTheSignatureOfTheCalledFunction)
     EXPECT_TRUE(QTest::qWaitFor([hint] { return !hint->Visible(); }, 2000));
 }
 
+TEST_F(CompletionKeys, ArgumentsTypedQuicklyStillBringTheHintAtTheNextOne)
+{
+    documents::TChildForm *f = edit("app.js", "function area(w, h) { return w * h; }\n|\n");
+    ASSERT_TRUE(f);
+    type("area(3, ");
+    editor::TEasyHint *hint = f->Editor->PopupHint();
+    ASSERT_TRUE(QTest::qWaitFor([hint] { return hint->Visible(); }, 2000));
+    EXPECT_TRUE(hint->Caption().contains("{\\b  h}")) << hint->Caption().toStdString();
+}
+
 TEST_F(CompletionKeys, TypingAnOpeningBracketAfterAKnownFunctionShowsItsHint)
 {
     documents::TChildForm *f = edit("app.js", "function area(w, h) { return w * h; }\narea|\n");
