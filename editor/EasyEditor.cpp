@@ -35,6 +35,26 @@ bool spansShownLines(const TCustomEasyEdit &e)
     return !e.HideScrollBars() && !e.WordWrap() && !e.PageLayoutShown();
 }
 
+// Columns of the widest line on screen.
+int widestShownLine(const TCustomEasyEdit &e)
+{
+    const TCustomEasyEditSource *s = e.EditSource();
+    const int count = s->Strings().Count();
+    const int top = e.TopRow();
+    const int rows = std::max(1, e.RowsShown());
+    int widest = 0, last = -1;
+    for (int row = top; row < top + rows; ++row) {
+        const int line = e.PointOfRow(row).y();
+        if (line >= count)
+            break;
+        if (line == last)
+            continue;
+        last = line;
+        widest = std::max(widest, s->GetRelativeChar(line, s->LineEndCol(line)));
+    }
+    return widest;
+}
+
 int scaled(int v)
 {
     const int dpi = ScreenPixelsPerInchX > 0 ? ScreenPixelsPerInchX : 96;
@@ -1322,32 +1342,13 @@ void TCustomEasyEdit::updateScrollBars()
             // line whole, as if there were more to see. The bar spans the lines on screen
             // (measured here, cheaply, rather than the whole file) and the view's own
             // position; the arrows still scroll further, and the range follows.
-            hMax = std::max(FWindowChar + cols - 1, widestShownLine());
+            hMax = std::max(FWindowChar + cols - 1, widestShownLine(*this));
         }
     }
     h->setPageStep(cols);
     h->setRange(0, std::max(0, hMax - cols + 1));
     h->setValue(FWindowChar);
     FInScrollUpdate = false;
-}
-
-// Columns of the widest line on screen.
-int TCustomEasyEdit::widestShownLine() const
-{
-    const int count = EditSource()->Strings().Count();
-    const int top = TopRow();
-    const int rows = std::max(1, RowsShown());
-    int widest = 0, last = -1;
-    for (int row = top; row < top + rows; ++row) {
-        const int line = PointOfRow(row).y();
-        if (line >= count)
-            break;
-        if (line == last)
-            continue;
-        last = line;
-        widest = std::max(widest, lineColumns(line));
-    }
-    return widest;
 }
 
 void TCustomEasyEdit::scrollContentsBy(int, int)

@@ -586,7 +586,6 @@ private:
     void recomputeLineNumberWidth(bool force = false);
     void tellSourceWhatToKeep();
     void updateScrollBars();
-    int widestShownLine() const;
     void paintView(QPainter &p, const QRect &area);
     void paintGutter(QPainter &p, const QRect &area, int firstLine, int lastRow);
     void invalidateAll();
