@@ -1321,6 +1321,9 @@ void TCustomEasyEditSource::UndoStep()
             L.DropLast();
     };
 
+    // The caret itself goes back to the restored text inside the step (below), as a
+    // recorded move: a move behind the records' back would shift every relative record
+    // of the opposite list, and the next redo would change the wrong characters.
     struct SelectionFix {
         TCustomEasyEditSource *S;
         TEasyOperation K = oprNavigate;
@@ -1332,10 +1335,6 @@ void TCustomEasyEditSource::UndoStep()
                 // selection, and their records already put the caret where the
                 // typing had left it; moving it to the first restored piece would
                 // misplace every following redo.
-                if (S->FDelUndoFixLen >= 1) {
-                    Update u(S, oprNavigate);
-                    S->FCurrentPosition = S->FDelUndoFixPos;
-                }
                 int len = S->FDelUndoFixLen + S->FDelUndoFixNlLen;
                 if (S->FDelUndoFixLen < 1 || K == oprOther)
                     len = 0;
@@ -1394,6 +1393,8 @@ void TCustomEasyEditSource::UndoStep()
                 break;
         }
     }
+    if (FDelUndoFixFlag && FDelUndoFixLen >= 1)
+        JumpTo(FDelUndoFixPos.x(), FDelUndoFixPos.y());
 }
 
 void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)

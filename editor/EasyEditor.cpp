@@ -28,6 +28,33 @@ std::vector<TCustomEasyEdit *> &editors()
     return list;
 }
 
+// Outside page layout and word wrap, an always-shown horizontal bar spans the lines on
+// screen and the view's position, so it follows every vertical and sideways scroll.
+bool spansShownLines(const TCustomEasyEdit &e)
+{
+    return !e.HideScrollBars() && !e.WordWrap() && !e.PageLayoutShown();
+}
+
+// Columns of the widest line on screen.
+int widestShownLine(const TCustomEasyEdit &e)
+{
+    const TCustomEasyEditSource *s = e.EditSource();
+    const int count = s->Strings().Count();
+    const int top = e.TopRow();
+    const int rows = std::max(1, e.RowsShown());
+    int widest = 0, last = -1;
+    for (int row = top; row < top + rows; ++row) {
+        const int line = e.PointOfRow(row).y();
+        if (line >= count)
+            break;
+        if (line == last)
+            continue;
+        last = line;
+        widest = std::max(widest, s->GetRelativeChar(line, s->LineEndCol(line)));
+    }
+    return widest;
+}
+
 int scaled(int v)
 {
     const int dpi = ScreenPixelsPerInchX > 0 ? ScreenPixelsPerInchX : 96;
@@ -1237,6 +1264,9 @@ void TCustomEasyEdit::SetWindowLine(int value)
         parseForView(first, first + RowsShown() + 100);
     }
     ScrollWindowContent(oldLine, FWindowChar);
+    // Other lines on screen may be wider or narrower: the horizontal bar spans them.
+    if (spansShownLines(*this))
+        updateScrollBars();
     // Numbers painted beyond the end of the file grow as the window goes down.
     if (FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintBeyondEof))
         recomputeLineNumberWidth();
@@ -1250,9 +1280,13 @@ void TCustomEasyEdit::SetWindowChar(int value)
         return;
     const int oldChar = FWindowChar;
     FWindowChar = value;
-    FInScrollUpdate = true;
-    horizontalScrollBar()->setValue(value);
-    FInScrollUpdate = false;
+    if (spansShownLines(*this)) {
+        updateScrollBars(); // the range grows with the view
+    } else {
+        FInScrollUpdate = true;
+        horizontalScrollBar()->setValue(value);
+        FInScrollUpdate = false;
+    }
     ScrollWindowContent(FWindowLine, oldChar);
     UpdateRulers();
 }
@@ -1294,15 +1328,21 @@ void TCustomEasyEdit::updateScrollBars()
     QScrollBar *h = horizontalScrollBar();
     const int cols = ColumnsShown();
     int hMax = FMaxScrollPos;
-    if (FHideScrollBars && FPageType != TEasyPageType::ptPageLayout) {
+    if (FPageType != TEasyPageType::ptPageLayout) {
         if (FWordWrap) {
             // Rows wrap inside the window unless they break at a margin beyond it.
             const bool beyond =
                 FOptions.has(TEasyEditorOption::eoBreakWordsAtMargin) &&
                 viewport()->width() < std::max(1, FMargin->Position()) * std::max(1, charWidth());
             hMax = beyond ? FMaxScrollPos : 0;
-        } else {
+        } else if (FHideScrollBars) {
             hMax = std::max(FWindowChar + cols - 1, GetMaxLineWidth());
+        } else {
+            // A fixed extent drew a thumb over half the bar in a window that shows every
+            // line whole, as if there were more to see. The bar spans the lines on screen
+            // (measured here, cheaply, rather than the whole file) and the view's own
+            // position; the arrows still scroll further, and the range follows.
+            hMax = std::max(FWindowChar + cols - 1, widestShownLine(*this));
         }
     }
     h->setPageStep(cols);

@@ -85,7 +85,8 @@ TChildForm::~TChildForm()
 
 void TChildForm::FormCreate()
 {
-    setToolTip(QStringLiteral(" "));
+    // The window's hint (a single blank) is status-bar text only (see statusText); as a
+    // tool tip it showed an empty box over the editor whenever the pointer rested there.
     FormManager().AddForm(this);
 
     auto *layout = new QVBoxLayout(this);

@@ -136,6 +136,48 @@ TEST(EditorApi, ManyLinesOfSelTextGoInAsTypedBreaksWouldLeaveThem)
     }
 }
 
+// Redo must put back exactly what the replacement left, caret included: an earlier fault
+// restored "third" where the replacement had left only "ird" after its last line.
+TEST(EditorApi, ReplacingALineSpanningSelectionRedoesExactly)
+{
+    const std::string original = "first line|second|third|fourth";
+    auto lines = [](const TEasyEdit &e) {
+        return e.Lines()->ToStringList().join(QLatin1Char('|')).toStdString();
+    };
+    struct Case {
+        TRect sel;
+        const char *text;
+    } cases[] = {
+        {{3, 0, 2, 2}, "A\nB\nC\nD"},  // more lines than the selection
+        {{3, 0, 2, 2}, "A\nB"},        // two lines, the line-by-line path
+        {{3, 0, 2, 2}, "A\nB\nC"},     // three lines, the whole-lines path
+        {{0, 1, 6, 1}, "X\nY\nZ"},     // a selection within one line
+        {{0, 0, 0, 3}, "1\n2\n3\n"},   // whole lines, text ending in a break
+        {{6, 1, 6, 3}, "\n\n"},        // only breaks
+        {{2, 2, 5, 3}, "tail\nend"},   // up to the end of the text
+    };
+    for (const Case &c : cases) {
+        TEasyEdit e;
+        e.SetText(QString::fromStdString(original).replace(QLatin1Char('|'), QLatin1Char('\n')));
+        e.ClearUndo();
+        select(e, c.sel.Left, c.sel.Top, c.sel.Right, c.sel.Bottom);
+        e.SetSelText(QString::fromLatin1(c.text));
+        const std::string after = lines(e);
+        const QPoint caret = e.CurrentPosition();
+        e.Undo();
+        EXPECT_EQ(lines(e), original) << c.text;
+        e.Redo();
+        EXPECT_EQ(lines(e), after) << c.text;
+        EXPECT_EQ(e.CurrentPosition(), caret) << c.text;
+        // And once more round, as a user going back and forth does.
+        e.Undo();
+        EXPECT_EQ(lines(e), original) << c.text;
+        e.Redo();
+        EXPECT_EQ(lines(e), after) << c.text;
+        EXPECT_EQ(e.CurrentPosition(), caret) << c.text;
+    }
+}
+
 TEST(EditorApi, SameSelTextMakesNoUndoRecord)
 {
     TEasyEdit e;

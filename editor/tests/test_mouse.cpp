@@ -365,3 +365,17 @@ TEST_F(MouseFixture, GutterClickReportsThePaintedImage)
     EXPECT_EQ(clickGutter(wrapped.front(), 1), std::pair(0, 2));
     EXPECT_EQ(clickGutter(wrapped.front(), 0), std::pair(0, -1));
 }
+
+// A click past a short line's end, anywhere up to the window's right edge, places the
+// caret there without scrolling the view sideways.
+TEST_F(MouseFixture, ClickPastTheLineEndKeepsTheViewStill)
+{
+    const QRect text = e.TextRect();
+    for (int x = text.right() - 3 * e.MinimapDefaultCharWidth(); x <= text.right(); ++x) {
+        e.SetWindowChar(0);
+        click(QPoint(x, at(0, 2).y()));
+        EXPECT_EQ(e.WindowChar(), 0) << "x " << x << " of " << text.right() << ", caret column "
+                                     << e.CurrentPosition().x();
+        EXPECT_EQ(e.CurrentPosition().y(), 2);
+    }
+}

@@ -373,6 +373,42 @@ TEST(WindowEvents, ScrollBarActionsRunTheScrollCommands)
     EXPECT_EQ(bar->value(), 5);
 }
 
+// The horizontal thumb fills the bar while every line on screen shows whole, and
+// shrinks only for lines that reach past the window.
+TEST(WindowEvents, HorizontalBarSpansTheLinesOnScreen)
+{
+    QStringList lines = numbered(100);
+    lines[60] = QString(300, u'w');
+    Shown s(lines);
+    s.E.SetScrollBars(TScrollStyle::ssBoth);
+    QScrollBar *bar = s.E.horizontalScrollBar();
+    const int cols = s.E.ColumnsShown();
+    ASSERT_LT(cols, 300);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 0) << "short lines: nothing to scroll sideways";
+
+    // Scrolling down to the wide line lets the bar reach its end (and the caret after it).
+    s.E.SetWindowLine(55);
+    EXPECT_EQ(bar->maximum(), 301 - cols);
+    EXPECT_EQ(bar->pageStep(), cols);
+    s.E.SetWindowLine(70);
+    EXPECT_EQ(bar->maximum(), 0);
+
+    // The arrow still scrolls past the text, and the bar follows the view.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(s.E.WindowChar(), 1);
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(bar->maximum(), 1);
+
+    // Typing a long line on screen widens the bar at once.
+    s.E.SetWindowChar(0);
+    s.E.SetCurrentPosition(QPoint(0, 75));
+    s.E.EditSource()->InsertString(QString(200, u'x'));
+    EXPECT_EQ(bar->maximum(), int(s.line(75).size()) + 1 - cols);
+    s.E.SetWindowLine(0);
+    EXPECT_EQ(bar->maximum(), 0);
+}
+
 TEST(WindowEvents, HideScrollBarsKeepsTheLastRowAndColumnInView)
 {
     QStringList lines = numbered(100);

@@ -149,6 +149,11 @@ bool TMZHintWindow::eventFilter(QObject *Watched, QEvent *Event)
         // Item views and other widgets with hints of their own keep them.
         if (hint.isEmpty())
             break;
+        // A blank hint says nothing: no empty box under the pointer, from us or from Qt.
+        if (hint.trimmed().isEmpty()) {
+            HideHint();
+            return true;
+        }
         FOwnerWidget = widget;
         adjustSize();
         setText(hint);

@@ -6,10 +6,13 @@
 #include "shell/smallwindows/procthread.h"
 #include "shell/smallwindows/tabsmenu.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <atomic>
 #include <thread>
@@ -115,6 +118,37 @@ TEST(HintPlacement, KeepsTheHintOnItsMonitor)
         const QRect placed = PlaceHintRect(c.Rect, monitor);
         EXPECT_EQ(placed, c.Expected);
         EXPECT_TRUE(monitor.contains(placed));
+    }
+}
+
+// A hint that says nothing shows nothing: a widget whose hint is a blank (the document
+// window's status text) used to put an empty box under the resting pointer.
+TEST(HintWindow, ShowsWordsButNoBlankHint)
+{
+    TMZHintWindow::Install();
+    TMZHintWindow *hint = TMZHintWindow::Instance();
+    ASSERT_NE(hint, nullptr);
+    QWidget outer;
+    auto *inner = new QWidget(&outer);
+    outer.resize(200, 100);
+    inner->resize(100, 50);
+    outer.show();
+    auto rest = [&](QWidget *w) {
+        QHelpEvent ev(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w, &ev);
+    };
+
+    outer.setToolTip(QStringLiteral("Save the document"));
+    rest(inner); // the inner widget has none: its parent's hint shows
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("Save the document"));
+    hint->HideHint();
+
+    for (const QString &blank : {QStringLiteral(" "), QStringLiteral(" \t ")}) {
+        outer.setToolTip(blank);
+        rest(inner);
+        EXPECT_FALSE(hint->isVisible()) << blank.size();
+        EXPECT_FALSE(QToolTip::isVisible()) << blank.size();
     }
 }
 
