@@ -58,6 +58,25 @@ int insertAtCaret(TCustomEasyEdit &E, const QString &Text)
     return at;
 }
 
+// Inserts Text, which starts with a line break, at the caret and puts the
+// caret at the start of the next line. Points, not offsets: the editor may
+// drop the blanks the break leaves at the end of the caret line.
+void breakAtCaret(TCustomEasyEdit &E, const QString &Text)
+{
+    const int y = E.CurrentPosition().y();
+    insertAtCaret(E, Text);
+    E.SetCurrentPosition(QPoint(0, y + 1));
+}
+
+// Inserts Text at the caret and puts the caret after it on the same line.
+void typeOnLine(TCustomEasyEdit &E, const QString &Text)
+{
+    const QPoint p = E.CurrentPosition();
+    const int index = E.GetRealChar(p.y(), p.x());
+    insertAtCaret(E, Text);
+    E.SetCurrentPosition(QPoint(E.GetRelativeChar(p.y(), index + int(Text.size())), p.y()));
+}
+
 void deleteSelection(TCustomEasyEdit &E)
 {
     if (E.SelType() != editor::TEasySelType::slNone && !E.GetSelText().isEmpty()) {
@@ -169,10 +188,23 @@ bool CaretInStringOrComment(TChildForm &Form)
     // Right after the closing quote of a string the token before is still the
     // string; the character after the caret tells whether it goes on.
     const QString line = lineAt(e, p.y());
-    if (index >= line.size())
+    if (index < line.size()) {
+        const int nextColumn = e.GetRelativeChar(p.y(), index + 1);
+        return isStringOrComment(data.GetTokenByPos(nextColumn, p.y(), true));
+    }
+    // At the line end: a quote that ends the quoted run it belongs to closes
+    // the string ("x.html"| is after the string, "abc| is in it).
+    const QChar last = line.at(index - 1);
+    if (last != u'"' && last != u'\'')
         return true;
-    const int nextColumn = e.GetRelativeChar(p.y(), index + 1);
-    return isStringOrComment(data.GetTokenByPos(nextColumn, p.y(), true));
+    const QString token = data.GetTokenByPos(p.x(), p.y(), true);
+    int start = index - 1;
+    while (start > 0 && index - start < 4096 &&
+           data.GetTokenByPos(e.GetRelativeChar(p.y(), start), p.y(), true) == token)
+        --start;
+    if (data.GetTokenByPos(e.GetRelativeChar(p.y(), start + 1), p.y(), true) != token)
+        ++start;
+    return !(start < index - 1 && line.at(start) == last);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +238,11 @@ bool AutoCloseTag(TChildForm &Form, bool FromKeyPress)
 
     if (tag.isEmpty())
         return false;
-    const bool markup = language == TLanguageType::ltHtml && tokenNext != QLatin1String("tstring") &&
+    // The token after the caret only counts where there is a character after it.
+    const QPoint caret = e.CurrentPosition();
+    const bool atLineEnd = caretIndex(e) >= lineAt(e, caret.y()).size();
+    const bool markup = language == TLanguageType::ltHtml &&
+                        (atLineEnd || tokenNext != QLatin1String("tstring")) &&
                         !CaretInStringOrComment(Form);
     const bool scriptTag =
         language == TLanguageType::ltJavaScript && tokenPrev == QLatin1String("thtmlscript");
@@ -290,11 +326,9 @@ bool CompleteCssBrace(TChildForm &Form)
                 extra.clear();
             else
                 extra.remove(0, breaks);
-            const int start = insertAtCaret(e, kCrLf + kCrLf + indent + u'}' + extra);
             // The caret goes to the empty line between the braces.
-            caretToOffset(e, start + 2);
-            const int inner = insertAtCaret(e, IndentUnit() + indent);
-            caretToOffset(e, inner + int(IndentUnit().size() + indent.size()));
+            breakAtCaret(e, kCrLf + kCrLf + indent + u'}' + extra);
+            typeOnLine(e, IndentUnit() + indent);
         }
     }
     Form.ResetCodeDataCache();
@@ -414,10 +448,8 @@ bool SplitTagOnEnter(TChildForm &Form)
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
-        const int at = insertAtCaret(e, closingFollows ? kCrLf + kCrLf + indent : kCrLf);
-        caretToOffset(e, at + 2);
-        const int inner = insertAtCaret(e, indent + IndentUnit());
-        caretToOffset(e, inner + int(indent.size() + IndentUnit().size()));
+        breakAtCaret(e, closingFollows ? kCrLf + kCrLf + indent : kCrLf);
+        typeOnLine(e, indent + IndentUnit());
     }
     Form.ResetCodeDataCache();
     return true;
@@ -458,15 +490,13 @@ bool SplitBracesOnEnter(TChildForm &Form)
         QString text = keepTrail ? kCrLf + indent : kCrLf;
         if (closingFollows)
             text += kCrLf + indent;
-        const int at = insertAtCaret(e, text);
+        breakAtCaret(e, text);
         if (keepTrail) {
-            caretToOffset(e, at + 2 + int(indent.size()));
-            const int inner = insertAtCaret(e, IndentUnit());
-            caretToOffset(e, inner + int(IndentUnit().size()));
+            const int y = e.CurrentPosition().y();
+            e.SetCurrentPosition(QPoint(e.GetRelativeChar(y, int(indent.size())), y));
+            typeOnLine(e, IndentUnit());
         } else {
-            caretToOffset(e, at + 2);
-            const int inner = insertAtCaret(e, indent + IndentUnit());
-            caretToOffset(e, inner + int(indent.size() + IndentUnit().size()));
+            typeOnLine(e, indent + IndentUnit());
         }
     }
     Form.ResetCodeDataCache();
