@@ -221,7 +221,11 @@ bool TEditorInput::smartHome(TShiftState Shift)
         QPoint from, to;
         if (edit::SelectionSpan(E, from, to))
             anchor = from == caret ? to : from;
+        const bool forward = anchor.y() < target.y() ||
+                             (anchor.y() == target.y() && anchor.x() < target.x());
+        const QPoint a = forward ? anchor : target, b = forward ? target : anchor;
         E.SetCurrentPosition(target);
+        E.SetSelection(editor::TRect{a.x(), a.y(), b.x(), b.y()}, editor::TEasySelType::slStream);
         E.SetSelPoints(anchor, target);
     } else {
         edit::DropSelection(E);
