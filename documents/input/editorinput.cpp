@@ -61,7 +61,10 @@ QString unescapeRule(const QString &Text)
             continue;
         }
         const QChar n = Text.at(++i);
-        out += n == u'n' ? kCrLf : n == u't' ? QStringLiteral("\t") : n == u'e' ? QStringLiteral("=") : QString(n);
+        out += n == u'n'   ? kCrLf
+               : n == u't' ? QStringLiteral("\t")
+               : n == u'e' ? QStringLiteral("=")
+                           : QString(n);
     }
     return out;
 }
@@ -221,8 +224,8 @@ bool TEditorInput::smartHome(TShiftState Shift)
         QPoint from, to;
         if (edit::SelectionSpan(E, from, to))
             anchor = from == caret ? to : from;
-        const bool forward = anchor.y() < target.y() ||
-                             (anchor.y() == target.y() && anchor.x() < target.x());
+        const bool forward =
+            anchor.y() < target.y() || (anchor.y() == target.y() && anchor.x() < target.x());
         const QPoint a = forward ? anchor : target, b = forward ? target : anchor;
         E.SetCurrentPosition(target);
         E.SetSelection(editor::TRect{a.x(), a.y(), b.x(), b.y()}, editor::TEasySelType::slStream);
@@ -273,8 +276,7 @@ bool TEditorInput::tabIndent(TShiftState Shift)
         return false;
     if (from.y() == to.y()) {
         // A whole line selected indents; a part of a line is replaced by the tab.
-        if (selText.trimmed().isEmpty() ||
-            selText.trimmed() != lineAt(E, from.y()).trimmed())
+        if (selText.trimmed().isEmpty() || selText.trimmed() != lineAt(E, from.y()).trimmed())
             return false;
     }
     if (shift)
@@ -473,9 +475,11 @@ void TEditorInput::showPopup(QPoint ScreenPos)
         menu.addActions(spelling);
         menu.addSeparator();
     }
-    QAction *undo = menu.addAction(QStringLiteral("&Undo"), &menu, [this] { F.EditSource().Undo(); });
+    QAction *undo =
+        menu.addAction(QStringLiteral("&Undo"), &menu, [this] { F.EditSource().Undo(); });
     undo->setEnabled(F.EditSource().UndoAvailable());
-    QAction *redo = menu.addAction(QStringLiteral("&Redo"), &menu, [this] { F.EditSource().Redo(); });
+    QAction *redo =
+        menu.addAction(QStringLiteral("&Redo"), &menu, [this] { F.EditSource().Redo(); });
     redo->setEnabled(F.EditSource().RedoAvailable());
     menu.addSeparator();
     menu.addAction(QStringLiteral("Cu&t"), &menu, [] { CutFromEditor(); });
@@ -531,8 +535,7 @@ bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
         if (c->reason() == QContextMenuEvent::Keyboard) {
             // The menu key opens the menu one line below the caret.
             const QPoint caret = E.CurrentPosition();
-            at = E.viewport()->mapToGlobal(
-                E.TextToPixelPoint(QPoint(caret.x(), caret.y() + 1)));
+            at = E.viewport()->mapToGlobal(E.TextToPixelPoint(QPoint(caret.x(), caret.y() + 1)));
         } else if (viewport) {
             // A right click on a word outside the selection puts the caret there,
             // so that the menu's spelling items are about that word.

@@ -72,8 +72,7 @@ void TSpellChecker::Load(const QStringList &Folders, const QStringList &Language
         Folders.isEmpty() ? editor::THunspellSpeller::DictionaryFolders() : Folders;
     QStringList languages = Languages;
     if (languages.isEmpty()) {
-        languages << QLocale::system().name() << QStringLiteral("en_US")
-                  << QStringLiteral("en_GB");
+        languages << QLocale::system().name() << QStringLiteral("en_US") << QStringLiteral("en_GB");
     }
     auto tryPair = [&](const QString &Folder, const QString &Name) {
         const QString aff = QDir(Folder).filePath(Name + QStringLiteral(".aff"));
@@ -265,7 +264,8 @@ QList<QAction *> SpellingSuggestionActions(TChildForm &Form, QPoint Point, QObje
                         editor::TEasySelType::slStream);
         ed.SetSelText(Replacement);
         edit::DropSelection(ed);
-        ed.SetCurrentPosition(QPoint(ed.GetRelativeChar(line, start + int(Replacement.size())), line));
+        ed.SetCurrentPosition(
+            QPoint(ed.GetRelativeChar(line, start + int(Replacement.size())), line));
     };
     const QStringList suggestions = SpellChecker().Suggestions(word);
     for (const QString &s : suggestions) {

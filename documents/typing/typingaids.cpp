@@ -9,8 +9,8 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyPopup.h"
-#include "foundation/datafiles.h"
 #include "foundation/constants.h"
+#include "foundation/datafiles.h"
 #include "language/jsxparser.h"
 #include "language/langutil.h"
 
@@ -246,7 +246,8 @@ bool AutoCloseTag(TChildForm &Form, bool FromKeyPress)
                         !CaretInStringOrComment(Form);
     const bool scriptTag =
         language == TLanguageType::ltJavaScript && tokenPrev == QLatin1String("thtmlscript");
-    const bool styleTag = language == TLanguageType::ltCss && tokenPrev == QLatin1String("thtmlstyle");
+    const bool styleTag =
+        language == TLanguageType::ltCss && tokenPrev == QLatin1String("thtmlstyle");
     if (!markup && !scriptTag && !styleTag)
         return false;
 
@@ -378,7 +379,8 @@ bool ReindentClosingTag(TChildForm &Form)
     const QPoint caret = e.CurrentPosition();
     const QString line = lineAt(e, caret.y());
     const int index = caretIndex(e);
-    if (index < 2 || index > line.size() || line.at(index - 2) != u'<' || line.at(index - 1) != u'/')
+    if (index < 2 || index > line.size() || line.at(index - 2) != u'<' ||
+        line.at(index - 1) != u'/')
         return false;
     if (index < line.size() && line.at(index).isLetterOrNumber())
         return false;
@@ -432,8 +434,8 @@ bool SplitTagOnEnter(TChildForm &Form)
     if (index >= 2 && line.at(index - 2) == u'/')
         return false;
     const int lt = line.lastIndexOf(u'<', index - 1);
-    if (lt < 0 || (lt + 1 < line.size() && (line.at(lt + 1) == u'/' || line.at(lt + 1) == u'!' ||
-                                            line.at(lt + 1) == u'?')))
+    if (lt < 0 || (lt + 1 < line.size() &&
+                   (line.at(lt + 1) == u'/' || line.at(lt + 1) == u'!' || line.at(lt + 1) == u'?')))
         return false;
     const QString tag = leadingName(line, lt + 1);
     if (tag.isEmpty())
@@ -515,8 +517,7 @@ void RefreshParameterHint(TChildForm &Form)
     if (!hint || !hint->Visible() || !hint->HintWindow())
         return;
     QWidget *window = hint->HintWindow();
-    const QPoint caret =
-        e.viewport()->mapToGlobal(e.TextToPixelPoint(e.CurrentPosition()));
+    const QPoint caret = e.viewport()->mapToGlobal(e.TextToPixelPoint(e.CurrentPosition()));
     if (window->geometry().contains(caret))
         window->move(window->x(), caret.y() + e.fontMetrics().height());
 }

@@ -1,4 +1,6 @@
 #include "shell/startup/documentsseam.h"
+#include "shell/startup/typingseam.h"
+#include "documents/input/editorinput.h"
 
 #include "documents/css/mz_cssedit.h"
 #include "documents/editing/editprocs.h"
@@ -477,6 +479,7 @@ void InstallDocumentsSeam()
     documents::InstallDocumentServices();
     installDocumentHooks();
     installShellHooks();
+    InstallTypingSeam();
 }
 
 void InstallDocumentCommands()
@@ -484,6 +487,7 @@ void InstallDocumentCommands()
     if (TDataActions *actions = TDataActions::Instance()) {
         installCommandHandlers(*actions);
         InstallMarkupCommands(*actions);
+        InstallSpellingCommands(*actions);
     }
 }
 
@@ -491,6 +495,7 @@ void RemoveDocumentsSeam()
 {
     documents::FreeSmartTag();
     documents::ResetDocumentHooks();
+    documents::InputHooks() = {};
     documents::SetFormManager(nullptr);
     ResetHooks();
     MirovelSteps().SetEditorFocus = nullptr;

@@ -94,18 +94,16 @@ struct TReplaceCase {
 
 TEST(AutoReplaceRules, MatchOnlyAtWordStartsAndOutsideTags)
 {
-    const QStringList rules = {"abbr=abbreviation", "teh=the", "<b=<b>|</b>",
-                               "a\\eb=equals", "nl=one\\ntwo", "x\\\\y=slash"};
+    const QStringList rules = {"abbr=abbreviation", "teh=the",      "<b=<b>|</b>",
+                               "a\\eb=equals",      "nl=one\\ntwo", "x\\\\y=slash"};
     const TReplaceCase cases[] = {
-        {"an abbr", "", true, 4},
-        {"abbr", "", true, 4},           // the line start counts
-        {"xabbr", "", false, 0},         // after a letter it is a word of its own
-        {"(teh", "", true, 3},           // after a delimiter
-        {"x <b", "", true, 2},
-        {"<a <b", " title>", false, 0}, // inside a tag
-        {"<b", "<i>x</i>", true, 2},    // a "<" comes first: outside the tag
-        {"a=b", "", true, 3},           // "=" escaped as \e
-        {"x\\y", "", true, 3},          // a single backslash
+        {"an abbr", "", true, 4},    {"abbr", "", true, 4}, // the line start counts
+        {"xabbr", "", false, 0}, // after a letter it is a word of its own
+        {"(teh", "", true, 3},   // after a delimiter
+        {"x <b", "", true, 2},       {"<a <b", " title>", false, 0}, // inside a tag
+        {"<b", "<i>x</i>", true, 2}, // a "<" comes first: outside the tag
+        {"a=b", "", true, 3},        // "=" escaped as \e
+        {"x\\y", "", true, 3},       // a single backslash
         {"nothing", "", false, 0},
     };
     for (const TReplaceCase &c : cases) {

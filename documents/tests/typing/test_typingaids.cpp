@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         TAidCase{"GreaterAfterClosingTag", "a.html", "<b></b|", ">", "<b></b>|"},
         TAidCase{"GreaterInText", "a.html", "<p>a |</p>", ">", "<p>a >|</p>"},
         // Rule braces on "{".
-        TAidCase{"BraceRuleFormatZero", "a.css", "a |", "{", "a { | }", [] { ruleFormat(0, true); }},
+        TAidCase{"BraceRuleFormatZero", "a.css", "a |", "{", "a { | }",
+                 [] { ruleFormat(0, true); }},
         TAidCase{"BraceMultiLineAtEnd", "a.css", "a |", "{", "a {\n    |\n}\n",
                  [] { ruleFormat(1, true); }},
         TAidCase{"BraceMultiLineBreakFollows", "a.css", "a |\nb {}", "{", "a {\n    |\n}\nb {}",
