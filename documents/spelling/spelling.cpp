@@ -295,6 +295,79 @@ QList<QAction *> SpellingSuggestionActions(TChildForm &Form, QPoint Point, QObje
     return actions;
 }
 
+namespace {
+
+// The checker as the document walk asks it: only words in the token kinds the
+// document type lists for spelling reach the dictionary.
+class TDocumentSpeller : public editor::TSpeller {
+public:
+    TDocumentSpeller(TChildForm &Form, editor::TControlParser &Parser)
+        : FForm(Form), FParser(Parser)
+    {
+    }
+    bool WordAcceptable(const QString &Word) override
+    {
+        if (FIgnored.count(Word))
+            return true;
+        int x = 0, y = 0;
+        FParser.GetPosition(x, y);
+        // The walk stands on the character after the word (1-based).
+        const int first = x - 1 - int(Word.size());
+        if (first >= 0) {
+            const editor::TCustomEasyEdit &e = *FForm.Editor;
+            const QString token =
+                FForm.CodeData().GetTokenByPos(e.GetRelativeChar(y, first + 1), y, true);
+            const QStringList kinds = FForm.EditSource().SpellTokens();
+            if (!kinds.isEmpty() && !kinds.contains(token))
+                return true;
+        }
+        return EditorWordAcceptable(Word);
+    }
+    QStringList Suggestions(const QString &Word) override
+    {
+        return SpellChecker().Suggestions(Word);
+    }
+    void Ignore(const QString &Word) { FIgnored.insert(Word); }
+
+private:
+    TChildForm &FForm;
+    editor::TControlParser &FParser;
+    std::set<QString> FIgnored;
+};
+
+} // namespace
+
+int CheckDocumentSpelling(TChildForm &Form, const TSpellAnswerAsk &Ask)
+{
+    editor::TEasyAddictParser parser;
+    TDocumentSpeller speller(Form, parser);
+    bool added = false;
+    const int reported = editor::RunSpellCheck(
+        parser, Form.Editor, speller,
+        [&](const QString &Word, const QStringList &Suggestions) -> editor::TSpellDecision {
+            const TSpellAnswer a =
+                Ask ? Ask(Word, Suggestions) : TSpellAnswer{TSpellAnswer::Stop, {}};
+            switch (a.Action) {
+            case TSpellAnswer::Replace:
+                return {editor::TSpellDecision::Replace, a.Replacement};
+            case TSpellAnswer::Stop:
+                return {editor::TSpellDecision::Stop, {}};
+            case TSpellAnswer::AddToDictionary:
+                SpellChecker().AddWord(Word);
+                added = true;
+                return {editor::TSpellDecision::Ignore, {}};
+            case TSpellAnswer::IgnoreAll:
+                speller.Ignore(Word);
+                return {editor::TSpellDecision::Ignore, {}};
+            default:
+                return {editor::TSpellDecision::Ignore, {}};
+            }
+        });
+    if (added)
+        recheckAllDocuments();
+    return reported;
+}
+
 bool AddWordToDictionary(TChildForm &Form)
 {
     editor::TCustomEasyEdit &e = *Form.Editor;

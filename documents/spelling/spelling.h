@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -83,6 +84,19 @@ bool MisspeltWordAt(editor::TCustomEasyEdit &Editor, QPoint Point, QString &Word
 // "(no suggestions)" when there are none, and "Add to Dictionary". Empty when
 // the word is spelt right. The actions belong to Parent.
 QList<QAction *> SpellingSuggestionActions(TChildForm &Form, QPoint Point, QObject *Parent);
+
+// What the user decided about one misspelt word of a spelling check.
+struct TSpellAnswer {
+    enum Kind { Ignore, IgnoreAll, AddToDictionary, Replace, Stop } Action = Ignore;
+    QString Replacement;
+};
+using TSpellAnswerAsk =
+    std::function<TSpellAnswer(const QString &Word, const QStringList &Suggestions)>;
+
+// The spelling check of a whole document from its start: each misspelt word
+// of the kinds of text the document type checks (page text and comments, not
+// tags or code) is selected and Ask decides. Returns the words reported.
+int CheckDocumentSpelling(TChildForm &Form, const TSpellAnswerAsk &Ask);
 
 // The selected word, or the word at the caret, goes into the custom
 // dictionary and the document is checked again. False when there was no word.

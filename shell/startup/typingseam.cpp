@@ -9,6 +9,7 @@
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/spelling/frmSpelling.h"
 
 #include <QAction>
 
@@ -37,6 +38,8 @@ void InstallSpellingCommands(TDataActions &Actions)
         if (Sender->isChecked() && !documents::SpellChecker().Loaded())
             SetStatusMessage(documents::SpellChecker().StatusText(), true);
     });
+    Actions.SetHandler(QStringLiteral("ActSpellCheck"),
+                       [](QAction *) { SpellCheckActiveDocument(Mirovel()); });
     Actions.SetHandler(QStringLiteral("ActSpellAddWord"), [](QAction *) {
         if (documents::TChildForm *form = documents::GetActiveChild())
             documents::AddWordToDictionary(*form);

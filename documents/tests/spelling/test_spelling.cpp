@@ -148,4 +148,36 @@ TEST_F(Spelling, SuggestionsReplaceTheWordAndAddWordClearsTheMark)
     EXPECT_TRUE(documents::SpellingSuggestionActions(*f, QPoint(4, 0), &owner).isEmpty());
 }
 
+// The whole-document check asks about page text only, and does what the
+// user answers.
+TEST_F(Spelling, DocumentCheckAsksAboutTextAndAppliesAnswers)
+{
+    TChildForm *f = typed("a.html", "<p title=\"helo\">helo wrold</p>\n<!-- some helo -->|");
+    QStringList asked;
+    const int reported = documents::CheckDocumentSpelling(
+        *f, [&](const QString &Word, const QStringList &Suggestions) {
+            asked << Word;
+            documents::TSpellAnswer a;
+            if (Word == "wrold") {
+                EXPECT_TRUE(Suggestions.contains("world"));
+                a.Action = documents::TSpellAnswer::Replace;
+                a.Replacement = "world";
+            } else {
+                a.Action = documents::TSpellAnswer::IgnoreAll;
+            }
+            return a;
+        });
+    // "helo" in the attribute is not text; ignored once, it is not asked again.
+    EXPECT_EQ(asked, QStringList({"helo", "wrold"}));
+    EXPECT_EQ(reported, 2);
+    EXPECT_EQ(text(f), "<p title=\"helo\">helo world</p>\n<!-- some helo -->");
+
+    asked.clear();
+    documents::CheckDocumentSpelling(*f, [&](const QString &Word, const QStringList &) {
+        asked << Word;
+        return documents::TSpellAnswer{documents::TSpellAnswer::Stop, {}};
+    });
+    EXPECT_EQ(asked, QStringList({"helo"}));
+}
+
 } // namespace
