@@ -459,7 +459,10 @@ void TEditorInput::afterDoubleClick()
     if (prev != QLatin1String("tstring") && prev != QLatin1String("tcssinteger") &&
         prev != QLatin1String("tcsscolor") && !prev.contains(QLatin1String("color")))
         return;
-    E.SetSelPoints(QPoint(E.GetRelativeChar(from.y(), start - 1), from.y()), to);
+    const QPoint hash(E.GetRelativeChar(from.y(), start - 1), from.y());
+    E.SetSelection(editor::TRect{hash.x(), hash.y(), to.x(), to.y()},
+                   editor::TEasySelType::slStream);
+    E.SetSelPoints(hash, to);
 }
 
 void TEditorInput::showPopup(QPoint ScreenPos)

@@ -187,4 +187,16 @@ TEST_F(EditorInput, DroppedFilesOpen)
     EXPECT_EQ(text(f), "");
 }
 
+// A double click on the digits of a colour takes its "#" along.
+TEST_F(EditorInput, DoubleClickOnColourSelectsTheHash)
+{
+    TChildForm *f = typed("a.css", "a {\n    color: #ff00aa;\n}|");
+    f->show();
+    QWidget *viewport = f->Editor->viewport();
+    const QPoint at = f->Editor->TextToPixelPoint(QPoint(14, 1)) + QPoint(2, 4);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(f->Editor->GetSelText(), "#ff00aa");
+}
+
 } // namespace
