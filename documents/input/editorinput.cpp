@@ -429,8 +429,6 @@ void TEditorInput::keyUp(std::uint16_t Key, TShiftState Shift)
             features(175);
     if (editor::TEasyHint *hint = E.PopupHint(); hint && hint->Visible())
         RefreshParameterHint(F);
-    if (Key != VK_SHIFT && Key != VK_CONTROL && Key != VK_MENU)
-        F.Completion().AfterKeyUp(Key == VK_RETURN);
     const bool slash = Key == VK_DIVIDE || FSlashTyped;
     FSlashTyped = false;
     if (slash && !(Shift & editor::ssCtrl) && foundation::Options.HTML.AutoIndent &&
