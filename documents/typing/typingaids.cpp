@@ -374,8 +374,7 @@ bool InsertBracketPair(TChildForm &Form, int Code)
 bool ReindentClosingTag(TChildForm &Form)
 {
     TCustomEasyEdit &e = *Form.Editor;
-    if (!inMarkupForTagAid(Form))
-        return false;
+    // The characters first: they are cheap to look at, the language is not.
     const QPoint caret = e.CurrentPosition();
     const QString line = lineAt(e, caret.y());
     const int index = caretIndex(e);
@@ -385,15 +384,18 @@ bool ReindentClosingTag(TChildForm &Form)
     if (index < line.size() && line.at(index).isLetterOrNumber())
         return false;
     const QString prefix = line.left(index - 2);
+    if (!edit::IsBlankText(prefix) || !inMarkupForTagAid(Form))
+        return false;
 
-    const QString &text = Form.CodeData().Text();
     const int offset = caretOffset(e);
     language::TMarkupTag open;
     const QString path = TagDefinitionPath(Form.DocType);
     if (!QFileInfo(path).isFile())
         return false;
-    // The "</" just typed is not a tag yet; the search starts before it.
-    if (!language::FindUnclosedTag(text.toLower(), offset - 2 + 1, open, path))
+    // The "</" just typed is not a tag yet; the search starts before it. Only
+    // the text before it is read.
+    const QString before = Form.CodeData().Text().left(offset).toLower();
+    if (!language::FindUnclosedTag(before, offset - 2 + 1, open, path))
         return false;
     const QPoint openPoint = e.PosToTextPoint(open.Position - 1);
     const QString openLine = lineAt(e, openPoint.y());
@@ -424,12 +426,12 @@ bool ReindentClosingTag(TChildForm &Form)
 bool SplitTagOnEnter(TChildForm &Form)
 {
     TCustomEasyEdit &e = *Form.Editor;
-    if (!inMarkupForTagAid(Form))
-        return false;
     const QPoint caret = e.CurrentPosition();
     const QString line = lineAt(e, caret.y());
     const int index = caretIndex(e);
     if (index < 1 || index > line.size() || line.at(index - 1) != u'>')
+        return false;
+    if (!inMarkupForTagAid(Form))
         return false;
     if (index >= 2 && line.at(index - 2) == u'/')
         return false;

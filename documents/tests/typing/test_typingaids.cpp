@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a title=\"a>|\">"},
         TAidCase{"GreaterAfterClosingTag", "a.html", "<b></b|", ">", "<b></b>|"},
         TAidCase{"GreaterInText", "a.html", "<p>a |</p>", ">", "<p>a >|</p>"},
+        TAidCase{"GreaterInComment", "a.html", "<!-- <div| -->", ">", "<!-- <div>| -->"},
         // Rule braces on "{".
         TAidCase{"BraceRuleFormatZero", "a.css", "a |", "{", "a { | }",
                  [] { ruleFormat(0, true); }},
@@ -67,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { ruleFormat(2, false); }},
         TAidCase{"BraceIndentedRule", "a.css", "@media print {\n    a |", "{",
                  "@media print {\n    a {\n        |\n    }", [] { ruleFormat(1, false); }},
+        TAidCase{"BraceInPageStyleBlock", "a.html", "<style>\na |\n</style>", "{",
+                 "<style>\na {\n    |\n}\n</style>", [] { ruleFormat(1, true); }},
         TAidCase{"BraceInsideComment", "a.css", "/* a | */", "{", "/* a {| */"},
         // Bracket and quote pairs.
         TAidCase{"ParenthesisPair", "a.js", "f|", "(", "f(|)"},
