@@ -37,6 +37,17 @@ int caretIndex(const TCustomEasyEdit &E)
     return E.GetRealChar(p.y(), p.x());
 }
 
+// The caret, its line and its character index into the line.
+struct TCaretLine {
+    explicit TCaretLine(const TCustomEasyEdit &E)
+        : Caret(E.CurrentPosition()), Line(lineAt(E, Caret.y())), Index(caretIndex(E))
+    {
+    }
+    QPoint Caret;
+    QString Line;
+    int Index;
+};
+
 int caretOffset(const TCustomEasyEdit &E)
 {
     return E.TextPointToPos(E.CurrentPosition());
@@ -375,9 +386,8 @@ bool ReindentClosingTag(TChildForm &Form)
 {
     TCustomEasyEdit &e = *Form.Editor;
     // The characters first: they are cheap to look at, the language is not.
-    const QPoint caret = e.CurrentPosition();
-    const QString line = lineAt(e, caret.y());
-    const int index = caretIndex(e);
+    const TCaretLine here(e);
+    const auto &[caret, line, index] = here;
     if (index < 2 || index > line.size() || line.at(index - 2) != u'<' ||
         line.at(index - 1) != u'/')
         return false;
@@ -426,9 +436,8 @@ bool ReindentClosingTag(TChildForm &Form)
 bool SplitTagOnEnter(TChildForm &Form)
 {
     TCustomEasyEdit &e = *Form.Editor;
-    const QPoint caret = e.CurrentPosition();
-    const QString line = lineAt(e, caret.y());
-    const int index = caretIndex(e);
+    const TCaretLine here(e);
+    const auto &[caret, line, index] = here;
     if (index < 1 || index > line.size() || line.at(index - 1) != u'>')
         return false;
     if (!inMarkupForTagAid(Form))
@@ -465,9 +474,8 @@ bool SplitTagOnEnter(TChildForm &Form)
 bool SplitBracesOnEnter(TChildForm &Form)
 {
     TCustomEasyEdit &e = *Form.Editor;
-    const QPoint caret = e.CurrentPosition();
-    const QString line = lineAt(e, caret.y());
-    const int index = caretIndex(e);
+    const TCaretLine here(e);
+    const auto &[caret, line, index] = here;
     if (line.isEmpty() || index <= 0 || index > line.size() || CaretInStringOrComment(Form))
         return false;
     QString rest;
