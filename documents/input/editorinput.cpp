@@ -49,26 +49,6 @@ bool isAutoReplaceDelimiter(QChar C)
            c == u'@' || (c >= u'[' && c <= u'^') || c == u'{' || c == u'}';
 }
 
-// Undoes the one-line escaping of the rule list: "\\" "\e" "\n" "\t".
-QString unescapeRule(const QString &Text)
-{
-    QString out;
-    out.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
-        if (c != u'\\' || i + 1 >= Text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar n = Text.at(++i);
-        out += n == u'n'   ? kCrLf
-               : n == u't' ? QStringLiteral("\t")
-               : n == u'e' ? QStringLiteral("=")
-                           : QString(n);
-    }
-    return out;
-}
-
 QString lineAt(const TCustomEasyEdit &E, int Y)
 {
     const editor::TEasyStrings &lines = *E.Lines();
@@ -291,10 +271,10 @@ bool TEditorInput::tabIndent(TShiftState Shift)
 
 bool TEditorInput::autoReplace(std::uint16_t &Key)
 {
-    const auto &rules = InputHooks().AutoReplaceList;
+    const auto &rules = InputHooks().AutoReplaceRules;
     if (!rules)
         return false;
-    const QStringList list = rules();
+    const TAutoReplaceRules list = rules();
     if (list.isEmpty())
         return false;
     const QPoint caret = E.CurrentPosition();
@@ -586,19 +566,15 @@ bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
 
 } // namespace
 
-bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter, const QStringList &Rules,
-                     TAutoReplaceMatch &Match)
+bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter,
+                     const TAutoReplaceRules &Rules, TAutoReplaceMatch &Match)
 {
     QHash<QString, QString> rules;
     int longest = 0;
-    for (const QString &rule : Rules) {
-        const qsizetype eq = rule.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        const QString name = unescapeRule(rule.left(eq));
+    for (const auto &[name, value] : Rules) {
         if (name.isEmpty() || rules.contains(name))
             continue;
-        rules.insert(name, unescapeRule(rule.mid(eq + 1)));
+        rules.insert(name, value);
         longest = qMax(longest, int(name.size()));
     }
     const int n = int(LineBefore.size());

@@ -7,6 +7,8 @@
 // dropped on the editor.
 
 #include <QChar>
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -18,11 +20,15 @@ namespace documents {
 
 class TChildForm;
 
+// Abbreviation and replacement ("|" marks where the caret goes).
+using TAutoReplaceRules = QList<QPair<QString, QString>>;
+
 // What the input handling needs of the subsystems above documents.
 struct TInputHooks {
-    // The auto-replace rules, escaped name=value lines (the shell keeps them
-    // with the window environment). Not set: no rules.
-    std::function<QStringList()> AutoReplaceList;
+    // The auto-replace rules as abbreviation and replacement, in list order
+    // (the shell keeps them, escaped, with the window environment). Not set:
+    // no rules.
+    std::function<TAutoReplaceRules()> AutoReplaceRules;
     // The plug-in "keydown" and "keypress" signals; a handler may change the
     // key (a virtual key with its shift state) or the character.
     std::function<void(TChildForm *Form, std::uint16_t &Key, std::uint16_t &Shift)> FireKeyDown;
@@ -46,8 +52,8 @@ struct TAutoReplaceMatch {
 // line up to the caret, LineAfter the rest of it. A match counts only at the
 // line start or after a delimiter; an abbreviation starting with "<" does not
 // count inside a tag (a ">" follows the caret before any "<").
-bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter, const QStringList &Rules,
-                     TAutoReplaceMatch &Match);
+bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter,
+                     const TAutoReplaceRules &Rules, TAutoReplaceMatch &Match);
 
 // Sets the editor's key, mouse and drop handling of a document window.
 void InstallEditorInput(TChildForm &Form);

@@ -6,6 +6,7 @@
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
+#include "shell/common/mz_lists.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -18,7 +19,15 @@ namespace shell {
 void InstallTypingSeam()
 {
     documents::TInputHooks &h = documents::InputHooks();
-    h.AutoReplaceList = [] { return Environment().AutoReplaceList; };
+    h.AutoReplaceRules = [] {
+        documents::TAutoReplaceRules rules;
+        for (const QString &line : Environment().AutoReplaceList) {
+            QString name, value;
+            SplitNameValue(line, name, value, true);
+            rules.append({name, value});
+        }
+        return rules;
+    };
     h.TakeKeyUpLock = [] {
         TMirovel *window = Mirovel();
         if (!window || !window->FlagLockEditorKeyUp)

@@ -21,12 +21,17 @@ namespace {
 // work on the active document.
 TEST_F(WithDocuments, TypingSeamFeedsRulesAndSpellingCommands)
 {
-    Environment().AutoReplaceList = {"teh=the"};
-    documents::TChildForm *f = open("a.html", "<p>teh</p>");
+    // The list is stored escaped ("=" as \e).
+    Environment().AutoReplaceList = {"teh=the", "a\\eb=equals"};
+    documents::TChildForm *f = open("a.html", "<p>teh a=b</p>");
     ASSERT_TRUE(f);
     f->Editor->SetCurrentPosition(QPoint(6, 0));
     QTest::keyClick(f->Editor, Qt::Key_Space);
-    EXPECT_EQ(f->Editor->Lines()->GetStr(0), "<p>the</p>");
+    // The Space that expands a rule is used up by it.
+    EXPECT_EQ(f->Editor->Lines()->GetStr(0), "<p>the a=b</p>");
+    f->Editor->SetCurrentPosition(QPoint(10, 0));
+    QTest::keyClick(f->Editor, Qt::Key_Space);
+    EXPECT_EQ(f->Editor->Lines()->GetStr(0), "<p>the equals</p>");
 
     QAction *toggle = TDataActions::Instance()->Action("ActAutoSpellCheck");
     ASSERT_TRUE(toggle);

@@ -94,15 +94,14 @@ struct TReplaceCase {
 
 TEST(AutoReplaceRules, MatchOnlyAtWordStartsAndOutsideTags)
 {
-    const QStringList rules = {"abbr=abbreviation", "teh=the",      "<b=<b>|</b>",
-                               "a\\eb=equals",      "nl=one\\ntwo", "x\\\\y=slash"};
+    const documents::TAutoReplaceRules rules = {
+        {"abbr", "abbreviation"}, {"teh", "the"}, {"<b", "<b>|</b>"}, {"x\\y", "slash"}};
     const TReplaceCase cases[] = {
         {"an abbr", "", true, 4},    {"abbr", "", true, 4}, // the line start counts
         {"xabbr", "", false, 0}, // after a letter it is a word of its own
         {"(teh", "", true, 3},   // after a delimiter
         {"x <b", "", true, 2},       {"<a <b", " title>", false, 0}, // inside a tag
         {"<b", "<i>x</i>", true, 2}, // a "<" comes first: outside the tag
-        {"a=b", "", true, 3},        // "=" escaped as \e
         {"x\\y", "", true, 3},       // a single backslash
         {"nothing", "", false, 0},
     };
@@ -112,15 +111,12 @@ TEST(AutoReplaceRules, MatchOnlyAtWordStartsAndOutsideTags)
         if (c.Found)
             EXPECT_EQ(m.Length, c.Length) << c.Before;
     }
-    documents::TAutoReplaceMatch m;
-    ASSERT_TRUE(documents::FindAutoReplace("nl", "", rules, m));
-    EXPECT_EQ(m.Replacement, "one\r\ntwo");
 }
 
 TEST_F(EditorInput, AutoReplaceOnSpaceAndEnter)
 {
-    documents::InputHooks().AutoReplaceList = [] {
-        return QStringList{"teh=the", "<b=<b>|</b>", "ul=<ul>\\n</ul>"};
+    documents::InputHooks().AutoReplaceRules = [] {
+        return documents::TAutoReplaceRules{{"teh", "the"}, {"<b", "<b>|</b>"}};
     };
     TChildForm *f = typed("a.html", "<p>teh|</p>");
     press(f, Qt::Key_Space);
