@@ -5,6 +5,7 @@
 #include "documents/editing/mz_editor.h"
 #include "documents/folding/foldstate.h"
 #include "documents/hooks/dochooks.h"
+#include "documents/input/editorinput.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
@@ -157,6 +158,7 @@ void TChildForm::FormCreate()
     };
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);
+    InstallEditorInput(*this);
 
     RefreshTimer.setInterval(2000);
     connect(&RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });

@@ -1,4 +1,6 @@
 #include "shell/startup/documentsseam.h"
+#include "shell/startup/typingseam.h"
+#include "documents/input/editorinput.h"
 
 #include "documents/css/mz_cssedit.h"
 #include "documents/editing/editprocs.h"
@@ -387,6 +389,7 @@ void InstallDocumentsSeam()
     documents::InstallDocumentServices();
     installDocumentHooks();
     installShellHooks();
+    InstallTypingSeam();
 }
 
 void InstallDocumentCommands()
@@ -394,6 +397,7 @@ void InstallDocumentCommands()
     if (TDataActions *actions = TDataActions::Instance()) {
         installCommandHandlers(*actions);
         InstallMarkupCommands(*actions);
+        InstallSpellingCommands(*actions);
     }
 }
 
@@ -401,6 +405,7 @@ void RemoveDocumentsSeam()
 {
     documents::FreeSmartTag();
     documents::ResetDocumentHooks();
+    documents::InputHooks() = {};
     documents::SetFormManager(nullptr);
     ResetHooks();
     MirovelSteps().SetEditorFocus = nullptr;

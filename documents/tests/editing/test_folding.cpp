@@ -61,6 +61,11 @@ protected:
         EditingFixture::SetUp();
         foundation::Options.Settings.CodeCollapse = false;
         foundation::Options.Settings.CodeCollapse2 = true;
+        // The folds follow the text as typed, without braces laid out or closed
+        // by the typing aids.
+        foundation::Options.CSS.CompleteBraces = false;
+        foundation::Options.Settings.CurlyBracketAutoComplete = false;
+        foundation::Options.Settings.CurlyBracketAutoIndent = false;
     }
     TChildForm *folded(const QString &Name, const QString &Text)
     {

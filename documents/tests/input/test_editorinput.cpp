@@ -1,0 +1,198 @@
+#include "../typing/TypingFixture.h"
+
+#include "documents/input/editorinput.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+using documents::TChildForm;
+
+class EditorInput : public TypingFixture {
+protected:
+    void TearDown() override
+    {
+        documents::InputHooks() = {};
+        TypingFixture::TearDown();
+    }
+    static void press(TChildForm *F, Qt::Key Key, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        QTest::keyClick(F->Editor, Key, Mods);
+    }
+};
+
+// Home goes to the first non-blank character, then to column 0, then back.
+TEST_F(EditorInput, SmartHomeStepsBetweenIndentAndLineStart)
+{
+    foundation::Options.Settings.SmartHome = true;
+    TChildForm *f = typed("a.css", "a {\n    co|lor: red;\n}");
+    press(f, Qt::Key_Home);
+    EXPECT_EQ(withCaret(f), "a {\n    |color: red;\n}");
+    press(f, Qt::Key_Home);
+    EXPECT_EQ(withCaret(f), "a {\n|    color: red;\n}");
+    press(f, Qt::Key_Home);
+    EXPECT_EQ(withCaret(f), "a {\n    |color: red;\n}");
+
+    // With Shift the selection runs from where the caret was.
+    caret(f, 6, 1);
+    press(f, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(f->Editor->GetSelText(), "co");
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(4, 1));
+
+    // Off, Home is the editor's own.
+    foundation::Options.Settings.SmartHome = false;
+    caret(f, 6, 1);
+    press(f, Qt::Key_Home);
+    EXPECT_EQ(f->Editor->CurrentPosition().y(), 1);
+    EXPECT_NE(f->Editor->CurrentPosition().x(), 6);
+}
+
+TEST_F(EditorInput, ShiftTabWithoutSelectionUnindentsTheCaretLine)
+{
+    TChildForm *f = typed("a.html", "<ul>\n        <li>a|</li>\n</ul>");
+    press(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(withCaret(f), "<ul>\n    |<li>a</li>\n</ul>");
+    press(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(withCaret(f), "<ul>\n|<li>a</li>\n</ul>");
+    // Nothing left to take: the line stays.
+    press(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(text(f), "<ul>\n<li>a</li>\n</ul>");
+    f->EditSource().Undo();
+    EXPECT_EQ(text(f), "<ul>\n    <li>a</li>\n</ul>");
+}
+
+TEST_F(EditorInput, TabIndentsSelectedLinesAndTypesSpacesOtherwise)
+{
+    TChildForm *f = typed("a.css", "a {\ncolor: red;\nb: c;\n}|");
+    // Several lines selected: they move as a block.
+    select(f, 0, 1, 4, 2);
+    press(f, Qt::Key_Tab);
+    EXPECT_EQ(text(f), "a {\n    color: red;\n    b: c;\n}");
+    press(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(text(f), "a {\ncolor: red;\nb: c;\n}");
+
+    // The whole content of one line selected indents it too.
+    select(f, 0, 1, 11, 1);
+    press(f, Qt::Key_Tab);
+    EXPECT_EQ(text(f), "a {\n    color: red;\nb: c;\n}");
+
+    // Without a selection Tab fills to the next tab stop with spaces.
+    caret(f, 1, 2);
+    press(f, Qt::Key_Tab);
+    EXPECT_EQ(withCaret(f), "a {\n    color: red;\nb   |: c;\n}");
+}
+
+struct TReplaceCase {
+    const char *Before;
+    const char *After;
+    bool Found;
+    int Length;
+};
+
+TEST(AutoReplaceRules, MatchOnlyAtWordStartsAndOutsideTags)
+{
+    const documents::TAutoReplaceRules rules = {
+        {"abbr", "abbreviation"}, {"teh", "the"}, {"<b", "<b>|</b>"}, {"x\\y", "slash"}};
+    const TReplaceCase cases[] = {
+        {"an abbr", "", true, 4},    {"abbr", "", true, 4}, // the line start counts
+        {"xabbr", "", false, 0}, // after a letter it is a word of its own
+        {"(teh", "", true, 3},   // after a delimiter
+        {"x <b", "", true, 2},       {"<a <b", " title>", false, 0}, // inside a tag
+        {"<b", "<i>x</i>", true, 2}, // a "<" comes first: outside the tag
+        {"x\\y", "", true, 3},       // a single backslash
+        {"nothing", "", false, 0},
+    };
+    for (const TReplaceCase &c : cases) {
+        documents::TAutoReplaceMatch m;
+        EXPECT_EQ(documents::FindAutoReplace(c.Before, c.After, rules, m), c.Found) << c.Before;
+        if (c.Found)
+            EXPECT_EQ(m.Length, c.Length) << c.Before;
+    }
+}
+
+TEST_F(EditorInput, AutoReplaceOnSpaceAndEnter)
+{
+    documents::InputHooks().AutoReplaceRules = [] {
+        return documents::TAutoReplaceRules{{"teh", "the"}, {"<b", "<b>|</b>"}};
+    };
+    TChildForm *f = typed("a.html", "<p>teh|</p>");
+    press(f, Qt::Key_Space);
+    EXPECT_EQ(withCaret(f), "<p>the|</p>");
+
+    // The caret goes where the "|" was.
+    f = typed("b.html", "x <b|");
+    press(f, Qt::Key_Space);
+    EXPECT_EQ(withCaret(f), "x <b>|</b>");
+
+    // A word glued to another stays.
+    f = typed("c.html", "xteh|");
+    press(f, Qt::Key_Space);
+    EXPECT_EQ(withCaret(f), "xteh |");
+
+    // Switched off, nothing is replaced.
+    foundation::Options.Settings.AutoReplace = false;
+    f = typed("d.html", "teh|");
+    press(f, Qt::Key_Space);
+    EXPECT_EQ(withCaret(f), "teh |");
+}
+
+// Ctrl+V runs the program's paste once; the editor does not paste again.
+TEST_F(EditorInput, ClipboardKeysRunOnce)
+{
+    TChildForm *f = typed("a.txt", "ab|");
+    QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+    if (QGuiApplication::clipboard()->text() != QLatin1String("XY"))
+        GTEST_SKIP() << "no clipboard on this platform";
+    press(f, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(withCaret(f), "abXY|");
+    // Copy without a selection copies the word at the caret, once.
+    clipboard.clear();
+    int writes = 0;
+    editor::TCustomEasyEdit::ClipboardWriter = [&](const QString &Text) {
+        ++writes;
+        clipboard = Text;
+        return true;
+    };
+    caret(f, 1, 0);
+    press(f, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(clipboard, "abXY");
+}
+
+TEST_F(EditorInput, DroppedFilesOpen)
+{
+    TChildForm *f = typed("a.html", "|");
+    const QString one = write("one.css", "a {}");
+    const QString two = write("two.js", "x");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two),
+                  QUrl(QStringLiteral("https://example.com/x.css"))});
+    QWidget *viewport = f->Editor->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documents::IsFileOpen(one));
+    EXPECT_TRUE(documents::IsFileOpen(two));
+    // The text of the window the files fell on is untouched.
+    EXPECT_EQ(text(f), "");
+}
+
+// A double click on the digits of a colour takes its "#" along.
+TEST_F(EditorInput, DoubleClickOnColourSelectsTheHash)
+{
+    TChildForm *f = typed("a.css", "a {\n    color: #ff00aa;\n}|");
+    f->show();
+    QWidget *viewport = f->Editor->viewport();
+    const QPoint at = f->Editor->TextToPixelPoint(QPoint(14, 1)) + QPoint(2, 4);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(f->Editor->GetSelText(), "#ff00aa");
+}
+
+} // namespace
