@@ -128,59 +128,11 @@ BENCHMARK(BM_HighlightFindWords)->Unit(benchmark::kMicrosecond);
 // ---------------------------------------------------------------------------
 // Document windows
 
-QTemporaryDir &home()
-{
-    static bool ready = false;
-    QTemporaryDir &dir = bench_support::DocumentsHome();
-    if (!ready) {
-        ready = true;
-        foundation::TSettingsOptions &o = foundation::Options.Settings;
-        o.HighlightTokens = o.HighlightBrackets = o.HighlightSelectedWord = true;
-        o.CodeCollapse2 = true;
-    }
-    return dir;
-}
-
-QString styleSheet(int Bytes)
-{
-    QString css;
-    css.reserve(Bytes + 200);
-    for (int i = 0; css.size() < Bytes; ++i)
-        css += QStringLiteral(".card-%1 > a:hover, #item%1 {\n"
-                              "  background-color: #%2;\n"
-                              "  margin: 0 auto calc(1em + %3px);\n"
-                              "  font: 15px/1.5 \"Open Sans\", sans-serif;\n"
-                              "}\n")
-                   .arg(i)
-                   .arg(i % 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                   .arg(i % 40);
-    return css;
-}
-
-QString page(int Bytes)
-{
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                                  "<style>\nbody { margin: 0 }\n</style>\n</head>\n<body>\n");
-    html.reserve(Bytes + 400);
-    for (int i = 0; html.size() < Bytes; ++i) {
-        html += QStringLiteral("<div class=\"card\" id=\"c%1\">\n"
-                               "  <h2>Title %1</h2>\n"
-                               "  <p>Some <b>bold</b> text with <a href=\"#s%1\">a link</a>.</p>\n"
-                               "</div>\n")
-                    .arg(i);
-        if (i % 50 == 0)
-            html += QStringLiteral("<style>\n.c%1 { color: red; padding: 2px }\n</style>\n"
-                                   "<script>\nfunction f%1(a) { return a + %1; }\n</script>\n")
-                        .arg(i);
-    }
-    return html + QStringLiteral("</body>\n</html>\n");
-}
-
 void BM_WindowCaretMoveP99(benchmark::State &state)
 {
     const bool css = state.range(0) == 0;
-    const QString name = home().filePath(css ? QStringLiteral("big.css") : QStringLiteral("big.html"));
-    const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
+    const QString name = bench_support::CaretBenchHome().filePath(css ? QStringLiteral("big.css") : QStringLiteral("big.html"));
+    const QString text = css ? bench_support::StyleSheet(2 << 20) : bench_support::Page(1 << 20);
     documents::TChildForm *f =
         documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
     f->resize(1000, 800);
@@ -256,8 +208,8 @@ void BM_WindowTypingP99(benchmark::State &state)
 {
     const bool css = state.range(0) == 0;
     const QString name =
-        home().filePath(css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
-    const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
+        bench_support::CaretBenchHome().filePath(css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
+    const QString text = css ? bench_support::StyleSheet(2 << 20) : bench_support::Page(1 << 20);
     documents::TChildForm *f =
         documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
     f->resize(1000, 800);
