@@ -131,14 +131,10 @@ BENCHMARK(BM_HighlightFindWords)->Unit(benchmark::kMicrosecond);
 void BM_WindowCaretMoveP99(benchmark::State &state)
 {
     const bool css = state.range(0) == 0;
-    const QString name = bench_support::CaretBenchHome().filePath(css ? QStringLiteral("big.css") : QStringLiteral("big.html"));
+    const QString name = bench_support::CaretBenchHome().filePath(css ? QStringLiteral("big.css")
+                                                                      : QStringLiteral("big.html"));
     const QString text = css ? bench_support::StyleSheet(2 << 20) : bench_support::Page(1 << 20);
-    documents::TChildForm *f =
-        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
-    f->resize(1000, 800);
-    f->show();
-    f->FormActivate();
-    QCoreApplication::processEvents();
+    documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     TEasyEdit &e = *f->Editor;
     const int lines = e.Lines()->Count();
     std::vector<double> ms, cpu, data;
@@ -195,11 +191,7 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
     f->FlagClosed = true;
     delete f;
 }
-BENCHMARK(BM_WindowCaretMoveP99)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2000);
+BENCHMARK(BM_WindowCaretMoveP99)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 // A key typed into the 2 MB style sheet (arg 0) or the 1 MB page (arg 1) and
 // the caret move it makes: the text snapshot the caret's tag and rule searches
@@ -207,15 +199,10 @@ BENCHMARK(BM_WindowCaretMoveP99)
 void BM_WindowTypingP99(benchmark::State &state)
 {
     const bool css = state.range(0) == 0;
-    const QString name =
-        bench_support::CaretBenchHome().filePath(css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
+    const QString name = bench_support::CaretBenchHome().filePath(
+        css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
     const QString text = css ? bench_support::StyleSheet(2 << 20) : bench_support::Page(1 << 20);
-    documents::TChildForm *f =
-        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
-    f->resize(1000, 800);
-    f->show();
-    f->FormActivate();
-    QCoreApplication::processEvents();
+    documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     TEasyEdit &e = *f->Editor;
     const int y = e.Lines()->Count() / 2;
     e.SetCurrentPosition(QPoint(4, y));

@@ -40,12 +40,8 @@ void BM_CaretFeaturesMoveP99(benchmark::State &state)
     explorer->resize(300, 800);
     explorer->show();
 
-    documents::TChildForm *f = documents::CreateDocumentWindow(
-        name, QString(), bench_support::StyleSheet(2 << 20), false, false, nullptr);
-    f->resize(1000, 800);
-    f->show();
-    f->FormActivate();
-    QCoreApplication::processEvents();
+    documents::TChildForm *f =
+        bench_support::OpenShownWindow(name, bench_support::StyleSheet(2 << 20));
     editor::TEasyEdit &e = *f->Editor;
     shell::TCaretFeatures &features = shell::TCaretFeatures::Instance();
     // The first refresh builds the explorer's tree for the document.
