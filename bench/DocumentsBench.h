@@ -7,6 +7,7 @@
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
@@ -15,6 +16,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 namespace bench_support {
 
@@ -104,6 +108,29 @@ inline documents::TChildForm *OpenShownWindow(const QString &Name, const QString
     f->FormActivate();
     QCoreApplication::processEvents();
     return f;
+}
+
+// Move N of a user's walk through a document: line by line, a jump every
+// fortieth move, every fifth move a selected word (a double click).
+inline void MoveCaretLikeAUser(editor::TCustomEasyEdit &E, int N, int &Y)
+{
+    const int lines = E.Lines()->Count();
+    Y = N % 40 == 0 ? (Y + 7919) % lines : (Y + 1) % lines;
+    const int x = (N * 3) % 24;
+    if (N % 5 == 0) {
+        E.SetCurrentPosition(QPoint(x + 4, Y));
+        E.SetSelection(editor::TRect{x, Y, x + 4, Y}, editor::TEasySelType::slStream);
+    } else {
+        E.SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+        E.SetCurrentPosition(QPoint(x, Y));
+    }
+}
+
+// The 99th percentile of a set of times (sorts them).
+inline double P99(std::vector<double> &Times)
+{
+    std::sort(Times.begin(), Times.end());
+    return Times[std::min(Times.size() - 1, size_t(double(Times.size()) * 0.99))];
 }
 
 } // namespace bench_support

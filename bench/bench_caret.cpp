@@ -147,22 +147,10 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
     };
     for (auto _ : state) {
         ++n;
-        if (n % 40 == 0)
-            y = (y + 7919) % lines; // a jump
-        else
-            y = (y + 1) % lines;
-        const int x = (n * 3) % 24;
         QElapsedTimer t;
         t.start();
         const double cpu0 = threadCpuMs();
-        if (n % 5 == 0) {
-            // A word selected (double click): the marks follow it.
-            e.SetCurrentPosition(QPoint(x + 4, y));
-            e.SetSelection(TRect{x, y, x + 4, y}, TEasySelType::slStream);
-        } else {
-            e.SetSelection(TRect{}, TEasySelType::slNone);
-            e.SetCurrentPosition(QPoint(x, y));
-        }
+        bench_support::MoveCaretLikeAUser(e, n, y);
         benchmark::DoNotOptimize(f->CommandStates(true));
         e.viewport()->repaint();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -176,10 +164,7 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
         data.push_back(threadCpuMs() - d0);
         state.ResumeTiming();
     }
-    auto p99 = [](std::vector<double> &v) {
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
-    };
+    const auto p99 = bench_support::P99;
     state.counters["p99_ms"] = p99(ms);
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();

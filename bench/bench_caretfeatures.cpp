@@ -24,9 +24,6 @@
 
 namespace {
 
-using editor::TEasySelType;
-using editor::TRect;
-
 void BM_CaretFeaturesMoveP99(benchmark::State &state)
 {
     const QString name = bench_support::CaretBenchHome().filePath(QStringLiteral("features.css"));
@@ -50,31 +47,19 @@ void BM_CaretFeaturesMoveP99(benchmark::State &state)
     features.InvokeCodeFeatures(0xFF);
     const double firstMs = double(first.nsecsElapsed()) / 1e6;
 
-    const int lines = e.Lines()->Count();
     std::vector<double> ms, refresh;
     int y = 0, n = 0;
     for (auto _ : state) {
         ++n;
-        y = n % 40 == 0 ? (y + 7919) % lines : (y + 1) % lines;
-        const int x = (n * 3) % 24;
         QElapsedTimer t;
         t.start();
-        if (n % 5 == 0) {
-            e.SetCurrentPosition(QPoint(x + 4, y));
-            e.SetSelection(TRect{x, y, x + 4, y}, TEasySelType::slStream);
-        } else {
-            e.SetSelection(TRect{}, TEasySelType::slNone);
-            e.SetCurrentPosition(QPoint(x, y));
-        }
+        bench_support::MoveCaretLikeAUser(e, n, y);
         const qint64 moved = t.nsecsElapsed();
         features.InvokeCodeFeatures(0xFF);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         refresh.push_back(double(t.nsecsElapsed() - moved) / 1e6);
     }
-    auto p99 = [](std::vector<double> &v) {
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
-    };
+    const auto p99 = bench_support::P99;
     state.counters["p99_ms"] = p99(ms);
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();

@@ -104,8 +104,9 @@ TEST(ShortcutOrder, EachKeyGoesWhereTheOrderSends)
         QString command;
         EXPECT_EQ(routeName(RouteShortcut(QKeySequence(c.Key), context, &command)), c.Route)
             << c.Key.toStdString() << " [" << c.Context.toStdString() << "]";
-        if (c.Route == "command")
+        if (c.Route == "command") {
             EXPECT_EQ(command, "Act " + QKeySequence(c.Key).toString());
+        }
     }
 }
 
