@@ -128,59 +128,12 @@ BENCHMARK(BM_HighlightFindWords)->Unit(benchmark::kMicrosecond);
 // ---------------------------------------------------------------------------
 // Document windows
 
-QTemporaryDir &home()
-{
-    static bool ready = false;
-    QTemporaryDir &dir = bench_support::DocumentsHome();
-    if (!ready) {
-        ready = true;
-        foundation::TSettingsOptions &o = foundation::Options.Settings;
-        o.HighlightTokens = o.HighlightBrackets = o.HighlightSelectedWord = true;
-        o.CodeCollapse2 = true;
-    }
-    return dir;
-}
-
-QString styleSheet(int Bytes)
-{
-    QString css;
-    css.reserve(Bytes + 200);
-    for (int i = 0; css.size() < Bytes; ++i)
-        css += QStringLiteral(".card-%1 > a:hover, #item%1 {\n"
-                              "  background-color: #%2;\n"
-                              "  margin: 0 auto calc(1em + %3px);\n"
-                              "  font: 15px/1.5 \"Open Sans\", sans-serif;\n"
-                              "}\n")
-                   .arg(i)
-                   .arg(i % 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                   .arg(i % 40);
-    return css;
-}
-
-QString page(int Bytes)
-{
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                                  "<style>\nbody { margin: 0 }\n</style>\n</head>\n<body>\n");
-    html.reserve(Bytes + 400);
-    for (int i = 0; html.size() < Bytes; ++i) {
-        html += QStringLiteral("<div class=\"card\" id=\"c%1\">\n"
-                               "  <h2>Title %1</h2>\n"
-                               "  <p>Some <b>bold</b> text with <a href=\"#s%1\">a link</a>.</p>\n"
-                               "</div>\n")
-                    .arg(i);
-        if (i % 50 == 0)
-            html += QStringLiteral("<style>\n.c%1 { color: red; padding: 2px }\n</style>\n"
-                                   "<script>\nfunction f%1(a) { return a + %1; }\n</script>\n")
-                        .arg(i);
-    }
-    return html + QStringLiteral("</body>\n</html>\n");
-}
-
 void BM_WindowCaretMoveP99(benchmark::State &state)
 {
     const bool css = state.range(0) == 0;
-    const QString name = home().filePath(css ? QStringLiteral("big.css") : QStringLiteral("big.html"));
-    const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
+    const QString name = bench_support::CaretBenchHome().filePath(css ? QStringLiteral("big.css")
+                                                                      : QStringLiteral("big.html"));
+    const QString text = css ? bench_support::StyleSheet(2 << 20) : bench_support::Page(1 << 20);
     documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     TEasyEdit &e = *f->Editor;
     const int lines = e.Lines()->Count();
@@ -194,22 +147,10 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
     };
     for (auto _ : state) {
         ++n;
-        if (n % 40 == 0)
-            y = (y + 7919) % lines; // a jump
-        else
-            y = (y + 1) % lines;
-        const int x = (n * 3) % 24;
         QElapsedTimer t;
         t.start();
         const double cpu0 = threadCpuMs();
-        if (n % 5 == 0) {
-            // A word selected (double click): the marks follow it.
-            e.SetCurrentPosition(QPoint(x + 4, y));
-            e.SetSelection(TRect{x, y, x + 4, y}, TEasySelType::slStream);
-        } else {
-            e.SetSelection(TRect{}, TEasySelType::slNone);
-            e.SetCurrentPosition(QPoint(x, y));
-        }
+        bench_support::MoveCaretLikeAUser(e, n, y);
         benchmark::DoNotOptimize(f->CommandStates(true));
         e.viewport()->repaint();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -223,10 +164,7 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
         data.push_back(threadCpuMs() - d0);
         state.ResumeTiming();
     }
-    auto p99 = [](std::vector<double> &v) {
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
-    };
+    const auto p99 = bench_support::P99;
     state.counters["p99_ms"] = p99(ms);
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
@@ -238,11 +176,7 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
     f->FlagClosed = true;
     delete f;
 }
-BENCHMARK(BM_WindowCaretMoveP99)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2000);
+BENCHMARK(BM_WindowCaretMoveP99)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 // A key typed into the 2 MB style sheet (arg 0) or the 1 MB page (arg 1) and
 // the caret move it makes: the text snapshot the caret's tag and rule searches
@@ -250,9 +184,9 @@ BENCHMARK(BM_WindowCaretMoveP99)
 void BM_WindowTypingP99(benchmark::State &state)
 {
     const bool css = state.range(0) == 0;
-    const QString name =
-        home().filePath(css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
-    const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
+    const QString name = bench_support::CaretBenchHome().filePath(
+        css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
+    const QString text = css ? bench_support::StyleSheet(2 << 20) : bench_support::Page(1 << 20);
     documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     TEasyEdit &e = *f->Editor;
     const int y = e.Lines()->Count() / 2;

@@ -8,6 +8,7 @@
 // there: the step that needs it is skipped, and what the user would see of
 // it (a command, a panel) says it is not available yet.
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -98,6 +99,8 @@ struct TSearchHooks {
     // Opens go to anything with its box filled in (":" for line mode).
     std::function<void(const QString &Prefill)> GotoAnything;
     std::function<TFindHistories()> FindHistories;
+    // The find box: Text becomes the search text and the next match is found.
+    std::function<bool(const QString &Text)> FindText;
 };
 
 // Web design and code tools.
@@ -124,6 +127,10 @@ struct TPublishingHooks {
     std::function<QStringList()> ListProjectNames;
     // The project's assets folder (its root when it names none).
     std::function<QString(const QString &Project)> ProjectAssetsDir;
+    // Saves the folder the asset dialogs browse from with the project.
+    std::function<void(const QString &Project, const QString &Folder)> SetProjectBrowseDir;
+    // The file explorer panel shows the current project.
+    std::function<void()> FileExplorerActivateProject;
 };
 
 // Extensibility.
@@ -137,6 +144,12 @@ struct TExtensibilityHooks {
     std::function<bool()> InstallPendingPlugins;
     std::function<void()> FireReadySignal;
     std::function<void()> FireExitSignal;
+    // Any other program signal to the plug-ins ("project_before_select",
+    // "update_code_type" ...), with its argument as text (may be empty).
+    std::function<void(const QString &Name, const QString &Argument)> FireSignal;
+    // The user's shortcut assignments (snippets, library items, macros): runs
+    // what Key is assigned to; false when nothing is.
+    std::function<bool(const QKeySequence &Key)> RunUserShortcut;
     // The macro player's state: last used macro, run count, counting mode.
     std::function<void(const QString &LastUsed)> InitMacroPlayer;
     std::function<QString()> MacroLastUsed;

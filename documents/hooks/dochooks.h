@@ -103,6 +103,9 @@ struct TShellHooks {
     // Re-runs caret-context features (bit 1 inspector, 2 code explorer, 16
     // completion, 32 CSS toolbar, 64 document refresh, 128 related styles).
     std::function<void(unsigned Features)> InvokeCodeFeatures;
+    // The caret or selection of the active document moved; the shell brings
+    // the tools that follow the caret up to date.
+    std::function<void(TChildForm *Form)> CaretMoved;
     // Empties the inspector panel when it is shown.
     std::function<void()> ClearInspector;
     // The Open and Save dialogs; empty results mean cancelled.

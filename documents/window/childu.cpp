@@ -691,6 +691,8 @@ void TChildForm::EditorSelectionChanged()
         }
         if (hooks.ManageActns)
             hooks.ManageActns(false);
+        if (hooks.CaretMoved)
+            hooks.CaretMoved(this);
     }
     const auto &ai = AssistantHooks();
     if (ai.SelectionUpdated)

@@ -167,13 +167,6 @@ TpnExplorer::TpnExplorer(QWidget *Parent) : QWidget(Parent)
     FEditTimer.setSingleShot(true);
     FEditTimer.setInterval(300);
     connect(&FEditTimer, &QTimer::timeout, this, [this] { ExecuteExplorer(false); });
-    FCaretTimer.setSingleShot(true);
-    FCaretTimer.setInterval(60);
-    connect(&FCaretTimer, &QTimer::timeout, this, [this] { caretMoved(); });
-    // A document switch is seen here: the panel has no other word of it.
-    FWatchTimer.setInterval(250);
-    connect(&FWatchTimer, &QTimer::timeout, this, [this] { FollowActiveDocument(); });
-    FWatchTimer.start();
 }
 
 TpnExplorer::~TpnExplorer()
@@ -724,13 +717,6 @@ void TpnExplorer::hookEditor(editor::TCustomEasyEdit *Edit)
             (S & (editor::csEdit | editor::csUndo | editor::csCountChanged)))
             self->sourceChanged();
     };
-    auto selection = Edit->OnSelectionChanged;
-    Edit->OnSelectionChanged = [selection, self, edit](editor::TCustomEasyEdit *E) {
-        if (selection)
-            selection(E);
-        if (self && edit == self->FEditor && self->isVisible())
-            self->FCaretTimer.start();
-    };
 }
 
 void TpnExplorer::sourceChanged()
@@ -739,21 +725,33 @@ void TpnExplorer::sourceChanged()
         FEditTimer.start();
 }
 
-void TpnExplorer::caretMoved()
+void TpnExplorer::Rebuild(bool ClearCache)
+{
+    if (!isVisible())
+        return;
+    FEditor = documents::GetActiveEditor();
+    documents::TChildForm *child = documents::GetActiveChild();
+    FDocType = child ? child->DocType : 0;
+    if (FEditor)
+        hookEditor(FEditor);
+    FEditTimer.stop();
+    ExecuteExplorer(ClearCache);
+}
+
+void TpnExplorer::SourceChanged()
+{
+    sourceChanged();
+}
+
+void TpnExplorer::FollowCaret()
 {
     editor::TCustomEasyEdit *edit = documents::GetActiveEditor();
-    if (!edit || edit != FEditor || LockMain || FEditTimer.isActive())
+    if (!isVisible() || !edit || edit != FEditor || LockMain || FEditTimer.isActive())
         return;
     const int caret = edit->GetSelStart();
     if (caret == FLastCaret)
         return;
     FLastCaret = caret;
-    const int previous = CurrentLang;
-    SetCurrentLang(caretLanguage());
-    if (CurrentLang != previous) {
-        ExecuteExplorer(true);
-        return;
-    }
     selectCaretItem();
 }
 

@@ -76,9 +76,15 @@ public:
     // The path a branch's state is remembered under.
     QString BranchKey(const QTreeWidgetItem *Item) const;
 
-    // Watches the active document: a switch, an edit or a caret move
-    // refreshes the tree (after a short pause for edits).
+    // Takes up the active document when the panel shows. From then on the
+    // caret-context features drive it: a document switch or a change of the
+    // caret's language rebuilds the tree (Rebuild), an edit rebuilds it after
+    // a short pause (SourceChanged), a caret move selects the item that holds
+    // the caret (FollowCaret).
     void FollowActiveDocument();
+    void Rebuild(bool ClearCache);
+    void SourceChanged();
+    void FollowCaret();
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -91,14 +97,11 @@ private:
     void focusItem(int Index);
     void hookEditor(editor::TCustomEasyEdit *Edit);
     void sourceChanged();
-    void caretMoved();
     int caretLanguage() const;
 
     QPointer<editor::TCustomEasyEdit> FEditor;
     std::vector<QPointer<editor::TCustomEasyEdit>> FHooked;
     QTimer FEditTimer;
-    QTimer FCaretTimer;
-    QTimer FWatchTimer;
     // The last items laid onto the tree and their nodes, for following the
     // caret without reading the document again.
     QList<TExplorerItem> FItems;

@@ -1,6 +1,7 @@
 #include "search/startup/searchseam.h"
 
 #include "search/explorer/panExplorer.h"
+#include "shell/caret/caretfeatures.h"
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
 #include "search/goto/frmGotoAnything.h"
@@ -330,6 +331,28 @@ static void installExplorerPanel()
         return true;
     };
     shell::SetToolPanelContent(shell::TToolPanel::CodeExplorer, content);
+    // The caret-context features drive the panel once it shows.
+    shell::TCaretFeatureHooks &c = shell::CaretFeatureHooks();
+    c.ExplorerLanguage = [] {
+        TpnExplorer *p = pnExplorer();
+        return p ? p->CurrentLang : int(elNone);
+    };
+    c.SetExplorerLanguage = [](int Language) {
+        TpnExplorer *p = pnExplorer();
+        if (!p || !p->isVisible())
+            return false;
+        const int before = p->CurrentLang;
+        p->SetCurrentLang(Language);
+        return p->CurrentLang != before;
+    };
+    c.ExecuteExplorer = [](bool ClearCache, bool Deferred) {
+        if (TpnExplorer *p = pnExplorer())
+            Deferred ? p->SourceChanged() : p->Rebuild(ClearCache);
+    };
+    c.ExplorerFollowCaret = [] {
+        if (TpnExplorer *p = pnExplorer())
+            p->FollowCaret();
+    };
 }
 
 void InstallSearchCommands()
@@ -418,6 +441,15 @@ void InstallSearch()
         FreeFindInFilesWindow();
         delete theBar.data();
         FreeFindWindow();
+    };
+    h.FindText = [](const QString &Text) {
+        TfmFind *f = window();
+        if (!f)
+            return false;
+        f->SetFindText(Text);
+        if (theBar)
+            theBar->SetFindText(Text);
+        return FindNextFromCaret(false);
     };
     h.FindHistories = [] {
         shell::TFindHistories histories;

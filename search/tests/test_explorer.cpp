@@ -229,8 +229,7 @@ TEST_F(ExplorerPanelTest, AClickMovesTheCaretAndTheTreeFollowsTheCaret)
     EXPECT_EQ(sel(f), 13);
 
     caret(f, 2);
-    QCoreApplication::processEvents();
-    QTest::qWait(120);
+    panel->FollowCaret();
     EXPECT_EQ(panel->vstTree->currentItem(), panel->vstTree->topLevelItem(0));
 }
 

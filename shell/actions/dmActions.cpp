@@ -43,7 +43,11 @@ const QStringList &checkableActions()
         "ActLibrary",          "ActAIChat",         "Bookmark0Act",
         "Bookmark1Act",        "Bookmark2Act",      "Bookmark3Act",
         "Bookmark4Act",        "Bookmark5Act",      "Bookmark6Act",
-        "Bookmark7Act",        "Bookmark8Act",      "Bookmark9Act"};
+        "Bookmark7Act",        "Bookmark8Act",      "Bookmark9Act",
+        // Ticked from the rule at the caret.
+        "ActCSSBold",          "ActCSSItalic",      "ActCSSUnderline",
+        "ActCSSLeft",          "ActCSSCenter",      "ActCSSRight",
+        "ActCSSJustify"};
     return names;
 }
 

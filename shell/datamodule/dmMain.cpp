@@ -1,4 +1,5 @@
 #include "shell/datamodule/dmMain.h"
+#include "shell/actions/dmActions.h"
 
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStylesAccess.h"
@@ -456,17 +457,29 @@ void TDataMain::CustomStyle(QObject *Sender, int StyleIndex, const QString &Line
 // ---------------------------------------------------------------------------
 // Recently closed documents
 
+// Reopen Closed Tab is on while there is a document to reopen.
+static void updateReopenClosed(bool Any)
+{
+    if (TDataActions *actions = TDataActions::Instance())
+        if (QAction *a = actions->Action(QStringLiteral("ActTabReopenClosed")))
+            actions->SetRuleEnabled(a, Any);
+}
+
+// File names compare with letter case, as the file system does: a.css and
+// A.CSS are two documents here.
 void TDataMain::AddToClosedTabsList(const QString &FileName)
 {
     if (FileName.isEmpty() || FileName.startsWith(QLatin1Char('*')))
         return;
     FClosedTabs.removeAll(FileName);
     FClosedTabs << FileName;
+    updateReopenClosed(true);
 }
 
 void TDataMain::RemoveFromClosedTabsList(const QString &FileName)
 {
     FClosedTabs.removeAll(FileName);
+    updateReopenClosed(!FClosedTabs.isEmpty());
 }
 
 QString TDataMain::GetLastClosedTab() const

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QToolButton>
 
 #include <algorithm>
@@ -336,6 +337,9 @@ QObject *FindBarItem(QMainWindow *Window, const QString &Name)
         return nullptr;
     if (QMenu *menu = Window->findChild<QMenu *>(Name))
         return menu;
+    // The boxes of the main window's toolbars.
+    if (QWidgetAction *box = Window->findChild<QWidgetAction *>(Name, Qt::FindDirectChildrenOnly))
+        return box;
     return nullptr;
 }
 

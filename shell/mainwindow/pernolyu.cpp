@@ -16,6 +16,7 @@
 #include "shell/actions/dmActions_handlers.h"
 #include "shell/common/mz_forms.h"
 #include "shell/common/mz_lists.h"
+#include "shell/datamodule/appservices.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
@@ -23,6 +24,8 @@
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
+#include "shell/mainwindow/mainservices.h"
+#include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/mz_themes.h"
@@ -30,6 +33,7 @@
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/smallwindows/tabsmenu.h"
+#include "shell/notify/updatecheck.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/startup.h"
 #include "shell/startup/startuplog.h"
@@ -37,6 +41,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -57,6 +62,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace shell {
 
@@ -355,8 +361,59 @@ void TMirovel::createMenus()
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }
+    createServiceControls();
     InstallStatusBarHandlers(*this);
     WatchToolPanels();
+}
+
+void TMirovel::createServiceControls()
+{
+    cbxFind = new QComboBox;
+    cbxFind->setMinimumContentsLength(16);
+    cbxFind->setToolTip(tr("Find"));
+    InstallFindBox(cbxFind);
+    PlaceToolbarBox(barSearch, cbxFind, "cbxFind");
+    cbxURL = new QComboBox;
+    cbxURL->setMinimumContentsLength(24);
+    cbxURL->setToolTip(tr("Open URL"));
+    InstallUrlBox(cbxURL, [](const QString &Url) { OpenUrl(Url); });
+    PlaceToolbarBox(barWeb, cbxURL, "cbxURL");
+    BuildCssToolbarBoxes(barCSS);
+
+    LstProjects = new QMenu(tr("Projects"), this);
+    LstProjects->setObjectName(QStringLiteral("LstProjects"));
+    connect(LstProjects, &QMenu::aboutToShow, this, [this] {
+        LstProjects->clear();
+        const auto &list = Hooks().Publishing.ListProjectNames;
+        QStringList names = list ? list() : QStringList();
+        if (!FProjectSelection.isEmpty() && !names.contains(FProjectSelection))
+            names.prepend(FProjectSelection);
+        QAction *none = LstProjects->addAction(tr("(no project)"));
+        none->setCheckable(true);
+        none->setChecked(FProjectSelection.isEmpty());
+        connect(none, &QAction::triggered, this, [] { SwitchProject(QString()); });
+        for (const QString &name : names) {
+            QAction *a = LstProjects->addAction(name);
+            a->setCheckable(true);
+            a->setChecked(name == FProjectSelection);
+            connect(a, &QAction::triggered, this, [name] { SwitchProject(name); });
+        }
+    });
+    ProjectPopup->addMenu(LstProjects);
+
+    cmdRelatedStyles = new QMenu(tr("Related Styles"), this);
+    cmdRelatedStyles->setObjectName(QStringLiteral("cmdRelatedStyles"));
+    connect(cmdRelatedStyles, &QMenu::aboutToShow, this,
+            [this] { FillRelatedStylesMenu(cmdRelatedStyles); });
+    PopupMenu->addMenu(cmdRelatedStyles);
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PrepareEditorPopup(PopupMenu); });
+    InstallShortcutOrder(this);
+    InstallApplicationEvents(this);
+}
+
+void TMirovel::SetProjectListSelection(const QString &Project)
+{
+    FProjectSelection = Project;
 }
 
 void TMirovel::createTimers()
@@ -370,6 +427,10 @@ void TMirovel::createTimers()
     RecoveryTimer = timer("RecoveryTimer", 3000);
     connect(RecoveryTimer, &QTimer::timeout, this, [] { guarded(foundation::SaveRecoveryState); });
     ToolbarTimer = timer("ToolbarTimer", 200);
+    ToolbarTimer->setSingleShot(true);
+    // The CSS toolbar follows the language at the caret (AutoToolbar).
+    connect(ToolbarTimer, &QTimer::timeout, this,
+            [this] { barCSS->setVisible(CssToolbarVisibilityToSet); });
     // The floating-panel check only matters while a panel is being dragged
     // out of a floating window; the layouts start it then, so an idle
     // program does not wake up a thousand times a second.

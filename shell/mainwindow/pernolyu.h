@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -109,6 +110,16 @@ public:
     QMenu *PopupMenu, *TaskbarPopup, *PreviewPopup, *HeadingPopup, *MRUPopup, *NewDocPopup,
         *TidyPopup, *ProjectPopup, *EncodingPopup, *DebugPopup, *MinimapPopup;
 
+    // The find box, the URL box, the project list and the related-styles
+    // menu (its items are made each time it opens).
+    QComboBox *cbxFind = nullptr;
+    QComboBox *cbxURL = nullptr;
+    QMenu *LstProjects = nullptr;
+    QMenu *cmdRelatedStyles = nullptr;
+    // The project the list shows as current; empty for none.
+    void SetProjectListSelection(const QString &Project);
+    QString ProjectListSelection() const { return FProjectSelection; }
+
     QTimer *RecoveryTimer;
     QTimer *ToolbarTimer;
     QTimer *FloatingTimer;
@@ -187,6 +198,7 @@ private:
     void createToolbars();
     void createMenus();
     void createTimers();
+    void createServiceControls();
     void listenForHandoff();
     void applyWindowPlacement();
     void recordOpenDocuments();
@@ -202,6 +214,7 @@ private:
     // The area of the document closed last: the next active document is
     // taken from it.
     QPointer<TDocumentArea> FClosingArea;
+    QString FProjectSelection;
     bool FFirstShowDone = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;

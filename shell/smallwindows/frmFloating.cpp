@@ -1,4 +1,5 @@
 #include "shell/smallwindows/frmFloating.h"
+#include "shell/mainwindow/mainservices.h"
 
 #include "shell/mainwindow/docarea.h"
 #include "shell/services.h"
@@ -27,7 +28,7 @@ TfmFloating::TfmFloating(QWidget *Owner)
     : QWidget(Owner, Qt::Window), FloatDockSite(new TDocumentArea(this))
 {
     setObjectName(QStringLiteral("fmFloating"));
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(AppWindowTitle(QString()));
     FloatDockSite->setObjectName(QStringLiteral("FloatDockSite"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,10 +41,8 @@ TfmFloating::TfmFloating(QWidget *Owner)
             hide();
             return;
         }
-        const QString caption = FloatDockSite->DocumentHint(FloatDockSite->SelectedDocument());
-        setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName()
-                                         : caption + QStringLiteral(" - ") +
-                                               QGuiApplication::applicationDisplayName());
+        setWindowTitle(
+            AppWindowTitle(FloatDockSite->DocumentHint(FloatDockSite->SelectedDocument())));
     };
     connect(FloatDockSite, &TDocumentArea::layoutChanged, this, update);
     connect(FloatDockSite, &TDocumentArea::documentActivated, this, update);

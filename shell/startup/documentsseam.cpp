@@ -20,12 +20,15 @@
 #include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
 #include "shell/commands/commands.h"
+#include "shell/caret/caretfeatures.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
+#include "shell/datamodule/appservices.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
+#include "shell/mainwindow/mainservices.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/mz_themes.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -86,28 +89,6 @@ TDocumentArea *areaOf(QWidget *Window)
     return nullptr;
 }
 
-void setEditorFocus()
-{
-    if (TChildForm *form = activeForm()) {
-        if (QWidget *top = form->window()) {
-            top->raise();
-            top->activateWindow();
-        }
-        if (form->Editor && form->Editor->isEnabled())
-            form->Editor->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void updateAppTitle()
-{
-    TMirovel *w = Mirovel();
-    if (!w)
-        return;
-    TChildForm *form = activeForm();
-    const QString title = QString::fromLatin1(kApplicationTitle);
-    w->setWindowTitle(form ? form->FCaption + QStringLiteral(" - ") + title : title);
-}
-
 // The file dialogs of the document commands; the open dialog offers the
 // filters of the window environment.
 QStringList openFilesDialog(const QString &Folder)
@@ -144,6 +125,18 @@ QString saveAsDialog(const QString &Title, const QString &Suggested, const QStri
         dialog.selectNameFilter(types.value(std::max(index, 1) - 1));
     }
     dialog.setDefaultSuffix(suffix);
+    // Another type renames the proposed file to its extension.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &F) {
+        const QString masks = F.section(u'(', -1).section(u')', 0, 0);
+        const QString mask = masks.split(u' ', Qt::SkipEmptyParts).value(0);
+        const QStringList chosen = dialog.selectedFiles();
+        QString suffix;
+        const QString name = FileNameForSaveType(
+            chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName(), mask, suffix);
+        dialog.setDefaultSuffix(suffix);
+        if (!name.isEmpty())
+            dialog.selectFile(name);
+    });
     auto *encodings = new QComboBox(&dialog);
     encodings->setObjectName(QStringLiteral("cbxEncoding"));
     encodings->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8"),
@@ -206,14 +199,14 @@ void installShellHooks()
             }
         }
     };
-    h.UpdateAppTitle = updateAppTitle;
-    h.ActiveWindowChanged = updateAppTitle;
+    h.UpdateAppTitle = UpdateAppTitle;
+    h.ActiveWindowChanged = UpdateAppTitle;
     h.ClosedWindow = [](bool WasActive) {
         if (TMirovel *w = Mirovel())
             w->ClosedWindow(WasActive);
-        updateAppTitle();
+        UpdateAppTitle();
     };
-    h.SetEditorFocus = setEditorFocus;
+    h.SetEditorFocus = SetEditorFocus;
     h.GetNavBackItemCounter = []() -> uint32_t {
         TMirovel *w = Mirovel();
         return w ? uint32_t(w->GetNavBackItemCounter()) : 0;
@@ -308,7 +301,7 @@ void installDocumentHooks()
         if (On)
             documents::ShellHooks().NoToAll = false;
     };
-    MirovelSteps().SetEditorFocus = setEditorFocus;
+    MirovelSteps().SetEditorFocus = SetEditorFocus;
 }
 
 // The document commands that need nothing but the document windows.
@@ -390,6 +383,8 @@ void InstallDocumentsSeam()
     installDocumentHooks();
     installShellHooks();
     InstallTypingSeam();
+    InstallMainServices();
+    InstallCaretFeatures();
 }
 
 void InstallDocumentCommands()
@@ -398,6 +393,7 @@ void InstallDocumentCommands()
         installCommandHandlers(*actions);
         InstallMarkupCommands(*actions);
         InstallSpellingCommands(*actions);
+        InstallCaretFeatures();
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(Arrangement, AFloatingWindowTakesADocumentAndIsReusedOnceEmpty)
     EXPECT_EQ(form->ActiveChildOfForm, b);
     EXPECT_EQ(window->ActiveChildOfForm, a);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->windowTitle().startsWith(b->FCaption));
+    EXPECT_EQ(form->windowTitle(), "Corvane 2025 - [" + b->FCaption + "]");
 
     // Back in the main window, the empty floating window steps aside...
     area()->MoveDocument(b, area()->FirstTabGroup());

@@ -36,7 +36,7 @@ TEST_F(WithDocuments, OpenedFilesDockAsTabsHighlightedByTheSharedHighlighter)
     EXPECT_GT(TDataMain::Instance()->CSSParser->Rules().size(), 1);
     // A document is open: its commands work.
     EXPECT_TRUE(TDataActions::Instance()->Action("ActFileSave")->isEnabled());
-    EXPECT_TRUE(window->windowTitle().startsWith(css->FCaption));
+    EXPECT_EQ(window->windowTitle(), "Corvane 2025 - [" + css->FCaption + "]");
 }
 
 TEST_F(WithDocuments, TheCloseQueryStopsAtTheFirstDocumentTheUserKeeps)

@@ -1,0 +1,76 @@
+// Caret moves through a 2 MB style sheet with every caret-context feature
+// that exists switched on: the code explorer panel shown and following the
+// caret, the CSS toolbar and formatting commands read from the rule at the
+// caret, the CSS preview sync, completion scheduling, the related-styles
+// menu and the commands that follow the tag or language at the caret. Each
+// iteration moves the caret as a user does (line by line, now and then a
+// jump, every fifth move a selected word) and runs the features
+// synchronously. Target: p99 under 16 ms per move.
+#include "DocumentsBench.h"
+
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "search/explorer/panExplorer.h"
+#include "search/startup/searchseam.h"
+#include "shell/actions/dmActions.h"
+#include "shell/caret/caretfeatures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+void BM_CaretFeaturesMoveP99(benchmark::State &state)
+{
+    const QString name = bench_support::CaretBenchHome().filePath(QStringLiteral("features.css"));
+    shell::TDataActions::Create();
+    search::InstallSearch();
+    shell::InstallCaretFeatures();
+    shell::TDataActions &actions = *shell::TDataActions::Instance();
+    for (const char *panel : {"ActCodeExplorer", "ActInspector"})
+        actions.Action(QLatin1String(panel))->setChecked(true);
+    search::TpnExplorer *explorer = search::CreateExplorerPanel(nullptr);
+    explorer->resize(300, 800);
+    explorer->show();
+
+    documents::TChildForm *f =
+        bench_support::OpenShownWindow(name, bench_support::StyleSheet(2 << 20));
+    editor::TEasyEdit &e = *f->Editor;
+    shell::TCaretFeatures &features = shell::TCaretFeatures::Instance();
+    // The first refresh builds the explorer's tree for the document.
+    QElapsedTimer first;
+    first.start();
+    features.InvokeCodeFeatures(0xFF);
+    const double firstMs = double(first.nsecsElapsed()) / 1e6;
+
+    std::vector<double> ms, refresh;
+    int y = 0, n = 0;
+    for (auto _ : state) {
+        ++n;
+        QElapsedTimer t;
+        t.start();
+        bench_support::MoveCaretLikeAUser(e, n, y);
+        const qint64 moved = t.nsecsElapsed();
+        features.InvokeCodeFeatures(0xFF);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        refresh.push_back(double(t.nsecsElapsed() - moved) / 1e6);
+    }
+    const auto p99 = bench_support::P99;
+    state.counters["p99_ms"] = p99(ms);
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["features_p99_ms"] = p99(refresh);
+    state.counters["first_refresh_ms"] = firstMs;
+    state.counters["explorer_items"] = explorer->vstTree->topLevelItemCount();
+    f->FlagClosed = true;
+    delete f;
+    delete explorer;
+    shell::TDataActions::Free();
+}
+BENCHMARK(BM_CaretFeaturesMoveP99)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+} // namespace
