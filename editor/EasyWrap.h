@@ -36,9 +36,16 @@ public:
 
     TEasyWrapList() = default;
 
-    int Count() const { return int(FRows.size()); }
-    const TEasyWrapRow &Rows(int Index) const { return FRows[size_t(Index)]; }
-    const TEasyWrapRow &operator[](int Index) const { return Rows(Index); }
+    int Count() const { return int(FBuf.size()) - FGapLen; }
+    TEasyWrapRow Rows(int Index) const
+    {
+        if (Index < FGapStart)
+            return FBuf[size_t(Index)];
+        TEasyWrapRow r = FBuf[size_t(Index + FGapLen)];
+        r.Line += FTailDelta;
+        return r;
+    }
+    TEasyWrapRow operator[](int Index) const { return Rows(Index); }
 
     // Inserts a row at its sorted place (by line, then end column); rows are
     // normally appended, which costs nothing extra. Returns its index.
@@ -64,6 +71,11 @@ public:
     // Index of the first row of Line or, when it has none, of the first row after it.
     int FirstRowOf(int Line) const { return LowerBound(Line, INT_MIN); }
     void ClearList();
+    // Delta lines were inserted at Index (Delta > 0) or the lines Index..Index-Delta-1
+    // removed (Delta < 0): the rows of removed lines go, the rows of the lines after are
+    // numbered anew. New lines have no rows until they are wrapped. Costs what the rows
+    // between this edit and the last one cost, not what the rows after it do.
+    void MoveLines(int Index, int Delta);
 
     bool AnyLineHidden() const { return FAnyLineHidden; }
     void SetAnyLineHidden(bool Value) { FAnyLineHidden = Value; }
@@ -80,7 +92,7 @@ private:
     // O(1), a row inserted or removed O(rows / Block), and a lookup a binary
     // search over the blocks plus one block scan. Nothing walks from the top.
     static constexpr int Block = 256;
-    bool H(int i) const { return i >= 0 && i < Count() && FRows[size_t(i)].Hidden; }
+    bool H(int i) const { return i >= 0 && i < Count() && HiddenAt(i); }
     // Counts the hidden rows of block b.
     int HiddenInBlock(int b) const;
     void BlocksAfterInsert(int Index);
@@ -89,7 +101,27 @@ private:
     void ExtendPrefix(int Blocks);
     void InvalidatePrefix(int FromBlock) { FPrefixValid = std::min(FPrefixValid, FromBlock); }
 
-    std::vector<TEasyWrapRow> FRows;
+    // The rows sit in a gap buffer. Rows after the gap keep their line less FTailDelta,
+    // so that lines inserted or removed renumber every later row at once; moving the
+    // gap settles the rows it passes.
+    int LineAt(int i) const
+    {
+        return i < FGapStart ? FBuf[size_t(i)].Line : FBuf[size_t(i + FGapLen)].Line + FTailDelta;
+    }
+    bool HiddenAt(int i) const { return FBuf[size_t(i < FGapStart ? i : i + FGapLen)].Hidden; }
+    // The stored row, for changing anything but its line.
+    TEasyWrapRow &Stored(int i) { return FBuf[size_t(i < FGapStart ? i : i + FGapLen)]; }
+    void MoveGap(int Pos);
+    // Opens room for N rows at Pos (the gap then starts there and holds at least N).
+    void ReserveGap(int Pos, int N);
+    // Block counts after N rows were inserted or removed at Index; OldHidden is the
+    // hidden-row count before.
+    void BlocksChanged(int Index, int N, bool Inserted, int OldCount, int OldHidden);
+
+    std::vector<TEasyWrapRow> FBuf;
+    int FGapStart = 0;
+    int FGapLen = 0;
+    int FTailDelta = 0;
     bool FAnyLineHidden = false;
     int FHiddenCount = 0;
     std::vector<int> FBlockHidden;    // hidden rows per block
