@@ -1776,6 +1776,8 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             Drop();
             Base = Text;
             Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
+            AdviseLargePages(const_cast<void *>(Lines.Buffer()),
+                             size_t(Lines.Capacity()) * sizeof(LineRec));
             Warm.emplace(const_cast<void *>(Lines.Buffer()),
                          size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);
         }

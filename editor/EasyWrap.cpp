@@ -1,6 +1,9 @@
 #include "editor/EasyWrap.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace editor {
 
@@ -101,7 +104,7 @@ int TEasyWrapList::LowerBound(int Line, int EndChar) const
     while (lo <= hi) {
         const int mid = int((unsigned(lo) + unsigned(hi)) >> 1);
         const int at = mid < FGapStart ? mid : mid + FGapLen;
-        const TEasyWrapRow &r = FBuf[size_t(at)];
+        const TEasyWrapRow &r = FBuf[at];
         if (CompareRowKey(mid < FGapStart ? r.Line : r.Line + FTailDelta, r.EndChar, Line,
                           EndChar) < 0)
             lo = mid + 1;
@@ -109,6 +112,11 @@ int TEasyWrapList::LowerBound(int Line, int EndChar) const
             hi = mid - 1;
     }
     return lo;
+}
+
+TEasyWrapList::~TEasyWrapList()
+{
+    std::free(FBuf);
 }
 
 void TEasyWrapList::MoveGap(int Pos)
@@ -120,15 +128,15 @@ void TEasyWrapList::MoveGap(int Pos)
     if (Pos < FGapStart) {
         // Rows Pos..FGapStart-1 go behind the gap and take the tail's numbering.
         for (int i = FGapStart - 1; i >= Pos; --i) {
-            TEasyWrapRow r = FBuf[size_t(i)];
+            TEasyWrapRow r = FBuf[i];
             r.Line -= FTailDelta;
-            FBuf[size_t(i + FGapLen)] = r;
+            FBuf[i + FGapLen] = r;
         }
     } else {
         for (int i = FGapStart; i < Pos; ++i) {
-            TEasyWrapRow r = FBuf[size_t(i + FGapLen)];
+            TEasyWrapRow r = FBuf[i + FGapLen];
             r.Line += FTailDelta;
-            FBuf[size_t(i)] = r;
+            FBuf[i] = r;
         }
     }
     FGapStart = Pos;
@@ -144,10 +152,16 @@ void TEasyWrapList::ReserveGap(int Pos, int N)
     // Grow by half, so that rows appended one by one cost amortised O(1).
     const int count = Count();
     const int gap = N + count / 2 + 16;
-    std::vector<TEasyWrapRow> grown(size_t(count) + size_t(gap));
-    std::copy(FBuf.begin(), FBuf.begin() + FGapStart, grown.begin());
-    std::copy(FBuf.begin() + FGapStart + FGapLen, FBuf.end(), grown.begin() + FGapStart + gap);
-    FBuf.swap(grown);
+    const int tail = count - FGapStart;
+    auto *grown =
+        static_cast<TEasyWrapRow *>(std::realloc(FBuf, (size_t(count) + size_t(gap)) * sizeof(TEasyWrapRow)));
+    if (!grown)
+        throw std::bad_alloc();
+    FBuf = grown;
+    if (tail > 0)
+        std::memmove(static_cast<void *>(FBuf + FGapStart + gap), FBuf + FGapStart + FGapLen,
+                     size_t(tail) * sizeof(TEasyWrapRow));
+    FCap = count + gap;
     FGapLen = gap;
 }
 
@@ -177,7 +191,7 @@ int TEasyWrapList::Add(const TEasyWrapRow &Row)
     if (idx > 0 && CompareRowKey(LineAt(idx - 1), Rows(idx - 1).EndChar, Row.Line, Row.EndChar) > 0)
         idx = LowerBound(Row.Line, Row.EndChar);
     ReserveGap(idx, 1);
-    FBuf[size_t(idx)] = Row;
+    FBuf[idx] = Row;
     ++FGapStart;
     --FGapLen;
     const int oldHidden = FHiddenCount;
@@ -379,8 +393,9 @@ void TEasyWrapList::ClearRows(int first, int end)
 
 void TEasyWrapList::ClearList()
 {
-    FBuf.clear();
-    FGapStart = FGapLen = FTailDelta = 0;
+    std::free(FBuf);
+    FBuf = nullptr;
+    FCap = FGapStart = FGapLen = FTailDelta = 0;
     FAnyLineHidden = false;
     FHiddenCount = 0;
     FBlockHidden.clear();

@@ -5,6 +5,8 @@
 
 #include <QPoint>
 
+#include <type_traits>
+
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -24,6 +26,8 @@ struct TPointIndex {
     int VisibleLineIndex = -1; // the display row: index less the hidden rows before it
 };
 
+static_assert(std::is_trivially_copyable_v<TEasyWrapRow>);
+
 class TEasyWrapList;
 using TUpdateWordWrapEvent =
     std::function<void(TEasyWrapList *Sender, int FirstLine, int LastLine)>;
@@ -35,13 +39,16 @@ public:
     static constexpr int LookAheadLines = 256;
 
     TEasyWrapList() = default;
+    ~TEasyWrapList();
+    TEasyWrapList(const TEasyWrapList &) = delete;
+    TEasyWrapList &operator=(const TEasyWrapList &) = delete;
 
-    int Count() const { return int(FBuf.size()) - FGapLen; }
+    int Count() const { return FCap - FGapLen; }
     TEasyWrapRow Rows(int Index) const
     {
         if (Index < FGapStart)
-            return FBuf[size_t(Index)];
-        TEasyWrapRow r = FBuf[size_t(Index + FGapLen)];
+            return FBuf[Index];
+        TEasyWrapRow r = FBuf[Index + FGapLen];
         r.Line += FTailDelta;
         return r;
     }
@@ -106,11 +113,11 @@ private:
     // gap settles the rows it passes.
     int LineAt(int i) const
     {
-        return i < FGapStart ? FBuf[size_t(i)].Line : FBuf[size_t(i + FGapLen)].Line + FTailDelta;
+        return i < FGapStart ? FBuf[i].Line : FBuf[i + FGapLen].Line + FTailDelta;
     }
-    bool HiddenAt(int i) const { return FBuf[size_t(i < FGapStart ? i : i + FGapLen)].Hidden; }
+    bool HiddenAt(int i) const { return FBuf[i < FGapStart ? i : i + FGapLen].Hidden; }
     // The stored row, for changing anything but its line.
-    TEasyWrapRow &Stored(int i) { return FBuf[size_t(i < FGapStart ? i : i + FGapLen)]; }
+    TEasyWrapRow &Stored(int i) { return FBuf[i < FGapStart ? i : i + FGapLen]; }
     void MoveGap(int Pos);
     // Opens room for N rows at Pos (the gap then starts there and holds at least N).
     void ReserveGap(int Pos, int N);
@@ -118,7 +125,10 @@ private:
     // hidden-row count before.
     void BlocksChanged(int Index, int N, bool Inserted, int OldCount, int OldHidden);
 
-    std::vector<TEasyWrapRow> FBuf;
+    // Plain memory (rows are plain data), so that growing a list whose gap is at its end
+    // moves no rows and touches no memory in advance.
+    TEasyWrapRow *FBuf = nullptr;
+    int FCap = 0;
     int FGapStart = 0;
     int FGapLen = 0;
     int FTailDelta = 0;
