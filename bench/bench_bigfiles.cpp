@@ -24,6 +24,9 @@
 //                              rss within 3x the file).
 //   TypeAtLineEnd/5MB          1,000 keys at the end of a 5 MB single-line file, word wrap
 //                              off, each until painted (p99 16 ms).
+//   EnterInTheMiddleWrapped/100MB
+//                              word wrap on, 200 Enter keys in the middle line of the
+//                              100 MB sheet, each until painted (p99 16 ms, as typing).
 //   Memory/nested10000, /unclosed40000, /100MB
 //                              rss once the whole file is highlighted: 10,000 nested
 //                              blocks, 40,000 unclosed "a {" lines, the 100 MB sheet.
@@ -31,6 +34,7 @@
 //   bench_bigfiles [--benchmark_filter=...]
 
 #include "bench/BenchSupport.h"
+#include "bench/BigFilesChild.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "foundation/myunicode.h"
@@ -52,54 +56,9 @@
 #include <vector>
 
 using namespace editor;
+using namespace bigfiles;
 
 namespace {
-
-using Figures = std::map<std::string, double>;
-
-double StatusMB(const char *Field)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(Field, 0) == 0)
-            return std::stod(line.substr(std::string(Field).size())) * 1024 / 1e6;
-    return 0;
-}
-
-double Ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// ---------------------------------------------------------------------------
-// The child: one scenario in this process.
-
-class PaintWatch : public QObject {
-public:
-    int Paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
-void WaitForPaint(TEasyEdit &, PaintWatch &watch)
-{
-    const int before = watch.Paints;
-    for (int i = 0; i < 100000 && watch.Paints == before; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void SendKey(QWidget &w, int Key, Qt::KeyboardModifiers Mods, const QString &Text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, Key, Mods, Text);
-    QCoreApplication::sendEvent(&w, &press);
-    QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
-    QCoreApplication::sendEvent(&w, &release);
-}
 
 int RunChild(const QString &Scenario, const QString &File, long long Arg,
              const QElapsedTimer &SinceStart)
@@ -186,24 +145,23 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         edit.SetWordWrap(false);
         edit.SetCurrentPosition(QPoint(source->Strings().LineLength(last), last));
         WaitForPaint(edit, watch);
-        std::vector<double> ms;
-        const int keys = Arg > 0 ? int(Arg) : 1000;
-        QElapsedTimer budget;
-        budget.start();
-        for (int i = 0; i < keys && budget.elapsed() < 60000; ++i) {
-            const QChar ch = QChar(u'a' + i % 26);
-            QElapsedTimer k;
-            k.start();
-            SendKey(edit, Qt::Key_A + i % 26, Qt::NoModifier, QString(ch));
-            QCoreApplication::processEvents();
-            ms.push_back(Ms(k));
-        }
-        std::sort(ms.begin(), ms.end());
+        TimeKeys(Arg > 0 ? int(Arg) : 1000, [&](int i) {
+            SendKey(edit, Qt::Key_A + i % 26, Qt::NoModifier, QString(QChar(u'a' + i % 26)));
+        }, out);
         out["paints"] = watch.Paints;
         out["line_length"] = source->Strings().LineLength(last);
-        out["keys"] = double(ms.size());
-        out["median_ms"] = ms[ms.size() / 2];
-        out["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    } else if (Scenario == QLatin1String("enter-wrap")) {
+        QElapsedTimer h;
+        h.start();
+        edit.SetWordWrap(true);
+        out["wrap_on_ms"] = Ms(h);
+        const int middle = source->Strings().Count() / 2;
+        edit.SetCurrentPosition(QPoint(0, middle));
+        WaitForPaint(edit, watch);
+        TimeKeys(Arg > 0 ? int(Arg) : 200, [&](int) {
+            SendKey(edit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        }, out);
+        out["rows"] = edit.DisplayRowCount();
     } else {
         std::fprintf(stderr, "unknown scenario\n");
         return 2;
@@ -219,14 +177,7 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
     out["rss_MB"] = StatusMB("VmRSS:");
     out["peak_MB"] = StatusMB("VmHWM:");
     out["file_MB"] = double(QFileInfo(File).size()) / 1e6;
-    std::string line;
-    for (const auto &[k, v] : out) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%s%s=%.3f", line.empty() ? "" : " ", k.c_str(), v);
-        line += buf;
-    }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    PrintFigures(out);
     return 0;
 }
 
@@ -361,6 +312,7 @@ BIGFILE_ROW(CtrlEnd_10MB, "ctrl-end", "10MB", 0, "ctrl_end_ms", 1);
 BIGFILE_ROW(CtrlEnd_100MB, "ctrl-end", "100MB", 0, "ctrl_end_ms", 1);
 BIGFILE_ROW(DeleteAll_200MB, "delete-all", "200MB", 0, "delete_ms", 1);
 BIGFILE_ROW(TypeAtLineEnd_5MB, "type-end", "5MB_line", 1000, "p99_ms", 1);
+BIGFILE_ROW(EnterInTheMiddleWrapped_100MB, "enter-wrap", "100MB", 200, "p99_ms", 1);
 BIGFILE_ROW(Memory_nested10000, "memory", "nested10000", 0, "", 1);
 BIGFILE_ROW(Memory_unclosed40000, "memory", "unclosed40000", 0, "", 1);
 

@@ -8,6 +8,7 @@
 // BM_TypeInMiddleOfMinifiedLine: the same in the middle of that line (no target of its own).
 // BM_TypeInMinifiedLineWithMarks: the middle again, with special words and live spelling on.
 #include "bench/BenchSupport.h"
+#include "bench/BigFilesChild.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -61,16 +62,7 @@ QString minifiedCss(int bytes)
 }
 
 // Counts paints of the viewport, so a run proves that each key was painted.
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
+using PaintCounter = bigfiles::PaintWatch;
 
 // Shows the editor and waits until its window can paint.
 void showExposed(TEasyEdit &edit)

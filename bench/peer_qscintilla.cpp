@@ -13,61 +13,17 @@
 // Prints one line of key=value figures (milliseconds, MB of 10^6 bytes); the scenarios
 // and their figures are described in bench_bigfiles.cpp.
 
+#include "BigFilesChild.h"
+
 #include <Qsci/qscilexercss.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
-#include <QScrollBar>
-#include <QWindow>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
-#include <vector>
 
-namespace {
-
-double RssMB(const char *Field)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(Field, 0) == 0)
-            return std::stod(line.substr(std::string(Field).size())) * 1024 / 1e6;
-    return 0;
-}
-
-class PaintWatch : public QObject {
-public:
-    int Paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
-// Runs the event loop until the view painted once more.
-void WaitForPaint(QsciScintilla &edit, PaintWatch &watch)
-{
-    const int before = watch.Paints;
-    edit.viewport()->update();
-    for (int i = 0; i < 100000 && watch.Paints == before; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double Ms(QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
+using namespace bigfiles;
 
 int main(int argc, char **argv)
 {
@@ -85,7 +41,8 @@ int main(int argc, char **argv)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return 3;
-    const double before = RssMB("VmRSS:");
+    Figures out;
+    const double before = StatusMB("VmRSS:");
     QElapsedTimer t;
     t.start();
     const QString text = QString::fromUtf8(f.readAll());
@@ -98,23 +55,14 @@ int main(int argc, char **argv)
     edit.setFolding(QsciScintilla::BoxedTreeFoldStyle);
     edit.setWrapMode(QsciScintilla::WrapNone);
     edit.setText(text);
-    const double loadMs = Ms(t);
+    out["load_ms"] = Ms(t);
     PaintWatch watch;
     edit.viewport()->installEventFilter(&watch);
     edit.resize(1000, 700);
     edit.show();
-    WaitForPaint(edit, watch);
-    const double openMs = Ms(t);
-
-    std::string out;
-    auto put = [&out](const char *key, double v) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%s%s=%.3f", out.empty() ? "" : " ", key, v);
-        out += buf;
-    };
-    put("open_ms", openMs);
-    put("load_ms", loadMs);
-    put("start_to_screen_ms", Ms(sinceStart));
+    WaitForPaint(edit, watch, true);
+    out["open_ms"] = Ms(t);
+    out["start_to_screen_ms"] = Ms(sinceStart);
 
     if (scenario == QLatin1String("first-screen")) {
         // figures above
@@ -123,22 +71,22 @@ int main(int argc, char **argv)
         h.start();
         edit.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
         const double ms = Ms(h);
-        put("highlight_ms", ms);
-        put("MB_per_s", double(f.size()) / 1e6 / (ms / 1000));
+        out["highlight_ms"] = ms;
+        out["MB_per_s"] = double(f.size()) / 1e6 / (ms / 1000);
     } else if (scenario == QLatin1String("jump")) {
         QElapsedTimer h;
         h.start();
         edit.setCursorPosition(int(arg), 0);
         edit.ensureLineVisible(int(arg));
-        WaitForPaint(edit, watch);
-        put("jump_ms", Ms(h));
+        WaitForPaint(edit, watch, true);
+        out["jump_ms"] = Ms(h);
     } else if (scenario == QLatin1String("ctrl-end")) {
         QElapsedTimer h;
         h.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
         QCoreApplication::sendEvent(&edit, &press);
-        WaitForPaint(edit, watch);
-        put("ctrl_end_ms", Ms(h));
+        WaitForPaint(edit, watch, true);
+        out["ctrl_end_ms"] = Ms(h);
     } else if (scenario == QLatin1String("delete-all")) {
         QElapsedTimer h;
         h.start();
@@ -146,50 +94,45 @@ int main(int argc, char **argv)
         QCoreApplication::sendEvent(&edit, &selectAll);
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QCoreApplication::sendEvent(&edit, &del);
-        WaitForPaint(edit, watch);
-        put("delete_ms", Ms(h));
+        WaitForPaint(edit, watch, true);
+        out["delete_ms"] = Ms(h);
         h.restart();
         QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
         QCoreApplication::sendEvent(&edit, &undo);
-        WaitForPaint(edit, watch);
-        put("undo_ms", Ms(h));
-        put("lines_after_undo", edit.lines());
+        WaitForPaint(edit, watch, true);
+        out["undo_ms"] = Ms(h);
+        out["lines_after_undo"] = edit.lines();
     } else if (scenario == QLatin1String("type-end")) {
         // The caret at the end of the (single) line, each key typed and painted.
         const int last = edit.lines() - 1;
         edit.setCursorPosition(last, edit.text(last).size());
         edit.setFocus();
-        WaitForPaint(edit, watch);
-        std::vector<double> ms;
-        const int keys = arg > 0 ? int(arg) : 1000;
-        QElapsedTimer budget;
-        budget.start();
-        for (int i = 0; i < keys && budget.elapsed() < 60000; ++i) {
-            const QChar ch = QChar(u'a' + i % 26);
-            QElapsedTimer k;
-            k.start();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(&edit, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(&edit, &release);
-            QCoreApplication::processEvents();
-            ms.push_back(Ms(k));
-        }
-        std::sort(ms.begin(), ms.end());
-        put("keys", double(ms.size()));
-        put("median_ms", ms[ms.size() / 2]);
-        put("p99_ms", ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]);
+        WaitForPaint(edit, watch, true);
+        TimeKeys(arg > 0 ? int(arg) : 1000, [&](int i) {
+            SendKey(edit, Qt::Key_A + i % 26, Qt::NoModifier, QString(QChar(u'a' + i % 26)));
+        }, out);
+    } else if (scenario == QLatin1String("enter-wrap")) {
+        // Word wrap on, the caret in the middle line, Enter pressed again and again.
+        edit.setWrapMode(QsciScintilla::WrapWord);
+        const int middle = edit.lines() / 2;
+        edit.setCursorPosition(middle, 0);
+        edit.ensureLineVisible(middle);
+        edit.setFocus();
+        WaitForPaint(edit, watch, true);
+        TimeKeys(arg > 0 ? int(arg) : 200, [&](int) {
+            SendKey(edit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        }, out);
+        out["lines"] = edit.lines();
     } else if (scenario == QLatin1String("memory")) {
         edit.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     } else {
         std::fprintf(stderr, "unknown scenario\n");
         return 2;
     }
-    put("rss_before_MB", before);
-    put("rss_MB", RssMB("VmRSS:"));
-    put("peak_MB", RssMB("VmHWM:"));
-    put("file_MB", double(f.size()) / 1e6);
-    std::printf("%s\n", out.c_str());
-    std::fflush(stdout);
+    out["rss_before_MB"] = before;
+    out["rss_MB"] = StatusMB("VmRSS:");
+    out["peak_MB"] = StatusMB("VmHWM:");
+    out["file_MB"] = double(f.size()) / 1e6;
+    PrintFigures(out);
     return 0;
 }

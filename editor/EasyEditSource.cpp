@@ -104,6 +104,7 @@ void TCustomEasyEditSource::BeginSourceUpdate(TEasyOperation Operation)
         FChangedState = 0;
         FStrings->ResetEditRecord();
         FFirstChangedLine = FLastChangedLine = FFirstChangedChar = FLastChangedChar = -1;
+        FLineMoves = TLineMoves();
         FOldPosition = FCurrentPosition;
         FLinesCount = FStrings->Count();
         FCurOperation = Operation;
@@ -186,6 +187,7 @@ void TCustomEasyEditSource::EndBlockUpdate()
     if (--FBlockUpdateCount > 0)
         return;
     const int first = FStrings->FirstChangedLine(), last = FStrings->LastChangedLine();
+    RecordTextChanged(FStrings->FirstTextChangedLine(), FStrings->LastTextChangedLine());
     if (first >= 0) {
         // Lines parsed inside the block went without their special words: they are
         // parsed again with the changed ones.
@@ -245,9 +247,18 @@ void TCustomEasyEditSource::LinesCollapseChanged()
     Send(&op);
 }
 
+void TCustomEasyEditSource::RecordTextChanged(int First, int Last)
+{
+    if (First < 0)
+        return;
+    FLineMoves.TextFirst = FLineMoves.TextFirst < 0 ? First : std::min(FLineMoves.TextFirst, First);
+    FLineMoves.TextLast = std::max(FLineMoves.TextLast, Last);
+}
+
 void TCustomEasyEditSource::StringsChanged()
 {
     const int first = FStrings->FirstChangedLine(), last = FStrings->LastChangedLine();
+    RecordTextChanged(FStrings->FirstTextChangedLine(), FStrings->LastTextChangedLine());
     if (FBlockUpdateCount == 0)
         LinesUpdated(first, last);
     if (FStrings->VisibleChanged()) {
@@ -261,6 +272,7 @@ void TCustomEasyEditSource::StringsChanged()
         // The guard outlives the update, so its end does not count as an edit.
         FlagGuard skip(FSkipModifyFlag, true);
         Update u(this, oprOther);
+        FLineMoves.Complete = false;
         AddChange(0, INT_MAX, std::max(first, 0), last, true);
         FChangedState |= csPositionChanged | csEdit | csModifiedChanged;
         FChangedState &= ~csLineTrimmed;

@@ -261,6 +261,18 @@ public:
     int LastChangedChar() const { return FLastChangedChar; }
     TEasyOperation CurOperation() const { return FCurOperation; }
     bool SourceHasChanged = false;
+    // What the current update did to the lines, for views that keep rows per line:
+    // the lines inserted (Delta > 0) or removed (Delta < 0) at Index, in order, and the
+    // lines whose text changed or that are new, numbered as the update left them.
+    // Complete is false when lines changed in a way not recorded here (a whole new
+    // text, or more moves than the list keeps): a view then rebuilds from the first
+    // changed line.
+    struct TLineMoves {
+        std::vector<std::pair<int, int>> Moves;
+        int TextFirst = -1, TextLast = -1;
+        bool Complete = true;
+    };
+    const TLineMoves &LineMoves() const { return FLineMoves; }
 
     // Settings.
     TEasySourceOptions Options() const { return FOptions; }
@@ -620,6 +632,8 @@ protected:
     int FUpdateCount = 0;
     int FFirstChangedLine = -1, FLastChangedLine = -1;
     int FFirstChangedChar = -1, FLastChangedChar = -1;
+    TLineMoves FLineMoves;
+    void RecordTextChanged(int First, int Last);
     QPoint FOldPosition;
     int FLinesCount = 0;
     TEasyOperation FCurOperation = oprNavigate;

@@ -538,6 +538,14 @@ void TEasySpecialWordsList::LinesMoved(int Index, int Delta)
 
 void TCustomEasyEditSource::LinesMoved(int Index, int Delta)
 {
+    // Beyond this many moves in one update a view is better off rebuilding its rows.
+    constexpr size_t MovesKept = 4096;
+    if (FUpdateCount == 0 || FLineMoves.Moves.size() >= MovesKept) {
+        FLineMoves.Complete = false;
+    } else if (FLineMoves.Complete) {
+        FLineMoves.Moves.emplace_back(Index, Delta);
+        EasyMoveLineRange(FLineMoves.TextFirst, FLineMoves.TextLast, Index, Delta);
+    }
     for (TEasyBracketsList *l :
          {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
         if (l)

@@ -1083,6 +1083,10 @@ private:
     void navRowStart();
     void navRowEnd(bool raw);
     void rewrapAfterEdit();
+    // After an edit that added or removed lines, or whose end is open: moves the rows
+    // of unchanged lines along and wraps only the changed and new ones; false when
+    // everything from the first changed line must be rebuilt instead.
+    bool rewrapMovedLines();
     // --- long-line editing ---
     // Rewraps one edited line from the row before the one holding Column; false
     // when the line must be rewrapped whole.

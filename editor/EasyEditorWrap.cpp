@@ -94,6 +94,8 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
         FWrapList.ClearLines(fromLine, toEnd ? INT_MAX : toLine);
     FWrapWidthUsed = wrapColumns();
     const int last = std::min(toLine, count - 1);
+    if (toEnd)
+        FWrapLine = fromLine - 1; // the rows from fromLine on are gone
     // Guards a runaway rebuild; a row always takes at least one character, so this is
     // far above anything a real document produces.
     const long long rowLimit = 5LL * count + 256;
@@ -116,7 +118,7 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
             AddWrapItem(line, 0, INT_MAX);
             ++rows;
         }
-        FWrapLine = line;
+        FWrapLine = std::max(FWrapLine, line);
         if (toEnd && rows > rowLimit)
             break;
     }
@@ -251,8 +253,38 @@ void TCustomEasyEdit::SetWordWrap(bool value)
     EnsureCaretVisible();
 }
 
-// Rewraps after an edit: only the changed lines, or everything from the first changed
-// line on when lines came or went (rows name their line, so later rows shift).
+bool TCustomEasyEdit::rewrapMovedLines()
+{
+    const TCustomEasyEditSource *s = EditSource();
+    const TCustomEasyEditSource::TLineMoves &m = s->LineMoves();
+    const int count = LineCount();
+    if (!m.Complete || m.TextFirst < 0 || count == 0 ||
+        FWrapList.Count() == 0 || (s->State() & csVisibleChanged) || HasVariableMetrics() ||
+        wrapColumns() != FWrapWidthUsed)
+        return false;
+    // The moves must account for every line that came or went since the rows were made,
+    // and the rows must reach the last line; anything else is rebuilt.
+    long long net = 0;
+    for (const auto &[index, delta] : m.Moves)
+        net += delta;
+    const int lastRowLine = FWrapList[FWrapList.Count() - 1].Line;
+    if (FWrapLine != lastRowLine || lastRowLine + 1 + net != count)
+        return false;
+    for (const auto &[index, delta] : m.Moves)
+        FWrapList.MoveLines(index, delta);
+    FWrapLine = count - 1;
+    // New lines have no rows yet and changed ones have stale rows: both lie in the text
+    // range.
+    const int from = std::min(m.TextFirst, count - 1);
+    const int to = std::min(m.TextLast, count - 1);
+    if (from <= to)
+        RebuildWrap(from, to, false);
+    updateScrollBars();
+    return true;
+}
+
+// Rewraps after an edit: only the changed lines, the rows of the lines after them moved
+// along when lines came or went.
 void TCustomEasyEdit::rewrapAfterEdit()
 {
     if (!FWordWrap)
@@ -262,8 +294,11 @@ void TCustomEasyEdit::rewrapAfterEdit()
     const int first = std::max(0, s->FirstChangedLine());
     int lastChanged = s->LastChangedLine();
     const int count = LineCount();
-    if ((st & csCountChanged) || lastChanged < 0 || lastChanged >= count ||
-        FWrapList.Count() == 0) {
+    const bool open = (st & csCountChanged) || lastChanged < 0 || lastChanged >= count ||
+                      FWrapList.Count() == 0;
+    if (open && rewrapMovedLines()) {
+        // Only the changed and the new lines were wrapped.
+    } else if (open) {
         FWrapLine = std::min(FWrapLine, first - 1);
         RebuildWrap(std::min(first, std::max(0, count - 1)), INT_MAX, true);
     } else if (first == lastChanged && rewrapLineFrom(first, s->FirstChangedChar())) {

@@ -520,6 +520,15 @@ void TEasyStrings::WidenMoved(int Index, int TextLast)
     widen(FFirstTextLine, FLastTextLine, Index, std::max(Index, TextLast));
 }
 
+void TEasyStrings::AnnounceMove(int Index, int Delta)
+{
+    // The text range is what a highlighter or a view reads again: lines changed before
+    // the move must still be found where they went.
+    EasyMoveLineRange(FFirstTextLine, FLastTextLine, Index, Delta);
+    if (OnLinesMoved)
+        OnLinesMoved(Index, Delta);
+}
+
 void TEasyStrings::GrowFor(int Extra)
 {
     const int need = Count() + Extra;
@@ -724,8 +733,7 @@ void TEasyStrings::InsertRecs(int Index, int N)
     ShiftCodes(Index, N);
     // The line after the new ones now starts where they end.
     ClearParsedAt(Index + N);
-    if (OnLinesMoved)
-        OnLinesMoved(Index, N);
+    AnnounceMove(Index, N);
     if (FHideLines)
         FInVisibleLines.LineChanged(Index, N);
     FNavigateBackLines.LineChanged(Index, N);
@@ -781,8 +789,7 @@ void TEasyStrings::DeleteLines(int Index, int N)
     FLines.Erase(Index, N);
     ShiftCodes(Index + N, -N);
     ClearParsedAt(Index);
-    if (OnLinesMoved)
-        OnLinesMoved(Index, -N);
+    AnnounceMove(Index, -N);
     WidenMoved(Index, Index);
     Changed();
 }
@@ -830,8 +837,7 @@ std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
         EraseCodes(Index + k);
     FLines.MoveOut(Index, N, block->Lines);
     ShiftCodes(Index + N, -N);
-    if (OnLinesMoved)
-        OnLinesMoved(Index, -N);
+    AnnounceMove(Index, -N);
     // A line coming back starts after whatever line is before it then.
     block->Lines[0].Bits &= uint8_t(~BitParsed);
     ClearParsedAt(Index);
@@ -858,8 +864,7 @@ void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Bl
     FNavigateBackLines.LineChanged(Index, n);
     FLines.MoveIn(Index, Block->Lines);
     Block->Arenas.clear();
-    if (OnLinesMoved)
-        OnLinesMoved(Index, n);
+    AnnounceMove(Index, n);
     ClearParsedAt(Index);
     ClearParsedAt(Index + n);
     if (FHideLines) {
@@ -1771,6 +1776,8 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             Drop();
             Base = Text;
             Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
+            AdviseLargePages(const_cast<void *>(Lines.Buffer()),
+                             size_t(Lines.Capacity()) * sizeof(LineRec));
             Warm.emplace(const_cast<void *>(Lines.Buffer()),
                          size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);
         }

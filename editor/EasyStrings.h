@@ -20,6 +20,7 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <map>
@@ -438,6 +439,9 @@ protected:
     // Lines were inserted or removed at Index: everything from there on is shown
     // anew, but only Index..TextLast changed its text.
     void WidenMoved(int Index, int TextLast);
+    // Lines were inserted (Delta > 0) or removed at Index: the changed text recorded
+    // so far moves with them, and OnLinesMoved hears of it.
+    void AnnounceMove(int Index, int Delta);
 
 private:
     // 16 bytes: the text (or, with FlagExtra, the side block that holds it), its
@@ -565,6 +569,25 @@ private:
 // Merges an in-place edit (DelLen characters at Pos replaced by InsLen) into the edits
 // already recorded on a line's text.
 void MergeLineEdit(TEasyLineEdit &E, int Pos, int DelLen, int InsLen);
+
+// Where Line stands after Delta lines were inserted at Index (Delta > 0) or the lines
+// Index..Index-Delta-1 were removed (Delta < 0): a removed line goes to Index, the line
+// that now stands in their place.
+inline int EasyMovedLine(int Line, int Index, int Delta)
+{
+    if (Line < Index || Line == INT_MAX)
+        return Line;
+    return Delta >= 0 ? Line + Delta : std::max(Index, Line + Delta);
+}
+
+// Moves a range of lines (First -1: none) along with an insertion or removal of lines.
+inline void EasyMoveLineRange(int &First, int &Last, int Index, int Delta)
+{
+    if (First < 0)
+        return;
+    First = EasyMovedLine(First, Index, Delta);
+    Last = EasyMovedLine(Last, Index, Delta);
+}
 
 // ---------------------------------------------------------------------------
 // Line search.

@@ -1,17 +1,20 @@
 #include "editor/EasyWrap.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace editor {
 
 namespace {
 
-int CompareRowKey(const TEasyWrapRow &R, int Line, int EndChar)
+int CompareRowKey(int RLine, int REndChar, int Line, int EndChar)
 {
-    if (R.Line != Line)
-        return R.Line < Line ? -1 : 1;
-    if (R.EndChar != EndChar)
-        return R.EndChar < EndChar ? -1 : 1;
+    if (RLine != Line)
+        return RLine < Line ? -1 : 1;
+    if (REndChar != EndChar)
+        return REndChar < EndChar ? -1 : 1;
     return 0;
 }
 
@@ -25,7 +28,7 @@ void TEasyWrapList::RecountFrom(int B)
         int c = 0;
         const int end = std::min(Count(), (b + 1) * Block);
         for (int i = b * Block; i < end; ++i)
-            c += FRows[size_t(i)].Hidden ? 1 : 0;
+            c += HiddenAt(i) ? 1 : 0;
         FBlockHidden[size_t(b)] = c;
     }
     InvalidatePrefix(B);
@@ -91,7 +94,7 @@ int TEasyWrapList::HiddenBefore(int Index)
     ExtendPrefix(b);
     int h = FBlockPrefix[size_t(b)];
     for (int i = b * Block; i < Index; ++i)
-        h += FRows[size_t(i)].Hidden ? 1 : 0;
+        h += HiddenAt(i) ? 1 : 0;
     return h;
 }
 
@@ -100,7 +103,10 @@ int TEasyWrapList::LowerBound(int Line, int EndChar) const
     int lo = 0, hi = Count() - 1;
     while (lo <= hi) {
         const int mid = int((unsigned(lo) + unsigned(hi)) >> 1);
-        if (CompareRowKey(FRows[size_t(mid)], Line, EndChar) < 0)
+        const int at = mid < FGapStart ? mid : mid + FGapLen;
+        const TEasyWrapRow &r = FBuf[at];
+        if (CompareRowKey(mid < FGapStart ? r.Line : r.Line + FTailDelta, r.EndChar, Line,
+                          EndChar) < 0)
             lo = mid + 1;
         else
             hi = mid - 1;
@@ -108,15 +114,90 @@ int TEasyWrapList::LowerBound(int Line, int EndChar) const
     return lo;
 }
 
+TEasyWrapList::~TEasyWrapList()
+{
+    std::free(FBuf);
+}
+
+void TEasyWrapList::MoveGap(int Pos)
+{
+    if (FGapLen == 0 && FTailDelta == 0) {
+        FGapStart = Pos;
+        return;
+    }
+    if (Pos < FGapStart) {
+        // Rows Pos..FGapStart-1 go behind the gap and take the tail's numbering.
+        for (int i = FGapStart - 1; i >= Pos; --i) {
+            TEasyWrapRow r = FBuf[i];
+            r.Line -= FTailDelta;
+            FBuf[i + FGapLen] = r;
+        }
+    } else {
+        for (int i = FGapStart; i < Pos; ++i) {
+            TEasyWrapRow r = FBuf[i + FGapLen];
+            r.Line += FTailDelta;
+            FBuf[i] = r;
+        }
+    }
+    FGapStart = Pos;
+    if (FGapStart == Count())
+        FTailDelta = 0; // nothing after the gap
+}
+
+void TEasyWrapList::ReserveGap(int Pos, int N)
+{
+    MoveGap(Pos);
+    if (FGapLen >= N)
+        return;
+    // Grow by half, so that rows appended one by one cost amortised O(1).
+    const int count = Count();
+    const int gap = N + count / 2 + 16;
+    const int tail = count - FGapStart;
+    auto *grown =
+        static_cast<TEasyWrapRow *>(std::realloc(FBuf, (size_t(count) + size_t(gap)) * sizeof(TEasyWrapRow)));
+    if (!grown)
+        throw std::bad_alloc();
+    FBuf = grown;
+    if (tail > 0)
+        std::memmove(static_cast<void *>(FBuf + FGapStart + gap), FBuf + FGapStart + FGapLen,
+                     size_t(tail) * sizeof(TEasyWrapRow));
+    FCap = count + gap;
+    FGapLen = gap;
+}
+
+void TEasyWrapList::BlocksChanged(int Index, int N, bool Inserted, int OldCount, int OldHidden)
+{
+    const int nb = (Count() + Block - 1) / Block;
+    if (FHiddenCount == 0) {
+        // Nothing hidden: every block counts none, whatever moved.
+        if (OldHidden == 0)
+            FBlockHidden.resize(size_t(nb), 0);
+        else
+            FBlockHidden.assign(size_t(nb), 0);
+        InvalidatePrefix(Index / Block);
+    } else if (N == 1) {
+        if (Inserted)
+            BlocksAfterInsert(Index);
+        else
+            BlocksAfterDelete(Index, OldCount);
+    } else {
+        RecountFrom(Index / Block);
+    }
+}
+
 int TEasyWrapList::Add(const TEasyWrapRow &Row)
 {
     int idx = Count();
-    if (!FRows.empty() && CompareRowKey(FRows.back(), Row.Line, Row.EndChar) > 0)
+    if (idx > 0 && CompareRowKey(LineAt(idx - 1), Rows(idx - 1).EndChar, Row.Line, Row.EndChar) > 0)
         idx = LowerBound(Row.Line, Row.EndChar);
-    FRows.insert(FRows.begin() + idx, Row);
+    ReserveGap(idx, 1);
+    FBuf[idx] = Row;
+    ++FGapStart;
+    --FGapLen;
+    const int oldHidden = FHiddenCount;
     if (Row.Hidden)
         ++FHiddenCount;
-    BlocksAfterInsert(idx);
+    BlocksChanged(idx, 1, true, Count() - 1, oldHidden);
     return idx;
 }
 
@@ -124,18 +205,28 @@ void TEasyWrapList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         return;
-    if (FRows[size_t(Index)].Hidden)
-        --FHiddenCount;
-    const int old = Count();
-    FRows.erase(FRows.begin() + Index);
-    BlocksAfterDelete(Index, old);
+    ClearRows(Index, Index + 1);
+}
+
+void TEasyWrapList::MoveLines(int Index, int Delta)
+{
+    if (Delta == 0 || Count() == 0)
+        return;
+    int first = FirstRowOf(Index);
+    if (Delta < 0) {
+        ClearRows(first, FirstRowOf(Index - Delta));
+        first = std::min(first, Count());
+    }
+    MoveGap(first);
+    if (FGapStart < Count())
+        FTailDelta += Delta;
 }
 
 void TEasyWrapList::SetHidden(int Index, bool Hidden)
 {
-    if (Index < 0 || Index >= Count() || FRows[size_t(Index)].Hidden == Hidden)
+    if (Index < 0 || Index >= Count() || HiddenAt(Index) == Hidden)
         return;
-    FRows[size_t(Index)].Hidden = Hidden;
+    Stored(Index).Hidden = Hidden;
     FHiddenCount += Hidden ? 1 : -1;
     FBlockHidden[size_t(Index / Block)] += Hidden ? 1 : -1;
     InvalidatePrefix(Index / Block);
@@ -145,8 +236,9 @@ void TEasyWrapList::SetRowRange(int Index, int StartChar, int EndChar)
 {
     if (Index < 0 || Index >= Count())
         return;
-    FRows[size_t(Index)].StartChar = StartChar;
-    FRows[size_t(Index)].EndChar = EndChar;
+    TEasyWrapRow &r = Stored(Index);
+    r.StartChar = StartChar;
+    r.EndChar = EndChar;
 }
 
 void TEasyWrapList::CheckWrapUpdated(int N, bool WrapLine)
@@ -154,16 +246,17 @@ void TEasyWrapList::CheckWrapUpdated(int N, bool WrapLine)
     if (!OnWrap)
         return;
     bool missing;
+    const int lastLine = Count() > 0 ? LineAt(Count() - 1) : -1;
     if (WrapLine)
         missing = N > Count() - 1;
     else
-        missing = (FRows.empty() && N >= 0) || (!FRows.empty() && FRows.back().Line < N);
+        missing = (Count() == 0 && N >= 0) || (Count() > 0 && lastLine < N);
     if (!missing)
         return;
-    const int first = FRows.empty() ? 0 : FRows.back().Line + 1;
+    const int first = lastLine + 1;
     int last = N;
-    if (WrapLine && !FRows.empty())
-        last = N + (FRows.back().Line - Count());
+    if (WrapLine && Count() > 0)
+        last = N + (lastLine - Count());
     OnWrap(this, first, last + LookAheadLines);
 }
 
@@ -180,13 +273,13 @@ TPointIndex TEasyWrapList::IndexFromPoint(QPoint APoint, bool CheckEnd)
     TPointIndex res;
     const int I = LowerBound(APoint.y(), APoint.x());
     int found = -1;
-    if (I < Count() && Contains(FRows[size_t(I)], APoint, CheckEnd))
+    if (I < Count() && Contains(Rows(I), APoint, CheckEnd))
         found = I;
-    else if (I > 0 && I - 1 < Count() && Contains(FRows[size_t(I) - 1], APoint, CheckEnd))
+    else if (I > 0 && I - 1 < Count() && Contains(Rows(I - 1), APoint, CheckEnd))
         found = I - 1;
     else {
-        for (int k = I + 1; k < Count() && FRows[size_t(k)].Line == APoint.y(); ++k) {
-            if (FRows[size_t(k)].EndChar >= APoint.x()) {
+        for (int k = I + 1; k < Count() && LineAt(k) == APoint.y(); ++k) {
+            if (Rows(k).EndChar >= APoint.x()) {
                 found = k;
                 break;
             }
@@ -219,7 +312,7 @@ int TEasyWrapList::ShownRowIndex(int Row)
     }
     int shown = lo * Block - FBlockPrefix[size_t(lo)];
     for (int i = lo * Block; i < Count(); ++i) {
-        if (!FRows[size_t(i)].Hidden && ++shown == want)
+        if (!HiddenAt(i) && ++shown == want)
             return i;
     }
     return Count() - 1;
@@ -242,7 +335,7 @@ QPoint TEasyWrapList::PointToWrapPoint(QPoint APoint, bool CheckEnd)
     QPoint res = APoint;
     res.setY(idx.VisibleLineIndex);
     if (APoint.x() != INT_MAX)
-        res.setX(APoint.x() - FRows[size_t(idx.RealIndex)].StartChar);
+        res.setX(APoint.x() - Rows(idx.RealIndex).StartChar);
     return res;
 }
 
@@ -251,7 +344,7 @@ QPoint TEasyWrapList::WrapPointToPoint(QPoint APoint)
     const int r = IndexFromWrapPoint(APoint);
     if (r < 0 || r >= Count())
         return APoint;
-    const TEasyWrapRow &row = FRows[size_t(r)];
+    const TEasyWrapRow row = Rows(r);
     QPoint res(APoint.x() == INT_MAX ? INT_MAX : APoint.x() + row.StartChar, row.Line);
     return res;
 }
@@ -264,7 +357,7 @@ QPoint TEasyWrapList::WrapPointToPointEx(QPoint APoint)
         r = ShownRowIndex(r);
     if (Count() == 0 || r < 0)
         return APoint;
-    const TEasyWrapRow &row = FRows[size_t(std::min(r, Count() - 1))];
+    const TEasyWrapRow row = Rows(std::min(r, Count() - 1));
     QPoint res(APoint.x() == INT_MAX ? INT_MAX : APoint.x() + row.StartChar, row.Line);
     if (r > Count() - 1)
         res.setY(res.y() + r - Count() + 1);
@@ -273,7 +366,7 @@ QPoint TEasyWrapList::WrapPointToPointEx(QPoint APoint)
 
 void TEasyWrapList::ClearLines(int FromLine, int ToLine)
 {
-    if (FRows.empty() || FromLine > ToLine)
+    if (Count() == 0 || FromLine > ToLine)
         return;
     // Rows of one line are consecutive: remove the block in one go.
     const int first = LowerBound(FromLine, INT_MIN);
@@ -287,21 +380,22 @@ void TEasyWrapList::ClearRows(int first, int end)
     end = std::min(end, Count());
     if (end <= first)
         return;
-    if (end - first <= 4) {
-        for (int k = end - 1; k >= first; --k)
-            Delete(k);
-        return;
-    }
+    const int old = Count(), oldHidden = FHiddenCount;
     for (int k = first; k < end; ++k)
-        if (FRows[size_t(k)].Hidden)
+        if (HiddenAt(k))
             --FHiddenCount;
-    FRows.erase(FRows.begin() + first, FRows.begin() + end);
-    RecountFrom(first / Block);
+    MoveGap(first);
+    FGapLen += end - first;
+    if (FGapStart == Count())
+        FTailDelta = 0;
+    BlocksChanged(first, end - first, false, old, oldHidden);
 }
 
 void TEasyWrapList::ClearList()
 {
-    FRows.clear();
+    std::free(FBuf);
+    FBuf = nullptr;
+    FCap = FGapStart = FGapLen = FTailDelta = 0;
     FAnyLineHidden = false;
     FHiddenCount = 0;
     FBlockHidden.clear();

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
+#include <tuple>
 
 using namespace editor;
 
@@ -24,10 +26,10 @@ protected:
 // Rows break at the margin, ten columns wide, whatever the window's width.
 struct Wrap {
     TRecordingEdit E;
-    explicit Wrap(const QString &text, int w = 400, int h = 200)
+    explicit Wrap(const QString &text, int w = 400, int h = 200, int margin = 10)
     {
         E.resize(w, h);
-        E.Margin().SetPosition(10);
+        E.Margin().SetPosition(margin);
         E.SetOptions(E.Options() + TEasyEditorOption::eoBreakWordsAtMargin);
         E.SetText(text);
         E.show();
@@ -266,4 +268,93 @@ TEST(WrapEditor, LineNumbersStandOnTheFirstRowOfEachLine)
     EXPECT_TRUE(numbered(0));
     EXPECT_FALSE(numbered(1)); // the continuation row
     EXPECT_TRUE(numbered(2));  // line 2
+}
+
+// Edits that add and remove lines move the rows of the lines after them instead of
+// wrapping those lines again; the rows must still be those a full rewrap makes, with
+// narrow and wide rows, through inserts and deletions of several lines, line breaks,
+// joins, undo and redo.
+TEST(WrapEditor, RowsAfterLinesComeAndGoAreThoseOfAFullRewrap)
+{
+    using Row = std::tuple<int, int, int, bool>;
+    auto rows = [](TEasyEdit &e) {
+        std::vector<Row> r;
+        for (int i = 0; i < e.WrapList().Count(); ++i) {
+            const TEasyWrapRow w = e.WrapList()[i];
+            r.emplace_back(w.Line, w.StartChar, w.EndChar, w.Hidden);
+        }
+        return r;
+    };
+    static const char *const pieces[] = {"",          "x",          "\n",
+                                         "aa bb\ncc", "\n\n\n",     "one two three four five\n",
+                                         "p q\nr s\n", "long-word-without-any-break-at-all\nz"};
+    for (const int margin : {4, 10, 60}) {
+        std::mt19937 rng(unsigned(margin) * 7919u);
+        QStringList lines;
+        for (int i = 0; i < 80; ++i)
+            // No trailing blanks: the caret leaving such a line trims them, an edit of
+            // its own.
+            lines << QString(QStringLiteral("w%1 ")).arg(i).repeated(int(rng() % 9)).trimmed();
+        Wrap w(lines.join('\n'), 400, 200, margin);
+        w.E.SetWordWrap(true);
+        TCustomEasyEditSource *s = w.E.EditSource();
+        for (int step = 0; step < 120; ++step) {
+            const int count = s->Strings().Count();
+            const int y = int(rng() % unsigned(count));
+            const int x = int(rng() % unsigned(s->Strings().LineLength(y) + 1));
+            w.E.Wrapped.clear();
+            const int op = int(rng() % 6);
+            std::string what;
+            switch (op) {
+            case 0: { // replace a stretch over several lines
+                const int y2 = std::min(count - 1, y + int(rng() % 4));
+                const int x2 = int(rng() % unsigned(s->Strings().LineLength(y2) + 1));
+                w.E.SetSelection(TRect{x, y, y2 == y ? std::max(x, x2) : x2, y2},
+                                 TEasySelType::slStream);
+                const char *piece = pieces[rng() % std::size(pieces)];
+                w.E.SetSelText(QString::fromLatin1(piece));
+                what = std::string("replace with \"") + piece + "\"";
+                break;
+            }
+            case 1:
+                w.at(x, y);
+                w.key(Qt::Key_Return);
+                what = "return";
+                break;
+            case 2:
+                w.at(0, y);
+                w.key(Qt::Key_Backspace);
+                what = "join";
+                break;
+            case 3: { // whole lines out
+                const int n = 1 + int(rng() % 5);
+                w.E.SetSelection(TRect{0, y, 0, std::min(count, y + n)}, TEasySelType::slStream);
+                w.key(Qt::Key_Delete);
+                what = "delete lines";
+                break;
+            }
+            case 4:
+                w.E.Undo();
+                what = "undo";
+                break;
+            default:
+                w.E.Redo();
+                what = "redo";
+                break;
+            }
+            // Only the lines an edit touched are wrapped again, not the rows below it
+            // (an undo step may hold several edits, and the lines between them).
+            if (op < 4)
+                EXPECT_LE(w.E.Wrapped.size(), 8u) << what << " at step " << step;
+            // The same text wrapped from scratch in a view of its own (a break at the
+            // very end adds no line, so an empty last line needs one more).
+            QStringList now = s->Strings().ToStringList();
+            Wrap fresh(now.join('\n') + (now.last().isEmpty() ? QStringLiteral("\n") : QString()),
+                       400, 200, margin);
+            fresh.E.SetWordWrap(true);
+            ASSERT_EQ(fresh.E.EditSource()->Strings().Count(), s->Strings().Count());
+            ASSERT_EQ(rows(w.E), rows(fresh.E)) << what << " at " << x << "," << y << " step "
+                                                << step << " margin " << margin;
+        }
+    }
 }
