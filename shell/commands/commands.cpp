@@ -1,0 +1,18 @@
+#include "shell/commands/commands.h"
+
+#include "shell/actions/dmActions.h"
+#include "shell/commands/optioncmds.h"
+#include "shell/commands/viewcmds.h"
+
+namespace shell {
+
+void InstallCommandHandlers()
+{
+    TDataActions *actions = TDataActions::Instance();
+    if (!actions)
+        return;
+    InstallViewCommands(*actions);
+    InstallOptionCommands(*actions);
+}
+
+} // namespace shell
