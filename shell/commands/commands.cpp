@@ -1,6 +1,8 @@
 #include "shell/commands/commands.h"
 
 #include "shell/actions/dmActions.h"
+#include "shell/commands/frmCustomize.h"
+#include "shell/commands/frmShortcuts.h"
 #include "shell/commands/optioncmds.h"
 #include "shell/commands/viewcmds.h"
 
@@ -13,6 +15,8 @@ void InstallCommandHandlers()
         return;
     InstallViewCommands(*actions);
     InstallOptionCommands(*actions);
+    InstallCustomizeCommands(*actions);
+    InstallShortcutCommands(*actions);
 }
 
 } // namespace shell
