@@ -225,7 +225,8 @@ quint8 SplitKeyScan(quint16 Scan, bool &Shift, bool &Ctrl, bool &Alt);
 // Browsers
 
 // Adds "name=command" for each installed web browser that the program does
-// not already know by name.
+// not already know by name; the command is the entry's Exec line with its
+// field codes (%u, %U ...).
 void GetOtherInstalledBrowsers(QStringList &List);
 
 // ---------------------------------------------------------------------------

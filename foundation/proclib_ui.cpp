@@ -437,20 +437,11 @@ QHash<QString, QString> readDesktopEntry(const QString &Path)
     return Values;
 }
 
-// The command line of an entry with the launcher's field codes taken out.
+// The command line of an entry, its field codes kept: the browser starter
+// expands them into arguments of their own (%U may stand for several).
 QString commandOf(const QString &Exec)
 {
-    QString R;
-    for (qsizetype I = 0; I < Exec.size(); ++I) {
-        if (Exec[I] == u'%' && I + 1 < Exec.size()) {
-            if (Exec[I + 1] == u'%')
-                R += u'%';
-            ++I;
-            continue;
-        }
-        R += Exec[I];
-    }
-    return R.simplified();
+    return Exec.simplified();
 }
 
 QStringList applicationFolders()

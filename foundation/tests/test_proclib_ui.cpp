@@ -250,7 +250,7 @@ TEST(Browsers, OtherInstalledBrowsersFromApplicationEntries)
     qputenv("XDG_DATA_HOME", SavedHome);
     qputenv("XDG_DATA_DIRS", SavedDirs);
 
-    EXPECT_EQ(List, (QStringList{"Links=elinks", "Vivaldi=/opt/vivaldi/vivaldi"}));
+    EXPECT_EQ(List, (QStringList{"Links=elinks", "Vivaldi=/opt/vivaldi/vivaldi %U"}));
 }
 
 TEST(URLEncode, EncodesUtf8Bytes)
