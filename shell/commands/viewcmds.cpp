@@ -2,8 +2,11 @@
 
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "shell/actions/dmActions.h"
+#include "shell/browsers/browsers.h"
 #include "shell/mainwindow/childformmanager.h"
 
 #include <QDir>
@@ -37,6 +40,18 @@ void stepView(int Step)
     }
 }
 
+// A browser option holds a command line, or (as found on the machine or
+// picked in Preferences) the bare path of a program, which may hold blanks.
+QString asCommand(const QString &Program)
+{
+    if (Program.isEmpty() || !QFileInfo(Program).isFile())
+        return Program;
+    QString quoted = Program;
+    for (const char *special : {"\\", "\"", "`", "$"})
+        quoted.replace(QLatin1String(special), QLatin1Char('\\') + QLatin1String(special));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 } // namespace
 
 void PreviousCodeView()
@@ -62,8 +77,49 @@ void ExploreFolderOfActiveDocument()
         open(QUrl::fromLocalFile(folder).toString());
 }
 
+void DefaultPreview()
+{
+    ExecFilePreview(asCommand(foundation::Options.DefPreview));
+}
+
+void PreviewInBrowser(const QString &Browser)
+{
+    struct TBrowser {
+        const char *Name;
+        const char *Caption;
+        QString foundation::TToolsOptions::*Program;
+    };
+    static const TBrowser browsers[] = {
+        {"FireFox", "Mozilla Firefox", &foundation::TToolsOptions::FireFox},
+        {"Chrome", "Google Chrome", &foundation::TToolsOptions::Chrome},
+        {"Opera", "Opera", &foundation::TToolsOptions::Opera},
+        {"Edge", "Microsoft Edge", &foundation::TToolsOptions::Edge},
+    };
+    for (const TBrowser &b : browsers) {
+        if (Browser != QLatin1String(b.Name))
+            continue;
+        const QString program = foundation::Options.Tools.*b.Program;
+        // An empty command would mean the desktop's default browser: not
+        // what the user asked for by name.
+        if (program.trimmed().isEmpty()) {
+            foundation::ShowMessage(
+                QStringLiteral("%1 was not found on this computer. Set its program in "
+                               "Preferences (Preview - Browsers).")
+                    .arg(QString::fromLatin1(b.Caption)),
+                foundation::MessageKind::Information);
+            return;
+        }
+        ExecFilePreview(asCommand(program));
+        return;
+    }
+}
+
 void InstallViewCommands(TDataActions &A)
 {
+    A.SetHandler(QStringLiteral("ActPreview"), [](QAction *) { DefaultPreview(); });
+    for (const char *browser : {"FireFox", "Chrome", "Opera", "Edge"})
+        A.SetHandler(QStringLiteral("ActPreview") + QLatin1String(browser),
+                     [browser](QAction *) { PreviewInBrowser(QString::fromLatin1(browser)); });
     A.SetHandler(QStringLiteral("ActPreviousView"), [](QAction *) { PreviousCodeView(); });
     A.SetHandler(QStringLiteral("ActNextView"), [](QAction *) { NextCodeView(); });
     A.SetHandler(QStringLiteral("ActWinExplore"),

@@ -4,6 +4,8 @@
 // stepping through a document's views, opening the file manager on the
 // document's folder, previews in outside browsers.
 
+#include <QString>
+
 namespace shell {
 
 class TDataActions;
@@ -17,6 +19,13 @@ void NextCodeView();
 // Opens the file manager on the active document's folder, or on the home
 // folder when the document has none on disk.
 void ExploreFolderOfActiveDocument();
+
+// Previews the active document in the default preview browser chosen in
+// Preferences, or the desktop's default browser when none is chosen.
+void DefaultPreview();
+// Previews it in one of the standard browsers ("FireFox", "Chrome",
+// "Opera", "Edge"); a browser without a program says so and starts nothing.
+void PreviewInBrowser(const QString &Browser);
 
 void InstallViewCommands(TDataActions &Actions);
 

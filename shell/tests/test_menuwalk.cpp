@@ -11,6 +11,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
 #include "shell/actions/dmActions.h"
+#include "shell/browsers/browsers.h"
 #include "shell/clipboard/pnClipboard.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/layout/layoutcommands.h"
@@ -97,6 +98,10 @@ protected:
             opened << Url;
             return true;
         };
+        oldStarter = SetProgramStarter([this](const QString &Program, const QStringList &) {
+            opened << Program;
+            return true;
+        });
         // The first-run wizard is a window of its own, tried elsewhere.
         MirovelSteps().RunWelcomeWizard = nullptr;
         foundation::Options.General.ShowWelcome = false;
@@ -140,6 +145,7 @@ protected:
         FreeModules();
         RemoveFoundationHooks();
         foundation::SetInputHandler(oldInput);
+        SetProgramStarter(oldStarter);
         ShellFixture::TearDown();
     }
 
@@ -254,6 +260,7 @@ protected:
     QString page, sheet, active, current;
     QTimer answerer;
     foundation::InputHandler oldInput;
+    TProgramStarter oldStarter;
     QStringList opened, dialogs, ran, skippedSeen;
     QSet<QAction *> seen;
 };
@@ -283,7 +290,8 @@ TEST_F(MenuWalk, EveryEnabledMenuCommandRunsWithoutLosingTheDocuments)
     // The walk reached the commands of every area that is built.
     for (const char *name :
          {"ActWordWrap", "ActMinimap", "ActStatusBar", "ActNextView", "ActPreviewFull",
-          "ActFileNew", "ActCut", "ActHTMLParagraph", "ActCSSBraces", "ActClose"})
+          "ActFileNew", "ActCut", "ActHTMLParagraph", "ActCSSBraces", "ActClose", "ActPreview",
+          "ActKeyboardShortcuts", "ActCustomizePopup"})
         EXPECT_TRUE(ran.contains(QString::fromLatin1(name))) << name;
     // The text is still there and still the page's.
     documents::TChildForm *form = formOf(page);

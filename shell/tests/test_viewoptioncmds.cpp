@@ -7,6 +7,7 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/stringsu.h"
+#include "shell/browsers/browsers.h"
 #include "shell/commands/viewcmds.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/startup/startup.h"
@@ -154,6 +155,51 @@ TEST_F(ViewOptionCommands, TheFileManagerOpensOnTheDocumentsFolderOrHome)
     EXPECT_EQ(QUrl(opened[0]).toLocalFile(), QDir::homePath());
     EXPECT_EQ(QUrl(opened[1]).toLocalFile(), dir.filePath("sub dir"));
     EXPECT_EQ(QUrl(opened[2]).toLocalFile(), QDir::homePath());
+}
+
+// The browser commands start the program of their option with the file as
+// an argument of its own (a name with blanks and quotes stays one word);
+// Preview without a chosen browser goes to the desktop's default.
+TEST_F(ViewOptionCommands, BrowserPreviewsStartTheirProgramOnTheFile)
+{
+    QList<QStringList> started;
+    TProgramStarter old = SetProgramStarter([&](const QString &Program, const QStringList &Args) {
+        started << (QStringList{Program} + Args);
+        return true;
+    });
+    QStringList opened;
+    foundation::ShellServices().OpenUrl = [&](const QString &Url) {
+        opened << Url;
+        return true;
+    };
+    foundation::Options.Tools.FireFox = "\"/opt/fire fox/firefox\" --new-window %u";
+    foundation::Options.Tools.Chrome.clear();
+    foundation::Options.DefPreview.clear();
+    const QString file = dir.filePath("it's \"here\".html");
+    TChildForm *page = open("it's \"here\".html", "<p>x</p>\n");
+    ASSERT_TRUE(page);
+
+    action("ActPreviewFireFox")->trigger();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0], (QStringList{"/opt/fire fox/firefox", "--new-window", file}));
+
+    // No program for Chrome: said, and nothing started in its place.
+    action("ActPreviewChrome")->trigger();
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("Google Chrome"));
+
+    // A bare program path with a blank, as Preferences stores a picked file.
+    foundation::Options.Tools.Chrome = writeFile("my $browser", "#!/bin/sh\n");
+    action("ActPreviewChrome")->trigger();
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[1], (QStringList{foundation::Options.Tools.Chrome, file}));
+
+    action("ActPreview")->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QUrl(opened[0]).toLocalFile(), file);
+    SetProgramStarter(old);
 }
 
 // Export and import exclude each other for the rest of the run, whatever
