@@ -91,6 +91,7 @@ TfmCustomize::TfmCustomize(QMainWindow *Window, QWidget *Initial) : QDialog(Wind
     tvCommands = new QTreeWidget(this);
     tvCommands->setObjectName(QStringLiteral("tvCommands"));
     tvCommands->setHeaderHidden(true);
+    tvCommands->setIconSize(QSize(16, 16));
     left->addWidget(tvCommands, 1);
     lists->addLayout(left, 1);
 
@@ -114,6 +115,7 @@ TfmCustomize::TfmCustomize(QMainWindow *Window, QWidget *Initial) : QDialog(Wind
     right->addWidget(new QLabel(QStringLiteral("Items:"), this));
     lbItems = new QListWidget(this);
     lbItems->setObjectName(QStringLiteral("lbItems"));
+    lbItems->setIconSize(QSize(16, 16));
     right->addWidget(lbItems, 1);
     lists->addLayout(right, 1);
     root->addLayout(lists, 1);
