@@ -82,16 +82,7 @@ protected:
         InstallDataModuleSteps();
         // ... with the user's answers scripted: questions take their default,
         // text queries are cancelled, nothing leaves the machine.
-        prompts.reset();
-        prompts = std::make_unique<foundation::ScopedPromptHandlers>(
-            [this](const QString &Text, foundation::MessageKind, const QString &) {
-                messages << Text;
-            },
-            [this](const QString &Text, foundation::MessageKind, foundation::PromptButtons,
-                   foundation::PromptAnswer Default, const QString &) {
-                questions << Text;
-                return Default;
-            });
+        scriptAnswers();
         oldInput =
             foundation::SetInputHandler([this](const QString &, const QString &Prompt, QString &) {
                 questions << Prompt;
