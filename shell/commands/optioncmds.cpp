@@ -70,22 +70,6 @@ void InstallOptionCommands(TDataActions &A)
             F.Editor->viewport()->update();
         });
     });
-    // The two folding modes exclude each other; every window refolds at once.
-    auto foldMode = [&A](bool Selection) {
-        return [&A, Selection](QAction *Sender) {
-            foundation::TSettingsOptions &o = foundation::Options.Settings;
-            const bool on = Sender->isChecked();
-            (Selection ? o.CodeCollapse : o.CodeCollapse2) = on;
-            if (on)
-                (Selection ? o.CodeCollapse2 : o.CodeCollapse) = false;
-            if (QAction *other = A.Action(Selection ? QStringLiteral("ActCodeCollapse2")
-                                                    : QStringLiteral("ActCodeCollapse")))
-                other->setChecked(Selection ? o.CodeCollapse2 : o.CodeCollapse);
-            documents::RefreshAllEditors();
-        };
-    };
-    A.SetHandler(QStringLiteral("ActCodeCollapse"), foldMode(true));
-    A.SetHandler(QStringLiteral("ActCodeCollapse2"), foldMode(false));
 }
 
 } // namespace shell

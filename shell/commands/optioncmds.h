@@ -2,7 +2,7 @@
 
 // The Options menu: editor options that apply to every open document at
 // once (word wrap, URLs, hidden characters, spelling as you type, column
-// selection, the two folding modes, the minimap).
+// selection, the minimap). The two folding modes are the documents' own.
 
 namespace shell {
 

@@ -19,7 +19,7 @@
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
-#include "shell/commands/commands.h"
+#include "shell/commands/installcommands.h"
 #include "shell/layout/layoutcommands.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"

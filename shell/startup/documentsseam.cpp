@@ -378,6 +378,23 @@ void installCommandHandlers(TDataActions &A)
     for (int n = 0; n <= 9; ++n)
         A.SetHandler(QStringLiteral("Bookmark%1Act").arg(n),
                      [n](QAction *) { documents::ToggleNumberedBookmark(n); });
+    // The two folding modes exclude each other; every window refolds at once.
+    auto foldMode = [&A](bool Selection) {
+        return [&A, Selection](QAction *Sender) {
+            foundation::TSettingsOptions &s = foundation::Options.Settings;
+            const bool on = Sender ? Sender->isChecked() : !(Selection ? s.CodeCollapse
+                                                                        : s.CodeCollapse2);
+            (Selection ? s.CodeCollapse : s.CodeCollapse2) = on;
+            if (on)
+                (Selection ? s.CodeCollapse2 : s.CodeCollapse) = false;
+            if (QAction *other = A.Action(Selection ? QStringLiteral("ActCodeCollapse2")
+                                                    : QStringLiteral("ActCodeCollapse")))
+                other->setChecked(Selection ? s.CodeCollapse2 : s.CodeCollapse);
+            documents::RefreshAllEditors();
+        };
+    };
+    A.SetHandler("ActCodeCollapse", foldMode(true));
+    A.SetHandler("ActCodeCollapse2", foldMode(false));
     // The preview commands of the View and Tools menus.
     A.SetHandler("ActRefreshPreview", [](QAction *) {
         if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)

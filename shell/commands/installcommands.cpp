@@ -1,4 +1,4 @@
-#include "shell/commands/commands.h"
+#include "shell/commands/installcommands.h"
 
 #include "shell/actions/dmActions.h"
 #include "shell/commands/frmCustomize.h"
