@@ -90,7 +90,8 @@ QStringList SplitCommandLine(const QString &Command)
 QStringList BrowserArguments(const QString &Command, const QStringList &Targets)
 {
     const QStringList words = SplitCommandLine(Command);
-    if (words.isEmpty())
+    // The program itself is never a field code's value.
+    if (words.isEmpty() || words.first().contains(u'%'))
         return {};
     QStringList args;
     bool placed = false;
@@ -127,7 +128,6 @@ QStringList BrowserArguments(const QString &Command, const QStringList &Targets)
     }
     if (!placed)
         args << Targets;
-    // The program itself is never a field code's value.
     if (args.isEmpty() || args.first().isEmpty())
         return {};
     return args;

@@ -106,7 +106,7 @@ TEST_F(ExternalPreview, StartsTheBrowserWithTheFileAsOneArgument)
 
 TEST_F(ExternalPreview, UntitledDocumentAndCancelStartsNothing)
 {
-    documents::NewDefaultDocument();
+    documents::NewDocument("*.html", "<p>draft</p>", true);
     ASSERT_NE(ChildFormManager().ActiveChild(), nullptr);
     QStringList started;
     const TProgramStarter old = SetProgramStarter([&](const QString &P, const QStringList &A) {
