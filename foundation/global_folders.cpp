@@ -1,5 +1,7 @@
 #include "foundation/global_folders.h"
 
+#include "platform/Trash.h"
+
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
@@ -289,11 +291,11 @@ bool BackupBeforeSave(const QString &FileName, QString *Error)
     return true;
 }
 
-bool DeleteToRecycleBin(const QString &FileName)
+bool DeleteToRecycleBin(const QString &FileName, QString *Error)
 {
-    if (!QFileInfo::exists(FileName))
-        return false;
-    return QFile::moveToTrash(FileName);
+    // Our own: the trash info must carry the path URL-escaped, or a file
+    // manager cannot put back a name with "%" or non-ASCII characters in it.
+    return platform::moveToTrash(FileName, nullptr, Error);
 }
 
 void SetProgramMountPointOverride(const QString &MountPoint)

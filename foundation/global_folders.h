@@ -54,9 +54,10 @@ std::optional<QString> TryGetMirroredFolder(const QString &Path);
 // was made or was not needed.
 bool BackupBeforeSave(const QString &FileName, QString *Error = nullptr);
 
-// Moves the file to the desktop's trash; false when it does not exist or
-// cannot be moved.
-bool DeleteToRecycleBin(const QString &FileName);
+// Moves the file to the desktop's trash, restorable from there; false, with
+// nothing deleted and the reason in Error, when it does not exist or no trash
+// on its file system takes it.
+bool DeleteToRecycleBin(const QString &FileName, QString *Error = nullptr);
 
 // The mount point that holds the program folder (the program's "drive"),
 // without a trailing "/" ("" for the root file system).

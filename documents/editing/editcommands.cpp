@@ -2,6 +2,7 @@
 // comments by the language at the caret, Match Bracket, and the bookmark
 // commands.
 
+#include "documents/codedata/codedata.h"
 #include "documents/editing/editprocs.h"
 #include "documents/editing/edittext.h"
 #include "documents/editing/mz_editor.h"
@@ -9,6 +10,8 @@
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <climits>
@@ -71,14 +74,6 @@ int lastBefore(editor::TCustomEasyEdit &Editor, QPoint At,
     return -1;
 }
 
-// Inside a page's style or script block: its opening tag came after the last
-// closing one.
-bool inStyleOrScript(editor::TCustomEasyEdit &Editor, QPoint At)
-{
-    const int last = lastBefore(Editor, At, {u"<style", u"</style", u"<script", u"</script"});
-    return last == 0 || last == 2;
-}
-
 // Inside a comment of a page: a markup comment when its "<!--" opened after the
 // last "/*".
 bool inMarkupComment(editor::TCustomEasyEdit &Editor, QPoint At)
@@ -86,68 +81,166 @@ bool inMarkupComment(editor::TCustomEasyEdit &Editor, QPoint At)
     return lastBefore(Editor, At, {u"<!--", u"/*"}) == 0;
 }
 
-bool isMarkupType(int DocType)
-{
-    return DocType == dtHTML || DocType == dtXML || DocType == dtPHP || DocType == dtSVG ||
-           DocType == dtMarkdown;
-}
-
-int activeDocType()
-{
-    TChildForm *f = GetActiveChild();
-    return f ? f->DocType : dtNone;
-}
-
 } // namespace
 
+// The language at the caret decides the delimiters: a page's style and script
+// blocks take their own comments, and so does server code inside a page.
 void BlockCommentCommand()
 {
     editor::TCustomEasyEdit *e = GetActiveEditor();
-    if (!e)
+    TChildForm *f = GetActiveChild();
+    if (!e || !f)
         return;
-    const QPoint at = edit::SelectionStartOrCaret(*e);
+    QString word;
+    const TLanguageType language = f->GetCodeData(word, false);
     const bool inComment = commentAt(*e, e->CurrentPosition());
-    bool markup = false;
-    if (isMarkupType(activeDocType()))
-        markup = inComment ? inMarkupComment(*e, e->CurrentPosition()) : !inStyleOrScript(*e, at);
-    if (markup)
-        ToggleHtmlBlockComment(*e, inComment);
-    else
+    switch (language) {
+    case TLanguageType::ltHtml:
+    case TLanguageType::ltXml:
+    case TLanguageType::ltWml:
+        ToggleHtmlBlockComment(*e, inComment && inMarkupComment(*e, e->CurrentPosition()));
+        break;
+    case TLanguageType::ltCss:
+    case TLanguageType::ltJavaScript:
+    case TLanguageType::ltPhp:
+    case TLanguageType::ltCSharp:
         ToggleCssBlockComment(*e, inComment);
+        break;
+    case TLanguageType::ltRuby:
+        ToggleLineComment(*e, QStringLiteral("#"));
+        break;
+    default:
+        // Plain text has no comment delimiters; a style sheet's are the
+        // nearest to what a user of a file without a language would expect.
+        if (f->DocType == dtText)
+            ToggleCssBlockComment(*e, inComment);
+        break;
+    }
 }
 
 void LineCommentCommand()
 {
     editor::TCustomEasyEdit *e = GetActiveEditor();
-    if (!e)
+    TChildForm *f = GetActiveChild();
+    if (!e || !f)
         return;
-    const int type = activeDocType();
-    if (isMarkupType(type) && type != dtPHP && !inStyleOrScript(*e, edit::SelectionStartOrCaret(*e))) {
+    QString word;
+    switch (f->GetCodeData(word, false)) {
+    case TLanguageType::ltJavaScript:
+    case TLanguageType::ltPhp:
+    case TLanguageType::ltCSharp:
+        ToggleLineComment(*e, QStringLiteral("//"));
+        break;
+    case TLanguageType::ltRuby:
+        ToggleLineComment(*e, QStringLiteral("#"));
+        break;
+    case TLanguageType::ltCss:
+        // Plain CSS has no line comment ("//" would swallow the next rule);
+        // the preprocessors have one.
+        if (f->DocType == dtSass || f->DocType == dtLess)
+            ToggleLineComment(*e, QStringLiteral("//"));
+        break;
+    case TLanguageType::ltHtml:
+    case TLanguageType::ltXml:
+    case TLanguageType::ltWml:
         // Markup has no line comment: the lines go into a markup comment.
         ToggleHtmlBlockComment(*e, false);
-        return;
+        break;
+    default:
+        if (f->DocType == dtText)
+            ToggleLineComment(*e, QStringLiteral("#"));
+        break;
     }
-    ToggleLineComment(*e, type == dtText ? QStringLiteral("#") : QStringLiteral("//"));
 }
 
-void MatchBracketCommand()
+namespace {
+
+// The PHP delimiter the caret touches, read from the run of delimiter
+// characters around it: "<?php" or "<?" (true, Open) or "?>".
+bool phpMarkerAtCaret(const QString &Text, int Pos, bool &Open)
+{
+    auto inSet = [&Text](int i) {
+        if (i < 0 || i >= Text.size())
+            return false;
+        const QChar c = Text.at(i).toLower();
+        return c == u'<' || c == u'>' || c == u'?' || c == u'h' || c == u'p';
+    };
+    int from = Pos, to = Pos;
+    while (inSet(from - 1))
+        --from;
+    while (inSet(to))
+        ++to;
+    const QString run = Text.mid(from, to - from).toLower();
+    // The marker within the run that the caret is in or next to.
+    for (const QString &marker : {QStringLiteral("<?php"), QStringLiteral("<?"), QStringLiteral("?>")}) {
+        for (qsizetype at = run.indexOf(marker); at >= 0; at = run.indexOf(marker, at + 1)) {
+            const int begin = from + int(at), end = begin + int(marker.size());
+            if (begin <= Pos && Pos <= end) {
+                Open = marker != QLatin1String("?>");
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isBracket(QChar C)
+{
+    return QStringView(u"()<>[]{}").contains(C);
+}
+
+} // namespace
+
+bool MatchBracketCommand()
 {
     editor::TCustomEasyEdit *e = GetActiveEditor();
-    if (!e)
-        return;
-    if (isMarkupType(activeDocType()) && !inStyleOrScript(*e, e->CurrentPosition()) &&
+    TChildForm *f = GetActiveChild();
+    if (!e || !f)
+        return false;
+    const QPoint old = e->CurrentPosition();
+    QString word;
+    const TLanguageType language = f->GetCodeData(word, true);
+    const QString token = f->CodeData().Cache().TokenPrev;
+    if ((language == TLanguageType::ltHtml ||
+         (language == TLanguageType::ltJavaScript && token == u"thtmlscript") ||
+         (language == TLanguageType::ltCss && token == u"thtmlstyle")) &&
         JumpToMatchingTag(*e))
-        return;
-    const QPoint open = e->OpenBracket(), close = e->CloseBracket();
-    if (open.x() < 0 || open.y() < 0 || close.x() < 0 || close.y() < 0)
-        return;
-    // From the opening bracket (or next to it) to the closing one, else back.
-    const int caret = e->TextPointToPos(e->CurrentPosition());
-    const int o = e->TextPointToPos(open), c = e->TextPointToPos(close);
-    if (std::abs(caret - o) <= std::abs(caret - c))
-        JumpToPoint(*e, close, true);
-    else
-        JumpToPoint(*e, open, true);
+        return true;
+
+    if (f->DocType == dtPHP) {
+        const QString &text = f->CodeData().Text();
+        const int pos = e->GetSelStart();
+        bool open = false;
+        if (phpMarkerAtCaret(text, pos, open)) {
+            const qsizetype target = open ? text.indexOf(QLatin1String("?>"), pos)
+                                          : text.lastIndexOf(QLatin1String("<?"), std::max(0, pos - 2));
+            if (target >= 0) {
+                JumpToOffset(*e, int(target), true);
+                return true;
+            }
+        }
+    }
+
+    // The bracket after the caret, else the one before it.
+    const QStringView line = e->Lines()->LineView(old.y());
+    const int at = e->GetRealChar(old.y(), old.x());
+    int from = -1;
+    if (at >= 0 && at < line.size() && isBracket(line[at]))
+        from = at;
+    else if (at > 0 && at - 1 < line.size() && isBracket(line[at - 1]))
+        from = at - 1;
+    if (from < 0)
+        return false;
+    const QChar bracket = line[from];
+    QPoint partner(from, old.y());
+    editor::TCustomEasyEditSource &source = *e->EditSource();
+    const bool found = QStringView(u"(<[{").contains(bracket)
+                           ? source.FindCloseBracket(bracket, partner)
+                           : source.FindOpenBracket(bracket, partner);
+    if (!found)
+        return false;
+    JumpToPoint(*e, QPoint(e->GetRelativeChar(partner.y(), partner.x()), partner.y()), true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -173,13 +266,16 @@ void ToggleBookmarkAtCaret()
     if (here >= 0) {
         source.ClearBookmark(here);
     } else {
-        for (int n = 0; n <= 9; ++n) {
-            QPoint at;
-            if (!source.FindBookMark(n, at)) {
-                source.SetBookMark(n, caret);
-                break;
-            }
+        int n = 0;
+        QPoint at;
+        while (n <= 9 && source.FindBookMark(n, at))
+            ++n;
+        if (n > 9) {
+            // All ten are in use: nothing to set.
+            QApplication::beep();
+            return;
         }
+        source.SetBookMark(n, caret);
     }
     UpdateBookmarkActions();
 }

@@ -87,8 +87,10 @@ void ClearAllBookmarks();
 // state comes from the highlighter's token at the caret.
 void BlockCommentCommand();
 void LineCommentCommand();
-// Match Bracket: from a tag name to its partner tag in markup, else between
-// the highlighted brackets.
-void MatchBracketCommand();
+// Match Bracket: from a tag name to its partner tag in markup; in a PHP
+// document from "<?php" or "<?" to the "?>" that closes it and back; else
+// from the bracket after (or before) the caret to its partner. True when the
+// caret moved (with navigate-back marks at both ends).
+bool MatchBracketCommand();
 
 } // namespace documents

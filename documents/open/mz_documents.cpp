@@ -539,13 +539,15 @@ void NewDefaultDocument()
     NewDocument(QStringLiteral("*.") + docType.toLower(), text, false);
 }
 
-void NewDocumentOfType(const QString &Extension)
+void NewDocumentOfType(const QString &Kind)
 {
     QString text;
+    QString extension = Kind;
     try {
         foundation::TMemDataFile newdoc(foundation::GetExeDir() +
                                         QStringLiteral("data/newdoc.ini"));
-        const QString value = newdoc.ReadString(Extension, QStringLiteral("Template"), QString());
+        extension = newdoc.ReadString(Kind, QStringLiteral("Extension"), Kind);
+        const QString value = newdoc.ReadString(Kind, QStringLiteral("Template"), QString());
         if (!value.isEmpty()) {
             const QString path =
                 foundation::AppFolders.TemplatesFolder + foundation::BackslashToSlash(value);
@@ -555,7 +557,7 @@ void NewDocumentOfType(const QString &Extension)
     } catch (...) {
         text.clear();
     }
-    NewDocument(QStringLiteral("*.") + Extension, text, false);
+    NewDocument(QStringLiteral("*.") + extension, text, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -62,9 +62,10 @@ bool EditorTextDiffersFromDisk(TChildForm *Form);
 void NewDocument(const QString &Name, const QString &Text, bool Modified);
 // The New command: an untitled document of the DocType option with its template.
 void NewDefaultDocument();
-// An untitled document of the type of Extension (without dot), its template
-// named by data/newdoc.ini.
-void NewDocumentOfType(const QString &Extension);
+// An untitled document of a kind of data/newdoc.ini ("htm", "css" ...): its
+// "Extension" (default: the kind) and the text of its "Template" in the
+// user's templates folder (empty when there is none or it cannot be read).
+void NewDocumentOfType(const QString &Kind);
 // The built-in page of a new HTML document.
 QString DefaultHtmlSkeleton();
 

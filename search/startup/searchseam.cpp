@@ -239,7 +239,14 @@ bool FindNextFromCaret(bool Backward)
     TfmFind *f = window();
     if (!e || !f)
         return false;
-    if (!Backward && theBar && theBar->isVisible())
+    // The text to look for: the toolbar's find box while it has the focus,
+    // else (searching forward) the docked find bar's while it shows.
+    const QWidget *focus = QApplication::focusWidget();
+    auto *box = shell::Mirovel() ? shell::Mirovel()->findChild<QComboBox *>(QStringLiteral("cbxFind"))
+                                 : nullptr;
+    if (box && within(box, focus) && !box->currentText().isEmpty())
+        f->SetFindText(box->currentText());
+    else if (!Backward && theBar && theBar->isVisible())
         f->SetFindText(theBar->FindValue());
     if (e->GetSelLength() > 0) {
         const int start = e->GetSelStart();
@@ -250,6 +257,7 @@ bool FindNextFromCaret(bool Backward)
     const bool keepBackward = o.Backward;
     o.EntireScope = false;
     o.Backward = Backward;
+    const QPoint caret = e->CurrentPosition();
     int count = 0;
     bool found = f->Engine.DoSearchReplaceText(false, false, false, count);
     if (!found && foundation::Options.Settings.FindWrap) {
@@ -260,6 +268,14 @@ bool FindNextFromCaret(bool Backward)
             e->SetSelStart(0);
         }
         found = f->Engine.DoSearchReplaceText(false, false, false, count);
+    }
+    if (found) {
+        editor::TCustomEasyEditSource &source = *e->EditSource();
+        const QPoint now = e->CurrentPosition();
+        source.PlaceNavigateBackMark(caret.y(), caret.x(), caret, true);
+        source.PlaceNavigateBackMark(now.y(), now.x(), now, true);
+    } else {
+        e->SetCurrentPosition(caret);
     }
     o.Backward = keepBackward;
     // The commands search from the caret; the window keeps showing so.

@@ -8,6 +8,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/services.h"
 #include "shell/actions/dmActions.h"
+#include "shell/commands/commands.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/openfolder.h"
@@ -75,10 +76,7 @@ void InstallCommandHandlers(TDataActions &Actions, TMirovel &Window)
             stepTab(*window, -1);
     });
     Actions.SetHandler(QStringLiteral("ActFolderOpen"), [](QAction *) { OpenFolderCommand(); });
-    Actions.SetHandler(QStringLiteral("ActClose"), [](QAction *) {
-        if (QWidget *active = ChildFormManager().ActiveChild())
-            active->close();
-    });
+    InstallSearchMenus(Window);
     Actions.SetHandler(QStringLiteral("ActHTMLRef"),
                        [](QAction *) { foundation::OpenHTMLElementHelp(QString()); });
     Actions.SetHandler(QStringLiteral("ActCSSRef"),

@@ -17,6 +17,7 @@
 #include "foundation/proclib.h"
 #include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
+#include "shell/commands/commands.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/datamodule/dmMain.h"
@@ -317,67 +318,8 @@ void installCommandHandlers(TDataActions &A)
         TDataMain *data = TDataMain::Instance();
         return data ? data->GetLastClosedTab() : QString();
     };
-    auto withEditor = [](auto Work) {
-        return [Work](QAction *) {
-            TChildForm *form = activeForm();
-            if (form && form->Editor)
-                Work(*form);
-        };
-    };
-    A.SetHandler("ActFileNew", [](QAction *) { documents::NewDefaultDocument(); });
-    A.SetHandler("ActFileOpen", [](QAction *) { documents::OpenFilesWithDialog(); });
-    A.SetHandler("ActFileSave", [](QAction *) { documents::SaveActiveDocument(); });
-    A.SetHandler("ActFileSaveAs", withEditor([](TChildForm &F) { F.SaveFileAs(false); }));
-    A.SetHandler("ActFileSaveAll", [](QAction *) { documents::SaveAllModified(); });
-    A.SetHandler("ActClose", [](QAction *) {
-        if (TChildForm *form = activeForm())
-            form->CloseWindow();
-    });
-    A.SetHandler("ActUndo", withEditor([](TChildForm &F) {
-                     F.Editor->Undo();
-                     F.RefreshStatus();
-                 }));
-    A.SetHandler("ActRedo", withEditor([](TChildForm &F) {
-                     F.Editor->Redo();
-                     F.RefreshStatus();
-                 }));
-    A.SetHandler("ActSelectAll", withEditor([](TChildForm &F) { F.Editor->SelectAll(); }));
-    // Without a selection Copy and Cut take the word at the caret.
-    auto cut = [](QAction *) { documents::CutFromEditor(); };
-    auto copy = [](QAction *) { documents::CopyFromEditor(); };
-    auto paste = [](QAction *) { pasteIntoEditor(); };
-    A.SetHandler("ActCut", cut);
-    A.SetHandler("CutMirror", cut);
-    A.SetHandler("ActCopy", copy);
-    A.SetHandler("CopyMirror", copy);
-    A.SetHandler("ActPaste", paste);
-    A.SetHandler("PasteMirror", paste);
     auto command = [](void (*Work)()) { return [Work](QAction *) { Work(); }; };
-    A.SetHandler("ActIndent", command(documents::IndentSelectedLines));
-    A.SetHandler("ActUnindent", command(documents::UnindentSelectedLines));
-    A.SetHandler("ActDuplicateLine", withEditor([](TChildForm &F) {
-                     documents::DuplicateLine(*F.Editor);
-                 }));
-    A.SetHandler("ActBlockComment", command(documents::BlockCommentCommand));
-    A.SetHandler("ActLineComment", command(documents::LineCommentCommand));
-    A.SetHandler("ActFindBrace", command(documents::MatchBracketCommand));
-    A.SetHandler("ActFindDeclaration", [](QAction *) { documents::FindDeclarationCommand(); });
-    A.SetHandler("ActBraceSelectText", withEditor([](TChildForm &F) {
-                     documents::SelectBetweenBrackets(*F.Editor);
-                 }));
-    A.SetHandler("ActBraceLeft", withEditor([](TChildForm &F) {
-                     documents::JumpToMatchingBracket(*F.Editor, false);
-                 }));
-    A.SetHandler("ActBraceRight", withEditor([](TChildForm &F) {
-                     documents::JumpToMatchingBracket(*F.Editor, true);
-                 }));
-    A.SetHandler("ActBookmark", command(documents::ToggleBookmarkAtCaret));
-    A.SetHandler("ActBookmarkNext", [](QAction *) { documents::GoToAdjacentBookmark(false); });
-    A.SetHandler("ActBookmarkPrev", [](QAction *) { documents::GoToAdjacentBookmark(true); });
-    A.SetHandler("ActBookmarkDel", command(documents::ClearAllBookmarks));
-    for (int n = 0; n <= 9; ++n)
-        A.SetHandler(QStringLiteral("Bookmark%1Act").arg(n),
-                     [n](QAction *) { documents::ToggleNumberedBookmark(n); });
+    InstallCommandSet(A);
     // The two folding modes exclude each other; every window refolds at once.
     auto foldMode = [&A](bool Selection) {
         return [&A, Selection](QAction *Sender) {
@@ -430,43 +372,11 @@ void installCommandHandlers(TDataActions &A)
         if (activeForm())
             documents::TfmPreview::ShowPreviewWindow(Mirovel());
     });
-    // The preferences' print options apply to every job and preview.
-    A.SetHandler("ActPrint", [](QAction *) {
-        TDataMain::SaveGeneralPrintSettings(false, documents::GetActiveEditor());
-        documents::PrintDocument(false);
-    });
-    A.SetHandler("ActPrintPrev", [](QAction *) {
-        TDataMain::SaveGeneralPrintSettings(false, documents::GetActiveEditor());
-        SetStatusMessage(QString(), false);
-        documents::ShowPrintPreview(Mirovel());
-    });
     // The CSS rule commands.
     A.SetHandler("ActCSSSelector", command(documents::CreateCssRuleAtCaret));
     A.SetHandler("ActCSSBraces", command(documents::InsertCssBraces));
     A.SetHandler("ActCSSDuplicate", command(documents::DuplicateCssRuleAtCaret));
     A.SetHandler("ActCSSDelete", command(documents::DeleteCssRuleAtCaret));
-    A.SetHandler("ActTabReopenClosed", [](QAction *) {
-        if (TDataMain *data = TDataMain::Instance())
-            if (const QString last = data->GetLastClosedTab(); !last.isEmpty())
-                documents::OpenFile(last, false);
-    });
-    A.SetHandler("ActSaveFileList", [](QAction *) {
-        QString name =
-            QFileDialog::getSaveFileName(Mirovel(), QStringLiteral("Save a List of Open Files"),
-                                         QString(), QStringLiteral("File List File (*.flist)"));
-        if (name.isEmpty())
-            return;
-        if (QFileInfo(name).suffix().isEmpty())
-            name += QStringLiteral(".flist");
-        documents::SaveFileList(name, false);
-    });
-    A.SetHandler("ActLoadFileList", [](QAction *) {
-        const QString name =
-            QFileDialog::getOpenFileName(Mirovel(), QStringLiteral("Load a List of Files"),
-                                         QString(), QStringLiteral("File List Files (*.flist)"));
-        if (!name.isEmpty())
-            documents::LoadFileList(name, false);
-    });
 }
 
 } // namespace
