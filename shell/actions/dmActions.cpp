@@ -68,7 +68,7 @@ QString plainCaption(const QString &Caption)
     return s;
 }
 
-int keyOfName(const QString &Name)
+const QHash<QString, int> &namedKeys()
 {
     static const QHash<QString, int> keys = {
         {"BkSp", Qt::Key_Backspace},
@@ -89,6 +89,12 @@ int keyOfName(const QString &Name)
         {"grave accent", Qt::Key_QuoteLeft},
         {"backslash", Qt::Key_Backslash},
     };
+    return keys;
+}
+
+int keyOfName(const QString &Name)
+{
+    const QHash<QString, int> &keys = namedKeys();
     if (auto it = keys.find(Name); it != keys.end())
         return it.value();
     if (Name.size() >= 2 && Name.at(0) == QLatin1Char('F')) {
@@ -167,6 +173,30 @@ QList<QKeySequence> ShortCutFromText(const QString &Text)
     if (key == Qt::Key_Return)
         out << QKeySequence(QKeyCombination(mods | Qt::KeypadModifier, Qt::Key_Enter));
     return out;
+}
+
+QString ShortCutToText(const QKeySequence &Key)
+{
+    if (Key.isEmpty())
+        return QString();
+    const QKeyCombination combination = Key[0];
+    const int key = combination.key();
+    QString name = namedKeys().key(key);
+    if (name.isEmpty() && key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        name = QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    if (name.isEmpty() && key > 32 && key < 127)
+        name = QChar(key);
+    if (name.isEmpty() || keyOfName(name) != key)
+        return QString();
+    const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+    QString text;
+    if (mods & Qt::ShiftModifier)
+        text += QStringLiteral("Shift+");
+    if (mods & Qt::ControlModifier)
+        text += QStringLiteral("Ctrl+");
+    if (mods & Qt::AltModifier)
+        text += QStringLiteral("Alt+");
+    return text + name;
 }
 
 // ---------------------------------------------------------------------------

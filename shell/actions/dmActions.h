@@ -41,6 +41,9 @@ const QList<TActionDef> &ActionIndex();
 // "Ctrl+grave accent", "Ctrl+backslash", "Shift+Enter" ...). Empty for an
 // empty or unknown text. Enter stands for both Return and the keypad's Enter.
 QList<QKeySequence> ShortCutFromText(const QString &Text);
+// The stored text of a key sequence's first combination ("Shift+Ctrl+F");
+// empty for none or a key the stored form cannot name.
+QString ShortCutToText(const QKeySequence &Key);
 
 // One action list: its actions in order.
 class TActionList : public QObject {

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,13 @@ struct TPanelState {
     TToolPanelContent Content;
     QPointer<QWidget> Form;
 };
+
+// The file explorer's folder browser.
+std::function<void(const QString &)> &explorerBrowser()
+{
+    static std::function<void(const QString &)> browse;
+    return browse;
+}
 
 std::array<TPanelState, kPanelCount> &panels()
 {
@@ -68,6 +76,14 @@ void installHandler(TToolPanel Panel)
         return;
     actions->SetHandler(
         name, [Panel](QAction *Sender) { SetToolPanelShown(Panel, Sender->isChecked(), true); });
+    // The commands that reach into a panel come with the panel.
+    if (Panel == TToolPanel::FileExplorer) {
+        actions->SetHandler(QStringLiteral("ActFileExplorerFocus"),
+                            [](QAction *) { FocusToolPanel(TToolPanel::FileExplorer); });
+    } else if (Panel == TToolPanel::Library) {
+        actions->SetHandler(QStringLiteral("ActLibraryFocus"),
+                            [](QAction *) { FocusToolPanel(TToolPanel::Library); });
+    }
 }
 
 // Makes the form the first time and puts it into its panel.
@@ -178,6 +194,7 @@ void ResetToolPanels()
 {
     for (TPanelState &s : panels())
         s = TPanelState{};
+    explorerBrowser() = nullptr;
     GotoAnythingWindows = 0;
 }
 
@@ -244,6 +261,38 @@ void SetToolPanelShown(TToolPanel Panel, bool Show, bool BringToFront)
         runCodeFeature(foundation::kCodeFeatureInspector);
     else if (Panel == TToolPanel::CodeExplorer)
         runCodeFeature(2);
+}
+
+bool FocusToolPanel(TToolPanel Panel)
+{
+    QDockWidget *dock = ToolPanelDock(Panel);
+    const TPanelState &s = state(Panel);
+    if (!dock || dock->isHidden() || !s.Form)
+        return false;
+    bringToFront(Panel, dock);
+    return true;
+}
+
+void SetFileExplorerBrowser(std::function<void(const QString &Folder)> Browse)
+{
+    explorerBrowser() = std::move(Browse);
+    if (TDataActions *actions = TDataActions::Instance(); actions && explorerBrowser())
+        actions->SetHandler(QStringLiteral("ActActivateFolderOfCurrentFile"),
+                            [](QAction *) { ActivateFolderOfCurrentFile(); });
+}
+
+void ActivateFolderOfCurrentFile()
+{
+    QAction *command = panelAction(TToolPanel::FileExplorer);
+    if (command && !command->isChecked())
+        command->trigger();
+    const TPanelState &s = state(TToolPanel::FileExplorer);
+    const QString file = documents::GetActiveFileName();
+    // Untitled and remote documents have no folder here.
+    const QString folder =
+        QFileInfo(file).isAbsolute() ? QFileInfo(file).absolutePath() : QString();
+    if (s.Form && explorerBrowser() && !folder.isEmpty() && QFileInfo(folder).isDir())
+        explorerBrowser()(folder);
 }
 
 void ToggleToolPanel(TToolPanel Panel, bool BringToFront)

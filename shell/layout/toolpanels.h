@@ -51,6 +51,15 @@ void DockFormIntoPanel(QDockWidget *Panel, QWidget *Form);
 // Shows the panel (creating its form) or closes it. BringToFront selects
 // its tab and, where the form can take it, gives it the focus.
 void SetToolPanelShown(TToolPanel Panel, bool Show, bool BringToFront);
+// Brings a shown panel's form to the front with the focus; false when the
+// panel is hidden or has no form yet.
+bool FocusToolPanel(TToolPanel Panel);
+// The file explorer's way to show its folders page on a folder; with it
+// "Activate Folder of Current File" becomes available.
+void SetFileExplorerBrowser(std::function<void(const QString &Folder)> Browse);
+// Shows the file explorer (when it is not shown) on the folder of the
+// active document's file.
+void ActivateFolderOfCurrentFile();
 // Flips the panel's command and acts on its new state.
 void ToggleToolPanel(TToolPanel Panel, bool BringToFront);
 void ShowOutputPanel(bool BringToFront);

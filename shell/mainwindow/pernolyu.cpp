@@ -20,6 +20,7 @@
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
+#include "shell/commands/installcommands.h"
 #include "shell/layout/layoutcommands.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
@@ -358,6 +359,7 @@ void TMirovel::createMenus()
         InstallCommandHandlers(*actions, *this);
         InstallLayoutCommands(*actions, *this);
         InstallWizardCommands(*actions, *this);
+        InstallCommandHandlers();
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }

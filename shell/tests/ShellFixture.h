@@ -38,7 +38,13 @@ protected:
         shell::ResetHooks();
         shell::MirovelSteps() = {};
         shell::ChildFormManager().Clear();
-        // Questions answered by the test; messages collected.
+        scriptAnswers();
+    }
+    // Questions take their default answer and are collected, as messages
+    // are; also after the program's own handlers were installed.
+    void scriptAnswers()
+    {
+        prompts.reset();
         prompts = std::make_unique<foundation::ScopedPromptHandlers>(
             [this](const QString &Text, foundation::MessageKind, const QString &) {
                 messages << Text;
