@@ -58,8 +58,8 @@ void InstallOptionCommands(TDataActions &A)
     });
     A.SetHandler(QStringLiteral("ActURL"), optionToggle(s.ClickableURL));
     A.SetHandler(QStringLiteral("ActHiddenCharacters"), optionToggle(s.HiddenCharacters));
-    A.SetHandler(QStringLiteral("ActAutoSpellCheck"),
-                 optionToggle(foundation::Options.Tools.SpellAutoCheck));
+    // Auto Spell Check belongs with the other spelling commands, which also say
+    // when no dictionary is installed.
     // Column selection is a switch of this run only: it is never stored.
     A.SetHandler(QStringLiteral("ActBlockSelect"),
                  optionToggle(documents::ShellHooks().BlockSelectMode));
