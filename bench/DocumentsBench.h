@@ -6,11 +6,13 @@
 
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
 #include "editor/EasyParserScripts.h"
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/services.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -35,6 +37,19 @@ inline QTemporaryDir &DocumentsHome()
         documents::ShellHooks().SetEditorFocus = [] {};
     }
     return dir;
+}
+
+// A document window holding Text, shown, active and laid out, as a user
+// opening the file would have it.
+inline documents::TChildForm *OpenShownWindow(const QString &Name, const QString &Text)
+{
+    documents::TChildForm *f =
+        documents::CreateDocumentWindow(Name, QString(), Text, false, false, nullptr);
+    f->resize(1000, 800);
+    f->show();
+    f->FormActivate();
+    QCoreApplication::processEvents();
+    return f;
 }
 
 } // namespace bench_support

@@ -181,12 +181,7 @@ void BM_WindowCaretMoveP99(benchmark::State &state)
     const bool css = state.range(0) == 0;
     const QString name = home().filePath(css ? QStringLiteral("big.css") : QStringLiteral("big.html"));
     const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
-    documents::TChildForm *f =
-        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
-    f->resize(1000, 800);
-    f->show();
-    f->FormActivate();
-    QCoreApplication::processEvents();
+    documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     TEasyEdit &e = *f->Editor;
     const int lines = e.Lines()->Count();
     std::vector<double> ms, cpu, data;
@@ -258,12 +253,7 @@ void BM_WindowTypingP99(benchmark::State &state)
     const QString name =
         home().filePath(css ? QStringLiteral("type.css") : QStringLiteral("type.html"));
     const QString text = css ? styleSheet(2 << 20) : page(1 << 20);
-    documents::TChildForm *f =
-        documents::CreateDocumentWindow(name, QString(), text, false, false, nullptr);
-    f->resize(1000, 800);
-    f->show();
-    f->FormActivate();
-    QCoreApplication::processEvents();
+    documents::TChildForm *f = bench_support::OpenShownWindow(name, text);
     TEasyEdit &e = *f->Editor;
     const int y = e.Lines()->Count() / 2;
     e.SetCurrentPosition(QPoint(4, y));

@@ -122,8 +122,8 @@ bool TCustomEasyEdit::DoAutoComplete()
             ShowPopupListBox(strings, false, filter);
             return true;
         }
-        return false;
     }
+    // No list: the owner may have a hint for the place (a call's parameters).
     if (OnDisplayHint) {
         QString text;
         bool allow = false;
@@ -267,6 +267,9 @@ void TCustomEasyEdit::FilterPopupList(TEasyListBox *list)
     if (!pw.FFilterStrings) {
         const bool codes = pw.CodeStrings().size() == pw.Strings().size();
         select = FindPopupItem(codes ? pw.CodeStrings() : pw.Strings(), word);
+        // Nothing typed yet: the first entry is the one Enter takes.
+        if (select < 0 && word.isEmpty())
+            select = 0;
     } else {
         FilterPopupItems(pw, *list, word);
         select = 0;
@@ -395,8 +398,8 @@ void TCustomEasyEdit::AcceptPopupChoice(QWidget *, bool accept)
                 text = kItemTypeStart + list->ReadCodeString(2) + kItemTypeEnd +
                        list->ReadCodeString(3);
             } else if (pw.CodeStrings().size() == list->Items().size()) {
+                // As the owner gave it: a code text's backslashes are its own.
                 text = pw.CodeStrings()[index];
-                text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             } else {
                 text = list->Items()[index];
             }
@@ -464,18 +467,19 @@ void TCustomEasyEdit::SelectWordForTemplate()
 
 void TCustomEasyEdit::ShowCodeTemplates(std::uint8_t)
 {
-    if (FCodeTemplates->Count() == 0)
-        return;
     FCodeTemplates->PopupWindow = FPopupWindow.get();
     // Templates are offered where the caret stands; a handler may move the point.
     FAutoCompletePos = CurrentPosition();
     QStringList strings;
+    // The handler comes first: it may load the templates on the first request.
     if (OnAutoComplete) {
         bool allow = true, filter = false;
         OnAutoComplete(this, strings, QChar(0), allow, filter);
         if (!allow)
             return;
     }
+    if (FCodeTemplates->Count() == 0)
+        return;
     QString prefix = strings.join(QStringLiteral("\r\n"));
     for (int i = 0;
          i < 2 && (prefix.endsWith(QLatin1Char('\n')) || prefix.endsWith(QLatin1Char('\r'))); ++i)

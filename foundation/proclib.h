@@ -9,6 +9,8 @@
 // also accepts "\" as a separator, since many stored values and remote forms
 // were written with it.
 
+#include "foundation/textpos.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QPoint>
@@ -143,8 +145,6 @@ void SortStringListRange(QStringList &List, int Lo, int Hi);
 int CountSubStr(const QString &SubStr, const QString &S);
 QString ReverseString(const QString &S);
 int LastPosOf(const QString &SubStr, const QString &S);
-int LastPosBefore(const QString &S, const QString &SubStr, int N);
-int PosFrom(const QString &S, const QString &SubStr, int From);
 QString GetLeadingWhitespace(const QString &Line);
 QString RemoveTrailingLineBreak(const QString &S);
 QString ApplyLineBreakStyle(const QString &Text, int Style);

@@ -10,7 +10,8 @@ namespace foundation {
 // characters of S.
 int LastPosBefore(const QString &S, const QString &SubStr, int N);
 
-// First occurrence of SubStr at or after From (values below 1 count as 1).
+// First occurrence of SubStr at or after From (values below 1 count as 1);
+// an empty SubStr finds nothing.
 int PosFrom(const QString &S, const QString &SubStr, int From);
 
 } // namespace foundation

@@ -1,5 +1,7 @@
 #include "documents/completion/completion.h"
 
+#include "documents/completion/scriptlists.h"
+
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/navigation/finddecl.h"
@@ -14,9 +16,11 @@
 #include "language/langutil_cssitems.h"
 #include "language/langutil_htmlcontext.h"
 #include "language/langutil_htmlitems.h"
+#include "language/libraries/externalLibraryAPI_collect.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +32,12 @@ namespace documents {
 TValueChooserHooks &ValueChooserHooks()
 {
     static TValueChooserHooks hooks;
+    return hooks;
+}
+
+TCompletionPluginHooks &CompletionPluginHooks()
+{
+    static TCompletionPluginHooks hooks;
     return hooks;
 }
 
@@ -67,6 +77,53 @@ bool isStyleTrigger(QChar Key)
 
 constexpr int kForcedKey = 33;
 
+// The tags or attributes the enabled frameworks add to markup.
+QStringList libraryHtml(int Kind)
+{
+    language::THtmlItems found;
+    QStringList names;
+    if (language::GetLibItemsHTML(Kind, found))
+        for (const language::THtmlItem &i : std::as_const(found))
+            if (!names.contains(i.Text))
+                names << i.Text;
+    return names;
+}
+
+// The follow-up of an accepted entry waits for the release of the key or
+// button that accepted it, and Escape first takes a parameter hint away; the
+// editor's own key events stay with the typing aids.
+class TReleaseFilter : public QObject {
+public:
+    TReleaseFilter(TDocCompletion &Owner, editor::TCustomEasyEdit &Editor)
+        : FOwner(Owner), FEditor(Editor)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier &&
+                FEditor.PopupHint()->Visible()) {
+                FEditor.HidePopupHint();
+                return true;
+            }
+        } else if (Event->type() == QEvent::KeyRelease) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if (!k->isAutoRepeat())
+                FOwner.AfterKeyUp(k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            FOwner.AfterMouseUp();
+        }
+        return false;
+    }
+
+private:
+    TDocCompletion &FOwner;
+    editor::TCustomEasyEdit &FEditor;
+};
+
 } // namespace
 
 TDocCompletion::TDocCompletion(TChildForm &Form) : FForm(Form), FEditor(*Form.Editor) {}
@@ -91,6 +148,22 @@ void TDocCompletion::Install()
         EditorBeforeInsertPopup(S);
     };
     FEditor.OnAfterInsertPopup = [this](editor::TCustomEasyEdit *) { EditorAfterInsertPopup(); };
+    FEditor.OnDisplayHint = [this](editor::TCustomEasyEdit *, QString &S, QChar Key, bool &Allow) {
+        EditorDisplayHint(S, Key, Allow);
+    };
+    FReleaseFilter = std::make_unique<TReleaseFilter>(*this, FEditor);
+    FEditor.installEventFilter(FReleaseFilter.get());
+}
+
+bool TDocCompletion::IsCompletionActive() const
+{
+    return FEditor.PopupWindowVisible();
+}
+
+void TDocCompletion::RequestAtCaret()
+{
+    if (!IsCompletionActive())
+        FEditor.ExecAutoComplete(QChar(u' '));
 }
 
 void TDocCompletion::ForceCompletion()
@@ -126,8 +199,9 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     QString word;
     const int language = int(FForm.GetCodeData(word, false));
     const int type = FForm.DocType;
-    if (language == 3 && (type == 1 || type == 3 || type == 9 || type == 19 || type == 20 ||
-                          type == 22))
+    const bool forced = UserForcedAC;
+    if (language == 3 &&
+        (type == 1 || type == 3 || type == 9 || type == 19 || type == 20 || type == 22))
         AutoCompleteCss(Key, AllowPopup);
     else if (language == 1)
         AutoCompleteHtml(Key, AllowPopup);
@@ -135,17 +209,37 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
         AutoCompleteDefault(AllowPopup);
     if (!AllowPopup)
         Items.clear();
+    bool images = AllowPopup;
+    if (const auto &fire = CompletionPluginHooks().FireAutoComplete) {
+        const bool before = AllowPopup;
+        fire(&FForm, language, ACType, Items, Key, AllowPopup, images);
+        while (int(Items.Images.size()) < Items.size())
+            Items.Images.push_back(0);
+        if (!before && AllowPopup)
+            SetCompletionWordBounds();
+    }
+    // Scripts and PHP: without a plug-in's list, a forced request offers the
+    // library items and the names the document defines.
+    if (language == 4 || language == 6) {
+        if (!AllowPopup && forced) {
+            AutoCompleteScript(language, AllowPopup);
+            images = AllowPopup;
+        }
+        UserForcedAC = false;
+    }
+    if (!AllowPopup)
+        Items.clear();
     Strings = Items.Display;
     editor::TEasyPopupWindow &pw = FEditor.PopupWindow();
     pw.CodeStrings() = Items.Code;
     pw.ResetItemState();
     for (int i = 0; i < Items.size(); ++i)
-        pw.SetImageIndex(i, Items.Images[size_t(i)]);
+        pw.SetImageIndex(i, images ? Items.Images[size_t(i)] : -1);
 }
 
 void TDocCompletion::SetCompletionWordBounds()
 {
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     const QString text = view.text();
     const int caret = std::min<int>(view.selStart(), int(text.size()));
     ACLineOffset = std::max(0, view.caretColumn() - view.caretLineEndColumn());
@@ -175,11 +269,11 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
         UserForcedAC = false;
         return;
     }
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     QString tag, attr, word;
     int kind = 0, lineOffset = 0, acType = 0;
-    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind,
-                                            ACWordStart, ACWordLength, lineOffset, acType))
+    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind, ACWordStart,
+                                            ACWordLength, lineOffset, acType))
         return;
     ACType = acType;
     ACLineOffset = lineOffset;
@@ -194,7 +288,8 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
             svg = text.contains(QLatin1String("<svg"), Qt::CaseInsensitive) &&
                   language::FindPrevTag(text, ACWordStart, QStringLiteral("svg"), svgTag);
         }
-        FillTagList(*defs, svg, kind != 1, options, Items);
+        FillTagList(*defs, svg, kind != 1, options, Items,
+                    svg ? QStringList() : libraryHtml(language::kLibHtmlTags));
         const QString missing = FEditor.GetMissingWordForInvalide(kind == 1 ? 1 : 2);
         if (!missing.isEmpty())
             word = missing;
@@ -202,7 +297,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
             ACType0 = ACType;
         AllowPopup = true;
     } else if (kind == 2) {
-        FillAttributeList(*defs, tag, options, Items);
+        FillAttributeList(*defs, tag, options, Items, libraryHtml(language::kLibHtmlAttributes));
         AllowPopup = true;
     } else if (kind == 3) {
         const QString t = tag.toLower(), a = attr.toLower();
@@ -229,8 +324,8 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
                 QString property, styleWord;
                 int styleKind = 0, start = 0, length = 0, type = 6;
                 if (language::GetStyleAttrCompletionContext(value, caret - open - 1, property,
-                                                           styleWord, styleKind, start, length,
-                                                           type)) {
+                                                            styleWord, styleKind, start, length,
+                                                            type)) {
                     ACWordStart = open + 1 + start;
                     ACWordLength = length;
                     ACType = type;
@@ -267,16 +362,24 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
 
 void TDocCompletion::FillFormIds()
 {
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const QString &text = view.text();
     language::THtmlItems found;
-    language::ParseHtmlItems(view.text(), true, found);
+    language::ParseHtmlItems(text, true, found);
     QStringList ids;
+    QStringList params;
     for (const language::THtmlItem &item : found) {
         if (item.ItemType != language::hltForm)
             continue;
+        // The item is the form's name; its id is read from the tag itself.
         language::TTagData data;
-        language::ParseTagData(item.Text, data);
-        const QString id = language::GetTagParamValue(data, QStringLiteral("id"));
+        data.TagStart = item.Start;
+        data.Params = &params;
+        language::ParseTagData(text, data);
+        QString id = language::GetTagParamValue(data, QStringLiteral("id"));
+        if (id.size() >= 2 && (id.front() == u'"' || id.front() == u'\'') &&
+            id.back() == id.front())
+            id = id.mid(1, id.size() - 2);
         if (!id.isEmpty() && !ids.contains(id))
             ids << id;
     }
@@ -302,11 +405,14 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         UserForcedAC = false;
         return;
     }
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     language::TCssCompletionContext c;
     c.ACType = 6;
     const bool markup = FForm.DocType == dtHTML || FForm.DocType == dtSVG;
-    if (!language::GetCssCompletionContext(&view, markup, UserForcedAC, c))
+    // The request after Enter stands on an indented blank line, which carries
+    // no style of its own; it reads the place as a forced request would.
+    const bool deliberate = UserForcedAC || Key == u'\n' || Key == u'\r';
+    if (!language::GetCssCompletionContext(&view, markup, deliberate, c))
         return;
     ACType0 = 0;
     ACType = c.ACType;
@@ -320,7 +426,10 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         language::TCSSItems found;
         language::CollectCssDocumentItems(view.text(), FForm.FName, found);
         for (const language::TCSSItem &i : std::as_const(found))
-            if (i.ItemType == language::citCssVar)
+            // The name being typed is no offer of its own.
+            if (i.ItemType == language::citCssVar &&
+                !(i.FilePath.isEmpty() && i.Start >= c.VarStart &&
+                  i.Start < c.VarStart + std::max(1, c.VarLength)))
                 Items.add(FileItem(i.Name, i.FilePath), i.Name);
         ACWordStart = c.VarStart;
         ACWordLength = c.VarLength;
@@ -340,32 +449,65 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
         return;
     UserForcedAC = false;
     ACType = -1;
-    const TEditorLangView view(FEditor);
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
     language::TDefaultACItems found;
     QString word;
     if (!language::GetCompletionItems(&view, FForm.DocType, true, word, ACWordStart, ACWordLength,
                                       ACLineOffset, found))
         return;
     for (const language::TDefaultACItem &i : std::as_const(found)) {
-        const QString display =
-            i.description.isEmpty()
-                ? i.itName
-                : i.itName + QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") +
-                      i.description + QStringLiteral(" }");
-        Items.add(display, i.itName, i.itType == language::ditSourceTextItem ? 15 : 0);
+        Items.add(DescribedItem(i.itName, i.description), i.itName,
+                  i.itType == language::ditSourceTextItem ? 15 : 0);
     }
     ListItemAtCursorAC = word;
     AllowPopup = true;
+}
+
+void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
+{
+    ACType = -1;
+    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const bool php = LanguageCode == 6;
+    language::TDefaultACItems found;
+    QString word;
+    if (!language::GetCompletionItems(&view, php ? dtPHP : dtJavaScript, true, word, ACWordStart,
+                                      ACWordLength, ACLineOffset, found))
+        return;
+    // After "object." or "->" only members fit; elsewhere the document's names.
+    const QString &text = view.text();
+    const int before = ACWordStart - 2;
+    const QChar prev = before >= 0 && before < text.size() ? text.at(before) : QChar();
+    const bool member = prev == u'.' || prev == u'>' || prev == u':';
+    TCompletionItems names;
+    if (!member)
+        FillScriptNames(text, php, FForm.DocType == dtHTML || FForm.DocType == dtPHP, FForm.FName,
+                        prev == u'$', names);
+    for (int i = 0; i < names.size(); ++i)
+        Items.add(names.Display[i], names.Code[i], 15);
+    for (const language::TDefaultACItem &i : std::as_const(found)) {
+        if (names.Code.contains(i.itName))
+            continue;
+        Items.add(DescribedItem(i.itName, i.description), i.itName,
+                  i.itType == language::ditSourceTextItem ? 15 : 0);
+    }
+    ListItemAtCursorAC = word;
+    AllowPopup = !Items.isEmpty();
 }
 
 // --- the open list ---------------------------------------------------------------------
 
 int TDocCompletion::FindItem()
 {
+    // The typed text lies on the caret's line: read it there, not from the whole text.
     const int caret = FEditor.GetSelStart();
-    const TEditorLangView view(FEditor);
     const int from = std::max(0, ACWordStart - 1);
-    const QString typed = caret > from ? view.text().mid(from, caret - from) : QString();
+    const int y = FEditor.CurrentPosition().y();
+    QString typed;
+    if (caret > from && y < FEditor.Lines()->Count()) {
+        const int lineStart = FEditor.TextPointToPos(QPoint(0, y));
+        if (from >= lineStart)
+            typed = FEditor.Lines()->GetStr(y).mid(from - lineStart, caret - from);
+    }
     // The popup holds what the last request built; a plug-in may have changed it.
     TCompletionItems shown;
     shown.Display = FEditor.PopupWindow().Strings();
@@ -420,7 +562,7 @@ QString TDocCompletion::RunValueChooser(const QString &S, int Mode)
         result = run(hooks.EditCssGradient);
     } else if (S == QLatin1String("Choose Color...")) {
         // After "name:" with the next declaration on the line nothing is replaced.
-        const QString text = TEditorLangView(FEditor).text();
+        const QString &text = FForm.CodeData().Text();
         qsizetype i = ACWordStart - 1;
         while (i < text.size() && !QStringLiteral("\r,:;{}").contains(text.at(i)))
             ++i;
@@ -475,6 +617,14 @@ void TDocCompletion::EditorBeforeInsertPopup(QString &S)
         S.remove(0, 6);
         if (ACType == 1)
             ACType = 40;
+    }
+
+    if (const auto &fire = CompletionPluginHooks().FireAutoCompleteInsert) {
+        bool handled = false;
+        fire(&FForm, ACType, ListItemAtCursorAC, S, ACWordStart, ACWordLength, ACLineOffset,
+             handled);
+        if (handled)
+            ACType = 101;
     }
 
     const bool closingTags = foundation::Options.HTML.AutoComplete;
@@ -535,9 +685,11 @@ void TDocCompletion::EditorBeforeInsertPopup(QString &S)
         if (const auto &expand = PluginHooks().ExpandSnippetPrompts) {
             bool cancelled = false;
             const QString expanded = expand(S, cancelled);
+            // A cancelled prompt puts back the word typed for the template, without
+            // the line break the template list's text carries after it.
             if (cancelled)
                 S = CurrentTemplateString.trimmed().isEmpty() ? QStringLiteral(" ")
-                                                              : CurrentTemplateString;
+                                                              : CurrentTemplateString.trimmed();
             else
                 S = expanded;
         }
@@ -556,8 +708,8 @@ void TDocCompletion::EditorBeforeInsertPopup(QString &S)
         ActionAfterAC = TACAction::acaReject;
         return;
     }
-    const bool replaces = (ACType >= 0 && ACType <= 9) || ACType == 40 || ACType == 50 ||
-                          ACWordLength > 0;
+    const bool replaces =
+        (ACType >= 0 && ACType <= 9) || ACType == 40 || ACType == 50 || ACWordLength > 0;
     if (replaces)
         replaceWord();
     if (ACLineOffset > 0)
@@ -603,13 +755,121 @@ void TDocCompletion::EditorAfterInsertPopup()
 
 void TDocCompletion::AfterKeyUp(bool Enter)
 {
-    if (ActionAfterAC == TACAction::acaHint) {
+    if (FForm.FlagClosed)
+        return;
+    const TACAction was = ActionAfterAC;
+    if (FEditor.PopupHint()->Visible()) {
+        RefreshParameterHint();
+    } else if (ActionAfterAC == TACAction::acaHint) {
         ActionAfterAC = TACAction::acaNoRestriction;
-        FEditor.ExecAutoCompleteNow(QChar(u'('));
-    } else if (Enter && !FlagAfterPopup) {
+        ShowParameterHint();
+    }
+    if (ActionAfterAC == TACAction::acaDisplayAC) {
+        ActionAfterAC = TACAction::acaReject;
+        FEditor.ExecAutoComplete(QChar(u' '));
+    } else if (Enter && was != TACAction::acaHint && !FlagAfterPopup && !IsCompletionActive()) {
+        // The list a new line offers (properties inside a rule).
         FEditor.ExecAutoComplete(QChar(u'\n'));
     }
+    if (ActionAfterAC == TACAction::acaAddClosing)
+        ActionAfterAC = TACAction::acaReject;
     FlagAfterPopup = false;
+}
+
+void TDocCompletion::AfterMouseUp()
+{
+    if (FForm.FlagClosed)
+        return;
+    if (FEditor.PopupHint()->Visible())
+        RefreshParameterHint();
+    else if (ActionAfterAC == TACAction::acaHint) {
+        ActionAfterAC = TACAction::acaNoRestriction;
+        ShowParameterHint();
+    }
+    if (ActionAfterAC == TACAction::acaReject)
+        return;
+    if (ActionAfterAC == TACAction::acaDisplayAC) {
+        ActionAfterAC = TACAction::acaReject;
+        FEditor.ExecAutoComplete(QChar(u' '));
+    } else if (ActionAfterAC == TACAction::acaAddClosing) {
+        ActionAfterAC = TACAction::acaReject;
+    }
+    FlagAfterPopup = false;
+}
+
+// --- parameter hints -------------------------------------------------------------------
+
+void TDocCompletion::EditorDisplayHint(QString &S, QChar Key, bool &AllowPopup)
+{
+    FForm.WeakHint = false;
+    QString word;
+    const int language = int(FForm.GetCodeData(word, false));
+    if (const auto &fire = CompletionPluginHooks().FireShowHint)
+        fire(&FForm, language, S, Key, AllowPopup);
+    // Without a plug-in's hint: the signature of a function the document defines.
+    if ((!AllowPopup || S.isEmpty()) && (language == 4 || language == 6) &&
+        (Key == u'(' || Key == u',' || Key == u' ')) {
+        const TEditorLangView view(FEditor, FForm.CodeData().Text());
+        // A space counts only where an argument starts ("f(a, " typed quickly).
+        if (Key == u' ') {
+            const QString &text = view.text();
+            int i = std::min<int>(view.selStart(), int(text.size())) - 1;
+            while (i >= 0 && (text.at(i) == u' ' || text.at(i) == u'\t'))
+                --i;
+            if (i < 0 || (text.at(i) != u',' && text.at(i) != u'('))
+                return;
+        }
+        S = ScriptParameterHint(view.text(), view.selStart(), language == 6,
+                                FForm.DocType == dtHTML || FForm.DocType == dtPHP, FForm.FName);
+        AllowPopup = !S.isEmpty();
+    }
+}
+
+void TDocCompletion::ShowParameterHint()
+{
+    if (FEditor.PopupHint()->Visible())
+        FEditor.HidePopupHint();
+    FEditor.ExecAutoCompleteNow(QChar(u'('));
+}
+
+void TDocCompletion::RefreshParameterHint()
+{
+    editor::TEasyHint *hint = FEditor.PopupHint();
+    if (FForm.FlagClosed || !hint->Visible())
+        return;
+    const QPoint caret = FEditor.mapToGlobal(FEditor.TextToPixelPoint(FEditor.CurrentPosition()));
+    const int lineHeight = FEditor.fontMetrics().height() + 1;
+    if (hint->HintRect().contains(caret)) {
+        // Out of the caret's way: one line below it.
+        const QRect r = hint->HintRect();
+        hint->ActivateHintAtPos(QPoint(r.left(), caret.y() + lineHeight), hint->Caption());
+    }
+    QString word;
+    const int language = int(FForm.GetCodeData(word, false));
+    if (language != 1 && language != 4 && language != 6 && language != 8 && language != 9)
+        return;
+    QString text;
+    bool show = true;
+    EditorDisplayHint(text, QChar(u','), show);
+    if (!show || text.isEmpty()) {
+        FEditor.HidePopupHint();
+    } else if (hint->GetMode() == editor::ehwmColor) {
+        FEditor.HidePopupHint();
+        FEditor.ExecAutoCompleteNow(QChar(u'('));
+    } else if (text != hint->Caption()) {
+        hint->SetCaption(text);
+    }
+}
+
+void RequestCompletionAtCaret(TChildForm &Form)
+{
+    if (!Form.FlagClosed && Form.Editor)
+        Form.Completion().RequestAtCaret();
+}
+
+bool IsCompletionActive(const TChildForm &Form)
+{
+    return Form.Editor && Form.Editor->PopupWindowVisible();
 }
 
 } // namespace documents

@@ -9,10 +9,12 @@
 
 #include "documents/completion/complists.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace editor {
 class TCustomEasyEdit;
@@ -21,6 +23,7 @@ class TCustomEasyEdit;
 namespace documents {
 
 class TChildForm;
+class TDocCompletion;
 
 // The follow-up after an accepted entry, consumed at the next key or mouse release.
 enum class TACAction { acaReject = 0, acaNoRestriction, acaDisplayAC, acaAddClosing, acaHint };
@@ -40,6 +43,27 @@ struct TValueChooserHooks {
     std::function<QString(bool Image, const QString &StartFolder)> ChooseFile;
 };
 TValueChooserHooks &ValueChooserHooks();
+
+// The plug-in signals of completion. Each is optional; an unset one leaves
+// the list, the insertion and the hint as the window made them.
+struct TCompletionPluginHooks {
+    // "auto_complete": plug-ins may fill or change the list and both flags.
+    std::function<void(TChildForm *Form, int LanguageCode, int ACType, TCompletionItems &Items,
+                       QChar Key, bool &AllowPopup, bool &Images)>
+        FireAutoComplete;
+    // "auto_complete_insert": plug-ins may change the text, the replaced range
+    // and set Handled (the caret then ends one character before the text's end).
+    std::function<void(TChildForm *Form, int ACType, const QString &ListItemAtCursor, QString &S,
+                       int &WordStart, int &WordLength, int &LineOffset, bool &Handled)>
+        FireAutoCompleteInsert;
+    // "show_hint": plug-ins supply the hint text and decide whether it shows.
+    std::function<void(TChildForm *Form, int LanguageCode, QString &Hint, QChar Key,
+                       bool &AllowPopup)>
+        FireShowHint;
+    // The font families the CSS toolbar offers (its first entry is a caption).
+    std::function<QStringList()> CssFontList;
+};
+TCompletionPluginHooks &CompletionPluginHooks();
 
 // A local path as a file address: "file:///home/me/a.png".
 QString LocalFileUrl(const QString &Path);
@@ -66,8 +90,21 @@ public:
     void EditorBeforeInsertPopup(QString &S);
     // Caret correction after the insertion (between the quotes of a new value).
     void EditorAfterInsertPopup();
-    // The follow-up at a key or mouse release.
+    // The follow-up at a key release (Enter asks for the list of a new line)
+    // and a mouse release in the editor.
     void AfterKeyUp(bool Enter);
+    void AfterMouseUp();
+    // The editor asks for a hint when no list was shown.
+    void EditorDisplayHint(QString &S, QChar Key, bool &AllowPopup);
+    // The parameter hint at once (the command, and the automatic one after "(").
+    void ShowParameterHint();
+    // Keeps a visible parameter hint in step with the caret.
+    void RefreshParameterHint();
+    // Whether the completion list of this window is open: keys then belong to it.
+    bool IsCompletionActive() const;
+    // A caret move asks for the list the caret's place offers (a request as after
+    // a typed space, so nothing shows where a space would not offer a list).
+    void RequestAtCaret();
 
     // The value a chooser entry inserts (its caption for other entries).
     QString RunValueChooser(const QString &S, int Mode);
@@ -94,6 +131,7 @@ private:
     void AutoCompleteHtml(QChar Key, bool &AllowPopup);
     void AutoCompleteCss(QChar Key, bool &AllowPopup);
     void AutoCompleteDefault(bool &AllowPopup);
+    void AutoCompleteScript(int LanguageCode, bool &AllowPopup);
     void AutoCompleteTemplates(QStringList &Strings);
     void SetCompletionWordBounds();
     void FillFormIds();
@@ -104,6 +142,13 @@ private:
     TChildForm &FForm;
     editor::TCustomEasyEdit &FEditor;
     bool FChooserCancelled = false;
+    std::unique_ptr<QObject> FReleaseFilter;
 };
+
+// For the features that follow the caret: the list the caret's place offers,
+// after the typing pause, unless a list is already open.
+void RequestCompletionAtCaret(TChildForm &Form);
+// Whether a window's completion list is open (its keys belong to the list).
+bool IsCompletionActive(const TChildForm &Form);
 
 } // namespace documents

@@ -64,6 +64,14 @@ QString FileItem(const QString &Name, const QString &FileName)
            QStringLiteral("}");
 }
 
+QString DescribedItem(const QString &Name, const QString &Description)
+{
+    if (Description.isEmpty())
+        return Name;
+    return Name + QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") +
+           Description + QStringLiteral(" }");
+}
+
 QString PlainItemText(const QString &Display)
 {
     if (!Display.startsWith(u'{'))
@@ -102,6 +110,18 @@ std::shared_ptr<const foundation::TMemDataFile> CachedDataFile(const QString &Pa
     return e.File;
 }
 
+QString &DefinitionFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString DefinitionFolder()
+{
+    const QString &set = DefinitionFolderOverride();
+    return set.isEmpty() ? foundation::GetExeDir() + QStringLiteral("data/") : set;
+}
+
 QString TagDefinitionPath(int DocType)
 {
     QString spec = foundation::Options.HTML.HTMLSpec;
@@ -109,7 +129,7 @@ QString TagDefinitionPath(int DocType)
         spec = QStringLiteral("HTML 5");
     else if (const auto &current = foundation::DocumentServices().GetCurrentHtmlSpec)
         spec = current();
-    return foundation::GetExeDir() + QStringLiteral("data/mldefs/") + spec + QStringLiteral(".ini");
+    return DefinitionFolder() + QStringLiteral("mldefs/") + spec + QStringLiteral(".ini");
 }
 
 QString CssProfilePath()
@@ -117,8 +137,7 @@ QString CssProfilePath()
     QString spec = foundation::Options.CSS.CSSSpec;
     if (spec.isEmpty())
         spec = QStringLiteral("CSS Actual");
-    return foundation::GetExeDir() + QStringLiteral("data/cssdefs/") + spec +
-           QStringLiteral(".ini");
+    return DefinitionFolder() + QStringLiteral("cssdefs/") + spec + QStringLiteral(".ini");
 }
 
 // --- markup --------------------------------------------------------------------------
@@ -155,10 +174,18 @@ QStringList expandedTagSection(const foundation::TMemDataFile &Defs, const QStri
 } // namespace
 
 void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
-                 const TMarkupListOptions &Options, TCompletionItems &Items)
+                 const TMarkupListOptions &Options, TCompletionItems &Items,
+                 const QStringList &LibraryTags)
 {
     Items.clear();
-    QStringList tags = sectionLines(Defs, Svg ? QStringLiteral("%svgtags") : QStringLiteral("%tags"));
+    QStringList tags =
+        sectionLines(Defs, Svg ? QStringLiteral("%svgtags") : QStringLiteral("%tags"));
+    if (!LibraryTags.isEmpty()) {
+        for (const QString &t : LibraryTags)
+            if (!tags.contains(t, Qt::CaseInsensitive))
+                tags << t;
+        tags.sort(Qt::CaseInsensitive);
+    }
     if (DropVoid)
         tags.removeIf([&Defs](const QString &t) {
             return Defs.ValueExists(t.toUpper(), QStringLiteral("%endtag")) &&
@@ -174,11 +201,16 @@ void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
 }
 
 void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
-                       const TMarkupListOptions &Options, TCompletionItems &Items)
+                       const TMarkupListOptions &Options, TCompletionItems &Items,
+                       const QStringList &LibraryAttributes)
 {
     Items.clear();
     QStringList lines = expandedTagSection(Defs, Tag);
     language::SortAttributesEventsLast(lines);
+    if (!LibraryAttributes.isEmpty()) {
+        lines << LibraryAttributes;
+        lines.sort(Qt::CaseInsensitive);
+    }
     const bool lower = Options.lowerCaseNames();
     for (const QString &line : std::as_const(lines)) {
         const QString name = lineName(line).trimmed();
@@ -215,14 +247,22 @@ struct TChooser {
 };
 // The value types that open a dialog instead of inserting a word.
 constexpr TChooser kChoosers[] = {
-    {"<number>", "Number..."},         {"<length>", "Length..."},
-    {"<time>", "Time..."},             {"<angle>", "Angle..."},
-    {"<flex>", "Flex factor..."},      {"<resolution>", "Resolution..."},
-    {"<imageurl>", "Choose Image..."}, {"<url>", "Choose URL..."},
-    {"<color>", "Choose Color..."},    {"<percentage>", "Percentage..."},
-    {"<frequency>", "Frequency..."},   {"<semitones>", "Semitones..."},
-    {"<decibel>", "Decibel..."},       {"<text-shadow>", "Text Shadow..."},
-    {"<box-shadow>", "Box Shadow..."}, {"<gradient>", "Gradient..."},
+    {"<number>", "Number..."},
+    {"<length>", "Length..."},
+    {"<time>", "Time..."},
+    {"<angle>", "Angle..."},
+    {"<flex>", "Flex factor..."},
+    {"<resolution>", "Resolution..."},
+    {"<imageurl>", "Choose Image..."},
+    {"<url>", "Choose URL..."},
+    {"<color>", "Choose Color..."},
+    {"<percentage>", "Percentage..."},
+    {"<frequency>", "Frequency..."},
+    {"<semitones>", "Semitones..."},
+    {"<decibel>", "Decibel..."},
+    {"<text-shadow>", "Text Shadow..."},
+    {"<box-shadow>", "Box Shadow..."},
+    {"<gradient>", "Gradient..."},
 };
 
 QString chooserCaption(const QString &Type)
@@ -235,10 +275,9 @@ QString chooserCaption(const QString &Type)
 
 bool isSilentType(const QString &Type)
 {
-    static const QStringList silent = {QStringLiteral("<string>"), QStringLiteral("<ident>"),
-                                       QStringLiteral("<bracketed-ident>"),
-                                       QStringLiteral("<slash>"),
-                                       QStringLiteral("<multiple-values>")};
+    static const QStringList silent = {
+        QStringLiteral("<string>"), QStringLiteral("<ident>"), QStringLiteral("<bracketed-ident>"),
+        QStringLiteral("<slash>"), QStringLiteral("<multiple-values>")};
     return silent.contains(Type, Qt::CaseInsensitive);
 }
 
@@ -286,10 +325,12 @@ void FillTypeValueList(const foundation::TMemDataFile &Defs, const QString &Type
     QString definition = Defs.ReadString(QStringLiteral("%types"), Type, QString());
     if (definition.isEmpty() && !Type.contains(u'<'))
         definition = Type;
-    for (const QString &piece : definition.split(u'|', Qt::SkipEmptyParts)) {
-        const QString value = Defs.ReadString(QStringLiteral("%types"), piece, piece);
-        Items.add(value, value);
-    }
+    // A piece that names a type stands for that type's values, one level deep.
+    for (const QString &piece : definition.split(u'|', Qt::SkipEmptyParts))
+        for (const QString &value : Defs.ReadString(QStringLiteral("%types"), piece, piece)
+                                        .split(u'|', Qt::SkipEmptyParts))
+            if (!Items.Code.contains(value))
+                Items.add(value, value);
     if (Options.lowerCaseNames())
         for (QString &d : Items.Display)
             d = d.toLower();
@@ -406,13 +447,14 @@ bool FillCssValueList(const foundation::TMemDataFile &Profile, const QString &Pr
         ++i;
     }
 
-    static const char *const unitKeys[9] = {"<number>",     "<length>",     "<time>",
-                                            "<angle>",      "<frequency>",  "<resolution>",
-                                            "<semitones>",  "<decibel>",    "<flex>"};
+    static const char *const unitKeys[9] = {"<number>",    "<length>",    "<time>",
+                                            "<angle>",     "<frequency>", "<resolution>",
+                                            "<semitones>", "<decibel>",   "<flex>"};
     for (int k = 0; k < 9; ++k)
-        Units[size_t(k)] = Profile.ReadString(QStringLiteral("%units"),
-                                              QString::fromLatin1(unitKeys[k]), QString())
-                               .split(u'|', Qt::SkipEmptyParts);
+        Units[size_t(k)] =
+            Profile
+                .ReadString(QStringLiteral("%units"), QString::fromLatin1(unitKeys[k]), QString())
+                .split(u'|', Qt::SkipEmptyParts);
     Items.add(QStringLiteral("!important"), QStringLiteral("!important"));
     return true;
 }
@@ -461,8 +503,8 @@ bool IsCompletionStopChar(QChar Key, int DocType, int LanguageCode)
         return false;
     if (c == u'\\' && DocType == dtPHP)
         return false;
-    if (c == u'$' && (DocType == dtJavaScript ||
-                      (LanguageCode == 4 && (DocType == dtHTML || DocType == dtSVG))))
+    if (c == u'$' &&
+        (DocType == dtJavaScript || (LanguageCode == 4 && (DocType == dtHTML || DocType == dtSVG))))
         return false;
     return true;
 }

@@ -39,6 +39,8 @@ struct TCompletionItems {
 QString BoldItem(const QString &Text);
 // A class, id or custom property with the file that defines it behind a grey bar.
 QString FileItem(const QString &Name, const QString &FileName);
+// A name with its description after a grey dash (the name alone without one).
+QString DescribedItem(const QString &Name, const QString &Description);
 // The text an entry shows without its RTF markup (for searching and tests).
 QString PlainItemText(const QString &Display);
 
@@ -46,6 +48,10 @@ QString PlainItemText(const QString &Display);
 // changed size or time reads it again). A missing file reads as empty.
 std::shared_ptr<const foundation::TMemDataFile> CachedDataFile(const QString &Path);
 
+// The folder holding "mldefs" and "cssdefs": the program's data folder unless
+// an override is set (a folder path ending in "/"; tests use their own files).
+QString &DefinitionFolderOverride();
+QString DefinitionFolder();
 // The tag-definition file of a document type (SVG documents always use the
 // HTML 5 file) and the CSS profile of the settings.
 QString TagDefinitionPath(int DocType);
@@ -65,13 +71,18 @@ struct TMarkupListOptions {
 // Tag names: the lines of "%tags" (or "%svgtags"); with DropVoid the tags that
 // cannot be closed are left out (a list after "</"). SVG names keep their
 // written case.
+// LibraryTags are those of the enabled frameworks; with any, the list is sorted.
 void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
-                 const TMarkupListOptions &Options, TCompletionItems &Items);
+                 const TMarkupListOptions &Options, TCompletionItems &Items,
+                 const QStringList &LibraryTags = {});
 
 // Attribute names of a tag: required ones bold; "#bool#" and "#noex#" mark the
 // code texts of boolean attributes and attributes without value.
+// LibraryAttributes are those of the enabled frameworks; with any, the whole
+// list is sorted.
 void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
-                       const TMarkupListOptions &Options, TCompletionItems &Items);
+                       const TMarkupListOptions &Options, TCompletionItems &Items,
+                       const QStringList &LibraryAttributes = {});
 
 // The values of an attribute type ("<color>" and the like give their chooser).
 void FillTypeValueList(const foundation::TMemDataFile &Defs, const QString &Type,

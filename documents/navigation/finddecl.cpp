@@ -82,6 +82,18 @@ TEditorLangView::TEditorLangView(editor::TCustomEasyEdit &Editor) : FEditor(Edit
     FText = all.join(QLatin1String("\r\n"));
 }
 
+TEditorLangView::TEditorLangView(editor::TCustomEasyEdit &Editor, const QString &Text)
+    : FEditor(Editor), FText(Text)
+{
+    const editor::TEasyStrings &lines = *Editor.Lines();
+    FLineStarts.reserve(size_t(lines.Count()));
+    int offset = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        FLineStarts.push_back(offset);
+        offset += lines.LineLength(i) + 2;
+    }
+}
+
 int TEditorLangView::selStart() const
 {
     return FEditor.GetSelStart();

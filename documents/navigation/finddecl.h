@@ -23,6 +23,9 @@ namespace documents {
 class TEditorLangView : public language::LangEditor {
 public:
     explicit TEditorLangView(editor::TCustomEasyEdit &Editor);
+    // Over a text the caller already holds (the window's snapshot of the
+    // editor text with CR LF breaks): nothing of the text is copied.
+    TEditorLangView(editor::TCustomEasyEdit &Editor, const QString &Text);
     QString text() const override { return FText; }
     int selStart() const override;
     int selLength() const override;

@@ -21,4 +21,5 @@ TEST(TextPos, PosFrom)
     EXPECT_EQ(PosFrom(s, QStringLiteral("bc"), 3), 5);
     EXPECT_EQ(PosFrom(s, QStringLiteral("bc"), 6), 0);
     EXPECT_EQ(PosFrom(s, QStringLiteral("bc"), 99), 0);
+    EXPECT_EQ(PosFrom(s, QString(), 2), 0); // an empty search finds nothing
 }

@@ -240,6 +240,8 @@ TpnOutput::TpnOutput(QWidget *Parent) : QWidget(Parent)
     vstOutput->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstOutput->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vstOutput->setExpandsOnDoubleClick(false);
+    // A path cut at its end hides the file name, the part a reader scans for.
+    vstOutput->setTextElideMode(Qt::ElideMiddle);
     vstOutput->setItemDelegate(new THitDelegate(vstOutput));
     vstOutput->setContextMenuPolicy(Qt::CustomContextMenu);
     vstOutput->header()->setStretchLastSection(true);
@@ -437,7 +439,21 @@ void TpnOutput::vstAddLoadTree_FindResults(const QString &FileName, const QStrin
     if (AdvResults && Positions.size() >= 4)
         ++gLoadExpandedTree;
     FModel->AddFile(FileName, Text, ImgId, Positions, IsItemToBeReplaced, AdvResults);
+    WidenLocationColumn(FileName);
     emit resultsChanged();
+}
+
+void TpnOutput::WidenLocationColumn(const QString &FileName)
+{
+    // The first column starts narrow for the "[row:col]" of the hits; file rows
+    // share it, so it grows to show their paths, up to under half the width so
+    // the matched text stays readable.
+    const int limit = vstOutput->viewport()->width() * 45 / 100;
+    const int wanted = vstOutput->fontMetrics().horizontalAdvance(FileName) +
+                       vstOutput->indentation() + vstOutput->iconSize().width() + 16;
+    const int now = vstOutput->columnWidth(0);
+    if (wanted > now && now < limit)
+        vstOutput->setColumnWidth(0, std::min(wanted, limit));
 }
 
 QString TpnOutput::StatusText() const

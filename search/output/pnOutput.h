@@ -162,6 +162,7 @@ signals:
     void resultsChanged();
 
 private:
+    void WidenLocationColumn(const QString &FileName);
     void buildMenus();
     void showList(bool List);
     void jumpTo(editor::TCustomEasyEdit *Edit, int Line, int Column);

@@ -221,3 +221,19 @@ TEST_F(OutputTest, MenusOfferWhatTheRowsAllow)
     EXPECT_FALSE(item(panel->PopupMenu, "pmiCopyLine")->isEnabled());
     EXPECT_EQ(panel->CopyAllMessages(), "first\tsub\r\nsecond\t\r\n");
 }
+
+TEST_F(OutputTest, TheLocationColumnGrowsToShowPathsButLeavesRoomForTheText)
+{
+    panel->resize(1000, 300);
+    panel->show();
+    panel->Initialize2(search::TOutputPaneItems::opiFindResults, 0);
+    const int start = panel->vstOutput->columnWidth(0);
+    panel->vstAddLoadTree_FindResults(path("a.css"), "a\r\n", 4, {1, 1, 1, 1}, false, true);
+    const int afterShort = panel->vstOutput->columnWidth(0);
+    EXPECT_GE(afterShort, start);
+    panel->vstAddLoadTree_FindResults(path(QString(300, 'x') + ".css"), "a\r\n", 4, {1, 1, 1, 1},
+                                      false, true);
+    const int limit = panel->vstOutput->viewport()->width() * 45 / 100;
+    EXPECT_GT(panel->vstOutput->columnWidth(0), afterShort);
+    EXPECT_LE(panel->vstOutput->columnWidth(0), limit);
+}

@@ -30,8 +30,23 @@ void paintPanel(QWidget *Panel, int Color)
     Panel->setAutoFillBackground(true);
 }
 
+bool pickColorValue(QWidget *Owner, int &Color)
+{
+    if (const auto &pick = Hooks().WebTools.PickColorValue)
+        return pick(Owner, Color);
+    const QColor start =
+        Color == foundation::kNoColor ? QColor(Qt::white) : platform::toQColor(Color);
+    const QColor chosen = QColorDialog::getColor(start, Owner);
+    if (!chosen.isValid())
+        return false;
+    Color = platform::fromQColor(chosen);
+    return true;
+}
+
+} // namespace
+
 // Until the colour picker is installed, the toolkit's dialog picks.
-bool pickColorText(QWidget *Owner, QString &Text)
+bool PickColorText(QWidget *Owner, QString &Text)
 {
     if (const auto &pick = Hooks().WebTools.PickColor)
         return pick(Owner, Text, QString(), QString());
@@ -51,21 +66,6 @@ bool pickColorText(QWidget *Owner, QString &Text)
             QString::number(std::round(chosen.alphaF() * 100) / 100, 'g', 3));
     return true;
 }
-
-bool pickColorValue(QWidget *Owner, int &Color)
-{
-    if (const auto &pick = Hooks().WebTools.PickColorValue)
-        return pick(Owner, Color);
-    const QColor start =
-        Color == foundation::kNoColor ? QColor(Qt::white) : platform::toQColor(Color);
-    const QColor chosen = QColorDialog::getColor(start, Owner);
-    if (!chosen.isValid())
-        return false;
-    Color = platform::fromQColor(chosen);
-    return true;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TAlphaColorImage
@@ -220,7 +220,7 @@ void PickSwatchColor(TSwatchPanel *Panel)
         return;
     if (TAlphaColorImage *image = GetSwatchAlphaImage(Panel)) {
         QString text = image->SelectedColorString;
-        if (!pickColorText(Panel->window(), text))
+        if (!PickColorText(Panel->window(), text))
             return;
         QString alpha, hex;
         foundation::ColorValueToHexEx(text, alpha, hex);

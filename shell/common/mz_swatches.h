@@ -12,6 +12,10 @@ class QToolButton;
 
 namespace shell {
 
+// Picks a CSS colour: Text is the colour going in and, on OK, the one chosen.
+// The web tools' picker when installed, the toolkit's colour dialog until then.
+bool PickColorText(QWidget *Owner, QString &Text);
+
 // Shows a colour with its alpha over a checkerboard.
 class TAlphaColorImage : public QLabel {
     Q_OBJECT

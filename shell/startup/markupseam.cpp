@@ -1,5 +1,7 @@
 #include "shell/startup/markupseam.h"
 
+#include "shell/startup/completionseam.h"
+
 #include "documents/codedata/tagcommands.h"
 #include "documents/completion/completion.h"
 #include "documents/editing/editprocs.h"
@@ -112,6 +114,9 @@ void InstallMarkupCommands(TDataActions &A)
     };
     A.SetHandler("ActShowAutoComplete",
                  withForm([](TChildForm &F) { F.Completion().ForceCompletion(); }));
+    A.SetHandler("ActShowFunctionHint",
+                 withForm([](TChildForm &F) { F.Completion().ShowParameterHint(); }));
+    InstallValueChoosers();
     A.SetHandler("ActSelectTag", withForm([](TChildForm &F) { documents::SelectTag(*F.Editor); }));
     A.SetHandler("ActSelectContent",
                  withForm([](TChildForm &F) { documents::SelectTextBetweenTags(*F.Editor); }));
