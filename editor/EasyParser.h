@@ -158,7 +158,8 @@ public:
     // (the caller's stack of saved states must see it before the next run), after the
     // run that ends at or past StopAt (0-based), and at the line's end. Reach is raised
     // to the furthest index of S the runs depended on (INT_MAX: unknown). Returns the
-    // number of runs written.
+    // number of runs written. The rule engine reads them without calling ParseString,
+    // so a parser deriving from it that changes ParseString changes this too.
     virtual int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
                           TSpecialParamRec &Params, int StopAt, TEasyParseRun *Runs,
                           int MaxRuns, int &Reach);
