@@ -14,8 +14,15 @@
 //       -I/usr/include/KF5/KSyntaxHighlighting -lKF5SyntaxHighlighting
 //   (one command line)
 //
-// The target is at most half the peer's time. The 100 MB real-world style sheet and the
-// QScintilla peer are in bench_bigfiles.
+// The target is at most half the peer's time.
+//
+// The *_real rows read the 100 MB real-world style sheet (bench/fetch_real_css.sh, repeated
+// up to size) and a real-world script (the frameworks' own unminified JavaScript from the
+// same packages, repeated to about 20 MB): the engine alone, the editor's path on a bare
+// edit source, the editor's path with bracket lists and special words kept as a view asks
+// for them (EditorView), and both peers on the same file. The QScintilla peer is
+// peer_qscintilla (see its top; here its "highlight-all" scenario, a whole colourise of the
+// loaded file). Target for the editor's path on the style sheet: 90 MB/s.
 
 #include "bench/BenchSupport.h"
 #include "editor/EasyEditSource.h"
@@ -219,14 +226,69 @@ const TSample &Sample(const QString &Kind, qint64 Bytes)
     return samples.emplace(Kind, std::move(s)).first->second;
 }
 
+// A sample read from a real-world file instead of generated.
+const TSample &RealSample(const char *Kind)
+{
+    static std::map<QString, TSample> samples;
+    const QString kind = QLatin1String(Kind);
+    auto it = samples.find(kind);
+    if (it != samples.end())
+        return it->second;
+    TSample s;
+    if (kind == QLatin1String("css")) {
+        s.Path = bench_support::RealCssFile(100);
+    } else if (!bench_support::RealCssFolder().isEmpty()) {
+        // The packages' readable scripts, repeated to about 20 MB.
+        QByteArray scripts;
+        const QDir x(bench_support::RealCssFolder() + QStringLiteral("/packs/x"));
+        for (const char *rel :
+             {"materialize-css-*/package/dist/js/materialize.js", "uikit-*/package/dist/js/uikit.js",
+              "foundation-sites-*/package/dist/js/foundation.js",
+              "bootstrap-*/package/dist/js/bootstrap.bundle.js",
+              "semantic-ui-css-*/package/semantic.js"}) {
+            const QString pattern = QString::fromLatin1(rel);
+            const QString dir = pattern.section(QLatin1Char('/'), 0, 0);
+            for (const QString &d : x.entryList({dir}, QDir::Dirs)) {
+                QFile f(x.filePath(d + QLatin1Char('/') + pattern.section(QLatin1Char('/'), 1)));
+                if (f.open(QIODevice::ReadOnly))
+                    scripts += f.readAll() + '\n';
+            }
+        }
+        if (!scripts.isEmpty()) {
+            s.Path = Folder().filePath(QStringLiteral("real.js"));
+            QFile out(s.Path);
+            if (out.open(QIODevice::WriteOnly))
+                for (qint64 written = 0; written < 20 * MB; written += scripts.size())
+                    out.write(scripts);
+        }
+    }
+    QFile f(s.Path);
+    if (!s.Path.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        s.Bytes = bytes.size();
+        s.Lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    }
+    return samples.emplace(kind, std::move(s)).first->second;
+}
+
 TEasyEditorParser &Parser(const QString &Name)
 {
     return bench_support::ShippedParser(Name.toLatin1().constData());
 }
 
+const TSample &SampleFor(const char *Kind, qint64 Bytes)
+{
+    // Bytes 0 asks for the real-world file of the kind.
+    return Bytes == 0 ? RealSample(Kind) : Sample(QLatin1String(Kind), Bytes);
+}
+
 void Ours(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes)
 {
-    const TSample &sample = Sample(QLatin1String(Kind), Bytes);
+    const TSample &sample = SampleFor(Kind, Bytes);
+    if (sample.Lines.isEmpty()) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
     TEasyEditorParser &parser = Parser(QLatin1String(ParserName));
     if (parser.Tokens().isEmpty()) {
         State.SkipWithError("rule script not loaded");
@@ -250,11 +312,22 @@ void Ours(benchmark::State &State, const char *ParserName, const char *Kind, qin
 
 // The same text through the editor's own path: an edit source holding the lines parses
 // them all (ParseTo the last line), keeping what the lines after need and no codes.
-void Editor(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes)
+void EditorPath(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes,
+                bool AsView)
 {
-    const TSample &sample = Sample(QLatin1String(Kind), Bytes);
+    const TSample &sample = SampleFor(Kind, Bytes);
+    if (sample.Lines.isEmpty()) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
     TEasyEditorParser &parser = Parser(QLatin1String(ParserName));
     TEasyEditSource source;
+    if (AsView) {
+        // What a view with bracket highlighting and folding on special words asks the
+        // source to keep.
+        source.SetNeedBrackets(true);
+        source.SetNeedSpecialWords(true);
+    }
     source.SetParser(&parser);
     source.SetText(sample.Lines.join(QLatin1Char('\n')));
     for (auto _ : State) {
@@ -268,9 +341,60 @@ void Editor(benchmark::State &State, const char *ParserName, const char *Kind, q
     source.SetParser(nullptr);
 }
 
+void Editor(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes)
+{
+    EditorPath(State, ParserName, Kind, Bytes, false);
+}
+
+void EditorView(benchmark::State &State, const char *ParserName, const char *Kind, qint64 Bytes)
+{
+    EditorPath(State, ParserName, Kind, Bytes, true);
+}
+
+// QScintilla with its CSS lexer colouring the whole loaded file, in its own process.
+void QScintilla(benchmark::State &State, const char *Kind)
+{
+    const TSample &sample = RealSample(Kind);
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1String("/peer_qscintilla");
+    if (sample.Path.isEmpty()) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
+    if (!QFile::exists(helper)) {
+        State.SkipWithError("peer_qscintilla not built (see bench/peer_qscintilla.cpp)");
+        return;
+    }
+    for (auto _ : State) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(helper, {QStringLiteral("highlight-all"), sample.Path, QStringLiteral("0")});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            State.SkipWithError("peer failed");
+            return;
+        }
+        double ms = -1;
+        for (const QByteArray &kv : p.readAllStandardOutput().trimmed().split(' '))
+            if (kv.startsWith("highlight_ms="))
+                ms = kv.mid(13).toDouble();
+        if (ms < 0) {
+            State.SkipWithError("peer printed no highlight_ms");
+            return;
+        }
+        State.SetIterationTime(ms / 1000);
+    }
+    State.counters["MB/s"] = benchmark::Counter(double(sample.Bytes) / MB,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void Peer(benchmark::State &State, const char *Definition, const char *Kind, qint64 Bytes)
 {
-    const TSample &sample = Sample(QLatin1String(Kind), Bytes);
+    const TSample &sample = SampleFor(Kind, Bytes);
+    if (sample.Path.isEmpty()) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
     const QString helper =
         QCoreApplication::applicationDirPath() + QLatin1String("/peer_ksyntaxhighlighting");
     if (!QFile::exists(helper)) {
@@ -328,3 +452,32 @@ BENCHMARK_CAPTURE(Peer, js_20MB, "JavaScript", "js", kJs)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The real-world files (Bytes 0).
+BENCHMARK_CAPTURE(Ours, css_real_100MB, "CSSParser", "css", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Editor, css_real_100MB, "CSSParser", "css", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(EditorView, css_real_100MB, "CSSParser", "css", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(QScintilla, css_real_100MB, "css")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Peer, css_real_100MB, "CSS", "css", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Ours, js_real_20MB, "JSParser", "js", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Editor, js_real_20MB, "JSParser", "js", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Peer, js_real_20MB, "JavaScript", "js", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);

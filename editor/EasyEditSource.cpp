@@ -773,17 +773,21 @@ int TCustomEasyEditSource::ParseRun(const QString &text, QChar *out, int &pos,
         const QChar code = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
         std::fill(out + from - 1, out + std::max(to, from - 1), code);
     }
-    if (special) {
-        TEasyContextTable &t = FStrings->Contexts();
-        if (sdHas(special, sdSaveState))
-            cur.Stack = t.Push(cur.Stack, cur.Save);
-        if (sdHas(special, sdLoadState) && !t.IsEmptyStack(cur.Stack)) {
-            int32_t top = 0;
-            cur.Stack = t.Pop(cur.Stack, top);
-            cur.Save = cur.State = top;
-        }
-    }
+    if (special)
+        ApplyRunSpecial(cur, special);
     return tok;
+}
+
+void TCustomEasyEditSource::ApplyRunSpecial(TEasyParseCursor &cur, TEasySpecialDirective special)
+{
+    TEasyContextTable &t = FStrings->Contexts();
+    if (sdHas(special, sdSaveState))
+        cur.Stack = t.Push(cur.Stack, cur.Save);
+    if (sdHas(special, sdLoadState) && !t.IsEmptyStack(cur.Stack)) {
+        int32_t top = 0;
+        cur.Stack = t.Pop(cur.Stack, top);
+        cur.Save = cur.State = top;
+    }
 }
 
 void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_t startCtx,
@@ -812,14 +816,27 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
             marks->Marks.reserve(size_t(len / ParseMarkStep + 1));
         }
         FParser->SetCurrentLine(i);
+        // Runs are read in batches: a batch ends at a run with directives (its stack
+        // work below comes before the next run) and at the next checkpoint.
+        constexpr int Batch = 64;
+        TEasyParseRun runs[Batch];
         int pos = 1, reach = -1, nextMark = ParseMarkStep;
         do {
-            int from, to;
-            const int tok = ParseRun(text, out, pos, cur, from, to, reach);
+            const int count = FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
+                                                 marks ? nextMark : INT_MAX, runs, Batch, reach);
+            for (int k = 0; k < count; ++k) {
+                const TEasyParseRun &r = runs[k];
+                const int from = r.From, to = std::min(r.To - 1, len);
+                if (out)
+                    std::fill(out + from - 1, out + std::max(to, from - 1),
+                              QChar(char16_t(r.Token < 0 ? EasyNoCode : r.Token)));
+                if (k == count - 1 && r.Special)
+                    ApplyRunSpecial(cur, r.Special);
+                if (keep && specials && to >= from)
+                    ScanSpecialWord(i, r.Token, from, to - from + 1, scanned, cRes, cLen, cP);
+            }
             if (marks && reach == INT_MAX)
                 marks.reset();
-            if (keep && specials && to >= from)
-                ScanSpecialWord(i, tok, from, to - from + 1, scanned, cRes, cLen, cP);
             if (marks && pos <= len && pos - 1 >= nextMark) {
                 marks->Marks.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
                 nextMark = pos - 1 + ParseMarkStep;

@@ -558,6 +558,8 @@ protected:
     // the characters from..to it covered and applies its state directives; reach rises
     // to how far the rule read (INT_MAX once a parser could not tell). Returns the
     // run's code.
+    // A run's directives on the stack of saved states: a save pushes, a load pops.
+    void ApplyRunSpecial(TEasyParseCursor &cur, TEasySpecialDirective special);
     int ParseRun(const QString &text, QChar *out, int &pos, TEasyParseCursor &cur, int &from,
                  int &to, int &reach);
     // The number of a cursor's context in the line store's table.

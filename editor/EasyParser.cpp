@@ -113,6 +113,23 @@ int TCustomEasyParser::PeekToken(QString &)
     return -1;
 }
 
+int TCustomEasyParser::ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
+                                 TSpecialParamRec &Params, int, TEasyParseRun *Runs, int MaxRuns,
+                                 int &Reach)
+{
+    if (MaxRuns <= 0)
+        return 0;
+    TEasyParseRun &r = Runs[0];
+    r.From = Pos;
+    r.Token = ParseString(State, S, Pos, SaveState, r.Special, Params);
+    const int reach = LastRunReach();
+    Reach = reach == INT_MAX || Reach == INT_MAX ? INT_MAX : std::max(Reach, reach);
+    if (Pos <= r.From)
+        Pos = r.From + 1;
+    r.To = Pos;
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 
 TEasyParserRegExpr::TEasyParserRegExpr(const QString &RegExpr, bool CaseSensitive)
@@ -166,6 +183,7 @@ void TEasyParserState::AddRule(const QString &ARule, int AState, int AToken, int
 {
     if (ARule.isEmpty())
         return;
+    FDispatchReady = false;
     TEasyParserRule *bucket = EnsureBucket(KeyOf(ARule[0]));
     if (!bucket->FValues)
         bucket->FValues = std::make_unique<TFastStringList>(FCaseSensitive);
@@ -191,6 +209,7 @@ void TEasyParserState::AddRule(const QString &ARule, int AState, int AToken, int
 TEasyParserRegExpr *TEasyParserState::AddExpression(const QString &Expr, int AState, int AToken,
                                                     int ABlock, TEasySpecialDirective ASpecial)
 {
+    FDispatchReady = false;
     auto re = std::make_unique<TEasyParserRegExpr>(Expr, FCaseSensitive);
     re->Rule().State = AState;
     re->Rule().Token = AToken;
@@ -284,6 +303,7 @@ int TEasyParserState::GetExpressions(QStringList &Strings, QList<TEasyParserRegE
 
 void TEasyParserState::AssignResWords(const QStringList &ResWords, int AState, int AToken)
 {
+    FDispatchReady = false;
     for (auto &b : FRuleArray) {
         if (b) {
             b->FValues.reset();
@@ -297,6 +317,137 @@ void TEasyParserState::AssignResWords(const QStringList &ResWords, int AState, i
     FParser->Changed();
 }
 
+void TEasyParserState::BuildDispatch()
+{
+    FCandidates.clear();
+    for (char16_t c = 0; c < 128; ++c) {
+        TDispatch &d = FDispatch[c];
+        d = TDispatch();
+        d.Bucket = FRuleArray[KeyOf(QChar(c))].get();
+        d.From = d.To = uint32_t(FCandidates.size());
+        if (!d.Bucket)
+            continue;
+        d.Keywords = IsWordUnit(c) && d.Bucket->HasValues();
+        const auto &ex = d.Bucket->FExpressions;
+        for (auto it = ex.rbegin(); it != ex.rend(); ++it)
+            if ((*it)->CanStartWith(c))
+                FCandidates.push_back(*it);
+        d.To = uint32_t(FCandidates.size());
+    }
+    FDispatchReady = true;
+}
+
+bool TEasyParserState::TryKeywords(TEasyParserRule *Bucket, const QChar *Text, int N, int Index,
+                                   int &SaveState, TEasyRuleMatch &Match, int &Reach)
+{
+    int end = Index;
+    while (end < N && IsWordUnit(Text[end].unicode()))
+        ++end;
+    TFastStringList &values = *Bucket->FValues;
+    // Keywords with blanks may read on past the word.
+    Reach = std::max(Reach, values.UseSpaces() ? N : end);
+    int len = end - Index;
+    int idx = 0;
+    bool hit;
+    if (values.UseSpaces()) {
+        // The word-boundary search alone can step past a plain keyword
+        // ("end" before "end if" when the text is "end iffy"), so the word
+        // itself is looked up first; either hit is then extended to the
+        // longest entry with blanks that fits.
+        hit = values.FindEx(Text + Index, len, idx, len) ||
+              values.FindEx(Text + Index, len, idx, N - Index);
+        if (hit)
+            values.FindLastEx(Text + Index, idx, len, N - Index);
+    } else {
+        hit = values.FindEx(Text + Index, len, idx, N - Index);
+    }
+    if (!hit)
+        return false;
+    const TEasyRule *r = Bucket->KeywordRule(idx);
+    Match.Len = len;
+    Match.State = r->State;
+    Match.Token = r->Token;
+    Match.Special = 0;
+    if (sdHas(r->Special, sdSaveState))
+        SaveState = r->State;
+    if (sdHas(r->Special, sdLoadState))
+        Match.State = SaveState;
+    return true;
+}
+
+bool TEasyParserState::AcceptSpecial(TEasyParserRegExpr *Re, int Len, bool LineEnd,
+                                     const QChar *Text, int N, int Index, int CurState,
+                                     int &SaveState, TSpecialParamRec &Params,
+                                     TEasyRuleMatch &Match, int &Reach)
+{
+    TEasySpecialDirective special = Re->Rule().Special;
+    if (LineEnd)
+        special |= sdBit(sdLineEndMatched);
+    if (!Params.StringData.isEmpty())
+        Params.StringData.clear();
+    if (sdHas(special, sdSaveState))
+        SaveState = CurState;
+    if (sdHas(special, sdHeredoc)) {
+        Params.StartToken = CurState;
+        if (!Re->CaptureGroups.isEmpty())
+            Params.StringData = Re->CaptureGroups.first();
+    }
+    if (sdHas(special, sdLookaheadJsx) || sdHas(special, sdLookaheadJsxEnded))
+        Reach = N; // the look-ahead reads the rest of the line
+    if (sdHas(special, sdLookaheadJsx)) {
+        special &= ~sdBit(sdSaveState);
+        const auto &jsx = FParser->FJsxLookaheadFunction;
+        if (!jsx)
+            return false;
+        bool opening = false, closing = false;
+        if (!jsx(special, Params, QStringView(Text + Index, N - Index), opening, closing))
+            return false;
+        // An accepting function should leave an entry; an empty stack reads
+        // as "not opening".
+        if (!Params.JsxIsOpeningTag.isEmpty() && Params.JsxIsOpeningTag.last()) {
+            special |= sdBit(sdSaveState);
+            SaveState = CurState;
+        }
+    }
+    if (sdHas(special, sdLookaheadJsxEnded)) {
+        special &= ~sdBit(sdLoadState);
+        const auto &jsx = FParser->FJsxLookaheadFunction;
+        if (!jsx)
+            return false;
+        Params.StringData = QString(Text + Index, std::max(Len, 1));
+        bool opening = false, closing = false;
+        if (!jsx(special, Params, QStringView(Text + Index, N - Index), opening, closing))
+            return false;
+        special |= sdBit(sdLoadState);
+    }
+    Match.State = Re->Rule().State;
+    Match.Token = Re->Rule().Token;
+    Match.Special = special;
+    if (sdHas(special, sdLoadState))
+        Match.State = SaveState;
+    Match.Len = std::max(Len, 1);
+    return true;
+}
+
+// A rule that matched takes effect; false when a look-ahead function turned it down.
+// Nearly every match is of a rule without directives, which needs none of the work
+// above.
+inline bool TEasyParserState::Accept(TEasyParserRegExpr *Re, int Len, bool LineEnd,
+                                     const QChar *Text, int N, int Index, int CurState,
+                                     int &SaveState, TSpecialParamRec &Params,
+                                     TEasyRuleMatch &Match, int &Reach)
+{
+    const TEasyRule &r = Re->Rule();
+    if (r.Special != 0 || LineEnd || !Params.StringData.isEmpty())
+        return AcceptSpecial(Re, Len, LineEnd, Text, N, Index, CurState, SaveState, Params, Match,
+                             Reach);
+    Match.State = r.State;
+    Match.Token = r.Token;
+    Match.Special = 0;
+    Match.Len = std::max(Len, 1);
+    return true;
+}
+
 bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &SaveState,
                                 TSpecialParamRec &Params, TEasyRuleMatch &Match, int &Reach)
 {
@@ -304,103 +455,45 @@ bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &
     const int n = int(S.size());
     const char16_t c = text[Index].unicode();
     Reach = std::max(Reach, Index);
+    const bool fast = FParser->FFastPath;
+    const bool lineStart = Index == 0;
+    if (fast && c < 128) {
+        if (!FDispatchReady)
+            BuildDispatch();
+        const TDispatch &d = FDispatch[c];
+        if (d.Keywords && TryKeywords(d.Bucket, text, n, Index, SaveState, Match, Reach))
+            return true;
+        for (uint32_t k = d.From; k < d.To; ++k) {
+            TEasyParserRegExpr *re = FCandidates[k];
+            int len = 0, reach = 0;
+            bool lineEnd = false;
+            const bool hit = re->RuleMatch(text + Index, n - Index, lineStart, len, lineEnd, reach);
+            Reach = std::max(Reach, Index + reach);
+            if (hit && Accept(re, len, lineEnd, text, n, Index, CurState, SaveState, Params, Match,
+                              Reach))
+                return true;
+        }
+        return false;
+    }
+
     TEasyParserRule *bucket = FRuleArray[KeyOf(QChar(c))].get();
     if (!bucket)
         return false;
-
-    if (IsWordUnit(c) && bucket->HasValues()) {
-        int end = Index;
-        while (end < n && IsWordUnit(text[end].unicode()))
-            ++end;
-        // Keywords with blanks may read on past the word.
-        Reach = std::max(Reach, bucket->FValues->UseSpaces() ? n : end);
-        int len = end - Index;
-        int idx = 0;
-        TFastStringList &values = *bucket->FValues;
-        bool hit;
-        if (values.UseSpaces()) {
-            // The word-boundary search alone can step past a plain keyword
-            // ("end" before "end if" when the text is "end iffy"), so the word
-            // itself is looked up first; either hit is then extended to the
-            // longest entry with blanks that fits.
-            hit = values.FindEx(text + Index, len, idx, len) ||
-                  values.FindEx(text + Index, len, idx, n - Index);
-            if (hit)
-                values.FindLastEx(text + Index, idx, len, n - Index);
-        } else {
-            hit = values.FindEx(text + Index, len, idx, n - Index);
-        }
-        if (hit) {
-            const TEasyRule *r = bucket->KeywordRule(idx);
-            Match.Len = len;
-            Match.State = r->State;
-            Match.Token = r->Token;
-            Match.Special = 0;
-            if (sdHas(r->Special, sdSaveState))
-                SaveState = r->State;
-            if (sdHas(r->Special, sdLoadState))
-                Match.State = SaveState;
-            return true;
-        }
-    }
-
+    if (IsWordUnit(c) && bucket->HasValues() &&
+        TryKeywords(bucket, text, n, Index, SaveState, Match, Reach))
+        return true;
     const auto &ex = bucket->FExpressions;
     for (auto it = ex.rbegin(); it != ex.rend(); ++it) {
         TEasyParserRegExpr *re = *it;
-        int len = 0;
+        int len = 0, reach = 0;
         bool lineEnd = false;
-        int reach = 0;
-        const bool hit = re->RuleMatch(text + Index, n - Index, Index == 0, len, lineEnd, reach);
+        const bool hit =
+            fast ? re->RuleMatch(text + Index, n - Index, lineStart, len, lineEnd, reach)
+                 : re->PatternMatch(text + Index, n - Index, lineStart, len, lineEnd, reach);
         Reach = std::max(Reach, Index + reach);
-        if (!hit)
-            continue;
-        TEasySpecialDirective special = re->Rule().Special;
-        if (lineEnd)
-            special |= sdBit(sdLineEndMatched);
-        if (!Params.StringData.isEmpty())
-            Params.StringData.clear();
-        if (sdHas(special, sdSaveState))
-            SaveState = CurState;
-        if (sdHas(special, sdHeredoc)) {
-            Params.StartToken = CurState;
-            if (!re->CaptureGroups.isEmpty())
-                Params.StringData = re->CaptureGroups.first();
-        }
-        if (sdHas(special, sdLookaheadJsx) || sdHas(special, sdLookaheadJsxEnded))
-            Reach = n; // the look-ahead reads the rest of the line
-        if (sdHas(special, sdLookaheadJsx)) {
-            special &= ~sdBit(sdSaveState);
-            const auto &jsx = FParser->FJsxLookaheadFunction;
-            if (!jsx)
-                continue;
-            bool opening = false, closing = false;
-            if (!jsx(special, Params, QStringView(text + Index, n - Index), opening, closing))
-                continue;
-            // An accepting function should leave an entry; an empty stack reads
-            // as "not opening".
-            if (!Params.JsxIsOpeningTag.isEmpty() && Params.JsxIsOpeningTag.last()) {
-                special |= sdBit(sdSaveState);
-                SaveState = CurState;
-            }
-        }
-        if (sdHas(special, sdLookaheadJsxEnded)) {
-            special &= ~sdBit(sdLoadState);
-            const auto &jsx = FParser->FJsxLookaheadFunction;
-            if (!jsx)
-                continue;
-            Params.StringData = QString(text + Index, std::max(len, 1));
-            bool opening = false, closing = false;
-            if (!jsx(special, Params, QStringView(text + Index, n - Index), opening, closing))
-                continue;
-            special |= sdBit(sdLoadState);
-        }
-        Match.State = re->Rule().State;
-        Match.Token = re->Rule().Token;
-        Match.Special = special;
-        if (sdHas(special, sdLoadState))
-            Match.State = SaveState;
-        Match.Len = std::max(len, 1);
-        return true;
+        if (hit &&
+            Accept(re, len, lineEnd, text, n, Index, CurState, SaveState, Params, Match, Reach))
+            return true;
     }
     return false;
 }
@@ -688,8 +781,12 @@ bool TEasyParser::MatchHeredocEnd(const QString &S, const THeredoc &H, bool ACas
     return true;
 }
 
-int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveState,
-                             TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams)
+// One run: the body of ParseString, kept inline so that a whole line's runs are read
+// in one loop. Reach receives the furthest index of S the run depended on.
+inline __attribute__((always_inline)) int
+TEasyParser::ParseOneRun(int &State, const QString &S, int &Pos, int &SaveState,
+                         TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams,
+                         int &reach)
 {
     int token = -1;
     FCurrentState = State;
@@ -697,12 +794,7 @@ int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveSt
     if (Pos <= 1)
         TEasyRuleMatcher::NewText(); // a line starts: runs read from other text are gone
     const int n = int(S.size());
-    int reach = std::clamp(Pos - 1, 0, n);
-    struct ReachGuard {
-        int &Out;
-        int &R;
-        ~ReachGuard() { Out = R; }
-    } reachGuard{FLastReach, reach};
+    reach = std::clamp(Pos - 1, 0, n);
 
     int plain = State;
     int heredoc = -1;
@@ -784,6 +876,34 @@ lineEnd:
         }
     }
     return token;
+}
+
+int TEasyParser::ParseString(int &State, const QString &S, int &Pos, int &SaveState,
+                             TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams)
+{
+    return ParseOneRun(State, S, Pos, SaveState, Special, SpecialParams, FLastReach);
+}
+
+int TEasyParser::ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
+                           TSpecialParamRec &Params, int StopAt, TEasyParseRun *Runs, int MaxRuns,
+                           int &Reach)
+{
+    const int n = int(S.size());
+    int count = 0;
+    int reach = 0;
+    while (count < MaxRuns) {
+        TEasyParseRun &r = Runs[count++];
+        r.From = Pos;
+        r.Token = ParseOneRun(State, S, Pos, SaveState, r.Special, Params, reach);
+        Reach = Reach == INT_MAX ? INT_MAX : std::max(Reach, reach);
+        if (Pos <= r.From)
+            Pos = r.From + 1; // a run is at least one character
+        r.To = Pos;
+        if (r.Special != 0 || Pos > n || Pos - 1 >= StopAt)
+            break;
+    }
+    FLastReach = reach;
+    return count;
 }
 
 void TEasyParser::GetFont(int, TEasyColor &AFontColor, TEasyFontStyles &AFontStyle)

@@ -94,6 +94,16 @@ using TCustomStyleFunction =
 
 class TCustomEasyEditorColors;
 
+// One run of a line as ParseRuns read it: its 1-based first character, the 1-based
+// position after it (past the line's end for the last run), its token (-1 for none)
+// and its directives. Left uninitialised on purpose: callers keep arrays of them.
+struct TEasyParseRun {
+    int From;
+    int To;
+    int Token;
+    TEasySpecialDirective Special;
+};
+
 // Raised when a rule script cannot be read; names the 1-based script line.
 class EEasyParserScriptError : public std::runtime_error {
 public:
@@ -143,6 +153,16 @@ public:
     // (the length of S when it looked at the line's end). A parser that cannot
     // tell answers INT_MAX, and its lines are always parsed from their start.
     virtual int LastRunReach() const { return INT_MAX; }
+    // Runs of S from Pos, as ParseString reads them one by one, at most MaxRuns into
+    // Runs; each run is at least one character. It stops after a run with directives
+    // (the caller's stack of saved states must see it before the next run), after the
+    // run that ends at or past StopAt (0-based), and at the line's end. Reach is raised
+    // to the furthest index of S the runs depended on (INT_MAX: unknown). Returns the
+    // number of runs written. The rule engine reads them without calling ParseString,
+    // so a parser deriving from it that changes ParseString changes this too.
+    virtual int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
+                          TSpecialParamRec &Params, int StopAt, TEasyParseRun *Runs,
+                          int MaxRuns, int &Reach);
     virtual void GetFont(int State, TEasyColor &AFontColor, TEasyFontStyles &AFontStyle) = 0;
     virtual TEasyColor GetColor(int State) = 0;
     virtual TEasyColor GetDefaultColor() = 0;
@@ -181,6 +201,8 @@ public:
     // capture setting is final.
     void Prepare() { FFast = TEasyRuleMatcher::Compile(*this); }
     bool HasFastMatcher() const { return FFast != nullptr; }
+    // False when the rule cannot match text starting with the ASCII unit U.
+    bool CanStartWith(char16_t U) const { return !FFast || FFast->CanStartWith(U); }
     // The anchored match the highlighter uses.
     // Reach receives the furthest offset from P the answer depended on.
     bool RuleMatch(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched,
@@ -188,6 +210,12 @@ public:
     {
         if (FFast)
             return FFast->Match(P, Len, LineStart, ALen, LineEndMatched, &Reach);
+        return PatternMatch(P, Len, LineStart, ALen, LineEndMatched, Reach);
+    }
+    // The same through the pattern engine alone.
+    bool PatternMatch(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched,
+                      int &Reach)
+    {
         const bool ok = StringMatch(P, Len, LineStart, ALen, LineEndMatched);
         Reach = LastReach();
         return ok;
@@ -266,6 +294,27 @@ public:
 
 private:
     TEasyParserRule *EnsureBucket(int Key);
+    bool TryKeywords(TEasyParserRule *Bucket, const QChar *Text, int N, int Index, int &SaveState,
+                     TEasyRuleMatch &Match, int &Reach);
+    bool Accept(TEasyParserRegExpr *Re, int Len, bool LineEnd, const QChar *Text, int N,
+                int Index, int CurState, int &SaveState, TSpecialParamRec &Params,
+                TEasyRuleMatch &Match, int &Reach);
+    bool AcceptSpecial(TEasyParserRegExpr *Re, int Len, bool LineEnd, const QChar *Text, int N,
+                       int Index, int CurState, int &SaveState, TSpecialParamRec &Params,
+                       TEasyRuleMatch &Match, int &Reach);
+    void BuildDispatch();
+
+    // For each ASCII character, the rules worth trying there in the order they are
+    // tried: its bucket's expressions less those that cannot start with it, laid out
+    // side by side, so the common case reads one short array.
+    struct TDispatch {
+        uint32_t From = 0, To = 0;
+        TEasyParserRule *Bucket = nullptr;
+        bool Keywords = false;
+    };
+    std::array<TDispatch, 128> FDispatch;
+    std::vector<TEasyParserRegExpr *> FCandidates;
+    bool FDispatchReady = false;
 
     std::array<std::unique_ptr<TEasyParserRule>, 256> FRuleArray;
     std::vector<std::unique_ptr<TEasyParserRegExpr>> FExpressions;
@@ -302,9 +351,17 @@ public:
     TEasyParserState *GetParserState(int State);
     int ParserStateCount() const { return int(FParserStates.size()); }
 
+    // With the fast path off, every rule of a character's bucket is tried through the
+    // pattern engine alone: the reference the fast path must agree with.
+    bool FastPath() const { return FFastPath; }
+    void SetFastPath(bool Value) { FFastPath = Value; }
+
     int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
                     TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override;
     int LastRunReach() const override { return FLastReach; }
+    int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
+                  TSpecialParamRec &Params, int StopAt, TEasyParseRun *Runs, int MaxRuns,
+                  int &Reach) override;
     void GetFont(int State, TEasyColor &AFontColor, TEasyFontStyles &AFontStyle) override;
     TEasyColor GetColor(int State) override;
     TEasyColor GetDefaultColor() override;
@@ -340,6 +397,8 @@ private:
         int StartState;
         int Token;
     };
+    int ParseOneRun(int &State, const QString &S, int &Pos, int &SaveState,
+                    TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams, int &Reach);
     int InternHeredoc(const QString &Terminator, int StartState, int Token);
     int EncodeHeredocState(int State, int Id) const;
     bool MatchHeredocEnd(const QString &S, const THeredoc &H, bool ACaseSensitive, int &Len) const;
@@ -357,6 +416,7 @@ private:
     std::vector<THeredoc> FHeredocs;
     QHash<QString, int> FHeredocIndex;
     int FLastReach = INT_MAX;
+    bool FFastPath = true;
 };
 
 struct TEasyParserSaveState {

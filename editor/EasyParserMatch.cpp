@@ -1,6 +1,6 @@
 #include "editor/EasyParserMatch.h"
 
-#include <unordered_map>
+#include <atomic>
 
 namespace editor {
 
@@ -129,24 +129,16 @@ bool ReadItems(const TElements &E, size_t &I, size_t Stop, bool CaseSensitive, b
 
 namespace {
 
-// Which text the remembered runs belong to.
-thread_local std::uint64_t CurrentText = 1;
-
-// Where a repetition's last run over the current text stopped. A run that starts
-// inside it stops at the same place; without this, the rule tried at every
-// character of a long run would read the run again each time.
-struct TLastRun {
-    std::uint64_t Text = 0;
-    const QChar *From = nullptr, *To = nullptr, *End = nullptr;
-};
-thread_local std::unordered_map<const void *, TLastRun> LastRuns;
+// Which text the remembered runs belong to: a number never given twice, in any thread,
+// so a run remembered over one text is never taken for a run over another.
+std::atomic<std::uint64_t> TextCounter{1};
+thread_local std::uint64_t CurrentText = 0;
 
 } // namespace
 
 void TEasyRuleMatcher::NewText()
 {
-    ++CurrentText;
-    LastRuns.clear();
+    CurrentText = TextCounter.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint64_t TEasyRuleMatcher::CurrentTextId()
@@ -225,6 +217,21 @@ void TEasyRuleMatcher::MarkPossessive(std::vector<TItem> &Items) const
         }
         it.Possessive = hopeless;
     }
+}
+
+bool TEasyRuleMatcher::CanStartWith(char16_t U) const
+{
+    // Only the first item that reads a character can rule the text out: a line-start
+    // mark passes over to it, anything else may match without reading.
+    size_t k = 0;
+    if (k < FItems.size() && FItems[k].Kind == TItem::LineStart)
+        ++k;
+    if (k >= FItems.size() || U >= 128)
+        return true;
+    const TItem &it = FItems[k];
+    if (it.Kind != TItem::Class || (it.Many && it.Min == 0))
+        return true;
+    return it.C.Ascii[U];
 }
 
 inline bool TEasyRuleMatcher::MatchesAtEnd(const TClass &C)
@@ -313,15 +320,15 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
                     const auto at = [](const QChar *p) { return reinterpret_cast<quintptr>(p); };
                     const QChar *from = R.Text + Pos;
                     const QChar *end = R.Text + R.Len;
-                    TLastRun &last = LastRuns[&it];
-                    if (last.Text == CurrentText && last.End == end && at(last.From) <= at(from) &&
+                    auto &last = it.Last;
+                    if (last.Text == R.TextId && last.End == end && at(last.From) <= at(from) &&
                         at(from) <= at(last.To)) {
                         max = int(last.To - R.Text);
                     } else {
                         while (max < R.Len && Test(it.C, R.Text[max].unicode()))
                             ++max;
-                        EasyPatternWork() += std::uint64_t(max - Pos) + 1;
-                        last = {CurrentText, from, R.Text + max, end};
+                        R.Work += std::uint64_t(max - Pos) + 1;
+                        last = {R.TextId, from, R.Text + max, end};
                     }
                 }
                 R.See(max);
@@ -355,10 +362,11 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
 bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
                              bool &LineEndMatched, int *Reach) const
 {
-    ++EasyPatternWork();
-    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0};
+    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0, 1,
+           CurrentText};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
+    EasyPatternWork() += r.Work;
     ALen = ok ? std::max(end, 1) : 0;
     LineEndMatched = r.LineEnd;
     if (Reach)

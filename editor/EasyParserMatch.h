@@ -29,6 +29,10 @@ public:
     bool Match(const QChar *P, int Len, bool LineStart, int &ALen, bool &LineEndMatched,
                int *Reach = nullptr) const;
 
+    // False when no text starting with the ASCII unit U can match (U < 128): the
+    // highlighter leaves such a rule out of the rules it tries at that character.
+    bool CanStartWith(char16_t U) const;
+
     struct TClass {
         // Members among the first 128 units after the case fold; other units
         // are tested through the fold at match time.
@@ -47,6 +51,16 @@ public:
         // fails on any character the repetition takes), so it is taken whole.
         bool Possessive = false;
         std::vector<TItem> Sub; // the look-ahead's items
+        // Where this repetition's last run over the current text stopped. A run that
+        // starts inside it stops at the same place; without this, the rule tried at
+        // every character of a long run would read the run again each time. It is
+        // kept here, beside the repetition, because it is read on every token; a
+        // matcher serves one thread at a time, as the whole highlighter does.
+        struct TLastRun {
+            std::uint64_t Text = UINT64_MAX;
+            const QChar *From = nullptr, *To = nullptr, *End = nullptr;
+        };
+        mutable TLastRun Last;
     };
 
     // Called when the highlighter starts on a line's text: runs remembered from
@@ -66,6 +80,8 @@ private:
         // pathological one can) answers no match, as the pattern engine does.
         mutable qint64 Budget;
         mutable int Reach;
+        mutable std::uint64_t Work; // characters read, added to the pattern work once
+        std::uint64_t TextId;
         void See(int Pos) const
         {
             const int p = Pos < Len ? Pos : Len;

@@ -294,12 +294,6 @@ const TEasyRegElement *TEasyRegExpr::FirstElement() const
     return nullptr;
 }
 
-std::uint64_t &EasyPatternWork()
-{
-    static thread_local std::uint64_t work = 0;
-    return work;
-}
-
 bool TEasyRegExpr::Tick()
 {
     ++EasyPatternWork();

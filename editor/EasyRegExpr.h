@@ -58,7 +58,11 @@ using TEasyStackList = TEasyRecordList<TEasyStackItem>;
 // Work the pattern matchers have done since start-up: characters examined and
 // backtracking steps. Only a measure, kept so that tests can hold the
 // highlighter to work in proportion to the text on long lines.
-std::uint64_t &EasyPatternWork();
+inline thread_local std::uint64_t EasyPatternWorkDone = 0;
+inline std::uint64_t &EasyPatternWork()
+{
+    return EasyPatternWorkDone;
+}
 
 class TEasyRegExpr {
 public:

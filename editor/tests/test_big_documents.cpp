@@ -77,6 +77,15 @@ public:
         ++Runs;
         return TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special, SpecialParams);
     }
+    int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
+                  TSpecialParamRec &Params, int StopAt, TEasyParseRun *Out, int MaxRuns,
+                  int &Reach) override
+    {
+        const int n = TEasyEditorParser::ParseRuns(State, S, Pos, SaveState, Params, StopAt, Out,
+                                                   MaxRuns, Reach);
+        Runs += n;
+        return n;
+    }
 };
 
 void MarkTags(TCustomEasyEditSource &S)
