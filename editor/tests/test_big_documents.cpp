@@ -9,6 +9,7 @@
 #include "editor/EasyParserScripts.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "editor/tests/test_parser_support.h"
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
@@ -68,25 +69,7 @@ struct TSmallBudgets {
     }
 };
 
-class TCountingParser : public TEasyEditorParser {
-public:
-    long long Runs = 0;
-    int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
-                    TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override
-    {
-        ++Runs;
-        return TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special, SpecialParams);
-    }
-    int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
-                  TSpecialParamRec &Params, int StopAt, TEasyParseRun *Out, int MaxRuns,
-                  int &Reach) override
-    {
-        const int n = TEasyEditorParser::ParseRuns(State, S, Pos, SaveState, Params, StopAt, Out,
-                                                   MaxRuns, Reach);
-        Runs += n;
-        return n;
-    }
-};
+using parser_test::TCountingParser;
 
 void MarkTags(TCustomEasyEditSource &S)
 {

@@ -6,6 +6,7 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/tests/test_parser_support.h"
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
@@ -251,26 +252,7 @@ TEST(LongLineParse, ARuleThatLookedPastTheEditIsParsedAgain)
     EXPECT_EQ(s.Strings().GetData(0, 1), 0);
 }
 
-// Counts the runs parsed, to see how much of a line an edit re-parses.
-class TCountingParser : public TEasyEditorParser {
-public:
-    int Runs = 0;
-    int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
-                    TEasySpecialDirective &Special, TSpecialParamRec &SpecialParams) override
-    {
-        ++Runs;
-        return TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special, SpecialParams);
-    }
-    int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
-                  TSpecialParamRec &Params, int StopAt, TEasyParseRun *Out, int MaxRuns,
-                  int &Reach) override
-    {
-        const int n = TEasyEditorParser::ParseRuns(State, S, Pos, SaveState, Params, StopAt, Out,
-                                                   MaxRuns, Reach);
-        Runs += n;
-        return n;
-    }
-};
+using parser_test::TCountingParser;
 
 TEST(LongLineParse, TypingReparsesOnlyNearTheEditUnlessTheRestOfTheLineChanges)
 {

@@ -4,6 +4,7 @@
 // the edit source does and read back the token name of any character.
 
 #include "editor/EasyParser.h"
+#include "editor/EasyParserScripts.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,31 @@
 #include <vector>
 
 namespace parser_test {
+
+// A script parser that counts the runs it parses, to see how much of the
+// text an edit makes the edit source parse again. Both entry points count:
+// whole lines go through the batched one.
+class TCountingParser : public editor::TEasyEditorParser {
+public:
+    long long Runs = 0;
+    int ParseString(int &State, const QString &S, int &Pos, int &SaveState,
+                    editor::TEasySpecialDirective &Special,
+                    editor::TSpecialParamRec &SpecialParams) override
+    {
+        ++Runs;
+        return editor::TEasyEditorParser::ParseString(State, S, Pos, SaveState, Special,
+                                                      SpecialParams);
+    }
+    int ParseRuns(int &State, const QString &S, int &Pos, int &SaveState,
+                  editor::TSpecialParamRec &Params, int StopAt, editor::TEasyParseRun *Out,
+                  int MaxRuns, int &Reach) override
+    {
+        const int n = editor::TEasyEditorParser::ParseRuns(State, S, Pos, SaveState, Params,
+                                                           StopAt, Out, MaxRuns, Reach);
+        Runs += n;
+        return n;
+    }
+};
 
 struct THighlighted {
     QStringList Lines;
