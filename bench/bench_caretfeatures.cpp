@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
