@@ -255,3 +255,16 @@ TEST_F(WithDocuments, ASelectionStaysVisibleWhileAnotherControlHasTheFocus)
         platform::toQColor(css->Editor->Colors().SelBackColor()).rgb();
     EXPECT_EQ(img.pixel(inWord) | 0xFF000000u, selection | 0xFF000000u);
 }
+
+// A test that leaves its documents modified still ends: whatever is open
+// closes unsaved, without the real save question waiting for a user.
+TEST_F(WithDocuments, DocumentsLeftModifiedCloseWithoutTheRealQuestion)
+{
+    for (const char *name : {"a.css", "b.css"}) {
+        documents::TChildForm *f = open(name, "a {}\n");
+        ASSERT_TRUE(f);
+        f->Editor->KeyPressChar('x');
+        ASSERT_TRUE(f->IsModified());
+    }
+    confirmAnswer = documents::kSaveConfirmCancel;
+}
