@@ -354,6 +354,16 @@ void TMirovel::createMenus()
     EncodingPopup = popup("EncodingPopup");
     DebugPopup = popup("DebugPopup");
     MinimapPopup = popup("MinimapPopup");
+    // The editor popup's own submenu exists before the layout code fills the
+    // popup, so the default items and a saved layout can both name it.
+    cmdRelatedStyles = new QMenu(tr("Related Styles"), this);
+    cmdRelatedStyles->setObjectName(QStringLiteral("cmdRelatedStyles"));
+    connect(cmdRelatedStyles, &QMenu::aboutToShow, this,
+            [this] { FillRelatedStylesMenu(cmdRelatedStyles); });
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PrepareEditorPopup(PopupMenu); });
+    connect(PopupMenu, &QMenu::aboutToHide, this, [this] { EditorPopupClosed(PopupMenu); });
+    // A command not built yet says so when the pointer rests on it.
+    ShowDisabledItemTips(PopupMenu);
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
@@ -403,12 +413,6 @@ void TMirovel::createServiceControls()
     });
     ProjectPopup->addMenu(LstProjects);
 
-    cmdRelatedStyles = new QMenu(tr("Related Styles"), this);
-    cmdRelatedStyles->setObjectName(QStringLiteral("cmdRelatedStyles"));
-    connect(cmdRelatedStyles, &QMenu::aboutToShow, this,
-            [this] { FillRelatedStylesMenu(cmdRelatedStyles); });
-    PopupMenu->addMenu(cmdRelatedStyles);
-    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PrepareEditorPopup(PopupMenu); });
     InstallShortcutOrder(this);
     InstallApplicationEvents(this);
 }

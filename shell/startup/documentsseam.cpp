@@ -401,7 +401,7 @@ void RemoveDocumentsSeam()
 {
     documents::FreeSmartTag();
     documents::ResetDocumentHooks();
-    documents::InputHooks() = {};
+    RemoveTypingSeam();
     documents::SetFormManager(nullptr);
     ResetHooks();
     MirovelSteps().SetEditorFocus = nullptr;
