@@ -367,9 +367,6 @@ void TMirovel::createMenus()
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
-        InstallLayoutCommands(*actions, *this);
-        InstallWizardCommands(*actions, *this);
-        InstallCommandHandlers();
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }

@@ -268,7 +268,6 @@ int RunProgram(int &argc, char **argv)
 
     // 20, 21. The data module, the command module, the interface language.
     CreateModules();
-    InstallDocumentCommands();
     InstallClipboardHistory();
     InstallSettingsTransfer();
     InstallDataModuleSteps();

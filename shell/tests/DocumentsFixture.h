@@ -22,7 +22,6 @@ protected:
         TDataMain::Create();
         TDataActions::Create();
         InstallDocumentsSeam();
-        InstallDocumentCommands();
         window = std::make_unique<TMirovel>();
         confirm = documents::SetSaveConfirmHandler([this](const QString &Name) {
             questions << "confirm " + Name;
