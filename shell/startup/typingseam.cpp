@@ -1,5 +1,6 @@
 #include "shell/startup/typingseam.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/input/editorinput.h"
 #include "documents/open/mz_documents.h"
 #include "documents/spelling/spelling.h"
@@ -21,6 +22,9 @@
 namespace shell {
 
 namespace {
+
+// The caret-context features a mouse release runs.
+constexpr unsigned kPopupCaretFeatures = 239;
 
 // The caret where the popup was asked for: the spelling items are about the
 // word there, even after the check selected it (which moves the caret).
@@ -69,8 +73,14 @@ void InstallTypingSeam()
     // Right click and the menu key show the main window's editor popup, the
     // one the user can customise, with its spelling items.
     h.ShowEditorPopup = [](documents::TChildForm *, QPoint ScreenPos) {
-        if (TMirovel *window = Mirovel(); window && window->PopupMenu)
-            window->PopupMenu->popup(ScreenPos);
+        TMirovel *window = Mirovel();
+        if (!window || !window->PopupMenu)
+            return;
+        // The click may have moved the caret: the tag commands the popup
+        // shows follow where it is now, not where the last burst left it.
+        if (const auto &features = documents::ShellHooks().InvokeCodeFeatures)
+            features(kPopupCaretFeatures);
+        window->PopupMenu->popup(ScreenPos);
     };
     SpellingWordCheckSlot() = checkWordAtCaret;
     SpellingSuggestionsSlot() = [](QMenu *Parent) {
