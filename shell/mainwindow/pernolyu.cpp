@@ -877,7 +877,8 @@ void TMirovel::FormDestroy()
     for (const QString &file : std::as_const(OldPrevFilesList))
         QFile::remove(file);
     // 4.
-    if (foundation::Options.Files.CrashRecovery && !foundation::AppFolders.RecoveryFolder.isEmpty())
+    if (foundation::Options.Files.CrashRecovery && !FKeepRecovery &&
+        !foundation::AppFolders.RecoveryFolder.isEmpty())
         guarded([] { foundation::DeleteFolder(foundation::AppFolders.RecoveryFolder); });
     // 5. From here on nothing may stop the shutdown.
     if (foundation::Options.Tools.WatchClipboard)
@@ -933,6 +934,39 @@ bool TMirovel::QueryEndSession()
         ShutdownBlockReason.clear();
     }
     return closed;
+}
+
+void TMirovel::EndKeepingUnsavedWork()
+{
+    if (FCloseAccepted)
+        return;
+    FlagWindowsShuttingDown = true;
+    if (anyModified(false)) {
+        // The store is written even where the user switched recovery off:
+        // it is the only place the work can go without asking. (Its copies
+        // then stay in the recovery folder without being offered.)
+        bool &recovery = foundation::Options.Files.CrashRecovery;
+        const bool wasOn = recovery;
+        recovery = true;
+        for (QWidget *w : ChildFormManager().Children())
+            if (foundation::TChildFormAccess *doc = accessOf(w); doc && doc->Modified())
+                doc->SetRecoveryDirty(true);
+        foundation::TabsChanged = true;
+        guarded([] { foundation::SaveRecoveryState(); });
+        FKeepRecovery = true;
+        recovery = wasOn;
+    }
+    // What was open, for the next start (as a normal close records it).
+    guarded([this] { recordOpenDocuments(); });
+    if (MirovelSteps().SaveDocsLayout)
+        guarded([] {
+            MirovelSteps().SaveDocsLayout(foundation::AppFolders.LayoutsFolder +
+                                          QStringLiteral("docs.xml"));
+        });
+    // The documents stay as they are: closing them would ask about them.
+    FCloseAccepted = true;
+    FormClose();
+    QCoreApplication::quit();
 }
 
 void TMirovel::dragEnterEvent(QDragEnterEvent *Event)
