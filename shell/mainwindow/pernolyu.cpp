@@ -22,6 +22,7 @@
 #include "shell/layout/docklayout.h"
 #include "shell/commands/installcommands.h"
 #include "shell/layout/layoutcommands.h"
+#include "shell/mainwindow/openfolder.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
@@ -565,9 +566,11 @@ void TMirovel::FormCreate()
     const QStringList projects =
         Hooks().Publishing.ListProjectNames ? Hooks().Publishing.ListProjectNames() : QStringList();
     CallHook(Hooks().Publishing.SetCurrentProject, project);
-    SetStatusProject(!project.isEmpty() && projects.contains(project)
-                         ? project
-                         : QStringLiteral("no project loaded"));
+    // A folder opened with Open Folder comes back as the last run left it.
+    if (!ReopenRememberedFolder())
+        SetStatusProject(!project.isEmpty() && projects.contains(project)
+                             ? project
+                             : QStringLiteral("no project loaded"));
     // 31.
     if (foundation::Options.Settings.LockToolbars)
         CallHook(steps.ApplyToolbarLock);
