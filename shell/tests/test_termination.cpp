@@ -10,7 +10,6 @@
 #include "shell/startup/startup.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <csignal>
 #include <cstdio>
@@ -79,16 +78,8 @@ class Termination : public WithDocuments {};
 TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildDirVar, dir.path());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TerminationChild.EditsUntilTerminated"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    while (!out.contains("READY\n") && child.state() == QProcess::Running)
-        if (child.waitForReadyRead(30000))
-            out += child.readAllStandardOutput();
+    QByteArray out = testing_support::startChildTest(
+        child, "TerminationChild.EditsUntilTerminated", kChildDirVar, dir.path());
     ASSERT_TRUE(out.contains("READY\n")) << out.constData();
 
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);

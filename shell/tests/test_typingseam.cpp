@@ -67,7 +67,7 @@ TEST_F(WithDocuments, EditorPopupIsTheMainWindowsWithSpellingSuggestions)
     f->RefreshEditor(false);
     f->Editor->SetCurrentPosition(QPoint(5, 0));
 
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
     QCoreApplication::sendEvent(f->Editor->viewport(), &key);
     QMenu *popup = window->PopupMenu;
     EXPECT_TRUE(popup->isVisible());
