@@ -41,21 +41,24 @@ bool readFileBytes(const QString &FileName, QByteArray &Bytes)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
-    // The buffer is sized to the file, so most files take one read and the
-    // read that finds the end; one that grows meanwhile grows the buffer. A
-    // buffer big enough already is used again as it is.
-    qsizetype capacity = 64 * 1024;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size >= capacity)
-        capacity = qsizetype(st.st_size) + 1;
-    if (Bytes.capacity() < capacity || !Bytes.isDetached())
+    // The buffer (at least 64 KB) is used again for the next file, so most
+    // files take one read and the read that finds the end. One that fills it
+    // is measured once, and the buffer made big enough for the rest.
+    qsizetype capacity = std::max<qsizetype>(64 * 1024, Bytes.capacity());
+    if (!Bytes.isDetached())
         Bytes = QByteArray(capacity, Qt::Uninitialized);
     else
         Bytes.resize(capacity);
+    bool measured = false;
     qsizetype got = 0;
     for (;;) {
         if (got == capacity) {
-            capacity *= 2;
+            struct stat st;
+            qsizetype want = capacity * 2;
+            if (!measured && ::fstat(fd, &st) == 0 && st.st_size >= capacity)
+                want = qsizetype(st.st_size) + 1;
+            measured = true;
+            capacity = want;
             Bytes.resize(capacity);
         }
         const ssize_t n = ::read(fd, Bytes.data() + got, size_t(capacity - got));
@@ -71,6 +74,40 @@ bool readFileBytes(const QString &FileName, QByteArray &Bytes)
     }
     ::close(fd);
     Bytes.resize(got);
+    return true;
+}
+
+// Eight bytes at a time: the scans below run over every file with a hit.
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+inline quint64 load8(const unsigned char *P)
+{
+    quint64 v;
+    std::memcpy(&v, P, 8);
+    return v;
+}
+
+// Whether any of the eight bytes of W is C.
+inline bool holdsByte(quint64 W, unsigned char C)
+{
+    const quint64 x = W ^ (kOnes * C);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+bool allAscii(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    for (; i + 64 <= N; i += 64) {
+        quint64 any = 0;
+        for (int k = 0; k < 64; k += 8)
+            any |= load8(B + i + k);
+        if (any & kHighBits)
+            return false;
+    }
+    for (; i < N; ++i)
+        if (B[i] >= 0x80)
+            return false;
     return true;
 }
 
@@ -138,7 +175,7 @@ public:
             return true;
         if (!FIgnoreCase)
             return ::memmem(b, size_t(n), FNeedle.constData(), size_t(FNeedle.size())) != nullptr;
-        if (FAsciiOnly && std::any_of(b, b + n, [](unsigned char c) { return c >= 0x80; }))
+        if (FAsciiOnly && !allAscii(b, n))
             return true;
         return containsFolded(b, n);
     }
@@ -293,12 +330,11 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
         b += 3;
         size -= 3;
     } else {
-        const bool ascii = std::none_of(all, all + size, [](unsigned char c) { return c >= 0x80; });
+        const bool ascii = allAscii(all, size);
         if (!ascii && !foundation::LooksLikeUtf8(Bytes))
             return false; // read in a single-byte code page
     }
-    if (F.IgnoreCase() && F.AsciiOnly() &&
-        std::any_of(b, b + size, [](unsigned char c) { return c >= 0x80; }))
+    if (F.IgnoreCase() && F.AsciiOnly() && !allAscii(b, size))
         return false;
 
     TBreakMode mode = TBreakMode::Keep;
@@ -321,6 +357,21 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
     bool lastWasCr = false;
     const auto scanTo = [&](qsizetype To) {
         while (scanned < To) {
+            // Runs of ASCII without breaks count one unit a byte.
+            if (To - scanned >= 8) {
+                const qsizetype from = scanned;
+                while (To - scanned >= 8) {
+                    const quint64 w = load8(b + scanned);
+                    if ((w & kHighBits) || holdsByte(w, '\n') || holdsByte(w, '\r'))
+                        break;
+                    scanned += 8;
+                }
+                if (scanned != from) {
+                    units += scanned - from;
+                    lastWasCr = false;
+                    continue;
+                }
+            }
             const unsigned char c = b[scanned];
             if (c < 0x80) {
                 ++scanned;
