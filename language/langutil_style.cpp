@@ -338,19 +338,34 @@ bool isBlankText(const QString &s)
 
 QString collapseBlanks(const QString &s)
 {
-    QString out;
-    out.reserve(s.size());
-    bool blank = false;
-    for (const QChar c : s) {
-        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-            blank = true;
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
+    // Most selectors are written with single spaces already: kept as they are.
+    const qsizetype n = s.size();
+    const QChar *in = s.constData();
+    bool tidy = n == 0 || (!blank(in[0]) && !blank(in[n - 1]));
+    for (qsizetype i = 1; tidy && i < n; ++i)
+        if (blank(in[i]) && (in[i] != u' ' || blank(in[i - 1])))
+            tidy = false;
+    if (tidy)
+        return s;
+    QString out(n, Qt::Uninitialized);
+    QChar *o = out.data();
+    QChar *const first = o;
+    bool pending = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
+        if (blank(c)) {
+            pending = true;
             continue;
         }
-        if (blank && !out.isEmpty())
-            out += u' ';
-        blank = false;
-        out += c;
+        if (pending && o != first)
+            *o++ = u' ';
+        pending = false;
+        *o++ = c;
     }
+    out.truncate(o - first);
     return out;
 }
 
@@ -465,7 +480,7 @@ int pastBlock(const QString &text, int p)
 // their full selectors; selector is this rule's own, media its context.
 void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
                    const QString &selector, const QString &media, TStyleSelectors &nested,
-                   int depth = 0)
+                   TStyleTexts texts, int depth = 0)
 {
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
@@ -504,19 +519,19 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
                         readRuleBlock(text, p, child, selector, child.Media, grandChildren,
-                                      depth + 1);
+                                      texts, depth + 1);
                         keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
                     } else {
                         // @page margin boxes, @font-feature-values blocks.
                         child.Name = joinContext(selector, prelude);
                         child.Media = media;
                         readRuleBlock(text, p, child, child.Name, media, grandChildren,
-                                      depth + 1);
+                                      texts, depth + 1);
                     }
                 } else {
                     child.Name = resolveNestedSelector(selector, prelude);
                     child.Media = media;
-                    readRuleBlock(text, p, child, child.Name, media, grandChildren,
+                    readRuleBlock(text, p, child, child.Name, media, grandChildren, texts,
                                   depth + 1);
                 }
                 if (keep)
@@ -530,7 +545,9 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
                 continue;
             }
         }
-        const QString name = ScanToCharInSet(text, nameStop, p);
+        while (p <= n && !nameStop.has(text.at(p - 1)))
+            ++p;
+        const QStringView name = QStringView(text).mid(nameStart - 1, p - nameStart);
         const int nameEnd = p;
         const int sepStart = p;
         SkipCharsInSet(text, csAllBlanks, p);
@@ -538,7 +555,7 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
             ++p;
             SkipCharsInSet(text, csAllBlanks, p);
         }
-        const QString separator = span(text, sepStart, p - 1);
+        const int sepEnd = p;
         skipBlanksAndComments(text, p);
         const int valueStart = p;
         const int varsAtStart = rule.Variables.size();
@@ -575,10 +592,12 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
             }
         }
         const int valueEndPos = std::min(p, n + 1);
-        const QString value = span(text, valueStart, valueEndPos - 1).trimmed();
+        const QStringView value =
+            QStringView(text).mid(valueStart - 1, std::max(0, valueEndPos - valueStart)).trimmed();
         if (name.size() > 2 && name.startsWith(QLatin1String("--"))) {
             // Every custom property is kept, whatever its name or value.
-            rule.Variables.insert(varsAtStart, TCSSVariable{nameStart, nameEnd, name, false});
+            rule.Variables.insert(varsAtStart,
+                                  TCSSVariable{nameStart, nameEnd, name.toString(), false});
         } else if (!name.isEmpty() && rule.Properties.size() < kMaxRuleProperties &&
                    name.size() < 200 && value.size() < 1000) {
             TCSSProperty prop;
@@ -587,10 +606,12 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
             prop.PropertyValueStart = valueStart;
             prop.PropertyValueEnd = valueEndPos;
             prop.PropertyValueAndSeparatorEnd = valueEndPos + (ch(text, p) == u';' ? 1 : 0);
-            prop.ColumnSeparator = separator;
-            prop.PropertyName = name;
-            prop.PropertyValue = value;
-            rule.Properties << prop;
+            if (texts == TStyleTexts::Full) {
+                prop.ColumnSeparator = span(text, sepStart, sepEnd - 1);
+                prop.PropertyName = name.toString();
+                prop.PropertyValue = value.toString();
+            }
+            rule.Properties << std::move(prop);
         }
         if (p > n || ch(text, p) == u'}' || p == before)
             break;
@@ -658,7 +679,8 @@ int skipSelectorPart(const QString &text, int p)
 
 } // namespace
 
-void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors)
+void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors,
+                     TStyleTexts texts)
 {
     static const PatternScan patterns({QStringLiteral("/*"),
                                        QStringLiteral("//"),
@@ -789,7 +811,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         rule.Media = media();
         const QString selector = collapseBlanks(name);
         TStyleSelectors nested;
-        readRuleBlock(text, p, rule, selector, rule.Media, nested);
+        readRuleBlock(text, p, rule, selector, rule.Media, nested, texts);
         if (!selector.isEmpty()) {
             addRule(rule, selector, splitGroups, found);
             for (TStyleSelector &child : nested) {
@@ -804,13 +826,14 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
     selectors.append(std::move(found));
 }
 
-void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors)
+void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors,
+                          TStyleTexts texts)
 {
     int pos = 1;
     TMarkupBlock block;
     while (FindTagBlock(text, pos, QStringLiteral("style"), block)) {
         TStyleSelectors rules;
-        ParseStyleSheet(block.Contents, splitGroups, rules);
+        ParseStyleSheet(block.Contents, splitGroups, rules, texts);
         const int shift = block.Position - 1;
         for (TStyleSelector &r : rules) {
             r.BlankStart += shift;

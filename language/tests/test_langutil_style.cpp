@@ -259,6 +259,26 @@ TEST(StyleSheetOutline, AnyCaseReadsAlike)
         same(lower, lower.toUpper());
         // U+0130 is one unit, its lower case two.
         same(QStringLiteral("/*\u0130*/") + lower, QStringLiteral("/*I*/") + lower);
+
+        // Read for its places only, the sheet gives the same rules,
+        // declarations and custom properties, with no declaration texts.
+        TStyleSelectors full, places;
+        ParseStyleSheet(lower, false, full);
+        ParseStyleSheet(lower, false, places, TStyleTexts::Places);
+        ASSERT_EQ(names(full), names(places)) << css;
+        for (qsizetype i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(full[i].StyleEnd, places[i].StyleEnd) << css;
+            ASSERT_EQ(full[i].Properties.size(), places[i].Properties.size()) << css;
+            for (qsizetype k = 0; k < full[i].Properties.size(); ++k) {
+                EXPECT_EQ(full[i].Properties[k].PropertyValueAndSeparatorEnd,
+                          places[i].Properties[k].PropertyValueAndSeparatorEnd)
+                    << css;
+                EXPECT_TRUE(places[i].Properties[k].PropertyValue.isEmpty()) << css;
+            }
+            ASSERT_EQ(full[i].Variables.size(), places[i].Variables.size()) << css;
+            for (qsizetype k = 0; k < full[i].Variables.size(); ++k)
+                EXPECT_EQ(full[i].Variables[k].VarName, places[i].Variables[k].VarName) << css;
+        }
     }
     TStyleSelectors rules;
     ParseStyleSheet(QStringLiteral("A { COLOR: VAR(--Main) }"), false, rules);

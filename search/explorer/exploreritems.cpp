@@ -215,16 +215,19 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
 {
     TExplorerItems out;
     language::TStyleSelectors selectors;
+    // The tree shows rules and custom properties, never a declaration's text.
+    const auto texts = language::TStyleTexts::Places;
     if (Page)
-        language::ParseHtmlStyleBlocks(Text, Options.SeparateGroups, selectors);
+        language::ParseHtmlStyleBlocks(Text, Options.SeparateGroups, selectors, texts);
     else
-        language::ParseStyleSheet(Text, Options.SeparateGroups, selectors);
+        language::ParseStyleSheet(Text, Options.SeparateGroups, selectors, texts);
     std::array<int, 4> category{-1, -1, -1, -1};
     if (Options.Categorize)
         for (int k = 0; k < 4; ++k)
             category[size_t(k)] = add(out, CssCategoryTitles()[k], 0, -1);
     const auto holdsCaret = [&](int Start, int End) { return Caret >= Start && Caret < End; };
 
+    out.Items.reserve(out.Items.size() + selectors.size());
     for (const language::TStyleSelector &s : selectors) {
         const int kind = std::clamp(s.SType, 0, 2);
         const int i =
@@ -235,6 +238,11 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
 
     language::TStyleSelectors variables;
     language::CollectCssVariables(selectors, Options.VariableReferences, variables);
+    qsizetype more = variables.size();
+    if (Options.VariableReferences)
+        for (const language::TStyleSelector &v : variables)
+            more += v.SubStyles.size();
+    out.Items.reserve(out.Items.size() + more);
     std::optional<TLineIndex> lines;
     for (const language::TStyleSelector &v : variables) {
         const int start = v.StyleStart - 1;
