@@ -90,10 +90,14 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
     }
 
     int t;
-    if (at(text, p) != u'>')
-        t = FindTagStart(text, p);
-    else
+    if (at(text, p) == u'>')
         t = at(text, p - 1) == u'<' ? p - 1 : FindTagStart(text, p - 1);
+    else if (at(text, p) == u'<')
+        // A "<" right after the caret opens the next tag; the tag being typed
+        // (if any) starts before it.
+        t = FindTagStart(text, p - 1);
+    else
+        t = FindTagStart(text, p);
     if (t == 0 || t >= p)
         return false;
 

@@ -1,9 +1,11 @@
 #include "testing/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcessEnvironment>
 
 #include <clocale>
 #include <string>
@@ -97,6 +99,25 @@ void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base)
     Env.set("XDG_CONFIG_HOME", QFile::encodeName(Base + QStringLiteral("/config")));
     Env.set("XDG_DATA_HOME", QFile::encodeName(Base + QStringLiteral("/data")));
     Env.set("XDG_CACHE_HOME", QFile::encodeName(Base + QStringLiteral("/cache")));
+}
+
+
+QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Variable,
+                          const QString &Value)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(Variable), Value);
+    Child.setProcessEnvironment(env);
+    Child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + Filter});
+    QByteArray out;
+    if (!Child.waitForStarted(10000))
+        return out;
+    while (!out.contains("READY\n") && Child.state() == QProcess::Running) {
+        if (!Child.waitForReadyRead(30000))
+            break;
+        out += Child.readAllStandardOutput();
+    }
+    return out;
 }
 
 } // namespace testing_support

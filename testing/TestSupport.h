@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -48,5 +49,12 @@ private:
 // inside Base, and no session bus, so nothing reaches the real user's files
 // or keyring.
 void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base);
+
+// Runs this test binary again as a child process that runs only the test
+// Filter, with Variable set to Value, and waits until the child prints a
+// line "READY". Returns what it printed up to then (without "READY" when it
+// ended or went silent first).
+QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Variable,
+                          const QString &Value);
 
 } // namespace testing_support

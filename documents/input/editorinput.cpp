@@ -522,7 +522,13 @@ bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
             // so that the menu's spelling items are about that word.
             const QPoint p = E.PixelToTextPoint(c->pos());
             QPoint from, to;
-            if (!edit::SelectionSpan(E, from, to)) {
+            const auto before = [](QPoint a, QPoint b) {
+                return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+            };
+            const bool inSelection =
+                edit::SelectionSpan(E, from, to) && !before(p, from) && before(p, to);
+            if (!inSelection) {
+                edit::DropSelection(E);
                 E.SetCurrentPosition(p);
             }
         }

@@ -424,16 +424,8 @@ TEST_F(RecoveryTest, KilledProcessIsOfferedBackAtTheNextStart)
     Options.Files.TextFormat = 0; // the copies keep the CR LF of the text
     const QString cssFile = userFile("a.css", "old");
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildDirVar, dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=RecoveryCrashChild.EditsUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    while (!out.contains("READY\n") && child.state() == QProcess::Running)
-        if (child.waitForReadyRead(30000))
-            out += child.readAllStandardOutput();
+    const QByteArray out = testing_support::startChildTest(
+        child, "RecoveryCrashChild.EditsUntilKilled", kChildDirVar, dir.path());
     ASSERT_TRUE(out.contains("READY\n")) << out.constData();
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
     ASSERT_TRUE(child.waitForFinished(10000));

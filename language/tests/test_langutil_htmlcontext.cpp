@@ -49,6 +49,15 @@ TEST(HtmlContext, TagsAndClosingTags)
     EXPECT_EQ(c.kind, 5);
     EXPECT_EQ(c.tag, QStringLiteral("ul"));
 
+    // A tag typed directly in front of the next tag: code 7, the name typed.
+    c = html("<p><di|<b>x</b>");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kind, 1);
+    EXPECT_EQ(c.acType, 104);
+    EXPECT_EQ(c.start, 5);
+    EXPECT_EQ(c.length, 2);
+    EXPECT_FALSE(html("<p>x|<b>").ok);
+
     EXPECT_FALSE(html("text| only").ok);
     EXPECT_FALSE(html("   ").ok);
 }

@@ -1,4 +1,4 @@
-// The commands that work today. Each handler does what its command is for
+// The main window's own commands. Each handler does what its command is for
 // with what the program has now; as the subsystems behind the other commands
 // arrive, they install the rest.
 
@@ -49,7 +49,7 @@ void stepTab(TMirovel &Window, int Step)
 
 } // namespace
 
-void InstallCommandHandlers(TDataActions &Actions, TMirovel &Window)
+void InstallWindowCommands(TDataActions &Actions, TMirovel &Window)
 {
     QPointer<TMirovel> window(&Window);
     Actions.SetHandler(QStringLiteral("ActPreferences"),

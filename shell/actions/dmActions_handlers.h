@@ -5,8 +5,8 @@ namespace shell {
 class TDataActions;
 class TMirovel;
 
-// Gives the commands whose work exists today their handlers; the others
-// stay disabled and say they are not available yet.
-void InstallCommandHandlers(TDataActions &Actions, TMirovel &Window);
+// The commands of the main window itself: preferences, exit, the status bar,
+// tab stepping, Open Folder, the bookmark menus and the help addresses.
+void InstallWindowCommands(TDataActions &Actions, TMirovel &Window);
 
 } // namespace shell

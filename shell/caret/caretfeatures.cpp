@@ -434,9 +434,12 @@ void InstallCaretFeatures()
                          [] { TCaretFeatures::Instance().InvokeCodeFeatures(kCaretMoveFeatures); });
     }
     h.CaretMoved = [](TChildForm *) { follower->start(); };
-    if (TDataActions *actions = TDataActions::Instance())
-        actions->SetHandler(QStringLiteral("ActEditThisTag"),
-                            [](QAction *) { TCaretFeatures::Instance().EditThisTag(); });
+}
+
+void InstallCaretCommands(TDataActions &Actions)
+{
+    Actions.SetHandler(QStringLiteral("ActEditThisTag"),
+                       [](QAction *) { TCaretFeatures::Instance().EditThisTag(); });
 }
 
 } // namespace shell

@@ -22,6 +22,8 @@ class TChildForm;
 
 namespace shell {
 
+class TDataActions;
+
 // Passed as one byte, bit n for the n-th feature.
 enum TCodeFeature : unsigned {
     cfInspector = 1,
@@ -103,5 +105,7 @@ private:
 // Installs the entry point into the document windows and the lower
 // subsystems, and the caret-move follower; removed with the hooks' reset.
 void InstallCaretFeatures();
+// Edit This Tag, on the tag the caret features found.
+void InstallCaretCommands(TDataActions &Actions);
 
 } // namespace shell

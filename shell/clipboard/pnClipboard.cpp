@@ -357,9 +357,11 @@ void InstallClipboardHistory()
             instance->RefreshList();
     };
     SetToolPanelContent(TToolPanel::Clipboard, content);
-    if (TDataActions *actions = TDataActions::Instance())
-        actions->SetHandler(QStringLiteral("ActExtClip"),
-                            [](QAction *) { ShowClipboardPanel(true); });
+}
+
+void InstallClipboardCommands(TDataActions &Actions)
+{
+    Actions.SetHandler(QStringLiteral("ActExtClip"), [](QAction *) { ShowClipboardPanel(true); });
 }
 
 } // namespace shell

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace shell {
 
+class TDataActions;
+
 class TClipboardListBox;
 
 class TpnClipboard : public QWidget {
@@ -88,9 +90,11 @@ TpnClipboard *pnClipboard();
 // list.
 TpnClipboard *ShowClipboardPanel(bool Show);
 
-// Before the main window is created, once the command module exists: the
-// main window starts and stops clipboard monitoring, gives a clipboard dock
-// panel that shows its contents, and the Extended Clipboard command shows it.
+// Before the main window is created: the main window starts and stops
+// clipboard monitoring and gives a clipboard dock panel that shows its
+// contents.
 void InstallClipboardHistory();
+// The Extended Clipboard command shows the panel.
+void InstallClipboardCommands(TDataActions &Actions);
 
 } // namespace shell

@@ -14,12 +14,6 @@ class TMirovel;
 void InstallFileCommands(TDataActions &Actions);
 void InstallEditCommands(TDataActions &Actions);
 void InstallSearchCommands(TDataActions &Actions);
-inline void InstallCommandSet(TDataActions &Actions)
-{
-    InstallFileCommands(Actions);
-    InstallEditCommands(Actions);
-    InstallSearchCommands(Actions);
-}
 // What the commands need of the main window's menus and toolbars: the two
 // bookmark submenus and the Search toolbar's find box.
 void InstallSearchMenus(TMirovel &Window);

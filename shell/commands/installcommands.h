@@ -1,10 +1,14 @@
 #pragma once
 
-// The menu commands of the program's own areas, installed once the main
-// window has its menus. One call per area, in the order of the menus.
+// Every menu command of the shell gets its handler here, once, when the main
+// window has its menus. The subsystems above the shell install their own
+// commands through their hooks afterwards.
 
 namespace shell {
 
-void InstallCommandHandlers();
+class TDataActions;
+class TMirovel;
+
+void InstallCommandHandlers(TDataActions &Actions, TMirovel &Window);
 
 } // namespace shell

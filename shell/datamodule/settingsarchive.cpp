@@ -367,16 +367,17 @@ void InstallSettingsTransfer()
         if (TDataMain *data = TDataMain::Instance())
             data->SettingsImport();
     };
-    if (TDataActions *actions = TDataActions::Instance()) {
-        actions->SetHandler(QStringLiteral("ActExportSettings"),
-                            [](QAction *) { startTransfer(true); });
-        actions->SetHandler(QStringLiteral("ActImportSettings"),
-                            [](QAction *) { startTransfer(false); });
-        // Setting a handler enables; an import run keeps them off.
-        if (foundation::SettingsImportRun)
-            for (const char *name : {"ActExportSettings", "ActImportSettings"})
-                actions->SetRuleEnabled(actions->Action(QString::fromLatin1(name)), false);
-    }
+}
+
+void InstallSettingsTransferCommands(TDataActions &Actions)
+{
+    Actions.SetHandler(QStringLiteral("ActExportSettings"), [](QAction *) { startTransfer(true); });
+    Actions.SetHandler(QStringLiteral("ActImportSettings"),
+                       [](QAction *) { startTransfer(false); });
+    // Setting a handler enables; an import run keeps them off.
+    if (foundation::SettingsImportRun)
+        for (const char *name : {"ActExportSettings", "ActImportSettings"})
+            Actions.SetRuleEnabled(Actions.Action(QString::fromLatin1(name)), false);
 }
 
 } // namespace shell

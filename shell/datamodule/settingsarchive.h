@@ -9,6 +9,8 @@
 
 namespace shell {
 
+class TDataActions;
+
 // Packs every regular file under Folder (recursively, paths relative to it)
 // into a new ZIP archive written to ArchiveFile through the checked save.
 // Symbolic links are left out, so nothing outside the folder travels along;
@@ -34,8 +36,9 @@ struct TSettingsArchiveDialogs {
 };
 TSettingsArchiveDialogs &SettingsArchiveDialogs();
 
-// Ties the archive to the end of the run (the main window's destruction) and
-// gives Export Settings and Import Settings their work.
+// Ties the archive to the end of the run (the main window's destruction).
 void InstallSettingsTransfer();
+// Export Settings and Import Settings.
+void InstallSettingsTransferCommands(TDataActions &Actions);
 
 } // namespace shell

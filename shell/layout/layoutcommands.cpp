@@ -21,13 +21,16 @@ namespace shell {
 
 namespace {
 
-void addItems(TDataActions &Actions, QMenu *Menu, const QStringList &Items)
+// Items are commands, or submenus of the main window by name.
+void addItems(TDataActions &Actions, TMirovel &Window, QMenu *Menu, const QStringList &Items)
 {
     for (const QString &item : Items) {
         if (item == QLatin1String("-"))
             Menu->addSeparator();
         else if (QAction *a = Actions.Action(item))
             Menu->addAction(a);
+        else if (auto *sub = Window.findChild<QMenu *>(item))
+            Menu->addMenu(sub);
     }
 }
 
@@ -93,10 +96,14 @@ void InstallLayoutCommands(TDataActions &Actions, TMirovel &Window)
     fillInterfaceStyleMenu(Window);
     RefreshLayoutsMenu();
     // What the popup menus hold until the user's own layout says otherwise.
-    addItems(Actions, Window.PopupMenu,
-             {"ActCut", "ActCopy", "ActPaste", "-", "ActSelectAll", "-", "ActIndent", "ActUnindent",
+    // The tag and link commands hide while they do not apply (see
+    // PrepareEditorPopup), so the menu stays short outside markup.
+    addItems(Actions, Window, Window.PopupMenu,
+             {"ActUndo", "ActRedo", "-", "ActCut", "ActCopy", "ActPaste", "ActCopySyn", "-",
+              "ActSelectAll", "-", "ActOpenLinkedFile", "ActEditThisTag", "ActFindDeclaration",
+              "ActUpdateImageSize", "cmdRelatedStyles", "-", "ActIndent", "ActUnindent",
               "ActLineComment", "ActBlockComment"});
-    addItems(Actions, Window.TaskbarPopup,
+    addItems(Actions, Window, Window.TaskbarPopup,
              {"ActClose", "ActCloseAllOther", "ActCloseAll", "-", "ActFileSave", "ActFileSaveAs",
               "-", "ActTabDuplicate", "ActTabSplitVertically", "ActTabSplitHorizontally", "-",
               "ActTabReset", "ActTabColumns2", "ActTabRows2", "-", "ActTabReopenClosed"});

@@ -31,8 +31,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidgetAction>
 
 #include <set>
@@ -441,16 +443,61 @@ std::function<bool()> &SpellingWordCheckSlot()
     return slot;
 }
 
+namespace {
+
+// The commands the editor popup shows only where they apply.
+const char *const kPopupTagCommands[] = {"ActUpdateImageSize", "ActOpenLinkedFile",
+                                         "ActEditThisTag", "ActFindDeclaration"};
+
+// A menu does not hover over disabled items, so their status tip never
+// reaches the status bar: the pointer resting on one shows it as a tip.
+class TDisabledItemTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        auto *menu = qobject_cast<QMenu *>(Watched);
+        if (!menu || Event->type() != QEvent::ToolTip)
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(Event);
+        const QAction *a = menu->actionAt(help->pos());
+        if (a && !a->isEnabled() && !a->isSeparator() && !a->statusTip().isEmpty()) {
+            QToolTip::showText(help->globalPos(), a->statusTip(), menu);
+            return true;
+        }
+        QToolTip::hideText();
+        return false;
+    }
+};
+
+// A submenu shown in Menu, by name (the main window owns it, not Menu).
+QMenu *subMenuNamed(const QMenu *Menu, const QString &Name)
+{
+    for (QAction *a : Menu->actions())
+        if (QMenu *sub = a->menu(); sub && sub->objectName() == Name)
+            return sub;
+    return nullptr;
+}
+
+} // namespace
+
+void ShowDisabledItemTips(QMenu *Menu)
+{
+    static TDisabledItemTips *filter = nullptr;
+    if (!filter)
+        filter = new TDisabledItemTips(qApp);
+    Menu->installEventFilter(filter);
+}
+
 void PrepareEditorPopup(QMenu *Menu)
 {
     if (!GetEditor())
         return;
     TDataActions *actions = TDataActions::Instance();
-    for (const char *name :
-         {"ActUpdateImageSize", "ActOpenLinkedFile", "ActEditThisTag", "ActFindDeclaration"})
+    for (const char *name : kPopupTagCommands)
         if (QAction *a = actions ? actions->Action(QLatin1String(name)) : nullptr)
             a->setVisible(a->isEnabled());
-    QMenu *related = Menu->findChild<QMenu *>(QStringLiteral("cmdRelatedStyles"));
+    QMenu *related = subMenuNamed(Menu, QStringLiteral("cmdRelatedStyles"));
     if (related)
         related->menuAction()->setVisible(related->menuAction()->isEnabled());
     // The suggestions of the last showing go.
@@ -476,6 +523,17 @@ void PrepareEditorPopup(QMenu *Menu)
     } else {
         suggestions->addActions(offered);
     }
+}
+
+void EditorPopupClosed(QMenu *Menu)
+{
+    // The commands are shared with the main menu, where they always show.
+    if (TDataActions *actions = TDataActions::Instance())
+        for (const char *name : kPopupTagCommands)
+            if (QAction *a = actions->Action(QLatin1String(name)))
+                a->setVisible(true);
+    if (QMenu *related = subMenuNamed(Menu, QStringLiteral("cmdRelatedStyles")))
+        related->menuAction()->setVisible(true);
 }
 
 void InstallMainServices()

@@ -106,6 +106,11 @@ std::function<bool()> &SpellingWordCheckSlot();
 // they apply; with automatic spell checking on, a misspelt word at the caret
 // gets its suggestions (or "no suggestions").
 void PrepareEditorPopup(QMenu *Menu);
+// After it closes: the commands it hid show again in the main menus.
+void EditorPopupClosed(QMenu *Menu);
+// The disabled items of Menu show their status tip (why they are disabled)
+// when the pointer rests on them.
+void ShowDisabledItemTips(QMenu *Menu);
 
 // Installs the services into the hooks of the lower subsystems.
 void InstallMainServices();

@@ -1,6 +1,9 @@
 #include "shell/mainwindow/openfolder.h"
 
 #include "documents/open/mz_documents.h"
+#include "foundation/constants.h"
+#include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/sysprocs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
@@ -34,6 +37,40 @@ struct TOpenFolderHook {
     }
 };
 
+// The project list, as the project store keeps it: the open folder is a
+// temporary project there, so the next run (and the project list, once it
+// exists) finds it again.
+QString projectsFile()
+{
+    return foundation::AppFolders.Base + QStringLiteral("projects.ini");
+}
+
+void rememberProject(const QString &Previous, const QString &Name, const QString &Root)
+{
+    if (foundation::AppFolders.Base.isEmpty() ||
+        !foundation::ForceFolders(foundation::AppFolders.Base))
+        return;
+    try {
+        foundation::TMemDataFile file(projectsFile());
+        if (!Previous.isEmpty() && Previous != Name)
+            file.EraseSection(Previous);
+        const QString root = foundation::MakePortablePath(Root);
+        file.WriteString(Name, QStringLiteral("RootFolder"), root);
+        file.WriteString(Name, QStringLiteral("FileTypes"), QStringLiteral("*.*"));
+        file.WriteString(Name, QStringLiteral("ExcludeFilters"), QString());
+        file.WriteString(Name, QStringLiteral("FtpFolder"), QString());
+        file.WriteString(Name, QStringLiteral("LibraryPaths"), Root);
+        file.WriteString(Name, QStringLiteral("ProjectContext"), QString());
+        file.WriteString(Name, QStringLiteral("BrowseFolder"), root);
+        file.WriteBool(Name, QStringLiteral("Temporary"), true);
+        file.UpdateFile();
+    } catch (const std::exception &e) {
+        SetStatusMessage(QStringLiteral("The open folder could not be remembered: %1")
+                             .arg(QString::fromLocal8Bit(e.what())),
+                         true);
+    }
+}
+
 void chainProjectHook()
 {
     if (language::CurrentProjectHook.target<TOpenFolderHook>())
@@ -59,11 +96,33 @@ bool OpenFolderAsProject(const QString &Folder)
     const QString root = QDir::cleanPath(info.absoluteFilePath());
     chainProjectHook();
     language::ResetLibraryItemCaches();
+    const QString previous = openName;
     openFolder = root;
     openName = OpenFolderProjectName(root);
+    rememberProject(previous, openName, root);
+    foundation::Options.Settings.SelectedProject = openName;
     language::ScanProjectFiles(openName, QStringLiteral("*.*"), root, QString(), {}, root, false);
     SetStatusProject(openName);
     return true;
+}
+
+bool ReopenRememberedFolder()
+{
+    const QString name = foundation::Options.Settings.SelectedProject;
+    if (!name.startsWith(u'\\') || !openFolder.isEmpty())
+        return false;
+    QString root;
+    try {
+        const foundation::TMemDataFile file(projectsFile());
+        if (!file.ReadBool(name, QStringLiteral("Temporary"), false))
+            return false;
+        root = foundation::ExpandPortablePath(
+            file.ReadString(name, QStringLiteral("RootFolder"), QString()));
+    } catch (...) {
+        return false;
+    }
+    // A folder that went away since is simply not opened again.
+    return !root.isEmpty() && OpenFolderProjectName(root) == name && OpenFolderAsProject(root);
 }
 
 QString OpenedFolder()

@@ -14,8 +14,13 @@ namespace shell {
 // "\" + the folder's last component ("\Site" for /home/me/Site/).
 QString OpenFolderProjectName(const QString &Folder);
 // Makes Folder the current project and asks the index to scan it. False
-// (and nothing changed) when it is not a folder.
+// (and nothing changed) when it is not a folder. The folder is remembered
+// (a temporary project in the project list, and the selected project) for
+// the next run.
 bool OpenFolderAsProject(const QString &Folder);
+// At start: the folder the last run had open, when it was the selected
+// project and still exists. True when it was opened.
+bool ReopenRememberedFolder();
 // The open folder; empty when none.
 QString OpenedFolder();
 // Forgets the folder (tests).

@@ -22,6 +22,7 @@
 #include "shell/layout/docklayout.h"
 #include "shell/commands/installcommands.h"
 #include "shell/layout/layoutcommands.h"
+#include "shell/mainwindow/openfolder.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
@@ -354,12 +355,19 @@ void TMirovel::createMenus()
     EncodingPopup = popup("EncodingPopup");
     DebugPopup = popup("DebugPopup");
     MinimapPopup = popup("MinimapPopup");
+    // The editor popup's own submenu exists before the layout code fills the
+    // popup, so the default items and a saved layout can both name it.
+    cmdRelatedStyles = new QMenu(tr("Related Styles"), this);
+    cmdRelatedStyles->setObjectName(QStringLiteral("cmdRelatedStyles"));
+    connect(cmdRelatedStyles, &QMenu::aboutToShow, this,
+            [this] { FillRelatedStylesMenu(cmdRelatedStyles); });
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PrepareEditorPopup(PopupMenu); });
+    connect(PopupMenu, &QMenu::aboutToHide, this, [this] { EditorPopupClosed(PopupMenu); });
+    // A command not built yet says so when the pointer rests on it.
+    ShowDisabledItemTips(PopupMenu);
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
-        InstallLayoutCommands(*actions, *this);
-        InstallWizardCommands(*actions, *this);
-        InstallCommandHandlers();
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }
@@ -403,12 +411,6 @@ void TMirovel::createServiceControls()
     });
     ProjectPopup->addMenu(LstProjects);
 
-    cmdRelatedStyles = new QMenu(tr("Related Styles"), this);
-    cmdRelatedStyles->setObjectName(QStringLiteral("cmdRelatedStyles"));
-    connect(cmdRelatedStyles, &QMenu::aboutToShow, this,
-            [this] { FillRelatedStylesMenu(cmdRelatedStyles); });
-    PopupMenu->addMenu(cmdRelatedStyles);
-    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PrepareEditorPopup(PopupMenu); });
     InstallShortcutOrder(this);
     InstallApplicationEvents(this);
 }
@@ -564,9 +566,11 @@ void TMirovel::FormCreate()
     const QStringList projects =
         Hooks().Publishing.ListProjectNames ? Hooks().Publishing.ListProjectNames() : QStringList();
     CallHook(Hooks().Publishing.SetCurrentProject, project);
-    SetStatusProject(!project.isEmpty() && projects.contains(project)
-                         ? project
-                         : QStringLiteral("no project loaded"));
+    // A folder opened with Open Folder comes back as the last run left it.
+    if (!ReopenRememberedFolder())
+        SetStatusProject(!project.isEmpty() && projects.contains(project)
+                             ? project
+                             : QStringLiteral("no project loaded"));
     // 31.
     if (foundation::Options.Settings.LockToolbars)
         CallHook(steps.ApplyToolbarLock);
@@ -876,7 +880,8 @@ void TMirovel::FormDestroy()
     for (const QString &file : std::as_const(OldPrevFilesList))
         QFile::remove(file);
     // 4.
-    if (foundation::Options.Files.CrashRecovery && !foundation::AppFolders.RecoveryFolder.isEmpty())
+    if (foundation::Options.Files.CrashRecovery && !FKeepRecovery &&
+        !foundation::AppFolders.RecoveryFolder.isEmpty())
         guarded([] { foundation::DeleteFolder(foundation::AppFolders.RecoveryFolder); });
     // 5. From here on nothing may stop the shutdown.
     if (foundation::Options.Tools.WatchClipboard)
@@ -932,6 +937,39 @@ bool TMirovel::QueryEndSession()
         ShutdownBlockReason.clear();
     }
     return closed;
+}
+
+void TMirovel::EndKeepingUnsavedWork()
+{
+    if (FCloseAccepted)
+        return;
+    FlagWindowsShuttingDown = true;
+    if (anyModified(false)) {
+        // The store is written even where the user switched recovery off:
+        // it is the only place the work can go without asking. (Its copies
+        // then stay in the recovery folder without being offered.)
+        bool &recovery = foundation::Options.Files.CrashRecovery;
+        const bool wasOn = recovery;
+        recovery = true;
+        for (QWidget *w : ChildFormManager().Children())
+            if (foundation::TChildFormAccess *doc = accessOf(w); doc && doc->Modified())
+                doc->SetRecoveryDirty(true);
+        foundation::TabsChanged = true;
+        guarded([] { foundation::SaveRecoveryState(); });
+        FKeepRecovery = true;
+        recovery = wasOn;
+    }
+    // What was open, for the next start (as a normal close records it).
+    guarded([this] { recordOpenDocuments(); });
+    if (MirovelSteps().SaveDocsLayout)
+        guarded([] {
+            MirovelSteps().SaveDocsLayout(foundation::AppFolders.LayoutsFolder +
+                                          QStringLiteral("docs.xml"));
+        });
+    // The documents stay as they are: closing them would ask about them.
+    FCloseAccepted = true;
+    FormClose();
+    QCoreApplication::quit();
 }
 
 void TMirovel::dragEnterEvent(QDragEnterEvent *Event)

@@ -178,6 +178,11 @@ public:
     // The session is ending: run the normal close with its questions; false
     // when the user kept the program open.
     bool QueryEndSession();
+    // A request to end from outside that nobody can answer (a logout, a
+    // kill): no question is asked and no work is lost. Unsaved documents go
+    // to the crash-recovery store, which the next start offers back, and the
+    // program ends.
+    void EndKeepingUnsavedWork();
 
     bool FirstShowDone() const { return FFirstShowDone; }
     bool DestroyDone() const { return FDestroyDone; }
@@ -218,6 +223,8 @@ private:
     bool FFirstShowDone = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;
+    // The recovery store holds unsaved work for the next start.
+    bool FKeepRecovery = false;
 };
 
 // The main window of this run; null before it is created and after it is gone.

@@ -304,8 +304,9 @@ void installDocumentHooks()
     MirovelSteps().SetEditorFocus = SetEditorFocus;
 }
 
-// The document commands that need nothing but the document windows.
-void installCommandHandlers(TDataActions &A)
+} // namespace
+
+void InstallDocumentWindowCommands(TDataActions &A)
 {
     A.HasDocument = [] { return ChildFormManager().FormCount() > 0; };
     A.ActiveFileName = [] { return documents::GetActiveFileName(); };
@@ -314,7 +315,6 @@ void installCommandHandlers(TDataActions &A)
         return data ? data->GetLastClosedTab() : QString();
     };
     auto command = [](void (*Work)()) { return [Work](QAction *) { Work(); }; };
-    InstallCommandSet(A);
     // The two folding modes exclude each other; every window refolds at once.
     auto foldMode = [&A](bool Selection) {
         return [&A, Selection](QAction *Sender) {
@@ -374,8 +374,6 @@ void installCommandHandlers(TDataActions &A)
     A.SetHandler("ActCSSDelete", command(documents::DeleteCssRuleAtCaret));
 }
 
-} // namespace
-
 void InstallDocumentsSeam()
 {
     documents::SetFormManager(&shellFormList());
@@ -387,21 +385,11 @@ void InstallDocumentsSeam()
     InstallCaretFeatures();
 }
 
-void InstallDocumentCommands()
-{
-    if (TDataActions *actions = TDataActions::Instance()) {
-        installCommandHandlers(*actions);
-        InstallMarkupCommands(*actions);
-        InstallSpellingCommands(*actions);
-        InstallCaretFeatures();
-    }
-}
-
 void RemoveDocumentsSeam()
 {
     documents::FreeSmartTag();
     documents::ResetDocumentHooks();
-    documents::InputHooks() = {};
+    RemoveTypingSeam();
     documents::SetFormManager(nullptr);
     ResetHooks();
     MirovelSteps().SetEditorFocus = nullptr;

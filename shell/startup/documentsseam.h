@@ -6,10 +6,13 @@
 
 namespace shell {
 
+class TDataActions;
+
 // Before the main window is created.
 void InstallDocumentsSeam();
-// Once the command module exists: the document commands get their work.
-void InstallDocumentCommands();
+// The commands that need nothing but the document windows (one of the
+// command installers of InstallCommandHandlers).
+void InstallDocumentWindowCommands(TDataActions &Actions);
 // After the main window is gone.
 void RemoveDocumentsSeam();
 

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSessionManager>
 #include <QThread>
 
@@ -147,6 +148,19 @@ void applySwitches(const TStartupSwitches &Switches)
 
 // ---------------------------------------------------------------------------
 // The entry
+
+void EndOnTerminationSignals(TMirovel &Window)
+{
+    // Nobody is there to answer a question: a save question would keep the
+    // program alive until the desktop kills it, losing the work.
+    QPointer<TMirovel> window(&Window);
+    platform::watchTerminationSignals([window](int) {
+        if (window)
+            window->EndKeepingUnsavedWork();
+        else
+            QCoreApplication::quit();
+    });
+}
 
 int RunProgram(int &argc, char **argv)
 {
@@ -268,7 +282,6 @@ int RunProgram(int &argc, char **argv)
 
     // 20, 21. The data module, the command module, the interface language.
     CreateModules();
-    InstallDocumentCommands();
     InstallClipboardHistory();
     InstallSettingsTransfer();
     InstallDataModuleSteps();
@@ -292,12 +305,7 @@ int RunProgram(int &argc, char **argv)
                          }
                      });
 
-    // A request to end from outside (logout, kill) closes as the user would:
-    // unsaved documents are asked about, and the program may stay.
-    platform::watchTerminationSignals([&mainWindow](int) {
-        if (mainWindow && mainWindow->isVisible())
-            mainWindow->QueryEndSession();
-    });
+    EndOnTerminationSignals(*mainWindow);
 
     // 23. The message loop; the first showing happens inside it.
     mainWindow->show();

@@ -61,4 +61,10 @@ TInstanceNames InstanceNames();
 // Runs the program; the answer is the process's exit code.
 int RunProgram(int &argc, char **argv);
 
+class TMirovel;
+// A request to end from outside (SIGTERM, SIGHUP, SIGINT: a logout, a kill)
+// ends the program without asking and without losing unsaved work; see
+// TMirovel::EndKeepingUnsavedWork. Undone by stopWatchingTerminationSignals.
+void EndOnTerminationSignals(TMirovel &Window);
+
 } // namespace shell

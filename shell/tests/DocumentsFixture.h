@@ -22,7 +22,6 @@ protected:
         TDataMain::Create();
         TDataActions::Create();
         InstallDocumentsSeam();
-        InstallDocumentCommands();
         window = std::make_unique<TMirovel>();
         confirm = documents::SetSaveConfirmHandler([this](const QString &Name) {
             questions << "confirm " + Name;
@@ -31,11 +30,15 @@ protected:
     }
     void TearDown() override
     {
-        documents::SetSaveConfirmHandler(confirm);
-        // Whatever is still open goes without questions.
+        // Whatever is still open goes without questions, and is not saved:
+        // the test's own answer stays in charge until every document is
+        // gone, so a document a test left modified never reaches the real
+        // dialog (which would wait for a user).
         documents::ShellHooks().NoToAll = true;
+        confirmAnswer = documents::kSaveConfirmNo;
         window->FormCloseQuery();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        documents::SetSaveConfirmHandler(confirm);
         RemoveDocumentsSeam();
         window.reset();
         TDataActions::Free();

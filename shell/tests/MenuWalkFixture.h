@@ -76,7 +76,6 @@ protected:
         InstallLayoutSteps();
         InstallWizardSteps();
         CreateModules();
-        InstallDocumentCommands();
         InstallClipboardHistory();
         InstallSettingsTransfer();
         InstallDataModuleSteps();

@@ -210,3 +210,19 @@ TEST_F(CompletionKeys, TypingAnOpeningBracketAfterAKnownFunctionShowsItsHint)
     // (A closing bracket the typing aids may add after the caret is theirs.)
     EXPECT_TRUE(marked(f).contains("\narea(|")) << marked(f).toStdString();
 }
+
+// A tag typed directly in front of another tag gets the tag list from its
+// "<", and the chosen name goes in before the tag that follows.
+TEST_F(CompletionKeys, ATagTypedInFrontOfAnotherTagGetsTheTagList)
+{
+    documents::TChildForm *f = edit("page.html", "<body>\n|<b>text</b>\n</body>\n");
+    ASSERT_TRUE(f);
+    type("<");
+    ASSERT_TRUE(waitForList(f));
+    type("div");
+    EXPECT_TRUE(f->Editor->PopupWindowVisible());
+    EXPECT_TRUE(shown(f).contains("div"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(f->Editor->PopupWindowVisible());
+    EXPECT_EQ(marked(f), "<body>\n<div|<b>text</b>\n</body>\n");
+}

@@ -1,5 +1,7 @@
 #include "DocumentsFixture.h"
 
+#include <QMenu>
+
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
@@ -254,4 +256,37 @@ TEST_F(WithDocuments, ASelectionStaysVisibleWhileAnotherControlHasTheFocus)
     const QRgb selection =
         platform::toQColor(css->Editor->Colors().SelBackColor()).rgb();
     EXPECT_EQ(img.pixel(inWord) | 0xFF000000u, selection | 0xFF000000u);
+}
+
+// The main window installs the shell's commands by itself, from every area
+// of the menus: nothing else needs to run for them to work.
+TEST_F(ShellFixture, TheMainWindowGivesEveryAreasCommandsTheirWork)
+{
+    TDataMain::Create();
+    TDataActions *actions = TDataActions::Create();
+    {
+        TMirovel window;
+        for (const char *name :
+             {"ActFileSave", "ActUpperCaseText", "ActBookmark", "ActCodeCollapse",
+              "ActAutoSpellCheck", "ActEditThisTag", "ActExtClip", "ActPreferences", "ActTabRows2",
+              "ActWordWrap", "ActCustomizePopup", "ActExportSettings"})
+            EXPECT_TRUE(actions->Available(actions->Action(QString::fromLatin1(name)))) << name;
+        // The editor popup holds the clipboard commands by default.
+        EXPECT_TRUE(window.PopupMenu->actions().contains(actions->Action("ActPaste")));
+    }
+    TDataActions::Free();
+    TDataMain::Free();
+}
+
+// A test that leaves its documents modified still ends: whatever is open
+// closes unsaved, without the real save question waiting for a user.
+TEST_F(WithDocuments, DocumentsLeftModifiedCloseWithoutTheRealQuestion)
+{
+    for (const char *name : {"a.css", "b.css"}) {
+        documents::TChildForm *f = open(name, "a {}\n");
+        ASSERT_TRUE(f);
+        f->Editor->KeyPressChar('x');
+        ASSERT_TRUE(f->IsModified());
+    }
+    confirmAnswer = documents::kSaveConfirmCancel;
 }

@@ -5,6 +5,7 @@
 #include "shell/wizards/frmNewDocument.h"
 #include "shell/wizards/frmTemplates.h"
 
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -290,9 +291,15 @@ TEST_F(Templates, SwitchingTabsListsThatTabsTemplates)
     EXPECT_EQ(dialog.TempList->item(0)->text(), "b");
 }
 
+// The templates the program finds beside itself, wherever it is started from
+// (no user templates: an empty folder name is no folder).
 TEST(ShippedTemplates, EveryTabHoldsReadableTemplates)
 {
-    const QString shipped = QStringLiteral(CORVANE_SOURCE_DIR "/data/templates/");
+    const QString shipped = ProgramTemplatesFolder();
+    const QString cwd = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    QDir(elsewhere.path()).mkpath("NotATab/empty");
+    QDir::setCurrent(elsewhere.path());
     const QStringList tabs = TemplateTabs(shipped, QString(), {"General"});
     EXPECT_TRUE(tabs.contains("General"));
     for (const QString &tab : tabs) {
@@ -301,4 +308,6 @@ TEST(ShippedTemplates, EveryTabHoldsReadableTemplates)
         for (const TTemplateItem &i : items)
             EXPECT_GT(QFileInfo(i.Path).size(), 0) << i.Path.toStdString();
     }
+    EXPECT_FALSE(tabs.contains("NotATab"));
+    QDir::setCurrent(cwd);
 }

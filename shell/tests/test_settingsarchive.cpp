@@ -213,6 +213,7 @@ TEST_F(SettingsArchive, CommandsRecordTheChoiceAndTurnTheOtherCommandOff)
     TDataMain::Create();
     TDataActions *actions = TDataActions::Create();
     InstallSettingsTransfer();
+    InstallSettingsTransferCommands(*actions);
     QAction *exportAction = actions->Action("ActExportSettings");
     QAction *importAction = actions->Action("ActImportSettings");
     EXPECT_TRUE(actions->RuleEnabled(exportAction));

@@ -6,10 +6,15 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/mainservices.h"
 #include "shell/spelling/frmSpelling.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolTip>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -45,6 +50,71 @@ TEST_F(WithDocuments, TypingSeamFeedsRulesAndSpellingCommands)
         EXPECT_TRUE(TDataActions::Instance()->Available(
             TDataActions::Instance()->Action(QString::fromLatin1(name))))
             << name;
+}
+
+// The editor's menu key and right click show the main window's editor popup:
+// its commands, and the spelling suggestions for a misspelt word there.
+TEST_F(WithDocuments, EditorPopupIsTheMainWindowsWithSpellingSuggestions)
+{
+    const QString dict = writeFile("dict/xx_TEST.aff", "SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n");
+    writeFile("dict/xx_TEST.dic", "3\nhello\nworld\ntext\n");
+    documents::SpellChecker().SetCustomDictionaryFile(writeFile("custom.dic", ""));
+    ASSERT_TRUE(documents::SpellChecker().LoadFiles(
+        dict, QFileInfo(dict).path() + "/xx_TEST.dic"));
+    foundation::Options.Tools.SpellAutoCheck = true;
+    documents::TChildForm *f = open("a.html", "<p>helo world</p>");
+    ASSERT_TRUE(f);
+    f->RefreshEditor(false);
+    f->Editor->SetCurrentPosition(QPoint(5, 0));
+
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QCoreApplication::sendEvent(f->Editor->viewport(), &key);
+    QMenu *popup = window->PopupMenu;
+    EXPECT_TRUE(popup->isVisible());
+    // The word the suggestions are for is selected.
+    EXPECT_EQ(f->Editor->GetSelText(), "helo");
+    QMenu *suggestions = popup->findChild<QMenu *>("SuggestionsMenu");
+    ASSERT_TRUE(suggestions);
+    EXPECT_TRUE(suggestions->menuAction()->isVisible());
+    QAction *hello = nullptr;
+    for (QAction *a : suggestions->actions())
+        if (a->text() == "hello")
+            hello = a;
+    ASSERT_TRUE(hello);
+    // The clipboard commands and Related Styles are the popup's own items.
+    QStringList names;
+    for (QAction *a : popup->actions())
+        names << (a->menu() ? a->menu()->objectName() : a->objectName());
+    for (const char *name : {"ActUndo", "ActCut", "ActCopy", "ActPaste", "ActSelectAll",
+                             "cmdRelatedStyles", "ActLineComment"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    hello->trigger();
+    popup->hide();
+    EXPECT_EQ(f->Editor->Lines()->GetStr(0), "<p>hello world</p>");
+
+    // A word spelt right gets no suggestions.
+    f->Editor->SetCurrentPosition(QPoint(10, 0));
+    QCoreApplication::sendEvent(f->Editor->viewport(), &key);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(suggestions->menuAction()->isVisible());
+
+    // A command whose work is not built yet is disabled and says why when
+    // the pointer rests on it (a menu does not hover over disabled items).
+    QMenu menu;
+    QAction *idle = menu.addAction("Later");
+    idle->setEnabled(false);
+    idle->setStatusTip("Later: not available yet in this version.");
+    ShowDisabledItemTips(&menu);
+    menu.popup(QPoint(0, 0));
+    const QPoint at = menu.actionGeometry(idle).center();
+    QHelpEvent tip(QEvent::ToolTip, at, menu.mapToGlobal(at));
+    QCoreApplication::sendEvent(&menu, &tip);
+    EXPECT_EQ(QToolTip::text(), idle->statusTip());
+    menu.hide();
+    popup->hide();
+    foundation::Options.Tools.SpellAutoCheck = false;
+    documents::SpellChecker().SetCustomDictionaryFile(QString());
+    documents::SpellChecker().Load();
 }
 
 TEST_F(ShellFixture, SpellingDialogAnswers)

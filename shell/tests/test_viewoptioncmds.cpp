@@ -244,7 +244,7 @@ TEST_F(ViewOptionCommands, ExportAndImportGateEachOther)
     SettingsArchiveDialogs() = {};
     foundation::SettingsImportRun = true;
     actions.InitActionsBySettings();
-    InstallSettingsTransfer();
+    InstallSettingsTransferCommands(actions);
     EXPECT_FALSE(exportAction->isEnabled());
     EXPECT_FALSE(importAction->isEnabled());
     foundation::SettingsImportRun = false;

@@ -23,8 +23,12 @@ namespace shell {
 
 namespace {
 
+// An empty folder name is no folder: QDir would read it as the working
+// folder, whose subfolders are no template tabs.
 QStringList subFolders(const QString &Folder)
 {
+    if (Folder.isEmpty())
+        return {};
     return QDir(Folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
@@ -32,7 +36,7 @@ QStringList subFolders(const QString &Folder)
 void collect(const QString &Folder, QMap<QString, QString> &Files)
 {
     const QDir root(Folder);
-    if (!root.exists())
+    if (Folder.isEmpty() || !root.exists())
         return;
     QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -113,8 +117,10 @@ QList<TTemplateItem> TemplatesOfTab(const QString &ProgramFolder, const QString 
         Tab == QLatin1String("..") || Tab == QLatin1String("."))
         return {};
     QMap<QString, QString> files;
-    collect(QDir(ProgramFolder).filePath(Tab), files);
-    collect(QDir(UserFolder).filePath(Tab), files); // the user's copy wins
+    if (!ProgramFolder.isEmpty())
+        collect(QDir(ProgramFolder).filePath(Tab), files);
+    if (!UserFolder.isEmpty())
+        collect(QDir(UserFolder).filePath(Tab), files); // the user's copy wins
     QList<TTemplateItem> items;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         TTemplateItem item;

@@ -4,7 +4,9 @@
 #include "../codedata/CaretFixture.h"
 
 #include "documents/completion/completion.h"
+#include "documents/completion/complists.h"
 #include "editor/EasyEditor.h"
+#include "editor/EasyPopup.h"
 #include "editor/EasyPopupForm.h"
 
 #include <QTest>
@@ -126,4 +128,39 @@ TEST(CompletionLists, FileUrlsAreWellFormed)
               "../img/x.png");
     EXPECT_EQ(documents::DocumentRelativeReference("", "/site/img/x.png"),
               "file:///site/img/x.png");
+}
+
+// A class entry shows its name in bold and, after it, the name of the file
+// that defines it in grey; the "|" in front of the name is no text of its own.
+TEST(CompletionEntries, ClassEntriesDrawTheirFileNameInGrey)
+{
+    editor::TEasyListBox list(nullptr);
+    list.resize(400, 100);
+    list.AddRtfString(documents::FileItem("card", "/site/css/some.css"), -1);
+    list.AddRtfString(documents::FileItem("note-with-a-longer-name", "/site/other.css"), -1);
+    list.AdjustColumns();
+    list.SetRootNodeCount(2);
+    QStringList texts;
+    for (const editor::TEasyRtfInfo *r = list.ItemChain(0)->Next.get(); r; r = r->Next.get())
+        if (!r->IsSeparator() && !r->FString.trimmed().isEmpty())
+            texts << r->FString.trimmed() + (r->FFontColor == 0x808080 ? "/grey" : "");
+    EXPECT_EQ(texts, (QStringList{"card", "some.css/grey"}));
+
+    QImage shot(list.viewport()->size(), QImage::Format_RGB32);
+    list.show();
+    list.viewport()->render(&shot);
+    // Grey text right of the bold name on the row that is not selected.
+    const int row = list.ItemChain(1)->Height;
+    int fileLeft = 0;
+    for (const editor::TEasyRtfInfo *r = list.ItemChain(1)->Next.get();
+         r && r->FFontColor != 0x808080; r = r->Next.get())
+        fileLeft += r->Width;
+    int grey = 0;
+    for (int y = row; y < 2 * row; ++y)
+        for (int x = fileLeft; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() == c.green() && c.green() == c.blue() && c.red() > 90 && c.red() < 200)
+                ++grey;
+        }
+    EXPECT_GT(grey, 10);
 }

@@ -1,0 +1,73 @@
+// Open Folder is remembered: the next run opens the same folder again.
+
+#include "ShellFixture.h"
+
+#include "foundation/datafiles.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "shell/actions/dmActions.h"
+#include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/openfolder.h"
+
+namespace {
+
+class OpenFolder : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        shell::CloseOpenedFolder();
+        ShellFixture::TearDown();
+    }
+    QString folder(const QString &Name)
+    {
+        const QString path = dir.filePath(Name);
+        QDir().mkpath(path);
+        return QDir::cleanPath(path);
+    }
+    foundation::TMemDataFile projects() const
+    {
+        return foundation::TMemDataFile(foundation::AppFolders.Base + "projects.ini");
+    }
+};
+
+TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
+{
+    const QString site = folder("Site");
+    ASSERT_TRUE(shell::OpenFolderAsProject(site));
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "\\Site");
+    {
+        const foundation::TMemDataFile file = projects();
+        EXPECT_EQ(file.ReadString("\\Site", "RootFolder", ""), site);
+        EXPECT_EQ(file.ReadString("\\Site", "FileTypes", ""), "*.*");
+        EXPECT_TRUE(file.ReadBool("\\Site", "Temporary", false));
+    }
+
+    // The next run: the main window opens it again while it is created.
+    shell::CloseOpenedFolder();
+    shell::TDataMain::Create();
+    shell::TDataActions::Create();
+    {
+        shell::TMirovel window;
+        EXPECT_EQ(shell::OpenedFolder(), site);
+        EXPECT_EQ(language::CurrentProjectName(), "\\Site");
+    }
+    shell::TDataActions::Free();
+    shell::TDataMain::Free();
+
+    // Another folder takes its place; the first one's entry goes.
+    const QString other = folder("Other");
+    ASSERT_TRUE(shell::OpenFolderAsProject(other));
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "\\Other");
+    EXPECT_FALSE(projects().SectionExists("\\Site"));
+
+    // A folder removed since is not opened again, and nothing else is.
+    shell::CloseOpenedFolder();
+    ASSERT_TRUE(QDir(other).removeRecursively());
+    EXPECT_FALSE(shell::ReopenRememberedFolder());
+    EXPECT_TRUE(shell::OpenedFolder().isEmpty());
+
+    // A project the user made is no open folder.
+    foundation::Options.Settings.SelectedProject = "Shop";
+    EXPECT_FALSE(shell::ReopenRememberedFolder());
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Ending from outside (a logout, kill): a real child process with unsaved
+// documents gets SIGTERM, must end by itself without asking, and the next
+// start offers its unsaved text back.
+
+#include "DocumentsFixture.h"
+
+#include "editor/EasyEditor.h"
+#include "foundation/stringsu.h"
+#include "platform/TerminationSignals.h"
+#include "shell/startup/startup.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char *const kChildDirVar = "CORVANE_TERMINATION_CHILD_DIR";
+
+// The child's documents: one file with unsaved typing, one untitled page.
+class TerminationChild : public WithDocuments {
+protected:
+    void SetUp() override
+    {
+        base = qEnvironmentVariable(kChildDirVar);
+        if (base.isEmpty())
+            GTEST_SKIP() << "runs only as the child of the termination test";
+        WithDocuments::SetUp();
+        // The parent's folders, so that it finds what this run leaves.
+        testing_support::usePrivateUserFolders(*env, base);
+        foundation::InitAppFolders();
+    }
+    void TearDown() override
+    {
+        if (!base.isEmpty())
+            WithDocuments::TearDown();
+    }
+    QString base;
+};
+
+TEST_F(TerminationChild, EditsUntilTerminated)
+{
+    const QString file = base + "/site/a.css";
+    QDir().mkpath(base + "/site");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a {}\n");
+    f.close();
+    ASSERT_TRUE(Hooks().Documents.OpenFile(file, false));
+    auto *form = dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
+    ASSERT_TRUE(form);
+    form->Editor->SetCurrentPosition(QPoint(0, 1));
+    form->Editor->SetSelText("b { color: red; }");
+    ASSERT_TRUE(form->IsModified());
+    // Questions would hang: any that is asked is a failure the parent sees.
+    confirm = documents::SetSaveConfirmHandler([](const QString &) {
+        std::fputs("ASKED\n", stdout);
+        std::fflush(stdout);
+        return documents::kSaveConfirmCancel;
+    });
+    window->show();
+    EndOnTerminationSignals(*window);
+    std::fputs("READY\n", stdout);
+    std::fflush(stdout);
+    QCoreApplication::exec();
+    // As the program's main does after its message loop.
+    platform::stopWatchingTerminationSignals();
+    window->FormDestroy();
+    std::fputs(questions.isEmpty() ? "ENDED\n" : "ASKED\n", stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+class Termination : public WithDocuments {};
+
+TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)
+{
+    QProcess child;
+    QByteArray out = testing_support::startChildTest(
+        child, "TerminationChild.EditsUntilTerminated", kChildDirVar, dir.path());
+    ASSERT_TRUE(out.contains("READY\n")) << out.constData();
+
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    const bool ended = child.waitForFinished(15000);
+    if (!ended)
+        child.kill();
+    ASSERT_TRUE(ended) << "the program stayed alive after SIGTERM";
+    out += child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(out.contains("ENDED\n")) << out.constData();
+    EXPECT_FALSE(out.contains("ASKED")) << out.constData();
+    const QString file = dir.path() + "/site/a.css";
+    // The user's file is untouched: nothing was saved without asking.
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), "a {}\n");
+
+    // The next start offers the unsaved text back.
+    questions.clear();
+    foundation::InitAppFolders();
+    ASSERT_TRUE(foundation::RestoreRecoveryState());
+    EXPECT_EQ(questions, QStringList{foundation::strLoadRecovery});
+    auto *form = dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(QFileInfo(form->FName).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+    EXPECT_EQ(form->Editor->Lines()->GetStr(1), "b { color: red; }");
+    EXPECT_TRUE(form->IsModified());
+}
+
+} // namespace
