@@ -822,8 +822,14 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
         TEasyParseRun runs[Batch];
         int pos = 1, reach = -1, nextMark = ParseMarkStep;
         do {
-            const int count = FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
-                                                 marks ? nextMark : INT_MAX, runs, Batch, reach);
+            int count = FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
+                                           marks ? nextMark : INT_MAX, runs, Batch, reach);
+            if (!out && !(keep && specials)) {
+                // Far from any view only the line's end values are kept.
+                if (count > 0 && runs[count - 1].Special)
+                    ApplyRunSpecial(cur, runs[count - 1].Special);
+                count = 0;
+            }
             for (int k = 0; k < count; ++k) {
                 const TEasyParseRun &r = runs[k];
                 const int from = r.From, to = std::min(r.To - 1, len);
@@ -861,7 +867,8 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
 bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint32_t startCtx,
                                               bool specials)
 {
-    if (!FParser)
+    // Only long lines keep checkpoints.
+    if (!FParser || FStrings->LineLength(i) < LongLineLength)
         return false;
     const std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(i);
     const TEasyLineEdit ed = FStrings->PendingEdit(i);
