@@ -569,7 +569,10 @@ constexpr int ParseMarkStep = 1024;
 uint32_t TCustomEasyEditSource::ContextOf(const TEasyParseCursor &Cur)
 {
     TEasyContextTable &t = FStrings->Contexts();
-    return t.Intern(TEasyLineContext{Cur.State, Cur.Save, Cur.Stack, t.InternParams(Cur.Params)});
+    const uint32_t params = TEasyContextTable::IsCleared(Cur.Params)
+                                ? TEasyContextTable::ClearedParams
+                                : t.InternParams(Cur.Params);
+    return t.Intern(TEasyLineContext{Cur.State, Cur.Save, Cur.Stack, params});
 }
 
 TEasyParseCursor TCustomEasyEditSource::CursorOf(uint32_t Ctx) const
@@ -628,7 +631,9 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             NeedParse || FStrings->HasCodes(i) ? TParseKind::Full : TParseKind::Far;
         const bool provisional = FStrings->CodesProvisional(i);
         const QString shown = provisional ? FStrings->GetStrData(i) : QString();
-        if (!(resumable && ParseLineFromMark(i, cur, ctx, specials)))
+        // Only long lines keep checkpoints to resume from.
+        if (!(resumable && FStrings->LineLength(i) >= LongLineLength &&
+              ParseLineFromMark(i, cur, ctx, specials)))
             ParseWholeLine(i, cur, ctx, specials, kind);
         if (provisional) {
             FStrings->SetCodesProvisional(i, false);
