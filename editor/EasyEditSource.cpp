@@ -937,6 +937,11 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     j = std::max(j, size_t(k + 1));
 
     FParser->SetCurrentLine(i);
+    // The resumed parse starts in the middle of the line, where the parser would take
+    // the text for the one it last started on: runs it remembered there may have been
+    // edited in place since (a character replaced by another keeps the line's length
+    // and buffer).
+    TEasyRuleMatcher::NewText();
     QChar *out = codes ? FStrings->MutableData(i) : nullptr;
     int nextMark = pos - 1 + ParseMarkStep;
     int regionEnd = len;
