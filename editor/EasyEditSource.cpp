@@ -569,7 +569,10 @@ constexpr int ParseMarkStep = 1024;
 uint32_t TCustomEasyEditSource::ContextOf(const TEasyParseCursor &Cur)
 {
     TEasyContextTable &t = FStrings->Contexts();
-    return t.Intern(TEasyLineContext{Cur.State, Cur.Save, Cur.Stack, t.InternParams(Cur.Params)});
+    const uint32_t params = TEasyContextTable::IsCleared(Cur.Params)
+                                ? TEasyContextTable::ClearedParams
+                                : t.InternParams(Cur.Params);
+    return t.Intern(TEasyLineContext{Cur.State, Cur.Save, Cur.Stack, params});
 }
 
 TEasyParseCursor TCustomEasyEditSource::CursorOf(uint32_t Ctx) const
@@ -628,7 +631,9 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             NeedParse || FStrings->HasCodes(i) ? TParseKind::Full : TParseKind::Far;
         const bool provisional = FStrings->CodesProvisional(i);
         const QString shown = provisional ? FStrings->GetStrData(i) : QString();
-        if (!(resumable && ParseLineFromMark(i, cur, ctx, specials)))
+        // Only long lines keep checkpoints to resume from.
+        if (!(resumable && FStrings->LineLength(i) >= LongLineLength &&
+              ParseLineFromMark(i, cur, ctx, specials)))
             ParseWholeLine(i, cur, ctx, specials, kind);
         if (provisional) {
             FStrings->SetCodesProvisional(i, false);
@@ -822,8 +827,14 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
         TEasyParseRun runs[Batch];
         int pos = 1, reach = -1, nextMark = ParseMarkStep;
         do {
-            const int count = FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
-                                                 marks ? nextMark : INT_MAX, runs, Batch, reach);
+            int count = FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
+                                           marks ? nextMark : INT_MAX, runs, Batch, reach);
+            if (!out && !(keep && specials)) {
+                // Far from any view only the line's end values are kept.
+                if (count > 0 && runs[count - 1].Special)
+                    ApplyRunSpecial(cur, runs[count - 1].Special);
+                count = 0;
+            }
             for (int k = 0; k < count; ++k) {
                 const TEasyParseRun &r = runs[k];
                 const int from = r.From, to = std::min(r.To - 1, len);
@@ -861,7 +872,8 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
 bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint32_t startCtx,
                                               bool specials)
 {
-    if (!FParser)
+    // Only long lines keep checkpoints.
+    if (!FParser || FStrings->LineLength(i) < LongLineLength)
         return false;
     const std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(i);
     const TEasyLineEdit ed = FStrings->PendingEdit(i);
@@ -925,6 +937,11 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     j = std::max(j, size_t(k + 1));
 
     FParser->SetCurrentLine(i);
+    // The resumed parse starts in the middle of the line, where the parser would take
+    // the text for the one it last started on: runs it remembered there may have been
+    // edited in place since (a character replaced by another keeps the line's length
+    // and buffer).
+    TEasyRuleMatcher::NewText();
     QChar *out = codes ? FStrings->MutableData(i) : nullptr;
     int nextMark = pos - 1 + ParseMarkStep;
     int regionEnd = len;

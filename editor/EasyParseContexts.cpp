@@ -10,6 +10,7 @@ TEasyContextTable::TEasyContextTable()
 void TEasyContextTable::Clear()
 {
     FContexts.assign(1, TEasyLineContext());
+    FLastId = 0;
     FIndex.clear();
     FIndex.emplace(TEasyLineContext(), 0);
     for (Memo &m : FMemo)
@@ -22,15 +23,19 @@ void TEasyContextTable::Clear()
 
 uint32_t TEasyContextTable::Intern(const TEasyLineContext &C)
 {
+    // Line after line mostly ends in the context of the line before.
+    if (FLastId < FContexts.size() && FContexts[FLastId] == C)
+        return FLastId;
     const size_t h = Hash()(C);
     Memo &m = FMemo[h & 63];
     if (m.Id != UINT32_MAX && m.C == C)
-        return m.Id;
+        return FLastId = m.Id;
     auto [it, added] = FIndex.emplace(C, uint32_t(FContexts.size()));
     if (added)
         FContexts.push_back(C);
     m.C = C;
     m.Id = it->second;
+    FLastId = it->second;
     return it->second;
 }
 

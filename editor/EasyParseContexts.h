@@ -100,6 +100,7 @@ private:
     std::vector<TEasyLineContext> FContexts;
     std::unordered_map<TEasyLineContext, uint32_t, Hash> FIndex;
     Memo FMemo[64];
+    uint32_t FLastId = 0;
     std::vector<StackNode> FStacks;
     std::unordered_map<uint64_t, uint32_t> FStackIndex; // (below << 32 | value) -> node
     std::vector<TSpecialParamRec> FParams;

@@ -448,8 +448,10 @@ inline bool TEasyParserState::Accept(TEasyParserRegExpr *Re, int Len, bool LineE
     return true;
 }
 
-bool TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &SaveState,
-                                TSpecialParamRec &Params, TEasyRuleMatch &Match, int &Reach)
+// Read for every run of every line: kept inline in the run loop below, its only caller.
+inline __attribute__((always_inline)) bool
+TEasyParserState::FindRule(const QString &S, int Index, int CurState, int &SaveState,
+                           TSpecialParamRec &Params, TEasyRuleMatch &Match, int &Reach)
 {
     const QChar *text = S.constData();
     const int n = int(S.size());

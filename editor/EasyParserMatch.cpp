@@ -1,6 +1,9 @@
 #include "editor/EasyParserMatch.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace editor {
 
@@ -132,21 +135,62 @@ namespace {
 // Which text the remembered runs belong to: a number never given twice, in any thread,
 // so a run remembered over one text is never taken for a run over another.
 std::atomic<std::uint64_t> TextCounter{1};
-thread_local std::uint64_t CurrentText = 0;
 
 } // namespace
 
-void TEasyRuleMatcher::NewText()
+void TEasyRuleMatcher::ShareRuns(std::vector<TItem> &Items) const
 {
-    CurrentText = TextCounter.fetch_add(1, std::memory_order_relaxed);
+    // Classes are told apart by what they accept: every unit below 256 through the
+    // same test the match uses, and for the rest how that test decides.
+    static std::mutex lock;
+    static std::map<std::string, int> places;
+    for (TItem &it : Items) {
+        if (it.Kind == TItem::PosLook)
+            ShareRuns(it.Sub);
+        if (it.Kind != TItem::Class || !it.Many)
+            continue;
+        std::string key(256 + 8, '\0');
+        for (char16_t u = 0; u < 256; ++u)
+            key[u] = Test(it.C, u) ? 1 : 0;
+        key[256] = char(it.C.Kind);
+        key[257] = char(FCaseSensitive);
+        key[258] = char(it.C.SetNegated);
+        key[259] = char(it.C.Ch & 0xFF);
+        key[260] = char(it.C.Ch >> 8);
+        if (it.C.Kind == TClass::Set) {
+            // Members above 255 never count, but the fold may bring a wide unit into range.
+            for (char16_t u = 0; u < 256; ++u)
+                key.push_back(it.C.Members.Contains(u) ? '1' : '0');
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto found = places.find(key);
+        if (found != places.end()) {
+            it.SharedRun = found->second;
+        } else if (int(places.size()) < SharedRuns) {
+            it.SharedRun = int(places.size());
+            places.emplace(std::move(key), it.SharedRun);
+        }
+    }
 }
 
-std::uint64_t TEasyRuleMatcher::CurrentTextId()
+std::uint64_t TEasyRuleMatcher::TakeTextBlock()
 {
-    return CurrentText;
+    return TextCounter.fetch_add(TextBlock, std::memory_order_relaxed);
 }
 
-std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &Expr)
+bool TEasyRuleMatcher::IsStraight(const std::vector<TItem> &Items)
+{
+    for (size_t k = 0; k < Items.size(); ++k) {
+        const TItem &it = Items[k];
+        if (it.Kind == TItem::PosLook && !IsStraight(it.Sub))
+            return false;
+        if (it.Kind == TItem::Class && it.Many && !it.Possessive && k + 1 != Items.size())
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &Expr, bool Straight)
 {
     if (Expr.MustCaptureGroups)
         return nullptr;
@@ -159,6 +203,20 @@ std::unique_ptr<TEasyRuleMatcher> TEasyRuleMatcher::Compile(const TEasyRegExpr &
     if (i >= e.size() || !e[i].IsEnd || i + 1 != e.size())
         return nullptr;
     m->MarkPossessive(m->FItems);
+    m->FStraight = Straight && IsStraight(m->FItems);
+    if (m->FStraight) {
+        m->ShareRuns(m->FItems);
+        const auto &it = m->FItems;
+        const auto isClass = [&](size_t k, bool Many) {
+            return it[k].Kind == TItem::Class && it[k].Many == Many;
+        };
+        if (it.size() == 1 && isClass(0, false))
+            m->FShape = TShape::One;
+        else if (it.size() == 1 && isClass(0, true))
+            m->FShape = TShape::Run;
+        else if (it.size() == 2 && isClass(0, false) && isClass(1, true))
+            m->FShape = TShape::OneRun;
+    }
     return m;
 }
 
@@ -234,15 +292,8 @@ bool TEasyRuleMatcher::CanStartWith(char16_t U) const
     return it.C.Ascii[U];
 }
 
-inline bool TEasyRuleMatcher::MatchesAtEnd(const TClass &C)
+bool TEasyRuleMatcher::TestWide(const TClass &C, char16_t U) const
 {
-    return C.Kind == TClass::Any || (C.Kind == TClass::Set && C.SetNegated);
-}
-
-inline bool TEasyRuleMatcher::Test(const TClass &C, char16_t U) const
-{
-    if (U < 128)
-        return C.Ascii[U];
     const char16_t f = FCaseSensitive ? U : FoldUnit(U);
     switch (C.Kind) {
     case TClass::Char:
@@ -359,11 +410,11 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
     return true;
 }
 
-bool TEasyRuleMatcher::Match(const QChar *P, int Len, bool LineStart, int &ALen,
-                             bool &LineEndMatched, int *Reach) const
+bool TEasyRuleMatcher::MatchGeneral(const QChar *P, int Len, bool LineStart, int &ALen,
+                                    bool &LineEndMatched, int *Reach) const
 {
     TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0, 1,
-           CurrentText};
+           FCurrentText};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
     EasyPatternWork() += r.Work;

@@ -150,6 +150,12 @@ TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
             const int n = 1 + int(rng() % 40);
             s.DeleteString(n);
             what = "delete " + std::to_string(n);
+        } else if (kind == 1 && x < len) {
+            // One character for another: the line keeps its length and its buffer.
+            const char c = ";{}:*/\"' a("[rng() % 12];
+            s.Strings().ReplaceText(1, x, 1, QString(QLatin1Char(c)));
+            s.ParseLine(1, true);
+            what = std::string("replace by '") + c + "'";
         } else {
             QString piece = QString::fromLatin1(Pieces[rng() % std::size(Pieces)]);
             piece.remove(QLatin1Char('\n'));

@@ -44,6 +44,47 @@ QString Compare(TEasyRegExpr &Slow, const TEasyRuleMatcher &Fast, const QStringL
     return QString();
 }
 
+// The straight matcher against the general one on the same pattern: answer, length,
+// line end and how far each read, at every start of every text.
+QString CompareStraight(const TEasyRegExpr &Re, const QStringList &Texts)
+{
+    const auto straight = TEasyRuleMatcher::Compile(Re, true);
+    const auto general = TEasyRuleMatcher::Compile(Re, false);
+    if (!straight || !general || !straight->Straight() || general->Straight())
+        return QString();
+    for (const QString &t : Texts) {
+        for (int at = 0; at <= t.size(); ++at) {
+            for (bool lineStart : {true, false}) {
+                int lenA = -1, lenB = -1, reachA = -1, reachB = -1;
+                bool endA = false, endB = false;
+                const QChar *p = t.constData() + at;
+                const int n = int(t.size()) - at;
+                // Each starts on fresh text, so neither takes a run the other remembered.
+                TEasyRuleMatcher::NewText();
+                const bool a = general->Match(p, n, lineStart, lenA, endA, &reachA);
+                TEasyRuleMatcher::NewText();
+                const bool b = straight->Match(p, n, lineStart, lenB, endB, &reachB);
+                if (a != b || reachA != reachB || (a && (lenA != lenB || endA != endB)))
+                    return QStringLiteral(
+                               "pattern %1 on \"%2\" at %3 (line start %4): "
+                               "general %5/%6/%7 reach %8, straight %9/%10/%11 reach %12")
+                        .arg(Re.Expression(), t)
+                        .arg(at)
+                        .arg(lineStart)
+                        .arg(a)
+                        .arg(lenA)
+                        .arg(endA)
+                        .arg(reachA)
+                        .arg(b)
+                        .arg(lenB)
+                        .arg(endB)
+                        .arg(reachB);
+            }
+        }
+    }
+    return QString();
+}
+
 const QStringList kEdgeTexts = {
     "",
     "a",
@@ -110,7 +151,29 @@ TEST(ParserFastMatch, HandAndEdgePatternsAgreeWithTheEngine)
             ASSERT_TRUE(fast) << p;
             const QString diff = Compare(re, *fast, kEdgeTexts);
             EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
+            const QString straight = CompareStraight(re, kEdgeTexts);
+            EXPECT_TRUE(straight.isEmpty()) << straight.toStdString();
         }
+    }
+}
+
+TEST(ParserFastMatch, OnlyPatternsThatNeverGiveBackAreStraight)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"[a-z_\\-][a-z0-9_\\-]*", true},
+        {"[0-9][0-9\\.]*[a-z%]*", true},             // the first run cannot feed the second
+        {"[a-z]*{?![a-z0-9]}{?=[^;\\{]*\\{}", true}, // nor the look-aheads after it
+        {"\"[^\"]*\"", true},
+        {"a*ab", false},               // the run may have to give an "a" back
+        {"[^ ]*e", false},             // likewise an "e"
+        {"a{?=b*bc}", false},          // or a "b", inside a look-ahead
+        {"[a-z]*{?=[^;]*\\{}", false}, // the run may take the brace it needs
+    };
+    for (const auto &[p, straight] : cases) {
+        TEasyRegExpr re(QString::fromUtf8(p), false);
+        const auto fast = TEasyRuleMatcher::Compile(re);
+        ASSERT_TRUE(fast) << p;
+        EXPECT_EQ(fast->Straight(), straight) << p;
     }
 }
 
@@ -152,6 +215,9 @@ TEST(ParserFastMatch, EveryShippedRuleAgreesOnTheFixtures)
                 ASSERT_TRUE(fast);
                 const QString diff = Compare(*re, *fast, texts);
                 ASSERT_TRUE(diff.isEmpty()) << name.toStdString() << ": " << diff.toStdString();
+                const QString straight = CompareStraight(*re, texts);
+                ASSERT_TRUE(straight.isEmpty())
+                    << name.toStdString() << ": " << straight.toStdString();
                 ++compared;
             }
         }
