@@ -172,6 +172,8 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         chars += source->Strings().LineLength(i);
     out["store_MB"] = (double(source->Strings().OverheadBytes()) + 2.0 * double(chars)) / 1e6;
     out["contexts"] = source->Strings().Contexts().Count();
+    out["code_cache_lines"] = source->Strings().CodeCacheLines();
+    out["code_cache_MB"] = double(source->Strings().CodeCacheChars()) * 2 / 1e6;
     out["lines"] = source->Strings().Count();
     out["rss_before_MB"] = before;
     out["rss_MB"] = StatusMB("VmRSS:");

@@ -82,7 +82,8 @@ struct TEasyLazyText {
             return;
         const size_t from = size_t(ByteStart[size_t(k)]), to = size_t(ByteStart[size_t(k) + 1]);
         auto *out = const_cast<char16_t *>(Begin) + UnitStart[size_t(k)];
-        foundation::DecodeUtf8Lines(Bytes->Data() + from, qsizetype(to - from), out);
+        foundation::DecodeUtf8Lines(Bytes->Data() + from, qsizetype(to - from), out,
+                                    const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
         Done[size_t(k)].store(true, std::memory_order_release);
         if (Left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Bytes.reset();
@@ -1472,6 +1473,14 @@ void TEasyStrings::SetParsed(int Index, bool Value)
         FLines[Index].Bits &= uint8_t(~BitParsed);
 }
 
+void TEasyStrings::ClearParsed(int From, int To)
+{
+    From = std::max(From, 0);
+    To = std::min(To, Count() - 1);
+    for (int i = From; i <= To; ++i)
+        FLines[i].Bits &= uint8_t(~BitParsed);
+}
+
 bool TEasyStrings::GetParsed(int Index) const
 {
     return Valid(Index) && (FLines[Index].Bits & BitParsed);
@@ -1972,8 +1981,9 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                 const int len = int(std::min<qsizetype>(Units_, INT_MAX));
                 if (Marked && S.OnGet && Units_ == len) {
                     QString t(len, Qt::Uninitialized);
-                    foundation::DecodeUtf8Lines(Lazy->Bytes->Data() + ByteStart, ByteLength,
-                                           reinterpret_cast<char16_t *>(t.data()));
+                    auto *out = reinterpret_cast<char16_t *>(t.data());
+                    foundation::DecodeUtf8Lines(Lazy->Bytes->Data() + ByteStart, ByteLength, out,
+                                                out + len);
                     const QString decoded = t; // an edit in place would detach t from it
                     S.OnGet(&S, t, true);
                     if (t.constData() != decoded.constData() || t.size() != len) {

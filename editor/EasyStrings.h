@@ -336,6 +336,8 @@ public:
     void SetSaveStateStack(int Index, const std::vector<int32_t> &Stack);
     TEasyItemStates GetItemState(int Index) const;
     void SetParsed(int Index, bool Value);
+    // Marks the lines From..To (clipped to the store) as not parsed.
+    void ClearParsed(int From, int To);
     bool GetParsed(int Index) const;
     uint16_t GetParagraph(int Index) const;
     void SetParagraph(int Index, uint16_t V);

@@ -52,6 +52,33 @@ inline int utf8SequenceLength(const unsigned char *b, qsizetype i, qsizetype siz
     return 0;
 }
 
+// Writes the character of the sequence of Len bytes at B (utf8SequenceLength's answer; 0:
+// none is well-formed there, and the byte becomes U+FFFD) and moves I past it.
+inline char16_t *decodeSequence(const unsigned char *b, int len, char16_t *o, qsizetype &i)
+{
+    const unsigned c = b[0];
+    switch (len) {
+    case 2:
+        *o++ = char16_t(((c & 0x1F) << 6) | (b[1] & 0x3F));
+        break;
+    case 3:
+        *o++ = char16_t(((c & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+        break;
+    case 4: {
+        const char32_t cp =
+            ((c & 0x07) << 18) | ((b[1] & 0x3F) << 12) | ((b[2] & 0x3F) << 6) | (b[3] & 0x3F);
+        *o++ = QChar::highSurrogate(cp);
+        *o++ = QChar::lowSurrogate(cp);
+        break;
+    }
+    default:
+        *o++ = 0xFFFD;
+        len = 1;
+    }
+    i += len;
+    return o;
+}
+
 // Decodes UTF-8 leniently from B[0, Size) into O: a byte that does not start a
 // well-formed sequence becomes U+FFFD and decoding goes on with the next byte. Runs of
 // ASCII are widened sixteen bytes at a time, which is what big style sheets are made of.
@@ -94,27 +121,7 @@ char16_t *decodeUtf8Run(const unsigned char *b, qsizetype size, char16_t *o, boo
             ++i;
             continue;
         }
-        switch (utf8SequenceLength(b, i, size)) {
-        case 2:
-            *o++ = char16_t(((c & 0x1F) << 6) | (b[i + 1] & 0x3F));
-            i += 2;
-            break;
-        case 3:
-            *o++ = char16_t(((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F));
-            i += 3;
-            break;
-        case 4: {
-            const char32_t cp = ((c & 0x07) << 18) | ((b[i + 1] & 0x3F) << 12) |
-                                ((b[i + 2] & 0x3F) << 6) | (b[i + 3] & 0x3F);
-            *o++ = QChar::highSurrogate(cp);
-            *o++ = QChar::lowSurrogate(cp);
-            i += 4;
-            break;
-        }
-        default:
-            *o++ = 0xFFFD;
-            ++i;
-        }
+        o = decodeSequence(b + i, utf8SequenceLength(b, i, size), o, i);
     }
     consumed = i;
     return o;
@@ -1112,32 +1119,46 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
     }
 }
 
-char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out)
+char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(Bytes);
+    char16_t *o = Out;
     qsizetype i = 0;
-    while (i < Size) {
-        qsizetype e = i;
 #if defined(__SSE2__)
-        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-        for (; e + 16 <= Size; e += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + e));
-            const int m =
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-            if (m) {
-                e += __builtin_ctz(unsigned(m));
-                break;
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+#endif
+    while (i < Size) {
+#if defined(__SSE2__)
+        // Sixteen bytes widened at once; what follows a break or a multi-byte sequence
+        // among them is written again from there. Near the end of the room, where the
+        // sixteen would reach past it, a byte at a time.
+        if (i + 16 <= Size && OutEnd - o >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned m = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+            if (m == 0) {
+                i += 16;
+                o += 16;
+                continue;
             }
+            const int k = __builtin_ctz(m);
+            i += k;
+            o += k;
         }
 #endif
-        while (e < Size && b[e] != '\n' && b[e] != '\r')
-            ++e;
-        qsizetype consumed = 0;
-        Out = decodeUtf8Run(b + i, e - i, Out, true, consumed);
-        for (i = e; i < Size && (b[i] == '\n' || b[i] == '\r');)
+        const unsigned c = b[i];
+        if (c == '\n' || c == '\r') {
             ++i;
+        } else if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++i;
+        } else {
+            o = decodeSequence(b + i, utf8SequenceLength(b, i, Size), o, i);
+        }
     }
-    return Out;
+    return o;
 }
 
 bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *&Encoding,

@@ -153,9 +153,11 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
                                 bool &Detected, TUtf8LineSink *Lines, char Mark);
 
 // Decodes whole lines of well-formed UTF-8 (as LoadDocumentUtf8Lines accepted them) into
-// Out, which has room for Size units, leaving out their breaks (the CR and LF bytes), so
-// that each line's text follows the one before; returns the end of what was written.
-char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out);
+// Out, leaving out their breaks (the CR and LF bytes), so that each line's text follows
+// the one before; returns the end of what was written. OutEnd is where the lines' text
+// ends (as the sink was told): nothing is written there or beyond, so text already
+// decoded after it is left alone.
+char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd);
 
 
 } // namespace foundation

@@ -185,6 +185,34 @@ TEST(LazyLoad, ALineReadBeforeAndAfterItsNeighboursAreDecodedStaysPut)
     EXPECT_EQ(l.LineView(1).data(), l.LineView(0).data() + l.LineLength(0));
 }
 
+// Chunks decoded from the last to the first: decoding one leaves the text of the next,
+// decoded before it, as it was, whatever the bytes at its end (a line of two-byte
+// characters decodes to half as many units as it has bytes).
+TEST(LazyLoad, DecodingAChunkLeavesTheNextAlone)
+{
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i) {
+        bytes += QByteArray::number(i % 10);
+        for (int k = 0; k < 8 + i % 12; ++k)
+            bytes += "\xC3\xA9";
+        bytes += i % 3 ? "\n" : "\r\n";
+    }
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TEasyEditSource eager;
+    Eager(file, eager);
+    for (qint64 chunk : {qint64(1), qint64(20), qint64(50)}) {
+        TSmallChunks small(chunk);
+        TEasyStrings lazy;
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+        for (int i = lazy.Count() - 1; i >= 0; --i)
+            (void)lazy.LineView(i);
+        EXPECT_EQ(lazy.ToStringList(), eager.Strings().ToStringList()) << chunk;
+    }
+}
+
 TEST(LazyLoad, EditsUndoAndReloadInsideUndecodedChunks)
 {
     TSmallChunks small(100);
