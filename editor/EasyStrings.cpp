@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -39,11 +40,17 @@ namespace editor {
 //
 // A UTF-8 document is read as its bytes; the lines' records point from the start at where
 // their UTF-16 text will stand in one buffer reserved for the whole text (the lines one
-// after another, without their breaks), whose pages cost nothing until written. The text is decoded a chunk of whole lines at a time, the first
-// time a line of the chunk is read, and the chunk's bytes are then given back. Decoded
-// text never moves and is never freed while the lazy text lives, so a view of a line is
-// as good as one of any loaded line. Readers may come from several threads: a chunk is
-// decoded once, under the lock, and published through its flag.
+// after another, without their breaks), whose pages cost nothing until written. The text
+// is decoded a chunk of whole lines at a time, the first time a line of the chunk is read,
+// and the chunk's bytes are then given back. Decoded text never moves and is never freed
+// while the lazy text lives, so a view of a line is as good as one of any loaded line.
+// Readers may come from several threads: a chunk is decoded once, under the lock, and
+// published through its flag.
+//
+// Once the chunks are read one after another (the highlighter going through the whole
+// document, as the views have it do when idle), a thread of its own decodes the rest
+// ahead of the reader, so that the decoding, and the system's zeroing of the memory it
+// writes, run beside the parse instead of inside it.
 
 struct TEasyLazyText {
     std::shared_ptr<foundation::TLargeBuffer> Bytes; // dropped once all is decoded
@@ -56,6 +63,15 @@ struct TEasyLazyText {
     std::atomic<int> Left{0};
     std::atomic<int> Memo{0}; // the chunk read last
     std::mutex Lock;
+    std::atomic<bool> AheadStarted{false}, Stop{false};
+    std::thread Ahead;
+
+    ~TEasyLazyText()
+    {
+        Stop.store(true, std::memory_order_relaxed);
+        if (Ahead.joinable())
+            Ahead.join();
+    }
 
     int Chunks() const { return int(ByteStart.size()) - 1; }
     bool Holds(const char16_t *P) const { return P >= Begin && P < End; }
@@ -71,8 +87,30 @@ struct TEasyLazyText {
                     UnitStart.begin()) - 1;
         Memo.store(k, std::memory_order_relaxed);
         for (; k < Chunks() && UnitStart[size_t(k)] < off + Len; ++k)
-            if (!Done[size_t(k)].load(std::memory_order_acquire))
+            if (!Done[size_t(k)].load(std::memory_order_acquire)) {
+                if (k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed) &&
+                    Chunks() - k > AheadMinChunks)
+                    DecodeAhead(k + 1);
                 Decode(k);
+            }
+    }
+
+    // Fewer chunks than this left after a reader's are not worth a thread.
+    static constexpr int AheadMinChunks = 8;
+
+    void DecodeAhead(int From)
+    {
+        if (AheadStarted.exchange(true))
+            return;
+        std::lock_guard<std::mutex> guard(Lock);
+        Ahead = std::thread([this, From] {
+            for (int k = From; k < Chunks() && !Stop.load(std::memory_order_relaxed); ++k)
+                if (!Done[size_t(k)].load(std::memory_order_acquire))
+                    Decode(k);
+            for (int k = 0; k < From && !Stop.load(std::memory_order_relaxed); ++k)
+                if (!Done[size_t(k)].load(std::memory_order_acquire))
+                    Decode(k);
+        });
     }
 
     void Decode(int k)
