@@ -1192,11 +1192,8 @@ void TEasyStrings::AppendLinesOf(const QString &Arena, int From, int To, bool Fi
     }
 }
 
-void TEasyStrings::SetText(const QString &Text)
+void TEasyStrings::DropAllLines()
 {
-    Changing();
-    const int oldUpdate = FUpdateCount;
-    ++FUpdateCount; // one announcement at the end
     if (OnLinesMoved && Count() > 0)
         OnLinesMoved(0, -Count());
     for (int i = 0; i < Count(); ++i)
@@ -1207,6 +1204,14 @@ void TEasyStrings::SetText(const QString &Text)
     DropAllCodes();
     FContexts.Clear();
     FInitialContext = 0;
+}
+
+void TEasyStrings::SetText(const QString &Text)
+{
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount; // one announcement at the end
+    DropAllLines();
     if (!Text.isEmpty()) {
         // One pass over the text: the records grow as lines are found, and the text
         // itself becomes the lines' storage.
@@ -1845,22 +1850,10 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     Changing();
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount;
-    auto dropAll = [this] {
-        if (OnLinesMoved && Count() > 0)
-            OnLinesMoved(0, -Count());
-        for (int i = 0; i < Count(); ++i)
-            FreeRec(FLines[i]);
-        FLines.Release();
-        FArenas.clear();
-        DropLazyText();
-        DropAllCodes();
-        FContexts.Clear();
-        FInitialContext = 0;
-    };
     // Decode in blocks so the raw bytes and the text are never both held whole;
     // each block decodes straight into the buffer its lines will live in.
     auto load = [&](QStringDecoder &decoder) {
-        dropAll();
+        DropAllLines();
         const qint64 Block = std::max<qint64>(LoadBlockSize, 1);
         QByteArray bytes(Block, Qt::Uninitialized);
         QString pending;
@@ -1911,16 +1904,7 @@ void TEasyStrings::AdoptLoaded(LineArray &Lines, QString Arena,
     Changing();
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount; // one announcement at the end
-    if (OnLinesMoved && Count() > 0)
-        OnLinesMoved(0, -Count());
-    for (int i = 0; i < Count(); ++i)
-        FreeRec(FLines[i]);
-    FLines.Release();
-    FArenas.clear();
-    DropLazyText();
-    DropAllCodes();
-    FContexts.Clear();
-    FInitialContext = 0;
+    DropAllLines();
     Lines.Reshape(Lines.Count());
     FLines.MoveIn(0, Lines);
     if (!Arena.isNull())

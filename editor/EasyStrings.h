@@ -556,6 +556,8 @@ private:
     // Takes lines read from a document, with the text they live in.
     void AdoptLoaded(LineArray &Lines, QString Arena, std::shared_ptr<TEasyLazyText> Lazy);
     void DropLazyText();
+    // Lets go of every line and all kept for them, telling OnLinesMoved.
+    void DropAllLines();
     void GrowFor(int Extra);
 
     LineArray FLines;
