@@ -91,6 +91,15 @@ inline void TimeKeys(int Keys, const std::function<void(int)> &Send, Figures &Ou
     Out["max_ms"] = ms.back();
 }
 
+// Says, on a line of its own, that the first screen is painted: the parent times the
+// process from its start until this line (start-up, loading and the first paint), before
+// the figures that follow.
+inline void AnnounceFirstScreen()
+{
+    std::printf("painted\n");
+    std::fflush(stdout);
+}
+
 // One line of key=value pairs on standard output, as the parent reads them.
 inline void PrintFigures(const Figures &Out)
 {

@@ -72,6 +72,7 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
     // it in one pass (LoadDocument), or, for the "-two-step" scenarios, as the document
     // windows read it today: the document loader's text, then SetText.
     const bool twoStep = Scenario.endsWith(QLatin1String("-two-step"));
+    const QString scenario = twoStep ? Scenario.chopped(9) : Scenario;
     TEasyEdit edit;
     edit.SetScrollBars(TScrollStyle::ssBoth);
     edit.LineNumbers().SetVisible(true);
@@ -99,33 +100,34 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
     WaitForPaint(edit, watch);
     out["open_ms"] = Ms(t);
     out["start_to_screen_ms"] = Ms(SinceStart);
+    AnnounceFirstScreen();
     TCustomEasyEditSource *source = edit.EditSource();
 
-    if (Scenario.startsWith(QLatin1String("first-screen"))) {
+    if (scenario.startsWith(QLatin1String("first-screen"))) {
         // figures above
-    } else if (Scenario == QLatin1String("highlight-all") ||
-               Scenario == QLatin1String("memory")) {
+    } else if (scenario == QLatin1String("highlight-all") ||
+               scenario == QLatin1String("memory")) {
         QElapsedTimer h;
         h.start();
         source->ParseTo(source->Strings().Count() - 1);
         const double ms = Ms(h);
         out["highlight_ms"] = ms;
         out["MB_per_s"] = double(QFileInfo(File).size()) / 1e6 / (ms / 1000);
-    } else if (Scenario == QLatin1String("jump")) {
+    } else if (scenario == QLatin1String("jump")) {
         QElapsedTimer h;
         h.start();
         edit.SetCurrentPosition(QPoint(0, int(Arg)));
         WaitForPaint(edit, watch);
         out["jump_ms"] = Ms(h);
         out["top_line"] = edit.WindowLine();
-    } else if (Scenario == QLatin1String("ctrl-end")) {
+    } else if (scenario == QLatin1String("ctrl-end")) {
         QElapsedTimer h;
         h.start();
         SendKey(edit, Qt::Key_End, Qt::ControlModifier);
         WaitForPaint(edit, watch);
         out["ctrl_end_ms"] = Ms(h);
         out["caret_line"] = edit.CurrentPosition().y();
-    } else if (Scenario == QLatin1String("delete-all")) {
+    } else if (scenario == QLatin1String("delete-all")) {
         const int lines = source->Strings().Count();
         QElapsedTimer h;
         h.start();
@@ -140,7 +142,7 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         WaitForPaint(edit, watch);
         out["undo_ms"] = Ms(h);
         out["lines_restored"] = source->Strings().Count() == lines ? 1 : 0;
-    } else if (Scenario == QLatin1String("type-end")) {
+    } else if (scenario == QLatin1String("type-end")) {
         const int last = source->Strings().Count() - 1;
         edit.SetWordWrap(false);
         edit.SetCurrentPosition(QPoint(source->Strings().LineLength(last), last));
@@ -150,7 +152,7 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         }, out);
         out["paints"] = watch.Paints;
         out["line_length"] = source->Strings().LineLength(last);
-    } else if (Scenario == QLatin1String("enter-wrap")) {
+    } else if (scenario == QLatin1String("enter-wrap")) {
         QElapsedTimer h;
         h.start();
         edit.SetWordWrap(true);
@@ -172,6 +174,8 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         chars += source->Strings().LineLength(i);
     out["store_MB"] = (double(source->Strings().OverheadBytes()) + 2.0 * double(chars)) / 1e6;
     out["contexts"] = source->Strings().Contexts().Count();
+    out["code_cache_lines"] = source->Strings().CodeCacheLines();
+    out["code_cache_MB"] = double(source->Strings().CodeCacheChars()) * 2 / 1e6;
     out["lines"] = source->Strings().Count();
     out["rss_before_MB"] = before;
     out["rss_MB"] = StatusMB("VmRSS:");
@@ -186,8 +190,8 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
 
 enum class Side { Corvane, QScintilla };
 
-// Runs one scenario in a fresh process; Wall receives the time from its start until it
-// printed its figures.
+// Runs one scenario in a fresh process; Wall receives the time from its start until its
+// first screen was painted.
 bool RunScenario(Side S, const QString &Scenario, const QString &File, long long Arg,
                  Figures &Out, double &Wall, QString &Error)
 {
@@ -223,7 +227,7 @@ bool RunScenario(Side S, const QString &Scenario, const QString &File, long long
         Error = QStringLiteral("%1 printed nothing (exit %2)").arg(program).arg(p.exitCode());
         return false;
     }
-    for (const QByteArray &kv : got.trimmed().split(' ')) {
+    for (const QByteArray &kv : got.simplified().split(' ')) {
         const int eq = kv.indexOf('=');
         if (eq > 0)
             Out[kv.left(eq).toStdString()] = kv.mid(eq + 1).toDouble();
@@ -249,7 +253,7 @@ QString InputFor(const std::string &Kind)
 }
 
 // One row: Timed names the figure that is the row's time (empty: the wall time from
-// process start until the figures were printed).
+// process start until the first screen was painted).
 void Row(benchmark::State &State, Side S, const char *Scenario, const char *Kind, long long Arg,
          const char *Timed)
 {

@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     WaitForPaint(edit, watch, true);
     out["open_ms"] = Ms(t);
     out["start_to_screen_ms"] = Ms(sinceStart);
+    AnnounceFirstScreen();
 
     if (scenario == QLatin1String("first-screen")) {
         // figures above

@@ -224,11 +224,8 @@ void TCustomEasyEditSource::InvalidateParse(int MarkLine, int FromLine, int ToLi
 {
     if (!(FChangedState & csParserChanged))
         FStrings->PutNavigateBackMark(MarkLine);
-    if (FParser || LiveSpellActive() || (FOptions & srHighlightUrls)) {
-        const int to = std::min(ToLine, FStrings->Count() - 1);
-        for (int i = std::max(FromLine, 0); i <= to; ++i)
-            FStrings->SetParsed(i, false);
-    }
+    if (FParser || LiveSpellActive() || (FOptions & srHighlightUrls))
+        FStrings->ClearParsed(FromLine, ToLine);
     FStrings->ResetChangedRange();
 }
 

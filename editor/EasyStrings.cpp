@@ -10,9 +10,12 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -31,6 +34,138 @@ namespace editor {
         if (!(cond))                                                                               \
             return;                                                                                \
     } while (0)
+
+// ---------------------------------------------------------------------------
+// TEasyLazyText
+//
+// A UTF-8 document is read as its bytes; the lines' records point from the start at where
+// their UTF-16 text will stand in one buffer reserved for the whole text (the lines one
+// after another, without their breaks), whose pages cost nothing until written. The text
+// is decoded a chunk of whole lines at a time, the first time a line of the chunk is read,
+// and the chunk's bytes are then given back. Decoded text never moves and is never freed
+// while the lazy text lives, so a view of a line is as good as one of any loaded line.
+// Readers may come from several threads: a chunk is decoded once, under the lock, and
+// published through its flag.
+//
+// Once the chunks are read one after another (the highlighter going through the whole
+// document, as the views have it do when idle), a thread of its own decodes the rest
+// ahead of the reader, so that the decoding, and the system's zeroing of the memory it
+// writes, run beside the parse instead of inside it.
+
+struct TEasyLazyText {
+    std::shared_ptr<foundation::TLargeBuffer> Bytes; // dropped once all is decoded
+    std::unique_ptr<foundation::TLargeBuffer> Text;
+    const char16_t *Begin = nullptr, *End = nullptr;
+    // Chunk k holds the bytes ByteStart[k]..ByteStart[k+1] decoded at UnitStart[k]; each
+    // vector ends with the end of the last chunk.
+    std::vector<qsizetype> ByteStart, UnitStart;
+    std::unique_ptr<std::atomic<bool>[]> Done;
+    std::atomic<int> Left{0};
+    std::atomic<int> Memo{0}; // the chunk read last
+    std::mutex Lock;
+    std::atomic<bool> AheadStarted{false}, Stop{false};
+    std::thread Ahead;
+
+    ~TEasyLazyText()
+    {
+        Stop.store(true, std::memory_order_relaxed);
+        if (Ahead.joinable())
+            Ahead.join();
+    }
+
+    int Chunks() const { return int(ByteStart.size()) - 1; }
+    bool Holds(const char16_t *P) const { return P >= Begin && P < End; }
+    bool Complete() const { return Left.load(std::memory_order_acquire) == 0; }
+
+    // Makes ready for reading the chunks that hold the units P..P+Len.
+    void Realize(const char16_t *P, qsizetype Len)
+    {
+        const qsizetype off = P - Begin;
+        int k = Memo.load(std::memory_order_relaxed);
+        if (k >= Chunks() || off < UnitStart[size_t(k)] || off >= UnitStart[size_t(k) + 1])
+            k = int(std::upper_bound(UnitStart.begin(), UnitStart.end(), off) -
+                    UnitStart.begin()) - 1;
+        Memo.store(k, std::memory_order_relaxed);
+        for (; k < Chunks() && UnitStart[size_t(k)] < off + Len; ++k)
+            if (!Done[size_t(k)].load(std::memory_order_acquire)) {
+                if (k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed) &&
+                    Chunks() - k > AheadMinChunks)
+                    DecodeAhead(k + 1);
+                Decode(k);
+            }
+    }
+
+    // Fewer chunks than this left after a reader's are not worth a thread.
+    static constexpr int AheadMinChunks = 8;
+
+    void DecodeAhead(int From)
+    {
+        if (AheadStarted.exchange(true))
+            return;
+        std::lock_guard<std::mutex> guard(Lock);
+        Ahead = std::thread([this, From] {
+            for (int k = From; k < Chunks() && !Stop.load(std::memory_order_relaxed); ++k)
+                if (!Done[size_t(k)].load(std::memory_order_acquire))
+                    Decode(k);
+            for (int k = 0; k < From && !Stop.load(std::memory_order_relaxed); ++k)
+                if (!Done[size_t(k)].load(std::memory_order_acquire))
+                    Decode(k);
+        });
+    }
+
+    void Decode(int k)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Done[size_t(k)].load(std::memory_order_relaxed))
+            return;
+        const size_t from = size_t(ByteStart[size_t(k)]), to = size_t(ByteStart[size_t(k) + 1]);
+        auto *out = const_cast<char16_t *>(Begin) + UnitStart[size_t(k)];
+        foundation::DecodeUtf8Lines(Bytes->Data() + from, qsizetype(to - from), out,
+                                    const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
+        Done[size_t(k)].store(true, std::memory_order_release);
+        if (Left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            Bytes.reset();
+            return;
+        }
+        // The bytes are not read again. A page shared with a neighbour goes back once
+        // both are decoded.
+        const bool before = k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed);
+        const bool after = k + 1 < Chunks() && Done[size_t(k) + 1].load(std::memory_order_relaxed);
+        Bytes->Release(k == 0 ? 0 : size_t(ByteStart[size_t(k - (before ? 1 : 0))]),
+                       k + 1 == Chunks() ? Bytes->Size()
+                                         : size_t(ByteStart[size_t(k + (after ? 2 : 1))]));
+    }
+
+    // Bytes held: the decoded text and the bytes not given back yet.
+    size_t Held() const
+    {
+        size_t n = 0;
+        for (int k = 0; k < Chunks(); ++k)
+            n += Done[size_t(k)].load(std::memory_order_relaxed)
+                     ? size_t(UnitStart[size_t(k) + 1] - UnitStart[size_t(k)]) * 2
+                     : size_t(ByteStart[size_t(k) + 1] - ByteStart[size_t(k)]);
+        return n;
+    }
+};
+
+void TEasyStrings::Realize(const char16_t *P, int Len) const
+{
+    for (const std::shared_ptr<TEasyLazyText> &a : FLazy)
+        if (a->Holds(P)) {
+            a->Realize(P, Len);
+            if (a->Complete())
+                FLazyPending.store(std::any_of(FLazy.begin(), FLazy.end(),
+                                               [](const auto &b) { return !b->Complete(); }),
+                                   std::memory_order_relaxed);
+            return;
+        }
+}
+
+void TEasyStrings::DropLazyText()
+{
+    FLazy.clear();
+    FLazyPending.store(false, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------
 // TEasyVisibleLinesList
@@ -563,7 +698,7 @@ QString TEasyStrings::Get(int Index) const
     if (!Valid(Index))
         return QString();
     const LineRec &r = FLines[Index];
-    QString s(reinterpret_cast<const QChar *>(TextOf(r)), r.Len);
+    QString s(reinterpret_cast<const QChar *>(ReadText(r)), r.Len);
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -574,7 +709,7 @@ QString TEasyStrings::Borrow(int Index) const
     if (!Valid(Index))
         return QString();
     const LineRec &r = FLines[Index];
-    QString s = QString::fromRawData(reinterpret_cast<const QChar *>(TextOf(r)), r.Len);
+    QString s = QString::fromRawData(reinterpret_cast<const QChar *>(ReadText(r)), r.Len);
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -585,7 +720,7 @@ QString TEasyStrings::GetStr(int Index) const
     if (!Valid(Index))
         return QString();
     const LineRec &r = FLines[Index];
-    return QString(reinterpret_cast<const QChar *>(TextOf(r)), r.Len);
+    return QString(reinterpret_cast<const QChar *>(ReadText(r)), r.Len);
 }
 
 void TEasyStrings::Put(int Index, const QString &S)
@@ -644,7 +779,7 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
         auto *p = static_cast<char16_t *>(std::malloc(size_t(newLen) * sizeof(char16_t)));
         if (!p)
             throw std::bad_alloc();
-        const char16_t *old = TextOf(r);
+        const char16_t *old = ReadText(r);
         if (Pos)
             std::memcpy(p, old, size_t(Pos) * sizeof(char16_t));
         if (insLen)
@@ -797,6 +932,7 @@ void TEasyStrings::DeleteLines(int Index, int N)
 struct TEasyLineBlock {
     TEasyStrings::LineArray Lines;
     std::vector<QString> Arenas; // the loaded text the lines may point into
+    std::vector<std::shared_ptr<TEasyLazyText>> Lazy;
     ~TEasyLineBlock()
     {
         for (int i = 0; i < Lines.Count(); ++i)
@@ -842,6 +978,7 @@ std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
     block->Lines[0].Bits &= uint8_t(~BitParsed);
     ClearParsedAt(Index);
     block->Arenas = FArenas;
+    block->Lazy = FLazy;
     WidenMoved(Index, Index);
     Changed();
     return block;
@@ -858,12 +995,19 @@ void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Bl
         if (std::none_of(FArenas.begin(), FArenas.end(),
                          [&](const QString &b) { return b.constData() == a.constData(); }))
             FArenas.push_back(a);
+    for (const std::shared_ptr<TEasyLazyText> &a : Block->Lazy)
+        if (std::find(FLazy.begin(), FLazy.end(), a) == FLazy.end()) {
+            FLazy.push_back(a);
+            if (!a->Complete())
+                FLazyPending.store(true, std::memory_order_relaxed);
+        }
     ShiftCodes(Index, n);
     if (FHideLines)
         FInVisibleLines.LineChanged(Index, n);
     FNavigateBackLines.LineChanged(Index, n);
     FLines.MoveIn(Index, Block->Lines);
     Block->Arenas.clear();
+    Block->Lazy.clear();
     AnnounceMove(Index, n);
     ClearParsedAt(Index);
     ClearParsedAt(Index + n);
@@ -889,6 +1033,7 @@ void TEasyStrings::Clear()
         FreeRec(FLines[i]);
     FLines.Release();
     FArenas.clear();
+    DropLazyText();
     DropAllCodes();
     FContexts.Clear();
     FInitialContext = 0;
@@ -1047,20 +1192,26 @@ void TEasyStrings::AppendLinesOf(const QString &Arena, int From, int To, bool Fi
     }
 }
 
-void TEasyStrings::SetText(const QString &Text)
+void TEasyStrings::DropAllLines()
 {
-    Changing();
-    const int oldUpdate = FUpdateCount;
-    ++FUpdateCount; // one announcement at the end
     if (OnLinesMoved && Count() > 0)
         OnLinesMoved(0, -Count());
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
     FArenas.clear();
+    DropLazyText();
     DropAllCodes();
     FContexts.Clear();
     FInitialContext = 0;
+}
+
+void TEasyStrings::SetText(const QString &Text)
+{
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount; // one announcement at the end
+    DropAllLines();
     if (!Text.isEmpty()) {
         // One pass over the text: the records grow as lines are found, and the text
         // itself becomes the lines' storage.
@@ -1365,6 +1516,14 @@ void TEasyStrings::SetParsed(int Index, bool Value)
         FLines[Index].Bits &= uint8_t(~BitParsed);
 }
 
+void TEasyStrings::ClearParsed(int From, int To)
+{
+    From = std::max(From, 0);
+    To = std::min(To, Count() - 1);
+    for (int i = From; i <= To; ++i)
+        FLines[i].Bits &= uint8_t(~BitParsed);
+}
+
 bool TEasyStrings::GetParsed(int Index) const
 {
     return Valid(Index) && (FLines[Index].Bits & BitParsed);
@@ -1636,7 +1795,7 @@ QString TEasyStrings::GetTextAsStr(TEasyLineBreak Break) const
     for (int i = 0; i < Count(); ++i) {
         const LineRec &rec = FLines[i];
         if (rec.Len)
-            std::memcpy(out, TextOf(rec), size_t(rec.Len) * sizeof(char16_t));
+            std::memcpy(out, ReadText(rec), size_t(rec.Len) * sizeof(char16_t));
         out += rec.Len;
         switch (Break) {
         case TEasyLineBreak::lbCRLF:
@@ -1691,21 +1850,10 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     Changing();
     const int oldUpdate = FUpdateCount;
     ++FUpdateCount;
-    auto dropAll = [this] {
-        if (OnLinesMoved && Count() > 0)
-            OnLinesMoved(0, -Count());
-        for (int i = 0; i < Count(); ++i)
-            FreeRec(FLines[i]);
-        FLines.Release();
-        FArenas.clear();
-        DropAllCodes();
-        FContexts.Clear();
-        FInitialContext = 0;
-    };
     // Decode in blocks so the raw bytes and the text are never both held whole;
     // each block decodes straight into the buffer its lines will live in.
     auto load = [&](QStringDecoder &decoder) {
-        dropAll();
+        DropAllLines();
         const qint64 Block = std::max<qint64>(LoadBlockSize, 1);
         QByteArray bytes(Block, Qt::Uninitialized);
         QString pending;
@@ -1749,21 +1897,42 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     Changed();
 }
 
+void TEasyStrings::AdoptLoaded(LineArray &Lines, QString Arena,
+                               std::shared_ptr<TEasyLazyText> Lazy)
+{
+    FLoadSaveAsUnicode = false;
+    Changing();
+    const int oldUpdate = FUpdateCount;
+    ++FUpdateCount; // one announcement at the end
+    DropAllLines();
+    Lines.Reshape(Lines.Count());
+    FLines.MoveIn(0, Lines);
+    if (!Arena.isNull())
+        FArenas.push_back(std::move(Arena));
+    if (Lazy) {
+        FLazyPending.store(!Lazy->Complete(), std::memory_order_relaxed);
+        FLazy.push_back(std::move(Lazy));
+    }
+    FUpdateCount = oldUpdate;
+    // No line just read is hidden.
+    FInVisibleLines.Assign({});
+    WidenRange(0, INT_MAX);
+    Changed();
+}
+
 bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
                                 bool &Detected)
 {
     // Records go into a store of their own while the file is read, so that a file that
     // cannot be read leaves the lines as they were.
-    struct Sink : foundation::TTextLineSink {
-        TEasyStrings &S;
+    struct Records {
         LineArray Lines;
-        const QChar *Base = nullptr;
         qint64 Size = 0;
         // The records' pages are faulted in beside the reading (most of a fresh load's
         // time is the system zeroing memory).
         std::optional<foundation::TPageWarmer> Warm;
-        explicit Sink(TEasyStrings &s, qint64 size) : S(s), Size(size) {}
-        ~Sink() override { Drop(); }
+        explicit Records(qint64 size) : Size(size) {}
+        ~Records() { Drop(); }
         void Drop()
         {
             Warm.reset();
@@ -1771,17 +1940,16 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                 FreeRec(Lines[i]);
             Lines.Release();
         }
-        void Begin(const QChar *Text) override
+        void Start()
         {
             Drop();
-            Base = Text;
             Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
             AdviseLargePages(const_cast<void *>(Lines.Buffer()),
                              size_t(Lines.Capacity()) * sizeof(LineRec));
             Warm.emplace(const_cast<void *>(Lines.Buffer()),
                          size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);
         }
-        void Line(qsizetype Start, qsizetype Length) override
+        LineRec &Next()
         {
             if (Warm) {
                 if (Lines.Count() == Lines.Capacity())
@@ -1789,34 +1957,117 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                 else if ((Lines.Count() & 0xFFFF) == 0)
                     Warm->Written(size_t(Lines.Count()) * sizeof(LineRec));
             }
-            S.SetLoadedRec(Lines.AppendRec(), reinterpret_cast<const char16_t *>(Base + Start),
+            return Lines.AppendRec();
+        }
+    };
+    const qint64 size = QFileInfo(FileName).size();
+
+    // UTF-8 (and ASCII) is kept as read and decoded a chunk at a time when first read, so
+    // that opening a big file writes little more memory than its bytes. A line holding
+    // what the filter looks for is decoded at once and filtered as any loaded line.
+    const bool filterAllAscii = OnGet && (OnGetOnlyWith == 0 || OnGetOnlyWith >= 0x80);
+    if (!filterAllAscii) {
+        struct LazySink : foundation::TUtf8LineSink {
+            TEasyStrings &S;
+            Records R;
+            std::shared_ptr<TEasyLazyText> Lazy;
+            char16_t *Units = nullptr;
+            qsizetype NextCut = 0;
+            qsizetype UnitEnd = 0;
+            LazySink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
+            void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes,
+                       qsizetype Start) override
+            {
+                R.Start();
+                Lazy = std::make_shared<TEasyLazyText>();
+                Lazy->Bytes = Bytes;
+                const size_t units = Bytes->Size() - size_t(Start);
+                Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t));
+                Units = reinterpret_cast<char16_t *>(Lazy->Text->Data());
+                Lazy->Begin = Units;
+                Lazy->End = Units + units;
+                Lazy->ByteStart = {Start};
+                Lazy->UnitStart = {0};
+                NextCut = Start + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
+            }
+            void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
+                      qsizetype Units_, bool Marked) override
+            {
+                if (ByteStart >= NextCut) {
+                    Lazy->ByteStart.push_back(ByteStart);
+                    Lazy->UnitStart.push_back(UnitStart);
+                    NextCut = ByteStart + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
+                }
+                UnitEnd = UnitStart + Units_;
+                LineRec &r = R.Next();
+                const int len = int(std::min<qsizetype>(Units_, INT_MAX));
+                if (Marked && S.OnGet && Units_ == len) {
+                    QString t(len, Qt::Uninitialized);
+                    auto *out = reinterpret_cast<char16_t *>(t.data());
+                    foundation::DecodeUtf8Lines(Lazy->Bytes->Data() + ByteStart, ByteLength, out,
+                                                out + len);
+                    const QString decoded = t; // an edit in place would detach t from it
+                    S.OnGet(&S, t, true);
+                    if (t.constData() != decoded.constData() || t.size() != len) {
+                        S.SetRecText(r, t);
+                        return;
+                    }
+                }
+                if (len > 0) {
+                    r.Text = Units + UnitStart;
+                    r.Len = len;
+                }
+            }
+        } sink(*this, size);
+        switch (foundation::LoadDocumentUtf8Lines(FileName, Encoding, Detected, &sink,
+                                                  OnGet ? char(OnGetOnlyWith) : 0)) {
+        case foundation::TUtf8Load::Failed:
+            return false;
+        case foundation::TUtf8Load::Loaded: {
+            sink.R.Warm.reset();
+            TEasyLazyText &lazy = *sink.Lazy;
+            lazy.ByteStart.push_back(qsizetype(lazy.Bytes->Size()));
+            lazy.UnitStart.push_back(sink.UnitEnd);
+            lazy.Done = std::make_unique<std::atomic<bool>[]>(size_t(lazy.Chunks()));
+            // A chunk of empty lines only has nothing to decode.
+            int left = 0;
+            for (int k = 0; k < lazy.Chunks(); ++k) {
+                const bool empty = lazy.UnitStart[size_t(k)] == lazy.UnitStart[size_t(k) + 1];
+                lazy.Done[size_t(k)].store(empty, std::memory_order_relaxed);
+                left += empty ? 0 : 1;
+            }
+            lazy.Left.store(left, std::memory_order_relaxed);
+            if (left == 0)
+                lazy.Bytes.reset();
+            AdoptLoaded(sink.R.Lines, QString(), std::move(sink.Lazy));
+            return true;
+        }
+        case foundation::TUtf8Load::NotUtf8:
+            break; // decoded as it is read, below
+        }
+    }
+
+    struct Sink : foundation::TTextLineSink {
+        TEasyStrings &S;
+        Records R;
+        const QChar *Base = nullptr;
+        Sink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
+        void Begin(const QChar *Text) override
+        {
+            Base = Text;
+            R.Start();
+        }
+        void Line(qsizetype Start, qsizetype Length) override
+        {
+            S.SetLoadedRec(R.Next(), reinterpret_cast<const char16_t *>(Base + Start),
                            int(std::min<qsizetype>(Length, INT_MAX)));
         }
-    } sink(*this, QFileInfo(FileName).size());
+    } sink(*this, size);
     QString text;
     if (!foundation::LoadDocumentLines(FileName, text, Encoding, Detected, &sink))
         return false;
-    sink.Warm.reset();
-    FLoadSaveAsUnicode = false;
-    Changing();
-    const int oldUpdate = FUpdateCount;
-    ++FUpdateCount; // one announcement at the end
-    if (OnLinesMoved && Count() > 0)
-        OnLinesMoved(0, -Count());
-    for (int i = 0; i < Count(); ++i)
-        FreeRec(FLines[i]);
-    FLines.Release();
-    FArenas.clear();
-    DropAllCodes();
-    FContexts.Clear();
-    FInitialContext = 0;
-    sink.Lines.Reshape(sink.Lines.Count());
-    FLines.MoveIn(0, sink.Lines);
-    FArenas.push_back(std::move(text));
-    FUpdateCount = oldUpdate;
-    RebuildInvisible();
-    WidenRange(0, INT_MAX);
-    Changed();
+    sink.R.Warm.reset();
+    AdoptLoaded(sink.R.Lines, std::move(text), nullptr);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <map>
@@ -153,6 +154,9 @@ struct TEasyLineEdit {
 // Parser checkpoints inside a long line; the edit source owns the contents.
 struct TEasyLineParseMarks;
 
+// A UTF-8 document's text kept as its bytes until a line in it is first read.
+struct TEasyLazyText;
+
 // Rarely needed per-line data, allocated only for lines that carry any. A line with a
 // side block keeps its text pointer here.
 struct TEasyStringExtra {
@@ -206,7 +210,7 @@ public:
         if (!Valid(Index))
             return QStringView();
         const LineRec &r = FLines[Index];
-        return QStringView(TextOf(r), r.Len);
+        return QStringView(ReadText(r), r.Len);
     }
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
     virtual void Put(int Index, const QString &S);
@@ -332,6 +336,8 @@ public:
     void SetSaveStateStack(int Index, const std::vector<int32_t> &Stack);
     TEasyItemStates GetItemState(int Index) const;
     void SetParsed(int Index, bool Value);
+    // Marks the lines From..To (clipped to the store) as not parsed.
+    void ClearParsed(int From, int To);
     bool GetParsed(int Index) const;
     uint16_t GetParagraph(int Index) const;
     void SetParagraph(int Index, uint16_t V);
@@ -373,6 +379,11 @@ public:
     QString GetTextAsStr(TEasyLineBreak Break) const;
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
+    // A UTF-8 document is read as its bytes and decoded in pieces of about this many
+    // bytes (whole lines), each the first time one of its lines is read.
+    static inline qint64 LazyChunkBytes = 256 << 10;
+    // Whether some line's text is still undecoded (for tests and measurements).
+    bool HasUndecodedText() const { return FLazyPending.load(std::memory_order_relaxed); }
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.
     virtual void LoadFromStream(QIODevice *Stream);
     bool LoadFromFile(const QString &FileName);
@@ -465,6 +476,16 @@ private:
     static uint8_t ToBits(TEasyItemStates S);
     static TEasyItemStates FromBits(uint8_t B);
     static const char16_t *TextOf(const LineRec &R) { return R.Bits & FlagExtra ? R.Extra->Text : R.Text; }
+    // The text for reading: text still undecoded is decoded first. The text then stays
+    // where it is for as long as the store or a block taken from it holds it.
+    const char16_t *ReadText(const LineRec &R) const
+    {
+        const char16_t *p = TextOf(R);
+        if (R.Len > 0 && FLazyPending.load(std::memory_order_relaxed))
+            Realize(p, R.Len);
+        return p;
+    }
+    void Realize(const char16_t *P, int Len) const;
     static void SetTextOf(LineRec &R, const char16_t *P)
     {
         if (R.Bits & FlagExtra)
@@ -532,10 +553,17 @@ private:
     void ApplyFold(int S);
     void RebuildInvisible();
     void AppendLinesOf(const QString &Arena, int From, int To, bool Final, QString *Pending);
+    // Takes lines read from a document, with the text they live in.
+    void AdoptLoaded(LineArray &Lines, QString Arena, std::shared_ptr<TEasyLazyText> Lazy);
+    void DropLazyText();
+    // Lets go of every line and all kept for them, telling OnLinesMoved.
+    void DropAllLines();
     void GrowFor(int Extra);
 
     LineArray FLines;
     std::vector<QString> FArenas; // shared storage of loaded text
+    std::vector<std::shared_ptr<TEasyLazyText>> FLazy; // the same, not all decoded yet
+    mutable std::atomic<bool> FLazyPending{false};
     TEasyContextTable FContexts;
     uint32_t FInitialContext = 0;
     // Ordered by line, so that lines inserted or removed move only the entries after

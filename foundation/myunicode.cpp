@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -30,6 +31,54 @@ namespace {
 // ---------------------------------------------------------------------------
 // Encoding classes
 
+// The length of the well-formed UTF-8 sequence that starts with the byte B[I] (not
+// ASCII), or 0 when no such sequence starts there. Size bounds the bytes looked at.
+inline int utf8SequenceLength(const unsigned char *b, qsizetype i, qsizetype size)
+{
+    auto cont = [&](qsizetype k) { return k < size && (b[k] & 0xC0) == 0x80; };
+    const unsigned c = b[i];
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF)
+        return cont(i + 1) && cont(i + 2) && (c != 0xE0 || b[i + 1] >= 0xA0) &&
+                       (c != 0xED || b[i + 1] <= 0x9F)
+                   ? 3
+                   : 0;
+    if (c >= 0xF0 && c <= 0xF4)
+        return cont(i + 1) && cont(i + 2) && cont(i + 3) && (c != 0xF0 || b[i + 1] >= 0x90) &&
+                       (c != 0xF4 || b[i + 1] <= 0x8F)
+                   ? 4
+                   : 0;
+    return 0;
+}
+
+// Writes the character of the sequence of Len bytes at B (utf8SequenceLength's answer; 0:
+// none is well-formed there, and the byte becomes U+FFFD) and moves I past it.
+inline char16_t *decodeSequence(const unsigned char *b, int len, char16_t *o, qsizetype &i)
+{
+    const unsigned c = b[0];
+    switch (len) {
+    case 2:
+        *o++ = char16_t(((c & 0x1F) << 6) | (b[1] & 0x3F));
+        break;
+    case 3:
+        *o++ = char16_t(((c & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+        break;
+    case 4: {
+        const char32_t cp =
+            ((c & 0x07) << 18) | ((b[1] & 0x3F) << 12) | ((b[2] & 0x3F) << 6) | (b[3] & 0x3F);
+        *o++ = QChar::highSurrogate(cp);
+        *o++ = QChar::lowSurrogate(cp);
+        break;
+    }
+    default:
+        *o++ = 0xFFFD;
+        len = 1;
+    }
+    i += len;
+    return o;
+}
+
 // Decodes UTF-8 leniently from B[0, Size) into O: a byte that does not start a
 // well-formed sequence becomes U+FFFD and decoding goes on with the next byte. Runs of
 // ASCII are widened sixteen bytes at a time, which is what big style sheets are made of.
@@ -39,7 +88,6 @@ char16_t *decodeUtf8Run(const unsigned char *b, qsizetype size, char16_t *o, boo
                         qsizetype &consumed)
 {
     qsizetype i = 0;
-    auto cont = [&](qsizetype k) { return k < size && (b[k] & 0xC0) == 0x80; };
     while (i < size) {
 #if defined(__SSE2__)
         while (i + 16 <= size) {
@@ -71,24 +119,9 @@ char16_t *decodeUtf8Run(const unsigned char *b, qsizetype size, char16_t *o, boo
         if (c < 0x80) {
             *o++ = char16_t(c);
             ++i;
-        } else if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-            *o++ = char16_t(((c & 0x1F) << 6) | (b[i + 1] & 0x3F));
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) &&
-                   (c != 0xE0 || b[i + 1] >= 0xA0) && (c != 0xED || b[i + 1] <= 0x9F)) {
-            *o++ = char16_t(((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F));
-            i += 3;
-        } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
-                   (c != 0xF0 || b[i + 1] >= 0x90) && (c != 0xF4 || b[i + 1] <= 0x8F)) {
-            const char32_t cp = ((c & 0x07) << 18) | ((b[i + 1] & 0x3F) << 12) |
-                                ((b[i + 2] & 0x3F) << 6) | (b[i + 3] & 0x3F);
-            *o++ = QChar::highSurrogate(cp);
-            *o++ = QChar::lowSurrogate(cp);
-            i += 4;
-        } else {
-            *o++ = 0xFFFD;
-            ++i;
+            continue;
         }
+        o = decodeSequence(b + i, utf8SequenceLength(b, i, size), o, i);
     }
     consumed = i;
     return o;
@@ -907,6 +940,227 @@ void SetAnsiUtf8OptionReader(std::function<bool()> Reader)
     ansiUtf8Reader() = std::move(Reader);
 }
 
+namespace {
+
+// Documents read in a single-byte code page are saved as UTF-8 when the program's
+// option says so.
+void applyAnsiUtf8Option(const TEncoding *&Encoding)
+{
+    std::function<bool()> reader;
+    {
+        std::lock_guard<std::mutex> guard(ansiUtf8Lock);
+        reader = ansiUtf8Reader();
+    }
+    if (Encoding && Encoding->IsSingleByte() && reader && reader())
+        Encoding = NoBOMUtf8Encoding();
+}
+
+void reportUnreadableDocument(const QString &FileName)
+{
+    ShowMessage(QStringLiteral("File %1 could not be opened.").arg(GetDisplayFileName(FileName)),
+                MessageKind::Error);
+}
+
+// Finds the lines of UTF-8 bytes as they are read, checking that every byte sequence is
+// one the decoder takes as it is and counting the UTF-16 units each line decodes to. A
+// line ends at CR LF, CR or LF (no UTF-8 sequence holds those bytes), and a break at the
+// very end adds no line.
+class TUtf8Scanner {
+public:
+    TUtf8Scanner(const unsigned char *Bytes, qsizetype Start, TUtf8LineSink *Sink, char Mark)
+        : FB(Bytes), FSink(Sink), FMark(Mark ? Mark : '\n'), FPos(Start), FLineStart(Start)
+    {
+    }
+    // The bytes now reach N; Final: no more will come. False at a byte sequence that is
+    // not well-formed UTF-8.
+    bool Scan(qsizetype N, bool Final)
+    {
+        const unsigned char *b = FB;
+        qsizetype i = FPos;
+        qsizetype unit = FUnit;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                      mark = _mm_set1_epi8(FMark);
+#endif
+        while (i < N) {
+#if defined(__SSE2__)
+            if (i + 16 <= N) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf),
+                                                              _mm_cmpeq_epi8(v, cr)),
+                                                 _mm_cmpeq_epi8(v, mark));
+                const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(v, hit)));
+                if (m == 0) {
+                    i += 16;
+                    unit += 16;
+                    continue;
+                }
+                const int k = __builtin_ctz(m);
+                i += k;
+                unit += k;
+            }
+#endif
+            const unsigned c = b[i];
+            if (c == '\n' || c == '\r') {
+                if (c == '\r' && i + 1 == N && !Final)
+                    break; // an LF may follow
+                FSink->Line(FLineStart, i - FLineStart, FLineUnit, unit - FLineUnit, FMarked);
+                i += c == '\r' && i + 1 < N && b[i + 1] == '\n' ? 2 : 1;
+                FLineStart = i;
+                FLineUnit = unit;
+                FMarked = false;
+            } else if (c < 0x80) {
+                FMarked |= c == uchar(FMark);
+                ++i;
+                ++unit;
+            } else {
+                if (!Final && c >= 0xC2 && c <= 0xF4 &&
+                    i + (c >= 0xF0 ? 3 : (c >= 0xE0 ? 2 : 1)) >= N)
+                    break; // the rest of the sequence is still to come
+                const int len = utf8SequenceLength(b, i, N);
+                if (len == 0)
+                    return false;
+                i += len;
+                unit += len == 4 ? 2 : 1;
+                FHigh = true;
+            }
+        }
+        FPos = i;
+        FUnit = unit;
+        return true;
+    }
+    bool SawNonAscii() const { return FHigh; }
+
+private:
+    const unsigned char *FB;
+    TUtf8LineSink *FSink;
+    char FMark;
+    qsizetype FPos;
+    qsizetype FUnit = 0;
+    qsizetype FLineStart;
+    qsizetype FLineUnit = 0;
+    bool FMarked = false;
+    bool FHigh = false;
+};
+
+} // namespace
+
+TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encoding,
+                                bool &Detected, TUtf8LineSink *Lines, char Mark)
+{
+    try {
+        QFile f(FileName);
+        openForReading(f);
+        const qint64 size = std::max<qint64>(f.size(), 0);
+        if (size > qint64(std::numeric_limits<qsizetype>::max() / 4))
+            throw EFileError("File too large");
+        auto bytes = std::make_shared<TLargeBuffer>(size_t(size) + 2);
+        auto *b = reinterpret_cast<unsigned char *>(bytes->Data());
+        qsizetype n = 0, start = 0;
+        std::optional<TUtf8Scanner> scan;
+        {
+            // The pages are faulted in beside the reading, which copies into them.
+            TPageWarmer warm(b, size_t(size), size_t(32) << 20);
+            constexpr qsizetype Block = qsizetype(4) << 20;
+            for (;;) {
+                const qint64 got = n < size ? f.read(reinterpret_cast<char *>(b) + n,
+                                                     std::min<qint64>(Block, size - n))
+                                            : 0;
+                if (got < 0)
+                    throw EFileError(f.errorString().toStdString());
+                const bool first = !scan;
+                n += qsizetype(got);
+                warm.Written(size_t(n));
+                const bool final = got == 0 || n >= size;
+                if (first) {
+                    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+                        return TUtf8Load::NotUtf8;
+                    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+                        start = 3;
+                    Lines->Begin(bytes, start);
+                    scan.emplace(b, start, Lines, Mark);
+                }
+                if (final) {
+                    // The break the loader adds at the end.
+                    b[n] = '\r';
+                    b[n + 1] = '\n';
+                    if (!scan->Scan(n + 2, true))
+                        return TUtf8Load::NotUtf8;
+                    break;
+                }
+                if (!scan->Scan(n, false))
+                    return TUtf8Load::NotUtf8;
+            }
+        }
+        Detected = false;
+        if (start == 3) {
+            Encoding = MyUtf8Encoding();
+            Detected = true;
+        } else if (scan->SawNonAscii()) {
+            Encoding = NoBOMUtf8Encoding();
+            Detected = true;
+        } else {
+            // Plain ASCII reads the same in every code page; only the encoding that will
+            // write it back is to be found.
+            Encoding = TEncoding::Default();
+            if (size < 32000) {
+                bool found = false;
+                Encoding = sniffMetaCharset(
+                    QString::fromLatin1(reinterpret_cast<const char *>(b), n).toLower(),
+                    Encoding, found);
+                Detected = found;
+            }
+        }
+        applyAnsiUtf8Option(Encoding);
+        return TUtf8Load::Loaded;
+    } catch (const std::exception &) {
+        reportUnreadableDocument(FileName);
+        return TUtf8Load::Failed;
+    }
+}
+
+char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(Bytes);
+    char16_t *o = Out;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+#endif
+    while (i < Size) {
+#if defined(__SSE2__)
+        // Sixteen bytes widened at once; what follows a break or a multi-byte sequence
+        // among them is written again from there. Near the end of the room, where the
+        // sixteen would reach past it, a byte at a time.
+        if (i + 16 <= Size && OutEnd - o >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned m = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+            if (m == 0) {
+                i += 16;
+                o += 16;
+                continue;
+            }
+            const int k = __builtin_ctz(m);
+            i += k;
+            o += k;
+        }
+#endif
+        const unsigned c = b[i];
+        if (c == '\n' || c == '\r') {
+            ++i;
+        } else if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++i;
+        } else {
+            o = decodeSequence(b + i, utf8SequenceLength(b, i, Size), o, i);
+        }
+    }
+    return o;
+}
+
 bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *&Encoding,
                        bool &Detected, TTextLineSink *Lines)
 {
@@ -914,19 +1168,11 @@ bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *
         QFile f(FileName);
         openForReading(f);
         Text = readDocumentText(f, Encoding, Detected, true, Lines);
-        std::function<bool()> reader;
-        {
-            std::lock_guard<std::mutex> guard(ansiUtf8Lock);
-            reader = ansiUtf8Reader();
-        }
-        if (Encoding && Encoding->IsSingleByte() && reader && reader())
-            Encoding = NoBOMUtf8Encoding();
+        applyAnsiUtf8Option(Encoding);
         return true;
     } catch (const std::exception &) {
         Text.clear();
-        ShowMessage(
-            QStringLiteral("File %1 could not be opened.").arg(GetDisplayFileName(FileName)),
-            MessageKind::Error);
+        reportUnreadableDocument(FileName);
         return false;
     }
 }

@@ -13,9 +13,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace foundation {
+
+class TLargeBuffer;
 
 enum TMyEncoding { enAnsi = 0, enUtf8 = 1, enUtf8NoBom = 2, enUcs2 = 3 };
 
@@ -118,5 +121,43 @@ public:
 bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *&Encoding,
                        bool &Detected, TTextLineSink *Lines);
 bool LoadDocumentText(const QString &FileName, QString &Text, const TEncoding *&Encoding);
+
+// Receives the lines of a UTF-8 document read by LoadDocumentUtf8Lines, found on its
+// bytes before any is decoded. Begin gives the bytes (the file's, with CR LF after them)
+// and where the text starts in them (after a byte-order mark); each Line a line's bytes
+// without the break, and where its UTF-16 text will stand in the lines' text decoded one
+// after another from Start on, without their breaks (DecodeUtf8Lines). Marked: the line
+// holds the mark byte asked for.
+class TUtf8LineSink {
+public:
+    virtual ~TUtf8LineSink() = default;
+    virtual void Begin(const std::shared_ptr<TLargeBuffer> &Bytes, qsizetype Start) = 0;
+    virtual void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
+                      qsizetype Units, bool Marked) = 0;
+};
+
+enum class TUtf8Load {
+    Loaded,  // read and split; the lines went to the sink
+    NotUtf8, // not UTF-8 (another byte-order mark, a byte sequence UTF-8 does not allow):
+             // read it with LoadDocumentLines, which decodes as it reads
+    Failed,  // could not be read; the loader's message was shown
+};
+
+// Reads a document as LoadDocumentLines does (the same encoding detected, the same lines,
+// a line break added at the end), but when the file is well-formed UTF-8, with or without
+// a byte-order mark, or plain ASCII, keeps its bytes as they are for decoding later
+// (DecodeUtf8Lines on whole lines decodes them exactly as the loader would): the only
+// memory written while reading is the bytes themselves. Mark (an ASCII byte, or 0 for
+// none) is looked for in every line.
+TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encoding,
+                                bool &Detected, TUtf8LineSink *Lines, char Mark);
+
+// Decodes whole lines of well-formed UTF-8 (as LoadDocumentUtf8Lines accepted them) into
+// Out, leaving out their breaks (the CR and LF bytes), so that each line's text follows
+// the one before; returns the end of what was written. OutEnd is where the lines' text
+// ends (as the sink was told): nothing is written there or beyond, so text already
+// decoded after it is left alone.
+char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd);
+
 
 } // namespace foundation

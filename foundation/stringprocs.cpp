@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -545,6 +547,56 @@ void TPageWarmer::Run()
             return;
         pos += n;
     }
+#endif
+}
+
+TLargeBuffer::TLargeBuffer(size_t Bytes) : FSize(Bytes)
+{
+    if (Bytes == 0)
+        return;
+#if defined(__linux__)
+    void *p = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+        FData = static_cast<char *>(p);
+        FMapped = true;
+#if defined(MADV_HUGEPAGE)
+        if (Bytes >= (size_t(8) << 20))
+            ::madvise(p, Bytes, MADV_HUGEPAGE);
+#endif
+        return;
+    }
+#endif
+    FData = static_cast<char *>(std::calloc(Bytes, 1));
+    if (!FData)
+        throw std::bad_alloc();
+}
+
+TLargeBuffer::~TLargeBuffer()
+{
+#if defined(__linux__)
+    if (FMapped) {
+        ::munmap(FData, FSize);
+        return;
+    }
+#endif
+    std::free(FData);
+}
+
+void TLargeBuffer::Release(size_t From, size_t To)
+{
+#if defined(__linux__)
+    if (!FMapped)
+        return;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    To = std::min(To, FSize);
+    const size_t from = (From + page - 1) & ~(page - 1);
+    const size_t to = To == FSize ? To : To & ~(page - 1);
+    if (to > from)
+        ::madvise(FData + from, to - from, MADV_DONTNEED);
+#else
+    (void)From;
+    (void)To;
 #endif
 }
 

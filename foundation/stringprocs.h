@@ -160,6 +160,27 @@ private:
     std::thread FThread;
 };
 
+// Memory of a mapping of its own, for the biggest buffers of a document: its pages cost
+// nothing until they are first written (so a buffer may be reserved at its largest
+// possible size), large ones are asked for huge pages, and pages no longer needed can be
+// given back to the system while the rest stays. Not copyable; contents start zeroed.
+class TLargeBuffer {
+public:
+    explicit TLargeBuffer(size_t Bytes);
+    ~TLargeBuffer();
+    TLargeBuffer(const TLargeBuffer &) = delete;
+    TLargeBuffer &operator=(const TLargeBuffer &) = delete;
+    char *Data() const { return FData; }
+    size_t Size() const { return FSize; }
+    // Gives back the whole pages inside [From, To); they read as zeros afterwards.
+    void Release(size_t From, size_t To);
+
+private:
+    char *FData = nullptr;
+    size_t FSize = 0;
+    bool FMapped = false;
+};
+
 // ---- other routines ----
 
 bool FuzzyMatch(const QString &Pattern, const QString &Candidate);

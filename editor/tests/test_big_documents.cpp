@@ -589,8 +589,9 @@ TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
     // The tab was expanded as assigned text has its tabs expanded; the lines without one
     // stay in the text they were decoded into.
     EXPECT_EQ(s.Strings().GetStr(1), t.Strings().GetStr(1));
-    EXPECT_EQ(s.Strings().LineView(2).data(), s.Strings().LineView(0).data() + 18);
-    EXPECT_EQ(s.Strings().LineView(4).data(), s.Strings().LineView(2).data() + 3);
+    // (Lines follow one another there without their breaks.)
+    EXPECT_EQ(s.Strings().LineView(2).data(), s.Strings().LineView(0).data() + 15);
+    EXPECT_EQ(s.Strings().LineView(4).data(), s.Strings().LineView(2).data() + 1);
     EXPECT_FALSE(s.Strings().LineView(1).contains(u'\t'));
     EXPECT_FALSE(s.UndoAvailable()) << "a loaded document starts a new history";
 

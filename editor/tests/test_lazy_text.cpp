@@ -1,0 +1,370 @@
+// A UTF-8 document is opened as its bytes and decoded a chunk of lines at a time, the
+// first time one of its lines is read. Whatever is read, edited, undone or saved, and in
+// whatever order, the document must be exactly the one the loader's decoded text gives.
+
+#include "editor/EasyEditSource.h"
+#include "editor/EasyParser.h"
+#include "editor/EasyParserScripts.h"
+#include "foundation/myunicode.h"
+#include "testing/TestSupport.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+using namespace editor;
+
+namespace {
+
+// Chunks of a few bytes, so that small files have many of them.
+struct TSmallChunks {
+    qint64 Saved = TEasyStrings::LazyChunkBytes;
+    explicit TSmallChunks(qint64 Bytes) { TEasyStrings::LazyChunkBytes = Bytes; }
+    ~TSmallChunks() { TEasyStrings::LazyChunkBytes = Saved; }
+};
+
+struct TLoaded {
+    QStringList Lines;
+    const foundation::TEncoding *Encoding = nullptr;
+    bool Detected = false;
+};
+
+// The document as the loader decodes it, assigned as text.
+TLoaded Eager(const QString &File, TEasyEditSource &S)
+{
+    TLoaded r;
+    QString text;
+    EXPECT_TRUE(foundation::LoadDocumentTextEx(File, text, r.Encoding, r.Detected));
+    S.SetText(text);
+    return r;
+}
+
+TLoaded Lazy(const QString &File, TEasyEditSource &S)
+{
+    TLoaded r;
+    EXPECT_TRUE(S.LoadDocument(File, r.Encoding, r.Detected));
+    return r;
+}
+
+// Every way the program writes a document out: the lines joined with each kind of break,
+// then encoded as the document will be saved.
+std::vector<QByteArray> Saved(const TEasyStrings &L, const foundation::TEncoding *Encoding)
+{
+    std::vector<QByteArray> r;
+    for (TEasyLineBreak b : {TEasyLineBreak::lbLF, TEasyLineBreak::lbCRLF, TEasyLineBreak::lbCR}) {
+        const QString text = L.GetTextAsStr(b);
+        r.push_back(Encoding->GetPreamble() + Encoding->GetBytes(text));
+    }
+    return r;
+}
+
+struct TFileCase {
+    const char *Name;
+    QByteArray Bytes;
+    bool Lazy; // kept undecoded at first (a file of empty lines has nothing to decode)
+};
+
+void PrintTo(const TFileCase &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
+std::vector<TFileCase> FileCases()
+{
+    QByteArray big;
+    for (int i = 0; i < 300; ++i)
+        big += "a { color: red; } /* \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 */\r\n";
+    return {
+        {"empty", "", false},
+        {"lf", "a {\n  color: red;\n}\n", true},
+        {"crlf", "a {\r\n  color: red;\r\n}\r\n", true},
+        {"cr", "a {\r  color: red;\r}\r", true},
+        {"mixed_and_no_final_break", "a\r\nb\rc\nd\n\r\ne", true},
+        {"only_breaks", "\r\n\r\n\n\r\r", false},
+        {"ends_in_cr", "a\r", true},
+        {"utf8_bom", "\xEF\xBB\xBF" "a { content: \"\xE2\x9C\x93\"; }\n", true},
+        {"bom_only", "\xEF\xBB\xBF", false},
+        {"astral_and_zwnbsp", "\xF0\x9F\x98\x80\n\xEF\xBB\xBFx\n\xE2\x82\xAC\xC3\xA9", true},
+        {"nul_and_controls", QByteArray("a\0b\x01\x7F\n", 7), true},
+        {"many_chunks", big, true},
+        {"html_meta_ascii", "<meta charset=\"iso-8859-1\">\n<p>x</p>\n", true},
+        // Decoded as the file is read, as before.
+        {"latin1", "caf\xE9 { color: red; }\n\xE0 la\n", false},
+        {"invalid_utf8_late", big + "\xC3\x28 broken\n" + big, false},
+        {"overlong", "a\xC0\xAF\n", false},
+        {"surrogate_encoded", "\xED\xA0\x80\n", false},
+        {"truncated_sequence", "ab\xE2\x82", false},
+        {"utf16le", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10), false},
+        {"utf16be", QByteArray("\xFE\xFF\0a\0\n\0b", 8), false},
+    };
+}
+
+class LazyLoad : public ::testing::TestWithParam<TFileCase> {};
+
+TEST_P(LazyLoad, GivesTheLoadersLinesEncodingAndSavedBytes)
+{
+    const TFileCase c = GetParam();
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), c.Bytes);
+    for (qint64 chunk : {qint64(1), qint64(7), qint64(256 << 10)}) {
+        TSmallChunks small(chunk);
+        TEasyEditSource lazy, eager;
+        const TLoaded got = Lazy(file, lazy);
+        const TLoaded want = Eager(file, eager);
+        EXPECT_EQ(lazy.Strings().HasUndecodedText(), c.Lazy) << chunk;
+        EXPECT_EQ(got.Encoding, want.Encoding) << chunk;
+        EXPECT_EQ(got.Detected, want.Detected) << chunk;
+        ASSERT_EQ(lazy.Strings().Count(), eager.Strings().Count()) << chunk;
+        for (int i = 0; i < lazy.Strings().Count(); ++i)
+            ASSERT_EQ(lazy.Strings().LineLength(i), eager.Strings().LineLength(i)) << i;
+        // Saved before any line was read: every line is decoded on the way out.
+        EXPECT_EQ(Saved(lazy.Strings(), got.Encoding), Saved(eager.Strings(), want.Encoding))
+            << chunk;
+        EXPECT_FALSE(lazy.Strings().HasUndecodedText());
+        EXPECT_EQ(lazy.Strings().ToStringList(), eager.Strings().ToStringList()) << chunk;
+        EXPECT_FALSE(lazy.Modified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LazyLoad, ::testing::ValuesIn(FileCases()),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The file's bytes arrive in blocks of some megabytes: a CR LF or a character split by
+// the end of a block is still one break, one character.
+TEST(LazyLoad, BreaksAndCharactersAcrossReadBlocks)
+{
+    QTemporaryDir dir;
+    const qsizetype block = qsizetype(4) << 20;
+    const std::pair<const char *, QByteArray> cuts[] = {
+        {"cr|lf", "\r\n"}, {"cr|cr", "\r\r"}, {"e2|82ac", "\xE2\x82\xAC"},
+        {"f0|9f9880", "\xF0\x9F\x98\x80"}, {"c3|a9", "\xC3\xA9"}};
+    for (const auto &[name, across] : cuts) {
+        QByteArray bytes(block - 1, 'x');
+        for (qsizetype i = 79; i < bytes.size(); i += 80)
+            bytes[i] = '\n';
+        bytes += across;
+        bytes += "tail\n";
+        const QString file = testing_support::writeFile(dir.filePath("big.css"), bytes);
+        TEasyEditSource lazy, eager;
+        const TLoaded got = Lazy(file, lazy);
+        const TLoaded want = Eager(file, eager);
+        EXPECT_TRUE(lazy.Strings().HasUndecodedText()) << name;
+        EXPECT_EQ(got.Encoding, want.Encoding) << name;
+        EXPECT_EQ(lazy.Strings().ToStringList(), eager.Strings().ToStringList()) << name;
+    }
+}
+
+TEST(LazyLoad, ALineReadBeforeAndAfterItsNeighboursAreDecodedStaysPut)
+{
+    TSmallChunks small(64);
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += QByteArray::number(i) + " \xC3\xA9\xF0\x9F\x98\x80 line\n";
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TEasyEditSource lazy, eager;
+    Lazy(file, lazy);
+    Eager(file, eager);
+    const TEasyStrings &l = lazy.Strings();
+    // The first read of a line far down decodes its chunk only.
+    const QStringView far = l.LineView(150);
+    EXPECT_EQ(far.toString(), eager.Strings().GetStr(150));
+    EXPECT_TRUE(l.HasUndecodedText());
+    const QString before = far.toString();
+    // Reading everything else leaves that text where and as it was.
+    for (int i = 0; i < l.Count(); ++i)
+        ASSERT_EQ(l.LineView(i), eager.Strings().LineView(i)) << i;
+    EXPECT_FALSE(l.HasUndecodedText());
+    EXPECT_EQ(l.LineView(150).data(), far.data());
+    EXPECT_EQ(far.toString(), before);
+    // Lines sit one after another in one text, without their breaks.
+    EXPECT_EQ(l.LineView(1).data(), l.LineView(0).data() + l.LineLength(0));
+}
+
+// Chunks decoded from the last to the first: decoding one leaves the text of the next,
+// decoded before it, as it was, whatever the bytes at its end (a line of two-byte
+// characters decodes to half as many units as it has bytes).
+TEST(LazyLoad, DecodingAChunkLeavesTheNextAlone)
+{
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i) {
+        bytes += QByteArray::number(i % 10);
+        for (int k = 0; k < 8 + i % 12; ++k)
+            bytes += "\xC3\xA9";
+        bytes += i % 3 ? "\n" : "\r\n";
+    }
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TEasyEditSource eager;
+    Eager(file, eager);
+    for (qint64 chunk : {qint64(1), qint64(20), qint64(50)}) {
+        TSmallChunks small(chunk);
+        TEasyStrings lazy;
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+        for (int i = lazy.Count() - 1; i >= 0; --i)
+            (void)lazy.LineView(i);
+        EXPECT_EQ(lazy.ToStringList(), eager.Strings().ToStringList()) << chunk;
+    }
+}
+
+TEST(LazyLoad, EditsUndoAndReloadInsideUndecodedChunks)
+{
+    TSmallChunks small(100);
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += ".c" + QByteArray::number(i) + " { content: \"\xE2\x9C\x93\"; }\r\n";
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TEasyEditSource eager;
+    Eager(file, eager);
+    const QStringList loaded = eager.Strings().ToStringList();
+
+    // A key in a line nobody has read decodes that line's chunk and no other.
+    {
+        TEasyEditSource lazy;
+        Lazy(file, lazy);
+        lazy.JumpTo(5, 200);
+        lazy.InsertString(QStringLiteral("X\u00E9"));
+        EXPECT_TRUE(lazy.Strings().HasUndecodedText());
+        QStringList want = loaded;
+        want[200].insert(5, QStringLiteral("X\u00E9"));
+        EXPECT_EQ(lazy.Strings().ToStringList(), want);
+    }
+    // Lines taken out undecoded (a large deletion) and put back by undo.
+    {
+        TEasyEditSource lazy;
+        Lazy(file, lazy);
+        lazy.RemoveLines(250, 40);
+        EXPECT_EQ(lazy.Strings().GetStr(250), loaded[290]);
+        lazy.Undo();
+        EXPECT_EQ(lazy.Strings().ToStringList(), loaded);
+    }
+    // Lines held by an undo record while the file is opened again: their text stays
+    // with them, still undecoded, until they are put back and read.
+    {
+        TEasyStrings lazy;
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+        std::shared_ptr<TEasyLineBlock> kept = lazy.TakeLines(20, 30);
+        ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+        lazy.PutLines(5, kept);
+        kept.reset();
+        EXPECT_TRUE(lazy.HasUndecodedText());
+        QStringList want = loaded;
+        for (int k = 0; k < 30; ++k)
+            want.insert(5 + k, loaded[20 + k]);
+        EXPECT_EQ(lazy.ToStringList(), want);
+    }
+}
+
+// Random edits, undos and reads on a lazily loaded document and on the same text
+// assigned whole: the lines, and what a full parse makes of them, stay the same.
+TEST(LazyLoad, RandomEditsMatchTheDecodedDocument)
+{
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
+    TSmallChunks small(300);
+    QTemporaryDir dir;
+    QByteArray bytes;
+    const char *const rows[] = {"a { color: red; }\n", "/* \xC3\xA9t\xC3\xA9\r\n",
+                                "still comment */\n", "\t.x { content: \"\xF0\x9F\x98\x80\"; }\r",
+                                "@media print {\n", "}\n", "b{c:d}"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 1500; ++i)
+        bytes += rows[rng() % std::size(rows)];
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TEasyEditorParser p;
+    p.setObjectName(QStringLiteral("CSSParser"));
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource lazy, eager;
+    lazy.SetParser(&p);
+    eager.SetParser(&p);
+    Lazy(file, lazy);
+    Eager(file, eager);
+    auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+    const char *const pieces[] = {"a", "/*", "*/", "{", "}", "\xC3\xA9", "\"", ";\t"};
+    for (int step = 0; step < 300; ++step) {
+        const int line = pick(eager.Strings().Count());
+        const int op = pick(7);
+        const int at = pick(eager.Strings().LineLength(line) + 1);
+        const int n = 1 + pick(50);
+        const QString piece = QString::fromUtf8(pieces[pick(int(std::size(pieces)))]);
+        for (TEasyEditSource *s : {&lazy, &eager}) {
+            switch (op) {
+            case 0:
+                s->JumpTo(at, line);
+                s->BreakString();
+                break;
+            case 1:
+                s->JumpTo(at, line);
+                s->DeleteString(1 + n % 5);
+                break;
+            case 2:
+                s->RemoveLines(line, n);
+                break;
+            case 3:
+                if (s->UndoAvailable())
+                    s->Undo();
+                break;
+            case 4:
+                s->ParseForView(line, line + 20);
+                break;
+            default:
+                s->JumpTo(at, line);
+                s->InsertString(piece);
+            }
+        }
+        if (step % 50 == 49 || step == 299) {
+            ASSERT_EQ(lazy.Strings().ToStringList(), eager.Strings().ToStringList()) << step;
+            lazy.ParseTo(lazy.Strings().Count() - 1);
+            eager.ParseTo(eager.Strings().Count() - 1);
+            for (int i = 0; i < eager.Strings().Count(); ++i) {
+                ASSERT_EQ(lazy.Strings().GetStrData(i), eager.Strings().GetStrData(i))
+                    << "step " << step << ", codes of line " << i;
+                ASSERT_EQ(lazy.Strings().GetState(i), eager.Strings().GetState(i)) << i;
+                ASSERT_EQ(lazy.Strings().GetSaveStateStack(i), eager.Strings().GetSaveStateStack(i))
+                    << i;
+            }
+        }
+    }
+    lazy.SetParser(nullptr);
+    eager.SetParser(nullptr);
+    SetParserScriptsDir(QString());
+}
+
+// Readers on several threads at once each decode what they read, once.
+TEST(LazyLoad, ReadersOnSeveralThreadsSeeTheSameText)
+{
+    TSmallChunks small(512);
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "line " + QByteArray::number(i) + " \xE2\x9C\x93\n";
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TEasyStrings lazy;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    TEasyEditSource eager;
+    Eager(file, eager);
+    const QStringList want = eager.Strings().ToStringList();
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (int i = t; i < lazy.Count(); i += (t % 2) ? 1 : 3)
+                if (lazy.LineView(i) != want[i])
+                    ++wrong[size_t(t)];
+        });
+    for (std::thread &r : readers)
+        r.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+} // namespace
