@@ -606,4 +606,13 @@ void InstallEditorInput(TChildForm &Form)
     input->Install();
 }
 
+void RemoveEditorInput(TChildForm &Form)
+{
+    for (QObject *child : Form.children())
+        if (auto *input = dynamic_cast<TEditorInput *>(child)) {
+            delete input; // leaves Form.children(): stop here
+            return;
+        }
+}
+
 } // namespace documents
