@@ -65,7 +65,7 @@ void BM_ExplorerItems(benchmark::State &State)
     State.counters["bytes"] = double(text.size());
 }
 
-void BM_ExplorerRebuild(benchmark::State &State, bool Categorize)
+void BM_ExplorerRebuild(benchmark::State &State, bool Categorize, bool References)
 {
     const QString texts[2] = {sheet(), edited()};
     search::TpnExplorer panel;
@@ -74,6 +74,7 @@ void BM_ExplorerRebuild(benchmark::State &State, bool Categorize)
     panel.CurrentLang = search::elCSS;
     search::TCssExplorerOptions o;
     o.Categorize = Categorize;
+    o.VariableReferences = References;
     panel.ApplyItems(search::BuildCssItems(texts[0], false, o, 0), true);
     int turn = 0;
     for (auto _ : State) {
@@ -105,7 +106,9 @@ void BM_ExplorerApply(benchmark::State &State)
 
 BENCHMARK(BM_ExplorerApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExplorerItems)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ExplorerRebuild, flat, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ExplorerRebuild, categorized, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExplorerRebuild, flat, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExplorerRebuild, categorized, true, false)->Unit(benchmark::kMillisecond);
+// Every use of each custom property listed under it with its line.
+BENCHMARK_CAPTURE(BM_ExplorerRebuild, references, true, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -98,6 +99,17 @@ TCounts runRipgrep(const QString &Pattern, bool Lines = false)
     return counts;
 }
 
+// CPU seconds (user and system, every thread) spent by this process, or by
+// the child processes it has waited for: under a loaded machine the wall
+// time swings, the work done much less.
+double cpuSeconds(int Who)
+{
+    rusage u{};
+    getrusage(Who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int total(const TCounts &C)
 {
     int n = 0;
@@ -138,8 +150,10 @@ void BM_FindInFiles(benchmark::State &State, QString Pattern)
 {
     int files = 0;
     TCounts hits;
+    const double cpu = cpuSeconds(RUSAGE_SELF);
     for (auto _ : State)
         hits = runOurs(Pattern, true, &files);
+    State.counters["cpu_ms"] = (cpuSeconds(RUSAGE_SELF) - cpu) * 1000 / double(State.iterations());
     State.counters["files"] = files;
     State.counters["hit_files"] = double(hits.size());
     State.counters["hits"] = total(hits);
@@ -148,8 +162,11 @@ void BM_FindInFiles(benchmark::State &State, QString Pattern)
 void BM_Ripgrep(benchmark::State &State, QString Pattern, bool Lines)
 {
     TCounts hits;
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : State)
         hits = runRipgrep(Pattern, Lines);
+    State.counters["cpu_ms"] =
+        (cpuSeconds(RUSAGE_CHILDREN) - cpu) * 1000 / double(State.iterations());
     State.counters["hit_files"] = double(hits.size());
     State.counters["hits"] = total(hits);
 }

@@ -265,71 +265,82 @@ int FindTagStartSkipQuotes(const QString &text, int pos)
     return resolveTagStart(text, l, g);
 }
 
-bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &tag,
-                 bool acceptDeclarations)
+namespace {
+
+bool equalsAsciiNoCase(QStringView a, QStringView b)
 {
-    static constexpr TCharSet lt("<");
-    static constexpr TCharSet ltgt("<>");
-    static constexpr TCharSet attrStop("\n\r =>");
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Pages are scanned tag by tag for every completion request and outline, so
+// the scan reads the text in place: no piece of it is copied but the found
+// tag's own.
+bool findNextTag(const QString &text, int pos, QStringView name, Qt::CaseSensitivity cs,
+                 TMarkupTag &tag, bool acceptDeclarations)
+{
     tag = TMarkupTag();
     bool found = false;
-    const int n = text.size();
+    const int n = int(text.size());
     if (!n)
         return false;
-    int p = pos;
+    const QChar *d = text.constData();
+    // 1-based positions, as everywhere in these scanners.
+    const auto c = [d](int p) { return d[p - 1]; };
+    int p = std::max(pos, 1);
     for (;;) {
-        ScanToCharInSet(text, lt, p);
+        if (p <= n) {
+            const qsizetype lt = text.indexOf(u'<', p - 1);
+            p = lt < 0 ? n + 1 : int(lt) + 1;
+        }
         const int start = p;
         ++p;
         if (start > n)
             break;
-        QString word;
-        if (p <= n && at(text, p) == u'/') {
-            word = QStringLiteral("/");
+        if (p <= n && (c(p) == u'/' || (c(p) == u'!' && acceptDeclarations)))
             ++p;
-        } else if (p <= n && at(text, p) == u'!' && acceptDeclarations) {
-            word = QStringLiteral("!");
+        while (p <= n && csNameChars.has(c(p)))
             ++p;
-        }
-        word += ScanCharsInSet(text, csNameChars, p);
+        const QStringView word(d + start, p - start - 1);
         if (word.isEmpty()) {
-            const QChar c = SafeCharAt(text, p);
-            auto skipPast = [&](const char *end) {
-                const int e = foundation::PosFrom(text, QLatin1String(end), p);
-                p = e ? e + int(strlen(end)) : n + 1;
+            const QChar k = p <= n ? c(p) : QChar(0);
+            auto skipPast = [&](QLatin1StringView end) {
+                const qsizetype e = text.indexOf(end, p - 1);
+                p = e >= 0 ? int(e) + 1 + int(end.size()) : n + 1;
             };
-            if (c == u'?')
-                skipPast("?>");
-            else if (c == u'%')
-                skipPast("%>");
-            else if (c == u'!' && SafeCharAt(text, p + 1) == u'-' &&
+            if (k == u'?')
+                skipPast(QLatin1StringView("?>"));
+            else if (k == u'%')
+                skipPast(QLatin1StringView("%>"));
+            else if (k == u'!' && SafeCharAt(text, p + 1) == u'-' &&
                      SafeCharAt(text, p + 2) == u'-')
-                skipPast("-->");
+                skipPast(QLatin1StringView("-->"));
             else
-                ScanToCharInSet(text, ltgt, p);
+                while (p <= n && c(p) != u'<' && c(p) != u'>')
+                    ++p;
             continue;
         }
-        found = name.isEmpty() || word == name;
+        found = name.isEmpty() ||
+                (cs == Qt::CaseSensitive ? word == name : equalsAsciiNoCase(word, name));
         if (found) {
-            tag.Name = word;
+            tag.Name = word.toString();
             tag.Position = start;
         }
-        bool closed = false;
-        while (p <= n) {
-            ScanCharsInSet(text, csTagBlanks, p);
-            ScanToCharInSet(text, attrStop, p);
-            ScanCharsInSet(text, csTagBlanks, p);
-            if (p > n)
-                break;
-            if (at(text, p) == u'=') {
-                ++p;
-            } else if (at(text, p) == u'>') {
-                closed = true;
-                break;
-            }
-        }
-        if (!closed)
+        // Attributes are not quoted for this scan: the tag ends at the first ">".
+        const qsizetype gt = p <= n ? text.indexOf(u'>', p - 1) : -1;
+        if (gt < 0)
             break;
+        p = int(gt) + 1;
         if (found) {
             tag.Length = p - tag.Position + 1;
             tag.Contents = span(text, tag.Position + 1, p - 1);
@@ -337,6 +348,19 @@ bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &
         }
     }
     return found;
+}
+
+} // namespace
+
+bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &tag,
+                 bool acceptDeclarations)
+{
+    return findNextTag(text, pos, name, Qt::CaseSensitive, tag, acceptDeclarations);
+}
+
+bool FindNextTagNoCase(const QString &text, int pos, QStringView name, TMarkupTag &tag)
+{
+    return findNextTag(text, pos, name, Qt::CaseInsensitive, tag, false);
 }
 
 bool FindPrevTag(const QString &text, int pos, const QString &name, TMarkupTag &tag)

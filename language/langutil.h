@@ -106,6 +106,16 @@ struct TRange {
 QString ScanCharsInSet(const QString &text, const TCharSet &set, int &pos);
 QString ScanCharsInSetBack(const QString &text, const TCharSet &set, int &pos);
 QString ScanToCharInSet(const QString &text, const TCharSet &set, int &pos);
+// ScanCharsInSet for scanners that only move on: nothing is copied.
+inline void SkipCharsInSet(const QString &text, const TCharSet &set, int &pos)
+{
+    if (pos < 1)
+        return;
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    while (pos <= n && set.has(d[pos - 1]))
+        ++pos;
+}
 QString ScanBackToCharInSet(const QString &text, const TCharSet &set, int &pos);
 QString ScanTailAfterCharInSet(const QString &text, const TCharSet &set, bool includeDelimiter);
 
@@ -131,6 +141,9 @@ int FindTagStart(const QString &text, int pos);
 int FindTagStartSkipQuotes(const QString &text, int pos);
 bool FindNextTag(const QString &text, int pos, const QString &name, TMarkupTag &tag,
                  bool acceptDeclarations = false);
+// FindNextTag with the name compared without regard to ASCII case (tag names
+// in HTML); the tag's Name is as the text has it.
+bool FindNextTagNoCase(const QString &text, int pos, QStringView name, TMarkupTag &tag);
 bool FindPrevTag(const QString &text, int pos, const QString &name, TMarkupTag &tag);
 bool FindClosingTag(const QString &text, int pos, const QString &name, TMarkupTag &tag);
 bool FindOpeningTag(const QString &text, int pos, const QString &name, TMarkupTag &tag);

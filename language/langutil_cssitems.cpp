@@ -246,8 +246,7 @@ bool FindStylesheetLink(const QString &html, const QString &htmlFileName,
     const QString target = QDir::cleanPath(QString(cssFileName).replace(u'\\', u'/'));
     int pos = 1;
     TMarkupTag tag;
-    const QString lower = html.toLower();
-    while (FindNextTag(lower, pos, QStringLiteral("link"), tag) && tag.Length > 0) {
+    while (FindNextTagNoCase(html, pos, u"link", tag) && tag.Length > 0) {
         QString href;
         if (lowerAttr(html, tag, "rel", nullptr) == QLatin1String("stylesheet")) {
             lowerAttr(html, tag, "href", &href);
@@ -274,10 +273,9 @@ bool FindStylesheetLink(const QString &html, const QString &htmlFileName,
 QStringList PageStyleSheetLinks(const QString &html)
 {
     QStringList links;
-    const QString lower = html.toLower();
     int pos = 1;
     TMarkupTag link;
-    while (FindNextTag(lower, pos, QStringLiteral("link"), link) && link.Length > 0) {
+    while (FindNextTagNoCase(html, pos, u"link", link) && link.Length > 0) {
         QString href;
         if (lowerAttr(html, link, "rel", nullptr) == QLatin1String("stylesheet")) {
             lowerAttr(html, link, "href", &href);

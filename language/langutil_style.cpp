@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <bitset>
 
 namespace language {
@@ -53,7 +54,7 @@ int valueEnd(const QString &text, int p)
 void skipBlanksAndComments(const QString &text, int &p)
 {
     for (;;) {
-        ScanCharsInSet(text, csAllBlanks, p);
+        SkipCharsInSet(text, csAllBlanks, p);
         if (ch(text, p) == u'/' && ch(text, p + 1) == u'*') {
             const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
             p = e ? e + 2 : text.size() + 1;
@@ -63,10 +64,17 @@ void skipBlanksAndComments(const QString &text, int &p)
     }
 }
 
-// The position of the first of patterns at or after p in text (lower case
-// for the patterns that hold letters), or one past the end. Shortest
+inline QChar foldAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? QChar(char16_t(u + 32)) : c;
+}
+
+// The position of the first of patterns at or after p in text (patterns in
+// lower case match letters of either case), or one past the end. Shortest
 // patterns win at one position, like FindFirstOfStrings, without its
-// per-call set-up: the outline calls this for every token of a sheet.
+// per-call set-up: the outline calls this for every token of a sheet, and
+// reads the sheet as it is rather than a lower-case copy of it.
 class PatternScan {
 public:
     explicit PatternScan(QStringList patterns)
@@ -77,6 +85,8 @@ public:
             const ushort first = pattern.at(0).unicode();
             if (first < 256) {
                 firsts_.set(first);
+                if (first >= 'a' && first <= 'z')
+                    firsts_.set(first - 32);
                 byFirst_[first] << pattern;
             }
         }
@@ -85,18 +95,29 @@ public:
     int find(const QString &text, int p) const
     {
         const int n = text.size();
+        const QChar *d = text.constData();
         for (p = std::max(p, 1); p <= n; ++p) {
-            const ushort c = text.at(p - 1).unicode();
+            const ushort c = d[p - 1].unicode();
             if (c >= 256 || !firsts_.test(c))
                 continue;
-            for (const QString &pattern : byFirst_[c])
-                if (QStringView(text).mid(p - 1, pattern.size()) == pattern)
+            for (const QString &pattern : byFirst_[foldAscii(QChar(c)).unicode()])
+                if (matchesAt(d + p - 1, n - p + 1, pattern))
                     return p;
         }
         return n + 1;
     }
 
 private:
+    static bool matchesAt(const QChar *at, int left, const QString &pattern)
+    {
+        if (pattern.size() > left)
+            return false;
+        for (qsizetype k = 0; k < pattern.size(); ++k)
+            if (foldAscii(at[k]) != pattern.at(k))
+                return false;
+        return true;
+    }
+
     std::bitset<256> firsts_;
     QStringList byFirst_[256];
 };
@@ -134,13 +155,13 @@ bool ParseStyleData(const QString &text, TStyleData &data, int caretPos)
     while (p <= n) {
         const int before = p;
         const int declStart = p;
-        ScanCharsInSet(text, csAllBlanks, p);
+        SkipCharsInSet(text, csAllBlanks, p);
         QString name;
         FindFirstOfStrings(text, nameStops, p, false, name);
         name = name.toLower();
         if (!name.isEmpty())
             data.EndSemiColon = false;
-        ScanCharsInSet(text, csSpaceBreaks, p);
+        SkipCharsInSet(text, csSpaceBreaks, p);
         const QChar c = ch(text, p);
         if (c == u'/' && ch(text, p + 1) == u'*') {
             const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
@@ -150,7 +171,7 @@ bool ParseStyleData(const QString &text, TStyleData &data, int caretPos)
             const int colon = p;
             ++p;
             if (depth == 0) {
-                ScanCharsInSet(text, csSpaceBreaks, p);
+                SkipCharsInSet(text, csSpaceBreaks, p);
                 const int end = valueEnd(text, p);
                 const QString raw = span(text, p, end - 1);
                 const QString value = raw.trimmed();
@@ -309,21 +330,42 @@ void SplitCssValueByCommas(const QString &value, QStringList &parts)
 
 namespace {
 
+// Whether s.trimmed() would be empty, without making it.
+bool isBlankText(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
 QString collapseBlanks(const QString &s)
 {
-    QString out;
-    out.reserve(s.size());
-    bool blank = false;
-    for (const QChar c : s) {
-        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-            blank = true;
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
+    // Most selectors are written with single spaces already: kept as they are.
+    const qsizetype n = s.size();
+    const QChar *in = s.constData();
+    bool tidy = n == 0 || (!blank(in[0]) && !blank(in[n - 1]));
+    for (qsizetype i = 1; tidy && i < n; ++i)
+        if (blank(in[i]) && (in[i] != u' ' || blank(in[i - 1])))
+            tidy = false;
+    if (tidy)
+        return s;
+    QString out(n, Qt::Uninitialized);
+    QChar *o = out.data();
+    QChar *const first = o;
+    bool pending = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
+        if (blank(c)) {
+            pending = true;
             continue;
         }
-        if (blank && !out.isEmpty())
-            out += u' ';
-        blank = false;
-        out += c;
+        if (pending && o != first)
+            *o++ = u' ';
+        pending = false;
+        *o++ = c;
     }
+    out.truncate(o - first);
     return out;
 }
 
@@ -436,9 +478,9 @@ int pastBlock(const QString &text, int p)
 // Rules nested in it (style rules, and at-rules such as @media that hold
 // declarations for this rule) are read into nested, in document order, with
 // their full selectors; selector is this rule's own, media its context.
-void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSelector &rule,
+void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
                    const QString &selector, const QString &media, TStyleSelectors &nested,
-                   int depth = 0)
+                   TStyleTexts texts, int depth = 0)
 {
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
@@ -476,20 +518,20 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                         // Declarations here are this rule's, under a condition.
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
-                        readRuleBlock(text, lower, p, child, selector, child.Media, grandChildren,
-                                      depth + 1);
+                        readRuleBlock(text, p, child, selector, child.Media, grandChildren,
+                                      texts, depth + 1);
                         keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
                     } else {
                         // @page margin boxes, @font-feature-values blocks.
                         child.Name = joinContext(selector, prelude);
                         child.Media = media;
-                        readRuleBlock(text, lower, p, child, child.Name, media, grandChildren,
-                                      depth + 1);
+                        readRuleBlock(text, p, child, child.Name, media, grandChildren,
+                                      texts, depth + 1);
                     }
                 } else {
                     child.Name = resolveNestedSelector(selector, prelude);
                     child.Media = media;
-                    readRuleBlock(text, lower, p, child, child.Name, media, grandChildren,
+                    readRuleBlock(text, p, child, child.Name, media, grandChildren, texts,
                                   depth + 1);
                 }
                 if (keep)
@@ -503,23 +545,25 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                 continue;
             }
         }
-        const QString name = ScanToCharInSet(text, nameStop, p);
+        while (p <= n && !nameStop.has(text.at(p - 1)))
+            ++p;
+        const QStringView name = QStringView(text).mid(nameStart - 1, p - nameStart);
         const int nameEnd = p;
         const int sepStart = p;
-        ScanCharsInSet(text, csAllBlanks, p);
+        SkipCharsInSet(text, csAllBlanks, p);
         if (ch(text, p) == u':') {
             ++p;
-            ScanCharsInSet(text, csAllBlanks, p);
+            SkipCharsInSet(text, csAllBlanks, p);
         }
-        const QString separator = span(text, sepStart, p - 1);
+        const int sepEnd = p;
         skipBlanksAndComments(text, p);
         const int valueStart = p;
         const int varsAtStart = rule.Variables.size();
         for (;;) {
-            p = valueStops.find(lower, p);
+            p = valueStops.find(text, p);
             if (p > n)
                 break;
-            const QChar c = lower.at(p - 1);
+            const QChar c = foldAscii(text.at(p - 1));
             if (c == u'/') {
                 const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
                 p = e ? e + 2 : n + 1;
@@ -527,8 +571,8 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
                 SkipQuotedString(text, p, c);
             } else if (c == u'u') {
                 int end = 0, mode = -1;
-                const int stop = valueEnd(lower, p);
-                if (CheckCssUrl(lower.mid(p - 1, stop - p + 1), end, mode))
+                const int stop = valueEnd(text, p);
+                if (CheckCssUrl(text.mid(p - 1, stop - p + 1).toLower(), end, mode))
                     p += mode - 1;
                 else
                     ++p;
@@ -548,10 +592,12 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
             }
         }
         const int valueEndPos = std::min(p, n + 1);
-        const QString value = span(text, valueStart, valueEndPos - 1).trimmed();
+        const QStringView value =
+            QStringView(text).mid(valueStart - 1, std::max(0, valueEndPos - valueStart)).trimmed();
         if (name.size() > 2 && name.startsWith(QLatin1String("--"))) {
             // Every custom property is kept, whatever its name or value.
-            rule.Variables.insert(varsAtStart, TCSSVariable{nameStart, nameEnd, name, false});
+            rule.Variables.insert(varsAtStart,
+                                  TCSSVariable{nameStart, nameEnd, name.toString(), false});
         } else if (!name.isEmpty() && rule.Properties.size() < kMaxRuleProperties &&
                    name.size() < 200 && value.size() < 1000) {
             TCSSProperty prop;
@@ -560,10 +606,12 @@ void readRuleBlock(const QString &text, const QString &lower, int &p, TStyleSele
             prop.PropertyValueStart = valueStart;
             prop.PropertyValueEnd = valueEndPos;
             prop.PropertyValueAndSeparatorEnd = valueEndPos + (ch(text, p) == u';' ? 1 : 0);
-            prop.ColumnSeparator = separator;
-            prop.PropertyName = name;
-            prop.PropertyValue = value;
-            rule.Properties << prop;
+            if (texts == TStyleTexts::Full) {
+                prop.ColumnSeparator = span(text, sepStart, sepEnd - 1);
+                prop.PropertyName = name.toString();
+                prop.PropertyValue = value.toString();
+            }
+            rule.Properties << std::move(prop);
         }
         if (p > n || ch(text, p) == u'}' || p == before)
             break;
@@ -631,7 +679,8 @@ int skipSelectorPart(const QString &text, int p)
 
 } // namespace
 
-void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors)
+void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors,
+                     TStyleTexts texts)
 {
     static const PatternScan patterns({QStringLiteral("/*"),
                                        QStringLiteral("//"),
@@ -659,7 +708,6 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                                        QStringLiteral("@starting-style"),
                                        QStringLiteral("<!--"),
                                        QStringLiteral("-->")});
-    const QString lower = text.toLower();
     const int n = text.size();
     // The preludes of the group at-rules the position is in, each joined
     // with those around it.
@@ -674,23 +722,23 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         int blankStart = p, start = p;
         bool atBrace = false;
         while (p <= n) {
-            if (name.trimmed().isEmpty())
+            if (isBlankText(name))
                 blankStart = p;
-            ScanCharsInSet(text, csSpaceBreaks, p);
-            if (name.trimmed().isEmpty()) {
+            SkipCharsInSet(text, csSpaceBreaks, p);
+            if (isBlankText(name)) {
                 name.clear();
                 start = p;
             }
             const int mark = p;
-            p = patterns.find(lower, p);
+            p = patterns.find(text, p);
             if (p > n) {
                 name += text.mid(mark - 1);
                 p = n + 1;
                 break;
             }
-            name += span(text, mark, p - 1);
-            const QChar c = lower.at(p - 1);
-            const QChar c2 = ch(lower, p + 1);
+            name += QStringView(text).mid(mark - 1, p - mark);
+            const QChar c = foldAscii(text.at(p - 1));
+            const QChar c2 = ch(text, p + 1);
             if (c == u'/' && c2 == u'*') {
                 const int e = foundation::PosFrom(text, QStringLiteral("*/"), p + 2);
                 p = e ? e + 2 : n + 1;
@@ -712,7 +760,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                 // The prelude runs to the first ";", "{" or "}" outside
                 // strings; @import, @charset and @namespace end at the line
                 // end too. Each prelude is read once, however it ends.
-                const QString keyword = CssAtKeyword(lower.mid(p - 1, 40));
+                const QString keyword = CssAtKeyword(text.mid(p - 1, 40));
                 const bool statementKeyword = keyword == QLatin1String("@import") ||
                                               keyword == QLatin1String("@charset") ||
                                               keyword == QLatin1String("@namespace");
@@ -763,7 +811,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         rule.Media = media();
         const QString selector = collapseBlanks(name);
         TStyleSelectors nested;
-        readRuleBlock(text, lower, p, rule, selector, rule.Media, nested);
+        readRuleBlock(text, p, rule, selector, rule.Media, nested, texts);
         if (!selector.isEmpty()) {
             addRule(rule, selector, splitGroups, found);
             for (TStyleSelector &child : nested) {
@@ -778,13 +826,14 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
     selectors.append(std::move(found));
 }
 
-void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors)
+void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors,
+                          TStyleTexts texts)
 {
     int pos = 1;
     TMarkupBlock block;
     while (FindTagBlock(text, pos, QStringLiteral("style"), block)) {
         TStyleSelectors rules;
-        ParseStyleSheet(block.Contents, splitGroups, rules);
+        ParseStyleSheet(block.Contents, splitGroups, rules, texts);
         const int shift = block.Position - 1;
         for (TStyleSelector &r : rules) {
             r.BlankStart += shift;

@@ -83,8 +83,13 @@ QString GetStyleProperty(const QString &styleText, const QString &name);
 void SplitCssValueBySpaces(const QString &value, QStringList &parts);
 void SplitCssValueByCommas(const QString &value, QStringList &parts);
 
-void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors);
-void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors);
+// Places: the declarations keep their places only, without their name,
+// value and separator texts (an outline that shows the rules needs no more).
+enum class TStyleTexts { Full, Places };
+void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors,
+                     TStyleTexts texts = TStyleTexts::Full);
+void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors,
+                          TStyleTexts texts = TStyleTexts::Full);
 void CollectCssVariables(const TStyleSelectors &selectors, bool withOccurrences,
                          TStyleSelectors &variables);
 void ParseCssSelector(const QString &selector, TCSSSelectorParts &parts);

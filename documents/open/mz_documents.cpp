@@ -185,12 +185,44 @@ void RefreshAllEditors()
 bool EditorTextDiffersFromDisk(TChildForm *Form)
 {
     // Compared line by line: a file whose only difference is its line-break style
-    // would revert to the same text, so it is not offered.
-    const QString editorText =
-        foundation::ApplyLineBreakStyle(Form->TextWithBreaks(), kLineBreakLF);
-    QString diskText = foundation::LoadTextFromFile(Form->FName);
-    diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    return editorText != diskText;
+    // would revert to the same text, so it is not offered. The editor's lines are
+    // read where they are and the file's text is cut at its breaks in place, so a
+    // big document is not copied twice more to be compared.
+    const editor::TEasyStrings &lines = Form->EditSource().Strings();
+    const int count = lines.Count();
+    for (int i = 0; i < count; ++i) {
+        const QStringView line = lines.LineView(i);
+        if (line.contains(u'\r') || line.contains(u'\n')) {
+            // A break inside a line: compared as whole texts, breaks and all.
+            const QString editorText =
+                foundation::ApplyLineBreakStyle(Form->TextWithBreaks(), kLineBreakLF);
+            QString diskText = foundation::LoadTextFromFile(Form->FName);
+            diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+            return editorText != diskText;
+        }
+    }
+    const QString disk = foundation::LoadTextFromFile(Form->FName);
+    // The editor's text is its lines joined by single breaks: no lines is the
+    // empty text, as one empty line is.
+    if (count == 0)
+        return !disk.isEmpty();
+    const QChar *d = disk.constData();
+    const qsizetype n = disk.size();
+    qsizetype at = 0;
+    for (int i = 0; i < count; ++i) {
+        qsizetype end = at;
+        while (end < n && d[end] != u'\r' && d[end] != u'\n')
+            ++end;
+        if (lines.LineView(i) != QStringView(d + at, end - at))
+            return true;
+        const bool last = i + 1 == count;
+        if (end == n)
+            return !last; // the file ends before the editor's lines do
+        if (last)
+            return true; // the file goes on after the editor's last line
+        at = end + (d[end] == u'\r' && end + 1 < n && d[end + 1] == u'\n' ? 2 : 1);
+    }
+    return false;
 }
 
 bool OpenFile(const QString &FileName, bool NotYetVisible)

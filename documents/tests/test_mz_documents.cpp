@@ -3,6 +3,7 @@
 #include "DocFixture.h"
 
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "foundation/mz_recovery.h"
 #include "platform/RecentDocuments.h"
 
@@ -94,6 +95,39 @@ TEST_F(OpenTest, AChangeOnDiskOffersToRevertAndNoJustShowsTheWindow)
     QFile::remove(file);
     EXPECT_FALSE(RevertDocument(form(0), true));
     EXPECT_EQ(form(0)->TextWithBreaks(), "A x{}\r\n\r\n");
+}
+
+// The window's lines are compared with the file where they are: the answer is
+// the one the two whole texts, brought to one line-break style, give.
+TEST_F(OpenTest, TheTextComparedWithTheFileInPlaceAnswersAsWholeTexts)
+{
+    const auto wholeTextsDiffer = [](TChildForm *F) {
+        const QString editorText =
+            foundation::ApplyLineBreakStyle(F->TextWithBreaks(), 1); // LF
+        QString diskText = foundation::LoadTextFromFile(F->FName);
+        diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        return editorText != diskText;
+    };
+    const char *const opened[] = {"a {}\nb {}\n", "a {}\nb {}", "", "\n\n"};
+    const char *const onDisk[] = {
+        "a {}\nb {}\n",   "a {}\r\nb {}\r\n", "a {}\rb {}\r", "a {}\r\nb {}\r",
+        "a {}\nb {}",     "a {}\nb {}\n\n",   "a {}\nb {}\r\n\r", "a {}\nc {}\n",
+        "a {}\n",         "a {}\nb {}\nc {}",  "",               "\n",
+        "\r\n\r\n",       "a {}b {}",         "a {}\n\nb {}\n",
+    };
+    for (const char *text : opened) {
+        const QString file = write("cmp.css", text);
+        ASSERT_TRUE(OpenFile(file, false));
+        TChildForm *f = FindDocumentByFileName(file);
+        for (const char *disk : onDisk) {
+            write("cmp.css", disk);
+            EXPECT_EQ(EditorTextDiffersFromDisk(f), wholeTextsDiffer(f))
+                << "opened " << QByteArray(text).toPercentEncoding().constData() << ", on disk "
+                << QByteArray(disk).toPercentEncoding().constData();
+        }
+        f->FlagClosed = true;
+        f->CloseWindow();
+    }
 }
 
 TEST_F(OpenTest, FilesThatCannotBeReadGiveAClearMessage)

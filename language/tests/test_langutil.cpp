@@ -190,6 +190,35 @@ TEST(NextTag, CommentsDeclarationsAndQuotes)
     EXPECT_FALSE(FindNextTag(QString(), 1, QString(), tag));
 }
 
+// Without regard to case, the scan finds what the case-sensitive one finds in
+// the lower-case text, and reports the tag as the text writes it.
+TEST(NextTag, NameWithoutRegardToCase)
+{
+    const char *const texts[] = {
+        "<P>x</p><LINK rel=x>",
+        "<!-- <link> --><Link>",
+        "<?php '<link>' ?><lInK a=b>",
+        "<linker><link>",
+        "< link><link/>",
+        "<LINK",
+        "<%= '<link>' %>tail",
+    };
+    for (const char *t : texts) {
+        const QString text = QString::fromLatin1(t);
+        for (int from = 1; from <= text.size() + 1; ++from) {
+            TMarkupTag mixed, lower;
+            const bool a = FindNextTagNoCase(text, from, u"link", mixed);
+            const bool b = FindNextTag(text.toLower(), from, QStringLiteral("link"), lower);
+            ASSERT_EQ(a, b) << t << " from " << from;
+            EXPECT_EQ(mixed.Position, lower.Position) << t << " from " << from;
+            EXPECT_EQ(mixed.Length, lower.Length) << t << " from " << from;
+            EXPECT_EQ(mixed.Name.toLower(), lower.Name) << t << " from " << from;
+            if (a)
+                EXPECT_EQ(mixed.Name, text.mid(mixed.Position, 4)) << t;
+        }
+    }
+}
+
 TEST(PrevTag, SkipsCommentsServerBlocksAndDeclarations)
 {
     const QString t = QStringLiteral("<!DOCTYPE html><p><!-- <b> --><?php x ?>text");

@@ -93,6 +93,31 @@ TEST(CssItems, ImportsAndLinks)
     EXPECT_EQ(start, 8);
 }
 
+// The links are found in the page as written: tag and rel names in any case,
+// nothing inside comments or server blocks, and the positions right after
+// characters whose lower case is longer than they are.
+TEST(CssItems, StyleSheetLinksInAnyCase)
+{
+    const QString html = QStringLiteral(
+        "<p>\u0130stanbul</p>\n"
+        "<LINK REL=StyleSheet HREF=\"A.css\">\n"
+        "<Link rel=\"STYLESHEET\" href='b.css'>\n"
+        "<linked rel=stylesheet href=\"no1.css\">\n"
+        "<!-- <link rel=stylesheet href=\"no2.css\"> -->\n"
+        "<?php echo '<link rel=stylesheet href=\"no3.css\">'; ?>\n"
+        "<link rel=icon href=\"no4.css\">\n"
+        "<lInK\nrel=stylesheet\nhref=c.css>");
+    EXPECT_EQ(PageStyleSheetLinks(html),
+              QStringList({QStringLiteral("A.css"), QStringLiteral("b.css"),
+                           QStringLiteral("c.css")}));
+
+    QTemporaryDir dir;
+    const QString page = dir.path() + QStringLiteral("/index.html");
+    int start = 0, len = 0;
+    ASSERT_TRUE(FindStylesheetLink(html, page, dir.path() + QStringLiteral("/b.css"), start, len));
+    EXPECT_EQ(html.mid(start - 1, len), QStringLiteral("<Link rel=\"STYLESHEET\" href='b.css'>"));
+}
+
 TEST(CssItems, LinkResolutionNeverUsesTheCurrentFolder)
 {
     EXPECT_EQ(

@@ -220,6 +220,73 @@ TEST(StyleSheetOutline, TodaysSheets)
     }
 }
 
+// At-rules, url() and var() are known in any case: a sheet written in upper
+// case outlines as its lower-case self, and the places point into the sheet
+// as written even after characters whose lower case is longer.
+TEST(StyleSheetOutline, AnyCaseReadsAlike)
+{
+    const char *const sheets[] = {
+        "@media screen { @supports (display: grid) { .h { x: 1 } } .i { y: 2 } } .k { z: 3 }",
+        "@import url(\"a;b.css\")\n  screen;\n@charset \"x\"; e { x: 1 }",
+        "a { background: url(data:x;base64,AAA); color: var(--main, red); --main: blue }",
+        "@keyframes spin { from { x: 1 } to { x: 2 } } b { y: var( --w ) }",
+        "<!-- .c { x: 1 } --> .d { y: 2 }",
+        ".a { @layer x { top: 0 } } @scope (.card) { img { border: 0 } }",
+    };
+    const auto same = [](const QString &css, const QString &other) {
+        TStyleSelectors a, b;
+        ParseStyleSheet(css, false, a);
+        ParseStyleSheet(other, false, b);
+        ASSERT_EQ(a.size(), b.size()) << qPrintable(css);
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].Name.toLower(), b[i].Name.toLower()) << qPrintable(css);
+            EXPECT_EQ(a[i].Media.toLower(), b[i].Media.toLower()) << qPrintable(css);
+            EXPECT_EQ(a[i].Start, b[i].Start) << qPrintable(css);
+            EXPECT_EQ(a[i].StyleEnd, b[i].StyleEnd) << qPrintable(css);
+            ASSERT_EQ(a[i].Properties.size(), b[i].Properties.size()) << qPrintable(css);
+            for (qsizetype k = 0; k < a[i].Properties.size(); ++k)
+                EXPECT_EQ(a[i].Properties[k].PropertyValueEnd,
+                          b[i].Properties[k].PropertyValueEnd)
+                    << qPrintable(css);
+            ASSERT_EQ(a[i].Variables.size(), b[i].Variables.size()) << qPrintable(css);
+            for (qsizetype k = 0; k < a[i].Variables.size(); ++k)
+                EXPECT_EQ(a[i].Variables[k].VarStart, b[i].Variables[k].VarStart)
+                    << qPrintable(css);
+        }
+    };
+    for (const char *css : sheets) {
+        const QString lower = QString::fromLatin1(css);
+        same(lower, lower.toUpper());
+        // U+0130 is one unit, its lower case two.
+        same(QStringLiteral("/*\u0130*/") + lower, QStringLiteral("/*I*/") + lower);
+
+        // Read for its places only, the sheet gives the same rules,
+        // declarations and custom properties, with no declaration texts.
+        TStyleSelectors full, places;
+        ParseStyleSheet(lower, false, full);
+        ParseStyleSheet(lower, false, places, TStyleTexts::Places);
+        ASSERT_EQ(names(full), names(places)) << css;
+        for (qsizetype i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(full[i].StyleEnd, places[i].StyleEnd) << css;
+            ASSERT_EQ(full[i].Properties.size(), places[i].Properties.size()) << css;
+            for (qsizetype k = 0; k < full[i].Properties.size(); ++k) {
+                EXPECT_EQ(full[i].Properties[k].PropertyValueAndSeparatorEnd,
+                          places[i].Properties[k].PropertyValueAndSeparatorEnd)
+                    << css;
+                EXPECT_TRUE(places[i].Properties[k].PropertyValue.isEmpty()) << css;
+            }
+            ASSERT_EQ(full[i].Variables.size(), places[i].Variables.size()) << css;
+            for (qsizetype k = 0; k < full[i].Variables.size(); ++k)
+                EXPECT_EQ(full[i].Variables[k].VarName, places[i].Variables[k].VarName) << css;
+        }
+    }
+    TStyleSelectors rules;
+    ParseStyleSheet(QStringLiteral("A { COLOR: VAR(--Main) }"), false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    ASSERT_EQ(rules[0].Variables.size(), 1);
+    EXPECT_EQ(rules[0].Variables[0].VarName, QStringLiteral("--Main"));
+}
+
 TEST(StyleSheetOutline, NestedRulesKeepTheirPlaces)
 {
     const QString css =

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace search {
 
@@ -186,15 +188,25 @@ int add(TExplorerItems &Out, const QString &Text, int Image, int Parent, int Sta
     return int(Out.Items.size()) - 1;
 }
 
-int lineOf(const QString &Text, int Offset)
-{
-    int line = 1;
-    const QChar *p = Text.constData();
-    for (int i = 0; i < Offset && i < Text.size(); ++i)
-        if (p[i] == u'\n')
-            ++line;
-    return line;
-}
+// The 1-based line of each offset, from the places of the text's line feeds
+// found once: a sheet can hold thousands of variable references.
+class TLineIndex {
+public:
+    explicit TLineIndex(const QString &Text)
+    {
+        const QChar *p = Text.constData();
+        for (int i = 0, n = int(Text.size()); i < n; ++i)
+            if (p[i] == u'\n')
+                FFeeds.push_back(i);
+    }
+    int LineOf(int Offset) const
+    {
+        return 1 + int(std::lower_bound(FFeeds.begin(), FFeeds.end(), Offset) - FFeeds.begin());
+    }
+
+private:
+    std::vector<int> FFeeds;
+};
 
 } // namespace
 
@@ -203,16 +215,19 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
 {
     TExplorerItems out;
     language::TStyleSelectors selectors;
+    // The tree shows rules and custom properties, never a declaration's text.
+    const auto texts = language::TStyleTexts::Places;
     if (Page)
-        language::ParseHtmlStyleBlocks(Text, Options.SeparateGroups, selectors);
+        language::ParseHtmlStyleBlocks(Text, Options.SeparateGroups, selectors, texts);
     else
-        language::ParseStyleSheet(Text, Options.SeparateGroups, selectors);
+        language::ParseStyleSheet(Text, Options.SeparateGroups, selectors, texts);
     std::array<int, 4> category{-1, -1, -1, -1};
     if (Options.Categorize)
         for (int k = 0; k < 4; ++k)
             category[size_t(k)] = add(out, CssCategoryTitles()[k], 0, -1);
     const auto holdsCaret = [&](int Start, int End) { return Caret >= Start && Caret < End; };
 
+    out.Items.reserve(out.Items.size() + selectors.size());
     for (const language::TStyleSelector &s : selectors) {
         const int kind = std::clamp(s.SType, 0, 2);
         const int i =
@@ -223,7 +238,12 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
 
     language::TStyleSelectors variables;
     language::CollectCssVariables(selectors, Options.VariableReferences, variables);
-    // Line numbers of the references are counted in one pass over the text.
+    qsizetype more = variables.size();
+    if (Options.VariableReferences)
+        for (const language::TStyleSelector &v : variables)
+            more += v.SubStyles.size();
+    out.Items.reserve(out.Items.size() + more);
+    std::optional<TLineIndex> lines;
     for (const language::TStyleSelector &v : variables) {
         const int start = v.StyleStart - 1;
         const int i = add(out, v.Name, v.SType + 2, category[3], start, v.StyleEnd, 3);
@@ -235,8 +255,10 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
         // it is set again or used, told apart by their lines.
         for (const language::TStyleSelector &r : v.SubStyles) {
             const int rs = r.StyleStart - 1;
-            const QString text =
-                r.Name + QStringLiteral(" (line ") + QString::number(lineOf(Text, rs)) + u')';
+            if (!lines)
+                lines.emplace(Text);
+            const QString text = r.Name + QStringLiteral(" (line ") +
+                                 QString::number(lines->LineOf(rs)) + u')';
             add(out, text, r.SType + 2, i, rs, r.StyleEnd, 3);
         }
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -40,13 +41,24 @@ bool readFileBytes(const QString &FileName, QByteArray &Bytes)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
-    // Most files fit the first read; bigger ones grow the buffer.
-    qsizetype capacity = 64 * 1024;
-    Bytes.resize(capacity);
+    // The buffer (at least 64 KB) is used again for the next file, so most
+    // files take one read and the read that finds the end. One that fills it
+    // is measured once, and the buffer made big enough for the rest.
+    qsizetype capacity = std::max<qsizetype>(64 * 1024, Bytes.capacity());
+    if (!Bytes.isDetached())
+        Bytes = QByteArray(capacity, Qt::Uninitialized);
+    else
+        Bytes.resize(capacity);
+    bool measured = false;
     qsizetype got = 0;
     for (;;) {
         if (got == capacity) {
-            capacity *= 2;
+            struct stat st;
+            qsizetype want = capacity * 2;
+            if (!measured && ::fstat(fd, &st) == 0 && st.st_size >= capacity)
+                want = qsizetype(st.st_size) + 1;
+            measured = true;
+            capacity = want;
             Bytes.resize(capacity);
         }
         const ssize_t n = ::read(fd, Bytes.data() + got, size_t(capacity - got));
@@ -62,6 +74,40 @@ bool readFileBytes(const QString &FileName, QByteArray &Bytes)
     }
     ::close(fd);
     Bytes.resize(got);
+    return true;
+}
+
+// Eight bytes at a time: the scans below run over every file with a hit.
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+inline quint64 load8(const unsigned char *P)
+{
+    quint64 v;
+    std::memcpy(&v, P, 8);
+    return v;
+}
+
+// Whether any of the eight bytes of W is C.
+inline bool holdsByte(quint64 W, unsigned char C)
+{
+    const quint64 x = W ^ (kOnes * C);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+bool allAscii(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    for (; i + 64 <= N; i += 64) {
+        quint64 any = 0;
+        for (int k = 0; k < 64; k += 8)
+            any |= load8(B + i + k);
+        if (any & kHighBits)
+            return false;
+    }
+    for (; i < N; ++i)
+        if (B[i] >= 0x80)
+            return false;
     return true;
 }
 
@@ -115,6 +161,8 @@ public:
         return q ? q - B : -1;
     }
     qsizetype NeedleSize() const { return FNeedle.size(); }
+    // The search text's bytes (in lower case when case is ignored).
+    const QByteArray &Needle() const { return FNeedle; }
 
     // False when the file certainly holds no match.
     bool MayMatch(const QByteArray &Bytes) const
@@ -127,7 +175,7 @@ public:
             return true;
         if (!FIgnoreCase)
             return ::memmem(b, size_t(n), FNeedle.constData(), size_t(FNeedle.size())) != nullptr;
-        if (FAsciiOnly && std::any_of(b, b + n, [](unsigned char c) { return c >= 0x80; }))
+        if (FAsciiOnly && !allAscii(b, n))
             return true;
         return containsFolded(b, n);
     }
@@ -282,12 +330,11 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
         b += 3;
         size -= 3;
     } else {
-        const bool ascii = std::none_of(all, all + size, [](unsigned char c) { return c >= 0x80; });
+        const bool ascii = allAscii(all, size);
         if (!ascii && !foundation::LooksLikeUtf8(Bytes))
             return false; // read in a single-byte code page
     }
-    if (F.IgnoreCase() && F.AsciiOnly() &&
-        std::any_of(b, b + size, [](unsigned char c) { return c >= 0x80; }))
+    if (F.IgnoreCase() && F.AsciiOnly() && !allAscii(b, size))
         return false;
 
     TBreakMode mode = TBreakMode::Keep;
@@ -310,6 +357,21 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
     bool lastWasCr = false;
     const auto scanTo = [&](qsizetype To) {
         while (scanned < To) {
+            // Runs of ASCII without breaks count one unit a byte.
+            if (To - scanned >= 8) {
+                const qsizetype from = scanned;
+                while (To - scanned >= 8) {
+                    const quint64 w = load8(b + scanned);
+                    if ((w & kHighBits) || holdsByte(w, '\n') || holdsByte(w, '\r'))
+                        break;
+                    scanned += 8;
+                }
+                if (scanned != from) {
+                    units += scanned - from;
+                    lastWasCr = false;
+                    continue;
+                }
+            }
             const unsigned char c = b[scanned];
             if (c < 0x80) {
                 ++scanned;
@@ -394,32 +456,63 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
     f.itCount = Out.Matches;
     f.ImageIndex = replace ? 5 : 4;
     if (R.Fragments) {
-        // Each hit's fragments come from the text around it: at least 100
-        // characters each side (a character is at most 4 bytes), or up to
-        // the file's start or end, so the fragment rule cuts them as it
-        // would cut the whole text.
+        // Each hit's fragments come from the text around it, read up to the
+        // breaks that end the hit's line as the fragment rule sees them (the
+        // text's "\n" before the hit, its "\r" after it), and never more
+        // than 410 bytes each side: at least 100 characters (a character is
+        // at most 4 bytes) unless a break or the file's edge comes first.
         constexpr qsizetype kReach = 410;
+        const unsigned char breakBefore = mode == TBreakMode::CrToCrLf ? '\r' : '\n';
+        const bool lfEndsAfter = mode == TBreakMode::LfToCrLf;
+        // A case-sensitive match is the search text itself: one string
+        // serves every hit.
+        const QString needle = QString::fromLatin1(F.Needle());
         f.Hits.reserve(hitBytes.size());
         for (size_t h = 0; h < hitBytes.size(); ++h) {
             const qsizetype at = hitBytes[h];
-            qsizetype ws = std::max<qsizetype>(0, at - kReach);
-            while (ws > 0 && ws < at && (b[ws] & 0xC0) == 0x80)
-                ++ws;
-            qsizetype we = std::min(size, at + n + kReach);
-            while (we < size && we > at + n && (b[we] & 0xC0) == 0x80)
-                --we;
+            const qsizetype lo = std::max<qsizetype>(0, at - kReach);
+            qsizetype ws;
+            if (const void *k = ::memrchr(b + lo, breakBefore, size_t(at - lo))) {
+                ws = static_cast<const unsigned char *>(k) - b + 1;
+            } else {
+                ws = lo;
+                while (ws > 0 && ws < at && (b[ws] & 0xC0) == 0x80)
+                    ++ws;
+            }
+            const qsizetype after = at + n;
+            const qsizetype hi = std::min(size, after + kReach);
+            qsizetype we = hi;
+            bool atBreak = false;
+            if (const void *k = ::memchr(b + after, '\r', size_t(hi - after))) {
+                we = static_cast<const unsigned char *>(k) - b;
+                atBreak = true;
+            }
+            if (lfEndsAfter)
+                if (const void *k = ::memchr(b + after, '\n', size_t(we - after))) {
+                    we = static_cast<const unsigned char *>(k) - b;
+                    atBreak = true;
+                }
+            if (!atBreak)
+                while (we < size && we > after && (b[we] & 0xC0) == 0x80)
+                    --we;
             const QString before = windowText(b + ws, at - ws, mode);
-            const QString window = before +
-                                   QString::fromLatin1(reinterpret_cast<const char *>(b + at), n) +
-                                   windowText(b + at + n, we - at - n, mode);
+            const QString behind = windowText(b + after, we - after, mode);
             TFindHit fh;
             fh.Position = matches[qsizetype(h) * 4];
             fh.Length = int(n);
             fh.Row = matches[qsizetype(h) * 4 + 2];
             fh.Column = matches[qsizetype(h) * 4 + 3];
             fh.ImageIndex = f.ImageIndex;
-            fh.Name = window.mid(before.size(), n);
-            CutFragments(window, int(before.size()) + 1, int(n), fh.FragmentStart, fh.FragmentEnd);
+            fh.Name = !F.IgnoreCase() || std::memcmp(b + at, F.Needle().constData(), size_t(n)) == 0
+                          ? needle
+                          : QString::fromLatin1(reinterpret_cast<const char *>(b + at), n);
+            // A side that stops at a break holds no more of the line; one
+            // that stops at the file's edge reaches the text's start or end.
+            const qsizetype beforeKeep = std::min<qsizetype>(100, before.size());
+            const bool reachesEnd = atBreak ? behind.size() < 100 : behind.size() <= 100;
+            CutFragmentSides(QStringView(before).last(beforeKeep), before.size() < 100,
+                             QStringView(behind).first(std::min<qsizetype>(100, behind.size())),
+                             reachesEnd, fh.FragmentStart, fh.FragmentEnd);
             f.Hits.push_back(std::move(fh));
         }
     }
@@ -437,7 +530,8 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
                            const QString &FileName)
 {
     TFileOutcome out;
-    QByteArray bytes;
+    // Each search thread reads every file into the same buffer.
+    thread_local QByteArray bytes;
     if (!readFileBytes(FileName, bytes))
         return out; // unreadable files are passed over
     out.Read = true;
@@ -582,8 +676,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     // below the lock is shared: the files found so far, a result slot per
     // file, and whether the listing is over.
     std::mutex lock;
-    std::vector<QString> files;
-    std::vector<std::optional<TFileOutcome>> results;
+    // Deques: growing them under the lock moves nothing.
+    std::deque<QString> files;
+    std::deque<std::optional<TFileOutcome>> results;
     bool listed = false;
     int excluded = 0;
     // The delivery waits for the next file in order; workers wait for files

@@ -9,6 +9,32 @@ const QString kEllipsis = QStringLiteral("...");
 const QString kMatchesGap = QString(11, u' ');
 } // namespace
 
+namespace {
+QString joined(QStringView A, QStringView B)
+{
+    QString s;
+    s.reserve(A.size() + B.size());
+    s.append(A);
+    s.append(B);
+    return s;
+}
+} // namespace
+
+void CutFragmentSides(QStringView Before, bool ReachesStart, QStringView After, bool ReachesEnd,
+                      QString &FragmentStart, QString &FragmentEnd)
+{
+    const qsizetype lf = Before.lastIndexOf(u'\n');
+    if (lf >= 0)
+        FragmentStart = Before.mid(lf + 1).toString();
+    else
+        FragmentStart = ReachesStart ? Before.toString() : joined(kEllipsis, Before);
+    const qsizetype cr = After.indexOf(u'\r');
+    if (cr >= 0)
+        FragmentEnd = After.left(cr).toString();
+    else
+        FragmentEnd = ReachesEnd ? After.toString() : joined(After, kEllipsis);
+}
+
 void CutFragments(const QString &Text, int Position, int Length, QString &FragmentStart,
                   QString &FragmentEnd)
 {
@@ -21,17 +47,7 @@ void CutFragments(const QString &Text, int Position, int Length, QString &Fragme
     const qsizetype afterLen = std::min<qsizetype>(100, size - afterAt);
     const QStringView after = QStringView(Text).mid(afterAt, afterLen);
     const bool reachesEnd = size - afterAt <= 100;
-
-    const qsizetype lf = before.lastIndexOf(u'\n');
-    if (lf >= 0)
-        FragmentStart = before.mid(lf + 1).toString();
-    else
-        FragmentStart = reachesStart ? before.toString() : kEllipsis + before.toString();
-    const qsizetype cr = after.indexOf(u'\r');
-    if (cr >= 0)
-        FragmentEnd = after.left(cr).toString();
-    else
-        FragmentEnd = reachesEnd ? after.toString() : after.toString() + kEllipsis;
+    CutFragmentSides(before, reachesStart, after, reachesEnd, FragmentStart, FragmentEnd);
 }
 
 void TFindResultsModel::Clear()

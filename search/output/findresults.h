@@ -38,6 +38,10 @@ struct TFindFile {
 // without reaching the start or end of the text.
 void CutFragments(const QString &Text, int Position, int Length, QString &FragmentStart,
                   QString &FragmentEnd);
+// The same rule given the (up to) 100 characters each side of the hit, and
+// whether each side reaches the start or the end of the text.
+void CutFragmentSides(QStringView Before, bool ReachesStart, QStringView After, bool ReachesEnd,
+                      QString &FragmentStart, QString &FragmentEnd);
 
 // A file row with its hits (with Fragments) as AddFile makes it; built
 // where the search runs, so the panel only takes it over.

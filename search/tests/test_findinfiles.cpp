@@ -196,6 +196,17 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
     };
     for (int i = 0; i < int(std::size(files)); ++i)
         put(QString("f%1.txt").arg(i), files[i]);
+    // Hits 99 to 101 characters from their line's ends and from the file's
+    // ends (where the fragments change from whole to cut), past the reach of
+    // the bytes read around a hit, and after characters of several bytes.
+    int extra = 0;
+    for (const QByteArray brk : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")})
+        for (int d : {98, 99, 100, 101, 102, 500}) {
+            const QByteArray line = QByteArray(d, 'x') + "tag" + QByteArray(d, 'y');
+            put(QString("g%1.txt").arg(extra++), "head" + brk + line + brk + "tail");
+            put(QString("g%1.txt").arg(extra++), line);
+            put(QString("g%1.txt").arg(extra++), mb + QByteArray(d - 2, 'x') + "tag" + brk + mb);
+        }
     struct Mode {
         bool MatchCase, WholeWord, Fragments;
     } modes[] = {
