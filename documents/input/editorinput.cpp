@@ -61,6 +61,13 @@ public:
     explicit TEditorInput(TChildForm &Form) : QObject(&Form), F(Form), E(*Form.Editor) {}
 
     void Install();
+    // The key handlers point at this object; the event filters go with it.
+    void Uninstall()
+    {
+        E.OnKeyDown = nullptr;
+        E.OnKeyPress = nullptr;
+        E.OnKeyUp = nullptr;
+    }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -610,6 +617,16 @@ void InstallEditorInput(TChildForm &Form)
 {
     auto *input = new TEditorInput(Form);
     input->Install();
+}
+
+void RemoveEditorInput(TChildForm &Form)
+{
+    for (QObject *child : Form.children())
+        if (auto *input = dynamic_cast<TEditorInput *>(child)) {
+            input->Uninstall();
+            delete input; // leaves Form.children(): stop here
+            return;
+        }
 }
 
 } // namespace documents

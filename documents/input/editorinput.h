@@ -57,5 +57,9 @@ bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter,
 
 // Sets the editor's key, mouse and drop handling of a document window.
 void InstallEditorInput(TChildForm &Form);
+// Stops that handling. The window calls it before it deletes its editor: the
+// editor's viewport and the editor itself still send events while they are torn
+// down, when the editor is no longer a whole editor to ask about them.
+void RemoveEditorInput(TChildForm &Form);
 
 } // namespace documents

@@ -345,7 +345,7 @@ void TChildForm::CreatePreviewArea()
     paneLayout->addWidget(FArea->BrowserSite, 1);
 
     connect(cbxFileLocation, &QComboBox::activated, this, [this] { PreviewSourceConfirmed(); });
-    auto *watcher = new TEventWatcher(this, [this](QObject *Watched, QEvent *Event) {
+    auto *watcher = new TEventWatcher(nullptr, [this](QObject *Watched, QEvent *Event) {
         if (Watched == cbxFileLocation) {
             // While the box has the focus, loading pages leave it there.
             if (Event->type() == QEvent::FocusIn)
@@ -357,6 +357,7 @@ void TChildForm::CreatePreviewArea()
             UpdatePreviewPosition();
         }
     });
+    FArea->Watcher.reset(watcher);
     cbxFileLocation->installEventFilter(watcher);
     ScrollBox->viewport()->installEventFilter(watcher);
 

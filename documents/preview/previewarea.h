@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QSplitter;
@@ -63,6 +64,10 @@ public:
     QWidget *DevToolsHost = nullptr;
     QLabel *Placeholder = nullptr; // shown while no engine exists
     bool SourceApplyQueued = false;
+    // Watches the address box and the scroll box for the window. Owned here, not by
+    // the window as a QObject child, so that it stops watching while the window is
+    // still whole: the widgets it watches send events as they are destroyed.
+    std::unique_ptr<QObject> Watcher;
 };
 
 } // namespace documents

@@ -5,6 +5,8 @@
 #include "editor/EasyEditorSettings.h"
 #include "platform/ColorPalette.h"
 
+#include <QComboBox>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -314,4 +316,22 @@ TEST_F(ChildFormTest, TheLineNumbersSitOnTheGutterColourOfTheDarkOrLightSet)
     foundation::Options.Colors.GutterColor = 0x1FFFFFFF;
     f->RefreshEditor(false);
     EXPECT_EQ(f->Editor->LineNumbers().BackColor(), platform::clWindow);
+}
+
+// The editor, its viewport and the address box send events while they are torn
+// down, when the window is no longer a whole window; its handlers must have let
+// go of them by then. The sanitizer build sees a handler that has not.
+TEST_F(ChildFormTest, AWindowClosesWhileItsAddressBoxAndEditorStillHaveHandlers)
+{
+    TChildForm *f = openShown("page.html", "<p>text</p>\n");
+    ASSERT_TRUE(f);
+    QPointer<QWidget> box = f->cbxFileLocation;
+    QPointer<QWidget> editor = f->Editor;
+    ASSERT_TRUE(box && editor);
+    box->setFocus();
+    f->FormClose();
+    flushDeletes();
+    EXPECT_TRUE(box.isNull());
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(count(), 0);
 }

@@ -76,6 +76,7 @@ TChildForm::~TChildForm()
     FormDestroy();
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
+    RemoveEditorInput(*this);
     StopCountingIdle();
     // The page goes before the widgets it is drawn in.
     FEngine.reset();
