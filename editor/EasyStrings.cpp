@@ -64,6 +64,10 @@ struct TEasyLazyText {
     std::atomic<int> Memo{0}; // the chunk read last
     std::mutex Lock;
     std::atomic<bool> AheadStarted{false}, Stop{false};
+    // Readers waiting for a chunk: the thread decoding ahead stands back while there are
+    // any, for the lock is not fair and would otherwise go back to it chunk after chunk
+    // while a reader waits for the one it needs.
+    std::atomic<int> Waiting{0};
     std::thread Ahead;
 
     ~TEasyLazyText()
@@ -91,7 +95,9 @@ struct TEasyLazyText {
                 if (k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed) &&
                     Chunks() - k > AheadMinChunks)
                     DecodeAhead(k + 1);
+                Waiting.fetch_add(1, std::memory_order_acq_rel);
                 Decode(k);
+                Waiting.fetch_sub(1, std::memory_order_acq_rel);
             }
     }
 
@@ -104,12 +110,17 @@ struct TEasyLazyText {
             return;
         std::lock_guard<std::mutex> guard(Lock);
         Ahead = std::thread([this, From] {
+            const auto decode = [this](int k) {
+                while (Waiting.load(std::memory_order_acquire) > 0 &&
+                       !Stop.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+                if (!Done[size_t(k)].load(std::memory_order_acquire))
+                    Decode(k);
+            };
             for (int k = From; k < Chunks() && !Stop.load(std::memory_order_relaxed); ++k)
-                if (!Done[size_t(k)].load(std::memory_order_acquire))
-                    Decode(k);
+                decode(k);
             for (int k = 0; k < From && !Stop.load(std::memory_order_relaxed); ++k)
-                if (!Done[size_t(k)].load(std::memory_order_acquire))
-                    Decode(k);
+                decode(k);
         });
     }
 
