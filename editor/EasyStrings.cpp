@@ -1824,22 +1824,6 @@ QString TEasyStrings::GetTextAsStr(TEasyLineBreak Break) const
     return r;
 }
 
-// A large document's text is written once into fresh memory; asking for
-// large pages there saves most of the page faults of that first write.
-static void AdviseLargePages(void *P, size_t Bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    const uintptr_t a = (reinterpret_cast<uintptr_t>(P) + Huge - 1) & ~(Huge - 1);
-    const uintptr_t e = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(Huge - 1);
-    if (e > a)
-        madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
-#else
-    (void)P;
-    (void)Bytes;
-#endif
-}
-
 void TEasyStrings::LoadFromStream(QIODevice *Stream)
 {
     if (!Stream)
@@ -1874,7 +1858,7 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
             const qsizetype n = got > 0 ? got : 0;
             QString arena(pending.size() + decoder.requiredSpace(n), Qt::Uninitialized);
             QChar *out = arena.data();
-            AdviseLargePages(out, size_t(arena.size()) * sizeof(QChar));
+            foundation::AdviseHugePages(out, size_t(arena.size()) * sizeof(QChar));
             if (!pending.isEmpty()) {
                 std::memcpy(static_cast<void *>(out), pending.constData(),
                             size_t(pending.size()) * sizeof(QChar));
@@ -1955,7 +1939,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
         {
             Drop();
             Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
-            AdviseLargePages(const_cast<void *>(Lines.Buffer()),
+            foundation::AdviseHugePages(const_cast<void *>(Lines.Buffer()),
                              size_t(Lines.Capacity()) * sizeof(LineRec));
             Warm.emplace(const_cast<void *>(Lines.Buffer()),
                          size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);

@@ -489,20 +489,26 @@ QString RegexEscape(const QString &S)
 // ---------------------------------------------------------------------------
 // Big texts
 
+void AdviseHugePages(void *P, size_t Bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    const quintptr from = (quintptr(P) + huge - 1) & ~(huge - 1);
+    const quintptr to = (quintptr(P) + quintptr(Bytes)) & ~(huge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)P;
+    (void)Bytes;
+#endif
+}
+
 void ReserveLargeText(QString &Text, qsizetype Size)
 {
     Text.reserve(Size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr quintptr huge = 2 * 1024 * 1024;
     const qsizetype bytes = Text.capacity() * qsizetype(sizeof(QChar));
-    if (bytes < qsizetype(4 * huge))
-        return;
-    const quintptr p = quintptr(Text.data());
-    const quintptr from = (p + huge - 1) & ~(huge - 1);
-    const quintptr to = (p + quintptr(bytes)) & ~(huge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#endif
+    if (bytes >= qsizetype(8) * 1024 * 1024)
+        AdviseHugePages(Text.data(), size_t(bytes));
 }
 
 TPageWarmer::TPageWarmer(void *Base, size_t Bytes, size_t Ahead)
@@ -560,10 +566,8 @@ TLargeBuffer::TLargeBuffer(size_t Bytes) : FSize(Bytes)
     if (p != MAP_FAILED) {
         FData = static_cast<char *>(p);
         FMapped = true;
-#if defined(MADV_HUGEPAGE)
         if (Bytes >= (size_t(8) << 20))
-            ::madvise(p, Bytes, MADV_HUGEPAGE);
-#endif
+            AdviseHugePages(p, Bytes);
         return;
     }
 #endif

@@ -136,6 +136,9 @@ QString RegexEscape(const QString &S);
 // megabytes of fresh memory, and with ordinary pages the page faults can cost
 // more than the work itself, so large buffers ask the system for huge pages.
 void ReserveLargeText(QString &Text, qsizetype Size);
+// Asks for large pages over the whole 2 MB pages inside P..P+Bytes: memory written
+// once in bulk then takes a fault per 2 MB instead of per 4 KB.
+void AdviseHugePages(void *P, size_t Bytes);
 
 // Faults in the pages of a large fresh buffer on a thread of its own, at most Ahead
 // bytes beyond what the writer has reported written, so that the system's zeroing of
