@@ -110,9 +110,9 @@ struct TOurs {
     }
     bool run(const std::function<void()> &Post)
     {
-        const int before = Ready;
+        const quint64 before = Thread->CommandsDone();
         Post();
-        return WaitUntil([&] { return Ready > before || !Thread->Connected(); }, 600000);
+        return WaitUntil([&] { return Thread->CommandsDone() > before; }, 600000);
     }
 };
 
@@ -129,7 +129,9 @@ void BM_Ours(benchmark::State &State, TFtpServerType Type, bool Up, bool Big)
         remotes << QStringLiteral("big.bin");
     } else {
         for (const QString &n : setup->SmallNames) {
-            locals << (Up ? setup->Local + QStringLiteral("/small/") : setup->Fetched + QLatin1Char('/')) + n;
+            locals << (Up ? setup->Local + QStringLiteral("/small/")
+                          : setup->Fetched + QLatin1Char('/')) +
+                          n;
             remotes << (Up ? QStringLiteral("up/") : QStringLiteral("small/")) + n;
         }
     }
@@ -166,14 +168,13 @@ bool runPeer(const QString &Program, const QStringList &Args)
 
 QString curlConfig(bool Up, bool Big)
 {
-    const QString base =
-        QStringLiteral("ftp://127.0.0.1:%1/").arg(setup->Ftp.Port());
+    const QString base = QStringLiteral("ftp://127.0.0.1:%1/").arg(setup->Ftp.Port());
     QString config = QStringLiteral("user = \"%1:%2\"\nsilent\nshow-error\n")
                          .arg(setup->Ftp.User(), setup->Ftp.Password());
     const auto add = [&](const QString &Local, const QString &Remote) {
         if (Up)
-            config += QStringLiteral("upload-file = \"%1\"\nurl = \"%2%3\"\n")
-                          .arg(Local, base, Remote);
+            config +=
+                QStringLiteral("upload-file = \"%1\"\nurl = \"%2%3\"\n").arg(Local, base, Remote);
         else
             config += QStringLiteral("url = \"%1%2\"\noutput = \"%3\"\n").arg(base, Remote, Local);
     };
@@ -182,7 +183,8 @@ QString curlConfig(bool Up, bool Big)
             Up ? QStringLiteral("up/big.bin") : QStringLiteral("big.bin"));
     else
         for (const QString &n : setup->SmallNames)
-            add(Up ? setup->Local + QStringLiteral("/small/") + n : setup->Fetched + QLatin1Char('/') + n,
+            add(Up ? setup->Local + QStringLiteral("/small/") + n
+                   : setup->Fetched + QLatin1Char('/') + n,
                 (Up ? QStringLiteral("up/") : QStringLiteral("small/")) + n);
     const QString file = setup->Dir.filePath(QStringLiteral("curl-%1-%2.cfg").arg(Up).arg(Big));
     QFile f(file);
@@ -215,10 +217,17 @@ void BM_Peer(benchmark::State &State, TFtpServerType Type, bool Up, bool Big)
     QStringList args;
     if (Type == fstSFTP) {
         program = QStringLiteral("sftp");
-        args = {QStringLiteral("-q"), QStringLiteral("-b"), sftpBatch(Up, Big), QStringLiteral("-P"),
-                QString::number(setup->Ssh.Port()), QStringLiteral("-i"), setup->Ssh.KeyFile(),
-                QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
-                QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
+        args = {QStringLiteral("-q"),
+                QStringLiteral("-b"),
+                sftpBatch(Up, Big),
+                QStringLiteral("-P"),
+                QString::number(setup->Ssh.Port()),
+                QStringLiteral("-i"),
+                setup->Ssh.KeyFile(),
+                QStringLiteral("-o"),
+                QStringLiteral("StrictHostKeyChecking=no"),
+                QStringLiteral("-o"),
+                QStringLiteral("UserKnownHostsFile=/dev/null"),
                 QStringLiteral("root@127.0.0.1")};
     } else {
         program = QStringLiteral("curl");
@@ -255,7 +264,8 @@ int main(int argc, char **argv)
     QDir().mkpath(s.Served + QStringLiteral("/small"));
     for (const QString &n : std::as_const(s.SmallNames)) {
         writeRandom(s.Local + QStringLiteral("/small/") + n, kSmallSize);
-        QFile::copy(s.Local + QStringLiteral("/small/") + n, s.Served + QStringLiteral("/small/") + n);
+        QFile::copy(s.Local + QStringLiteral("/small/") + n,
+                    s.Served + QStringLiteral("/small/") + n);
     }
     writeRandom(s.Local + QStringLiteral("/big.bin"), kBigSize);
     QFile::copy(s.Local + QStringLiteral("/big.bin"), s.Served + QStringLiteral("/big.bin"));
@@ -277,10 +287,14 @@ int main(int argc, char **argv)
         bool up, big;
     };
     const Case cases[] = {
-        {"ftp/upload/1000x4KB", fstFTP, true, false},   {"ftp/download/1000x4KB", fstFTP, false, false},
-        {"ftp/upload/200MB", fstFTP, true, true},       {"ftp/download/200MB", fstFTP, false, true},
-        {"sftp/upload/1000x4KB", fstSFTP, true, false}, {"sftp/download/1000x4KB", fstSFTP, false, false},
-        {"sftp/upload/200MB", fstSFTP, true, true},     {"sftp/download/200MB", fstSFTP, false, true},
+        {"ftp/upload/1000x4KB", fstFTP, true, false},
+        {"ftp/download/1000x4KB", fstFTP, false, false},
+        {"ftp/upload/200MB", fstFTP, true, true},
+        {"ftp/download/200MB", fstFTP, false, true},
+        {"sftp/upload/1000x4KB", fstSFTP, true, false},
+        {"sftp/download/1000x4KB", fstSFTP, false, false},
+        {"sftp/upload/200MB", fstSFTP, true, true},
+        {"sftp/download/200MB", fstSFTP, false, true},
     };
     for (const Case &c : cases) {
         if ((c.type == fstSFTP && !ssh) || (c.type != fstSFTP && !ftp))

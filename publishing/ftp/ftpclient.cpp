@@ -27,8 +27,8 @@
 #include <openssl/x509.h>
 
 #include <atomic>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 namespace publishing {
 
@@ -149,6 +149,7 @@ private:
     };
 
     void closeHandle();
+    CURLcode run(CURL *Handle);
     QString url(const QString &Path) const;
     QByteArray cmdPath(const QString &Path) const;
     CURLcode perform(const TRequest &R);
@@ -174,6 +175,8 @@ private:
     std::function<bool()> FCancelled;
 
     CURL *FCurl = nullptr;
+    CURLM *FMulti = nullptr;
+    curl_socket_t FLastSocket = CURL_SOCKET_BAD;
     char FErrorBuffer[CURL_ERROR_SIZE] = {};
     std::atomic<bool> FConnected{false};
     TFtpConnectionData FData;
@@ -238,8 +241,8 @@ size_t TCurlFtpClient::onRead(char *Data, size_t Size, size_t Count, void *Self)
     return size_t(n);
 }
 
-int TCurlFtpClient::onProgress(void *Self, curl_off_t DlTotal, curl_off_t DlNow,
-                               curl_off_t UlTotal, curl_off_t UlNow)
+int TCurlFtpClient::onProgress(void *Self, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t UlTotal,
+                               curl_off_t UlNow)
 {
     auto *c = static_cast<TCurlFtpClient *>(Self);
     if (c->FCancelled && c->FCancelled())
@@ -262,11 +265,11 @@ CURLcode TCurlFtpClient::onSslContext(CURL *, void *Ctx, void *Self)
 
 int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
 {
-    SSL *ssl = static_cast<SSL *>(
-        X509_STORE_CTX_get_ex_data(Ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto *c = ssl ? static_cast<TCurlFtpClient *>(
-                        SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), sslIndex()))
-                  : nullptr;
+    SSL *ssl =
+        static_cast<SSL *>(X509_STORE_CTX_get_ex_data(Ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto *c =
+        ssl ? static_cast<TCurlFtpClient *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), sslIndex()))
+            : nullptr;
     if (!c)
         return PreverifyOk;
     if (!PreverifyOk && c->FTls.Error.isEmpty())
@@ -282,11 +285,10 @@ int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
             Sha256Fingerprint(QByteArray(reinterpret_cast<const char *>(der), len));
         OPENSSL_free(der);
     }
-    c->FTls.Details = QStringLiteral("Subject: %1\nIssuer: %2\nValid from %3 to %4")
-                          .arg(nameText(X509_get_subject_name(cert)),
-                               nameText(X509_get_issuer_name(cert)),
-                               asn1Time(X509_get0_notBefore(cert)),
-                               asn1Time(X509_get0_notAfter(cert)));
+    c->FTls.Details =
+        QStringLiteral("Subject: %1\nIssuer: %2\nValid from %3 to %4")
+            .arg(nameText(X509_get_subject_name(cert)), nameText(X509_get_issuer_name(cert)),
+                 asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)));
     if (c->FPin.isEmpty())
         return PreverifyOk;
     // Pinned: exactly the certificate the user accepted, whatever its chain.
@@ -303,8 +305,12 @@ int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
 void TCurlFtpClient::closeHandle()
 {
     if (FCurl) {
-        curl_easy_cleanup(FCurl); // sends QUIT on the open connection
+        curl_easy_cleanup(FCurl);
         FCurl = nullptr;
+    }
+    if (FMulti) {
+        curl_multi_cleanup(FMulti); // its connections say QUIT
+        FMulti = nullptr;
     }
     FConnected = false;
 }
@@ -449,7 +455,7 @@ CURLcode TCurlFtpClient::perform(const TRequest &R)
             curl_easy_setopt(h, CURLOPT_APPEND, 1L);
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = run(h);
     if (quotes)
         curl_slist_free_all(quotes);
     long connects = 0;
@@ -459,6 +465,41 @@ CURLcode TCurlFtpClient::perform(const TRequest &R)
     FSink = nullptr;
     FSource = nullptr;
     FProgress = nullptr;
+    return rc;
+}
+
+// The transfer loop of curl_easy_perform, with a short wait. libcurl 7.88
+// sometimes starts the passive data connection only after its next
+// one-second wake-up; a thousand small files would each lose that second.
+CURLcode TCurlFtpClient::run(CURL *Handle)
+{
+    if (!FMulti) {
+        FMulti = curl_multi_init();
+        if (!FMulti)
+            throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Out of memory."));
+    }
+    curl_multi_add_handle(FMulti, Handle);
+    int running = 1;
+    CURLMcode mc = CURLM_OK;
+    while (running && mc == CURLM_OK) {
+        mc = curl_multi_perform(FMulti, &running);
+        if (!running || mc != CURLM_OK)
+            break;
+        long timeout = -1;
+        curl_multi_timeout(FMulti, &timeout);
+        const int wait = timeout < 0 || timeout > 5 ? 5 : int(timeout);
+        mc = curl_multi_poll(FMulti, nullptr, 0, wait, nullptr);
+    }
+    CURLcode rc = mc == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(FMulti, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == Handle)
+            rc = msg->data.result;
+    // Whether the control connection lived on, asked while libcurl still
+    // holds it.
+    FLastSocket = CURL_SOCKET_BAD;
+    curl_easy_getinfo(Handle, CURLINFO_ACTIVESOCKET, &FLastSocket);
+    curl_multi_remove_handle(FMulti, Handle);
     return rc;
 }
 
@@ -476,10 +517,7 @@ bool TCurlFtpClient::lastReplyStarts(const char *Prefix) const
     // The network failed: the connection is lost when libcurl let go of it
     // (it would reconnect on the next request, but the user should know).
     const auto network = [&]() -> EFtpFailure {
-        curl_socket_t s = CURL_SOCKET_BAD;
-        if (FCurl)
-            curl_easy_getinfo(FCurl, CURLINFO_ACTIVESOCKET, &s);
-        if (FConnected && s == CURL_SOCKET_BAD) {
+        if (FConnected && FLastSocket == CURL_SOCKET_BAD) {
             FConnected = false;
             return EFtpFailure(EFtpFailure::ConnectionLost, curlText, Code);
         }
@@ -500,10 +538,9 @@ bool TCurlFtpClient::lastReplyStarts(const char *Prefix) const
         throw EFtpFailure(EFtpFailure::Socket, curlText, Code);
     case CURLE_WRITE_ERROR:
     case CURLE_READ_ERROR:
-        throw EFtpFailure(EFtpFailure::Other,
-                          FLocalError.isEmpty() ? curlText
-                                                : QStringLiteral("Local file: ") + FLocalError,
-                          Code);
+        throw EFtpFailure(
+            EFtpFailure::Other,
+            FLocalError.isEmpty() ? curlText : QStringLiteral("Local file: ") + FLocalError, Code);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
@@ -676,15 +713,15 @@ QString TCurlFtpClient::Connect(const TFtpConnectionData &Data,
     // FTP proxies that take the whole login in USER and PASS; the others
     // need commands before the login that the transfer library cannot send.
     if (Data.ServerType == fstFTP && !Settings.ProxyServer.isEmpty()) {
-        const QString site = host + (FPort != 21 ? QLatin1Char(':') + QString::number(FPort)
-                                                 : QString());
+        const QString site =
+            host + (FPort != 21 ? QLatin1Char(':') + QString::number(FPort) : QString());
         switch (Settings.ProxyType) {
         case proxUserSite:
             FLoginUser = FLoginUser + QLatin1Char('@') + site;
             break;
         case proxUserPass:
-            FLoginUser = FLoginUser + QLatin1Char('@') + Settings.ProxyUsername +
-                         QLatin1Char('@') + site;
+            FLoginUser =
+                FLoginUser + QLatin1Char('@') + Settings.ProxyUsername + QLatin1Char('@') + site;
             FLoginPassword = FLoginPassword + QLatin1Char('@') + Settings.ProxyPassword;
             break;
         case proxSite:
@@ -798,8 +835,8 @@ std::optional<TRemoteAttributes> TCurlFtpClient::Stat(const QString &Path)
             if (item.ItemAttrib.size() == 10 && item.ItemAttrib.at(0) != QLatin1Char('?')) {
                 const int octal = PermissionsToOctal(item.ItemAttrib);
                 a.Mode = ChmodValueToMode(octal);
-                a.HasMode = item.ItemAttrib.mid(1).contains(QRegularExpression(
-                    QStringLiteral("^[r-][w-][x-][r-][w-][x-][r-][w-][x-]$")));
+                a.HasMode = item.ItemAttrib.mid(1).contains(
+                    QRegularExpression(QStringLiteral("^[r-][w-][x-][r-][w-][x-][r-][w-][x-]$")));
             }
             return a;
         }
@@ -854,7 +891,8 @@ void TCurlFtpClient::Upload(QIODevice &Source, qint64 Size, const QString &Path,
     if (!FConnected)
         throw EFtpFailure(EFtpFailure::NotConnected, QStringLiteral("Not connected."));
     if (Offset > 0 && !Source.seek(Offset))
-        throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Local file: ") + Source.errorString());
+        throw EFtpFailure(EFtpFailure::Other,
+                          QStringLiteral("Local file: ") + Source.errorString());
     TRequest r;
     r.Path = Path;
     r.Source = &Source;
@@ -877,9 +915,9 @@ void TCurlFtpClient::ReplaceFile(const QString &TempPath, const QString &Path)
     // A server that refuses renaming at all keeps the old file; only one
     // that took the source but not the target may need the old file gone.
     if (from == 0 || from >= 400)
-        throw EFtpFailure(EFtpFailure::Reply,
-                          replies.isEmpty() ? QStringLiteral("Rename failed.") : replyText(replies[0]),
-                          from);
+        throw EFtpFailure(
+            EFtpFailure::Reply,
+            replies.isEmpty() ? QStringLiteral("Rename failed.") : replyText(replies[0]), from);
     quote({"*DELE " + cmdPath(Path), "RNFR " + cmdPath(TempPath), "RNTO " + cmdPath(Path)});
 }
 
@@ -895,8 +933,9 @@ void TCurlFtpClient::KeepAlive()
         TRequest r;
         r.Path = QStringLiteral("/");
         r.Sink = &sink;
-        r.CustomRequest = QRandomGenerator::global()->bounded(2) == 0 ? QByteArrayLiteral("NLST")
-                                                                      : QByteArrayLiteral("NLST -a");
+        r.CustomRequest = QRandomGenerator::global()->bounded(2) == 0
+                              ? QByteArrayLiteral("NLST")
+                              : QByteArrayLiteral("NLST -a");
         perform(r);
     } catch (const EFtpFailure &) {
     }

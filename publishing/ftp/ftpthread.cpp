@@ -45,8 +45,8 @@ qint64 nowMs()
 QString hostPromptText(const THostIdentity &Id)
 {
     const QString where = Id.Host + QLatin1Char(':') + QString::number(Id.Port);
-    const QString what =
-        Id.Kind == QLatin1String("tls") ? QStringLiteral("certificate") : QStringLiteral("host key");
+    const QString what = Id.Kind == QLatin1String("tls") ? QStringLiteral("certificate")
+                                                         : QStringLiteral("host key");
     QString text;
     if (Id.Changed)
         text = QStringLiteral("WARNING: the %1 of %2 has CHANGED since you last accepted it.\n"
@@ -259,190 +259,210 @@ void TFtpThread::List()
 
 void TFtpThread::ChangeDir(const QString &DirName)
 {
-    post(fcChangeDir, [&](TArgs &a) { a.DirName = DirName; }, false);
+    post(
+        fcChangeDir, [&](TArgs &a) { a.DirName = DirName; }, false);
 }
 
 void TFtpThread::MakeDir(const QString &DirName)
 {
-    post(fcMakeDir, [&](TArgs &a) { a.DirName = DirName; }, false);
+    post(
+        fcMakeDir, [&](TArgs &a) { a.DirName = DirName; }, false);
 }
 
 void TFtpThread::PutFilesAndDirs(const QStringList &LocalNames, const QStringList &RemoteNames,
                                  bool SafeMode)
 {
-    post(fcPutFilesAndDirs,
-         [&](TArgs &a) {
-             a.LocalNames = LocalNames;
-             a.RemoteNames = RemoteNames;
-             a.SafeMode = SafeMode;
-             FStoredSafeMode = SafeMode;
-         },
-         true);
+    post(
+        fcPutFilesAndDirs,
+        [&](TArgs &a) {
+            a.LocalNames = LocalNames;
+            a.RemoteNames = RemoteNames;
+            a.SafeMode = SafeMode;
+            FStoredSafeMode = SafeMode;
+        },
+        true);
 }
 
 void TFtpThread::GetFilesAndDirs(const QStringList &LocalNames, const QStringList &RemoteNames)
 {
-    post(fcGetFilesAndDirs,
-         [&](TArgs &a) {
-             a.LocalNames = LocalNames;
-             a.RemoteNames = RemoteNames;
-         },
-         true);
+    post(
+        fcGetFilesAndDirs,
+        [&](TArgs &a) {
+            a.LocalNames = LocalNames;
+            a.RemoteNames = RemoteNames;
+        },
+        true);
 }
 
 void TFtpThread::GetFilesAndDirsFromFolder(const QStringList &LocalNames,
                                            const QStringList &RemoteNames, const QString &Dir)
 {
-    post(fcGetFilesAndDirsFromFolder,
-         [&](TArgs &a) {
-             a.LocalNames = LocalNames;
-             a.RemoteNames = RemoteNames;
-             a.DirName = Dir;
-         },
-         true);
+    post(
+        fcGetFilesAndDirsFromFolder,
+        [&](TArgs &a) {
+            a.LocalNames = LocalNames;
+            a.RemoteNames = RemoteNames;
+            a.DirName = Dir;
+        },
+        true);
 }
 
 void TFtpThread::RemoveDir(const QString &DirName)
 {
-    post(fcRemoveDir, [&](TArgs &a) { a.DirName = DirName; }, false);
+    post(
+        fcRemoveDir, [&](TArgs &a) { a.DirName = DirName; }, false);
 }
 
 void TFtpThread::RemoveDirs(const QStringList &DirNames)
 {
-    post(fcRemoveDirs, [&](TArgs &a) { a.DirNames = DirNames; }, true);
+    post(
+        fcRemoveDirs, [&](TArgs &a) { a.DirNames = DirNames; }, true);
 }
 
 void TFtpThread::Rename(const QString &SourceName, const QString &DestName)
 {
-    post(fcRename,
-         [&](TArgs &a) {
-             a.SourceName = SourceName;
-             a.DestName = DestName;
-         },
-         false);
+    post(
+        fcRename,
+        [&](TArgs &a) {
+            a.SourceName = SourceName;
+            a.DestName = DestName;
+        },
+        false);
 }
 
 void TFtpThread::RenameCustomDir(const QString &ParentDir, const QString &SourceName,
                                  const QString &DestName)
 {
-    post(fcRenameCustomDir,
-         [&](TArgs &a) {
-             a.ParentDir = ParentDir;
-             a.SourceName = SourceName;
-             a.DestName = DestName;
-         },
-         false);
+    post(
+        fcRenameCustomDir,
+        [&](TArgs &a) {
+            a.ParentDir = ParentDir;
+            a.SourceName = SourceName;
+            a.DestName = DestName;
+        },
+        false);
 }
 
 void TFtpThread::DeleteFile(const QString &FileName)
 {
-    post(fcDeleteFile, [&](TArgs &a) { a.RemoteName = FileName; }, false);
+    post(
+        fcDeleteFile, [&](TArgs &a) { a.RemoteName = FileName; }, false);
 }
 
 void TFtpThread::DeleteFiles(const QStringList &FileNames)
 {
-    post(fcDeleteFiles, [&](TArgs &a) { a.FileNames = FileNames; }, true);
+    post(
+        fcDeleteFiles, [&](TArgs &a) { a.FileNames = FileNames; }, true);
 }
 
 void TFtpThread::DeleteFilesAndDirs(const QStringList &FileNames, const QStringList &DirNames)
 {
-    post(fcDeleteFilesAndDirs,
-         [&](TArgs &a) {
-             a.FileNames = FileNames;
-             a.DirNames = DirNames;
-         },
-         true);
+    post(
+        fcDeleteFilesAndDirs,
+        [&](TArgs &a) {
+            a.FileNames = FileNames;
+            a.DirNames = DirNames;
+        },
+        true);
 }
 
 void TFtpThread::MoveFilesAndDirs(const QStringList &FileNames, const QStringList &DirNames,
                                   const QString &TargetDir, const QString &ParentDir)
 {
-    post(fcMoveFilesAndDirs,
-         [&](TArgs &a) {
-             a.FileNames = FileNames;
-             a.DirNames = DirNames;
-             a.TargetDir = TargetDir;
-             a.ParentDir = ParentDir;
-         },
-         true);
+    post(
+        fcMoveFilesAndDirs,
+        [&](TArgs &a) {
+            a.FileNames = FileNames;
+            a.DirNames = DirNames;
+            a.TargetDir = TargetDir;
+            a.ParentDir = ParentDir;
+        },
+        true);
 }
 
 void TFtpThread::GetFile(const QString &LocalName, const QString &RemoteName)
 {
-    post(fcGetFile,
-         [&](TArgs &a) {
-             a.LocalName = LocalName;
-             a.RemoteName = RemoteName;
-         },
-         true);
+    post(
+        fcGetFile,
+        [&](TArgs &a) {
+            a.LocalName = LocalName;
+            a.RemoteName = RemoteName;
+        },
+        true);
 }
 
 void TFtpThread::GetFiles(const QStringList &LocalNames, const QStringList &RemoteNames)
 {
-    post(fcGetFiles,
-         [&](TArgs &a) {
-             a.LocalNames = LocalNames;
-             a.RemoteNames = RemoteNames;
-         },
-         true);
+    post(
+        fcGetFiles,
+        [&](TArgs &a) {
+            a.LocalNames = LocalNames;
+            a.RemoteNames = RemoteNames;
+        },
+        true);
 }
 
 void TFtpThread::PutFile(const QString &LocalName, const QString &RemoteName, bool SafeMode)
 {
-    post(fcPutFile,
-         [&](TArgs &a) {
-             a.LocalName = LocalName;
-             a.RemoteName = RemoteName;
-             a.SafeMode = SafeMode;
-             FStoredSafeMode = SafeMode;
-         },
-         true);
+    post(
+        fcPutFile,
+        [&](TArgs &a) {
+            a.LocalName = LocalName;
+            a.RemoteName = RemoteName;
+            a.SafeMode = SafeMode;
+            FStoredSafeMode = SafeMode;
+        },
+        true);
 }
 
 void TFtpThread::PutFiles(const QStringList &LocalNames, const QStringList &RemoteNames)
 {
-    post(fcPutFiles,
-         [&](TArgs &a) {
-             a.LocalNames = LocalNames;
-             a.RemoteNames = RemoteNames;
-             a.SafeMode = FStoredSafeMode;
-         },
-         true);
+    post(
+        fcPutFiles,
+        [&](TArgs &a) {
+            a.LocalNames = LocalNames;
+            a.RemoteNames = RemoteNames;
+            a.SafeMode = FStoredSafeMode;
+        },
+        true);
 }
 
 void TFtpThread::GetAndPutFile(const QString &LocalName, const QString &RemoteNameSource,
                                const QString &RemoteFileTarget)
 {
-    post(fcGetAndPutFile,
-         [&](TArgs &a) {
-             a.LocalName = LocalName;
-             a.RemoteName = RemoteNameSource;
-             a.RemoteTarget = RemoteFileTarget;
-             a.SafeMode = FStoredSafeMode;
-         },
-         true);
+    post(
+        fcGetAndPutFile,
+        [&](TArgs &a) {
+            a.LocalName = LocalName;
+            a.RemoteName = RemoteNameSource;
+            a.RemoteTarget = RemoteFileTarget;
+            a.SafeMode = FStoredSafeMode;
+        },
+        true);
 }
 
 void TFtpThread::Chmod(const QString &RemoteName, int ChmodValue, bool ChmodRecursively)
 {
-    post(fcChmod,
-         [&](TArgs &a) {
-             a.RemoteName = RemoteName;
-             a.ChmodValue = ChmodValue;
-             a.ChmodRecursively = ChmodRecursively;
-         },
-         true);
+    post(
+        fcChmod,
+        [&](TArgs &a) {
+            a.RemoteName = RemoteName;
+            a.ChmodValue = ChmodValue;
+            a.ChmodRecursively = ChmodRecursively;
+        },
+        true);
 }
 
 void TFtpThread::Chmods(const QStringList &RemoteNames, int ChmodValue, bool ChmodRecursively)
 {
-    post(fcChmods,
-         [&](TArgs &a) {
-             a.RemoteNames = RemoteNames;
-             a.ChmodValue = ChmodValue;
-             a.ChmodRecursively = ChmodRecursively;
-         },
-         true);
+    post(
+        fcChmods,
+        [&](TArgs &a) {
+            a.RemoteNames = RemoteNames;
+            a.ChmodValue = ChmodValue;
+            a.ChmodRecursively = ChmodRecursively;
+        },
+        true);
 }
 
 void TFtpThread::Abort()
@@ -573,8 +593,7 @@ void TFtpThread::raiseProgress(bool Force)
     if (!Force && FLastProgressMs != 0 && now - FLastProgressMs < 40)
         return;
     FLastProgressMs = now;
-    const qint64 total = FWorkTotal, done = FWorkDone, items = FItemsTotal,
-                 itemsDone = FItemsDone;
+    const qint64 total = FWorkTotal, done = FWorkDone, items = FItemsTotal, itemsDone = FItemsDone;
     const QString name = FItemName;
     const TFtpInfoType info = FInfoType;
     runOnMain([=, this] {
@@ -608,12 +627,11 @@ bool TFtpThread::verifyHost(const THostIdentity &Identity)
             accepted = handler(Identity);
             return;
         }
-        accepted = foundation::AskQuestion(hostPromptText(Identity),
-                                           foundation::PromptButtons::YesNo,
-                                           Identity.Changed ? foundation::MessageKind::Warning
-                                                            : foundation::MessageKind::Question,
-                                           foundation::PromptAnswer::No) ==
-                   foundation::PromptAnswer::Yes;
+        accepted =
+            foundation::AskQuestion(hostPromptText(Identity), foundation::PromptButtons::YesNo,
+                                    Identity.Changed ? foundation::MessageKind::Warning
+                                                     : foundation::MessageKind::Question,
+                                    foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
     });
     return accepted;
 }
@@ -631,8 +649,8 @@ void TFtpThread::reportText(TFtpError Type, const QString &Message)
 
 void TFtpThread::report(const EFtpFailure &Failure, const QString &Context)
 {
-    const bool lost = Failure.Cause == EFtpFailure::ConnectionLost ||
-                      Failure.Cause == EFtpFailure::NotConnected;
+    const bool lost =
+        Failure.Cause == EFtpFailure::ConnectionLost || Failure.Cause == EFtpFailure::NotConnected;
     if (FServerType == fstSFTP) {
         QString message = FAbort ? QStringLiteral("Operation aborted.") : Failure.Message;
         if (!Context.isEmpty())
@@ -651,7 +669,8 @@ void TFtpThread::report(const EFtpFailure &Failure, const QString &Context)
             reportText(feSocketError, Failure.Message);
             break;
         case EFtpFailure::ResolveFailed:
-            reportText(feSocketError, Failure.Message + QStringLiteral("; Could not resolve hostname."));
+            reportText(feSocketError,
+                       Failure.Message + QStringLiteral("; Could not resolve hostname."));
             break;
         default:
             reportText(feUnknown, Context.isEmpty() || Failure.Cause == EFtpFailure::Aborted
@@ -751,7 +770,8 @@ void TFtpThread::run()
             idle = 0;
         } else if (idle > limit) {
             command = fcKeepAlive;
-            limit = FKeepAliveBase + QRandomGenerator::global()->bounded(qMax(1, int(FKeepAliveSpread)));
+            limit = FKeepAliveBase +
+                    QRandomGenerator::global()->bounded(qMax(1, int(FKeepAliveSpread)));
             idle = 0;
         } else {
             continue;

@@ -16,6 +16,8 @@
 #include "publishing/ftp/remoteclient.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -35,8 +37,8 @@ using TFtpProgressEvent =
     std::function<void(qint64 WorkTotal, qint64 WorkDone, qint64 ItemsTotal, qint64 ItemsDone,
                        const QString &ItemName, TFtpInfoType InfoType)>;
 using TFtpOverwriteEvent =
-    std::function<void(const QString &FileName, TFtpOverwriteAction &OverwriteAction,
-                       bool &ForAll, const QString &LocalDate, const QString &RemoteDate)>;
+    std::function<void(const QString &FileName, TFtpOverwriteAction &OverwriteAction, bool &ForAll,
+                       const QString &LocalDate, const QString &RemoteDate)>;
 using TFtpFileAlteredEvent = std::function<void(const QString &FileName)>;
 // Whether to trust a server identity nothing else vouches for; the default
 // asks the user (foundation's question prompt), answering No when nobody can.
@@ -193,6 +195,13 @@ private:
     // Runs Item for each index as one batch; true when every item worked.
     bool batch(int Count, const std::function<QString(int)> &ItemName,
                const std::function<bool(int)> &Item, bool Transfers);
+    // Size, date and mode of a remote path. In a long transfer batch the
+    // folder is listed once and the listing answers instead of one request
+    // a file.
+    std::optional<TRemoteAttributes> stat(const QString &Path);
+    void beginStatCache(int Items);
+    void endStatCache();
+    void forgetCached(const QString &Path);
     // Whether an entry is a folder to descend into (links: their target).
     bool isFolder(const QString &Path, const TRemoteFileItem &Item);
     bool handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote);
@@ -250,6 +259,9 @@ private:
     qint64 FLastProgressMs = 0;
 
     std::unique_ptr<TRemoteClient> FClient;
+    bool FStatCacheOn = false;
+    QHash<QString, QHash<QString, TRemoteAttributes>> FStatCache; // folder -> name -> attributes
+    QSet<QString> FAskDirectly; // folders and paths the listing cannot answer for
     TFtpServerType FClientType = fstFTP;
 
     QFile FLog;

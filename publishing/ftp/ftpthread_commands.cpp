@@ -208,8 +208,7 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
             break;
         const bool ok = batch(
             int(A.LocalNames.size()), [&](int i) { return A.RemoteNames[i]; },
-            [&](int i) { return doPutFile(A.LocalNames[i], A.RemoteNames[i], A.SafeMode); },
-            true);
+            [&](int i) { return doPutFile(A.LocalNames[i], A.RemoteNames[i], A.SafeMode); }, true);
         if (ok)
             raise(&TFtpThread::FOnFileSent);
         raise(&TFtpThread::FOnNeedRefresh);
@@ -240,6 +239,8 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
 bool TFtpThread::batch(int Count, const std::function<QString(int)> &ItemName,
                        const std::function<bool(int)> &Item, bool Transfers)
 {
+    if (Transfers)
+        beginStatCache(Count);
     const bool outer = !FVeryBusy;
     FVeryBusy = true;
     {
@@ -265,7 +266,8 @@ bool TFtpThread::batch(int Count, const std::function<QString(int)> &ItemName,
             break;
         }
     }
-    Q_UNUSED(Transfers);
+    if (Transfers)
+        endStatCache();
     FAbort = false;
     FItemsTotal = FItemsDone = FWorkTotal = FWorkDone = 0;
     FItemName.clear();
@@ -390,8 +392,8 @@ void TFtpThread::doChangeDir(const QString &DirName)
 {
     if (!FClient->IsConnected())
         return;
-    const QString target = DirName == QLatin1String("..") ? ParentRemoteDir(CurrentDirectory())
-                                                          : absolute(DirName);
+    const QString target =
+        DirName == QLatin1String("..") ? ParentRemoteDir(CurrentDirectory()) : absolute(DirName);
     try {
         const QString real = FClient->ChangeDir(target);
         {
@@ -483,6 +485,92 @@ bool TFtpThread::doRemoveDir(const QString &Name)
         report(e, QStringLiteral("Failed to delete directory."));
         return false;
     }
+}
+
+void TFtpThread::beginStatCache(int Items)
+{
+    // A listing costs about as much as a few single requests.
+    FStatCacheOn = Items > 8;
+    FStatCache.clear();
+    FAskDirectly.clear();
+}
+
+void TFtpThread::endStatCache()
+{
+    FStatCacheOn = false;
+    FStatCache.clear();
+    FAskDirectly.clear();
+}
+
+void TFtpThread::forgetCached(const QString &Path)
+{
+    const int slash = Path.lastIndexOf(QLatin1Char('/'));
+    const auto folder = FStatCache.find(slash <= 0 ? QStringLiteral("/") : Path.left(slash));
+    if (folder != FStatCache.end())
+        folder->remove(Path.mid(slash + 1));
+    // Gone from the listing, so asked directly from now on.
+    FAskDirectly.insert(Path);
+}
+
+std::optional<TRemoteAttributes> TFtpThread::stat(const QString &Path)
+{
+    const int slash = Path.lastIndexOf(QLatin1Char('/'));
+    if (!FStatCacheOn || slash < 0 || FAskDirectly.contains(Path))
+        return FClient->Stat(Path);
+    const QString folder = slash == 0 ? QStringLiteral("/") : Path.left(slash);
+    const QString name = Path.mid(slash + 1);
+    if (FAskDirectly.contains(folder))
+        return FClient->Stat(Path);
+    auto entries = FStatCache.find(folder);
+    if (entries == FStatCache.end()) {
+        TRemoteFileList list;
+        try {
+            list = FClient->List(folder, ConnectionSettings().ListFilter);
+        } catch (const EFtpFailure &e) {
+            if (e.Cause == EFtpFailure::ConnectionLost || e.Cause == EFtpFailure::Aborted)
+                throw;
+            // A folder that does not exist (yet) holds nothing; one that
+            // cannot be listed is asked file by file.
+            FAskDirectly.insert(folder);
+            return FClient->Stat(Path);
+        }
+        QHash<QString, TRemoteAttributes> map;
+        for (const TRemoteFileItem &item : list) {
+            if (item.ItemType == ritLink) {
+                // What a link points at needs its own request.
+                FAskDirectly.insert(joinRemote(folder, item.Name));
+                continue;
+            }
+            TRemoteAttributes a;
+            a.Size = item.Size;
+            a.Modified = item.ModifiedDate;
+            a.IsDirectory = item.ItemType == ritDirectory;
+            a.Owner = item.OwnerName;
+            a.Uid = item.OwnerId;
+            if (item.ItemAttrib.size() == 10 &&
+                QStringLiteral("-d").contains(item.ItemAttrib.at(0))) {
+                bool unix = true;
+                static const char pattern[] = "rwxrwxrwx";
+                for (int i = 0; i < 9; ++i) {
+                    const QChar c = item.ItemAttrib.at(i + 1);
+                    if (c != QLatin1Char('-') && c != QLatin1Char(pattern[i]))
+                        unix = false;
+                }
+                if (unix) {
+                    a.HasMode = true;
+                    a.Mode = ChmodValueToMode(PermissionsToOctal(item.ItemAttrib));
+                }
+            }
+            map.insert(item.Name, a);
+        }
+        entries = FStatCache.insert(folder, map);
+    }
+    if (FAskDirectly.contains(Path))
+        return FClient->Stat(Path);
+    const auto found = entries->constFind(name);
+    if (found != entries->constEnd())
+        return found.value();
+    return std::nullopt;
 }
 
 bool TFtpThread::isFolder(const QString &Path, const TRemoteFileItem &Item)
@@ -598,7 +686,7 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
         FLockProgress = true;
         std::optional<TRemoteAttributes> attrs;
         try {
-            attrs = FClient->Stat(remote);
+            attrs = stat(remote);
         } catch (...) {
             FLockProgress = false;
             throw;
@@ -778,7 +866,8 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
         return false;
     const QString exts = AsciiExts();
     const bool ascii = asciiFor(RemoteName, exts);
-    const QString remote = absolute(QString(RemoteName).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString remote =
+        absolute(QString(RemoteName).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QString temp = remote + QStringLiteral(".tmp");
     const QFileInfo local(LocalName);
     const qint64 size = local.size();
@@ -799,9 +888,9 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
                 return;
             FLockProgress = true;
             try {
-                target = FClient->Stat(remote);
+                target = stat(remote);
                 // What an interrupted safe upload left behind can be continued.
-                partial = SafeMode ? FClient->Stat(temp) : std::nullopt;
+                partial = SafeMode ? stat(temp) : std::nullopt;
             } catch (...) {
                 FLockProgress = false;
                 throw;
@@ -874,6 +963,8 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
         } else {
             FClient->Upload(source, size, remote, 0, ascii, progress);
         }
+        forgetCached(remote);
+        forgetCached(temp);
         FWorkDone = size;
         raiseProgress(true);
         if (!FVeryBusy) {
@@ -944,8 +1035,7 @@ void TFtpThread::doPutFilesAndDirs(TArgs &A)
     if (!FAbort && A.LocalNames.size() == A.RemoteNames.size()) {
         const bool ok = batch(
             int(A.LocalNames.size()), [&](int i) { return A.RemoteNames[i]; },
-            [&](int i) { return doPutFile(A.LocalNames[i], A.RemoteNames[i], A.SafeMode); },
-            true);
+            [&](int i) { return doPutFile(A.LocalNames[i], A.RemoteNames[i], A.SafeMode); }, true);
         if (ok)
             raise(&TFtpThread::FOnFileSent);
         raise(&TFtpThread::FOnNeedRefresh);
@@ -967,8 +1057,7 @@ void TFtpThread::doMoveFilesAndDirs(const TArgs &A)
     FLastErrorMsg.clear();
     batch(
         int(A.FileNames.size()), [&](int i) { return A.FileNames[i]; },
-        [&](int i) { return doRename(A.FileNames[i], withSlash(target) + A.FileNames[i]); },
-        false);
+        [&](int i) { return doRename(A.FileNames[i], withSlash(target) + A.FileNames[i]); }, false);
     raise(&TFtpThread::FOnNeedRefresh);
     FSkipEqualErrors = true;
     batch(

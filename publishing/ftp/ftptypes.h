@@ -118,10 +118,11 @@ struct TRemoteFileItem {
     QString ItemAttrib;
     QString OwnerName;
     QString GroupName;
+    qint64 OwnerId = -1; // the numeric owner, when the protocol tells it (SFTP)
 };
 using TRemoteFileList = QList<TRemoteFileItem>;
 
-inline const QString kDefaultAsciiExts = QStringLiteral(
-    "ASP,CFM,CGI,CSS,HTM,HTML,INC,INI,JS,JSP,PHP,PL,TXT,VBS,WML,XML,XSL,XSLT");
+inline const QString kDefaultAsciiExts =
+    QStringLiteral("ASP,CFM,CGI,CSS,HTM,HTML,INC,INI,JS,JSP,PHP,PL,TXT,VBS,WML,XML,XSL,XSLT");
 
 } // namespace publishing

@@ -14,7 +14,8 @@ TfrmPasswordQuery::TfrmPasswordQuery(QWidget *Parent) : QDialog(Parent)
     setObjectName(QStringLiteral("frmPasswordQuery"));
     setWindowTitle(QStringLiteral("Key passphrase"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("The specified private key file is password protected."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("The specified private key file is password protected."), this));
     layout->addWidget(new QLabel(QStringLiteral("Please enter the passphrase:"), this));
     edPassphrase = new QLineEdit(this);
     edPassphrase->setObjectName(QStringLiteral("edPassphrase"));

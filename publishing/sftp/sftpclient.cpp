@@ -289,9 +289,9 @@ void TSshSftpClient::checkHostKey()
         return;
     id.Changed = verdict == TKnownHosts::Changed;
     id.Details = QStringLiteral("Key type: %1").arg(id.Kind);
-    log(QStringLiteral("Host key %1 %2 is %3").arg(id.Kind, id.Fingerprint,
-                                                   id.Changed ? QStringLiteral("CHANGED")
-                                                              : QStringLiteral("unknown")));
+    log(QStringLiteral("Host key %1 %2 is %3")
+            .arg(id.Kind, id.Fingerprint,
+                 id.Changed ? QStringLiteral("CHANGED") : QStringLiteral("unknown")));
     if (!FAsk || !FAsk(id))
         throw EFtpFailure(EFtpFailure::Untrusted,
                           id.Changed ? QStringLiteral("The server's host key has changed and was "
@@ -319,9 +319,9 @@ void TSshSftpClient::authenticate()
     if (!FData.KeyFile.isEmpty() && QFileInfo::exists(FData.KeyFile) && offers("publickey")) {
         const QByteArray key = QFile::encodeName(FData.KeyFile);
         const QByteArray phrase = FData.KeyPassPhrase.toUtf8();
-        const int rc = libssh2_userauth_publickey_fromfile_ex(
-            FSession, user.constData(), unsigned(user.size()), nullptr, key.constData(),
-            phrase.constData());
+        const int rc = libssh2_userauth_publickey_fromfile_ex(FSession, user.constData(),
+                                                              unsigned(user.size()), nullptr,
+                                                              key.constData(), phrase.constData());
         if (rc == 0)
             return;
         log(QStringLiteral("Public key authentication failed (%1)").arg(rc));
@@ -331,9 +331,9 @@ void TSshSftpClient::authenticate()
     }
     const QByteArray pass = FData.Password.toUtf8();
     if (offers("password")) {
-        const int rc = libssh2_userauth_password_ex(FSession, user.constData(),
-                                                    unsigned(user.size()), pass.constData(),
-                                                    unsigned(pass.size()), nullptr);
+        const int rc =
+            libssh2_userauth_password_ex(FSession, user.constData(), unsigned(user.size()),
+                                         pass.constData(), unsigned(pass.size()), nullptr);
         if (rc == 0)
             return;
         if (rc != LIBSSH2_ERROR_AUTHENTICATION_FAILED && rc != LIBSSH2_ERROR_PASSWORD_EXPIRED)
@@ -494,6 +494,8 @@ TRemoteFileList TSshSftpClient::List(const QString &Dir, const QString &)
             }
             item.ItemAttrib = ModeToPermissionText(unsigned(attrs.permissions & 0777u), letter);
         }
+        if (attrs.flags & LIBSSH2_SFTP_ATTR_UIDGID)
+            item.OwnerId = qint64(attrs.uid);
         // SFTP 3 carries numeric ids only; the long name has the names.
         SplitUnixListLine(QString::fromUtf8(longEntry.data()), item.OwnerName, item.GroupName);
         list.append(item);
@@ -555,8 +557,8 @@ std::optional<TRemoteAttributes> TSshSftpClient::Stat(const QString &Path)
     requireSftp();
     const QByteArray p = path(Path);
     LIBSSH2_SFTP_ATTRIBUTES attrs{};
-    if (libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT,
-                             &attrs) != 0) {
+    if (libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &attrs) !=
+        0) {
         const unsigned long code = libssh2_sftp_last_error(FSftp);
         if (code == LIBSSH2_FX_NO_SUCH_FILE || code == LIBSSH2_FX_NO_SUCH_PATH)
             return std::nullopt;
@@ -617,7 +619,8 @@ void TSshSftpClient::Upload(QIODevice &Source, qint64 Size, const QString &Path,
 {
     requireSftp();
     if (Offset > 0 && !Source.seek(Offset))
-        throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Local file: ") + Source.errorString());
+        throw EFtpFailure(EFtpFailure::Other,
+                          QStringLiteral("Local file: ") + Source.errorString());
     const unsigned long flags =
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (Offset > 0 ? 0 : LIBSSH2_FXF_TRUNC);
     LIBSSH2_SFTP_HANDLE *h = open(Path, flags, 0644, LIBSSH2_SFTP_OPENFILE);

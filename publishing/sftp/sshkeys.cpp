@@ -94,8 +94,7 @@ struct TBlowfish {
 
     quint32 f(quint32 X) const
     {
-        return ((S[0][X >> 24] + S[1][(X >> 16) & 0xff]) ^ S[2][(X >> 8) & 0xff]) +
-               S[3][X & 0xff];
+        return ((S[0][X >> 24] + S[1][(X >> 16) & 0xff]) ^ S[2][(X >> 8) & 0xff]) + S[3][X & 0xff];
     }
 
     void encipher(quint32 &L, quint32 &R) const
@@ -301,7 +300,7 @@ TKeyOpenResult openOpenSsh(const TOpenSshKey &Key, const QString &PassPhrase)
     unsigned char plain[32] = {};
     int n = 0;
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                         EVP_CIPHER_CTX_free);
+                                                                        EVP_CIPHER_CTX_free);
     if (cipher->Evp == EVP_chacha20) {
         // OpenSSH's variant: the first 32 bytes key the payload, block
         // counter 1, sequence number 0.
@@ -340,8 +339,8 @@ TKeyOpenResult openPem(const QByteArray &File, const QString &PassPhrase)
         return TKeyOpenResult::NotAKey;
     const QByteArray phrase = PassPhrase.toUtf8();
     BIO *bio = BIO_new_mem_buf(File.constData(), int(File.size()));
-    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, &phraseCallback,
-                                            const_cast<QByteArray *>(&phrase));
+    EVP_PKEY *key =
+        PEM_read_bio_PrivateKey(bio, nullptr, &phraseCallback, const_cast<QByteArray *>(&phrase));
     BIO_free(bio);
     ERR_clear_error();
     if (key) {

@@ -23,8 +23,7 @@ namespace {
 [[noreturn]] void socketFailure(const QString &What, int Error)
 {
     throw EFtpFailure(EFtpFailure::Socket,
-                      What + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(Error)),
-                      Error);
+                      What + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(Error)), Error);
 }
 
 // Waits for the socket to be ready in 100 ms steps, so a cancel request is
@@ -107,8 +106,8 @@ void sendAll(int Fd, const QByteArray &Data)
 {
     qsizetype sent = 0;
     while (sent < Data.size()) {
-        const ssize_t n = ::send(Fd, Data.constData() + sent, size_t(Data.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(Fd, Data.constData() + sent, size_t(Data.size() - sent), MSG_NOSIGNAL);
         if (n <= 0) {
             if (n < 0 && errno == EINTR)
                 continue;
@@ -225,8 +224,9 @@ int OpenTcpConnection(const QString &Host, int Port, const TFtpConnectionSetting
                        !Settings.ProxyServer.isEmpty();
     if (!socks)
         return connectTo(Host, Port, TimeoutMs, Cancelled);
-    const int fd = connectTo(Settings.ProxyServer, Settings.ProxyPort > 0 ? Settings.ProxyPort : 1080,
-                             TimeoutMs, Cancelled);
+    const int fd =
+        connectTo(Settings.ProxyServer, Settings.ProxyPort > 0 ? Settings.ProxyPort : 1080,
+                  TimeoutMs, Cancelled);
     try {
         if (Settings.ProxyType == proxSocks4)
             socks4(fd, Host, Port, Settings, TimeoutMs, Cancelled);

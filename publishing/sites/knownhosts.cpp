@@ -60,11 +60,12 @@ bool TKnownHosts::write(const QList<Entry> &Entries, QString *Error)
     const QString folder = QFileInfo(FFileName).absolutePath();
     if (!platform::ensurePrivateFolder(folder, Error))
         return false;
-    QByteArray out = "# Servers trusted by their fingerprint. One line: host:port kind fingerprint\n";
+    QByteArray out =
+        "# Servers trusted by their fingerprint. One line: host:port kind fingerprint\n";
     for (const Entry &e : Entries)
-        out += (e.HostPort + QLatin1Char(' ') + e.Kind + QLatin1Char(' ') + e.Fingerprint)
-                   .toUtf8() +
-               '\n';
+        out +=
+            (e.HostPort + QLatin1Char(' ') + e.Kind + QLatin1Char(' ') + e.Fingerprint).toUtf8() +
+            '\n';
     if (!platform::writeFileChecked(FFileName, out, Error, 0600))
         return false;
     // An older file may have been made readable by others.

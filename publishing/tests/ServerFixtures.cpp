@@ -120,7 +120,8 @@ void KillTree(qint64 Pid)
 
 QString FtpServerPython()
 {
-    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+    for (const QString &candidate :
+         {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess p;
         p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib, OpenSSL")});
         if (p.waitForStarted(5000) && p.waitForFinished(20000) &&
@@ -164,9 +165,16 @@ bool TFtpTestServer::Start(const QString &Root, const TOptions &Options, QString
     }
     FRoot = Root;
     QDir().mkpath(Root);
-    QStringList args{serverScript(), QStringLiteral("--root"), Root, QStringLiteral("--port"),
-                     QString::number(Port), QStringLiteral("--user"), User(),
-                     QStringLiteral("--password"), Password(), QStringLiteral("--tls"),
+    QStringList args{serverScript(),
+                     QStringLiteral("--root"),
+                     Root,
+                     QStringLiteral("--port"),
+                     QString::number(Port),
+                     QStringLiteral("--user"),
+                     User(),
+                     QStringLiteral("--password"),
+                     Password(),
+                     QStringLiteral("--tls"),
                      Options.Tls};
     if (Options.Tls != QLatin1String("none")) {
         if (FCert.isEmpty() && !NewCertificate(Error))
@@ -295,10 +303,9 @@ bool TSshTestServer::makeKeys(QString *Error)
               QStringLiteral("-N"), KeyPhrase(), QStringLiteral("-f"), PhraseKeyFile()},
              Error) ||
         !run(keygen,
-             {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("rsa"),
-              QStringLiteral("-b"), QStringLiteral("2048"), QStringLiteral("-m"),
-              QStringLiteral("PEM"), QStringLiteral("-N"), KeyPhrase(), QStringLiteral("-f"),
-              PemPhraseKeyFile()},
+             {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ecdsa"),
+              QStringLiteral("-m"), QStringLiteral("PEM"), QStringLiteral("-N"), KeyPhrase(),
+              QStringLiteral("-f"), PemPhraseKeyFile()},
              Error))
         return false;
     QByteArray keys;

@@ -83,9 +83,11 @@ public:
     int Port() const { return FPort; }
     QString User() const { return QStringLiteral("root"); }
     QString Password() const { return QStringLiteral("ssh-test-pass"); }
-    QString KeyFile() const;             // no pass phrase
-    QString PhraseKeyFile() const;       // OpenSSH format, protected
-    QString PemPhraseKeyFile() const;    // PEM (RSA), protected
+    QString KeyFile() const;       // no pass phrase
+    QString PhraseKeyFile() const; // OpenSSH format, protected
+    // PEM (ECDSA), protected. Not RSA: libssh2 1.10 signs RSA with SHA-1,
+    // which current sshd refuses.
+    QString PemPhraseKeyFile() const;
     QString KeyPhrase() const { return QStringLiteral("key phrase 1"); }
     QString Folder() const { return FDir.path(); }
 

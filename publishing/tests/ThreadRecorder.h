@@ -57,7 +57,7 @@ struct TThreadRecorder {
             Errors << Message;
         };
         T->FOnProgress = [this, note](qint64 Total, qint64 Done, qint64, qint64, const QString &,
-                             TFtpInfoType) {
+                                      TFtpInfoType) {
             if (Events.isEmpty() || Events.last() != QLatin1String("Progress"))
                 note("Progress");
             LastTotal = Total;
@@ -65,8 +65,8 @@ struct TThreadRecorder {
             if (OnProgress)
                 OnProgress(Done);
         };
-        T->FOnOverwrite = [this, note](const QString &Name, TFtpOverwriteAction &Action, bool &ForAll,
-                              const QString &, const QString &) {
+        T->FOnOverwrite = [this, note](const QString &Name, TFtpOverwriteAction &Action,
+                                       bool &ForAll, const QString &, const QString &) {
             note("Overwrite");
             OverwriteNames << Name;
             Action = Answer;

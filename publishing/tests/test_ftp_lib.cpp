@@ -1,7 +1,7 @@
 #include "publishing/sites/ftp_lib.h"
 
-#include "foundation/prompts.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "platform/AppPaths.h"
 #include "platform/SecretStore.h"
@@ -112,8 +112,8 @@ TEST_F(FtpSettingsTest, RoundTripKeepsSecretsOutOfTheSettings)
             useFile ? testing_support::readFile(foundation::SettingsFileName()) : registryBytes();
         ASSERT_FALSE(file.isEmpty());
         for (const QString &secret : {QStringLiteral("pw-beta-1234"), QStringLiteral("pw-alpha"),
-                                      QStringLiteral("proxy-secret"), QStringLiteral("socks-secret"),
-                                      QStringLiteral("phrase")}) {
+                                      QStringLiteral("proxy-secret"),
+                                      QStringLiteral("socks-secret"), QStringLiteral("phrase")}) {
             EXPECT_FALSE(file.contains(secret.toUtf8())) << secret.toStdString();
             EXPECT_FALSE(file.contains(foundation::ScramblePassword(secret).toUtf8()));
         }
@@ -131,7 +131,8 @@ TEST_F(FtpSettingsTest, OlderKeyIsReadAndMigratedOnSave)
         reg.WriteBool(QStringLiteral("Passive"), true);
         reg.WriteString(QStringLiteral("ProxyPassword"),
                         foundation::ScramblePassword(QStringLiteral("old-proxy-pw")));
-        ASSERT_TRUE(reg.OpenKey(kFtpOldOptionsKey + QStringLiteral("\\Connections\\old site"), true));
+        ASSERT_TRUE(
+            reg.OpenKey(kFtpOldOptionsKey + QStringLiteral("\\Connections\\old site"), true));
         reg.WriteString(QStringLiteral("Host"), QStringLiteral("old.example.com"));
         reg.WriteString(QStringLiteral("Password"),
                         foundation::ScramblePassword(QStringLiteral("old-site-pw")));

@@ -9,6 +9,7 @@
 #include "testing/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -106,8 +107,8 @@ TEST_F(FtpServerTest, ConnectListAndWalkWithEventsOnTheMainThreadInOrder)
         TThreadHolder t;
         TThreadRecorder r;
         connect(t, r);
-        EXPECT_EQ(r.Events, (QStringList{"Busy", "ConnectedOnce", "Connected", "NeedRefresh",
-                                          "Ready"}));
+        EXPECT_EQ(r.Events,
+                  (QStringList{"Busy", "ConnectedOnce", "Connected", "NeedRefresh", "Ready"}));
         EXPECT_EQ(t->CurrentDirectory(), QStringLiteral("/"));
 
         r.Events.clear();
@@ -382,7 +383,8 @@ TEST_F(FtpServerTest, SafeOverwriteKeepsTheOldPermissions)
         TThreadRecorder r;
         connect(t, r);
         ASSERT_TRUE(r.Run(t.get(), [&] {
-            t->PutFiles({local + "/private.php", local + "/fresh.php"}, {"private.php", "fresh.php"});
+            t->PutFiles({local + "/private.php", local + "/fresh.php"},
+                        {"private.php", "fresh.php"});
         }));
         EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
         EXPECT_EQ(readFile(root + "/private.php"), "new");
@@ -582,4 +584,24 @@ TEST_F(FtpServerTest, WrongPasswordAndNoServerAreReported)
     EXPECT_FALSE(t->Connected());
     EXPECT_EQ(r.Errors.size(), 2);
     EXPECT_EQ(r.Count("Connected"), 0);
+}
+
+TEST_F(FtpServerTest, ProgramExitEndsTransfersWithinItsBound)
+{
+    TFtpTestServer::TOptions slow;
+    slow.Throttle = 64 * 1024;
+    startServer(slow);
+    writeFile(root + "/slow.bin", randomBytes(2 * 1024 * 1024));
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r);
+    EXPECT_EQ(t->Url(), QStringLiteral("ftp://127.0.0.1:%1/").arg(server.Port()));
+    t->GetFile(local + "/slow.bin", "slow.bin");
+    ASSERT_TRUE(WaitUntil([&] { return r.LastDone > 0; }));
+    QElapsedTimer timer;
+    timer.start();
+    TFtpThread::ShutdownAll(3000);
+    EXPECT_LT(timer.elapsed(), 3500);
+    EXPECT_TRUE(WaitUntil([&] { return t.Thread.isNull(); }, 5000)) << "the thread ended";
+    EXPECT_FALSE(QFileInfo::exists(local + "/slow.bin"));
 }

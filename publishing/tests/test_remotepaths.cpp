@@ -12,8 +12,8 @@ TEST(RemotePaths, AbsoluteAndParent)
     struct Case {
         const char *current, *name, *absolute;
     } cases[] = {
-        {"/www", "a.html", "/www/a.html"},   {"/www/", "a.html", "/www/a.html"},
-        {"", "a.html", "/a.html"},           {"/www", "/etc/x", "/etc/x"},
+        {"/www", "a.html", "/www/a.html"}, {"/www/", "a.html", "/www/a.html"},
+        {"", "a.html", "/a.html"},         {"/www", "/etc/x", "/etc/x"},
         {"C:\\dir\\", "a", "C:\\dir\\a"},
     };
     for (const Case &c : cases)
@@ -37,8 +37,7 @@ TEST(RemotePaths, AsciiExtensionChoice)
         {".hidden.php", true}, {"README", false},   {"archive.tar.gz", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsAsciiExtension(kDefaultAsciiExts, ExtractRemoteExt(c.name)), c.ascii)
-            << c.name;
+        EXPECT_EQ(IsAsciiExtension(kDefaultAsciiExts, ExtractRemoteExt(c.name)), c.ascii) << c.name;
     EXPECT_FALSE(IsAsciiExtension(QString(), QStringLiteral(".html")));
     EXPECT_TRUE(IsAsciiExtension(QStringLiteral("htm, Css"), QStringLiteral(".CSS")));
 }
@@ -107,12 +106,12 @@ TEST(Listing, UnixLines)
         const char *owner, *group, *attrib;
         QDateTime date;
     } cases[] = {
-        {"-rw-r--r--   1 alice   staff        1234 Jan 05 09:30 index.html", "index.html",
-         ritFile, 1234, "alice", "staff", "-rw-r--r--", QDateTime(QDate(2024, 1, 5), QTime(9, 30))},
+        {"-rw-r--r--   1 alice   staff        1234 Jan 05 09:30 index.html", "index.html", ritFile,
+         1234, "alice", "staff", "-rw-r--r--", QDateTime(QDate(2024, 1, 5), QTime(9, 30))},
         {"drwxr-xr-x   2 www     www          4096 Dec 31  2022 my folder", "my folder",
          ritDirectory, 4096, "www", "www", "drwxr-xr-x", QDateTime(QDate(2022, 12, 31), QTime())},
-        {"lrwxrwxrwx   1 root    root            7 Mar 09 08:00 html -> public", "html", ritLink,
-         7, "root", "root", "lrwxrwxrwx", QDateTime(QDate(2024, 3, 9), QTime(8, 0))},
+        {"lrwxrwxrwx   1 root    root            7 Mar 09 08:00 html -> public", "html", ritLink, 7,
+         "root", "root", "lrwxrwxrwx", QDateTime(QDate(2024, 3, 9), QTime(8, 0))},
         // A date without a year later than now is last year's.
         {"-rw-r--r--   1 bob     bob            10 Nov 20 10:00 old.txt", "old.txt", ritFile, 10,
          "bob", "bob", "-rw-r--r--", QDateTime(QDate(2023, 11, 20), QTime(10, 0))},

@@ -110,8 +110,8 @@ TEST_F(SftpServerTest, PasswordLoginListWalkAndFileCommands)
     TThreadRecorder r;
     r.Trust = true;
     connect(t, r, data());
-    EXPECT_EQ(r.Events,
-              (QStringList{"Busy", "VerifyHost", "ConnectedOnce", "Connected", "NeedRefresh", "Ready"}));
+    EXPECT_EQ(r.Events, (QStringList{"Busy", "VerifyHost", "ConnectedOnce", "Connected",
+                                     "NeedRefresh", "Ready"}));
     EXPECT_EQ(t->CurrentDirectory(), root);
 
     r.Events.clear();
@@ -140,9 +140,8 @@ TEST_F(SftpServerTest, PasswordLoginListWalkAndFileCommands)
     EXPECT_EQ(r.Events.mid(r.Events.size() - 2), (QStringList{"FileReceived", "Ready"}));
 
     writeFile(local + "/up.html", "<b>up</b>");
-    ASSERT_TRUE(r.Run(t.get(), [&] {
-        t->PutFilesAndDirs({local + "/up.html"}, {"made/deeper/up.html"}, true);
-    }));
+    ASSERT_TRUE(r.Run(
+        t.get(), [&] { t->PutFilesAndDirs({local + "/up.html"}, {"made/deeper/up.html"}, true); }));
     EXPECT_EQ(readFile(root + "/made/deeper/up.html"), "<b>up</b>");
 
     ASSERT_TRUE(r.Run(t.get(), [&] { t->MakeDir("empty"); }));
@@ -350,31 +349,38 @@ TEST_F(SftpServerTest, TransfersResumeAfterAKilledConnection)
 
 TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndWritesOthersInPlace)
 {
-    writeFile(root + "/ours.html", "old");
-    writeFile(root + "/theirs.html", "old");
-    ::chown(QFile::encodeName(root + "/theirs.html").constData(), 65534, 65534);
-    ::chmod(QFile::encodeName(root + "/ours.html").constData(), 0604);
-    const ino_t oursBefore = statOf(root + "/ours.html").st_ino;
-    const ino_t theirsBefore = statOf(root + "/theirs.html").st_ino;
-    writeFile(local + "/ours.html", "new ours");
-    writeFile(local + "/theirs.html", "new theirs");
-
     TThreadHolder t;
     TThreadRecorder r;
     r.Trust = true;
     connect(t, r, data());
-    ASSERT_TRUE(r.Run(t.get(), [&] {
-        t->PutFiles({local + "/ours.html", local + "/theirs.html"}, {"ours.html", "theirs.html"});
-    }));
-    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
-    EXPECT_EQ(readFile(root + "/ours.html"), "new ours");
-    EXPECT_EQ(readFile(root + "/theirs.html"), "new theirs");
-    // Ours came in through a temporary name (a new file) with the old mode.
-    EXPECT_NE(statOf(root + "/ours.html").st_ino, oursBefore);
-    EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
-    // Theirs was written in place and still belongs to them.
-    EXPECT_EQ(statOf(root + "/theirs.html").st_ino, theirsBefore);
-    EXPECT_EQ(statOf(root + "/theirs.html").st_uid, 65534u);
+    // A short batch asks for each file, a long one reads the folder's listing.
+    for (const int fillers : {0, 10}) {
+        SCOPED_TRACE(fillers);
+        writeFile(root + "/ours.html", "old");
+        writeFile(root + "/theirs.html", "old");
+        ::chown(QFile::encodeName(root + "/theirs.html").constData(), 65534, 65534);
+        ::chmod(QFile::encodeName(root + "/ours.html").constData(), 0604);
+        const ino_t oursBefore = statOf(root + "/ours.html").st_ino;
+        const ino_t theirsBefore = statOf(root + "/theirs.html").st_ino;
+        writeFile(local + "/ours.html", "new ours");
+        writeFile(local + "/theirs.html", "new theirs");
+        QStringList locals{local + "/ours.html", local + "/theirs.html"};
+        QStringList remotes{"ours.html", "theirs.html"};
+        for (int i = 0; i < fillers; ++i) {
+            locals << writeFile(local + QStringLiteral("/f%1.txt").arg(i), "filler");
+            remotes << QStringLiteral("f%1.txt").arg(i);
+        }
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFiles(locals, remotes); }));
+        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(readFile(root + "/ours.html"), "new ours");
+        EXPECT_EQ(readFile(root + "/theirs.html"), "new theirs");
+        // Ours came in through a temporary name (a new file) with the old mode.
+        EXPECT_NE(statOf(root + "/ours.html").st_ino, oursBefore);
+        EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
+        // Theirs was written in place and still belongs to them.
+        EXPECT_EQ(statOf(root + "/theirs.html").st_ino, theirsBefore);
+        EXPECT_EQ(statOf(root + "/theirs.html").st_uid, 65534u);
+    }
 }
 
 TEST_F(SftpServerTest, RemoteNamesThatCannotBeLocalNamesAreNotDownloaded)

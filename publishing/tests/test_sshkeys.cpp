@@ -31,9 +31,10 @@ protected:
         ASSERT_TRUE(keygen({"-q", "-t", "ed25519", "-N", "right phrase", "-f", path("ed")}))
             << "ssh-keygen (openssh-client) is needed";
         ASSERT_TRUE(keygen({"-q", "-t", "ed25519", "-N", "", "-f", path("open")}));
+        ASSERT_TRUE(keygen(
+            {"-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "pem phrase", "-f", path("pem")}));
         ASSERT_TRUE(
-            keygen({"-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "pem phrase", "-f", path("pem")}));
-        ASSERT_TRUE(keygen({"-q", "-t", "ecdsa", "-Z", "aes128-ctr", "-N", "ctr", "-f", path("ctr")}));
+            keygen({"-q", "-t", "ecdsa", "-Z", "aes128-ctr", "-N", "ctr", "-f", path("ctr")}));
     }
     void TearDown() override
     {
@@ -121,10 +122,12 @@ TEST_F(SshKeysTest, CancelKeepsThePhraseItHad)
         ++prompts;
         return false;
     });
-    EXPECT_EQ(ResolveKeyPassPhrase(path("pem"), QStringLiteral("stored")), QStringLiteral("stored"));
+    EXPECT_EQ(ResolveKeyPassPhrase(path("pem"), QStringLiteral("stored")),
+              QStringLiteral("stored"));
     EXPECT_EQ(prompts, 1);
     // Nothing was remembered: the next connect asks again.
-    EXPECT_EQ(ResolveKeyPassPhrase(path("pem"), QStringLiteral("stored")), QStringLiteral("stored"));
+    EXPECT_EQ(ResolveKeyPassPhrase(path("pem"), QStringLiteral("stored")),
+              QStringLiteral("stored"));
     EXPECT_EQ(prompts, 2);
 }
 
@@ -150,8 +153,8 @@ TEST(KnownHosts, RemembersOnePrivateFingerprintPerHostPortAndKind)
     EXPECT_EQ(hosts.Check("h.example", 22, "ssh-ed25519", "SHA256:bbb"), TKnownHosts::Known);
 
     const QFileInfo file(hosts.FileName());
-    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                    QFile::WriteOther),
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     // Another object on the same file sees the choices.
     TKnownHosts other(hosts.FileName());

@@ -131,7 +131,9 @@ def main():
     server.max_cons = 64
     port = server.socket.getsockname()[1]
     print("PORT %d" % port, flush=True)
-    server.serve_forever(handle_exit=True)
+    # The loop waits for events at most this long: a data connection that
+    # arrives between two waits is otherwise seen only a second later.
+    server.serve_forever(timeout=0.005, handle_exit=True)
 
 
 if __name__ == "__main__":
