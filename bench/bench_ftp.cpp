@@ -62,6 +62,14 @@ void clearFolder(const QString &Path)
     QDir().mkpath(Path);
 }
 
+// Each run starts with an empty target folder, outside the timing.
+void startEmpty(benchmark::State &State, bool Up)
+{
+    State.PauseTiming();
+    clearFolder(Up ? setup->Served + QStringLiteral("/up") : setup->Fetched);
+    State.ResumeTiming();
+}
+
 // --- ours ---------------------------------------------------------------------------
 
 struct TOurs {
@@ -136,12 +144,7 @@ void BM_Ours(benchmark::State &State, TFtpServerType Type, bool Up, bool Big)
         }
     }
     for (auto _ : State) {
-        State.PauseTiming();
-        if (Up)
-            clearFolder(setup->Served + QStringLiteral("/up"));
-        else
-            clearFolder(setup->Fetched);
-        State.ResumeTiming();
+        startEmpty(State, Up);
         if (Up) {
             if (Big)
                 ours.run([&] { ours.Thread->PutFiles(locals, {QStringLiteral("up/big.bin")}); });
@@ -234,12 +237,7 @@ void BM_Peer(benchmark::State &State, TFtpServerType Type, bool Up, bool Big)
         args = {QStringLiteral("-K"), curlConfig(Up, Big)};
     }
     for (auto _ : State) {
-        State.PauseTiming();
-        if (Up)
-            clearFolder(setup->Served + QStringLiteral("/up"));
-        else
-            clearFolder(setup->Fetched);
-        State.ResumeTiming();
+        startEmpty(State, Up);
         if (!runPeer(program, args)) {
             State.SkipWithError((program + " failed").toStdString().c_str());
             return;
@@ -300,15 +298,16 @@ int main(int argc, char **argv)
         if ((c.type == fstSFTP && !ssh) || (c.type != fstSFTP && !ftp))
             continue;
         const std::string peer = c.type == fstSFTP ? "sftp" : "curl";
+        // Each run moves 200 MB or 1,000 files; two runs of each are enough.
         benchmark::RegisterBenchmark((std::string("ours/") + c.name).c_str(), BM_Ours, c.type, c.up,
                                      c.big)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(2);
         benchmark::RegisterBenchmark((peer + "/" + c.name).c_str(), BM_Peer, c.type, c.up, c.big)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(2);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

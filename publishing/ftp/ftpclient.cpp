@@ -827,18 +827,7 @@ std::optional<TRemoteAttributes> TCurlFtpClient::Stat(const QString &Path)
             TRemoteFileItem item;
             if (!ParseMlsdLine(QString::fromUtf8(line.mid(1)), item))
                 continue;
-            TRemoteAttributes a;
-            a.Size = item.Size;
-            a.Modified = item.ModifiedDate;
-            a.IsDirectory = item.ItemType == ritDirectory;
-            a.Owner = item.OwnerName;
-            if (item.ItemAttrib.size() == 10 && item.ItemAttrib.at(0) != QLatin1Char('?')) {
-                const int octal = PermissionsToOctal(item.ItemAttrib);
-                a.Mode = ChmodValueToMode(octal);
-                a.HasMode = item.ItemAttrib.mid(1).contains(
-                    QRegularExpression(QStringLiteral("^[r-][w-][x-][r-][w-][x-][r-][w-][x-]$")));
-            }
-            return a;
+            return AttributesOf(item);
         }
         return std::nullopt;
     }

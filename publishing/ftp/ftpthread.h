@@ -17,8 +17,8 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -192,6 +192,7 @@ private:
     enum TWalkMode { wmCollect, wmDelete, wmChmod };
     void walk(const QString &Dir, const QString &Relative, TWalkMode Mode, int ChmodValue,
               int Depth, QStringList &Seen);
+    void eachName(const QStringList &Names, bool (TFtpThread::*Step)(const QString &));
     // Runs Item for each index as one batch; true when every item worked.
     bool batch(int Count, const std::function<QString(int)> &ItemName,
                const std::function<bool(int)> &Item, bool Transfers);

@@ -138,15 +138,7 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
     case fcRemoveDirs:
         if (!connected)
             break;
-        FSkipEqualErrors = true;
-        FLastErrorMsg.clear();
-        batch(
-            int(A.DirNames.size()), [&](int i) { return A.DirNames[i]; },
-            [&](int i) {
-                doRemoveDir(A.DirNames[i]);
-                return true;
-            },
-            false);
+        eachName(A.DirNames, &TFtpThread::doRemoveDir);
         raise(&TFtpThread::FOnNeedRefresh);
         break;
     case fcRename:
@@ -162,25 +154,9 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
     case fcDeleteFilesAndDirs:
         if (!connected)
             break;
-        FSkipEqualErrors = true;
-        FLastErrorMsg.clear();
-        batch(
-            int(A.FileNames.size()), [&](int i) { return A.FileNames[i]; },
-            [&](int i) {
-                doDeleteFile(A.FileNames[i]);
-                return true;
-            },
-            false);
-        if (Command == fcDeleteFilesAndDirs) {
-            FSkipEqualErrors = true;
-            batch(
-                int(A.DirNames.size()), [&](int i) { return A.DirNames[i]; },
-                [&](int i) {
-                    doRemoveDir(A.DirNames[i]);
-                    return true;
-                },
-                false);
-        }
+        eachName(A.FileNames, &TFtpThread::doDeleteFile);
+        if (Command == fcDeleteFilesAndDirs)
+            eachName(A.DirNames, &TFtpThread::doRemoveDir);
         raise(&TFtpThread::FOnNeedRefresh);
         break;
     case fcMoveFilesAndDirs:
@@ -234,6 +210,21 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
         doKeepAlive();
         break;
     }
+}
+
+void TFtpThread::eachName(const QStringList &Names, bool (TFtpThread::*Step)(const QString &))
+{
+    // Deletions go on past a failure, and a failure repeated item after
+    // item is reported once.
+    FSkipEqualErrors = true;
+    FLastErrorMsg.clear();
+    batch(
+        int(Names.size()), [&](int i) { return Names[i]; },
+        [&](int i) {
+            (this->*Step)(Names[i]);
+            return true;
+        },
+        false);
 }
 
 bool TFtpThread::batch(int Count, const std::function<QString(int)> &ItemName,
@@ -541,27 +532,7 @@ std::optional<TRemoteAttributes> TFtpThread::stat(const QString &Path)
                 FAskDirectly.insert(joinRemote(folder, item.Name));
                 continue;
             }
-            TRemoteAttributes a;
-            a.Size = item.Size;
-            a.Modified = item.ModifiedDate;
-            a.IsDirectory = item.ItemType == ritDirectory;
-            a.Owner = item.OwnerName;
-            a.Uid = item.OwnerId;
-            if (item.ItemAttrib.size() == 10 &&
-                QStringLiteral("-d").contains(item.ItemAttrib.at(0))) {
-                bool unix = true;
-                static const char pattern[] = "rwxrwxrwx";
-                for (int i = 0; i < 9; ++i) {
-                    const QChar c = item.ItemAttrib.at(i + 1);
-                    if (c != QLatin1Char('-') && c != QLatin1Char(pattern[i]))
-                        unix = false;
-                }
-                if (unix) {
-                    a.HasMode = true;
-                    a.Mode = ChmodValueToMode(PermissionsToOctal(item.ItemAttrib));
-                }
-            }
-            map.insert(item.Name, a);
+            map.insert(item.Name, AttributesOf(item));
         }
         entries = FStatCache.insert(folder, map);
     }

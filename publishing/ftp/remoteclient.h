@@ -77,6 +77,10 @@ struct TRemoteAttributes {
     qint64 Uid = -1;
 };
 
+// What a listing entry tells of the file: the permission bits only when
+// its permission text is a Unix one.
+TRemoteAttributes AttributesOf(const TRemoteFileItem &Item);
+
 class TRemoteClient {
 public:
     virtual ~TRemoteClient() = default;

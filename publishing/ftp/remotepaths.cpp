@@ -1,5 +1,7 @@
 #include "publishing/ftp/remotepaths.h"
 
+#include "publishing/ftp/remoteclient.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -87,6 +89,26 @@ QString ModeToPermissionText(unsigned Mode, QChar TypeLetter)
     for (int i = 8; i >= 0; --i)
         s += (Mode & (1u << i)) ? QLatin1Char(letters[(8 - i) % 3]) : QLatin1Char('-');
     return s;
+}
+
+TRemoteAttributes AttributesOf(const TRemoteFileItem &Item)
+{
+    TRemoteAttributes a;
+    a.Size = Item.Size;
+    a.Modified = Item.ModifiedDate;
+    a.IsDirectory = Item.ItemType == ritDirectory;
+    a.Owner = Item.OwnerName;
+    a.Uid = Item.OwnerId;
+    const QString &t = Item.ItemAttrib;
+    bool unix = t.size() == 10 && QStringLiteral("-dl").contains(t.at(0));
+    static const char pattern[] = "rwxrwxrwx";
+    for (int i = 0; unix && i < 9; ++i)
+        unix = t.at(i + 1) == QLatin1Char('-') || t.at(i + 1) == QLatin1Char(pattern[i]);
+    if (unix) {
+        a.HasMode = true;
+        a.Mode = ChmodValueToMode(PermissionsToOctal(t));
+    }
+    return a;
 }
 
 bool IsIPv6Literal(const QString &Host)

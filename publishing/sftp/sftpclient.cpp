@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace publishing {
@@ -89,6 +90,30 @@ QString sftpErrorText(unsigned long Code)
         return QStringLiteral("The server reported a failure (code %1).").arg(Code);
     }
 }
+
+// An open file on the server, closed when it goes out of scope unless the
+// session is gone; Close() reports what the server says on closing.
+class THandle {
+public:
+    THandle(LIBSSH2_SFTP_HANDLE *H, const std::atomic<bool> &Alive) : FHandle(H), FAlive(Alive) {}
+    ~THandle()
+    {
+        if (FHandle && FAlive)
+            libssh2_sftp_close_handle(FHandle);
+    }
+    THandle(const THandle &) = delete;
+    THandle &operator=(const THandle &) = delete;
+    LIBSSH2_SFTP_HANDLE *get() const { return FHandle; }
+    bool Close()
+    {
+        LIBSSH2_SFTP_HANDLE *h = std::exchange(FHandle, nullptr);
+        return libssh2_sftp_close_handle(h) == 0;
+    }
+
+private:
+    LIBSSH2_SFTP_HANDLE *FHandle;
+    const std::atomic<bool> &FAlive;
+};
 
 class TSshSftpClient final : public TRemoteClient {
 public:
@@ -585,33 +610,23 @@ void TSshSftpClient::Download(const QString &Path, QIODevice &Sink, qint64 Offse
     requireSftp();
     const auto size = Stat(Path);
     const qint64 total = size ? size->Size : -1;
-    LIBSSH2_SFTP_HANDLE *h = open(Path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    THandle h(open(Path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE), FConnected);
     if (Offset > 0)
-        libssh2_sftp_seek64(h, libssh2_uint64_t(Offset));
+        libssh2_sftp_seek64(h.get(), libssh2_uint64_t(Offset));
     std::vector<char> buffer(static_cast<size_t>(kBlock));
-    qint64 done = Offset;
-    try {
-        for (;;) {
-            if (cancelled() || (Progress && !Progress(total, done)))
-                throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));
-            const ssize_t n = libssh2_sftp_read(h, buffer.data(), buffer.size());
-            if (n == 0)
-                break;
-            if (n < 0)
-                failSftp();
-            if (Sink.write(buffer.data(), n) != n)
-                throw EFtpFailure(EFtpFailure::Other,
-                                  QStringLiteral("Local file: ") + Sink.errorString());
-            done += n;
-        }
-        if (Progress)
-            Progress(total, done);
-    } catch (...) {
-        if (FConnected)
-            libssh2_sftp_close_handle(h);
-        throw;
+    for (qint64 done = Offset;;) {
+        if (cancelled() || (Progress && !Progress(total, done)))
+            throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));
+        const ssize_t n = libssh2_sftp_read(h.get(), buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0)
+            failSftp();
+        if (Sink.write(buffer.data(), n) != n)
+            throw EFtpFailure(EFtpFailure::Other,
+                              QStringLiteral("Local file: ") + Sink.errorString());
+        done += n;
     }
-    libssh2_sftp_close_handle(h);
 }
 
 void TSshSftpClient::Upload(QIODevice &Source, qint64 Size, const QString &Path, qint64 Offset,
@@ -623,39 +638,29 @@ void TSshSftpClient::Upload(QIODevice &Source, qint64 Size, const QString &Path,
                           QStringLiteral("Local file: ") + Source.errorString());
     const unsigned long flags =
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (Offset > 0 ? 0 : LIBSSH2_FXF_TRUNC);
-    LIBSSH2_SFTP_HANDLE *h = open(Path, flags, 0644, LIBSSH2_SFTP_OPENFILE);
+    THandle h(open(Path, flags, 0644, LIBSSH2_SFTP_OPENFILE), FConnected);
     if (Offset > 0)
-        libssh2_sftp_seek64(h, libssh2_uint64_t(Offset));
+        libssh2_sftp_seek64(h.get(), libssh2_uint64_t(Offset));
     std::vector<char> buffer(static_cast<size_t>(kBlock));
-    qint64 done = Offset;
-    try {
-        for (;;) {
-            if (cancelled() || (Progress && !Progress(Size, done)))
-                throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));
-            const qint64 n = Source.read(buffer.data(), qint64(buffer.size()));
-            if (n < 0)
-                throw EFtpFailure(EFtpFailure::Other,
-                                  QStringLiteral("Local file: ") + Source.errorString());
-            if (n == 0)
-                break;
-            qint64 sent = 0;
-            while (sent < n) {
-                const ssize_t w = libssh2_sftp_write(h, buffer.data() + sent, size_t(n - sent));
-                if (w < 0)
-                    failSftp();
-                sent += w;
-            }
-            done += n;
+    for (qint64 done = Offset;;) {
+        if (cancelled() || (Progress && !Progress(Size, done)))
+            throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));
+        const qint64 n = Source.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0)
+            throw EFtpFailure(EFtpFailure::Other,
+                              QStringLiteral("Local file: ") + Source.errorString());
+        if (n == 0)
+            break;
+        for (qint64 sent = 0; sent < n;) {
+            const ssize_t w = libssh2_sftp_write(h.get(), buffer.data() + sent, size_t(n - sent));
+            if (w < 0)
+                failSftp();
+            sent += w;
         }
-        if (Progress)
-            Progress(Size, done);
-    } catch (...) {
-        if (FConnected)
-            libssh2_sftp_close_handle(h);
-        throw;
+        done += n;
     }
     // Closing reports a write the server could not complete.
-    if (libssh2_sftp_close_handle(h) != 0)
+    if (!h.Close())
         failSftp();
 }
 

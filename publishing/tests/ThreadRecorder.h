@@ -115,4 +115,17 @@ struct TThreadHolder {
     publishing::TFtpThread *get() const { return Thread; }
 };
 
+// Attaches the recorder, sets the connection and connects, failing the test
+// when the connection does not end up as expected.
+inline void ConnectThread(TThreadHolder &T, TThreadRecorder &R,
+                          const publishing::TFtpConnectionData &C, const QString &InitialDir,
+                          bool ExpectConnected)
+{
+    R.Attach(T.get());
+    T->SetConnection(C);
+    T->SetInitialDirectory(InitialDir);
+    ASSERT_TRUE(R.Run(T.get(), [&] { T->Connect(); }));
+    ASSERT_EQ(T->Connected(), ExpectConnected) << R.Errors.join('\n').toStdString();
+}
+
 } // namespace publishing_tests

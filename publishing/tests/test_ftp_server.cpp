@@ -69,7 +69,6 @@ protected:
     void connect(TThreadHolder &T, TThreadRecorder &R, TFtpServerType Type = fstFTP,
                  bool ExpectConnected = true)
     {
-        R.Attach(T.get());
         TFtpConnectionData c;
         c.Server = QStringLiteral("127.0.0.1");
         c.Port = server.Port();
@@ -77,10 +76,8 @@ protected:
         c.Password = server.Password();
         c.ServerType = Type;
         c.Passive = true;
-        T->SetConnection(c);
         T->SetAsciiExts(QString()); // byte for byte unless a test asks for ASCII
-        ASSERT_TRUE(R.Run(T.get(), [&] { T->Connect(); })) << R.Events.join(',').toStdString();
-        ASSERT_EQ(T->Connected(), ExpectConnected) << R.Errors.join('\n').toStdString();
+        ConnectThread(T, R, c, QString(), ExpectConnected);
     }
 
     QTemporaryDir dir;

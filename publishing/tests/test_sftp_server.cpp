@@ -84,11 +84,7 @@ protected:
     void connect(TThreadHolder &T, TThreadRecorder &R, const TFtpConnectionData &C,
                  bool ExpectConnected = true)
     {
-        R.Attach(T.get());
-        T->SetConnection(C);
-        T->SetInitialDirectory(root);
-        ASSERT_TRUE(R.Run(T.get(), [&] { T->Connect(); })) << R.Events.join(',').toStdString();
-        ASSERT_EQ(T->Connected(), ExpectConnected) << R.Errors.join('\n').toStdString();
+        ConnectThread(T, R, C, root, ExpectConnected);
     }
 
     QTemporaryDir dir;
