@@ -68,6 +68,19 @@ TDocumentHost *TChildFormManager::GetDocumentTopForm(QWidget *Form) const
     return nullptr;
 }
 
+bool TChildFormManager::IsHostWindow(const QWidget *Window) const
+{
+    if (!Window)
+        return false;
+    QList<TDocumentHost *> hosts = FFloatingHosts;
+    if (FMainHost)
+        hosts.prepend(FMainHost);
+    for (TDocumentHost *host : hosts)
+        if (TDocumentArea *area = host->DocumentArea(); area && area->window() == Window)
+            return true;
+    return false;
+}
+
 void TChildFormManager::SetActiveChild(QWidget *Value)
 {
     FActiveChild = Value;

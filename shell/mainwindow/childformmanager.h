@@ -40,6 +40,9 @@ public:
 
     // The main window or floating window holding Form; null when none.
     TDocumentHost *GetDocumentTopForm(QWidget *Form) const;
+    // Whether Window is the top-level window of the main window or of a
+    // floating window. Needs no cast, so any top-level widget may be asked.
+    bool IsHostWindow(const QWidget *Window) const;
     // Reorders the list to follow the tabs of the main window's area;
     // windows outside it (floating) end up after the docked ones.
     void OrderByTabOrder();

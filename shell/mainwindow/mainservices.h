@@ -88,6 +88,9 @@ QWidgetAction *PlaceToolbarBox(QToolBar *Bar, QWidget *Box, const char *Name);
 // The CSS toolbar's boxes and lists on a toolbar: font family and size
 // boxes with their lists, the line-height and common-styles menus.
 void BuildCssToolbarBoxes(QToolBar *Bar);
+// The CSS toolbar's font list: "Default", then the user's favourite font
+// stacks (cssfonts.ini). Completion offers it too.
+QStringList CssToolbarFontList();
 
 // The related-styles entries for the tag at the caret: "rule [file]" for a
 // rule of another file; "(n/a)" alone, disabled, when there is none.
