@@ -67,6 +67,8 @@ public:
 
 private:
     void prune();
+    // The main window first, then the floating windows.
+    QList<TDocumentHost *> hosts() const;
 
     QPointer<QWidget> FActiveChild;
     QList<QPointer<QWidget>> FChildren;

@@ -329,7 +329,7 @@ QStringList lineSpacingList()
 
 } // namespace
 
-QStringList CssToolbarFontList()
+QStringList FavouriteFontStacks()
 {
     QStringList fonts;
     try {
@@ -339,7 +339,12 @@ QStringList CssToolbarFontList()
     } catch (...) {
         fonts.clear();
     }
-    return QStringList{lineSpacingList().first()} + fonts;
+    return fonts;
+}
+
+QStringList CssToolbarFontList()
+{
+    return QStringList{lineSpacingList().first()} + FavouriteFontStacks();
 }
 
 void BuildCssToolbarBoxes(QToolBar *Bar)

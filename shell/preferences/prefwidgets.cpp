@@ -133,37 +133,13 @@ void enableWithRow(QTreeWidget *View, QPushButton *Button)
 
 namespace {
 
-class TEnterKeeper : public QObject {
+// Takes some keys pressed in a widget for the widget alone: before any command
+// of the program can claim them as a shortcut, and before a dialog's default
+// button sees them.
+class TKeyTaker : public QObject {
 public:
-    TEnterKeeper(QLineEdit *Box, std::function<void()> OnEnter)
-        : QObject(Box), FOnEnter(std::move(OnEnter))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (FOnEnter)
-                    FOnEnter();
-                return true;
-            }
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    std::function<void()> FOnEnter;
-};
-
-// Takes the Delete key in a list for the list, before any command of the
-// program can claim it as a shortcut.
-class TDeleteKey : public QObject {
-public:
-    TDeleteKey(QWidget *View, std::function<void()> Remove)
-        : QObject(View), FRemove(std::move(Remove))
+    TKeyTaker(QWidget *Target, QList<int> Keys, std::function<void()> Run)
+        : QObject(Target), FKeys(std::move(Keys)), FRun(std::move(Run))
     {
     }
 
@@ -172,30 +148,33 @@ protected:
     {
         const QEvent::Type type = Event->type();
         if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
-            static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Delete &&
-            static_cast<QKeyEvent *>(Event)->modifiers() == Qt::NoModifier) {
+            FKeys.contains(static_cast<QKeyEvent *>(Event)->key()) &&
+            (static_cast<QKeyEvent *>(Event)->modifiers() & ~Qt::KeypadModifier) ==
+                Qt::NoModifier) {
             Event->accept();
-            if (type == QEvent::KeyPress && FRemove)
-                FRemove();
+            if (type == QEvent::KeyPress && FRun)
+                FRun();
             return type == QEvent::KeyPress;
         }
         return QObject::eventFilter(Watched, Event);
     }
 
 private:
-    std::function<void()> FRemove;
+    QList<int> FKeys;
+    std::function<void()> FRun;
 };
 
 } // namespace
 
 void keepEnter(QLineEdit *Box, std::function<void()> OnEnter)
 {
-    Box->installEventFilter(new TEnterKeeper(Box, std::move(OnEnter)));
+    Box->installEventFilter(
+        new TKeyTaker(Box, {Qt::Key_Return, Qt::Key_Enter}, std::move(OnEnter)));
 }
 
 void onDeleteKey(QWidget *View, std::function<void()> Remove)
 {
-    View->installEventFilter(new TDeleteKey(View, std::move(Remove)));
+    View->installEventFilter(new TKeyTaker(View, {Qt::Key_Delete}, std::move(Remove)));
 }
 
 TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View, bool Moves)
