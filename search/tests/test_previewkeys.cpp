@@ -89,7 +89,7 @@ protected:
 
 } // namespace
 
-TEST_F(PreviewKeys, KeysInTheDocumentPreviewScrollZoomAndType)
+TEST_F(PreviewKeys, KeysInBothPreviewsScrollZoomAndTypeAndReachTheDeveloperTools)
 {
     const QString file = longPage();
     ASSERT_TRUE(shell::Hooks().Documents.OpenFile(file, false));
@@ -113,20 +113,15 @@ TEST_F(PreviewKeys, KeysInTheDocumentPreviewScrollZoomAndType)
     QTest::keyClick(toolKeys, Qt::Key_Equal, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
-}
 
-TEST_F(PreviewKeys, KeysInTheSeparatePreviewWindowScrollZoomAndType)
-{
-    const QString file = longPage();
-    ASSERT_TRUE(shell::Hooks().Documents.OpenFile(file, false));
-    documents::TChildForm *f = formOf(file);
-    ASSERT_TRUE(f);
+    // The separate preview window (F12) of the same page.
+    f->HideDevTools();
     shell::ChildFormManager().SetActiveChild(f);
     shell::TDataActions::Instance()->Action(QStringLiteral("ActPreviewFull"))->trigger();
     documents::TfmPreview *preview = documents::TfmPreview::Instance();
     ASSERT_TRUE(preview);
-    QWebEngineView *view = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (view = viewOf(preview->Engine())) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return view->url().isValid() && !view->url().isEmpty(); }));
-    pressKeysIn(view, "the separate preview window");
+    QWebEngineView *own = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (own = viewOf(preview->Engine())) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return own->url().isValid() && !own->url().isEmpty(); }));
+    pressKeysIn(own, "the separate preview window");
 }

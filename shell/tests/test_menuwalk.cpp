@@ -24,7 +24,7 @@ TEST_F(MenuWalk, EveryEnabledMenuCommandRunsWithoutLosingTheDocuments)
 // Help menu still lists them when it opens.
 TEST_F(MenuWalk, HelpListsTheWebLinksLoadedAtStart)
 {
-    ASSERT_FALSE(Environment().WebLinks.isEmpty()) << "the default links of localizable.dat";
+    ASSERT_FALSE(shell::Environment().WebLinks.isEmpty()) << "the default links of localizable.dat";
     auto *help = window->findChild<QMenu *>(QStringLiteral("MenuHelp"));
     ASSERT_TRUE(help);
     help->popup(window->mapToGlobal(QPoint(10, 10)));
@@ -37,7 +37,7 @@ TEST_F(MenuWalk, HelpListsTheWebLinksLoadedAtStart)
         titles << a->text();
     help->close();
     QStringList expected;
-    for (const QString &line : Environment().WebLinks)
+    for (const QString &line : shell::Environment().WebLinks)
         expected << line.section(u'=', 0, 0);
     EXPECT_EQ(titles, expected);
 }

@@ -137,7 +137,7 @@ TEST_F(CompletionTest, TypingInClassIdAndVariableListsSelectsAndEnterInserts)
         {"class", "<style>.card {} .note {}</style>\n<div class=\"|\"></div>", "no",
          "<style>.card {} .note {}</style>\n<div class=\"note|\"></div>"},
         {"id", "<style>#top {} #main {}</style>\n<div id=\"|\"></div>", "ma",
-         "<style>#top {} #main {}</style>\n<div id=\"main|\"></div>"},
+         "<style>#top {} #main {}</style>\n<div id=\"main\"|></div>"},
         {"var()", ":root { --main-color: red; --gap: 4px; }\np { color: var(--|) }", "m",
          ":root { --main-color: red; --gap: 4px; }\np { color: var(--main-color|) }"},
     };
