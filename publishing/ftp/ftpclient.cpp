@@ -118,7 +118,7 @@ public:
         quote({"SITE CHMOD " + QByteArray::number(Mode & 0777u, 8) + ' ' + cmdPath(Path)});
     }
     std::optional<TRemoteAttributes> Stat(const QString &Path) override;
-    void Download(const QString &Path, QIODevice &Sink, qint64 Offset, bool Ascii,
+    void Download(const QString &Path, qint64 Size, QIODevice &Sink, qint64 Offset, bool Ascii,
                   const TTransferProgress &Progress) override;
     void Upload(QIODevice &Source, qint64 Size, const QString &Path, qint64 Offset, bool Ascii,
                 const TTransferProgress &Progress) override;
@@ -854,8 +854,8 @@ std::optional<TRemoteAttributes> TCurlFtpClient::Stat(const QString &Path)
     return a;
 }
 
-void TCurlFtpClient::Download(const QString &Path, QIODevice &Sink, qint64 Offset, bool Ascii,
-                              const TTransferProgress &Progress)
+void TCurlFtpClient::Download(const QString &Path, qint64, QIODevice &Sink, qint64 Offset,
+                              bool Ascii, const TTransferProgress &Progress)
 {
     if (!FConnected)
         throw EFtpFailure(EFtpFailure::NotConnected, QStringLiteral("Not connected."));

@@ -1,5 +1,6 @@
 #include "publishing/ftp/ftpthread.h"
 
+#include "publishing/ftp/localfiles.h"
 #include "publishing/ftp/remotepaths.h"
 #include "publishing/sites/knownhosts.h"
 
@@ -589,8 +590,10 @@ void TFtpThread::raiseProgress(bool Force)
         return;
     // Each step is a call into the main thread; a few dozen a second show
     // the same progress without slowing a fast transfer down.
+    // Inside a batch even an item's first and last step wait their turn:
+    // a thousand small files would otherwise be thousands of calls.
     const qint64 now = nowMs();
-    if (!Force && FLastProgressMs != 0 && now - FLastProgressMs < 40)
+    if ((!Force || FVeryBusy) && FLastProgressMs != 0 && now - FLastProgressMs < 40)
         return;
     FLastProgressMs = now;
     const qint64 total = FWorkTotal, done = FWorkDone, items = FItemsTotal, itemsDone = FItemsDone;

@@ -29,6 +29,7 @@
 namespace publishing {
 
 class TFtpThread;
+class TPartCommitter;
 
 using TNotifyEvent = std::function<void(TFtpThread *Sender)>;
 using TFtpErrorEvent = std::function<void(TFtpError ErrorType, const QString &ErrorMsg)>;
@@ -260,6 +261,9 @@ private:
     qint64 FLastProgressMs = 0;
 
     std::unique_ptr<TRemoteClient> FClient;
+    // Puts downloaded files in place while a download batch runs.
+    std::unique_ptr<TPartCommitter> FCommitter;
+    bool downloadBatch(const QStringList &Locals, const QStringList &Remotes);
     bool FStatCacheOn = false;
     QHash<QString, QHash<QString, TRemoteAttributes>> FStatCache; // folder -> name -> attributes
     QSet<QString> FAskDirectly; // folders and paths the listing cannot answer for

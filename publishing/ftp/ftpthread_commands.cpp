@@ -166,16 +166,12 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
     case fcGetFile:
         doGetFile(A.LocalName, A.RemoteName);
         break;
-    case fcGetFiles: {
+    case fcGetFiles:
         if (!connected || A.LocalNames.size() != A.RemoteNames.size())
             break;
-        const bool ok = batch(
-            int(A.LocalNames.size()), [&](int i) { return A.LocalNames[i]; },
-            [&](int i) { return doGetFile(A.LocalNames[i], A.RemoteNames[i]); }, true);
-        if (ok)
+        if (downloadBatch(A.LocalNames, A.RemoteNames))
             raise(&TFtpThread::FOnFileReceived);
         break;
-    }
     case fcPutFile:
         doPutFile(A.LocalName, A.RemoteName, A.SafeMode);
         break;
@@ -665,6 +661,8 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
         FLockProgress = false;
         const qint64 size = attrs && !attrs->IsDirectory ? attrs->Size : -1;
         FWorkTotal = size;
+        if (FCommitter)
+            FCommitter->WaitFor(LocalName);
         const QString part = PartFileName(LocalName);
         const QFileInfo local(LocalName), partial(part);
         if ((local.exists() || partial.exists()) && size != -1 && !FForAll)
@@ -695,23 +693,30 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
                               QStringLiteral("Local file: ") + sink.errorString());
         FWorkDone = offset;
         raiseProgress(true);
-        FClient->Download(remote, sink, offset, ascii, [this, size](qint64 Total, qint64 Done) {
-            FWorkTotal = Total > 0 ? Total : size;
-            FWorkDone = Done;
-            raiseProgress();
-            return !cancelled();
-        });
-        if (!sink.flush() || ::fsync(sink.handle()) != 0)
+        FClient->Download(remote, size, sink, offset, ascii,
+                          [this, size](qint64 Total, qint64 Done) {
+                              FWorkTotal = Total > 0 ? Total : size;
+                              FWorkDone = Done;
+                              raiseProgress();
+                              return !cancelled();
+                          });
+        // A part file is synced as it is put in place; a file continued in
+        // place is synced here.
+        if (!sink.flush() || (sinkName != part && ::fsync(sink.handle()) != 0))
             throw EFtpFailure(EFtpFailure::Other,
                               QStringLiteral("Local file: ") + sink.errorString());
         sink.close();
-        if (sinkName == part) {
+        const auto fixLineBreaks = [LocalName] { foundation::FixDoubledLineBreaks(LocalName); };
+        if (sinkName == part && FCommitter) {
+            FCommitter->Add(part, LocalName,
+                            ascii ? std::function<void()>(fixLineBreaks) : nullptr);
+        } else {
             QString why;
-            if (!CommitPartFile(part, LocalName, &why))
+            if (sinkName == part && !CommitPartFile(part, LocalName, &why))
                 throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Local file: ") + why);
+            if (ascii)
+                fixLineBreaks();
         }
-        if (ascii)
-            foundation::FixDoubledLineBreaks(LocalName);
         raiseProgress(true);
         if (!FVeryBusy)
             raise(&TFtpThread::FOnFileReceived);
@@ -722,6 +727,26 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
             FAbort = true;
         return false;
     }
+}
+
+bool TFtpThread::downloadBatch(const QStringList &Locals, const QStringList &Remotes)
+{
+    FCommitter = std::make_unique<TPartCommitter>();
+    bool ok = batch(
+        int(Locals.size()), [&](int i) { return Locals[i]; },
+        [&](int i) { return doGetFile(Locals[i], Remotes[i]); }, true);
+    const QList<TPartCommitter::TFailure> failures = FCommitter->Finish();
+    FCommitter.reset();
+    // A file that arrived but could not be put in place did not arrive.
+    for (const TPartCommitter::TFailure &f : failures) {
+        ok = false;
+        reportText(
+            feUnknown,
+            QStringLiteral("Failed to download file. Local file %1: %2").arg(f.Target, f.Reason));
+        QMutexLocker guard(&FLock);
+        FFailedItems << f.Target;
+    }
+    return ok;
 }
 
 void TFtpThread::doGetFilesAndDirs(TArgs &A)
@@ -797,9 +822,7 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
                    QStringLiteral("Not downloaded: these remote names cannot be local file "
                                   "names: %1")
                        .arg(unsafe.join(QStringLiteral(", "))));
-    const bool ok = batch(
-        int(finalLocal.size()), [&](int i) { return finalLocal[i]; },
-        [&](int i) { return doGetFile(finalLocal[i], finalRemote[i]); }, true);
+    const bool ok = downloadBatch(finalLocal, finalRemote);
     if (ok && unsafe.isEmpty())
         raise(&TFtpThread::FOnFileReceived);
     if (outer)

@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace publishing {
 
@@ -62,6 +67,61 @@ bool CommitPartFile(const QString &Part, const QString &Target, QString *Error)
         return fail(why);
     QFile::remove(Part);
     return true;
+}
+
+struct TPartCommitter::TState {
+    QThreadPool Pool;
+    QMutex Lock;
+    QWaitCondition Done;
+    QSet<QString> Pending;
+    QList<TFailure> Failures;
+};
+
+TPartCommitter::TPartCommitter() : FState(std::make_shared<TState>())
+{
+    // Syncs of several files at once let the disk merge its flushes.
+    FState->Pool.setMaxThreadCount(4);
+}
+
+TPartCommitter::~TPartCommitter()
+{
+    Finish();
+}
+
+void TPartCommitter::Add(const QString &Part, const QString &Target, std::function<void()> After)
+{
+    std::shared_ptr<TState> state = FState;
+    {
+        QMutexLocker guard(&state->Lock);
+        while (state->Pending.contains(Target))
+            state->Done.wait(&state->Lock);
+        state->Pending.insert(Target);
+    }
+    state->Pool.start([state, Part, Target, After] {
+        QString why;
+        const bool ok = CommitPartFile(Part, Target, &why);
+        if (ok && After)
+            After();
+        QMutexLocker guard(&state->Lock);
+        if (!ok)
+            state->Failures.append({Target, why});
+        state->Pending.remove(Target);
+        state->Done.wakeAll();
+    });
+}
+
+void TPartCommitter::WaitFor(const QString &Target)
+{
+    QMutexLocker guard(&FState->Lock);
+    while (FState->Pending.contains(Target))
+        FState->Done.wait(&FState->Lock);
+}
+
+QList<TPartCommitter::TFailure> TPartCommitter::Finish()
+{
+    FState->Pool.waitForDone();
+    QMutexLocker guard(&FState->Lock);
+    return std::exchange(FState->Failures, {});
 }
 
 } // namespace publishing

@@ -5,7 +5,11 @@
 // connection never leaves a cut-off file under the real name; the part file
 // stays for a later resume.
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace publishing {
 
@@ -16,5 +20,32 @@ QString PartFileName(const QString &LocalName);
 // the data is on disk before the rename. False, with the reason, when it
 // cannot be done; Part then stays.
 bool CommitPartFile(const QString &Part, const QString &Target, QString *Error);
+
+// Puts the part files of a download batch in place on threads of their
+// own, so that waiting for the disk to take one file overlaps with the
+// transfer of the next. Every file is still synced before its rename.
+class TPartCommitter {
+public:
+    struct TFailure {
+        QString Target, Reason;
+    };
+
+    TPartCommitter();
+    ~TPartCommitter();
+    TPartCommitter(const TPartCommitter &) = delete;
+    TPartCommitter &operator=(const TPartCommitter &) = delete;
+
+    // After (may be empty) runs once the file is in place.
+    void Add(const QString &Part, const QString &Target, std::function<void()> After);
+    // The same file twice in one batch: the second download must not
+    // find, resume or overwrite a part file that is still being put in place.
+    void WaitFor(const QString &Target);
+    // Waits for every file; the ones that could not be put in place.
+    QList<TFailure> Finish();
+
+private:
+    struct TState;
+    std::shared_ptr<TState> FState;
+};
 
 } // namespace publishing

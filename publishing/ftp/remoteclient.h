@@ -103,9 +103,10 @@ public:
     // when it does not exist.
     virtual std::optional<TRemoteAttributes> Stat(const QString &Path) = 0;
     // Transfers; Offset > 0 continues at that byte of the remote file
-    // (downloads) or appends from that byte of Source (uploads).
-    virtual void Download(const QString &Path, QIODevice &Sink, qint64 Offset, bool Ascii,
-                          const TTransferProgress &Progress) = 0;
+    // (downloads) or appends from that byte of Source (uploads). Size is
+    // the remote file's size when already known (-1 when not).
+    virtual void Download(const QString &Path, qint64 Size, QIODevice &Sink, qint64 Offset,
+                          bool Ascii, const TTransferProgress &Progress) = 0;
     virtual void Upload(QIODevice &Source, qint64 Size, const QString &Path, qint64 Offset,
                         bool Ascii, const TTransferProgress &Progress) = 0;
     // Puts the complete upload TempPath in place of Path, replacing it.

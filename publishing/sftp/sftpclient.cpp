@@ -141,7 +141,7 @@ public:
     void RemoveDir(const QString &Path) override;
     void Chmod(const QString &Path, unsigned Mode) override;
     std::optional<TRemoteAttributes> Stat(const QString &Path) override;
-    void Download(const QString &Path, QIODevice &Sink, qint64 Offset, bool Ascii,
+    void Download(const QString &Path, qint64 Size, QIODevice &Sink, qint64 Offset, bool Ascii,
                   const TTransferProgress &Progress) override;
     void Upload(QIODevice &Source, qint64 Size, const QString &Path, qint64 Offset, bool Ascii,
                 const TTransferProgress &Progress) override;
@@ -604,16 +604,22 @@ std::optional<TRemoteAttributes> TSshSftpClient::Stat(const QString &Path)
     return a;
 }
 
-void TSshSftpClient::Download(const QString &Path, QIODevice &Sink, qint64 Offset, bool,
-                              const TTransferProgress &Progress)
+void TSshSftpClient::Download(const QString &Path, qint64 Size, QIODevice &Sink, qint64 Offset,
+                              bool, const TTransferProgress &Progress)
 {
     requireSftp();
-    const auto size = Stat(Path);
-    const qint64 total = size ? size->Size : -1;
+    qint64 total = Size;
+    if (total < 0) {
+        const auto found = Stat(Path);
+        total = found ? found->Size : -1;
+    }
     THandle h(open(Path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE), FConnected);
     if (Offset > 0)
         libssh2_sftp_seek64(h.get(), libssh2_uint64_t(Offset));
-    std::vector<char> buffer(static_cast<size_t>(kBlock));
+    // libssh2 keeps as many reads in flight as the buffer holds: a small
+    // file gets a small buffer, or each would cost dozens of requests.
+    const qint64 want = total >= 0 ? qBound<qint64>(1, total - Offset, kBlock) : kBlock;
+    std::vector<char> buffer(static_cast<size_t>(want));
     for (qint64 done = Offset;;) {
         if (cancelled() || (Progress && !Progress(total, done)))
             throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));

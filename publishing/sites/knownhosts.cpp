@@ -18,15 +18,17 @@ QString TKnownHosts::DefaultFileName()
 
 TKnownHosts &TKnownHosts::Instance()
 {
-    // The folder follows the environment, as the other settings do.
-    static TKnownHosts *hosts = nullptr;
+    // The folder follows the environment, as the other settings do. A store
+    // once handed out stays alive: a connection may still hold it.
+    static QList<TKnownHosts *> stores;
     static QMutex lock;
     QMutexLocker guard(&lock);
-    if (!hosts || hosts->FFileName != DefaultFileName()) {
-        delete hosts;
-        hosts = new TKnownHosts(DefaultFileName());
-    }
-    return *hosts;
+    const QString name = DefaultFileName();
+    for (TKnownHosts *h : std::as_const(stores))
+        if (h->FFileName == name)
+            return *h;
+    stores.append(new TKnownHosts(name));
+    return *stores.last();
 }
 
 QString TKnownHosts::hostPort(const QString &Host, int Port)
