@@ -338,9 +338,7 @@ bool isBlankText(const QString &s)
 
 QString collapseBlanks(const QString &s)
 {
-    const auto blank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-    };
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     // Most selectors are written with single spaces already: kept as they are.
     const qsizetype n = s.size();
     const QChar *in = s.constData();
@@ -478,9 +476,8 @@ int pastBlock(const QString &text, int p)
 // Rules nested in it (style rules, and at-rules such as @media that hold
 // declarations for this rule) are read into nested, in document order, with
 // their full selectors; selector is this rule's own, media its context.
-void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
-                   const QString &selector, const QString &media, TStyleSelectors &nested,
-                   TStyleTexts texts, int depth = 0)
+void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QString &selector,
+                   const QString &media, TStyleSelectors &nested, TStyleTexts texts, int depth = 0)
 {
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
@@ -518,15 +515,15 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
                         // Declarations here are this rule's, under a condition.
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
-                        readRuleBlock(text, p, child, selector, child.Media, grandChildren,
-                                      texts, depth + 1);
+                        readRuleBlock(text, p, child, selector, child.Media, grandChildren, texts,
+                                      depth + 1);
                         keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
                     } else {
                         // @page margin boxes, @font-feature-values blocks.
                         child.Name = joinContext(selector, prelude);
                         child.Media = media;
-                        readRuleBlock(text, p, child, child.Name, media, grandChildren,
-                                      texts, depth + 1);
+                        readRuleBlock(text, p, child, child.Name, media, grandChildren, texts,
+                                      depth + 1);
                     }
                 } else {
                     child.Name = resolveNestedSelector(selector, prelude);
@@ -722,12 +719,18 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         int blankStart = p, start = p;
         bool atBrace = false;
         while (p <= n) {
-            if (isBlankText(name))
+            const bool leading = isBlankText(name);
+            if (leading)
                 blankStart = p;
+            const int blanks = p;
             SkipCharsInSet(text, csSpaceBreaks, p);
-            if (isBlankText(name)) {
+            if (leading) {
                 name.clear();
                 start = p;
+            } else if (p > blanks) {
+                // The blank after an attribute selector, a string or an
+                // escape separates compounds ("[open] summary").
+                name += QLatin1Char(' ');
             }
             const int mark = p;
             p = patterns.find(text, p);
