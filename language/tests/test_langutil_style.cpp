@@ -346,6 +346,23 @@ TEST(StyleSheetOutline, DeepNestingIsBounded)
                     false, rules);
     ASSERT_EQ(rules.size(), 66);
     EXPECT_EQ(rules.last().Name, QStringLiteral("b")); // the sheet goes on after the deep block
+
+    // Nested selector lists multiply out level by level: bounded, so twelve
+    // levels of eight selectors do not ask for 8^12 characters.
+    rules.clear();
+    ParseStyleSheet(QStringLiteral("a,b,c,d,e,f,g,h{x:1;").repeated(12) +
+                        QStringLiteral("}").repeated(12) + QStringLiteral(" i{y:2}"),
+                    true, rules);
+    ASSERT_FALSE(rules.isEmpty());
+    EXPECT_EQ(rules.last().Name, QStringLiteral("i"));
+    for (const TStyleSelector &r : rules)
+        ASSERT_LE(r.Name.size(), 5000);
+    // Group rules nested thousands deep share their context past a bound.
+    rules.clear();
+    ParseStyleSheet(QStringLiteral("@media screen{").repeated(20000) + QStringLiteral("j{z:3}"),
+                    false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_LE(rules[0].Media.size(), 64 * 15);
 }
 
 TEST(StyleSheetOutline, MalformedTextEnds)
