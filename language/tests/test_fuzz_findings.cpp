@@ -50,6 +50,8 @@ TEST(FuzzFindings, StyleSheetOutline)
             for (const TStyleSelector &r : rules) {
                 EXPECT_GE(r.Start, 1) << qPrintable(name);
                 EXPECT_LE(r.StyleStart, text.size() + 1) << qPrintable(name);
+                TCSSSelectorParts parts;
+                ParseCssSelector(r.Name, parts);
             }
             rules.clear();
             ParseHtmlStyleBlocks(text, split, rules);
