@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2)
         return 0;
     const uint8_t flags = data[0];
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 2),
+                                           qsizetype(size - 2));
     const int n = int(text.size());
     const int caret = (flags & 0x80) ? -1 : int(data[1]) * (n + 1) / 256 + 1;
     QString found;
