@@ -264,6 +264,7 @@ private:
     // Puts downloaded files in place while a download batch runs.
     std::unique_ptr<TPartCommitter> FCommitter;
     bool downloadBatch(const QStringList &Locals, const QStringList &Remotes);
+    void uploadBatch(const QStringList &Locals, const QStringList &Remotes, bool SafeMode);
     bool FStatCacheOn = false;
     QHash<QString, QHash<QString, TRemoteAttributes>> FStatCache; // folder -> name -> attributes
     QSet<QString> FAskDirectly; // folders and paths the listing cannot answer for

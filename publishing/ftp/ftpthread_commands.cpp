@@ -175,17 +175,10 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
     case fcPutFile:
         doPutFile(A.LocalName, A.RemoteName, A.SafeMode);
         break;
-    case fcPutFiles: {
-        if (!connected || A.LocalNames.size() != A.RemoteNames.size())
-            break;
-        const bool ok = batch(
-            int(A.LocalNames.size()), [&](int i) { return A.RemoteNames[i]; },
-            [&](int i) { return doPutFile(A.LocalNames[i], A.RemoteNames[i], A.SafeMode); }, true);
-        if (ok)
-            raise(&TFtpThread::FOnFileSent);
-        raise(&TFtpThread::FOnNeedRefresh);
+    case fcPutFiles:
+        if (connected && A.LocalNames.size() == A.RemoteNames.size())
+            uploadBatch(A.LocalNames, A.RemoteNames, A.SafeMode);
         break;
-    }
     case fcGetAndPutFile:
         if (doGetFile(A.LocalName, A.RemoteName))
             doPutFile(A.LocalName, A.RemoteTarget, A.SafeMode);
@@ -749,6 +742,16 @@ bool TFtpThread::downloadBatch(const QStringList &Locals, const QStringList &Rem
     return ok;
 }
 
+void TFtpThread::uploadBatch(const QStringList &Locals, const QStringList &Remotes, bool SafeMode)
+{
+    const bool ok = batch(
+        int(Locals.size()), [&](int i) { return Remotes[i]; },
+        [&](int i) { return doPutFile(Locals[i], Remotes[i], SafeMode); }, true);
+    if (ok)
+        raise(&TFtpThread::FOnFileSent);
+    raise(&TFtpThread::FOnNeedRefresh);
+}
+
 void TFtpThread::doGetFilesAndDirs(TArgs &A)
 {
     const bool outer = !FVeryBusy;
@@ -1026,14 +1029,8 @@ void TFtpThread::doPutFilesAndDirs(TArgs &A)
         FVeryBusy = false;
         return;
     }
-    if (!FAbort && A.LocalNames.size() == A.RemoteNames.size()) {
-        const bool ok = batch(
-            int(A.LocalNames.size()), [&](int i) { return A.RemoteNames[i]; },
-            [&](int i) { return doPutFile(A.LocalNames[i], A.RemoteNames[i], A.SafeMode); }, true);
-        if (ok)
-            raise(&TFtpThread::FOnFileSent);
-        raise(&TFtpThread::FOnNeedRefresh);
-    }
+    if (!FAbort && A.LocalNames.size() == A.RemoteNames.size())
+        uploadBatch(A.LocalNames, A.RemoteNames, A.SafeMode);
     FAbort = false;
     FVeryBusy = false;
 }
