@@ -79,8 +79,7 @@ void THttpGetThread::run()
         const TPostOutcome out =
             poster.Post(FUrl, FJson, {FReadTimeoutMs, 0, FMaxAnswerBytes}, true);
         FResult = out.Body;
-        result = out.Status == 0 ? THttpRequestResult{0, out.Error}
-                                 : THttpRequestResult{out.Status, QString::fromUtf8(out.Body)};
+        result = resultOf(out);
     }
     finishWork([&](bool Cancelled) {
         if (Cancelled)
@@ -174,26 +173,30 @@ void SetAccountRequestEndedHandler(std::function<void()> Handler)
     endedHandler() = std::move(Handler);
 }
 
+namespace {
+
+// The option at once, and the secret store now rather than at exit.
+void keepSecret(QString &Option, const char *Key, const QString &Value)
+{
+    Option = Value;
+    platform::SecretStore secrets;
+    if (Value.isEmpty())
+        secrets.remove(QString::fromLatin1(Key));
+    else
+        secrets.store(QString::fromLatin1(Key), Value);
+}
+
+} // namespace
+
 void SetAccountToken(const QString &Token)
 {
-    foundation::Options.Tools.AccountToken = Token;
-    platform::SecretStore secrets;
-    const QString key = QString::fromLatin1(foundation::kAccountTokenSecret);
-    if (Token.isEmpty())
-        secrets.remove(key);
-    else
-        secrets.store(key, Token);
+    keepSecret(foundation::Options.Tools.AccountToken, foundation::kAccountTokenSecret, Token);
 }
 
 void SetAccountPassword(const QString &Password)
 {
-    foundation::Options.Tools.AccountPassword = Password;
-    platform::SecretStore secrets;
-    const QString key = QString::fromLatin1(foundation::kAccountPasswordSecret);
-    if (Password.isEmpty())
-        secrets.remove(key);
-    else
-        secrets.store(key, Password);
+    keepSecret(foundation::Options.Tools.AccountPassword, foundation::kAccountPasswordSecret,
+               Password);
 }
 
 void LoginRequest(const QString &User, const QString &Password, bool Silent, const QString &Product)

@@ -94,12 +94,7 @@ void THttpGetThread::run()
             std::optional<QString> ticket;
             if (FEnablePolling && FApiMethod == QLatin1String(kOpPrompt))
                 ticket = QueueTicket(first.Status, first.Body);
-            if (first.Status == 0)
-                result = {0, first.Error};
-            else if (ticket)
-                result = poll(poster, *ticket);
-            else
-                result = {first.Status, QString::fromUtf8(first.Body)};
+            result = ticket ? poll(poster, *ticket) : resultOf(first);
         }
     }
 

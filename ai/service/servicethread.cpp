@@ -130,6 +130,13 @@ void TServiceThread::queueToMain(std::function<void()> Fn)
     QMetaObject::invokeMethod(qApp, std::move(Fn), Qt::QueuedConnection);
 }
 
+THttpRequestResult TServiceThread::resultOf(const TPostOutcome &Out)
+{
+    if (Out.Status == 0)
+        return {0, Out.Error};
+    return {Out.Status, QString::fromUtf8(Out.Body)};
+}
+
 bool TServiceThread::Stopping()
 {
     return stopping;

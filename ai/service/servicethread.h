@@ -5,6 +5,8 @@
 // under the lock and a queued call that breaks the post or the wait the
 // worker is in. Every thread posts through its own TServicePoster.
 
+#include "ai/service/aiprotocol.h"
+
 #include <QMutex>
 #include <QThread>
 
@@ -15,6 +17,7 @@
 namespace ai {
 
 class TServicePoster;
+struct TPostOutcome;
 
 // The request lock: the tracked request, the done flags and (for the
 // request front end) the request queue. Held only for short tests and
@@ -61,6 +64,9 @@ protected:
     void runOnMainAndWait(const std::function<void()> &Fn);
     // Queues Fn to the main thread without waiting.
     static void queueToMain(std::function<void()> Fn);
+    // A post's outcome as a request's result: the status with the body, or
+    // 0 with the reason no answer came.
+    static THttpRequestResult resultOf(const TPostOutcome &Out);
 
     std::shared_ptr<std::atomic<bool>> FCancelled;
 
