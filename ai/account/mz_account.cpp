@@ -73,13 +73,10 @@ void THttpGetThread::run()
     TServicePoster poster;
     attach(&poster);
     THttpRequestResult result;
-    if (!FProblem.isEmpty()) {
-        result = {0, FProblem};
-    } else if (!*FCancelled) {
-        const TPostOutcome out =
-            poster.Post(FUrl, FJson, {FReadTimeoutMs, 0, FMaxAnswerBytes}, true);
-        FResult = out.Body;
-        result = resultOf(out);
+    if (const std::optional<TPostOutcome> out = firstPost(
+            poster, FProblem, FUrl, FJson, {FReadTimeoutMs, 0, FMaxAnswerBytes}, result)) {
+        FResult = out->Body;
+        result = resultOf(*out);
     }
     finishWork([&](bool Cancelled) {
         if (Cancelled)

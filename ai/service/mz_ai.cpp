@@ -84,17 +84,15 @@ void THttpGetThread::run()
     TServicePoster poster;
     attach(&poster);
     THttpRequestResult result;
-    if (!FProblem.isEmpty()) {
-        result = {0, FProblem};
-    } else if (!*FCancelled) {
-        const TPostOutcome first = poster.Post(
-            FUrl, FJson, {FTimings.PromptReadTimeoutMs, 0, FTimings.MaxAnswerBytes}, true);
-        FResult = first.Body;
+    if (const std::optional<TPostOutcome> first =
+            firstPost(poster, FProblem, FUrl, FJson,
+                      {FTimings.PromptReadTimeoutMs, 0, FTimings.MaxAnswerBytes}, result)) {
+        FResult = first->Body;
         if (!*FCancelled) {
             std::optional<QString> ticket;
             if (FEnablePolling && FApiMethod == QLatin1String(kOpPrompt))
-                ticket = QueueTicket(first.Status, first.Body);
-            result = ticket ? poll(poster, *ticket) : resultOf(first);
+                ticket = QueueTicket(first->Status, first->Body);
+            result = ticket ? poll(poster, *ticket) : resultOf(*first);
         }
     }
 

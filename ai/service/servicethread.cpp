@@ -137,6 +137,21 @@ THttpRequestResult TServiceThread::resultOf(const TPostOutcome &Out)
     return {Out.Status, QString::fromUtf8(Out.Body)};
 }
 
+std::optional<TPostOutcome> TServiceThread::firstPost(TServicePoster &Poster,
+                                                      const QString &Problem, const QString &Url,
+                                                      const QByteArray &Json,
+                                                      const TPostLimits &Limits,
+                                                      THttpRequestResult &Result)
+{
+    if (!Problem.isEmpty()) {
+        Result = {0, Problem};
+        return std::nullopt;
+    }
+    if (*FCancelled)
+        return std::nullopt;
+    return Poster.Post(Url, Json, Limits, true);
+}
+
 bool TServiceThread::Stopping()
 {
     return stopping;

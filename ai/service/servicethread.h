@@ -13,11 +13,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ai {
 
 class TServicePoster;
 struct TPostOutcome;
+struct TPostLimits;
 
 // The request lock: the tracked request, the done flags and (for the
 // request front end) the request queue. Held only for short tests and
@@ -67,6 +69,11 @@ protected:
     // A post's outcome as a request's result: the status with the body, or
     // 0 with the reason no answer came.
     static THttpRequestResult resultOf(const TPostOutcome &Out);
+    // The request's first post. None is made when the address cannot be used
+    // (Result becomes 0 with Problem) or a cancel came before the start.
+    std::optional<TPostOutcome> firstPost(TServicePoster &Poster, const QString &Problem,
+                                          const QString &Url, const QByteArray &Json,
+                                          const TPostLimits &Limits, THttpRequestResult &Result);
 
     std::shared_ptr<std::atomic<bool>> FCancelled;
 
