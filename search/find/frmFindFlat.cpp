@@ -73,8 +73,6 @@ void TfmFindFlat::buildControls()
     tbFind = SideToolbar->addAction(QStringLiteral("Find"));
     tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
     tbFindInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
-    tbFindInFiles->setEnabled(false);
-    tbFindInFiles->setStatusTip(QStringLiteral("Replace in Files is not available yet."));
     connect(tbFind, &QAction::triggered, this, [this] {
         ControlsToFindDialog(false);
         if (OnCommand)
@@ -84,6 +82,12 @@ void TfmFindFlat::buildControls()
         ControlsToFindDialog(false);
         if (OnCommand)
             OnCommand(true);
+    });
+    connect(tbFindInFiles, &QAction::triggered, this, [this] {
+        ControlsToFindDialog(false);
+        if (OnReplaceInFiles)
+            OnReplaceInFiles(FindValue(),
+                             IsMultiLine(FLayout) ? edReplace2->toPlainText() : edReplace->text());
     });
 
     lbSearch = new QLabel(QStringLiteral("Search for:"));

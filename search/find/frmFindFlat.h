@@ -71,6 +71,8 @@ public:
     std::function<void()> OnUndock;
     // The Find and Replace commands, run with the bar's text kept.
     std::function<void(bool Replace)> OnCommand;
+    // Replace in Files, handed the bar's find and replacement texts.
+    std::function<void(const QString &Find, const QString &Replace)> OnReplaceInFiles;
     // The keyboard modifiers the Shift check reads (tests set them).
     std::function<Qt::KeyboardModifiers()> Modifiers;
 

@@ -165,8 +165,6 @@ void TfmFindInFiles::buildControls()
     tbDock = SideToolbar->addAction(QStringLiteral("Dock"));
     for (QAction *a : {tbFindInFiles, tbReplaceInFiles})
         a->setCheckable(true);
-    tbDock->setEnabled(false);
-    tbDock->setStatusTip(QStringLiteral("The docked find-in-files bar is not available yet."));
     connect(tbFindInFiles, &QAction::triggered, this, [this] {
         Replace = false;
         AlignControls(LayoutFor(0, IsMultiLine(CurrentLayout)));
@@ -185,6 +183,7 @@ void TfmFindInFiles::buildControls()
     connect(tbReplace, &QAction::triggered, this, [toFindWindow] { toFindWindow(true); });
     connect(tbDock, &QAction::triggered, this, [this] {
         if (OnDock) {
+            foundation::Options.Settings.FindDocked = true;
             hide();
             OnDock();
         }
@@ -532,12 +531,19 @@ void TfmFindInFiles::ApplyFindInProject(bool MustSetFilter)
     btnBrowse->setEnabled(true);
 }
 
+QString BrowseSearchFolder(QWidget *Parent, const QString &Start)
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(Parent, QStringLiteral("Select Folder:"), Start);
+    return folder.isEmpty() ? QString()
+                            : withoutTrailingDelimiter(QDir::toNativeSeparators(folder));
+}
+
 void TfmFindInFiles::browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder:"),
-                                                             edDirectory->currentText());
+    const QString folder = BrowseSearchFolder(this, edDirectory->currentText());
     if (!folder.isEmpty())
-        edDirectory->setCurrentText(withoutTrailingDelimiter(QDir::toNativeSeparators(folder)));
+        edDirectory->setCurrentText(folder);
     edDirectory->setFocus(Qt::OtherFocusReason);
 }
 

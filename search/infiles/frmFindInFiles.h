@@ -37,6 +37,9 @@ namespace search {
 // The selected text of the active editor, or the word at the caret; empty
 // without a document.
 QString GetFindTextFromEditor();
+// Asks for a folder to search, starting at Start; the chosen folder without
+// a trailing delimiter, empty when the user cancelled.
+QString BrowseSearchFolder(QWidget *Parent, const QString &Start);
 
 class TfmFindInFiles : public QDialog {
     Q_OBJECT
