@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,26 +20,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace search {
 
 namespace {
-
-QAction *checkItem(QToolBar *Bar, const QString &Caption, const char *Name, bool Checked = false)
-{
-    QAction *a = Bar->addAction(Caption);
-    a->setCheckable(true);
-    a->setChecked(Checked);
-    a->setObjectName(QLatin1String(Name));
-    return a;
-}
 
 QComboBox *editableBox(const char *Name)
 {
@@ -73,15 +58,12 @@ QString crlf(QString Text)
     return Text.replace(u'\n', QLatin1String("\r\n"));
 }
 
-double dpiScale(const QWidget *W)
-{
-    return W->logicalDpiY() / 96.0;
-}
-
 } // namespace
 
 TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent)
-    : QWidget(Parent), FWindow(Window)
+    : TDockedSearchBar(QStringLiteral("search/dlgfindinfiles.htm"),
+                       TSearchDialogLayout::sdlSingleReplace, Parent),
+      FWindow(Window)
 {
     setObjectName(QStringLiteral("fmFindInFilesFlat"));
     buildControls();
@@ -95,15 +77,6 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent)
 
 void TfmFindInFilesFlat::buildControls()
 {
-    FScroll = new QScrollArea(this);
-    FScroll->setWidgetResizable(true);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    MainContainerPanel = new QWidget;
-    FScroll->setWidget(MainContainerPanel);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(FScroll);
-
     SideToolbar = new QToolBar;
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -155,8 +128,7 @@ void TfmFindInFilesFlat::buildControls()
     btnRegexpr->setMenu(PopupMenu);
     connect(save, &QAction::triggered, this, [this] {
         if (TfmFind *f = fmFind())
-            f->SaveSearch(FindValue(), true, cbPresCase->isChecked(), cbRegEx->isChecked(),
-                          cbWholeWord->isChecked(), cbMatchCase->isChecked(), ReplaceValue());
+            SaveSearchIn(*f, FindValue(), true, ReplaceValue());
         rebuildMenu();
     });
     connect(edit, &QAction::triggered, this, [this] {
@@ -201,16 +173,11 @@ void TfmFindInFilesFlat::buildControls()
     CircularProgress->setTextVisible(false);
     CircularProgress->hide();
 
-    tbOptions = new QToolBar;
-    cbMatchCase = checkItem(tbOptions, QStringLiteral("Match case"), "cbMatchCase");
-    cbWholeWord = checkItem(tbOptions, QStringLiteral("Whole words"), "cbWholeWord");
-    cbRegEx = checkItem(tbOptions, QStringLiteral("Regex"), "cbRegEx");
-    cbPresCase = checkItem(tbOptions, QStringLiteral("Preserve case"), "cbPresCase");
     tbOptions2 = new QToolBar;
-    rbProject = checkItem(tbOptions2, QStringLiteral("Current project"), "rbProject");
+    rbProject = CheckItem(tbOptions2, QStringLiteral("Current project"), "rbProject");
     cbSubfolders =
-        checkItem(tbOptions2, QStringLiteral("Look in subfolders"), "cbSubfolders", true);
-    cbAdvResults = checkItem(tbOptions2, QStringLiteral("Detailed results"), "cbAdvResults", true);
+        CheckItem(tbOptions2, QStringLiteral("Look in subfolders"), "cbSubfolders", true);
+    cbAdvResults = CheckItem(tbOptions2, QStringLiteral("Detailed results"), "cbAdvResults", true);
     connect(rbProject, &QAction::triggered, this, [this](bool On) {
         foundation::Options.Settings.FindCurrentProjectPreselected = On;
         if (On) {
@@ -223,30 +190,6 @@ void TfmFindInFilesFlat::buildControls()
     });
     connect(cbAdvResults, &QAction::triggered, this,
             [](bool On) { foundation::Options.Settings.FindAdvanced = On; });
-
-    btnUndock = new QToolButton;
-    btnUndock->setText(QStringLiteral("Undock"));
-    btnHelp = new QToolButton;
-    btnHelp->setText(QStringLiteral("Help"));
-    imgClose = new QToolButton;
-    imgClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    imgClose->setAutoRaise(true);
-    connect(imgClose, &QToolButton::clicked, this, [this] {
-        if (OnClose)
-            OnClose();
-    });
-    connect(btnHelp, &QToolButton::clicked, this, [] {
-        QDesktopServices::openUrl(
-            QUrl(foundation::ProductURLs.strURLHelp + QStringLiteral("search/dlgfindinfiles.htm")));
-    });
-    connect(btnUndock, &QToolButton::clicked, this, [this] {
-        foundation::Options.Settings.FindDocked = false;
-        if (OnClose)
-            OnClose();
-        ControlsToFindInFilesDialog();
-        if (OnUndock)
-            OnUndock();
-    });
 
     auto *grid = new QGridLayout(MainContainerPanel);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -326,10 +269,7 @@ void TfmFindInFilesFlat::rebuildMenu()
         t.SetFind2 = [this](const QString &S) { edFind2->setPlainText(MemoText(S)); };
         t.SetReplace = [this](const QString &S) { edReplace->setCurrentText(FirstLineOf(S)); };
         t.SetReplace2 = [this](const QString &S) { edReplace2->setPlainText(MemoText(S)); };
-        t.SetPreserveCase = [this](bool B) { cbPresCase->setChecked(B); };
-        t.SetRegex = [this](bool B) { cbRegEx->setChecked(B); };
-        t.SetWholeWords = [this](bool B) { cbWholeWord->setChecked(B); };
-        t.SetCaseSensitive = [this](bool B) { cbMatchCase->setChecked(B); };
+        SetOptionTargets(t);
         t.Focus = [this] {
             (IsMultiLine(FLayout) ? static_cast<QWidget *>(edFind2) : edFind)
                 ->setFocus(Qt::OtherFocusReason);
@@ -351,10 +291,7 @@ void TfmFindInFilesFlat::ControlsToFindInFilesDialog()
     w.edReplace->setCurrentText(edReplace->currentText());
     w.edReplace2->setPlainText(edReplace2->toPlainText());
     w.FlagLockDropDown = false;
-    w.cbMatchCase->setChecked(cbMatchCase->isChecked());
-    w.cbWholeWord->setChecked(cbWholeWord->isChecked());
-    w.cbRegExpr->setChecked(cbRegEx->isChecked());
-    w.cbPresCase->setChecked(cbPresCase->isChecked());
+    MatchOptionsTo({w.cbMatchCase, w.cbWholeWord, w.cbRegExpr, w.cbPresCase});
     (rbProject->isChecked() ? w.rbProject : w.rbFolder)->setChecked(true);
     w.edDirectory->setCurrentText(edDirectory->currentText());
     w.edFilter->setCurrentText(edFilter->currentText());
@@ -376,10 +313,7 @@ void TfmFindInFilesFlat::ControlsFromFindInFilesDialog()
     edReplace2->setPlainText(w.edReplace2->toPlainText());
     copyBox(edDirectory, w.edDirectory, w.edDirectory->currentText());
     copyBox(edFilter, w.edFilter, w.edFilter->currentText());
-    cbMatchCase->setChecked(w.cbMatchCase->isChecked());
-    cbWholeWord->setChecked(w.cbWholeWord->isChecked());
-    cbRegEx->setChecked(w.cbRegExpr->isChecked());
-    cbPresCase->setChecked(w.cbPresCase->isChecked());
+    MatchOptionsFrom({w.cbMatchCase, w.cbWholeWord, w.cbRegExpr, w.cbPresCase});
     rbProject->setChecked(w.rbProject->isChecked());
     cbSubfolders->setChecked(w.cbSubfolders->isChecked());
     cbAdvResults->setChecked(w.cbAdvResults->isChecked());
@@ -489,7 +423,7 @@ void TfmFindInFilesFlat::ApplyLayout(TSearchDialogLayout Layout)
     edReplace->setVisible(!multi);
     edFind2->setVisible(multi);
     edReplace2->setVisible(multi);
-    const double s = dpiScale(this);
+    const double s = DpiScale();
     MainContainerPanel->setMinimumSize(int(730 * s), int(90 * s));
     reEnable();
     FApplying = false;
@@ -501,29 +435,8 @@ QSize TfmFindInFilesFlat::sizeHint() const
     MainContainerPanel->layout()->activate();
     int height = MainContainerPanel->layout()->minimumSize().height();
     if (IsMultiLine(FLayout))
-        height = std::max(height, int(190 * dpiScale(this)));
+        height = std::max(height, int(190 * DpiScale()));
     return QSize(QWidget::sizeHint().width(), height);
-}
-
-void TfmFindInFilesFlat::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    if (FApplying)
-        return;
-    const int height = int(Event->size().height() / dpiScale(this));
-    const TSearchDialogLayout next = LayoutForHeight(FLayout, height);
-    if (next != FLayout)
-        ApplyLayout(next);
-}
-
-void TfmFindInFilesFlat::keyPressEvent(QKeyEvent *Event)
-{
-    if (Event->key() == Qt::Key_Escape) {
-        if (OnClose)
-            OnClose();
-        return;
-    }
-    QWidget::keyPressEvent(Event);
 }
 
 bool TfmFindInFilesFlat::eventFilter(QObject *Watched, QEvent *Event)
@@ -534,8 +447,7 @@ bool TfmFindInFilesFlat::eventFilter(QObject *Watched, QEvent *Event)
             for (const QComboBox *box : {edFind, edReplace, edDirectory, edFilter})
                 if (box->view() && box->view()->isVisible())
                     return false;
-            if (OnClose)
-                OnClose();
+            CloseSearchPanel();
             return true;
         }
         // Enter in a memo starts a new line; Ctrl+Enter runs Find.

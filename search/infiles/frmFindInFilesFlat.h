@@ -6,7 +6,7 @@
 // window's button and, once the search is over, copies the window back. So
 // both share one history, one menu of saved searches and one search.
 
-#include "search/find/findcontrols.h"
+#include "search/find/dockedbar.h"
 
 #include <QWidget>
 
@@ -19,7 +19,6 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QToolBar;
 class QToolButton;
 
@@ -27,12 +26,11 @@ namespace search {
 
 class TfmFindInFiles;
 
-class TfmFindInFilesFlat : public QWidget {
+class TfmFindInFilesFlat : public TDockedSearchBar {
     Q_OBJECT
 public:
     explicit TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent = nullptr);
 
-    QWidget *MainContainerPanel;
     QLabel *lbSearch, *lbReplace;
     // Editable boxes whose lists are the window's histories.
     QComboBox *edFind, *edReplace, *edDirectory, *edFilter;
@@ -41,20 +39,18 @@ public:
     QMenu *PopupMenu;
     QPushButton *btnFind, *btnReplace, *btnReplaceAll, *btnCancel;
     QProgressBar *CircularProgress;
-    QToolBar *tbOptions, *tbOptions2, *SideToolbar;
-    QAction *cbMatchCase, *cbWholeWord, *cbRegEx, *cbPresCase;
+    QToolBar *tbOptions2, *SideToolbar;
     QAction *rbProject, *cbSubfolders, *cbAdvResults;
     QAction *tbFind, *tbReplace, *tbReplaceInFiles;
-    QToolButton *btnUndock, *btnHelp, *imgClose;
 
-    // Single-line (sdlSingleReplace) or multi-line (sdlMultiReplace): the
-    // bar always shows the replacement and both replace buttons.
-    TSearchDialogLayout FLayout = TSearchDialogLayout::sdlSingleReplace;
+    // The layout is single-line (sdlSingleReplace) or multi-line
+    // (sdlMultiReplace): the bar always shows the replacement and both
+    // replace buttons.
     bool DoNotInitializeSearchField = false;
 
     // Prepares the bar as it is shown.
     void InitializeFields();
-    void ApplyLayout(TSearchDialogLayout Layout);
+    void ApplyLayout(TSearchDialogLayout Layout) override;
     void ControlsToFindInFilesDialog();
     void ControlsFromFindInFilesDialog();
     // Current project on: the window applies the project (MustSetFilter:
@@ -72,18 +68,17 @@ public:
     static TSearchDialogLayout LayoutForHeight(TSearchDialogLayout Current, int Height);
     QSize sizeHint() const override;
 
-    // Closes the Search panel.
-    std::function<void()> OnClose;
-    // Undocks: the Find in Files window shows instead.
-    std::function<void()> OnUndock;
     // The side toolbar: the Find and Replace commands (the find bar takes
     // the texts) and Replace in Files.
     std::function<void(bool Replace, const QString &Find, const QString &ReplaceText)> OnFindWindow;
     std::function<void()> OnReplaceInFiles;
 
 protected:
-    void resizeEvent(QResizeEvent *Event) override;
-    void keyPressEvent(QKeyEvent *Event) override;
+    TSearchDialogLayout LayoutForClientHeight(int Height) const override
+    {
+        return LayoutForHeight(FLayout, Height);
+    }
+    void HandValuesToWindow() override { ControlsToFindInFilesDialog(); }
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -94,9 +89,7 @@ private:
     void searchDone();
 
     TfmFindInFiles &FWindow;
-    QScrollArea *FScroll;
     bool FBusy = false;
-    bool FApplying = false;
 };
 
 } // namespace search

@@ -5,29 +5,15 @@
 // closed as the user closes it and started again on the same settings. The
 // user's answers are scripted: questions take their default.
 
+#include "shell/tests/ProgramSteps.h"
 #include "shell/tests/ShellFixture.h"
 
-#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
-#include "search/find/frmFind.h"
-#include "search/infiles/frmFindInFiles.h"
 #include "search/startup/searchseam.h"
 #include "shell/actions/dmActions.h"
-#include "shell/clipboard/pnClipboard.h"
-#include "shell/datamodule/dmMain.h"
-#include "shell/datamodule/settingsarchive.h"
-#include "shell/layout/layoutcommands.h"
-#include "shell/layout/toolpanels.h"
-#include "shell/mainwindow/mz_layout.h"
-#include "shell/startup/documentsseam.h"
-#include "shell/startup/foundationhooks.h"
-#include "shell/startup/modules.h"
-#include "shell/startup/startup.h"
-#include "shell/themes/stylemanager.h"
-#include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -52,50 +38,22 @@ protected:
     // Start-up as the program runs it, from the seams to the shown window.
     void start()
     {
-        using namespace shell;
-        InstallFoundationHooks();
-        InstallDocumentsSeam();
-        InstallLayoutSteps();
-        InstallWizardSteps();
-        CreateModules();
-        InstallClipboardHistory();
-        InstallSettingsTransfer();
-        InstallDataModuleSteps();
+        program_steps::InstallSeams();
         scriptAnswers();
-        MirovelSteps().RunWelcomeWizard = nullptr;
+        shell::MirovelSteps().RunWelcomeWizard = nullptr;
         foundation::Options.General.ShowWelcome = false;
         search::InstallSearch();
-        window = std::make_unique<TMirovel>();
-        CallHook(Hooks().Search.CreateFindDialogs);
+        window = std::make_unique<shell::TMirovel>();
+        shell::CallHook(shell::Hooks().Search.CreateFindDialogs);
         window->resize(1100, 750);
         window->show();
         QApplication::processEvents();
     }
 
-    // The user closes the window; the program winds down as at its end.
     void stop()
     {
-        using namespace shell;
-        if (!window)
-            return;
-        documents::ShellHooks().NoToAll = true;
-        window->close();
-        window->FormDestroy();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RemoveDocumentsSeam();
-        RemoveLayoutSteps();
-        RemoveWizardSteps();
-        window.reset();
-        ResetToolPanels();
-        LayoutSettings() = {};
-        SettingsArchiveDialogs() = {};
-        ExportSettingsOnExit = ImportSettingsOnExit = RestartOnExit = false;
-        FreeModules();
-        RemoveFoundationHooks();
-        // The application's look outlives a run in this process, as it does
-        // not in the program's.
-        TMirovelStyleManager::Reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window)
+            program_steps::EndProgram(window);
     }
 
     // A new run on the settings the last one left: nothing of it stays in
@@ -103,14 +61,7 @@ protected:
     void restart()
     {
         stop();
-        foundation::ResetOptions();
-        foundation::ResetServices();
-        foundation::ResetChildFormServices();
-        foundation::InitAppFolders();
-        foundation::InitSupportedFileTypes();
-        shell::ResetHooks();
-        shell::MirovelSteps() = {};
-        shell::ChildFormManager().Clear();
+        ResetProgramState();
         start();
     }
 

@@ -7,6 +7,7 @@
 #include "search/explorer/panExplorer.h"
 #include "search/find/frmFindFlat.h"
 #include "search/goto/frmGotoAnything.h"
+#include "search/infiles/frmFindInFiles.h"
 #include "search/infiles/frmFindInFilesFlat.h"
 #include "search/output/pnOutput.h"
 
