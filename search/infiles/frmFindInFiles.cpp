@@ -349,19 +349,8 @@ void TfmFindInFiles::AlignControls(TSearchDialogLayout Layout)
 {
     const bool multi = IsMultiLine(Layout);
     const bool replace = IsReplaceLayout(Layout);
-    // The single-line fields' texts and the memos' first lines follow each
-    // other as the layout changes.
-    if (multi && !IsMultiLine(CurrentLayout)) {
-        if (FirstLineOf(edFind2->toPlainText()) != edFind->currentText())
-            edFind2->setPlainText(edFind->currentText());
-        if (FirstLineOf(edReplace2->toPlainText()) != edReplace->currentText())
-            edReplace2->setPlainText(edReplace->currentText());
-    } else if (!multi && IsMultiLine(CurrentLayout)) {
-        FlagLockDropDown = true;
-        edFind->setCurrentText(FirstLineOf(edFind2->toPlainText()));
-        edReplace->setCurrentText(FirstLineOf(edReplace2->toPlainText()));
-        FlagLockDropDown = false;
-    }
+    CarryTextsAcrossLayouts(edFind, edReplace, edFind2, edReplace2, CurrentLayout, Layout,
+                            FlagLockDropDown);
     CurrentLayout = Layout;
     edFind->setVisible(!multi);
     edFind2->setVisible(multi);
@@ -529,6 +518,23 @@ void TfmFindInFiles::ApplyFindInProject(bool MustSetFilter)
     foundation::Options.Settings.FindCurrentProjectPreselected = false;
     edDirectory->setEnabled(true);
     btnBrowse->setEnabled(true);
+}
+
+void CarryTextsAcrossLayouts(QComboBox *Find, QComboBox *Replace, QPlainTextEdit *Find2,
+                             QPlainTextEdit *Replace2, TSearchDialogLayout Old,
+                             TSearchDialogLayout Layout, bool &LockDropDown)
+{
+    if (IsMultiLine(Layout) && !IsMultiLine(Old)) {
+        if (FirstLineOf(Find2->toPlainText()) != Find->currentText())
+            Find2->setPlainText(Find->currentText());
+        if (FirstLineOf(Replace2->toPlainText()) != Replace->currentText())
+            Replace2->setPlainText(Replace->currentText());
+    } else if (!IsMultiLine(Layout) && IsMultiLine(Old)) {
+        LockDropDown = true;
+        Find->setCurrentText(FirstLineOf(Find2->toPlainText()));
+        Replace->setCurrentText(FirstLineOf(Replace2->toPlainText()));
+        LockDropDown = false;
+    }
 }
 
 QString BrowseSearchFolder(QWidget *Parent, const QString &Start)

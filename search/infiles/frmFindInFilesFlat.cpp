@@ -407,17 +407,8 @@ void TfmFindInFilesFlat::ApplyLayout(TSearchDialogLayout Layout)
                                  : TSearchDialogLayout::sdlSingleReplace;
     FApplying = true;
     const bool multi = IsMultiLine(Layout);
-    // Switching keeps the texts: a memo's first line into its box, a box's
-    // text into its memo when the memo's first line differs.
-    if (multi && !IsMultiLine(FLayout)) {
-        if (FirstLineOf(edFind2->toPlainText()) != edFind->currentText())
-            edFind2->setPlainText(edFind->currentText());
-        if (FirstLineOf(edReplace2->toPlainText()) != edReplace->currentText())
-            edReplace2->setPlainText(edReplace->currentText());
-    } else if (!multi && IsMultiLine(FLayout)) {
-        edFind->setCurrentText(FirstLineOf(edFind2->toPlainText()));
-        edReplace->setCurrentText(FirstLineOf(edReplace2->toPlainText()));
-    }
+    bool lock = false;
+    CarryTextsAcrossLayouts(edFind, edReplace, edFind2, edReplace2, FLayout, Layout, lock);
     FLayout = Layout;
     edFind->setVisible(!multi);
     edReplace->setVisible(!multi);
