@@ -27,7 +27,7 @@ const QList<TMenuDef> &mainMenus()
         {"MenuFile",
          "&File",
          {"ActFileNew",
-          "[NewDocMenu|New",
+          "[NewDocMenu|N&ew",
           "ActFileNewHTML",
           "ActFileNewCSS",
           "ActFileTemplates",
