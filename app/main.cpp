@@ -2,12 +2,14 @@
 // into its hooks, then the application shell runs start-up, the message loop
 // and shutdown.
 #include "ai/startup/aiseam.h"
+#include "publishing/startup/publishingseam.h"
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
 
 int main(int argc, char **argv)
 {
     search::InstallSearch();
+    publishing::InstallPublishing();
     ai::InstallAI();
     return shell::RunProgram(argc, argv);
 }
