@@ -1,3 +1,11 @@
+# Precompiled headers for the C++ units of a target (not under the sanitizers'
+# fuzzing builds, where the flags differ per unit).
+function(corvane_precompile target header)
+  if(CORVANE_PCH)
+    target_precompile_headers(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${header}>)
+  endif()
+endfunction()
+
 # One static library per subsystem folder, built from every source file in the
 # folder and its concern subfolders, and one GoogleTest executable from every
 # source file under its tests/. Globbing keeps parallel work on one subsystem
@@ -21,6 +29,7 @@ function(corvane_subsystem name)
     add_library(${lib} STATIC ${srcs})
     target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS})
+    corvane_precompile(${lib} ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -44,6 +53,7 @@ function(corvane_subsystem name)
         CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
       add_dependencies(${exe} corvane_data)
+      corvane_precompile(${exe} ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
       gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
