@@ -369,6 +369,13 @@ void TDataActions::SetHandler(const QString &Name, THandler Handler)
     applyEnabled(action);
 }
 
+void TDataActions::RemoveHandler(const QString &Name)
+{
+    FHandlers.remove(Name);
+    if (QAction *action = Action(Name))
+        applyEnabled(action);
+}
+
 bool TDataActions::Available(const QAction *Action) const
 {
     return Action && FHandlers.contains(Action->objectName());
