@@ -372,3 +372,40 @@ TEST_F(PluginStore, MergingValuesCarriesTheUsersOptions)
     EXPECT_EQ(merged.ReadString("Values", "C", ""), "gone");
     EXPECT_EQ(merged.ReadString("Hints", "A", ""), "new hint");
 }
+
+TEST_F(PluginStore, TheMainWindowLoadsInstallsReadiesStopsAndFreesThePlugins)
+{
+    plugin("early", "name=Early\nenabled=1\n",
+           "Script.ConnectSignal('ready', 'R');\nScript.ConnectSignal('exit', 'X');\n"
+           "function R() { Script.Message('early ready'); }\n"
+           "function X() { SaveStringToFile('bye', Script.Path + 'exit.txt', 2); }\n");
+    const QString pending = foundation::AppFolders.PluginsToInstallFolder;
+    QDir().mkpath(pending);
+    QFile::copy(package("Late.zip", {{"plugin.ini", ini("Late", "1")},
+                                     {"init.js", "Script.ConnectSignal('ready', 'R');\n"
+                                                 "function R() { Script.Message('late ready'); "
+                                                 "}\n"}}),
+                pending + "Late.zip");
+
+    // The program's own order: a new main window loads the plug-ins while it
+    // is made, installs the waiting package once shown, then says "ready".
+    documents::ShellHooks().NoToAll = true;
+    window->FormCloseQuery();
+    window.reset();
+    window = std::make_unique<TMirovel>();
+    EXPECT_NE(running("Early"), nullptr);
+    EXPECT_EQ(IndexOfPlugin("Late"), -1);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_NE(running("Late"), nullptr);
+    EXPECT_EQ(outputLines(), (QStringList{"early ready", "late ready"}));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(testing_support::readFile(pluginsFolder() + "early/exit.txt"), "bye");
+    window->FormDestroy();
+    EXPECT_TRUE(PluginScripts().isEmpty());
+    EXPECT_TRUE(SignalEvents().isEmpty());
+    window.reset();
+    // A window for the fixture to close.
+    window = std::make_unique<TMirovel>();
+}
