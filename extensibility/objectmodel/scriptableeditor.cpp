@@ -1,6 +1,7 @@
 #include "extensibility/objectmodel/scriptableeditor.h"
 
 #include "extensibility/script/scriptengine.h"
+#include "extensibility/script/scriptwatchdog.h"
 
 #include "documents/decorations/decorations.h"
 #include "documents/hooks/dochooks.h"
@@ -179,6 +180,9 @@ void TScriptableDocumentWindow::Activate()
 
 void TScriptableDocumentWindow::Save(const QString &FileName)
 {
+    // A save may ask the user (a name, an encoding): the script's clock
+    // stands still meanwhile, as for every host call that may wait for them.
+    TScriptWaitGuard waiting;
     if (documents::TChildForm *f = Target())
         f->SaveFile(FileName.isEmpty() ? f->FName : FileName, 0, false);
 }
@@ -213,11 +217,13 @@ TScriptableDocumentWindows::TScriptableDocumentWindows(QObject *Parent) : QObjec
 
 void TScriptableDocumentWindows::NewDocument(const QString &ext)
 {
+    TScriptWaitGuard waiting;
     documents::NewDocumentOfType(ext);
 }
 
 void TScriptableDocumentWindows::OpenDocument(const QString &FileName)
 {
+    TScriptWaitGuard waiting;
     if (FileName.isEmpty())
         documents::OpenFilesWithDialog();
     else
@@ -327,8 +333,10 @@ void TScriptableActions::Execute(const QString &Actn)
 {
     QAction *a = findAction(Actn);
     shell::TDataActions *actions = shell::TDataActions::Instance();
-    if (a && a->isEnabled() && actions && actions->Available(a))
+    if (a && a->isEnabled() && actions && actions->Available(a)) {
+        TScriptWaitGuard waiting; // a command may show a dialog
         a->trigger();
+    }
 }
 
 // ---------------------------------------------------------------------------

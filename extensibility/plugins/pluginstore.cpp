@@ -120,10 +120,12 @@ bool copyFolderInto(const QString &From, const QString &To, QString &Why)
     return true;
 }
 
-// A name beside Folder that nothing uses yet.
+// A hidden name beside Folder that nothing uses yet: start-up skips hidden
+// folders, so one left behind by a crash is never loaded as a plug-in.
 QString freeSibling(const QString &Folder, const QString &Suffix)
 {
-    const QString base = withoutSlash(Folder) + Suffix;
+    const QFileInfo info(withoutSlash(Folder));
+    const QString base = info.path() + QStringLiteral("/.") + info.fileName() + Suffix;
     QString name = base;
     for (int i = 1; QFileInfo::exists(name); ++i)
         name = base + QString::number(i);

@@ -35,7 +35,8 @@ protected:
     }
     static QStringList pluginFolders()
     {
-        return QDir(pluginsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(pluginsFolder())
+            .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
 
