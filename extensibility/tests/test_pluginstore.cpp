@@ -3,11 +3,10 @@
 
 #include "PluginFixture.h"
 
+#include "testing/RawZip.h"
+
 #include "foundation/services.h"
 #include "shell/datamodule/ziparchive.h"
-
-#include <sys/stat.h>
-#include <zip.h>
 
 using namespace extensibility;
 
@@ -39,28 +38,6 @@ protected:
             .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
-
-struct TRawEntry {
-    QByteArray Name;
-    QByteArray Content;
-    bool Link = false;
-};
-
-void rawZip(const QString &Path, const QList<TRawEntry> &Entries)
-{
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(Path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const TRawEntry &e : Entries) {
-        zip_source_t *s = zip_source_buffer(z, e.Content.constData(), e.Content.size(), 0);
-        const zip_int64_t i = zip_file_add(z, e.Name.constData(), s, ZIP_FL_ENC_RAW);
-        ASSERT_GE(i, 0) << e.Name.constData();
-        if (e.Link)
-            zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX,
-                                             zip_uint32_t(S_IFLNK | 0777) << 16);
-    }
-    ASSERT_EQ(zip_close(z), 0);
-}
 
 } // namespace
 
@@ -304,7 +281,7 @@ TEST_F(PluginStore, AHostilePackageIsRefusedWholeAndLeavesNothingBehind)
         messages.clear();
         const QString zip = dir.filePath("evil.zip");
         // The sound entries first: none of them may stay either.
-        rawZip(zip, {{"plugin.ini", good}, {"init.js", "Script.Message('ran');"}, c.Bad});
+        makeArchive(zip, {{"plugin.ini", good}, {"init.js", "Script.Message('ran');"}, c.Bad});
         InstallPluginPackage(zip, false);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Error while trying to install plugin."));
