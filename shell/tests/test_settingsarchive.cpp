@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QProcess>
 
-
 using namespace shell;
 
 namespace {
