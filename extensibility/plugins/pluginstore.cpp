@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
 
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace extensibility {
 
@@ -47,6 +50,28 @@ QList<QPointer<TPluginScript>> &retired()
 {
     static QList<QPointer<TPluginScript>> list;
     return list;
+}
+
+// Plug-in scripts start without asking anyone, so the folders they come from
+// must be the user's alone: another account able to plant or change a file
+// there could otherwise run its code as this user.
+bool privatePluginFolder(const QString &Folder, bool IsAppReady)
+{
+    QString why;
+    if (platform::ensurePrivateFolder(Folder, &why))
+        return true;
+    OutputMessage(QStringLiteral("Script Errors and Warnings"),
+                  QStringLiteral("Plugins were not loaded: ") + why, IsAppReady);
+    return false;
+}
+
+// A waiting package is installed without a question; one that is a link,
+// belongs to someone else or that others may rewrite is left alone.
+bool trustedPendingPackage(const QFileInfo &Package)
+{
+    if (Package.isSymLink() || Package.ownerId() != ::geteuid())
+        return false;
+    return !(Package.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 QString withSlash(const QString &Folder)
@@ -232,7 +257,7 @@ void LoadPlugins()
         return;
     QDir().mkpath(folder);
     const QDir dir(folder);
-    if (!dir.exists())
+    if (!dir.exists() || !privatePluginFolder(folder, false))
         return;
     for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         LoadPluginFolder(withSlash(dir.filePath(sub)), false, false);
@@ -574,12 +599,21 @@ bool InstallPendingPlugins()
 {
     SetScriptStoppedHandler(stopForTheRun);
     const QDir pending(foundation::AppFolders.PluginsToInstallFolder);
-    if (foundation::AppFolders.PluginsToInstallFolder.isEmpty() || !pending.exists())
+    if (foundation::AppFolders.PluginsToInstallFolder.isEmpty() || !pending.exists() ||
+        !privatePluginFolder(pending.path(), false))
         return false;
     bool any = false;
     for (const QString &zip :
-         pending.entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name)) {
+         pending.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::System, QDir::Name)) {
         const QString path = pending.filePath(zip);
+        if (!trustedPendingPackage(QFileInfo(path))) {
+            OutputMessage(QStringLiteral("Script Errors and Warnings"),
+                          QStringLiteral("Plugin package %1 was not installed: it is a link, "
+                                         "or another user may have written it.")
+                              .arg(zip),
+                          false);
+            continue;
+        }
         InstallPluginPackage(path, true);
         QFile::remove(path);
         any = true;

@@ -336,6 +336,37 @@ TEST_F(PluginStore, PendingPackagesInstallSilentlyEvenInSafeMode)
     EXPECT_FALSE(InstallPendingPlugins());
 }
 
+TEST_F(PluginStore, WaitingPackagesOthersCouldHaveWrittenAreLeftAlone)
+{
+    const QString pending = foundation::AppFolders.PluginsToInstallFolder;
+    QDir().mkpath(pending);
+    QFile(pending).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString shared = pending + "Shared.zip";
+    QFile::copy(package("Shared.zip", {{"plugin.ini", ini("Shared", "1")}, {"init.js", ""}}),
+                shared);
+    QFile(shared).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                 QFile::WriteGroup);
+    const QString target =
+        package("Linked.zip", {{"plugin.ini", ini("Linked", "1")}, {"init.js", ""}});
+    ASSERT_TRUE(QFile::link(target, pending + "Linked.zip"));
+
+    EXPECT_FALSE(InstallPendingPlugins());
+    EXPECT_TRUE(pluginFolders().isEmpty());
+    EXPECT_EQ(IndexOfPlugin("Shared"), -1);
+    EXPECT_EQ(IndexOfPlugin("Linked"), -1);
+    // Left where they are for the user to look at, and said why.
+    EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_TRUE(QFileInfo(pending + "Linked.zip").isSymLink());
+    EXPECT_EQ(outputLines().size(), 2) << outputLines().join('\n').toStdString();
+    // The folders scripts start from are the user's alone from now on.
+    EXPECT_EQ(QFile(pending).permissions() & (QFile::WriteOther | QFile::ReadOther),
+              QFileDevice::Permissions());
+    LoadPlugins();
+    EXPECT_EQ(QFile(pluginsFolder()).permissions() & (QFile::WriteGroup | QFile::WriteOther),
+              QFileDevice::Permissions());
+}
+
 TEST_F(PluginStore, MergingValuesCarriesTheUsersOptions)
 {
     const QString oldFile = dir.filePath("old.ini"), newFile = dir.filePath("new.ini");
