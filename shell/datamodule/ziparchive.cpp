@@ -1,5 +1,5 @@
 // ZIP archives: folders packed into one file and unpacked again, for
-// settings archives and plug-in packages.
+// plug-in packages.
 
 #include "shell/datamodule/ziparchive.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // ZIP archives: a folder packed into one file, and an archive unpacked into a
-// folder. Settings archives and plug-in packages both use them.
+// folder, as plug-in packages travel.
 
 #include <QString>
 
