@@ -1,6 +1,7 @@
 // The corvane executable: the subsystems above the shell install themselves
 // into its hooks, then the application shell runs start-up, the message loop
 // and shutdown.
+#include "ai/startup/aiseam.h"
 #include "extensibility/startup/extensibilityseam.h"
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
@@ -8,6 +9,7 @@
 int main(int argc, char **argv)
 {
     search::InstallSearch();
+    ai::InstallAI();
     extensibility::InstallExtensibility();
     return shell::RunProgram(argc, argv);
 }
