@@ -33,16 +33,21 @@ const char *const kMenuCategoryProperty = "MenuCategory";
 const QStringList &checkableActions()
 {
     static const QStringList names = {
-        "ActPreviewToolbar", "ActPreviewRulers", "ActPreviewSynch", "ActPreviewTabs", "ActWordWrap",
-        "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap", "ActURL", "ActHiddenCharacters",
-        "ActAutoSpellCheck", "ActAIToolsDisable", "ActStatusBar", "ActHidePanels",
-        "ActLockToolbars", "ActBlockSelect", "ActMacroRecord", "ActFileExplorer", "ActInspector",
-        "ActCodeExplorer", "ActWinOutput", "ActLibrary", "ActAIChat", "Bookmark0Act",
-        "Bookmark1Act", "Bookmark2Act", "Bookmark3Act", "Bookmark4Act", "Bookmark5Act",
-        "Bookmark6Act", "Bookmark7Act", "Bookmark8Act", "Bookmark9Act",
+        "ActPreviewToolbar",   "ActPreviewRulers",  "ActPreviewSynch",
+        "ActPreviewTabs",      "ActWordWrap",       "ActCodeCollapse",
+        "ActCodeCollapse2",    "ActMinimap",        "ActURL",
+        "ActHiddenCharacters", "ActAutoSpellCheck", "ActAIToolsDisable",
+        "ActStatusBar",        "ActHidePanels",     "ActLockToolbars",
+        "ActBlockSelect",      "ActMacroRecord",    "ActFileExplorer",
+        "ActInspector",        "ActCodeExplorer",   "ActWinOutput",
+        "ActLibrary",          "ActAIChat",         "Bookmark0Act",
+        "Bookmark1Act",        "Bookmark2Act",      "Bookmark3Act",
+        "Bookmark4Act",        "Bookmark5Act",      "Bookmark6Act",
+        "Bookmark7Act",        "Bookmark8Act",      "Bookmark9Act",
         // Ticked from the rule at the caret.
-        "ActCSSBold", "ActCSSItalic", "ActCSSUnderline", "ActCSSLeft", "ActCSSCenter",
-        "ActCSSRight", "ActCSSJustify"};
+        "ActCSSBold",          "ActCSSItalic",      "ActCSSUnderline",
+        "ActCSSLeft",          "ActCSSCenter",      "ActCSSRight",
+        "ActCSSJustify"};
     return names;
 }
 
