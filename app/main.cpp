@@ -2,6 +2,7 @@
 // into its hooks, then the application shell runs start-up, the message loop
 // and shutdown.
 #include "ai/startup/aiseam.h"
+#include "extensibility/startup/extensibilityseam.h"
 #include "publishing/startup/publishingseam.h"
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     search::InstallSearch();
     publishing::InstallPublishing();
     ai::InstallAI();
+    extensibility::InstallExtensibility();
     return shell::RunProgram(argc, argv);
 }

@@ -144,6 +144,8 @@ struct TExtensibilityHooks {
     std::function<bool()> InstallPendingPlugins;
     std::function<void()> FireReadySignal;
     std::function<void()> FireExitSignal;
+    // Frees every running plug-in (the main window is being destroyed).
+    std::function<void()> FreeAllPlugins;
     // Any other program signal to the plug-ins ("project_before_select",
     // "update_code_type" ...), with its argument as text (may be empty).
     std::function<void(const QString &Name, const QString &Argument)> FireSignal;

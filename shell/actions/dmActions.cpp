@@ -366,6 +366,15 @@ void TDataActions::SetHandler(const QString &Name, THandler Handler)
     applyEnabled(action);
 }
 
+void TDataActions::RemoveHandler(const QString &Name)
+{
+    FHandlers.remove(Name);
+    if (QAction *action = Action(Name)) {
+        applyStatusTip(action, plainCaption(action->text()));
+        applyEnabled(action);
+    }
+}
+
 void TDataActions::SetUnavailableReason(const QString &Name, const QString &Reason)
 {
     QAction *action = Action(Name);

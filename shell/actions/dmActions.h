@@ -90,6 +90,9 @@ public:
     using THandler = std::function<void(QAction *Sender)>;
     // Installs the command's handler; the command becomes available.
     void SetHandler(const QString &Name, THandler Handler);
+    // Drops the command's handler: the command stays, disabled (a plug-in
+    // that stopped keeps its menu entries, but they run nothing).
+    void RemoveHandler(const QString &Name);
     bool Available(const QAction *Action) const;
     // What the enabling rules say; the action is enabled when it is also available.
     bool RuleEnabled(const QAction *Action) const;

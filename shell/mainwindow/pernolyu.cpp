@@ -900,6 +900,9 @@ void TMirovel::FormDestroy()
     guarded([] { CallHook(Hooks().Search.FreeFindForms); });
     guarded([] { CallHook(Hooks().AI.FreeChatPanel); });
     guarded([] { CallHook(Hooks().Extensibility.FreeSnippetLibrary); });
+    // The plug-ins' engines and commands go while the window and the
+    // command module they reach are still there.
+    guarded([] { CallHook(Hooks().Extensibility.FreeAllPlugins); });
     // 8.
     guarded([] {
         CallHook(Hooks().Publishing.SaveFtpSettings, foundation::PortableMode);

@@ -1,0 +1,47 @@
+#pragma once
+
+// The global functions every plug-in's script has besides its objects:
+// regular expressions, message boxes, file names, files and a few
+// conversions. Message boxes and prompts carry the plug-in's name as caption.
+
+#include <QObject>
+#include <QVariant>
+
+namespace extensibility {
+
+class TPluginScript;
+
+class TScriptGlobals : public QObject {
+    Q_OBJECT
+public:
+    explicit TScriptGlobals(TPluginScript &Owner);
+
+    Q_INVOKABLE QString RegexReplace(const QString &s, const QString &RegEx,
+                                     const QString &Replacement, bool IgnoreCase);
+    Q_INVOKABLE QString RegexMatch(const QString &s, const QString &RegEx, bool IgnoreCase);
+    Q_INVOKABLE QString Replace(const QString &AText, const QString &AFromText,
+                                const QString &AToText);
+    Q_INVOKABLE void Alert(const QString &s);
+    Q_INVOKABLE QString Prompt(const QString &Question, const QString &DefaultValue);
+    Q_INVOKABLE bool Confirm(const QString &Message);
+    Q_INVOKABLE QString ExtractFileName(const QString &Path);
+    Q_INVOKABLE QString ExtractFileExt(const QString &Path);
+    Q_INVOKABLE QString ExtractFilePath(const QString &Path);
+    Q_INVOKABLE bool FileExists(const QString &Path);
+    Q_INVOKABLE bool DirectoryExists(const QString &Path);
+    Q_INVOKABLE QString DateSeparator();
+    Q_INVOKABLE QString TimeSeparator();
+    Q_INVOKABLE QString ShortDateFormat();
+    Q_INVOKABLE QString LongTimeFormat();
+    Q_INVOKABLE bool SaveStringToFile(const QString &s, const QString &FName, int Encoding);
+    Q_INVOKABLE QString LoadStringFromFile(const QString &FName, int Encoding);
+
+private:
+    void scriptError(const QString &Message);
+    TPluginScript &FOwner;
+};
+
+// Registers the functions on the plug-in's engine.
+void RegisterGlobalFunctions(TPluginScript &Owner);
+
+} // namespace extensibility

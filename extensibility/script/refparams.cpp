@@ -1,0 +1,407 @@
+#include "extensibility/script/refparams.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include <vector>
+
+namespace extensibility {
+
+namespace {
+
+bool isIdentStart(QChar C)
+{
+    return C.isLetter() || C == QLatin1Char('_') || C == QLatin1Char('$') || C.unicode() > 127;
+}
+
+bool isIdentPart(QChar C)
+{
+    return isIdentStart(C) || C.isDigit();
+}
+
+enum class TTok { None, Ident, Keyword, Number, String, Template, Regex, Punct };
+
+// Words after which a "/" starts a regular expression, and which cannot end
+// a statement by themselves.
+const QSet<QString> &operatorWords()
+{
+    static const QSet<QString> words{
+        QStringLiteral("return"), QStringLiteral("typeof"), QStringLiteral("instanceof"),
+        QStringLiteral("in"),     QStringLiteral("of"),     QStringLiteral("new"),
+        QStringLiteral("delete"), QStringLiteral("void"),   QStringLiteral("throw"),
+        QStringLiteral("case"),   QStringLiteral("do"),     QStringLiteral("else"),
+        QStringLiteral("yield"),  QStringLiteral("await")};
+    return words;
+}
+
+struct TInsert {
+    qsizetype At;
+    const char *Text;
+};
+
+// A small JavaScript scanner: enough to tell code from strings, comments,
+// templates and regular expressions, and to match braces.
+class TScanner {
+public:
+    explicit TScanner(const QString &S) : s(S), n(S.size()) {}
+
+    QString run()
+    {
+        if (startsStrict(0))
+            return s;
+        while (i < n)
+            step();
+        if (brokenSyntax || depth != 0 || !templates.empty())
+            return s;
+        QString out;
+        out.reserve(n + qsizetype(inserts.size()) * 48);
+        qsizetype from = 0;
+        std::sort(inserts.begin(), inserts.end(),
+                  [](const TInsert &A, const TInsert &B) { return A.At < B.At; });
+        for (const TInsert &ins : inserts) {
+            out += QStringView(s).mid(from, ins.At - from);
+            out += QLatin1String(ins.Text);
+            from = ins.At;
+        }
+        out += QStringView(s).mid(from);
+        return out;
+    }
+
+private:
+    // A body open at brace depth Depth-1 that gets the epilogue or, for
+    // strict code, keeps nested functions from being touched.
+    struct TOpen {
+        int Depth;
+        bool Rewrite;
+        bool Strict;
+    };
+
+    const QString &s;
+    const qsizetype n;
+    qsizetype i = 0;
+    int depth = 0;
+    int parens = 0;
+    std::vector<int> templates; // brace depths at which a `${` returns to its template
+    std::vector<TOpen> opens;
+    std::vector<TInsert> inserts;
+    TTok prev = TTok::None;
+    QString prevText;
+    bool brokenSyntax = false;
+    // The next function body's "{" and whether it gets the prologue.
+    qsizetype functionBody = -1;
+    bool functionRewrite = false;
+    // Set by "class" until its body's "{" is reached: class bodies are strict.
+    bool pendingClass = false;
+    int classParens = 0;
+
+    QChar at(qsizetype k) const { return k < n ? s.at(k) : QChar(); }
+
+    bool inStrict() const
+    {
+        for (const TOpen &o : opens)
+            if (o.Strict)
+                return true;
+        return false;
+    }
+
+    // Skips blanks and comments from k; returns the next code position.
+    qsizetype skipSpace(qsizetype k) const
+    {
+        while (k < n) {
+            const QChar c = s.at(k);
+            if (c.isSpace()) {
+                ++k;
+            } else if (c == QLatin1Char('/') && at(k + 1) == QLatin1Char('/')) {
+                while (k < n && s.at(k) != QLatin1Char('\n'))
+                    ++k;
+            } else if (c == QLatin1Char('/') && at(k + 1) == QLatin1Char('*')) {
+                const qsizetype e = s.indexOf(QLatin1String("*/"), k + 2);
+                k = e < 0 ? n : e + 2;
+            } else {
+                break;
+            }
+        }
+        return k;
+    }
+
+    // A "use strict" directive as the first statement from k.
+    bool startsStrict(qsizetype k) const
+    {
+        k = skipSpace(k);
+        for (const char *d : {"'use strict'", "\"use strict\""})
+            if (QStringView(s).mid(k).startsWith(QLatin1String(d)))
+                return true;
+        return false;
+    }
+
+    QString identAt(qsizetype k, qsizetype &End) const
+    {
+        End = k;
+        if (k >= n || !isIdentStart(s.at(k)))
+            return QString();
+        while (End < n && isIdentPart(s.at(End)))
+            ++End;
+        return s.mid(k, End - k);
+    }
+
+    // After "function" at k (just past the word): where its body opens, or
+    // -1 when the parameter list is not plain names ("a, b"), in which case
+    // the body can neither hand values back nor turn strict by itself.
+    // Rewritable is false for generators and names called `arguments`.
+    qsizetype plainHeader(qsizetype k, bool &Rewritable) const
+    {
+        Rewritable = true;
+        k = skipSpace(k);
+        if (at(k) == QLatin1Char('*')) {
+            Rewritable = false;
+            k = skipSpace(k + 1);
+        }
+        qsizetype e;
+        if (!identAt(k, e).isEmpty())
+            k = skipSpace(e);
+        if (at(k) != QLatin1Char('('))
+            return -1;
+        k = skipSpace(k + 1);
+        bool wantName = true;
+        while (k < n && at(k) != QLatin1Char(')')) {
+            if (wantName) {
+                const QString name = identAt(k, e);
+                if (name.isEmpty())
+                    return -1;
+                if (name == QLatin1String("arguments"))
+                    Rewritable = false;
+                k = skipSpace(e);
+                wantName = false;
+            } else {
+                if (at(k) != QLatin1Char(','))
+                    return -1; // a default value, a pattern or a rest parameter
+                k = skipSpace(k + 1);
+                wantName = true;
+            }
+        }
+        if (at(k) != QLatin1Char(')'))
+            return -1;
+        k = skipSpace(k + 1);
+        return at(k) == QLatin1Char('{') ? k : -1;
+    }
+
+    void token(TTok Kind, const QString &Text = QString())
+    {
+        prev = Kind;
+        prevText = Text;
+    }
+
+    bool regexAllowed() const
+    {
+        switch (prev) {
+        case TTok::None:
+            return true;
+        case TTok::Keyword:
+            return true;
+        case TTok::Ident:
+        case TTok::Number:
+        case TTok::String:
+        case TTok::Template:
+        case TTok::Regex:
+            return false;
+        case TTok::Punct:
+            return prevText != QLatin1String(")") && prevText != QLatin1String("]") &&
+                   prevText != QLatin1String("}");
+        }
+        return true;
+    }
+
+    void skipString(QChar Quote)
+    {
+        ++i;
+        while (i < n && s.at(i) != Quote) {
+            if (s.at(i) == QLatin1Char('\\'))
+                ++i;
+            else if (s.at(i) == QLatin1Char('\n')) {
+                brokenSyntax = true;
+                return;
+            }
+            ++i;
+        }
+        ++i;
+    }
+
+    // Template characters from i until the closing backtick, or until a
+    // "${", which opens an expression that the scanner then reads as code.
+    void skipTemplate()
+    {
+        while (i < n) {
+            const QChar c = s.at(i);
+            if (c == QLatin1Char('\\')) {
+                i += 2;
+            } else if (c == QLatin1Char('`')) {
+                ++i;
+                token(TTok::Template);
+                return;
+            } else if (c == QLatin1Char('$') && at(i + 1) == QLatin1Char('{')) {
+                i += 2;
+                templates.push_back(depth);
+                ++depth;
+                token(TTok::Punct, QStringLiteral("{"));
+                return;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    void skipRegex()
+    {
+        ++i;
+        bool inClass = false;
+        while (i < n) {
+            const QChar c = s.at(i);
+            if (c == QLatin1Char('\\')) {
+                i += 2;
+                continue;
+            }
+            if (c == QLatin1Char('\n')) {
+                brokenSyntax = true;
+                return;
+            }
+            if (c == QLatin1Char('['))
+                inClass = true;
+            else if (c == QLatin1Char(']'))
+                inClass = false;
+            else if (c == QLatin1Char('/') && !inClass)
+                break;
+            ++i;
+        }
+        ++i;
+        while (i < n && isIdentPart(s.at(i)))
+            ++i;
+        token(TTok::Regex);
+    }
+
+    void openBrace()
+    {
+        ++i;
+        ++depth;
+        if (i - 1 == functionBody) {
+            const bool strict = inStrict() || startsStrict(i);
+            const bool rewrite = functionRewrite && !strict;
+            if (rewrite)
+                inserts.push_back({i, "var __corvaneF=__corvane_take(arguments.callee);try{"});
+            opens.push_back({depth, rewrite, strict});
+            functionBody = -1;
+        } else if (pendingClass && parens == classParens) {
+            opens.push_back({depth, false, true});
+            pendingClass = false;
+        }
+        token(TTok::Punct, QStringLiteral("{"));
+    }
+
+    void closeBrace()
+    {
+        if (!templates.empty() && templates.back() == depth - 1) {
+            templates.pop_back();
+            --depth;
+            ++i;
+            skipTemplate();
+            return;
+        }
+        if (!opens.empty() && opens.back().Depth == depth) {
+            if (opens.back().Rewrite)
+                inserts.push_back({i, "}finally{if(__corvaneF)__corvaneF.a=arguments;}"});
+            opens.pop_back();
+        }
+        --depth;
+        if (depth < 0)
+            brokenSyntax = true;
+        ++i;
+        token(TTok::Punct, QStringLiteral("}"));
+    }
+
+    void step()
+    {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+            return;
+        }
+        if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('/')) {
+            i = skipSpace(i);
+            return;
+        }
+        if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+            i = skipSpace(i);
+            return;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            skipString(c);
+            token(TTok::String);
+            return;
+        }
+        if (c == QLatin1Char('`')) {
+            ++i;
+            skipTemplate();
+            return;
+        }
+        if (c == QLatin1Char('/')) {
+            if (regexAllowed()) {
+                skipRegex();
+            } else {
+                ++i;
+                token(TTok::Punct, QStringLiteral("/"));
+            }
+            return;
+        }
+        if (c.isDigit() || (c == QLatin1Char('.') && at(i + 1).isDigit())) {
+            while (i < n && (isIdentPart(s.at(i)) || s.at(i) == QLatin1Char('.')))
+                ++i;
+            token(TTok::Number);
+            return;
+        }
+        if (isIdentStart(c) || c == QLatin1Char('\\')) {
+            qsizetype e;
+            const QString word = identAt(i, e);
+            if (word.isEmpty()) { // an escape in a name: leave the whole text alone
+                brokenSyntax = true;
+                i = n;
+                return;
+            }
+            const bool afterAsync = prev == TTok::Ident && prevText == QLatin1String("async");
+            const bool member = prev == TTok::Punct && prevText == QLatin1String(".");
+            i = e;
+            if (word == QLatin1String("function") && !member) {
+                bool rewritable = false;
+                functionBody = plainHeader(i, rewritable);
+                functionRewrite = rewritable && !afterAsync;
+            } else if (word == QLatin1String("class") && !member) {
+                pendingClass = true;
+                classParens = parens;
+            }
+            token(operatorWords().contains(word) ? TTok::Keyword : TTok::Ident, word);
+            return;
+        }
+        if (c == QLatin1Char('{')) {
+            openBrace();
+            return;
+        }
+        if (c == QLatin1Char('}')) {
+            closeBrace();
+            return;
+        }
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++parens;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            --parens;
+        ++i;
+        token(TTok::Punct, QString(c));
+    }
+};
+
+} // namespace
+
+QString AddReferenceParameters(const QString &Source)
+{
+    return TScanner(Source).run();
+}
+
+} // namespace extensibility

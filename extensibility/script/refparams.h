@@ -1,0 +1,30 @@
+#pragma once
+
+// Parameters that hand their values back. The program calls a script
+// function by name with an array of values, and some callers read the array
+// again afterwards: a "keypress" handler replaces the typed character by
+// assigning to its parameter, as the plug-in interface always allowed.
+// JavaScript passes arguments by value, but in a function that is not strict
+// and has a plain parameter list, the `arguments` object stays tied to the
+// parameters. The host therefore gives every such function a prologue that
+// hands its `arguments` object to the host when the host is the caller:
+//
+//   function OnKey(ch) {var __corvaneF=__corvane_take(arguments.callee);try{
+//       ... } finally {if(__corvaneF)__corvaneF.a=arguments;}}
+//
+// Nothing is inserted across lines, so line numbers in error reports stay
+// those of the plug-in's files. Strict code (a "use strict" prologue, class
+// bodies), generators, async functions and parameter lists with defaults or
+// patterns are left as they are: their parameters cannot hand anything back.
+
+#include <QString>
+
+namespace extensibility {
+
+// The global helper the prologue calls; the engine defines it.
+inline constexpr char kTakeFrameFunction[] = "__corvane_take";
+
+// Source with the prologue added to every function that can take it.
+QString AddReferenceParameters(const QString &Source);
+
+} // namespace extensibility

@@ -1,0 +1,4 @@
+// Helpers shared by the sample's commands.
+function decorate(text) {
+    return "<!-- " + text + " -->";
+}

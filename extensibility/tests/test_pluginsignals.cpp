@@ -1,0 +1,181 @@
+// Plug-in signals: every subscriber in connection order, values handed from
+// one handler to the next and back to the program.
+
+#include "PluginFixture.h"
+
+#include "documents/completion/complists.h"
+#include "foundation/proclib.h"
+
+using namespace extensibility;
+
+namespace {
+
+class PluginSignals : public PluginFixture {};
+
+// A plug-in that logs every call of its handler into a list shared through
+// the status pane, so the order across plug-ins shows.
+QString logger(const QString &Tag, const QStringList &Signals)
+{
+    QString s = "function H() { var a = Array.prototype.slice.call(arguments);"
+                " Script.Status = Script.Status + '" +
+                Tag + ":' + a.join('/') + ';'; }\n";
+    for (const QString &signal : Signals)
+        s += "Script.ConnectSignal('" + signal + "', 'H');\n";
+    return s;
+}
+
+} // namespace
+
+TEST_F(PluginSignals, EveryHandlerRunsInConnectionOrderAndNamesMatchExactly)
+{
+    ASSERT_NE(start("First", logger("1", {"ready", "Ready", "exit"})), nullptr);
+    ASSERT_NE(start("Second", logger("2", {"ready", "ready", "project_before_select"})), nullptr);
+    ASSERT_NE(start("Third", logger("3", {"exit", "update_code_type"})), nullptr);
+    shell::SetStatusMessage("");
+    FireReadySignal();
+    // "Ready" never hears "ready"; a function connected twice runs twice.
+    EXPECT_EQ(shell::GetStatusMessage(), "1:;2:;2:;");
+    shell::SetStatusMessage("");
+    FireExitSignal();
+    FireProjectSignal("project_before_select");
+    EXPECT_EQ(shell::GetStatusMessage(), "1:;3:;2:;");
+    // "update_code_type" carries the code type and an empty second value.
+    shell::SetStatusMessage("");
+    shell::Hooks().Extensibility.FireSignal("update_code_type", "3");
+    EXPECT_EQ(shell::GetStatusMessage(), "3:3/;");
+}
+
+TEST_F(PluginSignals, ASignalForOnePluginReachesNoOther)
+{
+    TPluginScript *first = start("First", logger("1", {"ready"}));
+    ASSERT_NE(start("Second", logger("2", {"ready"})), nullptr);
+    shell::SetStatusMessage("");
+    QVariantList none;
+    CallSignal("ready", none, first);
+    EXPECT_EQ(shell::GetStatusMessage(), "1:;");
+}
+
+TEST_F(PluginSignals, HandlersConnectedDuringASignalWaitForTheNextOne)
+{
+    ASSERT_NE(start("Late", "function Connect() { Script.ConnectSignal('ready', 'Second');"
+                            " Script.Status = Script.Status + 'first;'; }\n"
+                            "function Second() { Script.Status = Script.Status + 'second;'; }\n"
+                            "Script.ConnectSignal('ready', 'Connect');\n"),
+              nullptr);
+    shell::SetStatusMessage("");
+    FireReadySignal();
+    EXPECT_EQ(shell::GetStatusMessage(), "first;");
+    shell::SetStatusMessage("");
+    FireReadySignal();
+    EXPECT_EQ(shell::GetStatusMessage(), "first;second;");
+}
+
+TEST_F(PluginSignals, KeyHandlersChangeWhatTheNextHandlerAndTheEditorGet)
+{
+    ASSERT_NE(start("Upper", "Script.ConnectSignal('keypress', 'Up');\n"
+                             "function Up(ch) { ch = ch.toUpperCase(); }\n"
+                             "Script.ConnectSignal('keydown', 'Down');\n"
+                             "function Down(key, shift) {\n"
+                             "  if (key == 'q') key = '';\n"
+                             "  else if (key == 'w') shift = 4;\n"
+                             "  else if (key == 'e') key = 'r';\n"
+                             "}\n"),
+              nullptr);
+    ASSERT_NE(start("Seen", "var seen = '';\n"
+                            "Script.ConnectSignal('keypress', 'See');\n"
+                            "function See(ch) { seen += ch; if (ch == 'B') ch = ''; }\n"
+                            "function Seen() { return seen; }\n"),
+              nullptr);
+    QChar ch('a');
+    FireKeyPressSignal(ch);
+    EXPECT_EQ(ch, QChar('A'));
+    ch = 'b';
+    FireKeyPressSignal(ch);
+    // An empty text at the end keeps the typed character.
+    EXPECT_EQ(ch, QChar('b'));
+    QVariantList none;
+    QVariant seen;
+    running("Seen")->CallScript("Seen", none, &seen);
+    // The second plug-in saw the character as the first left it.
+    EXPECT_EQ(seen.toString(), "AB");
+
+    const struct {
+        char Key;
+        std::uint16_t Expected;
+    } keys[] = {{'Q', 0}, {'W', 'W'}, {'E', 'R'}, {'T', 'T'}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.Key);
+        std::uint16_t key = std::uint16_t(k.Key);
+        FireKeyDownSignal(key, 0);
+        EXPECT_EQ(key, k.Expected);
+    }
+}
+
+TEST_F(PluginSignals, CompletionAndHintHandlersHandTheirValuesBack)
+{
+    ASSERT_NE(start("Complete",
+                    "Script.ConnectSignal('auto_complete', 'List');\n"
+                    "function List(code, kind, items, key, allow, images) {\n"
+                    "  Script.Status = code + '/' + kind + '/' + items.Count + '/' + items.Get(1)"
+                    " + '/' + key;\n"
+                    "  allow = false; images = true;\n"
+                    "}\n"
+                    "Script.ConnectSignal('auto_complete_insert', 'Insert');\n"
+                    "function Insert(kind, item, text, start, length, offset, handled) {\n"
+                    "  text = text + '()'; start = start + 1; length = 0; offset = -1;"
+                    " handled = true;\n"
+                    "}\n"
+                    "Script.ConnectSignal('show_hint', 'Hint');\n"
+                    "function Hint(code, hint, key, show) { hint = 'color: <b>red</b>';"
+                    " show = code == 3; }\n"),
+              nullptr);
+    documents::TCompletionItems items;
+    items.add("alpha", "alpha");
+    items.add("beta", "beta");
+    bool allow = true, images = false;
+    FireAutoCompleteSignal(3, 7, items, QChar('.'), allow, images);
+    EXPECT_EQ(shell::GetStatusMessage(), "3/7/2/beta/.");
+    EXPECT_FALSE(allow);
+    EXPECT_TRUE(images);
+
+    QString text = "fn";
+    int start = 4, length = 2, offset = 0;
+    bool handled = false;
+    FireAutoCompleteInsertSignal(1, "fn", text, start, length, offset, handled);
+    EXPECT_EQ(text, "fn()");
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(offset, -1);
+    EXPECT_TRUE(handled);
+
+    QString hint;
+    bool show = false;
+    FireShowHintSignal(3, hint, QChar(','), show);
+    EXPECT_EQ(hint, "color: <b>red</b>");
+    EXPECT_TRUE(show);
+}
+
+TEST_F(PluginSignals, DocumentSignalsCarryTheWindowTheyHappenIn)
+{
+    ASSERT_NE(start("Docs", "var seen = [];\n"
+                            "Script.ConnectSignal('document_open', 'Note');\n"
+                            "Script.ConnectSignal('document_before_save', 'Note');\n"
+                            "Script.ConnectSignal('document_after_save', 'Note');\n"
+                            "Script.ConnectSignal('document_close', 'Note');\n"
+                            "function Note(doc) { seen.push(ExtractFileName(doc.FileName) + "
+                            "':' + doc.Editor.LineCount); }\n"
+                            "function Seen() { return seen.join(','); }\n"),
+              nullptr);
+    documents::TChildForm *doc = open("one.css", "a {}\nb {}\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Editor->SetSelText("c {}\n");
+    ASSERT_TRUE(doc->SaveFile(doc->FName, 0, false));
+    doc->SetModified(false);
+    EXPECT_TRUE(doc->CloseWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVariantList none;
+    QVariant seen;
+    running("Docs")->CallScript("Seen", none, &seen);
+    EXPECT_EQ(seen.toString(), "one.css:3,one.css:4,one.css:4,one.css:4")
+        << seen.toString().toStdString();
+}
