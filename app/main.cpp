@@ -4,10 +4,12 @@
 #include "ai/startup/aiseam.h"
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
+#include "webtools/codetools/codetoolsseam.h"
 
 int main(int argc, char **argv)
 {
     search::InstallSearch();
     ai::InstallAI();
+    webtools::InstallCodeTools();
     return shell::RunProgram(argc, argv);
 }
