@@ -205,8 +205,8 @@ TEST_F(CodeToolPage, PrettierGivesNodesOutput)
 TEST_F(CodeToolPage, PrettierOnAFrameworkSheet)
 {
     // A real sheet of the kind users format: minified, vendor hacks, data URIs.
-    const QString sheet =
-        QString::fromUtf8(readAll(QStringLiteral(CORVANE_TEST_DIR "/fixtures/normalize.css")));
+    const QString sheet = QString::fromUtf8(
+        readAll(QStringLiteral(CORVANE_SOURCE_DIR "/language/tests/fixtures/normalize.css")));
     ASSERT_FALSE(sheet.isEmpty());
     TReplies replies;
     exec->RegisterEvent(QStringLiteral("MZ_EXEC_CSSPRETTIER_RESULTS:7"), replies.Handler());
