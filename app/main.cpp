@@ -6,6 +6,7 @@
 #include "publishing/startup/publishingseam.h"
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
+#include "webtools/codetools/codetoolsseam.h"
 
 int main(int argc, char **argv)
 {
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     publishing::InstallPublishing();
     ai::InstallAI();
     extensibility::InstallExtensibility();
+    webtools::InstallCodeTools();
     return shell::RunProgram(argc, argv);
 }

@@ -6,7 +6,7 @@ corvane_setup() {
   if ! (cd "$ROOT" && sha1sum --status -c "$BUILD/.setup-stamp" 2>/dev/null); then
     "$ROOT/tools/setup.sh"
     mkdir -p "$BUILD"
-    (cd "$ROOT" && sha1sum tools/packages.txt tools/setup.sh > "$BUILD/.setup-stamp")
+    (cd "$ROOT" && sha1sum tools/packages.txt tools/setup.sh $(ls package-lock.json 2>/dev/null) > "$BUILD/.setup-stamp")
   fi
 }
 

@@ -35,10 +35,10 @@ fi
 
 # Page-side script bundles (formatters, terminal page) come from npm once
 # package.json exists.
-if [ -f package.json ] && [ ! -d node_modules ]; then
+if [ -f package.json ]; then
   if ! command -v npm >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq npm
   fi
-  npm ci --no-audit --no-fund
+  tools/build-scripts.sh
 fi
 

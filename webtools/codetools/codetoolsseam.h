@@ -1,0 +1,15 @@
+#pragma once
+
+// Where the code tools meet the shell: the hidden tool page is made with the
+// main window, and the commands that run the tools get their work.
+
+namespace webtools {
+
+// Sets the shell's code-tool hooks. Called before the shell starts.
+void InstallCodeTools();
+// The tool commands, once the main window and the commands exist.
+void InstallCodeToolCommands();
+// Format CSS Code on the active document.
+void FormatCSSCode();
+
+} // namespace webtools

@@ -1,0 +1,90 @@
+#pragma once
+
+// Runs the code tools of the hidden tool page on a document: chooses the tool
+// script and its configuration, sends the whole text or each <style> block of
+// a page, and puts the result back into the document as one undo step. A run
+// is bound to the editor and the text it was started on: a reply that comes
+// back after the document changed, or after it was closed, is not applied.
+
+#include "webtools/codetools/chromiumjsexec.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace editor {
+class TCustomEasyEdit;
+}
+
+namespace webtools {
+
+// The folder of the tool scripts (handler.js, prettier/ ...); empty: the
+// program's data/scripts. Tests point it at fixtures.
+QString &ToolScriptsFolder();
+// The tool's configuration file Name in its folder Tool ("prettier"): the
+// user's copy in the settings folder when there is one, else the program's.
+QString ToolConfigFile(const QString &Tool, const QString &Name);
+
+// A tool's error as the user reads it.
+QString ToolErrorText(const QString &Error);
+
+// The document a run works on and the text it saw when it started.
+class TToolRunTarget : public TJsExtraObject {
+public:
+    QPointer<editor::TCustomEasyEdit> Editor;
+    QString Text; // lines joined by LF
+};
+
+// One <style> block of a page sent on its own.
+struct TTextBlock {
+    QString Padding;        // blanks up to the opening tag's column
+    int Start = 0;          // 0-based offset in the run's text after the opening tag
+    int Length = 0;         // length of the text between the tags
+    bool Processed = false; // its reply came
+    QString ReplacementText;
+    QString Error;
+};
+
+// A block run: the blocks of one page, finished when every block replied.
+class TTextBlocks : public TToolRunTarget {
+public:
+    std::vector<TTextBlock> FItems;
+};
+
+// The part of a block run one reply channel stands for.
+class TTextBlockProcessInfo : public TJsExtraObject {
+public:
+    std::shared_ptr<TTextBlocks> TextBlocks;
+    int BlockIndex = 0;
+};
+
+// The editor's lines joined by LF.
+QString EditorText(const editor::TCustomEasyEdit &Editor);
+// Replaces the whole text as one undo step: bookmarks go, the caret goes to
+// the start. One trailing line break of Text is dropped.
+void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, QString Text);
+
+// The <style> blocks of Text (lines joined by LF), in text order.
+std::vector<TTextBlock> FindStyleBlocks(const QString &Text);
+// Text with each block's replacement put in place, last block first.
+QString ApplyBlocks(const QString &Text, const std::vector<TTextBlock> &Blocks);
+
+// Prettier for style sheets on Editor's text. Kind 1 is the settings preview
+// (".preview.prettierrc.json"), 2 the command (".prettierrc.json"). With
+// AsBlocks the text is a page and only its <style> blocks are formatted.
+// False when Handler is empty or Kind is not 1 or 2; true does not promise a
+// reply (no tool script, a page without blocks).
+bool RunPrettierCSSTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor,
+                        const QString &Language, bool AsBlocks);
+// Applies a Prettier reply to the run's document, or reports its error with a
+// jump to the line it names.
+void ProcessPrettierResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+
+// Reports a tool error: a leading "[n]" names the line (1-based, counted from
+// BaseLine) the caret goes to when Jump is set.
+void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCustomEasyEdit *Editor);
+
+} // namespace webtools
