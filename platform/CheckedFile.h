@@ -33,7 +33,9 @@ class SaveJournal;
 // the file left as it was. A failure while overwriting (which a full disk can
 // no longer cause) puts the old text back; a kill there is put right by
 // recoverInterruptedSaves at the next start. As with any rename, other hard
-// links to a replaced file keep the old text.
+// links to a replaced file keep the old text. A file we may write in a folder
+// we may not (no room for a sibling) is saved the same way in place, its new
+// text and the backup put together in the private folder cacheFolder()/saves.
 //
 // Every save is recorded while it runs, so the hidden temporary copy of a
 // save cut short is removed at the next start.
