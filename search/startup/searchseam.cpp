@@ -1,12 +1,12 @@
 #include "search/startup/searchseam.h"
 
 #include "search/explorer/panExplorer.h"
-#include "shell/caret/caretfeatures.h"
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
 #include "search/goto/frmGotoAnything.h"
 #include "search/infiles/frmFindInFiles.h"
 #include "search/output/pnOutput.h"
+#include "shell/caret/caretfeatures.h"
 
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -131,7 +131,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         if (Event->type() != QEvent::ShortcutOverride ||
-            !dynamic_cast<editor::TCustomEasyEdit *>(Watched))
+            !qobject_cast<editor::TCustomEasyEdit *>(Watched))
             return false;
         shell::TDataActions *actions = shell::TDataActions::Instance();
         if (!actions)
@@ -243,8 +243,9 @@ bool FindNextFromCaret(bool Backward)
     // The text to look for: the toolbar's find box while it has the focus,
     // else (searching forward) the docked find bar's while it shows.
     const QWidget *focus = QApplication::focusWidget();
-    auto *box = shell::Mirovel() ? shell::Mirovel()->findChild<QComboBox *>(QStringLiteral("cbxFind"))
-                                 : nullptr;
+    auto *box = shell::Mirovel()
+                    ? shell::Mirovel()->findChild<QComboBox *>(QStringLiteral("cbxFind"))
+                    : nullptr;
     if (box && within(box, focus) && !box->currentText().isEmpty())
         f->SetFindText(box->currentText());
     else if (!Backward && theBar && theBar->isVisible())
