@@ -1,6 +1,7 @@
 #include "platform/CheckedFile.h"
 
 #include "platform/AppPaths.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveJournal.h"
 
 #include <QFile>
@@ -76,20 +77,6 @@ mode_t currentUmask()
                 return mode_t(std::strtoul(line.mid(6).trimmed().constData(), nullptr, 8));
     }
     return 022;
-}
-
-bool writeAllTo(int fd, const char *data, qint64 len)
-{
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, size_t(len));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= n;
-    }
-    return true;
 }
 
 void syncFolder(const QByteArray &folder)
@@ -355,7 +342,7 @@ bool CheckedFile::keepOldText(QString *why)
         }
         if (n == 0)
             break;
-        if (!writeAllTo(out, chunk, n)) {
+        if (!writeWhole(out, chunk, n)) {
             e = errno ? errno : ENOSPC;
             break;
         }
@@ -415,7 +402,7 @@ bool CheckedFile::commitInPlace()
         if (back >= 0 && backup.open(QIODevice::ReadOnly)) {
             old = backup.readAll();
             restored = backup.error() == QFileDevice::NoError &&
-                       writeAllTo(back, old.constData(), old.size()) &&
+                       writeWhole(back, old.constData(), old.size()) &&
                        ::ftruncate(back, off_t(old.size())) == 0 && ::fsync(back) == 0;
         }
         if (back >= 0 && ::close(back) != 0)

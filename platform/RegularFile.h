@@ -23,4 +23,9 @@ QString specialFileReason(FileKind kind);
 // reason in error (when given), when the file could not be opened.
 bool openRegularForReading(QFile &file, QString *error = nullptr);
 
+// Writes all Size bytes of Data to the descriptor Fd, again after an
+// interruption. False, with errno set, when the system refuses or takes
+// nothing more (a full disk).
+bool writeWhole(int fd, const char *data, qint64 size);
+
 } // namespace platform

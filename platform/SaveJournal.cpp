@@ -1,6 +1,7 @@
 #include "platform/SaveJournal.h"
 
 #include "platform/AppPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,20 +35,6 @@ QByteArray folderOf(const QByteArray &path)
 QByteArray baseOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
-}
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 bool readAll(const QByteArray &path, QByteArray &out)
@@ -84,7 +71,7 @@ bool overwriteInPlace(const QByteArray &path, const QByteArray &bytes)
     const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes.constData(), bytes.size()) &&
+    bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && writeWhole(fd, bytes.constData(), bytes.size()) &&
               ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;
@@ -143,7 +130,7 @@ bool SaveJournal::write()
 {
     QByteArray record = kMagic + '\0' + m_target + '\0' + m_temp + '\0' + m_backup + '\0';
     return ::lseek(m_fd, 0, SEEK_SET) == 0 && ::ftruncate(m_fd, 0) == 0 &&
-           writeAll(m_fd, record.constData(), record.size());
+           writeWhole(m_fd, record.constData(), record.size());
 }
 
 bool SaveJournal::recordBackup(const QByteArray &backup)
