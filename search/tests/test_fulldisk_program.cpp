@@ -78,14 +78,7 @@ protected:
         testing_support::usePrivateUserFolders(*env, disk->folder() + "/home");
         foundation::InitAppFolders();
         InstallLibraryScanner();
-        InstallFoundationHooks();
-        InstallDocumentsSeam();
-        InstallLayoutSteps();
-        InstallWizardSteps();
-        CreateModules();
-        InstallClipboardHistory();
-        InstallSettingsTransfer();
-        InstallDataModuleSteps();
+        program_steps::InstallSeams();
         search::InstallSearch();
         scriptAnswers();
         MirovelSteps().RunWelcomeWizard = nullptr;
