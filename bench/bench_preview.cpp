@@ -13,12 +13,17 @@
 // running; reported as mb_one and mb_ten. mb_first is the first window of the
 // program, which starts those processes.
 //
+// BM_LongSelectorPage: the style-sheet page of a sheet whose one selector has
+// Range(0) parts (5,000 took 38 s and 13,000 overflowed the stack before the
+// sample was built in one pass). Target: linear, below 50 ms for 13,000.
+//
 // The times include one round trip to the page to see the result, so they are
 // upper bounds.
 #include "DocumentsBench.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/previewengine.h"
+#include "documents/preview/previewpage.h"
 #include "documents/tests/PageWaits.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -121,7 +126,8 @@ TChildForm *openPreview(const QString &Name)
     QWebEngineView *view = viewOf(f);
     if (!view)
         return nullptr;
-    if (!page_waits::loads(view, [f] { f->TabSetChange(kTabHSplit); }, 30000))
+    if (!page_waits::loads(
+            view, [f] { f->TabSetChange(kTabHSplit); }, 30000))
         return nullptr;
     f->RefreshTimer.stop();
     return f;
@@ -163,7 +169,8 @@ void BM_KeystrokeToPreview(benchmark::State &State)
         if (f->IsSyncApplicable())
             f->SyncPreviewToCaret();
         const bool shown = waitUntil([&] {
-            return eval(view, QStringLiteral("(document.getElementById('t400')||{}).textContent||''"))
+            return eval(view,
+                        QStringLiteral("(document.getElementById('t400')||{}).textContent||''"))
                 .toString()
                 .startsWith(expect);
         });
@@ -295,6 +302,24 @@ void BM_PreviewMemory(benchmark::State &State)
     }
 }
 BENCHMARK(BM_PreviewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LongSelectorPage(benchmark::State &State)
+{
+    QString sheet;
+    for (int i = 0; i < State.range(0); ++i)
+        sheet += i % 3 == 2 ? QStringLiteral("p+") : QStringLiteral("a ");
+    sheet += QStringLiteral("b { color: red }");
+    qsizetype size = 0;
+    for (auto _ : State)
+        size = BuildCssPreviewPage(sheet).size();
+    State.counters["page_kb"] = double(size) * 2 / 1024.0;
+}
+BENCHMARK(BM_LongSelectorPage)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(13000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

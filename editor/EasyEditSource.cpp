@@ -1,6 +1,7 @@
 #include "editor/EasyEditSource.h"
 
 #include "platform/CheckedFile.h"
+#include "platform/RegularFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -969,8 +970,8 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
             // its start (a word there begins after a character kept from before).
             const bool wordBreak = !inWord(pos - 1) || (pos - 1 > newEnd && !inWord(pos - 2));
             if (j < old.size() && old[j].Pos + ed.Delta == pos &&
-                old[j].Context == ContextOf(cur) &&
-                !(urls && isLink(pos - 2) && isLink(pos - 1)) && !(spell && !wordBreak)) {
+                old[j].Context == ContextOf(cur) && !(urls && isLink(pos - 2) && isLink(pos - 1)) &&
+                !(spell && !wordBreak)) {
                 // The parse is back in step with the old one: the rest of the
                 // line, its codes and its end values are as they were.
                 regionEnd = pos - 1;
@@ -1174,7 +1175,7 @@ bool TCustomEasyEditSource::LoadFromFile(const QString &AFileName)
 {
     FileName = AFileName;
     QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!platform::openRegularForReading(f))
         return false;
     LoadFromStream(&f);
     return true;

@@ -2,6 +2,7 @@
 
 #include "foundation/myunicode.h"
 #include "foundation/stringprocs.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,8 +88,8 @@ struct TEasyLazyText {
         const qsizetype off = P - Begin;
         int k = Memo.load(std::memory_order_relaxed);
         if (k >= Chunks() || off < UnitStart[size_t(k)] || off >= UnitStart[size_t(k) + 1])
-            k = int(std::upper_bound(UnitStart.begin(), UnitStart.end(), off) -
-                    UnitStart.begin()) - 1;
+            k = int(std::upper_bound(UnitStart.begin(), UnitStart.end(), off) - UnitStart.begin()) -
+                1;
         Memo.store(k, std::memory_order_relaxed);
         for (; k < Chunks() && UnitStart[size_t(k)] < off + Len; ++k)
             if (!Done[size_t(k)].load(std::memory_order_acquire)) {
@@ -1892,8 +1893,7 @@ void TEasyStrings::LoadFromStream(QIODevice *Stream)
     Changed();
 }
 
-void TEasyStrings::AdoptLoaded(LineArray &Lines, QString Arena,
-                               std::shared_ptr<TEasyLazyText> Lazy)
+void TEasyStrings::AdoptLoaded(LineArray &Lines, QString Arena, std::shared_ptr<TEasyLazyText> Lazy)
 {
     FLoadSaveAsUnicode = false;
     Changing();
@@ -1940,7 +1940,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             Drop();
             Lines.Reshape(int(std::min<qint64>(Size / 24 + 16, INT_MAX / 2)));
             foundation::AdviseHugePages(const_cast<void *>(Lines.Buffer()),
-                             size_t(Lines.Capacity()) * sizeof(LineRec));
+                                        size_t(Lines.Capacity()) * sizeof(LineRec));
             Warm.emplace(const_cast<void *>(Lines.Buffer()),
                          size_t(Lines.Capacity()) * sizeof(LineRec), size_t(16) << 20);
         }
@@ -2069,7 +2069,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
 bool TEasyStrings::LoadFromFile(const QString &FileName)
 {
     QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!platform::openRegularForReading(f))
         return false;
     LoadFromStream(&f);
     return true;

@@ -4,6 +4,7 @@
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
 #include "platform/CheckedFile.h"
+#include "platform/RegularFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -391,12 +392,13 @@ QByteArray readAllFrom(QIODevice &stream)
     return stream.readAll();
 }
 
+// A pipe or device named as a document would hold the reading thread for
+// good: only regular files are opened.
 void openForReading(QFile &f)
 {
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(f.fileName(), f.errorString())
-                             .toStdString());
+    QString error;
+    if (!platform::openRegularForReading(f, &error))
+        throw EFileError(error.toStdString());
 }
 
 } // namespace
@@ -788,7 +790,8 @@ QString readDocumentText(QFile &F, const TEncoding *&Encoding, bool &Detected, b
     int last = -1; // the last byte of the block before, for the pair across blocks
     for (;;) {
         const qsizetype room = qsizetype(buf.size()) - carry;
-        const qint64 got = room > 0 ? F.read(reinterpret_cast<char *>(buf.data()) + carry, room) : 0;
+        const qint64 got =
+            room > 0 ? F.read(reinterpret_cast<char *>(buf.data()) + carry, room) : 0;
         if (got < 0)
             throw EFileError(F.errorString().toStdString());
         total += got;
@@ -915,18 +918,31 @@ QString LoadTextFromFileEx(const QString &FileName, const TEncoding *&Encoding, 
 
 bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding)
 {
+    return SaveTextToFile(Text, FileName, Encoding, nullptr);
+}
+
+bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding,
+                    QString *Error)
+{
     try {
         if (!Encoding)
             Encoding = TEncoding::Default();
         platform::CheckedFile f(FileName);
+        auto failed = [&] {
+            if (Error)
+                *Error = f.errorString();
+            return false; // the writer's destructor drops the temporary file
+        };
         if (!f.open(QIODevice::WriteOnly))
-            return false;
+            return failed();
         const QByteArray preamble = Encoding->GetPreamble();
         const QByteArray body = Encoding->GetBytes(Text);
-        if (f.write(preamble) != preamble.size() || f.write(body) != body.size())
-            return false; // the writer's destructor drops the temporary file
-        return f.commit();
-    } catch (const std::exception &) {
+        if (f.write(preamble) != preamble.size() || f.write(body) != body.size() || !f.commit())
+            return failed();
+        return true;
+    } catch (const std::exception &e) {
+        if (Error)
+            *Error = QString::fromLocal8Bit(e.what());
         return false;
     }
 }
@@ -986,9 +1002,9 @@ public:
 #if defined(__SSE2__)
             if (i + 16 <= N) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf),
-                                                              _mm_cmpeq_epi8(v, cr)),
-                                                 _mm_cmpeq_epi8(v, mark));
+                const __m128i hit =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                 _mm_cmpeq_epi8(v, mark));
                 const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(v, hit)));
                 if (m == 0) {
                     i += 16;
@@ -1029,7 +1045,10 @@ public:
         FUnit = unit;
         return true;
     }
-    bool SawNonAscii() const { return FHigh; }
+    bool SawNonAscii() const
+    {
+        return FHigh;
+    }
 
 private:
     const unsigned char *FB;
@@ -1045,8 +1064,8 @@ private:
 
 } // namespace
 
-TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encoding,
-                                bool &Detected, TUtf8LineSink *Lines, char Mark)
+TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encoding, bool &Detected,
+                                TUtf8LineSink *Lines, char Mark)
 {
     try {
         QFile f(FileName);
@@ -1073,7 +1092,8 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
                 warm.Written(size_t(n));
                 const bool final = got == 0 || n >= size;
                 if (first) {
-                    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+                    if (n >= 2 &&
+                        ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
                         return TUtf8Load::NotUtf8;
                     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
                         start = 3;
@@ -1106,8 +1126,8 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
             if (size < 32000) {
                 bool found = false;
                 Encoding = sniffMetaCharset(
-                    QString::fromLatin1(reinterpret_cast<const char *>(b), n).toLower(),
-                    Encoding, found);
+                    QString::fromLatin1(reinterpret_cast<const char *>(b), n).toLower(), Encoding,
+                    found);
                 Detected = found;
             }
         }

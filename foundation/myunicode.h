@@ -96,6 +96,9 @@ QString LoadTextFromFileEx(const QString &FileName, const TEncoding *&Encoding, 
 // Writes a sibling temporary file and renames it over the target, so a
 // failed save leaves the original whole. False on any failure.
 bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding);
+// The same, with the reason of a failure in Error.
+bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding,
+                    QString *Error);
 
 // ---- documents ----
 
@@ -149,8 +152,8 @@ enum class TUtf8Load {
 // (DecodeUtf8Lines on whole lines decodes them exactly as the loader would): the only
 // memory written while reading is the bytes themselves. Mark (an ASCII byte, or 0 for
 // none) is looked for in every line.
-TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encoding,
-                                bool &Detected, TUtf8LineSink *Lines, char Mark);
+TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encoding, bool &Detected,
+                                TUtf8LineSink *Lines, char Mark);
 
 // Decodes whole lines of well-formed UTF-8 (as LoadDocumentUtf8Lines accepted them) into
 // Out, leaving out their breaks (the CR and LF bytes), so that each line's text follows
@@ -158,6 +161,5 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
 // ends (as the sink was told): nothing is written there or beyond, so text already
 // decoded after it is left alone.
 char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd);
-
 
 } // namespace foundation

@@ -149,6 +149,8 @@ void SaveRecoveryState()
     TChildFormServices &forms = ChildFormServices();
     const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
     std::set<QString> live; // copies that still stand for a modified document
+    QString failure;        // the first copy that could not be written, and why
+    bool wrote = false;
     for (int i = 0; i < count; ++i) {
         TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr;
         if (!form || !form->HasEditSource())
@@ -165,9 +167,19 @@ void SaveRecoveryState()
             if (modified) {
                 const QString text =
                     ApplyLineBreakStyle(form->EditorText(), Options.Files.TextFormat);
-                if (path.isEmpty() || !ForceFolders(QFileInfo(path).path()) ||
-                    !SaveTextToFile(text, path, GetTextEncoding(form->TextEncoding())))
+                QString why;
+                if (path.isEmpty() || !ForceFolders(QFileInfo(path).path()))
+                    why = QStringLiteral("Cannot create the folder \"%1\"")
+                              .arg(QFileInfo(path).path());
+                else if (!SaveTextToFile(text, path, GetTextEncoding(form->TextEncoding()), &why) &&
+                         why.isEmpty())
+                    why = QStringLiteral("Cannot write \"%1\"").arg(path);
+                if (!why.isEmpty()) {
+                    if (failure.isEmpty())
+                        failure = form->Caption() + QStringLiteral(": ") + why;
                     continue; // flag stays set: tried again at the next step
+                }
+                wrote = true;
                 writtenCopies().insert(path);
             } else {
                 // Saved or undone back to the file: the copy would only hold
@@ -194,6 +206,17 @@ void SaveRecoveryState()
         QFile::remove(*it);
         it = writtenCopies().erase(it);
     }
+
+    // Said once, not at every step, and again only after copies could be
+    // written in between: the user must know the changes are not protected.
+    if (!failure.isEmpty())
+        ReportWriteFailure(kRecoveryWriter,
+                           QStringLiteral("Copies of your unsaved documents could not be kept "
+                                          "for crash recovery, so a crash now would lose their "
+                                          "changes. Save them, or free room on the disk.\n\n%1")
+                               .arg(failure));
+    else if (wrote)
+        WriteSucceeded(kRecoveryWriter);
 
     if (count > 0) {
         if (TabsChanged) {

@@ -20,8 +20,11 @@ class TChildFormAccess;
 // name would lead outside the recovery folder.
 QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
 
-// One recovery step. Does nothing while CrashRecovery is off.
+// One recovery step. Does nothing while CrashRecovery is off. A copy that
+// cannot be written is tried again at the next step; the user is told once
+// (ReportWriteFailure of kRecoveryWriter) until copies can be written again.
 void SaveRecoveryState();
+inline constexpr char kRecoveryWriter[] = "crash recovery";
 
 // Offers the recovery data at start-up and reopens the documents when the
 // user accepts. False when CrashRecovery is off or nothing was restored.

@@ -1,5 +1,9 @@
 #include "foundation/prompts.h"
 
+#include <QCoreApplication>
+#include <QSet>
+#include <QThread>
+
 #include <cstdio>
 #include <mutex>
 
@@ -65,6 +69,50 @@ bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value)
         h = inputHandler;
     }
     return h && h(Caption, Prompt, Value);
+}
+
+namespace {
+
+std::mutex failingLock;
+
+QSet<QString> &failingWriters()
+{
+    static QSet<QString> writers;
+    return writers;
+}
+
+} // namespace
+
+bool ReportWriteFailure(const QString &Writer, const QString &Text)
+{
+    {
+        std::lock_guard<std::mutex> guard(failingLock);
+        if (failingWriters().contains(Writer))
+            return false;
+        failingWriters().insert(Writer);
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        // A worker must not wait for the user: the main thread may be
+        // waiting for the worker.
+        QMetaObject::invokeMethod(
+            app, [Text] { ShowMessage(Text, MessageKind::Warning); }, Qt::QueuedConnection);
+        return true;
+    }
+    ShowMessage(Text, MessageKind::Warning);
+    return true;
+}
+
+void WriteSucceeded(const QString &Writer)
+{
+    std::lock_guard<std::mutex> guard(failingLock);
+    failingWriters().remove(Writer);
+}
+
+bool WriteFailing(const QString &Writer)
+{
+    std::lock_guard<std::mutex> guard(failingLock);
+    return failingWriters().contains(Writer);
 }
 
 InputHandler SetInputHandler(InputHandler Handler)

@@ -38,6 +38,17 @@ using InputHandler =
     std::function<bool(const QString &Caption, const QString &Prompt, QString &Value)>;
 bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value);
 
+// Writers that run again and again on their own (a timer, every change of a
+// document) report a failure once, not at every try: the first failure of
+// Writer shows Text as a warning, later ones stay quiet until a success of
+// the same writer (WriteSucceeded) arms it again. From a worker thread the
+// message is handed to the main thread without waiting for it. True when
+// the message was shown (or handed on) now.
+bool ReportWriteFailure(const QString &Writer, const QString &Text);
+void WriteSucceeded(const QString &Writer);
+// Whether Writer's last try failed.
+bool WriteFailing(const QString &Writer);
+
 // Install a handler; an empty function restores the default. Returns the
 // handler that was installed before.
 MessageHandler SetMessageHandler(MessageHandler Handler);

@@ -1,6 +1,7 @@
 #include "foundation/registryAPI.h"
 
 #include "foundation/datafiles.h"
+#include "foundation/prompts.h"
 #include "platform/AppPaths.h"
 #include "platform/RegistryFile.h"
 
@@ -98,9 +99,10 @@ void SetForcedRegistry(bool On)
     state().forcedRegistry = On;
 }
 
-void SetSettingsWriteErrorHook(TSettingsErrorHook Hook)
+TSettingsErrorHook SetSettingsWriteErrorHook(TSettingsErrorHook Hook)
 {
-    state().writeErrorHook = std::move(Hook);
+    std::swap(state().writeErrorHook, Hook);
+    return Hook;
 }
 
 // ---------------------------------------------------------------------------
@@ -130,7 +132,11 @@ TRegistryAPI::~TRegistryAPI()
         if (state().writeErrorHook)
             state().writeErrorHook(message);
         else
-            qWarning().noquote() << message;
+            ReportWriteFailure(kSettingsWriter,
+                               QStringLiteral("Your settings could not be saved.\n\n%1\n\nThey "
+                                              "are kept while the program runs and saved with "
+                                              "the next change that can be written.")
+                                   .arg(message));
     }
 }
 
@@ -142,7 +148,10 @@ QString TRegistryAPI::FileName() const
 void TRegistryAPI::Flush()
 {
     try {
+        const bool pending = FStore->isDirty();
         FStore->flush();
+        if (pending)
+            WriteSucceeded(kSettingsWriter);
     } catch (const platform::RegistryFileError &e) {
         throw ERegistryException(e.what());
     }
@@ -384,9 +393,10 @@ bool TakeSettingsExportMark()
     return mark;
 }
 
-void FinishSettingsStore()
+void FinishSettingsStore(bool SettingsSaved)
 {
-    if (ForcedRegistry() && QFile::exists(SettingsFileName()))
+    // Settings that did not reach the registry are still in the file.
+    if (SettingsSaved && ForcedRegistry() && QFile::exists(SettingsFileName()))
         QFile::remove(SettingsFileName());
 }
 

@@ -54,10 +54,12 @@ bool ForcedRegistry();
 void SetForcedRegistry(bool On);
 
 // Called with a message when a store cannot write its file as it is freed
-// (a destructor cannot throw). The shell shows it; the default writes a
-// warning to the log.
+// (a destructor cannot throw). Without a hook the failure is reported to the
+// user once (ReportWriteFailure of kSettingsWriter) until a later write of
+// the settings succeeds. Returns the hook installed before.
 using TSettingsErrorHook = std::function<void(const QString &Message)>;
-void SetSettingsWriteErrorHook(TSettingsErrorHook Hook);
+TSettingsErrorHook SetSettingsWriteErrorHook(TSettingsErrorHook Hook);
+inline constexpr char kSettingsWriter[] = "settings";
 
 // --- The settings facade ----------------------------------------------------
 
@@ -136,7 +138,8 @@ void MarkSettingsExport();
 bool TakeSettingsExportMark();
 
 // At the end of the program: with the forced registry flag set, deletes
-// settings.dat of the settings folder.
-void FinishSettingsStore();
+// settings.dat of the settings folder, unless the settings could not be
+// saved to the registry (SettingsSaved false): the file then keeps them.
+void FinishSettingsStore(bool SettingsSaved = true);
 
 } // namespace foundation

@@ -1,5 +1,9 @@
 #include "platform/CheckedFile.h"
 
+#include "platform/AppPaths.h"
+#include "platform/RegularFile.h"
+#include "platform/SaveJournal.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -92,7 +96,7 @@ CheckedFile::CheckedFile(const QString &path) : m_path(path) {}
 
 CheckedFile::~CheckedFile()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 || m_journal)
         cancel();
 }
 
@@ -141,18 +145,36 @@ bool CheckedFile::open(OpenMode mode)
         base.truncate(kMaxTempBase);
     m_temp = folder + "/." + base + ".XXXXXX";
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    bool away = false;
     if (m_fd < 0) {
         const int e = errno;
         m_temp.clear();
-        return fail(QStringLiteral("create a temporary file beside"), e);
+        // A file we may write in a folder we may not: its new text is put
+        // together in our own private folder and written over it in place.
+        const QString own = cacheFolder() + QStringLiteral("/saves");
+        if (!m_exists || (e != EACCES && e != EPERM) || !ensurePrivateFolder(cacheFolder()) ||
+            !ensurePrivateFolder(own))
+            return fail(QStringLiteral("create a temporary file beside"), e);
+        m_temp = QFile::encodeName(own) + "/." + base + ".XXXXXX";
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            const int e2 = errno;
+            m_temp.clear();
+            return fail(QStringLiteral("create a temporary file for"), e2);
+        }
+        away = true;
     }
+    // Recorded, so that the next start removes the copy if this save is cut
+    // short; a record that cannot be made (a full cache folder) does not
+    // stop an ordinary save.
+    m_journal = SaveJournal::begin(m_target, m_temp);
 
     // A file that rename() would take from its owner (we may write it, but
     // cannot give a new file to its owner or group) is overwritten in place
     // at the end. Other hard links keep the old text, as with any rename.
-    m_inPlace = false;
+    m_inPlace = away;
     struct stat mine {};
-    if (m_exists && ::fstat(m_fd, &mine) == 0 &&
+    if (!away && m_exists && ::fstat(m_fd, &mine) == 0 &&
         (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid))
         m_inPlace = ::fchown(m_fd, st.st_uid, st.st_gid) != 0;
 
@@ -213,6 +235,11 @@ void CheckedFile::dropTemporary()
         ::unlink(m_temp.constData());
         m_temp.clear();
     }
+    if (!m_backup.isEmpty()) {
+        ::unlink(m_backup.constData());
+        m_backup.clear();
+    }
+    m_journal.reset();
 }
 
 void CheckedFile::cancel()
@@ -236,11 +263,9 @@ bool CheckedFile::commit()
         return false;
     }
     const bool ok = !m_failed && drain() && (m_inPlace ? commitInPlace() : commitByRename());
-    if (!ok) {
-        // A copy kept after a failed overwrite in place is no longer ours.
-        if (m_fd >= 0 || !m_temp.isEmpty())
-            dropTemporary();
-    }
+    if (!ok)
+        dropTemporary(); // copies kept after a failed overwrite in place are named no more
+
     m_buffer.clear();
     if (isOpen())
         QIODevice::close();
@@ -271,7 +296,66 @@ bool CheckedFile::commitByRename()
     if (::rename(m_temp.constData(), m_target.constData()) != 0)
         return fail(QStringLiteral("replace"), errno);
     m_temp.clear();
+    m_journal.reset();
     syncFolder(folderOf(m_target));
+    return true;
+}
+
+bool CheckedFile::keepOldText(QString *why)
+{
+    auto refuse = [&](int e) {
+        *why = errnoText(e);
+        if (!m_backup.isEmpty()) {
+            ::unlink(m_backup.constData());
+            m_backup.clear();
+        }
+        return false;
+    };
+    if (!m_journal) {
+        *why = QStringLiteral("the save cannot be recorded in \"%1\"")
+                   .arg(cacheFolder() + QStringLiteral("/saves"));
+        return false;
+    }
+    const int in = ::open(m_target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return refuse(errno);
+    QByteArray base = m_target.mid(m_target.lastIndexOf('/') + 1);
+    if (base.size() > kMaxTempBase)
+        base.truncate(kMaxTempBase);
+    m_backup = folderOf(m_temp) + "/." + base + ".XXXXXX";  // beside the new text
+    const int out = ::mkostemp(m_backup.data(), O_CLOEXEC); // 0600: the old text stays ours
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        m_backup.clear();
+        return refuse(e);
+    }
+    char chunk[64 * 1024];
+    int e = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            e = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!writeWhole(out, chunk, n)) {
+            e = errno ? errno : ENOSPC;
+            break;
+        }
+    }
+    ::close(in);
+    if (!e && ::fsync(out) != 0)
+        e = errno;
+    if (::close(out) != 0 && !e)
+        e = errno;
+    if (e)
+        return refuse(e);
+    if (!m_journal->recordBackup(m_backup))
+        return refuse(errno ? errno : EIO);
     return true;
 }
 
@@ -279,6 +363,15 @@ bool CheckedFile::commitInPlace()
 {
     if (::fsync(m_fd) != 0)
         return fail(QStringLiteral("write"), errno);
+    // The old text is kept whole before a byte of it is overwritten: a kill
+    // in the middle must not leave a file mixed from two versions.
+    QString why;
+    if (!keepOldText(&why)) {
+        fail(QStringLiteral("keep a copy of the old text of"), 0);
+        setErrorString(errorString() + QStringLiteral(" before overwriting it in place: ") + why +
+                       QStringLiteral(". The file was left as it was."));
+        return false;
+    }
     const int out = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
     if (out < 0)
         return fail(QStringLiteral("write"), errno);
@@ -295,18 +388,38 @@ bool CheckedFile::commitInPlace()
         }
     }
 
-    // Past this point the original is partly overwritten: the complete new
-    // text stays in the temporary file, and the message says where.
+    // Past this point the original is partly overwritten: the old text goes
+    // back from its copy. Should even that fail, both copies stay (and the
+    // record, for the next start), and the message says where.
     auto damaged = [&](int e, bool closeOut) {
         if (closeOut)
             ::close(out);
-        const QString kept = QFile::decodeName(m_temp);
+        fail(QStringLiteral("overwrite"), e);
+        QByteArray old;
+        QFile backup(QFile::decodeName(m_backup));
+        const int back = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
+        bool restored = false;
+        if (back >= 0 && backup.open(QIODevice::ReadOnly)) {
+            old = backup.readAll();
+            restored = backup.error() == QFileDevice::NoError &&
+                       writeWhole(back, old.constData(), old.size()) &&
+                       ::ftruncate(back, off_t(old.size())) == 0 && ::fsync(back) == 0;
+        }
+        if (back >= 0 && ::close(back) != 0)
+            restored = false;
+        if (restored) {
+            setErrorString(errorString() + QStringLiteral(". The file was put back as it was."));
+            return false; // commit() drops the copies and the record
+        }
+        setErrorString(errorString() +
+                       QStringLiteral(". Its old text was kept in \"%1\", the new text in \"%2\"")
+                           .arg(QFile::decodeName(m_backup), QFile::decodeName(m_temp)));
         ::close(m_fd);
         m_fd = -1;
         m_temp.clear();
-        fail(QStringLiteral("overwrite"), e);
-        setErrorString(errorString() +
-                       QStringLiteral(". The new text was kept in \"%1\"").arg(kept));
+        m_backup.clear();
+        m_journal->keep(); // the next start puts the old text back
+        m_journal.reset();
         return false;
     };
 
@@ -334,6 +447,8 @@ bool CheckedFile::commitInPlace()
             done += w;
         }
         at += n;
+        if (const auto &hook = inPlaceWriteHook())
+            hook(at);
     }
     if (::ftruncate(out, off_t(m_written)) != 0 || ::fsync(out) != 0)
         return damaged(errno, true);

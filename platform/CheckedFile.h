@@ -5,7 +5,11 @@
 #include <QIODevice>
 #include <QString>
 
+#include <memory>
+
 namespace platform {
+
+class SaveJournal;
 
 // The one way the program replaces a file. Writes go to a hidden sibling
 // temporary file; commit() then checks every write, flushes, fsyncs and only
@@ -22,11 +26,19 @@ namespace platform {
 //
 // Where renaming would take the file from its owner (another user's file that
 // we may write but cannot give back to its owner or group), the new content is
-// first written and synced in full beside it; then the room it needs is
-// reserved in the original before the original is overwritten in place. A
-// failure after that point (which a full disk can no longer cause) reports
-// failure and keeps the complete new text in the temporary file. As with any
-// rename, other hard links to a replaced file keep the old text.
+// first written and synced in full beside it, and so is a backup copy of the
+// old content, and the save is recorded (SaveJournal); then the room the new
+// text needs is reserved in the original before the original is overwritten
+// in place. Without room for the backup or the record the save is refused and
+// the file left as it was. A failure while overwriting (which a full disk can
+// no longer cause) puts the old text back; a kill there is put right by
+// recoverInterruptedSaves at the next start. As with any rename, other hard
+// links to a replaced file keep the old text. A file we may write in a folder
+// we may not (no room for a sibling) is saved the same way in place, its new
+// text and the backup put together in the private folder cacheFolder()/saves.
+//
+// Every save is recorded while it runs, so the hidden temporary copy of a
+// save cut short is removed at the next start.
 //
 // Not thread-safe per object; any number of objects may work at once.
 class CheckedFile : public QIODevice {
@@ -61,12 +73,15 @@ private:
     bool writeAll(const char *data, qint64 len);
     bool commitByRename();
     bool commitInPlace();
+    bool keepOldText(QString *why);
     void dropTemporary();
 
     QString m_path;
     QByteArray m_target; // the file actually replaced, after following links
     QByteArray m_temp;
+    QByteArray m_backup; // the old text, while a file is overwritten in place
     QByteArray m_buffer;
+    std::unique_ptr<SaveJournal> m_journal;
     int m_fd = -1;
     int m_newFileMode = -1;
     bool m_exists = false;

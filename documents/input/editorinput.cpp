@@ -15,6 +15,7 @@
 #include "editor/EasyUtils.h"
 #include "foundation/constants.h"
 #include "platform/KeyCodes.h"
+#include "platform/RegularFile.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -483,9 +484,15 @@ QStringList TEditorInput::droppedFiles(const QMimeData *Data) const
     QStringList files;
     if (!Data || !Data->hasUrls())
         return files;
-    for (const QUrl &url : Data->urls())
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+    // Whatever is not a folder: the open routine refuses a pipe or a device
+    // with a message rather than the drop passing over it in silence.
+    for (const QUrl &url : Data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const platform::FileKind kind = platform::fileKindOf(url.toLocalFile());
+        if (kind != platform::FileKind::Missing && kind != platform::FileKind::Folder)
             files << url.toLocalFile();
+    }
     return files;
 }
 

@@ -15,9 +15,11 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "platform/RecentDocuments.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -51,6 +53,9 @@ QString lastOpenFolder;
 constexpr int kReopenLimit = 12;
 constexpr int kLineBreakLF = 1;
 constexpr qint64 kLargestDocumentBytes = 1000 * 1000 * 1000;
+// From this size on the user is asked first: such a file takes seconds and
+// gigabytes to open, and was more often chosen by mistake than on purpose.
+constexpr qint64 kAskBeforeOpeningBytes = qint64(256) * 1024 * 1024;
 constexpr int kOpenFromLimit = 9;
 
 void historyChanged()
@@ -94,11 +99,16 @@ void openRemote(const QString &FileName, bool NotYetVisible)
 // What is in the way of reading a local file, for the message that says so.
 QString whyNotReadable(const QString &FileName)
 {
-    const QFileInfo info(FileName);
-    if (!info.exists())
+    // Told apart before anything opens the name: opening a named pipe waits
+    // for a writer, for good when none comes.
+    const platform::FileKind kind = platform::fileKindOf(FileName);
+    if (kind == platform::FileKind::Missing)
         return QStringLiteral("It does not exist.");
-    if (info.isDir())
+    if (kind == platform::FileKind::Folder)
         return QStringLiteral("It is a folder, not a file.");
+    if (platform::isSpecialFile(kind))
+        return platform::specialFileReason(kind);
+    const QFileInfo info(FileName);
     if (!info.isReadable())
         return QStringLiteral("You have no permission to read it.");
     // Offsets into a document are 32-bit: a larger text could not be edited
@@ -108,6 +118,22 @@ QString whyNotReadable(const QString &FileName)
             .arg(foundation::FormatFileSize(info.size()),
                  foundation::FormatFileSize(kLargestDocumentBytes));
     return QString();
+}
+
+// Asks before a file of kAskBeforeOpeningBytes or more is read; true when it
+// is small or the user wants it all the same.
+bool hugeFileWanted(const QString &FileName)
+{
+    const qint64 size = QFileInfo(FileName).size();
+    if (size < kAskBeforeOpeningBytes)
+        return true;
+    const QString words = QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+    return foundation::AskQuestion(
+               QStringLiteral("File %1 is %2 large.\n\nOpening it takes a while and much "
+                              "memory, and editing it may be slow. Open it anyway?")
+                   .arg(foundation::GetDisplayFileName(FileName), words),
+               foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+               foundation::PromptAnswer::Yes) == foundation::PromptAnswer::Yes;
 }
 
 void placeNavMarkAtCaret(editor::TCustomEasyEditSource &Source, editor::TCustomEasyEdit &At)
@@ -261,6 +287,8 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
                                 foundation::MessageKind::Error);
         return false;
     }
+    if (!hugeFileWanted(name))
+        return false;
     TChildForm *form = openDocumentWindow(name, NotYetVisible);
     if (!form)
         return false;
@@ -289,8 +317,8 @@ namespace {
 // straight into the window's line store: a large file is then read, decoded and split
 // into lines in one pass, with no second copy of its text. Null when the file could not
 // be read (the reader has said why).
-TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption,
-                               const QString *Text, bool NotYetVisible, bool Modified,
+TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, const QString *Text,
+                               bool NotYetVisible, bool Modified,
                                const foundation::TEncoding *Encoding)
 {
     const bool callerNotYetVisible = NotYetVisible;
@@ -662,8 +690,7 @@ TViewPlace viewPlaceOf(TChildForm *Form)
 
 // The steps after the text of a window was read again: the modified state, the caret
 // and view back where they were, and the status bar.
-void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint64 Size,
-                 bool Silent)
+void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint64 Size, bool Silent)
 {
     editor::TEasyEdit &e = *Form->Editor;
     if (Modified) {
@@ -795,7 +822,7 @@ void UpdateDocumentPanel(TChildForm *Form, int Action)
 QStringList ReadFileList(const QString &FileName)
 {
     QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!platform::openRegularForReading(f))
         return {};
     const QByteArray bytes = f.readAll();
     const foundation::TEncoding *encoding = nullptr;
@@ -825,10 +852,17 @@ void SaveFileList(const QString &FileName, bool IncludeUntitled)
     foundation::ForceFolders(QFileInfo(FileName).absolutePath());
     // UTF-8 with a byte-order mark: every path survives, and readers that honour
     // the mark (older versions included) read it as it was written.
-    if (!foundation::SaveTextToFile(text, FileName, foundation::MyUtf8Encoding()))
-        foundation::ShowMessage(QStringLiteral("The file list %1 could not be saved.")
-                                    .arg(foundation::GetDisplayFileName(FileName)),
-                                foundation::MessageKind::Error);
+    QString why;
+    if (foundation::SaveTextToFile(text, FileName, foundation::MyUtf8Encoding(), &why))
+        return;
+    const QString message = QStringLiteral("The file list %1 could not be saved.\n\n%2")
+                                .arg(foundation::GetDisplayFileName(FileName), why);
+    // The list with the untitled documents is the crash-recovery step's, which
+    // runs again and again: told once with its copies, not at every step.
+    if (IncludeUntitled)
+        foundation::ReportWriteFailure(QString::fromLatin1(foundation::kRecoveryWriter), message);
+    else
+        foundation::ShowMessage(message, foundation::MessageKind::Error);
 }
 
 namespace {
@@ -855,9 +889,14 @@ bool openRecoveryCopy(const QString &Copy, const QString &Name, const QString &C
     return true;
 }
 
+// Names that are there; what cannot be opened (a pipe, a device) is then
+// refused by the open routine with a message, not passed over in silence.
 bool openable(const QString &Line)
 {
-    return foundation::IsFtpFileName(Line) || QFileInfo(Line).isFile();
+    if (foundation::IsFtpFileName(Line))
+        return true;
+    const platform::FileKind kind = platform::fileKindOf(Line);
+    return kind != platform::FileKind::Missing && kind != platform::FileKind::Folder;
 }
 
 } // namespace

@@ -113,6 +113,9 @@ qint64 FileAge(const QString &FileName);
 // changed) after a second: a file on a network share that stopped answering
 // must not hang the window that was just activated.
 bool FileChangedOnDisk(const QString &FileName, qint64 Age, bool Force);
+// True when the local file FileName is known to be gone from the disk (not
+// waited for longer than the changed-on-disk test waits).
+bool FileGoneFromDisk(const QString &FileName);
 // Replaces how that check reads the time stamp (tests); empty: FileAge.
 void SetChangedOnDiskAgeReader(std::function<qint64(const QString &FileName)> Reader);
 void SaveActiveDocument();

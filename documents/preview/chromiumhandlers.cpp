@@ -1,5 +1,7 @@
 #include "documents/preview/chromiumhandlers.h"
 
+#include "documents/preview/pagescheme.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -59,18 +61,31 @@ TChromiumDataPipe &ChromiumDataPipe()
 // ---------------------------------------------------------------------------
 // Start-up
 
+void KeepPeerConnectionsOffTheNetwork()
+{
+    const QByteArray flag =
+        QByteArrayLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("force-webrtc-ip-handling-policy"))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? flag : flags + ' ' + flag);
+}
+
 void InitializeChromeHandlers()
 {
+    KeepPeerConnectionsOffTheNetwork();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    RegisterLocalPageScheme();
     ChromiumDataPipe();
 }
 
 bool BridgeAllowedFor(const QUrl &Url)
 {
     const QString scheme = Url.scheme().toLower();
-    return Url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("qrc"));
+    return Url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("qrc") ||
+                             IsLocalPageUrl(Url));
 }
 
 // ---------------------------------------------------------------------------
@@ -79,7 +94,7 @@ bool BridgeAllowedFor(const QUrl &Url)
 namespace {
 
 // Runs in the page's main world before the page's own scripts. %1 is Qt's
-// channel client, %2 the name of the host object.
+// channel client, %2 the name of the host object, %3 the scheme of local pages.
 //
 // Values that cross to the host are scalars (strings, numbers, Booleans) or
 // null; the host writes them as text. Objects become null, so a page cannot
@@ -88,7 +103,7 @@ const char *const kBridgeScript = R"JS(
 (function () {
 "use strict";
 var where = window.location.protocol;
-if (where !== "file:" && where !== "qrc:")
+if (where !== "file:" && where !== "qrc:" && where !== "%3:")
     return;
 if (Object.prototype.hasOwnProperty.call(window, "MirovelData"))
     return;
@@ -250,8 +265,90 @@ if (transport) {
 
 const char *const kGuardScript = R"JS(
 (function () {
-var where = window.location.protocol;
-if (where === "file:" || where === "qrc:")
+"use strict";
+var scheme = "%1:";
+
+// A page of our local scheme, or a frame inside one (a data, blob or srcdoc
+// frame, whose own address says nothing of where it sits).
+function insideLocalPage() {
+    if (window.location.protocol === scheme)
+        return true;
+    try {
+        var ancestors = window.location.ancestorOrigins;
+        for (var i = 0; i < ancestors.length; ++i)
+            if (String(ancestors[i]).indexOf(scheme) === 0)
+                return true;
+    } catch (e) {}
+    return false;
+}
+
+// Peer connections (WebRTC) reach servers over UDP and TCP past every request
+// filter of the browser: a local page gets none, in its own window and in
+// every window of the same origin it can reach (a blank frame's first
+// document gets no injected script, so it is sealed from here, before the
+// page's next statement can touch it).
+var names = ["RTCPeerConnection", "webkitRTCPeerConnection", "RTCIceTransport",
+             "RTCDtlsTransport", "RTCSctpTransport", "RTCDataChannel", "RTCIceCandidate",
+             "RTCSessionDescription", "RTCRtpSender", "RTCRtpReceiver", "RTCRtpTransceiver"];
+var sealed = new WeakSet();
+function sweep(w) {
+    var count = 0;
+    try { count = w.length; } catch (e) { return; }
+    for (var i = 0; i < count; ++i) {
+        var child = null;
+        try {
+            child = w[i];
+            void child.document; // throws for another origin, which injects its own guard
+        } catch (e) {
+            continue;
+        }
+        seal(child);
+        sweep(child);
+    }
+}
+function seal(w) {
+    if (!w || sealed.has(w))
+        return;
+    sealed.add(w);
+    names.forEach(function (name) {
+        try {
+            Object.defineProperty(w, name, { value: undefined, writable: false,
+                                             configurable: false, enumerable: false });
+        } catch (e) {}
+    });
+    var top = function () { sweep(window); };
+    // Frames a script inserts are reachable at once: swept in the same step.
+    try { w.addEventListener("DOMNodeInserted", top, true); } catch (e) {}
+    // Frames the parser inserts are swept before the next script runs.
+    var watch = function (doc) {
+        try {
+            new MutationObserver(top).observe(doc, { childList: true, subtree: true });
+        } catch (e) {}
+    };
+    watch(w.document);
+    try {
+        var open = w.Document.prototype.open;
+        Object.defineProperty(w.Document.prototype, "open", {
+            value: function () { var r = open.apply(this, arguments); watch(this); top(); return r; },
+            writable: false, configurable: false });
+        var attach = w.Element.prototype.attachShadow;
+        Object.defineProperty(w.Element.prototype, "attachShadow", {
+            value: function () {
+                var root = attach.apply(this, arguments);
+                root.addEventListener("DOMNodeInserted", top, true);
+                watch(root);
+                return root;
+            },
+            writable: false, configurable: false });
+    } catch (e) {}
+}
+if (insideLocalPage()) {
+    seal(window);
+    sweep(window);
+}
+
+if (window.location.protocol === "file:" || window.location.protocol === "qrc:" ||
+    window.location.protocol === scheme)
     return;
 try { if (window.qt) delete window.qt.webChannelTransport; } catch (e) {}
 try { delete window.qt; } catch (e) {}
@@ -272,13 +369,14 @@ QString channelClient()
 QString PageBridgeScript()
 {
     static const QString script = QString::fromUtf8(kBridgeScript)
-                                      .arg(channelClient(), QString::fromLatin1(kBridgeObjectName));
+                                      .arg(channelClient(), QString::fromLatin1(kBridgeObjectName),
+                                           QString::fromLatin1(kLocalPageScheme));
     return script;
 }
 
 QString PageGuardScript()
 {
-    return QString::fromUtf8(kGuardScript);
+    return QString::fromUtf8(kGuardScript).arg(QString::fromLatin1(kLocalPageScheme));
 }
 
 } // namespace documents

@@ -107,6 +107,11 @@ TChromiumDataPipe &ChromiumDataPipe();
 // runs without it, as Chromium itself demands.
 void InitializeChromeHandlers();
 
+// A page's peer connections (WebRTC) reach servers over UDP past every
+// request filter; the browser is told to use none (and no proxy is set).
+// Takes effect when the browser starts: called before its first page.
+void KeepPeerConnectionsOffTheNetwork();
+
 // True for the addresses that may carry the bridge: local files and the
 // program's own resources. Network pages, whatever host serves them, never do.
 bool BridgeAllowedFor(const QUrl &Url);

@@ -1,5 +1,6 @@
 #include "documents/preview/pagehost.h"
 
+#include "documents/preview/pagescheme.h"
 #include "documents/preview/previewrules.h"
 #include "foundation/stringprocs.h"
 
@@ -8,10 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
 #include <memory>
@@ -92,7 +93,19 @@ bool TBridgePage::acceptNavigationRequest(const QUrl &Url, NavigationType Type, 
             TPageHost::OpenOutside()(Url);
         return false;
     }
-    if (!pageScheme(scheme))
+    if (!pageScheme(scheme) && !IsLocalPageUrl(Url))
+        return false;
+    // Only the program loads a page from a file: a page that tries gets nothing.
+    if (scheme == QLatin1String("file") && Type != NavigationTypeTyped)
+        return false;
+    // A local page stays off the network, and it cannot hand an address to
+    // the desktop either: a script's navigation looks the same as a click
+    // here, and the address could carry what the page read. A link that opens
+    // a new window, when the user clicked it, still reaches the desktop's
+    // browser (below).
+    if (IsLocalPageUrl(url()) && Type != NavigationTypeTyped && Type != NavigationTypeReload &&
+        Type != NavigationTypeBackForward &&
+        LocalPageRequestRefused(Url, url(), IsMainFrame ? Url : url()))
         return false;
     if (FHost->OnNavigationRequest && !FHost->OnNavigationRequest(Url, Type, IsMainFrame))
         return false;
@@ -117,13 +130,16 @@ QWebEngineProfile *TPageHost::SharedProfile()
 {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
+        KeepPeerConnectionsOffTheNetwork();
         // Off the record: pages leave no cache, cookies or storage on disk.
         profile = new QWebEngineProfile(qApp);
-        // A local page being designed loads its fonts, style sheets, scripts
-        // and frames from the network as it will once published; without this
-        // the browser refuses every remote resource of a file page.
+        // Local pages are served by our own scheme, which keeps them to their
+        // folders and off the network; a file address left to the browser
+        // reads nothing else.
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
-                                          true);
+                                          false);
+        InstallLocalPageScheme(profile);
     }
     return profile;
 }
@@ -184,9 +200,6 @@ bool TPageHost::BridgeActive() const
 
 void TPageHost::prepareFor(const QUrl &Url)
 {
-    // Only a page shown from a local file reads other local files.
-    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
-                                    Url.isLocalFile());
     const bool want = FBridgeEnabled && BridgeAllowedFor(Url);
     if (want == FBridgeInstalled)
         return;
@@ -224,7 +237,7 @@ void TPageHost::receive(const QString &Name, const QVariantList &Args)
 
 void TPageHost::Navigate(const QUrl &Url, bool SaveScrollPosition)
 {
-    FPendingUrl = Url;
+    FPendingUrl = ShownUrl(Url);
     FHasPending = true;
     if (!SaveScrollPosition) {
         ++FStoreToken; // a store still under way no longer loads anything

@@ -1,5 +1,7 @@
 #include "documents/preview/previewengine.h"
 
+#include "documents/preview/pagescheme.h"
+
 #include "foundation/constants.h"
 
 #include <QAction>
@@ -93,9 +95,28 @@ std::unique_ptr<TPreviewEngine> MakePreviewEngine(TPreviewBrowser &Kind, QWidget
     }
 }
 
+namespace {
+
+// The live previews, told of what the local pages' filter refused for them.
+QList<QPointer<TWebEnginePreview>> &livePreviews()
+{
+    static QList<QPointer<TWebEnginePreview>> previews;
+    return previews;
+}
+
+} // namespace
+
 TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
     : TPageHost(Parent), FKind(Kind)
 {
+    livePreviews().removeAll(nullptr);
+    livePreviews().append(this);
+    SetLocalPageRefusalListener([](const QUrl &Target, const QUrl &Page) {
+        for (const QPointer<TWebEnginePreview> &preview : std::as_const(livePreviews()))
+            if (preview && preview->OnRequestBlocked &&
+                preview->page()->url().host() == Page.host())
+                preview->OnRequestBlocked(Target);
+    });
     FInterceptor = new TPreviewRequestFilter(this);
     page()->setUrlRequestInterceptor(FInterceptor);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
@@ -112,15 +133,15 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
     };
     OnNavigationRequest = [this](const QUrl &Url, QWebEnginePage::NavigationType Type,
                                  bool IsMainFrame) {
-        if (IsMainFrame && Type == QWebEnginePage::NavigationTypeLinkClicked &&
-            OnUserNavigation)
-            return OnUserNavigation(Url);
+        if (IsMainFrame && Type == QWebEnginePage::NavigationTypeLinkClicked && OnUserNavigation)
+            return OnUserNavigation(FileUrlOf(Url));
         return true;
     };
 }
 
 TWebEnginePreview::~TWebEnginePreview()
 {
+    livePreviews().removeAll(this);
     HideDevTools();
     page()->setUrlRequestInterceptor(nullptr);
 }
@@ -137,7 +158,8 @@ void TWebEnginePreview::Reload()
 
 QString TWebEnginePreview::Url() const
 {
-    const QUrl u = page()->url();
+    // A local page is known to the rest of the program by its file address.
+    const QUrl u = FileUrlOf(page()->url());
     return u.isEmpty() ? QString() : u.toString();
 }
 
@@ -224,9 +246,8 @@ bool TWebEnginePreview::event(QEvent *Event)
 
 bool TWebEnginePreview::zoomKey(QKeyEvent *Key, char &Which) const
 {
-    const Qt::KeyboardModifiers mods =
-        Key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
-                            Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = Key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
+                                                           Qt::AltModifier | Qt::MetaModifier);
     if (mods != Qt::ControlModifier)
         return false;
     switch (Key->key()) {

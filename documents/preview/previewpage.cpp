@@ -140,83 +140,126 @@ void RemoveFileWithin(const QString &Path, int TimeoutMs)
 
 QString SampleImageUrl()
 {
+    // A path from the root, not a file address: the preview serves the page
+    // and the program's pictures under one address, and a browser that opens
+    // the page from its file finds the picture all the same.
     return QUrl::fromLocalFile(foundation::GetExeDir() +
                                QStringLiteral("data/resources/preview.png"))
-        .toString(QUrl::FullyEncoded);
+        .path(QUrl::FullyEncoded);
 }
+
+namespace {
+
+QString sampleAttributes(const language::TCSSSelectorPart &Part)
+{
+    QString attributes = QStringLiteral(" style=\"position: static;\"");
+    if (!Part.ClassNames.isEmpty())
+        attributes += QStringLiteral(" class=\"") + attr(Part.ClassNames.join(u' ')) + u'"';
+    if (!Part.ID.isEmpty())
+        attributes += QStringLiteral(" id=\"") + attr(Part.ID) + u'"';
+    return attributes;
+}
+
+// A style sheet's text never becomes markup: a name that is not a plain
+// element name ("*", "@font-face", garbage) gets a div.
+QString sampleTag(const language::TCSSSelectorPart &Part)
+{
+    const QString name = Part.TagName.toLower();
+    return isElementName(name) ? name : QStringLiteral("div");
+}
+
+bool nestsChild(const QString &Relation)
+{
+    return Relation.isEmpty() || Relation == QLatin1String(">");
+}
+
+bool nestsSibling(const QString &Relation)
+{
+    return Relation == QLatin1String("+") || Relation == QLatin1String("~");
+}
+
+// The captioned sample that ends a chain; empty for the elements a page has
+// only once (body, html) and for applet.
+QString sampleElement(const QString &Selector, const language::TCSSSelectorPart &Part)
+{
+    const QString attributes = sampleAttributes(Part);
+    const QString name = Part.TagName.toLower();
+    const bool plain = isElementName(name);
+    const QString caption = Selector.toHtmlEscaped();
+    auto wrap = [&](const char *Before, const char *BeforeCaption, const char *After) {
+        return QString::fromLatin1(Before) + attributes + QString::fromLatin1(BeforeCaption) +
+               caption + QString::fromLatin1(After);
+    };
+    if (name == QLatin1String("body") || name == QLatin1String("html") ||
+        name == QLatin1String("applet"))
+        return {};
+    if (name == QLatin1String("img"))
+        return QStringLiteral("<img src=\"") + attr(SampleImageUrl()) + u'"' + attributes +
+               QStringLiteral("> ") + caption;
+    if (name == QLatin1String("input"))
+        return QStringLiteral("<input value=\"") + caption + u'"' + attributes + u'>';
+    if (name == QLatin1String("select"))
+        return wrap("<select", "><option>", "</option></select>");
+    if (name == QLatin1String("option"))
+        return wrap("<select><option", ">", "</option></select>");
+    if (name == QLatin1String("textarea"))
+        return wrap("<textarea", ">", "</textarea>");
+    if (name == QLatin1String("table"))
+        return wrap("<table", "><tr><td>", "</td></tr></table>");
+    if (name == QLatin1String("tr"))
+        return wrap("<table><tr", "><td>", "</td></tr></table>");
+    if (name == QLatin1String("td"))
+        return wrap("<table><tr><td", ">", "</td></tr></table>");
+    if (name == QLatin1String("th"))
+        return wrap("<table><tr><th", ">", "</th></tr></table>");
+    if (name == QLatin1String("ul"))
+        return wrap("<ul", "><li>", "</li></ul>");
+    if (name == QLatin1String("ol"))
+        return wrap("<ol", "><li>", "</li></ol>");
+    if (name == QLatin1String("li"))
+        return wrap("<ul><li", ">", "</li></ul>");
+    if (name == QLatin1String("a"))
+        return wrap("<a href=\"https://example.com/\" target=\"_blank\"", ">", "</a>");
+    if (name == QLatin1String("hr"))
+        return QStringLiteral("<hr") + attributes + u'>';
+    if (!plain)
+        return wrap("<div", ">", "</div>") + kCrLf;
+    return u'<' + name + attributes + u'>' + caption + QStringLiteral("</") + name + u'>';
+}
+
+} // namespace
 
 QString BuildSelectorMarkup(const QString &Selector, const language::TCSSSelectorParts &Parts,
                             int Depth)
 {
-    if (Depth < 0 || Depth >= Parts.size())
+    const int count = int(Parts.size());
+    if (Depth < 0 || Depth >= count)
         return {};
-    const language::TCSSSelectorPart &part = Parts[Depth];
-
-    QString attributes = QStringLiteral(" style=\"position: static;\"");
-    if (!part.ClassNames.isEmpty())
-        attributes += QStringLiteral(" class=\"") + attr(part.ClassNames.join(u' ')) + u'"';
-    if (!part.ID.isEmpty())
-        attributes += QStringLiteral(" id=\"") + attr(part.ID) + u'"';
-
-    QString children, sibling;
-    if (part.Relation.isEmpty() || part.Relation == QLatin1String(">"))
-        children = BuildSelectorMarkup(Selector, Parts, Depth + 1);
-    else if (part.Relation == QLatin1String("+") || part.Relation == QLatin1String("~"))
-        sibling = BuildSelectorMarkup(Selector, Parts, Depth + 1);
-
-    // A style sheet's text never becomes markup: a name that is not a plain
-    // element name ("*", "@font-face", garbage) gets a div.
-    const QString name = part.TagName.toLower();
-    const bool plain = isElementName(name);
+    // One pass along the parts, not one call per part: a selector of ten
+    // thousand parts is text a user may paste, and must neither exhaust the
+    // stack nor copy the markup built so far at every level.
+    int last = Depth;
+    while (last + 1 < count &&
+           (nestsChild(Parts[last].Relation) || nestsSibling(Parts[last].Relation)))
+        ++last;
+    // An element whose follower shows nothing is itself the captioned sample.
+    QString sample = sampleElement(Selector, Parts[last]);
+    while (sample.isEmpty() && last > Depth)
+        sample = sampleElement(Selector, Parts[--last]);
 
     QString result;
-    if (!children.isEmpty() || !sibling.isEmpty()) {
-        const QString tag = plain ? name : QStringLiteral("div");
-        result =
-            u'<' + tag + attributes + u'>' + children + QStringLiteral("</") + tag + u'>' + sibling;
-    } else {
-        const QString caption = Selector.toHtmlEscaped();
-        auto wrap = [&](const char *Before, const char *BeforeCaption, const char *After) {
-            return QString::fromLatin1(Before) + attributes + QString::fromLatin1(BeforeCaption) +
-                   caption + QString::fromLatin1(After);
-        };
-        if (name == QLatin1String("body") || name == QLatin1String("html") ||
-            name == QLatin1String("applet"))
-            result.clear();
-        else if (name == QLatin1String("img"))
-            result = QStringLiteral("<img src=\"") + attr(SampleImageUrl()) + u'"' + attributes +
-                     QStringLiteral("> ") + caption;
-        else if (name == QLatin1String("input"))
-            result = QStringLiteral("<input value=\"") + caption + u'"' + attributes + u'>';
-        else if (name == QLatin1String("select"))
-            result = wrap("<select", "><option>", "</option></select>");
-        else if (name == QLatin1String("option"))
-            result = wrap("<select><option", ">", "</option></select>");
-        else if (name == QLatin1String("textarea"))
-            result = wrap("<textarea", ">", "</textarea>");
-        else if (name == QLatin1String("table"))
-            result = wrap("<table", "><tr><td>", "</td></tr></table>");
-        else if (name == QLatin1String("tr"))
-            result = wrap("<table><tr", "><td>", "</td></tr></table>");
-        else if (name == QLatin1String("td"))
-            result = wrap("<table><tr><td", ">", "</td></tr></table>");
-        else if (name == QLatin1String("th"))
-            result = wrap("<table><tr><th", ">", "</th></tr></table>");
-        else if (name == QLatin1String("ul"))
-            result = wrap("<ul", "><li>", "</li></ul>");
-        else if (name == QLatin1String("ol"))
-            result = wrap("<ol", "><li>", "</li></ol>");
-        else if (name == QLatin1String("li"))
-            result = wrap("<ul><li", ">", "</li></ul>");
-        else if (name == QLatin1String("a"))
-            result = wrap("<a href=\"https://example.com/\" target=\"_blank\"", ">", "</a>");
-        else if (name == QLatin1String("hr"))
-            result = QStringLiteral("<hr") + attributes + u'>';
-        else if (!plain)
-            result = wrap("<div", ">", "</div>") + kCrLf;
+    QStringList closing; // end tags of the elements still open around the sample
+    for (int k = Depth; k < last; ++k) {
+        const QString tag = sampleTag(Parts[k]);
+        result += u'<' + tag + sampleAttributes(Parts[k]) + u'>';
+        if (nestsChild(Parts[k].Relation))
+            closing.append(QStringLiteral("</") + tag + u'>');
         else
-            result = u'<' + name + attributes + u'>' + caption + QStringLiteral("</") + name + u'>';
+            result += QStringLiteral("</") + tag + u'>';
     }
+    result += sample;
+    for (qsizetype k = closing.size() - 1; k >= 0; --k)
+        result += closing[k];
     if (Depth == 0)
         result += QStringLiteral("<br style=\"clear: both\">") + kCrLf;
     return result;

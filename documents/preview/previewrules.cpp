@@ -1,5 +1,7 @@
 #include "documents/preview/previewrules.h"
 
+#include "documents/preview/pagescheme.h"
+
 #include "documents/window/childdoc.h"
 #include "foundation/datafiles.h"
 
@@ -29,8 +31,8 @@ TPreviewBrowser PreviewBrowserFromSetting(int Value)
 
 double ZoomFactorForStep(int Step)
 {
-    static const double factors[] = {0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75, 0.8, 0.9,
-                                     1.0,  1.1,       1.25, 1.5,      1.75, 2.0};
+    static const double factors[] = {0.25, 1.0 / 3.0, 0.5,  2.0 / 3.0, 0.75, 0.8, 0.9,
+                                     1.0,  1.1,       1.25, 1.5,       1.75, 2.0};
     Step = std::clamp(Step, kMinZoomStep, kMaxZoomStep);
     if (Step <= 5)
         return factors[Step - kMinZoomStep];
@@ -67,11 +69,13 @@ bool PreviewRequestAllowed(const QUrl &Url, const QUrl &Initiator)
     // document being designed has no business there.
     if (!Url.host().isEmpty())
         return false;
-    // Only a local page may load local files; a network page never reads the
-    // disk, whatever the browser would allow.
+    // Only a local page may load local files (those of its own folders, see
+    // LocalPageRequestTarget); a network page never reads the disk, whatever
+    // the browser would allow.
     if (Initiator.isValid() && !Initiator.isEmpty() &&
         Initiator.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) &&
-        Initiator.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive))
+        Initiator.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) &&
+        !IsLocalPageUrl(Initiator))
         return false;
     return true;
 }
@@ -235,9 +239,8 @@ QStringList LoadPreviewSizes(const QString &FileName)
     } catch (...) {
         lines.clear();
     }
-    lines.removeIf([](const QString &Line) {
-        return Line.trimmed().isEmpty() || Line.startsWith(u';');
-    });
+    lines.removeIf(
+        [](const QString &Line) { return Line.trimmed().isEmpty() || Line.startsWith(u';'); });
     return lines;
 }
 

@@ -109,8 +109,8 @@ bool TChildForm::keepsEveryCharacter(const QString &Text)
     if (!encoding->IsSingleByte())
         return true;
     // Plain ASCII fits every code page: most style sheets need no round trip.
-    const bool ascii = std::all_of(Text.cbegin(), Text.cend(),
-                                   [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii =
+        std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii || encoding->GetString(encoding->GetBytes(Text)) == Text)
         return true;
     const foundation::PromptAnswer answer = foundation::AskQuestion(
@@ -139,8 +139,11 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
         foundation::ApplyLineBreakStyle(TextWithBreaks(), foundation::Options.Files.TextFormat);
     if (!keepsEveryCharacter(text))
         return false;
-    if (!foundation::SaveTextToFile(text, aFilename, TextEncoding)) {
-        foundation::ShowMessage(kCannotSave, foundation::MessageKind::Error);
+    QString why;
+    if (!foundation::SaveTextToFile(text, aFilename, TextEncoding, &why)) {
+        foundation::ShowMessage(why.isEmpty() ? kCannotSave
+                                              : kCannotSave + QStringLiteral("\r\n\r\n") + why,
+                                foundation::MessageKind::Error);
         return false;
     }
     finishSave(aFilename, FName);
@@ -259,17 +262,39 @@ void TChildForm::SaveFileAs(bool NoChDir)
     }
 }
 
+void TChildForm::noteFileGone()
+{
+    if (FAge == 0 || !FileGoneFromDisk(FName))
+        return;
+    // Told once: the document now stands for a file that is not there.
+    SetAgeForAllViews(0);
+    // Its text is no longer on disk anywhere: closing asks, and a save
+    // writes the file again.
+    SetModified(true);
+    foundation::ShowMessage(QStringLiteral("File %1 was deleted or moved by another "
+                                           "program.\r\n\r\nIts text is still open here; save "
+                                           "it to keep it.")
+                                .arg(foundation::GetDisplayFileName(FName)),
+                            foundation::MessageKind::Warning);
+}
+
 void TChildForm::OnActivateTimer()
 {
     if (!FormManager().ActiveChild() || FlagClosed)
         return;
-    if (!FileChangedOnDisk(FName, FAge, !IsModified()))
+    if (!FileChangedOnDisk(FName, FAge, !IsModified())) {
+        noteFileGone();
         return;
+    }
     QString text;
     const foundation::TEncoding *encoding = nullptr;
     bool foundByContent = false;
-    if (!foundation::LoadDocumentTextEx(FName, text, encoding, foundByContent))
+    if (!foundation::LoadDocumentTextEx(FName, text, encoding, foundByContent)) {
+        // The reader has said why; the same change is not reported again at
+        // every activation (the message itself activates the window again).
+        SetAgeForAllViews(FileAge(FName));
         return;
+    }
     if (text == TextWithBreaks()) {
         SetAgeForAllViews(FileAge(FName));
         return;

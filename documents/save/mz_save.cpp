@@ -46,32 +46,44 @@ TAgeGuard &ageGuard()
     return *g;
 }
 
-qint64 guardedFileAge(const QString &FileName)
+// Runs Probe on a thread of its own and waits for it at most kAgeGuard:
+// Fallback when it takes longer (a network share that stopped answering) or
+// when the same probe of this file is still hanging from an earlier call.
+template <typename T> T guardedProbe(const QString &Key, std::function<T()> Probe, T Fallback)
 {
     TAgeGuard &g = ageGuard();
-    std::function<qint64(const QString &)> reader;
     {
         std::lock_guard<std::mutex> lock(g.Lock);
-        if (g.Pending.contains(FileName))
-            return 0;
-        g.Pending.insert(FileName);
-        reader = g.Reader ? g.Reader : FileAge;
+        if (g.Pending.contains(Key))
+            return Fallback;
+        g.Pending.insert(Key);
     }
-    auto result = std::make_shared<std::promise<qint64>>();
-    std::future<qint64> age = result->get_future();
-    std::thread([reader = std::move(reader), result, FileName] {
-        qint64 value = 0;
+    auto result = std::make_shared<std::promise<T>>();
+    std::future<T> answer = result->get_future();
+    std::thread([Probe = std::move(Probe), result, Key, Fallback] {
+        T value = Fallback;
         try {
-            value = reader(FileName);
+            value = Probe();
         } catch (...) {
         }
         {
             std::lock_guard<std::mutex> lock(ageGuard().Lock);
-            ageGuard().Pending.remove(FileName);
+            ageGuard().Pending.remove(Key);
         }
         result->set_value(value);
     }).detach();
-    return age.wait_for(kAgeGuard) == std::future_status::ready ? age.get() : 0;
+    return answer.wait_for(kAgeGuard) == std::future_status::ready ? answer.get() : Fallback;
+}
+
+qint64 guardedFileAge(const QString &FileName)
+{
+    std::function<qint64(const QString &)> reader;
+    {
+        std::lock_guard<std::mutex> lock(ageGuard().Lock);
+        reader = ageGuard().Reader ? ageGuard().Reader : FileAge;
+    }
+    return guardedProbe<qint64>(
+        FileName, [reader, FileName] { return reader(FileName); }, 0);
 }
 
 } // namespace
@@ -89,6 +101,17 @@ bool FileChangedOnDisk(const QString &FileName, qint64 Age, bool Force)
         return false;
     const qint64 now = guardedFileAge(FileName);
     return now != 0 && now != Age && (Force || foundation::Options.Files.OnChanged < 2);
+}
+
+bool FileGoneFromDisk(const QString &FileName)
+{
+    if (FileName.isEmpty() || foundation::IsFtpFileName(FileName) ||
+        FileName.startsWith(QLatin1Char('*')))
+        return false;
+    return guardedProbe<bool>(
+        QStringLiteral("gone:") + FileName,
+        [FileName] { return !QFileInfo::exists(FileName) && !QFileInfo(FileName).isSymLink(); },
+        false);
 }
 
 void SaveActiveDocument()

@@ -4,6 +4,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -241,8 +242,19 @@ void FlushFileStates()
         foundation::ForceFolders(QFileInfo(s.Path).absolutePath());
         s.File->UpdateFile();
         s.Dirty = false;
+        foundation::WriteSucceeded(kFileStateWriter);
+    } catch (const std::exception &e) {
+        // Kept dirty: the next change tries again. Said once, not at every
+        // change of every document.
+        foundation::ReportWriteFailure(
+            kFileStateWriter,
+            QStringLiteral("The caret positions, bookmarks and folds of your files could not be "
+                           "saved.\n\n%1")
+                .arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        // Kept dirty: the next change tries again.
+        foundation::ReportWriteFailure(kFileStateWriter,
+                                       QStringLiteral("The caret positions, bookmarks and folds "
+                                                      "of your files could not be saved."));
     }
     recordStamp(s);
 }

@@ -38,11 +38,13 @@ QString MemoryIniFile();
 // False when the file has no section (or the state file cannot be read).
 bool ReadFileState(const QString &FileName, TFileState &State);
 // Replaces the file's section. Not Immediate: written with the other changes of
-// this turn of the event loop (the crash-recovery step). Write failures are
-// ignored: the state is a convenience, never worth an error.
+// this turn of the event loop (the crash-recovery step). A write that fails
+// is tried again with the next change; the user is told once
+// (ReportWriteFailure of kFileStateWriter) until a write succeeds again.
 void WriteFileState(const QString &FileName, const TFileState &State, bool Immediate);
 // Writes pending changes now (at exit).
 void FlushFileStates();
+inline constexpr char kFileStateWriter[] = "memory.ini";
 // Forgets the copy kept in memory (tests, and a changed settings folder).
 void ResetFileStates();
 

@@ -274,3 +274,35 @@ TEST_F(MemoryTest, TheSaveQuestionAnswersByKeyAndButton)
         EXPECT_EQ(label, "Do you want to save the changes you made to a.css?");
     }
 }
+
+// Where each file was left is written after every change and every close:
+// a settings folder that cannot take memory.ini (here a file stands where the
+// folder should be) is told once, not at each of those writes, and again
+// only after a write succeeded in between.
+TEST_F(MemoryTest, AStateFileThatCannotBeWrittenIsToldOnce)
+{
+    const QString good = foundation::AppFolders.SettingsFolder;
+    write("blocker", "x");
+    foundation::AppFolders.SettingsFolder = path("blocker/settings/");
+    ResetFileStates();
+    TFileState state;
+    state.HasCursor = true;
+    for (int cursor : {3, 4, 5}) {
+        state.Cursor = cursor;
+        WriteFileState(path("a.css"), state, true);
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("bookmarks")) << messages[0].toStdString();
+
+    foundation::AppFolders.SettingsFolder = good;
+    ResetFileStates();
+    WriteFileState(path("a.css"), state, true);
+    EXPECT_EQ(messages.size(), 1);
+    foundation::AppFolders.SettingsFolder = path("blocker/settings/");
+    ResetFileStates();
+    WriteFileState(path("b.css"), state, true);
+    EXPECT_EQ(messages.size(), 2);
+    foundation::AppFolders.SettingsFolder = good;
+    ResetFileStates();
+    WriteFileState(path("a.css"), state, true);
+}

@@ -3,14 +3,17 @@
 #include "DocFixture.h"
 
 #include "foundation/myunicode.h"
-#include "foundation/proclib.h"
 #include "foundation/mz_recovery.h"
+#include "foundation/proclib.h"
 #include "platform/RecentDocuments.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace documents;
 
@@ -102,18 +105,28 @@ TEST_F(OpenTest, AChangeOnDiskOffersToRevertAndNoJustShowsTheWindow)
 TEST_F(OpenTest, TheTextComparedWithTheFileInPlaceAnswersAsWholeTexts)
 {
     const auto wholeTextsDiffer = [](TChildForm *F) {
-        const QString editorText =
-            foundation::ApplyLineBreakStyle(F->TextWithBreaks(), 1); // LF
+        const QString editorText = foundation::ApplyLineBreakStyle(F->TextWithBreaks(), 1); // LF
         QString diskText = foundation::LoadTextFromFile(F->FName);
         diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         return editorText != diskText;
     };
     const char *const opened[] = {"a {}\nb {}\n", "a {}\nb {}", "", "\n\n"};
     const char *const onDisk[] = {
-        "a {}\nb {}\n",   "a {}\r\nb {}\r\n", "a {}\rb {}\r", "a {}\r\nb {}\r",
-        "a {}\nb {}",     "a {}\nb {}\n\n",   "a {}\nb {}\r\n\r", "a {}\nc {}\n",
-        "a {}\n",         "a {}\nb {}\nc {}",  "",               "\n",
-        "\r\n\r\n",       "a {}b {}",         "a {}\n\nb {}\n",
+        "a {}\nb {}\n",
+        "a {}\r\nb {}\r\n",
+        "a {}\rb {}\r",
+        "a {}\r\nb {}\r",
+        "a {}\nb {}",
+        "a {}\nb {}\n\n",
+        "a {}\nb {}\r\n\r",
+        "a {}\nc {}\n",
+        "a {}\n",
+        "a {}\nb {}\nc {}",
+        "",
+        "\n",
+        "\r\n\r\n",
+        "a {}b {}",
+        "a {}\n\nb {}\n",
     };
     for (const char *text : opened) {
         const QString file = write("cmp.css", text);
@@ -155,6 +168,45 @@ TEST_F(OpenTest, FilesThatCannotBeReadGiveAClearMessage)
         << messages.last().toStdString();
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(ShellHooks().ReopenList.isEmpty());
+}
+
+// A named pipe, a socket or a device named as a document: every way a name
+// reaches the open routine (a name, a file list) says why it is refused,
+// before anything opens it; a blocking open of a pipe never returns.
+TEST_F(OpenTest, SpecialFilesAreRefusedWithAMessageBeforeAnyRead)
+{
+    const QString fifo = path("pipe.css");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString list = write("open.flist", (fifo + "\r\n/dev/null\r\n").toUtf8());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(OpenFile(fifo, false));
+    EXPECT_FALSE(OpenFileAtLine(fifo, 3, 0));
+    LoadFileList(list, false);
+    EXPECT_LT(t.elapsed(), 10000);
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages[0], "File pipe.css could not be opened.\n\nIt is a named pipe, not a file.");
+    EXPECT_EQ(messages[3], "File null could not be opened.\n\nIt is a device, not a file.");
+    EXPECT_EQ(count(), 0);
+}
+
+// From a quarter of a gigabyte on, the user decides, told the size in words.
+TEST_F(OpenTest, HugeFilesOpenOnlyWhenTheUserSaysSo)
+{
+    QFile huge(path("dump.css"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(300LL * 1024 * 1024));
+    huge.close();
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_FALSE(OpenFile(huge.fileName(), false));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].Text.startsWith("File dump.css is 300.0 MB large."))
+        << questions[0].Text.toStdString();
+    EXPECT_EQ(questions[0].Buttons, foundation::PromptButtons::YesNo);
+    EXPECT_EQ(count(), 0);
+    // Below the threshold nothing is asked.
+    const QString small = write("small.css", "a {}\n");
+    EXPECT_TRUE(OpenFile(small, false));
+    EXPECT_EQ(questions.size(), 1);
 }
 
 TEST_F(OpenTest, RemoteNamesNeedThePublishingSubsystem)
@@ -413,8 +465,11 @@ TEST_F(OpenTest, OpeningReadsTheFileAsTheDocumentLoaderReadsIt)
         {"crlf.css", "a {\r\n\tcolor: red;\r\n}\r\n"},
         {"cr.css", "a {\r  color: red;\r}"},
         {"mixed.css", "a\r\nb\nc\rd\r\n\r\n\te\tf"},
-        {"bom.css", "\xEF\xBB\xBF" "a { content: \"\xC3\xA9\"; }\n"},
-        {"utf16.css", QByteArray("\xFF\xFE" "a\0{\0\r\0\n\0}\0", 12)},
+        {"bom.css", "\xEF\xBB\xBF"
+                    "a { content: \"\xC3\xA9\"; }\n"},
+        {"utf16.css", QByteArray("\xFF\xFE"
+                                 "a\0{\0\r\0\n\0}\0",
+                                 12)},
         {"latin1.css", "a { content: \"caf\xE9\"; }\r\n"},
     };
     for (const auto &c : cases) {
@@ -423,8 +478,8 @@ TEST_F(OpenTest, OpeningReadsTheFileAsTheDocumentLoaderReadsIt)
         QString text;
         const foundation::TEncoding *encoding = nullptr;
         ASSERT_TRUE(foundation::LoadDocumentText(file, text, encoding));
-        TChildForm *expected = CreateDocumentWindow("/x/expected.css", "", text, false, false,
-                                                    encoding);
+        TChildForm *expected =
+            CreateDocumentWindow("/x/expected.css", "", text, false, false, encoding);
         ASSERT_TRUE(OpenFile(file, false));
         TChildForm *f = FindDocumentByFileName(file);
         ASSERT_NE(f, nullptr);

@@ -9,6 +9,7 @@
 
 #include "documents/preview/chromiumhandlers.h"
 #include "documents/preview/pagehost.h"
+#include "documents/preview/pagescheme.h"
 #include "documents/preview/previewpage.h"
 #include "editor/EasyEditSource.h"
 
@@ -207,7 +208,7 @@ TEST_F(PageBridge, OnlyTheLastOfQuickNavigationsLoads)
     host.Navigate(first, true);
     host.Navigate(second, true);
     ASSERT_TRUE(spy.wait(kLoadWaitMs));
-    EXPECT_EQ(host.url(), second);
+    EXPECT_EQ(FileUrlOf(host.url()), second);
     EXPECT_FALSE(spy.wait(500)); // first never loads after it
 }
 
@@ -301,27 +302,29 @@ TEST_F(PageBridge, NetworkPagesGetNoBridge)
     EXPECT_EQ(host.title(), QStringLiteral("undefined,undefined"));
     EXPECT_FALSE(host.BridgeActive());
 
-    // A local page with a frame from the network: the frame sees nothing.
-    const QUrl local = page("framed.html", R"(<!DOCTYPE html><html><head><script>
-document.title = typeof MirovelData;
-window.addEventListener("message", function (e) { MirovelData.Send("frame", e.data); });
-</script></head><body><iframe src=")" + remote.toString().toUtf8() +
-                                               R"(frame"></iframe></body></html>)");
+    // A network page's own frame sees nothing either.
+    server.route("/framed", [] {
+        return QHttpServerResponse("text/html", "<!DOCTYPE html><iframe src=/frame></iframe>"
+                                                "<script>window.addEventListener('message', e "
+                                                "=> document.title = 'frame:' + e.data);"
+                                                "</script>");
+    });
+    ASSERT_TRUE(load(host, remote.resolved(QUrl(QStringLiteral("framed")))));
+    EXPECT_TRUE(waitUntil([&] { return host.title() == "frame:undefined,undefined"; }));
+
+    // A local page has the bridge; the program loading a network page after
+    // it drops it...
+    const QUrl local = page("local.html", "<!DOCTYPE html><script>document.title = typeof "
+                                          "MirovelData;</script>");
     ASSERT_TRUE(load(host, local));
     EXPECT_EQ(host.title(), QStringLiteral("object"));
-    ASSERT_TRUE(inbox.WaitFor(1));
-    EXPECT_EQ(inbox.Items[0], QStringLiteral("sendtobrowser|frame|undefined,undefined"));
-
-    // Leaving the local page for the network by a link drops the bridge...
-    QSignalSpy spy(&host, &QWebEngineView::loadFinished);
-    host.RunScript(QStringLiteral("location.href = '%1';").arg(remote.toString()));
-    ASSERT_TRUE(spy.wait(kLoadWaitMs));
+    ASSERT_TRUE(load(host, remote));
     EXPECT_EQ(host.url(), remote);
     EXPECT_EQ(host.title(), QStringLiteral("undefined,undefined"));
     // ...and the host's own messages find no one there, yet "send" is answered.
     host.Send(QStringLiteral("x"), QString(), QStringLiteral("cb"), 3);
-    ASSERT_TRUE(inbox.WaitFor(2));
-    EXPECT_EQ(inbox.Items[1], QStringLiteral("sendcallback||3|cb"));
+    ASSERT_TRUE(inbox.WaitFor(1));
+    EXPECT_EQ(inbox.Items[0], QStringLiteral("sendcallback||3|cb"));
 
     ASSERT_TRUE(load(host, remote.resolved(QUrl(QStringLiteral("spy")))));
     host.SendNoWait(QStringLiteral("cmd"), QStringLiteral("secret"));

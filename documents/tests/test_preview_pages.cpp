@@ -134,6 +134,26 @@ TEST(PreviewPages, SelectorSamplesNestSiblingsAndCaptions)
     }
 }
 
+// A 26 KB sheet whose one selector has thirteen thousand parts (text a user
+// may paste): its sample is built in one pass, nested as deep as the
+// selector is long, where one call per part overflowed the stack.
+TEST(PreviewPages, ASelectorOfThirteenThousandPartsBuildsItsSample)
+{
+    QString selector;
+    for (int i = 0; i < 13000; ++i)
+        selector += i % 3 == 2 ? QStringLiteral("p+") : QStringLiteral("a ");
+    selector += QStringLiteral("b");
+    const QString page = BuildCssPreviewPage(selector + QStringLiteral(" { color: red }"))
+                             .section(QStringLiteral("<body>"), 1);
+    EXPECT_EQ(page.count(QStringLiteral("<a style=")), 8667);
+    EXPECT_EQ(page.count(QStringLiteral("</a>")), 8667 + 1); // and the rule's anchor
+    EXPECT_EQ(page.count(QStringLiteral("<p style=")), 4333);
+    // One caption, on the last element.
+    EXPECT_EQ(page.count(selector.toHtmlEscaped()), 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("<b style=\"position: static;\">") +
+                              selector.toHtmlEscaped() + QStringLiteral("</b>")));
+}
+
 TEST(PreviewPages, ChosenPageGetsTheStyleSheetInPlaceOfItsLink)
 {
     const QString page = QStringLiteral("<html><head><title>T</title>\r\n"

@@ -9,6 +9,7 @@
 #include "PageWaits.h"
 #include "RecordingEngine.h"
 
+#include "documents/preview/pagescheme.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewpage.h"
 #include "documents/preview/previewsync.h"
@@ -101,13 +102,14 @@ void clickAt(QWebEngineView *View, QPoint At)
 bool markedOver(QWebEngineView *View, const QString &Selector)
 {
     return waitUntil([&] {
-        return eval(View, QStringLiteral("(function(){var b=document.querySelector('mz-xray-box');"
-                                         "var e=document.querySelector('%1');"
-                                         "if(!b||!e||b.style.display==='none')return false;"
-                                         "var x=b.getBoundingClientRect(),y=e.getBoundingClientRect();"
-                                         "return Math.abs(x.top-y.top)<1&&Math.abs(x.left-y.left)<1"
-                                         "&&Math.abs(x.width-y.width)<1;})()")
-                                  .arg(Selector))
+        return eval(View,
+                    QStringLiteral("(function(){var b=document.querySelector('mz-xray-box');"
+                                   "var e=document.querySelector('%1');"
+                                   "if(!b||!e||b.style.display==='none')return false;"
+                                   "var x=b.getBoundingClientRect(),y=e.getBoundingClientRect();"
+                                   "return Math.abs(x.top-y.top)<1&&Math.abs(x.left-y.left)<1"
+                                   "&&Math.abs(x.width-y.width)<1;})()")
+                        .arg(Selector))
             .toBool();
     });
 }
@@ -394,7 +396,7 @@ TEST_F(PreviewWindow, LoadsKeepTheScrollPositionWhenAsked)
     eval(view, QStringLiteral("window.scrollTo(0, 0)"));
     type(f, QStringLiteral("<div style=\"height:3000px\"></div>"));
     ASSERT_TRUE(loads(view, [&] { f->ActRefreshExecute(); }));
-    EXPECT_EQ(view->url(), QUrl::fromLocalFile(f->PName));
+    EXPECT_EQ(FileUrlOf(view->url()), QUrl::fromLocalFile(f->PName));
     EXPECT_GT(eval(view, "document.documentElement.scrollHeight").toInt(), 3000);
     eval(view, QStringLiteral("window.scrollTo(0, 250)"));
     ASSERT_TRUE(waitUntil([&] { return eval(view, "window.pageYOffset").toInt() == 250; }));
@@ -432,9 +434,9 @@ TEST_F(PreviewWindow, TheElementAtTheCaretIsMarkedInThePage)
     EXPECT_TRUE(markedOver(view, QStringLiteral("div p")));
 
     // The page's own elements are not counted with the mark: still three paragraphs.
-    EXPECT_EQ(eval(view, "document.evaluate('count(//p)', document, null, 1, null).numberValue")
-                  .toInt(),
-              3);
+    EXPECT_EQ(
+        eval(view, "document.evaluate('count(//p)', document, null, 1, null).numberValue").toInt(),
+        3);
 }
 
 TEST_F(PreviewWindow, AClickInThePagePutsTheCaretAfterTheStartTag)
@@ -458,13 +460,15 @@ TEST_F(PreviewWindow, AClickInThePagePutsTheCaretAfterTheStartTag)
     const QPoint second = centreOf(view, QStringLiteral("li + li"));
     ASSERT_FALSE(second.isNull());
     clickAt(view, second);
-    ASSERT_TRUE(waitUntil([&] { return console.contains("MZ Sync:2:li"); })) << console.join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return console.contains("MZ Sync:2:li"); }))
+        << console.join('|').toStdString();
 
     const QString text = f->TextWithBreaks();
     const int expected = int(text.indexOf(QLatin1String("second")));
     ASSERT_TRUE(waitUntil([&] { return f->Editor->GetSelStart() == expected; }))
         << f->Editor->GetSelStart() << " " << expected;
-    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(int(QStringLiteral("<ul><li>first</li><li>").size()), 5));
+    EXPECT_EQ(f->Editor->CurrentPosition(),
+              QPoint(int(QStringLiteral("<ul><li>first</li><li>").size()), 5));
     EXPECT_TRUE(markedOver(view, QStringLiteral("li + li")));
     // The jump left a way back.
     EXPECT_GT(f->EditSource().Strings().NavigateBackLines().Count(), 0);
@@ -528,21 +532,20 @@ TEST_F(PreviewWindow, FileRequestsToOtherHostsAndPopUpsOfOtherSchemesAreRefused)
 
     write("site/local.css", "body { color: rgb(1, 2, 3); }");
     const QString page = write(
-        "site/page.html",
-        "<!DOCTYPE html><html><head>"
-        "<link rel=\"stylesheet\" href=\"file://fileserver/share/remote.css\">"
-        "<link rel=\"stylesheet\" href=\"" +
-            QUrl::fromLocalFile(path("site/local.css")).toEncoded() +
-            "\"></head><body>"
-            "<a id=\"web\" href=\"" +
-            web.toUtf8() +
-            "\" target=\"_blank\" style=\"display:block;height:40px\">web</a>"
-            "<a id=\"ftp\" href=\"ftp://example.com/file\" target=\"_blank\" "
-            "style=\"display:block;height:40px\">ftp</a>"
-            "<a id=\"mail\" href=\"mailto:someone@example.com\" "
-            "style=\"display:block;height:40px\">mail</a>"
-            "<script>window.open('" +
-            web.toUtf8() + "?unasked');</script></body></html>");
+        "site/page.html", "<!DOCTYPE html><html><head>"
+                          "<link rel=\"stylesheet\" href=\"file://fileserver/share/remote.css\">"
+                          "<link rel=\"stylesheet\" href=\"" +
+                              QUrl::fromLocalFile(path("site/local.css")).toEncoded() +
+                              "\"></head><body>"
+                              "<a id=\"web\" href=\"" +
+                              web.toUtf8() +
+                              "\" target=\"_blank\" style=\"display:block;height:40px\">web</a>"
+                              "<a id=\"ftp\" href=\"ftp://example.com/file\" target=\"_blank\" "
+                              "style=\"display:block;height:40px\">ftp</a>"
+                              "<a id=\"mail\" href=\"mailto:someone@example.com\" "
+                              "style=\"display:block;height:40px\">mail</a>"
+                              "<script>window.open('" +
+                              web.toUtf8() + "?unasked');</script></body></html>");
 
     QList<QUrl> outside;
     TPageHost::OpenOutside() = [&](const QUrl &Url) {
@@ -571,11 +574,11 @@ TEST_F(PreviewWindow, FileRequestsToOtherHostsAndPopUpsOfOtherSchemesAreRefused)
 
     // A page from the network reads no local file.
     ASSERT_TRUE(loads(&engine, [&] { engine.Navigate(web, false); }));
-    const QVariant read = eval(&engine, QStringLiteral("var x = new XMLHttpRequest();"
-                                                       "try { x.open('GET', '%1', false); x.send();"
-                                                       " x.responseText } catch (e) { 'refused' }")
-                                            .arg(QUrl::fromLocalFile(path("site/local.css"))
-                                                     .toString()));
+    const QVariant read =
+        eval(&engine, QStringLiteral("var x = new XMLHttpRequest();"
+                                     "try { x.open('GET', '%1', false); x.send();"
+                                     " x.responseText } catch (e) { 'refused' }")
+                          .arg(QUrl::fromLocalFile(path("site/local.css")).toString()));
     EXPECT_EQ(read.toString(), QStringLiteral("refused"));
 }
 

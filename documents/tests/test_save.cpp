@@ -265,8 +265,17 @@ TEST_F(SaveTest, CharactersACodePageCannotHoldAreNeverDroppedSilently)
         QByteArray out;
         int encodingAfter;
     } cases[] = {
-        {"fits", "\xC3\xA9", {}, true, "\xE9" "caf\n", 0},
-        {"utf-8 instead", "\xE2\x86\x92", A::Yes, true, "\xE2\x86\x92" "caf\n", 2},
+        {"fits",
+         "\xC3\xA9",
+         {},
+         true,
+         "\xE9"
+         "caf\n",
+         0},
+        {"utf-8 instead", "\xE2\x86\x92", A::Yes, true,
+         "\xE2\x86\x92"
+         "caf\n",
+         2},
         {"code page anyway", "\xE2\x86\x92", A::No, true, "?caf\n", 0},
         {"cancel", "\xE2\x86\x92", A::Cancel, false, "caf\n", 0},
     };
@@ -435,10 +444,18 @@ TEST_F(SaveTest, TheSaveAsEncodingChooserStartsAtTheDocumentsAndSetsTheWrite)
         int startsAt;
         QByteArray out;
     } cases[] = {
-        {"to-utf16.css", "a\n", 3, 0, QByteArray("\xFF\xFE" "a\0\n\0", 6)},
-        {"to-utf8bom.css", "caf\xC3\xA9\n", 1, 2, "\xEF\xBB\xBF" "caf\xC3\xA9\n"},
+        {"to-utf16.css", "a\n", 3, 0,
+         QByteArray("\xFF\xFE"
+                    "a\0\n\0",
+                    6)},
+        {"to-utf8bom.css", "caf\xC3\xA9\n", 1, 2,
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\n"},
         {"to-ansi.css", "caf\xC3\xA9\n", 0, 2, "caf\xE9\n"},
-        {"bom-dropped.css", "\xEF\xBB\xBF" "a\n", 2, 1, "a\n"},
+        {"bom-dropped.css",
+         "\xEF\xBB\xBF"
+         "a\n",
+         2, 1, "a\n"},
         // Left alone, a page in another single-byte code page stays in it.
         {"kept.html", "<meta charset=\"windows-1250\"><p>\x9A</p>\n", -1, 0,
          "<meta charset=\"windows-1250\"><p>\x9A</p>\n"},
@@ -537,6 +554,50 @@ TEST_F(SaveTest, ASaveRefreshesDateStampsAndPullsInIncludedFiles)
     ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
     const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     EXPECT_EQ(QString::fromUtf8(testing_support::readFile(f->FName)),
-              "<!--%DateStamp%-->" + today + "<!---->\n"
-              "<!--%IncFile parts/footer.html%-->\n<footer>new</footer>\n<!---->\n");
+              "<!--%DateStamp%-->" + today +
+                  "<!---->\n"
+                  "<!--%IncFile parts/footer.html%-->\n<footer>new</footer>\n<!---->\n");
+}
+
+// Another program deletes the file of an open document: the document says so
+// once and then counts as modified, so that closing it asks before the text
+// is gone for good, and a save writes the file again.
+TEST_F(SaveTest, AFileDeletedBehindTheDocumentIsToldOnceAndClosingAsks)
+{
+    TChildForm *f = open("gone.css", "a {}\n");
+    ASSERT_FALSE(f->IsModified());
+    ASSERT_TRUE(QFile::remove(f->FName));
+    f->OnActivateTimer();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("deleted")) << messages[0].toStdString();
+    EXPECT_TRUE(f->IsModified());
+    f->OnActivateTimer();
+    EXPECT_EQ(messages.size(), 1);
+
+    answers = {foundation::PromptAnswer::Cancel};
+    EXPECT_FALSE(f->CloseWindow());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].Text, "Do you want to save the changes you made to gone.css?");
+    EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+    EXPECT_EQ(testing_support::readFile(f->FName), "a {}\n");
+    EXPECT_FALSE(f->IsModified());
+}
+
+// A file that cannot be read any more (here a pipe put in its place) is
+// reported once per change, not again at every activation that the message
+// box itself causes; and the check never waits on the pipe.
+TEST_F(SaveTest, AFileThatBecomesUnreadableIsReportedOncePerChange)
+{
+    TChildForm *f = open("turned.css", "a {}\n");
+    ASSERT_TRUE(QFile::remove(f->FName));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f->FName).constData(), 0600), 0);
+    QProcess::execute("touch", {"-m", "-d", "2031-01-01 00:00:00", f->FName});
+    QElapsedTimer t;
+    t.start();
+    f->OnActivateTimer();
+    f->OnActivateTimer();
+    f->OnActivateTimer();
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(f->Editor->Lines()->GetStr(0), "a {}");
 }

@@ -259,6 +259,9 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
+    // The changed-on-disk check found no change: tells once that the file
+    // was deleted behind the document, which then counts as modified.
+    void noteFileGone();
     bool keepsEveryCharacter(const QString &Text);
     // OldName is a copy: the window's own name changes on the way.
     void finishSave(const QString &aFilename, QString OldName);

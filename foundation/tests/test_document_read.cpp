@@ -4,11 +4,15 @@
 // file at once.
 
 #include "foundation/myunicode.h"
+#include "foundation/prompts.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace foundation;
 
@@ -24,10 +28,7 @@ struct TLines : TTextLineSink {
         Got.clear();
         ++Begins;
     }
-    void Line(qsizetype Start, qsizetype Length) override
-    {
-        Got << QString(Base + Start, Length);
-    }
+    void Line(qsizetype Start, qsizetype Length) override { Got << QString(Base + Start, Length); }
 };
 
 // The lines of a text as the line store splits it: CR LF, CR or LF end a line, and a
@@ -106,4 +107,26 @@ TEST(DocumentRead, BlockEdgesChangeNeitherTextNorEncodingNorLines)
         EXPECT_EQ(LoadTextFromFileEx(file, enc2, detected2, true), want.chopped(2)) << c.Name;
         EXPECT_EQ(enc2, wantEnc) << c.Name;
     }
+}
+
+// A named pipe (or a device) given as a document is refused before anything
+// waits on it: a blocking open of a pipe without a writer never returns.
+TEST(DocumentRead, SpecialFilesAreRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.css");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList messages;
+    ScopedPromptHandlers prompts(
+        [&](const QString &Text, MessageKind, const QString &) { messages << Text; });
+    for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(name.toStdString());
+        QString text;
+        const TEncoding *encoding = nullptr;
+        EXPECT_FALSE(LoadDocumentText(name, text, encoding));
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_THROW(DecodeFileTextQuiet(name), EFileError);
+        EXPECT_TRUE(TryDecodeFileText(name).isEmpty());
+    }
+    EXPECT_EQ(messages.size(), 2);
 }

@@ -246,15 +246,31 @@ TEST_F(RecoveryTest, FailedCopyIsRetriedAtTheNextStep)
     // A folder where the copy should go makes the write fail.
     const QString copy = GetRecoveryFileName(css.name, css.caption);
     QDir().mkpath(copy);
+    ScriptedAnswer answer(PromptAnswer::Yes);
 
     SaveRecoveryState();
     EXPECT_TRUE(css.dirty) << "kept for the next step";
     EXPECT_FALSE(other.dirty) << "one failure does not stop the others";
+    // The user learns that the changes are not protected, once, not at every step.
+    ASSERT_EQ(answer.messages.size(), 1);
+    EXPECT_TRUE(answer.messages[0].contains("crash recovery")) << answer.messages[0].toStdString();
+    EXPECT_TRUE(answer.messages[0].contains("a.css"));
+    SaveRecoveryState();
+    EXPECT_EQ(answer.messages.size(), 1);
 
     QDir(copy).removeRecursively();
     SaveRecoveryState();
     EXPECT_FALSE(css.dirty);
     EXPECT_EQ(readFile(copy), kCssText.chopped(2).toUtf8());
+
+    // After copies could be written again, a new failure is told again.
+    css.edit("a { color: red }\r\n");
+    QFile::remove(copy);
+    QDir().mkpath(copy);
+    SaveRecoveryState();
+    EXPECT_EQ(answer.messages.size(), 2);
+    QDir(copy).removeRecursively();
+    SaveRecoveryState();
 }
 
 TEST_F(RecoveryTest, ClosingTheLastDocumentLeavesNothingToOffer)

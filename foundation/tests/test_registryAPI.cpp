@@ -1,3 +1,4 @@
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "platform/AppPaths.h"
 #include "platform/RegistryFile.h"
@@ -330,6 +331,34 @@ TEST_F(SettingsFixture, AFailedWriteIsReported)
         EXPECT_THROW(reg.Flush(), ERegistryException);
     }
     EXPECT_TRUE(reported.contains("settings")) << reported.toStdString();
+}
+
+// Settings objects are freed everywhere (a destructor cannot throw): without
+// a hook the user hears of a failed write once, and again only after the
+// settings could be written in between.
+TEST_F(SettingsFixture, WithoutAHookAFailedWriteIsToldOnceUntilAWriteSucceeds)
+{
+    QStringList messages;
+    ScopedPromptHandlers prompts(
+        [&](const QString &text, MessageKind, const QString &) { messages << text; });
+    SetSettingsWriteErrorHook(nullptr);
+    writeFile(dir.filePath("blocker"), "x");
+    const QString good = dir.filePath("good/settings/");
+    auto writeIn = [&](const QString &folder, const QString &value) {
+        SetSettingsFolder(folder);
+        TRegistryAPI reg(true);
+        reg.OpenKey(kGeneral, true);
+        reg.WriteString("a", value);
+    };
+    writeIn(dir.filePath("blocker/settings/"), "1");
+    writeIn(dir.filePath("blocker/settings/"), "2");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("settings could not be saved")) << messages[0].toStdString();
+    writeIn(good, "3");
+    EXPECT_EQ(messages.size(), 1);
+    writeIn(dir.filePath("blocker/settings/"), "4");
+    EXPECT_EQ(messages.size(), 2);
+    writeIn(good, "5");
 }
 
 TEST_F(SettingsFixture, NumbersWrittenUnderACommaLocaleReadBackInC)

@@ -5,8 +5,10 @@
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "language/index/externalLibraryAPI_db.h"
 #include "language/index/externalLibraryAPI_dedup.h"
+#include "platform/RegularFile.h"
 #include "platform/ThreadPriority.h"
 
 #include <QDateTime>
@@ -243,8 +245,7 @@ bool TLibraryScannerThread::StartScanning(const QString &ProjectName, const QStr
 }
 
 bool TLibraryScannerThread::StartOrQueueScanning(const QString &ProjectName,
-                                                 const QString &FileTypes,
-                                                 const QStringList &Files,
+                                                 const QString &FileTypes, const QStringList &Files,
                                                  const TStringArray &Folders,
                                                  const TStringArray &ExcludeFilters,
                                                  const QString &RootFolder,
@@ -542,6 +543,16 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
     const auto finish = [&] {
         stats.Aborted = Aborted();
         stats.Milliseconds = timer.elapsed();
+        // The index feeds completion and Go To: a pass that cannot be saved
+        // (a full disk) is told once, not at every pass that follows.
+        if (!stats.Error.isEmpty())
+            foundation::ReportWriteFailure(
+                kSymbolIndexWriter,
+                QStringLiteral("The symbol index of project %1 could not be updated, so "
+                               "completion and Go To may miss its newest names.\n\n%2")
+                    .arg(R.Project, stats.Error));
+        else if (stats.Saved)
+            foundation::WriteSucceeded(kSymbolIndexWriter);
         FreeJsItems(parsed.Js);
         std::lock_guard lock(FLock);
         FLastStats = stats;
@@ -647,8 +658,9 @@ void TLibraryScannerThread::RunPass(const TRequest &R)
                     // The CSS parser reads an unreadable file as empty; such a
                     // file must not count as indexed.
                     QFile probe(file);
-                    if (!probe.open(QIODevice::ReadOnly))
-                        throw std::runtime_error(probe.errorString().toStdString());
+                    QString why;
+                    if (!platform::openRegularForReading(probe, &why))
+                        throw std::runtime_error(why.toStdString());
                     probe.close();
                     ParseCssItems(file, css, true);
                 }

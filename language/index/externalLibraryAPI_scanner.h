@@ -65,6 +65,10 @@ struct TLibraryScannerFileQueueItem {
 };
 using TLibraryScannerFileQueue = std::list<TLibraryScannerFileQueueItem>;
 
+// A pass whose changes could not be saved is reported to the user once
+// (ReportWriteFailure of this writer) until a pass is saved again.
+inline constexpr char kSymbolIndexWriter[] = "symbol index";
+
 // What the last pass did, for the log, callers and measurements.
 struct TLibraryScanStats {
     QString Project;

@@ -301,10 +301,16 @@ TEST(CheckedFile, WritableFileOfAnotherOwnerIsOverwrittenInPlace)
     };
     const QString fits = shared("fits.css", "old");
     const QString tooBig = shared("big.css", payload(4096));
+    // The save is recorded in the user's own cache folder while it runs.
+    QTemporaryDir home;
+    ::chown(QFile::encodeName(home.path()).constData(), user, group);
+    const QByteArray cache = QFile::encodeName(home.path());
     ASSERT_TRUE(disk->fill());
 
-    auto saved = testing_support::runAs(
-        user, group, [&] { return platform::writeFileChecked(fits, payload(1000)); });
+    auto saved = testing_support::runAs(user, group, [&] {
+        qputenv("XDG_CACHE_HOME", cache);
+        return platform::writeFileChecked(fits, payload(1000));
+    });
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(*saved);
     EXPECT_EQ(readFile(fits), payload(1000));
@@ -315,8 +321,10 @@ TEST(CheckedFile, WritableFileOfAnotherOwnerIsOverwrittenInPlace)
 
     // The new text fits beside the old one, but not in the old one's place
     // as well: the room is reserved first, so nothing is overwritten.
-    auto refused = testing_support::runAs(
-        user, group, [&] { return platform::writeFileChecked(tooBig, payload(12 * 1024)); });
+    auto refused = testing_support::runAs(user, group, [&] {
+        qputenv("XDG_CACHE_HOME", cache);
+        return platform::writeFileChecked(tooBig, payload(12 * 1024));
+    });
     ASSERT_TRUE(refused.has_value());
     EXPECT_FALSE(*refused);
     EXPECT_EQ(readFile(tooBig), payload(4096));

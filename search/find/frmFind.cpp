@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -616,7 +617,22 @@ void TfmFind::AddRecentFind(const QString &FindVal, bool HasReplace, bool Preser
     LoadAllFinds(saved, RecentFinds);
     AddRecentEntry(RecentFinds, MakeFindEntry(FindVal, HasReplace, PreserveCase, Regex, WholeWords,
                                               CaseSensitive, ReplaceVal));
-    SaveRecentFinds(RecentFinds);
+    // Written at every search: a failure is told once, until a write succeeds.
+    if (SaveRecentFinds(RecentFinds))
+        foundation::WriteSucceeded(QStringLiteral("recent searches"));
+    else
+        foundation::ReportWriteFailure(
+            QStringLiteral("recent searches"),
+            QStringLiteral("The recent searches could not be saved to %1.")
+                .arg(QDir::toNativeSeparators(SavedSearchesFileName())));
+}
+
+void TfmFind::storeSavedFinds()
+{
+    if (!SaveSavedFinds(SavedFinds))
+        foundation::ShowMessage(QStringLiteral("The saved searches could not be saved to %1.")
+                                    .arg(QDir::toNativeSeparators(SavedSearchesFileName())),
+                                foundation::MessageKind::Warning);
 }
 
 void TfmFind::LoadPopupValues(QMenu *Menu, const std::function<void(int Tag)> &Click)
@@ -713,7 +729,7 @@ void TfmFind::SaveSearch(const QString &FindVal, bool HasReplace, bool PreserveC
     e.Name = name;
     LoadAllFinds(SavedFinds, RecentFinds);
     SavedFinds.append(e);
-    SaveSavedFinds(SavedFinds);
+    storeSavedFinds();
     LoadPopupValues(PopupMenu, [this](int Tag) { menuClick(Tag); });
 }
 
@@ -727,7 +743,7 @@ void TfmFind::EditSavedSearches(QWidget *Owner)
     else
         dlg.exec();
     SavedFinds = dlg.WorkItems;
-    SaveSavedFinds(SavedFinds);
+    storeSavedFinds();
     LoadPopupValues(PopupMenu, [this](int Tag) { menuClick(Tag); });
 }
 

@@ -151,6 +151,8 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // Writes the saved searches; a failure is told to the user.
+    void storeSavedFinds();
     void buildControls();
     void updateFindButton();
     void historyChosen(bool Replace);

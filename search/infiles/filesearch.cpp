@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,15 +32,19 @@ using foundation::TIntegerArray;
 // CR LF first (the copy would cost more than the positions are worth).
 constexpr qsizetype kNormalizeLimit = 25'000'000;
 
-// Reads a whole regular file. False when it cannot be opened or read.
-bool readFileBytes(const QString &FileName, QByteArray &Bytes)
+// Reads a whole regular file. False when it cannot be opened or read, with
+// the system's reason in Error (when given).
+bool readFileBytes(const QString &FileName, QByteArray &Bytes, int *Error = nullptr)
 {
     const QByteArray native = QFile::encodeName(FileName);
     // The lister gives regular files only; O_NONBLOCK keeps a file that
     // became a pipe since from blocking the search.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        if (Error)
+            *Error = errno;
         return false;
+    }
     // The buffer (at least 64 KB) is used again for the next file, so most
     // files take one read and the read that finds the end. One that fills it
     // is measured once, and the buffer made big enough for the rest.
@@ -65,6 +69,8 @@ bool readFileBytes(const QString &FileName, QByteArray &Bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (Error)
+                *Error = errno;
             ::close(fd);
             return false;
         }
@@ -532,8 +538,15 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     TFileOutcome out;
     // Each search thread reads every file into the same buffer.
     thread_local QByteArray bytes;
-    if (!readFileBytes(FileName, bytes))
-        return out; // unreadable files are passed over
+    int error = 0;
+    if (!readFileBytes(FileName, bytes, &error)) {
+        // A search passes over a file it cannot read; a replacement says so,
+        // since the user expects every file of the list to be done.
+        if (R.Type == TSearchType::stReplaceAll)
+            out.Skipped = TSkippedFile{FileName, TSkipReason::Unreadable,
+                                       QString::fromLocal8Bit(std::strerror(error))};
+        return out;
+    }
     out.Read = true;
     if (!Prefilter.MayMatch(bytes))
         return out;
@@ -544,8 +557,11 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     QString text;
     try {
         text = decode(bytes, encoding);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         out.Read = false;
+        if (R.Type == TSearchType::stReplaceAll)
+            out.Skipped =
+                TSkippedFile{FileName, TSkipReason::Unreadable, QString::fromLocal8Bit(e.what())};
         return out;
     }
 

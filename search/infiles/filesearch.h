@@ -75,7 +75,8 @@ struct TFileSearchHit {
 enum class TSkipReason {
     ChangedOnDisk, // the file changed between reading and writing
     NotLossless,   // its bytes do not come back from its text in its encoding
-    WriteFailed    // the checked save failed; the original is whole
+    WriteFailed,   // the checked save failed; the original is whole
+    Unreadable     // it could not be read (Detail says why), so nothing was searched
 };
 struct TSkippedFile {
     QString FileName;

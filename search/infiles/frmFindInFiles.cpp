@@ -112,6 +112,8 @@ QString skipReasonText(TSkipReason Reason)
         return QStringLiteral("holds bytes its encoding cannot write back");
     case TSkipReason::WriteFailed:
         return QStringLiteral("could not be written");
+    case TSkipReason::Unreadable:
+        return QStringLiteral("could not be read");
     }
     return {};
 }
@@ -765,7 +767,8 @@ void TfmFindInFiles::finishRun(const TFileSearchSummary &Summary)
             text += QStringLiteral("\r\n\r\nThese files were left as they were:");
             for (const TSkippedFile &s : Summary.Skipped)
                 text += QStringLiteral("\r\n") + s.FileName + QStringLiteral(" (") +
-                        skipReasonText(s.Reason) + u')';
+                        skipReasonText(s.Reason) +
+                        (s.Detail.isEmpty() ? QString() : QStringLiteral(": ") + s.Detail) + u')';
         }
         foundation::ShowMessage(text, foundation::MessageKind::Information, windowTitle());
     } else if (p) {

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using search::TFileSearchRequest;
 using search::TFileSearchSummary;
@@ -327,8 +328,8 @@ TEST_F(FindInFilesTest, StoppingEndsTheRunAfterTheFilesAtHandAndKeepsWhatWasDone
     // Which thread writes first is up to the scheduler: count what was written instead.
     int written = 0;
     for (int i = 0; i < 300; ++i)
-        written += testing_support::readFile(root() + QString("/f%1.css").arg(i, 3, 10, QChar('0'))) ==
-                   ".new";
+        written += testing_support::readFile(
+                       root() + QString("/f%1.css").arg(i, 3, 10, QChar('0'))) == ".new";
     EXPECT_EQ(written, s.ChangedFiles);
     EXPECT_EQ(testing_support::readFile(root() + "/f299.css"), ".old");
 
@@ -476,6 +477,29 @@ TEST_F(FindInFilesWindowTest, ReplaceAllAsksFirstAndReportsTheCount)
     click(window->btnReplaceAll, "old", root());
     EXPECT_EQ(testing_support::readFile(a), ".new { } .new { }");
     EXPECT_EQ(messages, QStringList{"2 replacements were made."});
+}
+
+// A file of the list that cannot be read (here its bytes give an I/O error,
+// which no permission of root escapes) is named in the report with the
+// reason, instead of passing as if it had no match.
+TEST_F(FindInFilesWindowTest, ReplaceAllNamesTheFilesItCouldNotRead)
+{
+    const QString a = put("a.css", ".old { }");
+    const QString broken = root() + "/broken.css";
+    ASSERT_EQ(::symlink("/proc/self/mem", QFile::encodeName(broken).constData()), 0);
+    window->Replace = true;
+    window->AlignControls(search::TSearchDialogLayout::sdlSingleReplace);
+    window->edReplace->setCurrentText("new");
+    answers.push_back(foundation::PromptAnswer::Yes);
+    messages.clear();
+    click(window->btnReplaceAll, "old", root(), "*.css");
+    EXPECT_EQ(testing_support::readFile(a), ".new { }");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(broken + " (could not be read: "))
+        << messages[0].toStdString();
+    const search::TFileSearchSummary &summary = window->LastSummary();
+    ASSERT_EQ(summary.Skipped.size(), 1u);
+    EXPECT_EQ(summary.Skipped[0].Reason, search::TSkipReason::Unreadable);
 }
 
 TEST_F(FindInFilesWindowTest, AMissingFolderOrProjectIsReportedAndNothingRuns)

@@ -22,13 +22,6 @@ TProgramStarter &starter()
     return s;
 }
 
-bool startProgram(const QString &Program, const QStringList &Arguments)
-{
-    if (const TProgramStarter &s = starter())
-        return s(Program, Arguments);
-    return QProcess::startDetached(Program, Arguments);
-}
-
 // A field code that stands for the targets, and which ones.
 enum class TTargetCode { None, One, All };
 
@@ -133,6 +126,13 @@ QStringList BrowserArguments(const QString &Command, const QStringList &Targets)
     return args;
 }
 
+bool StartProgram(const QString &Program, const QStringList &Arguments)
+{
+    if (const TProgramStarter &s = starter())
+        return s(Program, Arguments);
+    return QProcess::startDetached(Program, Arguments);
+}
+
 TProgramStarter SetProgramStarter(TProgramStarter Starter)
 {
     TProgramStarter old = std::move(starter());
@@ -144,7 +144,7 @@ bool StartBrowser(const QString &Command, const QString &Target)
 {
     const QStringList args =
         BrowserArguments(Command, Target.isEmpty() ? QStringList() : QStringList{Target});
-    if (!args.isEmpty() && startProgram(args.first(), args.mid(1)))
+    if (!args.isEmpty() && StartProgram(args.first(), args.mid(1)))
         return true;
     foundation::ShowMessage(QStringLiteral("Cannot start the browser \"%1\".").arg(Command),
                             foundation::MessageKind::Error);
@@ -179,7 +179,7 @@ bool ExecFilePreview(const QString &BrowserCommand,
     if (!form) {
         if (!BrowserCommand.isEmpty()) {
             const QStringList args = BrowserArguments(BrowserCommand, {});
-            return !args.isEmpty() && startProgram(args.first(), args.mid(1));
+            return !args.isEmpty() && StartProgram(args.first(), args.mid(1));
         }
         return false;
     }

@@ -30,6 +30,8 @@ QStringList BrowserArguments(const QString &Command, const QStringList &Targets)
 using TProgramStarter = std::function<bool(const QString &Program, const QStringList &Arguments)>;
 // Returns the starter installed before; an empty one restores the default.
 TProgramStarter SetProgramStarter(TProgramStarter Starter);
+// Starts Program with Arguments through the installed starter.
+bool StartProgram(const QString &Program, const QStringList &Arguments);
 
 // Starts a browser command on Target (nothing when Target is empty). A
 // failure is told to the user; false then.

@@ -9,6 +9,7 @@
 #include "platform/CheckedFile.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/startup/startup.h"
 
@@ -20,6 +21,7 @@
 #include <QSet>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <memory>
@@ -81,6 +83,81 @@ std::optional<QString> safeEntryPath(const QString &Name, bool &IsFolder)
     return parts.join(QLatin1Char('/'));
 }
 
+// What an unpacking changed in the settings folder, to put back when a later
+// step fails: the old content of every replaced file (kept under a hard link,
+// which takes no room, or in a copy), the files that are new, and the
+// folders made for them.
+class TFolderUndo {
+public:
+    ~TFolderUndo() { Rollback(); }
+
+    bool MakeFolder(const QString &Folder)
+    {
+        QStringList missing;
+        for (QString f = QDir::cleanPath(Folder); !QFileInfo::exists(f); f = QFileInfo(f).path())
+            missing.prepend(f);
+        for (const QString &f : std::as_const(missing)) {
+            if (!QDir().mkdir(f))
+                return QFileInfo(f).isDir();
+            FFolders.prepend(f);
+        }
+        return QFileInfo(Folder).isDir();
+    }
+    // Call before Target is replaced.
+    bool Keep(const QString &Target, QString *Why)
+    {
+        if (!QFileInfo::exists(Target)) {
+            FNew << Target;
+            return true;
+        }
+        const QString kept = keptName(Target);
+        if (::link(QFile::encodeName(Target).constData(), QFile::encodeName(kept).constData()) ==
+                0 ||
+            platform::copyFileChecked(Target, kept, Why)) {
+            FKept.append({Target, kept});
+            return true;
+        }
+        return false;
+    }
+    void Rollback()
+    {
+        for (auto it = FKept.rbegin(); it != FKept.rend(); ++it)
+            ::rename(QFile::encodeName(it->second).constData(),
+                     QFile::encodeName(it->first).constData());
+        for (const QString &f : std::as_const(FNew))
+            QFile::remove(f);
+        for (const QString &f : std::as_const(FFolders))
+            QDir().rmdir(f);
+        FKept.clear();
+        FNew.clear();
+        FFolders.clear();
+    }
+    void Commit()
+    {
+        for (const auto &[target, kept] : FKept)
+            QFile::remove(kept);
+        FKept.clear();
+        FNew.clear();
+        FFolders.clear();
+    }
+
+private:
+    static QString keptName(const QString &Target)
+    {
+        const QFileInfo info(Target);
+        for (int n = 0;; ++n) {
+            const QString name = info.path() + QStringLiteral("/.") + info.fileName() +
+                                 QStringLiteral(".import-old") +
+                                 (n ? QString::number(n) : QString());
+            if (!QFileInfo::exists(name))
+                return name;
+        }
+    }
+    QList<std::pair<QString, QString>> FKept; // target, its old content
+    QStringList FNew;
+    QStringList FFolders; // deepest first
+};
+
 struct TUnpacked {
     QString Path; // relative to the folder
     bool IsFolder = false;
@@ -125,12 +202,13 @@ bool WriteSettingsArchive(const QString &Folder, const QString &ArchiveFile, QSt
     for (const QString &name : names) {
         QFile file(base.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
-            return fail(Error, QStringLiteral("Cannot read %1: %2").arg(file.fileName(),
-                                                                        file.errorString()));
+            return fail(
+                Error,
+                QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
         contents.push_back(file.readAll());
         const QByteArray &bytes = contents.back();
-        zip_source_t *source = zip_source_buffer(archive.get(), bytes.constData(),
-                                                 zip_uint64_t(bytes.size()), 0);
+        zip_source_t *source =
+            zip_source_buffer(archive.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
         if (!source)
             return fail(Error, archiveError(archive.get()));
         const QByteArray entry = name.toUtf8();
@@ -170,24 +248,25 @@ bool UnpackSettingsArchive(const QString &ArchiveFile, const QString &Folder, QS
 {
     QFile file(ArchiveFile);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(Error, QStringLiteral("Cannot read %1: %2").arg(ArchiveFile,
-                                                                    file.errorString()));
+        return fail(Error,
+                    QStringLiteral("Cannot read %1: %2").arg(ArchiveFile, file.errorString()));
     if (file.size() > kMaxArchiveSize)
-        return fail(Error, QStringLiteral("%1 is too large for a settings archive.")
-                               .arg(ArchiveFile));
+        return fail(Error,
+                    QStringLiteral("%1 is too large for a settings archive.").arg(ArchiveFile));
     const QByteArray data = file.readAll();
 
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t *source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()),
-                                                    0, &err);
+    zip_source_t *source =
+        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &err);
     if (!source)
         return fail(Error, zipError(&err));
     ZipPtr archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err));
     if (!archive) {
         zip_source_free(source);
-        return fail(Error, QStringLiteral("%1 is not a settings archive: %2")
-                               .arg(ArchiveFile, zipError(&err)));
+        return fail(
+            Error,
+            QStringLiteral("%1 is not a settings archive: %2").arg(ArchiveFile, zipError(&err)));
     }
 
     // Everything is checked and read before the first file is written.
@@ -204,7 +283,8 @@ bool UnpackSettingsArchive(const QString &ArchiveFile, const QString &Folder, QS
             entry.Path = *path;
         else
             return fail(Error, QStringLiteral("The archive entry \"%1\" points outside the "
-                                              "settings folder.").arg(name));
+                                              "settings folder.")
+                                   .arg(name));
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &opsys,
@@ -213,7 +293,8 @@ bool UnpackSettingsArchive(const QString &ArchiveFile, const QString &Folder, QS
             const mode_t type = mode_t(attributes >> 16) & S_IFMT;
             if (type != 0 && type != S_IFREG && type != S_IFDIR)
                 return fail(Error, QStringLiteral("The archive entry \"%1\" is a link or a "
-                                                  "special file.").arg(name));
+                                                  "special file.")
+                                       .arg(name));
         }
         if (entry.Path.isEmpty())
             continue; // "./" and the like: the folder itself
@@ -227,16 +308,17 @@ bool UnpackSettingsArchive(const QString &ArchiveFile, const QString &Folder, QS
             for (;;) {
                 const zip_int64_t got = zip_fread(in.get(), chunk, sizeof chunk);
                 if (got < 0)
-                    return fail(Error, QStringLiteral("Cannot read \"%1\": %2")
-                                           .arg(name, QString::fromUtf8(
-                                                          zip_file_strerror(in.get()))));
+                    return fail(Error,
+                                QStringLiteral("Cannot read \"%1\": %2")
+                                    .arg(name, QString::fromUtf8(zip_file_strerror(in.get()))));
                 if (got == 0)
                     break;
                 entry.Content.append(chunk, qsizetype(got));
                 total += got;
                 if (entry.Content.size() > kMaxEntrySize || total > kMaxTotalSize)
                     return fail(Error, QStringLiteral("The archive entry \"%1\" is too large "
-                                                      "for a settings file.").arg(name));
+                                                      "for a settings file.")
+                                           .arg(name));
             }
             if (files.contains(entry.Path))
                 return fail(Error, QStringLiteral("The archive holds \"%1\" twice.").arg(name));
@@ -251,25 +333,44 @@ bool UnpackSettingsArchive(const QString &ArchiveFile, const QString &Folder, QS
     }
     for (const QString &f : std::as_const(files))
         if (folders.contains(f))
-            return fail(Error, QStringLiteral("The archive uses \"%1\" as a file and a folder.")
-                                   .arg(f));
+            return fail(Error,
+                        QStringLiteral("The archive uses \"%1\" as a file and a folder.").arg(f));
 
     const QDir base(Folder);
     if (!base.mkpath(QStringLiteral(".")))
         return fail(Error, QStringLiteral("Cannot create the settings folder %1.").arg(Folder));
     const QString root = QDir::cleanPath(base.absolutePath()) + QLatin1Char('/');
+
+    // All or nothing: every new file is written in full beside its target
+    // before the first one takes a target's place, and a target replaced
+    // before a later one fails gets its old content back.
+    TFolderUndo undo;
+    std::vector<std::pair<QString, std::unique_ptr<platform::CheckedFile>>> staged;
     for (const TUnpacked &entry : entries) {
         const QString target = QDir::cleanPath(root + entry.Path);
         if (!target.startsWith(root))
-            return fail(Error, QStringLiteral("\"%1\" lies outside the settings folder.")
-                                   .arg(entry.Path));
+            return fail(Error,
+                        QStringLiteral("\"%1\" lies outside the settings folder.").arg(entry.Path));
         const QString folder = entry.IsFolder ? target : QFileInfo(target).path();
-        if (!QDir().mkpath(folder))
+        if (!undo.MakeFolder(folder))
             return fail(Error, QStringLiteral("Cannot create the folder %1.").arg(folder));
-        QString why;
-        if (!entry.IsFolder && !platform::writeFileChecked(target, entry.Content, &why))
-            return fail(Error, why);
+        if (entry.IsFolder)
+            continue;
+        auto out = std::make_unique<platform::CheckedFile>(target);
+        if (!out->open(QIODevice::WriteOnly) || out->write(entry.Content) != entry.Content.size())
+            return fail(Error, out->errorString());
+        staged.emplace_back(target, std::move(out));
     }
+    for (auto &[target, out] : staged) {
+        QString why;
+        if (!undo.Keep(target, &why) || !out->commit()) {
+            if (why.isEmpty())
+                why = out->errorString();
+            undo.Rollback();
+            return fail(Error, why);
+        }
+    }
+    undo.Commit();
     return true;
 }
 
@@ -288,7 +389,16 @@ bool TDataMain::SettingsExport()
     QString archive = SettingsExportFile;
     if (QFileInfo(archive).suffix().isEmpty())
         archive += QStringLiteral(".szip");
-    if (!WriteSettingsArchive(foundation::SettingsFolder(), archive, &why)) {
+    // An archive without the settings written at this close would carry old
+    // settings, or none at all, as if it were complete.
+    if (SettingsSaveFailed())
+        why = QStringLiteral("The settings could not be written to %1 before packing them, so no "
+                             "archive was made.")
+                  .arg(foundation::SettingsFileName());
+    else if (!QFileInfo(foundation::SettingsFileName()).isFile())
+        why = QStringLiteral("%1 is missing, so no archive was made.")
+                  .arg(foundation::SettingsFileName());
+    if (!why.isEmpty() || !WriteSettingsArchive(foundation::SettingsFolder(), archive, &why)) {
         // settings.dat stays: the next start takes the settings saved
         // during this shutdown from it, so none are lost.
         foundation::ShowMessage(QStringLiteral("Settings export/import error.\n\n") + why,

@@ -51,6 +51,8 @@ QString dataFile(const QString &Name)
 
 // One list's step: whatever goes wrong stays with that list, which is then
 // not written back at the end.
+bool lastSaveFailed = false;
+
 template <typename F> void listStep(const QString &Name, F &&Work)
 {
     try {
@@ -272,22 +274,48 @@ void LoadEnvironment()
     listStep(QStringLiteral("plug-ins"), [] { CallHook(Hooks().Extensibility.LoadPlugins); });
 }
 
-void SaveEnvironment()
+QStringList SaveEnvironment()
 {
     TWindowEnvironment &env = Environment();
+    // Every part is written on its own: one that fails leaves the others
+    // written, and the caller learns which failed and why.
+    QStringList failures;
+    auto note = [&failures](const QString &Name, const QString &Why) {
+        const QString line = Name + QStringLiteral(": ") + Why;
+        if (!failures.contains(line))
+            failures << line;
+    };
+    QString step;
+    const foundation::TSettingsErrorHook previousHook =
+        foundation::SetSettingsWriteErrorHook([&](const QString &Message) { note(step, Message); });
+    struct TRestoreHook {
+        foundation::TSettingsErrorHook Hook;
+        ~TRestoreHook() { foundation::SetSettingsWriteErrorHook(std::move(Hook)); }
+    } restoreHook{previousHook};
+    auto saveStep = [&](const QString &Name, auto &&Work) {
+        step = Name;
+        try {
+            Work();
+        } catch (const std::exception &e) {
+            note(Name, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            note(Name, QStringLiteral("unknown error"));
+        }
+    };
     // 1. A settings export sends every later write to the settings file;
     // the run on imported settings sends them to the registry instead.
     if (ExportSettingsOnExit)
-        foundation::MarkSettingsExport();
+        saveStep(QStringLiteral("settings export"), [] { foundation::MarkSettingsExport(); });
     else if (foundation::SettingsImportRun)
         foundation::SetForcedRegistry(true);
 
     const bool portable = foundation::PortableMode;
     documents::TShellHooks &docs = documents::ShellHooks();
     foundation::TShellServices &services = foundation::ShellServices();
+    // A list that could not be read at start is not written over.
     auto save = [&](const QString &Name, auto Work) {
         if (!env.FailedLists.contains(Name))
-            listStep(Name, Work);
+            saveStep(Name, Work);
     };
     // Lists of paths keep the program's drive as "%SELF%:" in portable mode.
     auto savePaths = [&](const QString &Name, const QStringList &Paths) {
@@ -300,7 +328,7 @@ void SaveEnvironment()
 
     // 2. The find windows' histories, when they have any.
     if (Hooks().Search.FindHistories)
-        listStep(QStringLiteral("find histories"), [&] {
+        saveStep(QStringLiteral("find histories"), [&] {
             const TFindHistories h = Hooks().Search.FindHistories();
             SaveHistoryListToRegistry(h.FindDirectory, keyOf(QStringLiteral("MRU\\FindDirectory")),
                                       false, h.FindDirectoryIndex);
@@ -323,8 +351,8 @@ void SaveEnvironment()
         convertNames(mappings, &foundation::MakePortablePath);
         SaveNameValuesToRegistry(mappings, keyOf(envkeys::FolderMappings), false, portable);
     });
-    // 5. Retried a few times (another program may hold the file a moment),
-    // then given up silently; the checked writer leaves the old file whole.
+    // 5. Retried a few times (another program may hold the file a moment);
+    // the checked writer leaves the old file whole.
     save(envkeys::AutoReplace, [&] {
         QString text = env.AutoReplaceList.join(QLatin1Char('\n'));
         if (!text.isEmpty())
@@ -335,7 +363,7 @@ void SaveEnvironment()
                 if (!foundation::SaveTextToFile(text, file, foundation::GetTextEncoding(1)))
                     throw std::runtime_error("cannot write " + file.toStdString());
             },
-            5, 200, false);
+            5, 200, true);
     });
     // 6.
     save(envkeys::Tools, [&] {
@@ -366,11 +394,26 @@ void SaveEnvironment()
     save(envkeys::WebLinks,
          [&] { WriteHistoryListToRegistry(env.WebLinks, keyOf(envkeys::WebLinks), portable); });
     // 8. The options.
-    listStep(QStringLiteral("options"), [] {
+    saveStep(QStringLiteral("options"), [] {
         if (Hooks().Extensibility.MacroLastUsed)
             foundation::Options.Tools.MacroLastUsed = Hooks().Extensibility.MacroLastUsed();
         foundation::SaveSettings();
     });
+    lastSaveFailed = !failures.isEmpty();
+    return failures;
+}
+
+bool SettingsSaveFailed()
+{
+    return lastSaveFailed;
+}
+
+QString SettingsNotSavedText(const QStringList &Failures)
+{
+    QStringList shown = Failures.mid(0, 8);
+    if (Failures.size() > shown.size())
+        shown << QStringLiteral("... and %1 more").arg(Failures.size() - shown.size());
+    return QStringLiteral("Your settings could not be saved:\n\n%1").arg(shown.join(u'\n'));
 }
 
 void FreeEnvironment()

@@ -68,8 +68,13 @@ extern const QString kDefaultFolderMapping;
 // the others still load.
 void LoadEnvironment();
 // Writes every list back (each on its own: one that fails leaves the others
-// written), then the program options.
-void SaveEnvironment();
+// written), then the program options. Returns what could not be written,
+// one line each ("options: <why>"); empty when everything was saved.
+QStringList SaveEnvironment();
+// Whether the last SaveEnvironment left something unsaved.
+bool SettingsSaveFailed();
+// The message that tells the user which settings were not saved.
+QString SettingsNotSavedText(const QStringList &Failures);
 // Frees the lists and the clipboard history with the main window.
 void FreeEnvironment();
 

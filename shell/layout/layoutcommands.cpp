@@ -99,10 +99,26 @@ void InstallLayoutCommands(TDataActions &Actions, TMirovel &Window)
     // The tag and link commands hide while they do not apply (see
     // PrepareEditorPopup), so the menu stays short outside markup.
     addItems(Actions, Window, Window.PopupMenu,
-             {"ActUndo", "ActRedo", "-", "ActCut", "ActCopy", "ActPaste", "ActCopySyn", "-",
-              "ActSelectAll", "-", "ActOpenLinkedFile", "ActEditThisTag", "ActFindDeclaration",
-              "ActUpdateImageSize", "cmdRelatedStyles", "-", "ActIndent", "ActUnindent",
-              "ActLineComment", "ActBlockComment"});
+             {"ActUndo",
+              "ActRedo",
+              "-",
+              "ActCut",
+              "ActCopy",
+              "ActPaste",
+              "ActCopySyn",
+              "-",
+              "ActSelectAll",
+              "-",
+              "ActOpenLinkedFile",
+              "ActEditThisTag",
+              "ActFindDeclaration",
+              "ActUpdateImageSize",
+              "cmdRelatedStyles",
+              "-",
+              "ActIndent",
+              "ActUnindent",
+              "ActLineComment",
+              "ActBlockComment"});
     addItems(Actions, Window, Window.TaskbarPopup,
              {"ActClose", "ActCloseAllOther", "ActCloseAll", "-", "ActFileSave", "ActFileSaveAs",
               "-", "ActTabDuplicate", "ActTabSplitVertically", "ActTabSplitHorizontally", "-",
@@ -148,7 +164,9 @@ void InstallLayoutSteps()
     steps.SaveDocsLayout = [](const QString &FileName) {
         if (TMirovel *w = Mirovel()) {
             foundation::ForceFolders(foundation::AppFolders.LayoutsFolder);
-            SaveZoneLayout(w->DockSite, FileName);
+            if (!SaveZoneLayout(w->DockSite, FileName))
+                reportSaveFailure(QStringLiteral("The arrangement of the documents"), FileName,
+                                  QString());
         }
     };
     steps.LoadHiddenPanels = [] {

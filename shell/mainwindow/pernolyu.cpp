@@ -12,31 +12,32 @@
 #include "platform/FreezeWatch.h"
 #include "platform/LocalChannel.h"
 #include "platform/NamedMutex.h"
+#include "platform/RegularFile.h"
 #include "shell/actions/dmActions.h"
 #include "shell/actions/dmActions_handlers.h"
+#include "shell/commands/installcommands.h"
 #include "shell/common/mz_forms.h"
 #include "shell/common/mz_lists.h"
 #include "shell/datamodule/appservices.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
-#include "shell/commands/installcommands.h"
 #include "shell/layout/layoutcommands.h"
-#include "shell/mainwindow/openfolder.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
 #include "shell/mainwindow/mainservices.h"
 #include "shell/mainwindow/menulists.h"
-#include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/mz_themes.h"
+#include "shell/mainwindow/openfolder.h"
+#include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/statuspanes.h"
+#include "shell/notify/updatecheck.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/smallwindows/tabsmenu.h"
-#include "shell/notify/updatecheck.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/startup.h"
 #include "shell/startup/startuplog.h"
@@ -853,7 +854,12 @@ void TMirovel::FormClose()
     r.Height = normal.height();
     r.Maximized = isMaximized();
     r.Known = true;
-    guarded([] { SaveEnvironment(); });
+    guarded([] {
+        // The last chance to say so: after this the settings are gone.
+        const QStringList failures = SaveEnvironment();
+        if (!failures.isEmpty())
+            foundation::ShowMessage(SettingsNotSavedText(failures), foundation::MessageKind::Error);
+    });
     // 5.
     if (steps.SaveDockLayout)
         guarded([&] {
@@ -1003,7 +1009,10 @@ void TMirovel::DropFiles(const QStringList &Names)
 {
     bool any = false;
     for (const QString &name : Names) {
-        if (name.isEmpty() || !QFileInfo(name).isFile())
+        // A pipe or device goes on to the open routine, which says why it
+        // cannot be opened; folders and vanished names are passed over.
+        const platform::FileKind kind = platform::fileKindOf(name);
+        if (kind == platform::FileKind::Missing || kind == platform::FileKind::Folder)
             continue;
         any = true;
         if (QFileInfo(name).suffix().toLower() == QLatin1String("flist"))

@@ -122,8 +122,10 @@ TfmPreferences::TfmPreferences(QWidget *Owner) : QDialog(Owner)
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     btnApply = box->button(QDialogButtonBox::Apply);
     connect(box, &QDialogButtonBox::accepted, this, [this] {
-        Apply();
-        accept();
+        // Settings that could not be saved keep the dialog open: the user
+        // has been told why, and may free room and press OK again.
+        if (Apply())
+            accept();
     });
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
@@ -290,8 +292,8 @@ void TfmPreferences::AccountToControls()
     mail->setText(t.AccountUsername);
     password->setText(t.AccountPassword);
     const bool in = !t.AccountToken.isEmpty();
-    child<QLabel>("lbAccountStatus")->setText(in ? QStringLiteral("Logged in")
-                                                 : QStringLiteral("Not logged in"));
+    child<QLabel>("lbAccountStatus")
+        ->setText(in ? QStringLiteral("Logged in") : QStringLiteral("Not logged in"));
     mail->setEnabled(!in);
     password->setEnabled(!in);
     child<QPushButton>("btnLogout")->setVisible(in);
@@ -349,12 +351,12 @@ QTreeWidgetItem *TfmPreferences::GetItemByName(const QString &Name) const
     QTreeWidgetItemIterator it(Navigator);
     for (; *it; ++it) {
         QTreeWidgetItem *item = *it;
-        const QString full = item->parent()
-                                 ? item->parent()->data(0, Qt::UserRole).toString() + kSep +
-                                       (item->data(0, Qt::UserRole + 1).toString().isEmpty()
-                                            ? item->data(0, Qt::UserRole).toString().section(kSep, 1)
-                                            : item->data(0, Qt::UserRole + 1).toString())
-                                 : item->data(0, Qt::UserRole).toString();
+        const QString full =
+            item->parent() ? item->parent()->data(0, Qt::UserRole).toString() + kSep +
+                                 (item->data(0, Qt::UserRole + 1).toString().isEmpty()
+                                      ? item->data(0, Qt::UserRole).toString().section(kSep, 1)
+                                      : item->data(0, Qt::UserRole + 1).toString())
+                           : item->data(0, Qt::UserRole).toString();
         if (full == Name)
             return item;
     }
@@ -428,8 +430,8 @@ void TfmPreferences::ShowPage(const QString &PageName, const QString &TypeName)
         list->clear();
         for (const QString &line : std::as_const(TempFileExts))
             if (line.section(QLatin1Char('='), 0, 0) == TypeName)
-                for (const QString &e : line.section(QLatin1Char('='), 1).split(QLatin1Char(','),
-                                                                                Qt::SkipEmptyParts))
+                for (const QString &e :
+                     line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
                     list->addItem(e.trimmed());
     }
     CaptionBar->setText(caption);
@@ -591,9 +593,7 @@ void TfmPreferences::SelectElement(int)
     f.setUnderline(s->FontStyle & foundation::kFontUnderline);
     f.setStrikeOut(s->FontStyle & foundation::kFontStrikeOut);
     preview->setFont(f);
-    const auto css = [](int Color) {
-        return foundation::ColorToHexResolved(Color);
-    };
+    const auto css = [](int Color) { return foundation::ColorToHexResolved(Color); };
     preview->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }")
                                .arg(css(s->FontColor), css(s->Color)));
     LockParser = wasLocked;
@@ -665,7 +665,7 @@ void TfmPreferences::writeListPages()
     }
 }
 
-void TfmPreferences::Apply()
+bool TfmPreferences::Apply()
 {
     FormShow();
     foundation::TProgramOptions &o = foundation::Options;
@@ -759,13 +759,11 @@ void TfmPreferences::Apply()
     AccountToControls();
 
     // 10. Save.
-    try {
-        SaveEnvironment();
-    } catch (const std::exception &e) {
-        foundation::ShowMessage(
-            QStringLiteral("The preferences could not be saved: %1").arg(QString::fromUtf8(e.what())),
-            foundation::MessageKind::Error);
-    }
+    const QStringList failures = SaveEnvironment();
+    if (failures.isEmpty())
+        return true;
+    foundation::ShowMessage(SettingsNotSavedText(failures), foundation::MessageKind::Error);
+    return false;
 }
 
 void TfmPreferences::done(int Result)

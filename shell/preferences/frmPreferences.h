@@ -50,7 +50,8 @@ public:
     // Controls from the options; run once when the dialog is first shown.
     void FormShow();
     // OK and Apply: options from the controls, their side effects, saving.
-    void Apply();
+    // False when the settings could not be saved (the user has been told).
+    bool Apply();
     void AccountToControls();
     void RefreshFontPanel();
 

@@ -5,6 +5,7 @@
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "foundation/sysprocs.h"
@@ -12,11 +13,13 @@
 #include "platform/FreezeWatch.h"
 #include "platform/NamedMutex.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/SaveJournal.h"
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/datamodule/settingsarchive.h"
+#include "shell/environment/mz_environment.h"
 #include "shell/layout/layoutcommands.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -125,6 +128,25 @@ TInstanceNames InstanceNames()
     names.Folder = platform::privateRuntimeFolder();
     names.Key = platform::instanceKey(ExpectedSettingsFolder());
     return names;
+}
+
+void ReportInterruptedSaves(const QList<platform::InterruptedSave> &Saves)
+{
+    QStringList lines;
+    for (const platform::InterruptedSave &save : Saves) {
+        if (!save.problem.isEmpty())
+            lines << save.target + QStringLiteral(": ") + save.problem;
+        else if (save.restored)
+            lines << save.target +
+                         QStringLiteral(": the save was undone, the file holds its text from "
+                                        "before that save.");
+    }
+    // A leftover temporary copy was only removed: nothing to tell.
+    if (!lines.isEmpty())
+        foundation::ShowMessage(QStringLiteral("Saving was cut short when the program last "
+                                               "ended:\n\n%1")
+                                    .arg(lines.join(u'\n')),
+                                foundation::MessageKind::Warning);
 }
 
 namespace {
@@ -288,6 +310,7 @@ int RunProgram(int &argc, char **argv)
     // 14.
     TMZHintWindow::Install();
     InstallFoundationHooks();
+    ReportInterruptedSaves(platform::recoverInterruptedSaves());
     InstallDocumentsSeam();
     InstallLayoutSteps();
     InstallWizardSteps();
@@ -342,7 +365,7 @@ int RunProgram(int &argc, char **argv)
     if (instanceMutex)
         instanceMutex->release();
     // 24, 25.
-    foundation::FinishSettingsStore();
+    foundation::FinishSettingsStore(!SettingsSaveFailed());
     watch.stop();
     return rc;
 }

@@ -5,8 +5,13 @@
 // process for it and, for a full instance, creates the modules and the
 // main window in a fixed order, runs the message loop and winds down.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace platform {
+struct InterruptedSave;
+}
 
 namespace shell {
 
@@ -33,6 +38,10 @@ struct TStartupSwitches {
     bool FtpLog = false;
 };
 TStartupSwitches ScanSwitches(const QStringList &Arguments);
+
+// Tells the user about the saves of the last run that were cut short and
+// put right at this start (recoverInterruptedSaves).
+void ReportInterruptedSaves(const QList<platform::InterruptedSave> &Saves);
 
 // The command-line switches the embedded browser runtime starts with.
 QStringList BrowserRuntimeSwitches(bool GpuDisabled);

@@ -8,6 +8,7 @@
 #include "foundation/services.h"
 #include "language/libraries/externalLibraryAPI_libs.h"
 #include "shell/actions/dmActions.h"
+#include "shell/browsers/browsers.h"
 #include "shell/dialogs/smalldialogs.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_themes.h"
@@ -24,8 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
-#include <QRegularExpression>
 
 namespace shell {
 
@@ -102,6 +101,54 @@ void RefreshWebLinksMenu(TMirovel &Window)
     links->menuAction()->setVisible(!links->isEmpty());
 }
 
+namespace {
+
+// Every "%file1" and "%file2" of Word in one pass, ignoring case: a file name
+// that itself holds "%file2" stays as it is.
+QString expandFileMacros(const QString &Word, const QString &First, const QString &Second)
+{
+    static const QString macro1 = QStringLiteral("%file1");
+    static const QString macro2 = QStringLiteral("%file2");
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at1 = Word.indexOf(macro1, from, Qt::CaseInsensitive);
+        const qsizetype at2 = Word.indexOf(macro2, from, Qt::CaseInsensitive);
+        if (at1 < 0 && at2 < 0)
+            break;
+        const bool one = at2 < 0 || (at1 >= 0 && at1 < at2);
+        const qsizetype at = one ? at1 : at2;
+        out += Word.mid(from, at - from);
+        out += one ? First : Second;
+        from = at + macro1.size();
+    }
+    return out + Word.mid(from);
+}
+
+} // namespace
+
+QStringList ComparisonCommand(const QString &DiffPath, const QString &First, const QString &Second)
+{
+    // The configured command is split on its own, then the names go into the
+    // words that name them: a quote or a blank in a file name can neither
+    // add arguments nor take any away.
+    QStringList words = SplitCommandLine(DiffPath.trimmed());
+    for (QString &word : words)
+        word = expandFileMacros(word, First, Second);
+    return words;
+}
+
+void StartComparison(const QString &First, const QString &Second)
+{
+    const QStringList command =
+        ComparisonCommand(foundation::Options.Tools.DiffPath, First, Second);
+    if (command.isEmpty() || !StartProgram(command.first(), command.mid(1)))
+        foundation::ShowMessage(QStringLiteral("The comparison program \"%1\" could not be "
+                                               "started.")
+                                    .arg(command.value(0, foundation::Options.Tools.DiffPath)),
+                                foundation::MessageKind::Error);
+}
+
 void CompareWithCommand(TMirovel *Window)
 {
     documents::TChildForm *form = documents::GetActiveChild();
@@ -145,22 +192,7 @@ void CompareWithCommand(TMirovel *Window)
     if (!QFileInfo(second).isFile())
         if (documents::TChildForm *other = documents::FindDocumentByFileName(second))
             second = other->SaveTempFile();
-    QString line = diffPath;
-    line.replace(
-        QRegularExpression(QStringLiteral("%file1"), QRegularExpression::CaseInsensitiveOption),
-        first);
-    line.replace(
-        QRegularExpression(QStringLiteral("%file2"), QRegularExpression::CaseInsensitiveOption),
-        second);
-    QString program, params;
-    foundation::SplitCommandLine(line, program, params);
-    if (program.isEmpty())
-        program = line;
-    if (!QProcess::startDetached(program, QProcess::splitCommand(params)))
-        foundation::ShowMessage(QStringLiteral("The comparison program \"%1\" could not be "
-                                               "started.")
-                                    .arg(program),
-                                foundation::MessageKind::Error);
+    StartComparison(first, second);
 }
 
 void InstallWizardCommands(TDataActions &Actions, TMirovel &Window)
