@@ -13,6 +13,24 @@ extern "C" const char *__tsan_default_suppressions()
 }
 #endif
 
+namespace {
+
+// GoogleTest has chosen a shard's cases before the environments are set up;
+// from then on the sharding variables would only reach the test programs a
+// test starts itself (a case rerun in a child process), which would then run
+// their one case or none depending on the shard.
+class ForgetShard : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+        qunsetenv("GTEST_SHARD_STATUS_FILE");
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // Tests run headless (CI has no display) unless the caller chose a platform.
@@ -35,5 +53,6 @@ int main(int argc, char **argv)
     // that wants another locale sets it explicitly and restores it.
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ForgetShard);
     return RUN_ALL_TESTS();
 }
