@@ -3,9 +3,11 @@
 // and shutdown.
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
+#include "webtools/inspector/inspectorseam.h"
 
 int main(int argc, char **argv)
 {
     search::InstallSearch();
+    webtools::InstallInspector();
     return shell::RunProgram(argc, argv);
 }
