@@ -49,6 +49,9 @@ class TpnInspector : public QWidget {
 public:
     explicit TpnInspector(QWidget *Parent = nullptr);
     ~TpnInspector() override;
+    // Wide enough for a caption and a value even before the first rows
+    // exist, so the dock does not open as a sliver.
+    QSize sizeHint() const override { return QSize(280, 400); }
 
     // ---- components ----
     QToolBar *Toolbar;
