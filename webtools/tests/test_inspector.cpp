@@ -4,6 +4,8 @@
 
 #include "InspectorFixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -305,6 +307,153 @@ TEST_F(Inspector, NoRuleAtTheCaretHidesTheRows)
     // Inside @media but outside its rules there is nothing to show.
     caretAt(f, int(text(f).indexOf("print {")) + 8);
     EXPECT_FALSE(panel->Inspector->isVisible());
+}
+
+// The value dialogs are reached from the row editors as a user reaches them
+// (a row's button, a list's chooser entry); what they return is written into
+// the document with the declaration's "!important" kept, and a cancelled
+// dialog writes nothing.
+class InspectorEditors : public InspectorFixture {
+protected:
+    // The row's in-place editor, opened as a click on its value opens it.
+    QWidget *openEditor(QStandardItem *Row)
+    {
+        // Leaving the editor that is open posts what it holds, as a click on
+        // another row does.
+        panel->Inspector->CommitEditor();
+        const QModelIndex v = panel->ValueIndex(Row);
+        panel->Inspector->SetCurrentRow(v);
+        panel->Inspector->edit(v);
+        QWidget *editor = panel->Inspector->indexWidget(v);
+        EXPECT_NE(editor, nullptr) << Row->text().toStdString();
+        return editor;
+    }
+    void pressButton(QStandardItem *Row)
+    {
+        QWidget *editor = openEditor(Row);
+        QAction *button = editor ? editor->findChild<QAction *>("InspectorButton") : nullptr;
+        ASSERT_NE(button, nullptr) << Row->text().toStdString();
+        button->trigger();
+    }
+    void choose(QStandardItem *Row, const QString &Entry)
+    {
+        auto *combo = qobject_cast<QComboBox *>(openEditor(Row));
+        ASSERT_NE(combo, nullptr) << Row->text().toStdString();
+        const int at = combo->findText(Entry);
+        ASSERT_GE(at, 0) << Entry.toStdString();
+        emit combo->activated(at);
+    }
+    QStringList asked;
+    QString answer;
+    bool ok = true;
+    void scriptDialogs()
+    {
+        webtools::TInspectorDialogs &d = webtools::InspectorDialogs();
+        d.PickColor = [this](QWidget *, QString &Value) {
+            asked << "colour " + Value;
+            Value = answer;
+            return ok;
+        };
+        d.PickFile = [this](QWidget *, QString &Value, bool Image) {
+            asked << (Image ? "image " : "file ") + Value;
+            Value = webtools::DocumentPathForFile(answer);
+            return ok;
+        };
+    }
+};
+
+TEST_F(InspectorEditors, TypingAValueAndEnterWritesIt)
+{
+    documents::TChildForm *f = openAt("site.css", "a { co|lor: red; margin: 0 }\r\n");
+    const auto changedFrom = [&](const QString &Old) {
+        // The editor posts on the next turn of the event loop.
+        return QTest::qWaitFor([&] { return text(f) != Old; });
+    };
+    auto *line = qobject_cast<QLineEdit *>(openEditor(row("color")));
+    ASSERT_NE(line, nullptr);
+    line->setText("navy");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(changedFrom("a { color: red; margin: 0 }\r\n"));
+    EXPECT_EQ(text(f), "a { color: navy; margin: 0 }\r\n");
+    // A list row's text is written the same way.
+    auto *combo = qobject_cast<QComboBox *>(openEditor(row("margin")));
+    ASSERT_NE(combo, nullptr);
+    combo->lineEdit()->setText("0 auto");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(changedFrom("a { color: navy; margin: 0 }\r\n"));
+    EXPECT_EQ(text(f), "a { color: navy; margin: 0 auto }\r\n");
+    f->Editor->Undo();
+    f->Editor->Undo();
+    EXPECT_EQ(text(f), "a { color: red; margin: 0 }\r\n");
+}
+
+TEST_F(InspectorEditors, ButtonsAndChoosersWriteWhatTheDialogReturns)
+{
+    scriptDialogs();
+    // A profile with a picture property, written beside the test's own.
+    writeFile("defs/cssdefs/Pictures.ini", "[%groups]\nbg=Background\n\n[%properties]\n"
+                                           "background-image\ncolor\n\n"
+                                           "[background-image]\nvalue=none|<imageurl>\ngroup=bg\n\n"
+                                           "[color]\nvalue=<color>\ngroup=bg\n");
+    foundation::Options.CSS.CSSSpec = "Pictures";
+    documents::TChildForm *f =
+        openAt("site.css", "a { color: red !important; back|ground-image: none }\r\n");
+
+    answer = "#0af";
+    pressButton(row("color"));
+    EXPECT_EQ(text(f), "a { color: #0af !important; background-image: none }\r\n");
+
+    answer = dir.filePath("img/a b(1).png");
+    choose(row("background-image"), "Select Image...");
+    EXPECT_EQ(text(f), "a { color: #0af !important; background-image: url(img/a%20b%281%29.png) }"
+                       "\r\n");
+
+    ok = false;
+    const QString before = text(f);
+    pressButton(row("color"));
+    choose(row("background-image"), "Select Image...");
+    EXPECT_EQ(text(f), before) << "a cancelled dialog writes nothing";
+    EXPECT_EQ(asked, (QStringList{"colour red", "image none", "colour #0af",
+                                  "image url(img/a%20b%281%29.png)"}));
+
+    // A tag's address takes the path as it is.
+    ok = true;
+    answer = dir.filePath("pages/about.html");
+    f = openAt("page.html", "<p><a hr|ef=\"x.html\">x</a>\r\n");
+    pressButton(row("href"));
+    EXPECT_EQ(text(f), "<p><a href=\"pages/about.html\">x</a>\r\n");
+}
+
+TEST_F(InspectorEditors, TheStyleButtonShowsTheAttributesDeclarations)
+{
+    documents::TChildForm *f = openAt("page.html", "<di|v style=\"color: red\">t</div>\r\n");
+    EXPECT_EQ(panel->CurrentType, 1);
+    pressButton(row("style"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->CurrentType == 3; }));
+    EXPECT_TRUE(panel->FlagCSSValueMode);
+    EXPECT_EQ(panel->TitlePanel->text(), " HTML div style");
+    EXPECT_EQ(value("color"), "red");
+    set("text-align", "center");
+    EXPECT_EQ(text(f), "<div style=\"color: red; text-align: center\">t</div>\r\n");
+}
+
+TEST_F(InspectorEditors, AChosenFileIsNamedAsTheDocumentWouldNameIt)
+{
+    EXPECT_EQ(webtools::DocumentPathForFile("/srv/site/img/a b.png"),
+              "file:///srv/site/img/a%20b.png")
+        << "without a document there is nothing to be relative to";
+    openAt("site/css/site.css", "a { co|lor: red }\r\n");
+    const QString site = dir.filePath("site");
+    const struct {
+        QString File, Written;
+    } cases[] = {
+        {site + "/css/x.png", "x.png"},
+        {site + "/img/logo.svg", "../img/logo.svg"},
+        {site + "/img/it's \"q\".png", "../img/it%27s%20%22q%22.png"},
+        {site + "/img/ünï.png", "../img/%C3%BCn%C3%AF.png"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(webtools::DocumentPathForFile(c.File), c.Written) << c.File.toStdString();
 }
 
 } // namespace
