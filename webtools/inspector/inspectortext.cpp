@@ -69,6 +69,20 @@ int valueStop(const QString &Text, int P)
     return n;
 }
 
+// One past the closing quote of the string whose quote is at P; -1 when the
+// string does not close.
+int closedStringEnd(const QString &Text, int P)
+{
+    const QChar quote = Text.at(P);
+    for (int i = P + 1; i < Text.size(); ++i) {
+        if (Text.at(i) == u'\\')
+            ++i;
+        else if (Text.at(i) == quote)
+            return i + 1;
+    }
+    return -1;
+}
+
 // The blanks and tabs that begin the line holding P.
 QString lineIndent(const QString &Text, int P)
 {
@@ -102,6 +116,31 @@ bool canStandBare(const QString &Value)
 }
 
 } // namespace
+
+bool StaysInsideDeclaration(const QString &Value)
+{
+    const int n = int(Value.size());
+    for (int p = 0; p < n;) {
+        const QChar c = Value.at(p);
+        if (c == u'"' || c == u'\'') {
+            p = closedStringEnd(Value, p);
+            if (p < 0)
+                return false;
+            continue;
+        }
+        if (startsComment(Value, p)) {
+            const int e = int(Value.indexOf(QLatin1String("*/"), p + 2));
+            if (e < 0)
+                return false;
+            p = e + 2;
+            continue;
+        }
+        if (c == u'{' || c == u'}')
+            return false;
+        ++p;
+    }
+    return true;
+}
 
 bool SamePropertyName(const QString &A, const QString &B)
 {

@@ -82,6 +82,11 @@ struct TRuleLayout {
 TTextEdit SetDeclaration(const QString &Text, const TDeclarationBlock &Block, const QString &Name,
                          const QString &Value, const TRuleLayout &Layout);
 
+// Whether Value can be written as one declaration's value without changing
+// the shape of the sheet around it: no "{" or "}" outside its strings, and
+// every string and comment it opens closed again.
+bool StaysInsideDeclaration(const QString &Value);
+
 // The place of the prelude of the block at Open (its selector or at-rule),
 // back to the previous "}", "{" or ";" (comments before it included), at most
 // MaxChars back.

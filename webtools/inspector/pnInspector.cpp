@@ -734,6 +734,16 @@ void TpnInspector::InspectorEditValueChanged(QStandardItem *Row, const QString &
     }
     const QString name = Row->text().trimmed();
     const QString value = Value.trimmed();
+    if (CurrentType == 3 && !StaysInsideDeclaration(value)) {
+        // A brace or an open string would end the rule, or swallow the ones
+        // after it, where the user meant to change one value.
+        setStatus(QStringLiteral("Not written: the value of %1 has a brace, or a string or "
+                                 "comment that does not close.")
+                      .arg(name));
+        emit WriteRefused(name);
+        RefreshFromTarget(name, valueOf(Row));
+        return;
+    }
     LockMain = true;
     bool written = false;
     if (CurrentType == 1 && !FlagCSSValueMode)

@@ -275,6 +275,21 @@ TEST_F(Inspector, AnEditOfARuleThatChangedMeanwhileIsRefused)
     EXPECT_EQ(text(f), "a { color: red }\r\nb { margin: 0; color: blue }\r\n");
 }
 
+TEST_F(Inspector, AValueThatWouldEndTheRuleIsNotWritten)
+{
+    QSignalSpy refused(panel, &webtools::TpnInspector::WriteRefused);
+    documents::TChildForm *f = openAt("site.css", "a { co|lor: red }\r\nb { color: red }\r\n");
+    const QString before = text(f);
+    set("color", "blue } b { color: green");
+    set("margin-top", "0 \"", "margin");
+    EXPECT_EQ(text(f), before);
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_EQ(value("color"), "red");
+    f = openAt("page.html", "<p style=\"color: r|ed\">t</p>\r\n");
+    set("color", "red; } p { color: blue");
+    EXPECT_EQ(text(f), "<p style=\"color: red\">t</p>\r\n");
+}
+
 TEST_F(Inspector, IdenticalRulesAreToldApartByWhereTheyWere)
 {
     const QString sheet = "a { color: red }\r\na { color: red }\r\n";

@@ -124,6 +124,22 @@ TEST(InspectorBlock, UnclosedBlocksAndGroupingRules)
               "\r\n/* x */ .b > c { color: red }");
 }
 
+TEST(InspectorBlock, AValueThatWouldEndItsRuleIsNoValue)
+{
+    const struct {
+        QString Value;
+        bool Fits;
+    } cases[] = {
+        {"red", true},      {"url(\"a}b.png\") /* } */", true},
+        {"'it\\'s'", true}, {"red; margin: 0", true},
+        {"red }", false},   {"red } body { color: blue", false},
+        {"{", false},       {"\"open", false},
+        {"'it\\'", false},  {"red /* note", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StaysInsideDeclaration(c.Value), c.Fits) << c.Value.toStdString();
+}
+
 struct TagCase {
     const char *Name;
     QString Before;
