@@ -6,13 +6,13 @@
 // features the panel listens to. Target: p99 under 16 ms per caret move.
 #include "DocumentsBench.h"
 
+#include "documents/completion/complists.h"
 #include "shell/actions/dmActions.h"
 #include "shell/caret/caretfeatures.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/startup/documentsseam.h"
-#include "webtools/inspector/inspectordefs.h"
 #include "webtools/inspector/inspectorseam.h"
 #include "webtools/inspector/pnInspector.h"
 
@@ -30,7 +30,7 @@ struct TMainWindowWithInspector {
     TMainWindowWithInspector()
     {
         bench_support::CaretBenchHome();
-        webtools::InspectorDataFolderOverride() = QStringLiteral(CORVANE_SOURCE_DIR "/data/");
+        documents::DefinitionFolderOverride() = QStringLiteral(CORVANE_SOURCE_DIR "/data/");
         shell::TDataMain::Create();
         shell::TDataActions::Create();
         shell::InstallDocumentsSeam();
@@ -90,25 +90,12 @@ void caretMoves(benchmark::State &state, const QString &Name, const QString &Tex
     features.InvokeCodeFeatures(shell::cfInspector);
     const double firstMs = double(first.nsecsElapsed()) / 1e6;
 
-    std::vector<double> ms, reload;
-    int n = 0, loaded = 0;
-    for (auto _ : state) {
-        ++n;
-        QElapsedTimer t;
-        t.start();
-        bench_support::MoveCaretLikeAUser(e, n, y);
-        const qint64 moved = t.nsecsElapsed();
+    int loaded = 0;
+    // The panel's own share ("reload"): the caret data read and the rows refilled.
+    bench_support::TimeCaretWalk(state, e, y, "reload", [&] {
         features.InvokeCodeFeatures(shell::cfInspector);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        reload.push_back(double(t.nsecsElapsed() - moved) / 1e6);
         loaded += panel->CurrentType != 0;
-    }
-    state.counters["p99_ms"] = bench_support::P99(ms);
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["max_ms"] = ms.back();
-    // The panel's own share: the caret data read and the rows refilled.
-    state.counters["reload_p99_ms"] = bench_support::P99(reload);
-    state.counters["reload_p50_ms"] = reload[reload.size() / 2];
+    });
     state.counters["first_load_ms"] = firstMs;
     state.counters["rows"] = panel->Model->rowCount();
     state.counters["moves_with_rows"] = loaded;

@@ -1,14 +1,13 @@
 #include "webtools/inspector/inspectordefs.h"
 
+#include "documents/completion/complists.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
 #include "language/langutil.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 
 namespace webtools {
 
@@ -50,12 +49,6 @@ TRowDef makeRow(const foundation::TMemDataFile &File, const QString &Name,
     row.Color = Definition.contains(QLatin1String("<color>"));
     return row;
 }
-
-struct TCachedFile {
-    QDateTime Modified;
-    qint64 Size = -1;
-    std::shared_ptr<const foundation::TMemDataFile> File;
-};
 
 } // namespace
 
@@ -200,56 +193,30 @@ bool IsSupersededVendorProperty(const foundation::TMemDataFile *Compat, const QS
 
 std::shared_ptr<const foundation::TMemDataFile> CachedDataFile(const QString &FileName)
 {
-    static QMutex lock;
-    static QHash<QString, TCachedFile> cache;
-    const QFileInfo info(FileName);
-    QMutexLocker locker(&lock);
-    if (!info.isFile()) {
-        cache.remove(FileName);
+    // A missing or unreadable file means no rows, not an empty profile.
+    if (!QFileInfo(FileName).isFile())
+        return nullptr;
+    try {
+        return documents::CachedDataFile(FileName);
+    } catch (const foundation::EDataFileError &) {
         return nullptr;
     }
-    TCachedFile &c = cache[FileName];
-    if (!c.File || c.Modified != info.lastModified() || c.Size != info.size()) {
-        try {
-            c.File = std::make_shared<foundation::TMemDataFile>(FileName);
-        } catch (const foundation::EDataFileError &) {
-            cache.remove(FileName);
-            return nullptr;
-        }
-        c.Modified = info.lastModified();
-        c.Size = info.size();
-    }
-    return c.File;
-}
-
-QString &InspectorDataFolderOverride()
-{
-    static QString folder;
-    return folder;
-}
-
-QString InspectorDataFolder()
-{
-    const QString &set = InspectorDataFolderOverride();
-    return set.isEmpty() ? foundation::GetExeDir() + QStringLiteral("data/") : set;
 }
 
 QString CssProfileFile()
 {
-    QString spec = foundation::Options.CSS.CSSSpec;
-    if (spec.isEmpty())
-        spec = QStringLiteral("CSS Actual");
-    return InspectorDataFolder() + QStringLiteral("cssdefs/") + spec + QStringLiteral(".ini");
+    return documents::CssProfilePath();
 }
 
 QString CompatFile()
 {
-    return InspectorDataFolder() + QStringLiteral("cssdefs/compat.ini");
+    return documents::DefinitionFolder() + QStringLiteral("cssdefs/compat.ini");
 }
 
 QString TagDefinitionFile(const QString &Spec)
 {
-    return InspectorDataFolder() + QStringLiteral("mldefs/") + Spec + QStringLiteral(".ini");
+    return documents::DefinitionFolder() + QStringLiteral("mldefs/") + Spec +
+           QStringLiteral(".ini");
 }
 
 } // namespace webtools

@@ -89,9 +89,7 @@ bool IsSupersededVendorProperty(const foundation::TMemDataFile *Compat, const QS
 // The definition files, read once and read again when they change on disk.
 std::shared_ptr<const foundation::TMemDataFile> CachedDataFile(const QString &FileName);
 
-// Where the files are: the folder beside the program unless set (tests).
-QString &InspectorDataFolderOverride();
-QString InspectorDataFolder();
+// Where the files are: the definition folder the completion lists read.
 QString CssProfileFile();
 QString CompatFile();
 QString TagDefinitionFile(const QString &Spec);

@@ -7,6 +7,7 @@
 #include "InspectorPrint.h"
 #include "shell/tests/DocumentsFixture.h"
 
+#include "documents/completion/complists.h"
 #include "editor/EasyEditor.h"
 #include "shell/caret/caretfeatures.h"
 #include "shell/layout/toolpanels.h"
@@ -155,7 +156,7 @@ protected:
         defs = writeFile("defs/cssdefs/Small.ini", kProfile);
         writeFile("defs/cssdefs/compat.ini", kCompat);
         writeFile("defs/mldefs/HTML 5.ini", kTags);
-        webtools::InspectorDataFolderOverride() = QFileInfo(defs).absolutePath() + "/../";
+        documents::DefinitionFolderOverride() = QFileInfo(defs).absolutePath() + "/../";
         foundation::Options.CSS.CSSSpec = "Small";
         webtools::ResetInspectorDialogs();
         webtools::InstallInspector();
@@ -174,7 +175,7 @@ protected:
                 f->SetModified(false);
         WithDocuments::TearDown();
         shell::CaretFeatureHooks() = {};
-        webtools::InspectorDataFolderOverride().clear();
+        documents::DefinitionFolderOverride().clear();
         webtools::ResetInspectorDialogs();
     }
     QAction *action(const char *Name) { return TDataActions::Instance()->Action(Name); }
