@@ -3,6 +3,9 @@
 set -euo pipefail
 source "$(dirname "$0")/tools/common.sh"
 corvane_setup
-corvane_build
+# The suite runs as shards (a few processes per test program); they spend
+# most of their time waiting on timers and Chromium, so twice as many run as
+# there are processors.
+corvane_build -DCORVANE_TEST_SHARDS=ON
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" "$@"
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$(( $(nproc) * 2 ))" "$@"

@@ -2,6 +2,7 @@
 // into its hooks, then the application shell runs start-up, the message loop
 // and shutdown.
 #include "ai/startup/aiseam.h"
+#include "publishing/startup/publishingseam.h"
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
 #include "webtools/inspector/inspectorseam.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     search::InstallSearch();
     webtools::InstallInspector();
+    publishing::InstallPublishing();
     ai::InstallAI();
     return shell::RunProgram(argc, argv);
 }

@@ -1,3 +1,30 @@
+# Precompiled headers for the C++ units of a target (not under the sanitizers'
+# fuzzing builds, where the flags differ per unit). The header is named by its
+# path under the source root, found through the include path, so the
+# generated wrapper and the precompiled header hold no absolute path and a
+# clone in another folder hits the compiler cache.
+function(corvane_precompile target header)
+  if(CORVANE_PCH)
+    target_precompile_headers(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>)
+  endif()
+endfunction()
+
+# A test program as CORVANE_TEST_SHARD_COUNT ctest entries ("<name>/<i>"),
+# each running every n-th case in one process; GoogleTest picks the cases.
+# A failing shard prints only its failures (--gtest_brief); rerun one case
+# with bin/<program> --gtest_filter=Suite.Case.
+function(corvane_test_shards name exe)
+  math(EXPR last "${CORVANE_TEST_SHARD_COUNT} - 1")
+  foreach(i RANGE 0 ${last})
+    add_test(NAME ${name}/${i} COMMAND ${exe} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${name}/${i} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${CORVANE_TEST_SHARD_COUNT};GTEST_SHARD_INDEX=${i}"
+      TIMEOUT 1200)
+  endforeach()
+endfunction()
+
 # One static library per subsystem folder, built from every source file in the
 # folder and its concern subfolders, and one GoogleTest executable from every
 # source file under its tests/. Globbing keeps parallel work on one subsystem
@@ -21,6 +48,7 @@ function(corvane_subsystem name)
     add_library(${lib} STATIC ${srcs})
     target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS})
+    corvane_precompile(${lib} cmake/pch.h)
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -40,14 +68,24 @@ function(corvane_subsystem name)
       set(exe ${lib}_tests)
       add_executable(${exe} ${tests})
       target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
+      # Relative to the test programs' folder (their working folder, see
+      # test_main.cpp), so a clone in another folder compiles the same text
+      # and hits the compiler cache.
+      file(RELATIVE_PATH src_from_bin ${CMAKE_BINARY_DIR}/bin ${CMAKE_SOURCE_DIR})
+      file(RELATIVE_PATH tests_from_bin ${CMAKE_BINARY_DIR}/bin ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       target_compile_definitions(${exe} PRIVATE
-        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+        CORVANE_SOURCE_DIR="${src_from_bin}"
+        CORVANE_TEST_DIR="${tests_from_bin}")
       add_dependencies(${exe} corvane_data)
-      gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+      corvane_precompile(${exe} cmake/pch_tests.h)
+      if(CORVANE_TEST_SHARDS)
+        corvane_test_shards(${name} ${exe})
+      else()
+        gtest_discover_tests(${exe}
+          DISCOVERY_MODE PRE_TEST
+          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+      endif()
     endif()
   endif()
 endfunction()

@@ -14,7 +14,9 @@ namespace testing_support {
 
 QString dataDir()
 {
-    return QStringLiteral(CORVANE_DATA_DIR);
+    // Compiled in relative to the test programs' folder.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QStringLiteral(CORVANE_DATA_DIR));
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)

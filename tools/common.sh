@@ -10,9 +10,13 @@ corvane_setup() {
   fi
 }
 
+# corvane_build [cmake -D options...]: options given are applied to an
+# existing build folder too.
 corvane_build() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@"
+  elif [ $# -gt 0 ]; then
+    cmake -S "$ROOT" -B "$BUILD" "$@" > /dev/null
   fi
   cmake --build "$BUILD" --parallel "$(nproc)"
 }

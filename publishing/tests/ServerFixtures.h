@@ -1,0 +1,105 @@
+#pragma once
+
+// Real servers on 127.0.0.1 for the publishing tests and benches: an FTP
+// and FTPS server (pyftpdlib, with a certificate made for the run) and
+// OpenSSH's sshd (host and user keys made for the run). Each is started
+// by the test that needs it and stopped when the object goes; a missing
+// server program makes start() fail with the reason, never skip.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace publishing_tests {
+
+// Processes while predicate is false; true when it turned true in time.
+bool WaitUntil(const std::function<bool()> &Predicate, int TimeoutMs = 20000);
+
+// A free TCP port on 127.0.0.1 (there is a small race until it is used).
+int FreePort();
+
+// Kills a process and everything it started, by process id.
+void KillTree(qint64 Pid);
+
+class TFtpTestServer {
+public:
+    struct TOptions {
+        QString Tls = QStringLiteral("none"); // none, explicit, implicit
+        bool NoMlsd = false;
+        bool NoRename = false;
+        bool FallbackList = false;
+        int Throttle = 0; // bytes a second on the data channel
+        bool Log = false; // commands to ServerLog()
+    };
+
+    TFtpTestServer();
+    ~TFtpTestServer();
+
+    // Serves Root (made when missing). Port 0 picks a free one; a given
+    // port lets a test start the server again where it was.
+    bool Start(const QString &Root, const TOptions &Options, QString *Error, int Port = 0);
+    void Stop();
+    // Stops the server and every connection it holds, at once.
+    void Kill();
+
+    int Port() const { return FPort; }
+    QString User() const { return QStringLiteral("tester"); }
+    QString Password() const { return QStringLiteral("secret"); }
+    QString Root() const { return FRoot; }
+    QString ServerLog();
+    // A fresh self-signed certificate (the next Start uses it).
+    bool NewCertificate(QString *Error);
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<QProcess> FProcess;
+    QString FRoot;
+    QString FCert;
+    int FPort = 0;
+    QByteArray FLog;
+};
+
+class TSshTestServer {
+public:
+    struct TOptions {
+        QString Ciphers; // empty: sshd's defaults
+    };
+
+    TSshTestServer();
+    ~TSshTestServer();
+
+    // Makes the keys once, then starts sshd. Port 0 picks a free one.
+    bool Start(const TOptions &Options, QString *Error, int Port = 0);
+    void Stop();
+    // Stops sshd and every session it runs, at once.
+    void Kill();
+    // A new host key for the next Start.
+    bool NewHostKey(QString *Error);
+
+    int Port() const { return FPort; }
+    QString User() const { return QStringLiteral("root"); }
+    QString Password() const { return QStringLiteral("ssh-test-pass"); }
+    QString KeyFile() const;       // no pass phrase
+    QString PhraseKeyFile() const; // OpenSSH format, protected
+    // PEM (ECDSA), protected. Not RSA: libssh2 1.10 signs RSA with SHA-1,
+    // which current sshd refuses.
+    QString PemPhraseKeyFile() const;
+    QString KeyPhrase() const { return QStringLiteral("key phrase 1"); }
+    QString Folder() const { return FDir.path(); }
+
+private:
+    bool makeKeys(QString *Error);
+    QTemporaryDir FDir;
+    std::unique_ptr<QProcess> FProcess;
+    int FPort = 0;
+    bool FKeysMade = false;
+};
+
+// The Python interpreter that has pyftpdlib (Debian's), or empty.
+QString FtpServerPython();
+
+} // namespace publishing_tests

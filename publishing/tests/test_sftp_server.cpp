@@ -1,0 +1,402 @@
+// The worker thread against OpenSSH's sshd on 127.0.0.1.
+
+#include "ServerFixtures.h"
+#include "ThreadRecorder.h"
+
+#include "publishing/ftp/localfiles.h"
+#include "publishing/sftp/sshkeys.h"
+#include "publishing/sites/knownhosts.h"
+
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
+#include "shell/startup/startup.h"
+#include "testing/FullDisk.h"
+#include "testing/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace publishing;
+using namespace publishing_tests;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray randomBytes(int Size)
+{
+    QByteArray b(Size, Qt::Uninitialized);
+    QRandomGenerator gen(Size + 7);
+    for (char &c : b)
+        c = char(gen.bounded(256));
+    return b;
+}
+
+struct stat statOf(const QString &Path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(Path).constData(), &st);
+    return st;
+}
+
+class SftpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<testing_support::ScopedEnvironment>();
+        testing_support::usePrivateUserFolders(*env, dir.filePath("home"));
+        root = dir.filePath("served");
+        local = dir.filePath("local");
+        QDir().mkpath(root);
+        QDir().mkpath(local);
+        ClearKeyPassPhraseCache();
+        QString error;
+        ASSERT_TRUE(server.Start({}, &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        SetKeyPassPhrasePrompt(nullptr);
+        ClearKeyPassPhraseCache();
+        shell::FtpLog = false;
+        env.reset();
+    }
+
+    TFtpConnectionData data() const
+    {
+        TFtpConnectionData c;
+        c.Server = QStringLiteral("127.0.0.1");
+        c.Port = server.Port();
+        c.Username = server.User();
+        c.Password = server.Password();
+        c.ServerType = fstSFTP;
+        return c;
+    }
+
+    void connect(TThreadHolder &T, TThreadRecorder &R, const TFtpConnectionData &C,
+                 bool ExpectConnected = true)
+    {
+        ConnectThread(T, R, C, root, ExpectConnected);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<testing_support::ScopedEnvironment> env;
+    QString root, local;
+    TSshTestServer server;
+};
+
+} // namespace
+
+TEST_F(SftpServerTest, PasswordLoginListWalkAndFileCommands)
+{
+    writeFile(root + "/a.txt", "alpha");
+    writeFile(root + "/site/index.html", "<p>home</p>");
+    const QByteArray blob = randomBytes(3 * 1024 * 1024 + 17);
+    writeFile(root + "/site/img/big.bin", blob);
+
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    EXPECT_EQ(r.Events, (QStringList{"Busy", "VerifyHost", "ConnectedOnce", "Connected",
+                                     "NeedRefresh", "Ready"}));
+    EXPECT_EQ(t->CurrentDirectory(), root);
+
+    r.Events.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->List(); }));
+    EXPECT_EQ(r.Events, (QStringList{"Busy", "List", "Ready"}));
+    bool sawFile = false, sawDir = false;
+    for (const TRemoteFileItem &i : t->FileList()) {
+        if (i.Name == "a.txt") {
+            sawFile = true;
+            EXPECT_EQ(i.Size, 5);
+            EXPECT_EQ(i.ItemType, ritFile);
+            EXPECT_EQ(i.OwnerName, QStringLiteral("root"));
+            EXPECT_EQ(i.ItemAttrib.size(), 10);
+            EXPECT_EQ(i.ModifiedDate.date(), QFileInfo(root + "/a.txt").lastModified().date());
+        }
+        sawDir = sawDir || (i.Name == "site" && i.ItemType == ritDirectory);
+    }
+    EXPECT_TRUE(sawFile && sawDir);
+
+    r.Events.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFilesAndDirs({local + "/site"}, {"site"}); }));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    EXPECT_EQ(readFile(local + "/site/index.html"), "<p>home</p>");
+    EXPECT_EQ(readFile(local + "/site/img/big.bin"), blob);
+    EXPECT_EQ(r.Events.first(), "Busy");
+    EXPECT_EQ(r.Events.mid(r.Events.size() - 2), (QStringList{"FileReceived", "Ready"}));
+
+    writeFile(local + "/up.html", "<b>up</b>");
+    ASSERT_TRUE(r.Run(
+        t.get(), [&] { t->PutFilesAndDirs({local + "/up.html"}, {"made/deeper/up.html"}, true); }));
+    EXPECT_EQ(readFile(root + "/made/deeper/up.html"), "<b>up</b>");
+
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->MakeDir("empty"); }));
+    EXPECT_TRUE(QFileInfo(root + "/empty").isDir());
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Rename("a.txt", "empty/b.txt"); }));
+    EXPECT_EQ(readFile(root + "/empty/b.txt"), "alpha");
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Chmod("empty/b.txt", 640, false); }));
+    EXPECT_EQ(statOf(root + "/empty/b.txt").st_mode & 0777u, 0640u);
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->DeleteFile("empty/b.txt"); }));
+    EXPECT_FALSE(QFileInfo::exists(root + "/empty/b.txt"));
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->RemoveDir("made"); }));
+    EXPECT_FALSE(QFileInfo::exists(root + "/made"));
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->ChangeDir("site"); }));
+    EXPECT_EQ(t->CurrentDirectory(), root + "/site");
+    r.Errors.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->ChangeDir("nowhere"); }));
+    ASSERT_EQ(r.Errors.size(), 1);
+    EXPECT_TRUE(r.Errors[0].startsWith("Unable to change directory.")) << r.Errors[0].toStdString();
+    EXPECT_EQ(t->CurrentDirectory(), root + "/site");
+    EXPECT_TRUE(r.AllOnMain);
+
+    r.Events.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Disconnect(); }));
+    EXPECT_EQ(r.Events, (QStringList{"Busy", "Disconnected"}));
+    EXPECT_FALSE(t->Connected());
+}
+
+TEST_F(SftpServerTest, KeyFilesWithAndWithoutPassPhrase)
+{
+    struct Case {
+        const char *what;
+        QString key;
+        bool prompt;
+    } cases[] = {{"plain key", server.KeyFile(), false},
+                 {"OpenSSH key with phrase", server.PhraseKeyFile(), true},
+                 {"PEM key with phrase", server.PemPhraseKeyFile(), true}};
+    TKnownHosts::Instance(); // trust asked once per run of the test
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int prompts = 0;
+        SetKeyPassPhrasePrompt([&](QString &Phrase) {
+            ++prompts;
+            Phrase = server.KeyPhrase();
+            return true;
+        });
+        TFtpConnectionData d = data();
+        d.Password = QStringLiteral("not the password"); // only the key can log in
+        d.KeyFile = c.key;
+        d.KeyPassPhrase = ResolveKeyPassPhrase(d.KeyFile, QString());
+        EXPECT_EQ(prompts, c.prompt ? 1 : 0);
+        TThreadHolder t;
+        TThreadRecorder r;
+        r.Trust = true;
+        connect(t, r, d);
+        // A second connect with the same key file asks nothing.
+        EXPECT_EQ(ResolveKeyPassPhrase(d.KeyFile, QString()), d.KeyPassPhrase);
+        EXPECT_EQ(prompts, c.prompt ? 1 : 0);
+    }
+
+    // Neither key nor password: refused as the user would read it.
+    TFtpConnectionData d = data();
+    d.Password = QStringLiteral("wrong");
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, d, false);
+    ASSERT_FALSE(r.Errors.isEmpty());
+    EXPECT_EQ(r.Errors.last(), QStringLiteral("Access Denied."));
+}
+
+TEST_F(SftpServerTest, HostKeysAreCheckedAndAChangedOneRefused)
+{
+    const int port = server.Port();
+    {
+        // Nobody answers (no handler, no prompt installed): refused.
+        TThreadHolder t;
+        TThreadRecorder r;
+        r.Attach(t.get());
+        t->FOnVerifyHost = nullptr;
+        t->SetConnection(data());
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->Connect(); }));
+        EXPECT_FALSE(t->Connected());
+    }
+    QString fingerprint;
+    {
+        QString shown;
+        foundation::ScopedPromptHandlers prompts(
+            nullptr, [&](const QString &Text, foundation::MessageKind, foundation::PromptButtons,
+                         foundation::PromptAnswer, const QString &) {
+                shown = Text;
+                return foundation::PromptAnswer::Yes;
+            });
+        TThreadHolder t;
+        TThreadRecorder r;
+        r.Attach(t.get());
+        t->FOnVerifyHost = nullptr; // the user is asked
+        t->SetConnection(data());
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->Connect(); }));
+        EXPECT_TRUE(t->Connected()) << r.Errors.join('\n').toStdString();
+        EXPECT_TRUE(shown.contains("SHA256:")) << shown.toStdString();
+        fingerprint = TKnownHosts::Instance().Fingerprint("127.0.0.1", port, "ssh-ed25519");
+        EXPECT_TRUE(shown.contains(fingerprint));
+    }
+    {
+        TThreadHolder t;
+        TThreadRecorder r;
+        connect(t, r, data());
+        EXPECT_TRUE(r.Identities.isEmpty()) << "known now";
+    }
+    QString error;
+    ASSERT_TRUE(server.NewHostKey(&error)) << error.toStdString();
+    ASSERT_TRUE(server.Start({}, &error, port)) << error.toStdString();
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = false;
+    connect(t, r, data(), false);
+    ASSERT_EQ(r.Identities.size(), 1);
+    EXPECT_TRUE(r.Identities[0].Changed);
+    EXPECT_NE(r.Identities[0].Fingerprint, fingerprint);
+    EXPECT_EQ(TKnownHosts::Instance().Fingerprint("127.0.0.1", port, "ssh-ed25519"), fingerprint);
+    ASSERT_FALSE(r.Errors.isEmpty());
+    EXPECT_TRUE(r.Errors.last().contains("changed"));
+}
+
+TEST_F(SftpServerTest, AServerWithOnlyLegacyCiphersConnectsOnTheRetry)
+{
+    QString error;
+    TSshTestServer::TOptions legacy;
+    legacy.Ciphers = QStringLiteral("3des-cbc");
+    ASSERT_TRUE(server.Start(legacy, &error)) << error.toStdString();
+    foundation::AppFolders.LogsFolder = dir.filePath("logs/");
+    shell::FtpLog = true;
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Disconnect(); }));
+    const QString log = QString::fromUtf8(readFile(dir.filePath("logs/ftp.127.0.0.1.log")));
+    EXPECT_TRUE(log.contains("Attempting to connect with AutoAdjustCiphers")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Retrying with all ciphers/algorithms enabled"));
+    EXPECT_TRUE(log.contains("Successfully connected on retry"));
+    EXPECT_TRUE(log.contains("FTP Log Ended"));
+    EXPECT_FALSE(log.contains(server.Password())) << "no secret in the log";
+}
+
+TEST_F(SftpServerTest, TransfersResumeAfterAKilledConnection)
+{
+    const int port = server.Port();
+    const QByteArray payload = randomBytes(12 * 1024 * 1024);
+    writeFile(root + "/big.bin", payload);
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+
+    // Download: cut after the first block.
+    r.OnProgress = [&](qint64 Done) {
+        if (Done > 0 && Done < payload.size())
+            server.Kill();
+    };
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFile(local + "/big.bin", "big.bin"); }));
+    r.OnProgress = nullptr;
+    EXPECT_EQ(r.Count("FileReceived"), 0);
+    EXPECT_FALSE(QFileInfo::exists(local + "/big.bin")) << "nothing under the real name";
+    const qint64 got = QFileInfo(PartFileName(local + "/big.bin")).size();
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, payload.size());
+    EXPECT_FALSE(t->Connected());
+
+    QString error;
+    ASSERT_TRUE(server.Start({}, &error, port)) << error.toStdString();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Connect(); }));
+    ASSERT_TRUE(t->Connected());
+    r.Answer = foaResume;
+    r.Errors.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFile(local + "/big.bin", "big.bin"); }));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    EXPECT_EQ(readFile(local + "/big.bin"), payload);
+    EXPECT_EQ(r.Count("FileReceived"), 1);
+
+    // Upload over an existing file: cut, the old content stays; resumed.
+    writeFile(root + "/site.bin", "old content");
+    writeFile(local + "/site.bin", payload);
+    r.Answer = foaOverwrite;
+    r.OnProgress = [&](qint64 Done) {
+        if (Done > 0 && Done < payload.size())
+            server.Kill();
+    };
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/site.bin", "site.bin", true); }));
+    r.OnProgress = nullptr;
+    EXPECT_EQ(r.Count("FileSent"), 0);
+    EXPECT_EQ(readFile(root + "/site.bin"), "old content");
+    EXPECT_GT(QFileInfo(root + "/site.bin.tmp").size(), 0);
+
+    ASSERT_TRUE(server.Start({}, &error, port)) << error.toStdString();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Connect(); }));
+    r.Answer = foaResume;
+    r.Errors.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/site.bin", "site.bin", true); }));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    EXPECT_EQ(readFile(root + "/site.bin"), payload);
+    EXPECT_FALSE(QFileInfo::exists(root + "/site.bin.tmp"));
+    EXPECT_EQ(r.Count("FileSent"), 1);
+}
+
+TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndWritesOthersInPlace)
+{
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    // A short batch asks for each file, a long one reads the folder's listing.
+    for (const int fillers : {0, 10}) {
+        SCOPED_TRACE(fillers);
+        writeFile(root + "/ours.html", "old");
+        writeFile(root + "/theirs.html", "old");
+        ::chown(QFile::encodeName(root + "/theirs.html").constData(), 65534, 65534);
+        ::chmod(QFile::encodeName(root + "/ours.html").constData(), 0604);
+        const ino_t oursBefore = statOf(root + "/ours.html").st_ino;
+        const ino_t theirsBefore = statOf(root + "/theirs.html").st_ino;
+        writeFile(local + "/ours.html", "new ours");
+        writeFile(local + "/theirs.html", "new theirs");
+        QStringList locals{local + "/ours.html", local + "/theirs.html"};
+        QStringList remotes{"ours.html", "theirs.html"};
+        for (int i = 0; i < fillers; ++i) {
+            locals << writeFile(local + QStringLiteral("/f%1.txt").arg(i), "filler");
+            remotes << QStringLiteral("f%1.txt").arg(i);
+        }
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFiles(locals, remotes); }));
+        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(readFile(root + "/ours.html"), "new ours");
+        EXPECT_EQ(readFile(root + "/theirs.html"), "new theirs");
+        // Ours came in through a temporary name (a new file) with the old mode.
+        EXPECT_NE(statOf(root + "/ours.html").st_ino, oursBefore);
+        EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
+        // Theirs was written in place and still belongs to them.
+        EXPECT_EQ(statOf(root + "/theirs.html").st_ino, theirsBefore);
+        EXPECT_EQ(statOf(root + "/theirs.html").st_uid, 65534u);
+    }
+}
+
+TEST_F(SftpServerTest, RemoteNamesThatCannotBeLocalNamesAreNotDownloaded)
+{
+    writeFile(root + "/pub/ok.html", "fine");
+    writeFile(root + "/pub/-rf.html", "dash");
+    writeFile(root + "/pub/line\nbreak.txt", "newline");
+    writeFile(root + "/pub/sub/back\\slash.txt", "backslash");
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    const QString into = local + "/into";
+    QDir().mkpath(into);
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFilesAndDirs({into + "/pub"}, {"pub"}); }));
+    EXPECT_EQ(readFile(into + "/pub/ok.html"), "fine");
+    const QStringList files = testing_support::filesIn(local);
+    EXPECT_EQ(files, QStringList{"into/pub/ok.html"}) << files.join(' ').toStdString();
+    ASSERT_EQ(r.Errors.size(), 1);
+    EXPECT_TRUE(r.Errors[0].contains("-rf.html")) << r.Errors[0].toStdString();
+    EXPECT_TRUE(r.Errors[0].contains("slash.txt")) << r.Errors[0].toStdString();
+    EXPECT_EQ(r.Count("FileReceived"), 0) << "not everything arrived";
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Times what CI does on a two-core machine: a clean clone of this repository's
+# HEAD, then .ci/run, pinned to two cores.
+#
+#   tools/measure-ci.sh cold   # ccache off: every unit compiled
+#   tools/measure-ci.sh warm   # ccache on, as filled by an earlier build in
+#                              # another folder (run "cold" with CCACHE_DISABLE
+#                              # unset, or build once elsewhere, first)
+#
+# Environment: CORVANE_MEASURE_CPUS (default "0,1"), CORVANE_MEASURE_DIR (where
+# the clone goes; default a fresh folder under /tmp, removed afterwards unless
+# CORVANE_MEASURE_KEEP=1).
+# Prints the wall time of the whole run, of configure+build and of the tests,
+# the compile and link shares of the build (from .ninja_log) and the ten
+# slowest build steps and tests.
+set -euo pipefail
+mode="${1:?usage: tools/measure-ci.sh cold|warm}"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cpus="${CORVANE_MEASURE_CPUS:-0,1}"
+dir="${CORVANE_MEASURE_DIR:-$(mktemp -d /tmp/corvane-ci.XXXXXX)}"
+
+case "$mode" in
+  cold) export CCACHE_DISABLE=1 ;;
+  warm) unset CCACHE_DISABLE ;;
+  *) echo "mode must be cold or warm" >&2; exit 2 ;;
+esac
+
+git clone -q "$here" "$dir/src"
+cd "$dir/src"
+log="$dir/ci.log"
+start=$(date +%s.%N)
+status=0
+/usr/bin/time -f '%e s wall, %U s user, %S s system' -o "$dir/time.txt" \
+  taskset -c "$cpus" .ci/run > "$log" 2>&1 || status=$?
+end=$(date +%s.%N)
+
+echo "== .ci/run, $mode ccache, cpus $cpus: exit $status"
+echo "whole run: $(cat "$dir/time.txt")"
+python3 - "$dir/src/build/.ninja_log" "$log" <<'EOF'
+import re, sys
+rows = []
+with open(sys.argv[1]) as f:
+    for line in f:
+        if line.startswith('#'):
+            continue
+        start, end, _, out, _ = line.rstrip('\n').split('\t')
+        rows.append((int(start), int(end), out))
+if rows:
+    span = (max(e for _, e, _ in rows) - min(s for s, _, _ in rows)) / 1000
+    def kind(out):
+        if out.endswith('.o'):
+            return 'compile'
+        if out.startswith('bin/') or out.endswith('.a'):
+            return 'link'
+        return 'other'
+    total = {}
+    for s, e, out in rows:
+        total[kind(out)] = total.get(kind(out), 0) + (e - s) / 1000
+    print(f"build: {span:.0f} s wall, {len(rows)} steps; step time "
+          + ", ".join(f"{k} {v:.0f} s" for k, v in sorted(total.items())))
+    print("ten slowest build steps:")
+    for s, e, out in sorted(rows, key=lambda r: r[0] - r[1])[:10]:
+        print(f"  {(e - s) / 1000:7.1f} s  {out}")
+text = open(sys.argv[2], errors='replace').read()
+m = re.search(r'Total Test time \(real\) =\s*([\d.]+) sec', text)
+if m:
+    print(f"tests: {float(m.group(1)):.0f} s wall")
+m = re.search(r'(\d+)% tests passed, (\d+) tests failed out of (\d+)', text)
+if m:
+    print(f"tests: {m.group(3)} run, {m.group(2)} failed")
+tests = re.findall(r'Test\s+#\d+: (\S+) \.+\s*(?:\S+\s+)*?([\d.]+) sec', text)
+if tests:
+    print("ten slowest tests:")
+    for name, secs in sorted(tests, key=lambda t: -float(t[1]))[:10]:
+        print(f"  {float(secs):7.1f} s  {name}")
+EOF
+if [ "${CORVANE_MEASURE_KEEP:-0}" != 1 ] && [ -z "${CORVANE_MEASURE_DIR:-}" ]; then
+  rm -rf "$dir"
+else
+  echo "kept in $dir"
+fi
+exit "$status"
