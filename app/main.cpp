@@ -7,10 +7,12 @@
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
 #include "webtools/codetools/codetoolsseam.h"
+#include "webtools/inspector/inspectorseam.h"
 
 int main(int argc, char **argv)
 {
     search::InstallSearch();
+    webtools::InstallInspector();
     publishing::InstallPublishing();
     ai::InstallAI();
     extensibility::InstallExtensibility();

@@ -14,10 +14,12 @@
 #include "foundation/services.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace bench_support {
@@ -131,6 +133,33 @@ inline double P99(std::vector<double> &Times)
 {
     std::sort(Times.begin(), Times.end());
     return Times[std::min(Times.size() - 1, size_t(double(Times.size()) * 0.99))];
+}
+
+// One bench iteration per caret move of a user's walk from line Y, each
+// followed by Refresh (what the caret features do after a move). Reports the
+// whole move's p99, p50 and worst time, and Refresh's own share as
+// <Share>_p99_ms and <Share>_p50_ms.
+template <typename TState, typename TRefresh>
+void TimeCaretWalk(TState &State, editor::TCustomEasyEdit &E, int Y, const char *Share,
+                   TRefresh &&Refresh)
+{
+    std::vector<double> ms, refresh;
+    int n = 0;
+    for (auto _ : State) {
+        ++n;
+        QElapsedTimer t;
+        t.start();
+        MoveCaretLikeAUser(E, n, Y);
+        const qint64 moved = t.nsecsElapsed();
+        Refresh();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        refresh.push_back(double(t.nsecsElapsed() - moved) / 1e6);
+    }
+    State.counters["p99_ms"] = P99(ms);
+    State.counters["p50_ms"] = ms[ms.size() / 2];
+    State.counters["max_ms"] = ms.back();
+    State.counters[std::string(Share) + "_p99_ms"] = P99(refresh);
+    State.counters[std::string(Share) + "_p50_ms"] = refresh[refresh.size() / 2];
 }
 
 } // namespace bench_support

@@ -48,23 +48,8 @@ void BM_CaretFeaturesMoveP99(benchmark::State &state)
     features.InvokeCodeFeatures(0xFF);
     const double firstMs = double(first.nsecsElapsed()) / 1e6;
 
-    std::vector<double> ms, refresh;
-    int y = 0, n = 0;
-    for (auto _ : state) {
-        ++n;
-        QElapsedTimer t;
-        t.start();
-        bench_support::MoveCaretLikeAUser(e, n, y);
-        const qint64 moved = t.nsecsElapsed();
-        features.InvokeCodeFeatures(0xFF);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        refresh.push_back(double(t.nsecsElapsed() - moved) / 1e6);
-    }
-    const auto p99 = bench_support::P99;
-    state.counters["p99_ms"] = p99(ms);
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["max_ms"] = ms.back();
-    state.counters["features_p99_ms"] = p99(refresh);
+    bench_support::TimeCaretWalk(state, e, 0, "features",
+                                 [&] { features.InvokeCodeFeatures(0xFF); });
     state.counters["first_refresh_ms"] = firstMs;
     state.counters["explorer_items"] = explorer->vstTree->topLevelItemCount();
     f->FlagClosed = true;

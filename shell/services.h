@@ -106,6 +106,9 @@ struct TSearchHooks {
 // Web design and code tools.
 struct TWebToolsHooks {
     std::function<void()> CreateJsExecuter;
+    // The web tools' commands and panels, once the main window has its
+    // commands (each part of the web tools chains onto what is there).
+    std::function<void()> InstallCommands;
     // The colour picker: Colour is the CSS colour text going in and, on OK,
     // the one chosen; the two lists offer colours, one per line. Until the
     // picker is installed, the toolkit's colour dialog stands in.

@@ -371,6 +371,7 @@ void TMirovel::createMenus()
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
+        CallHook(Hooks().WebTools.InstallCommands);
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
     }

@@ -1,0 +1,113 @@
+#pragma once
+
+// The inspector's property grid: a two-column tree of group rows and
+// property rows, each property row with the editor its value type asks for
+// (a drop-down list, a text box with a button that opens a value dialog, a
+// check box, or plain text), colour swatches beside colour values, and the
+// compatibility strip under it. Painted with the interface style's colours.
+
+#include "webtools/inspector/inspectordefs.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+namespace webtools {
+
+class TpnInspector;
+
+class TInspectorGrid : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TInspectorGrid(TpnInspector &Panel);
+
+    // Makes Index (any column) the focused row without opening its editor,
+    // unless the grid has the keyboard focus.
+    void SetCurrentRow(const QModelIndex &Index);
+    // The open editor, if any: its value posted, or dropped.
+    void CommitEditor();
+    void CloseEditor();
+    QWidget *OpenEditor() const;
+    void EditorCreated(QWidget *Editor) { FEditor = Editor; }
+    void setIconsShown(bool Shown) { FIcons = Shown; }
+    bool IconsShown() const { return FIcons; }
+    // The value column's background from the interface style.
+    void ApplyInterfaceColors();
+
+protected:
+    void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+    void drawBranches(QPainter *Painter, const QRect &Rect,
+                      const QModelIndex &Index) const override;
+
+private:
+    TpnInspector &FPanel;
+    bool FIcons = false;
+    QPointer<QWidget> FEditor;
+};
+
+class TInspectorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TInspectorDelegate(TpnInspector &Panel, QObject *Parent);
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option,
+                          const QModelIndex &Index) const override;
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override;
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model,
+                      const QModelIndex &Index) const override;
+    void updateEditorGeometry(QWidget *Editor, const QStyleOptionViewItem &Option,
+                              const QModelIndex &Index) const override;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
+               const QModelIndex &Index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+    bool editorEvent(QEvent *Event, QAbstractItemModel *Model, const QStyleOptionViewItem &Option,
+                     const QModelIndex &Index) override;
+
+private:
+    QWidget *makeEditor(QWidget *Parent, const QModelIndex &Index, TInspectorDelegate *self,
+                        const QPersistentModelIndex &index) const;
+    TpnInspector &FPanel;
+};
+
+// The drop-down of a list row: its entries in definition order, choosers
+// (entries that open a dialog) in bold; choosing an entry posts it.
+class TInspectorListEdit : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TInspectorListEdit(QWidget *Parent);
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    void popupShown(bool Shown);
+};
+
+// The strip that shows, for the focused property, which browsers support it.
+class TCompatStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCompatStrip(QWidget *Parent);
+    void SetStatus(const TCompatStatus &Status);
+    void Clear();
+    bool Filled() const { return FFilled; }
+    // The labels as painted ("CH4+", "IE" ...), in order.
+    QStringList Labels() const;
+    // The height the labels need at a width.
+    int HeightFor(int Width) const;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void updateHeight();
+    TCompatStatus FStatus;
+    bool FFilled = false;
+};
+
+} // namespace webtools
