@@ -20,8 +20,14 @@ class TChildFormAccess;
 // name would lead outside the recovery folder.
 QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
 
-// One recovery step. Does nothing while CrashRecovery is off.
-void SaveRecoveryState();
+// One recovery step. Does nothing while CrashRecovery is off. The copy of a big
+// document is written a slice at a time between the program's events, and only
+// stands once complete with no change of the text in between (it is begun again at
+// the next step otherwise); AllAtOnce writes every copy before it returns, as when
+// the program must end now.
+void SaveRecoveryState(bool AllAtOnce = false);
+// Documents whose text is longer than this are copied in slices.
+inline constexpr qint64 kSlicedRecoveryChars = 4 << 20;
 
 // Offers the recovery data at start-up and reopens the documents when the
 // user accepts. False when CrashRecovery is off or nothing was restored.

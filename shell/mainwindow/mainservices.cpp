@@ -28,10 +28,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QHelpEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -164,7 +164,8 @@ QString LoadCSSColors(int Scope)
     if (!form || !form->Editor || !withCss.count(form->DocType))
         return QString();
     QStringList colors;
-    language::CollectCssColors(form->CodeData().Text(), colors);
+    // A big document offers the colours written around the caret.
+    language::CollectCssColors(form->CodeData().NearSelection().Text, colors);
     colors.sort();
     colors.removeDuplicates();
     return colors.join(QLatin1Char('\n'));

@@ -14,28 +14,28 @@
 #include "platform/NamedMutex.h"
 #include "shell/actions/dmActions.h"
 #include "shell/actions/dmActions_handlers.h"
+#include "shell/commands/installcommands.h"
 #include "shell/common/mz_forms.h"
 #include "shell/common/mz_lists.h"
 #include "shell/datamodule/appservices.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/layout/docklayout.h"
-#include "shell/commands/installcommands.h"
 #include "shell/layout/layoutcommands.h"
-#include "shell/mainwindow/openfolder.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
 #include "shell/mainwindow/mainservices.h"
-#include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/mz_themes.h"
+#include "shell/mainwindow/openfolder.h"
+#include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/statuspanes.h"
+#include "shell/notify/updatecheck.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/smallwindows/tabsmenu.h"
-#include "shell/notify/updatecheck.h"
 #include "shell/startup/handoff.h"
 #include "shell/startup/startup.h"
 #include "shell/startup/startuplog.h"
@@ -429,7 +429,8 @@ void TMirovel::createTimers()
         return t;
     };
     RecoveryTimer = timer("RecoveryTimer", 3000);
-    connect(RecoveryTimer, &QTimer::timeout, this, [] { guarded(foundation::SaveRecoveryState); });
+    connect(RecoveryTimer, &QTimer::timeout, this,
+            [] { guarded([] { foundation::SaveRecoveryState(); }); });
     ToolbarTimer = timer("ToolbarTimer", 200);
     ToolbarTimer->setSingleShot(true);
     // The CSS toolbar follows the language at the caret (AutoToolbar).
@@ -955,7 +956,7 @@ void TMirovel::EndKeepingUnsavedWork()
             if (foundation::TChildFormAccess *doc = accessOf(w); doc && doc->Modified())
                 doc->SetRecoveryDirty(true);
         foundation::TabsChanged = true;
-        guarded([] { foundation::SaveRecoveryState(); });
+        guarded([] { foundation::SaveRecoveryState(true); });
         FKeepRecovery = true;
         recovery = wasOn;
     }
