@@ -77,6 +77,10 @@ class TCustomEasyEdit : public QAbstractScrollArea,
                         public TEasySettingsOwner,
                         public TEasyPagesHost,
                         public TEasyMinimapHost {
+    // Application-wide event filters see Chromium's internal objects too, which
+    // carry no run-time type information: they recognise an editor by its meta
+    // object, never by dynamic_cast.
+    Q_OBJECT
 public:
     explicit TCustomEasyEdit(QWidget *parent = nullptr);
     ~TCustomEasyEdit() override;

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
@@ -392,8 +393,14 @@ void TDocCompletion::FillFormIds()
 void TDocCompletion::FillCssValues(const QString &Property)
 {
     bool shorthand = false;
-    const QStringList cssFonts =
-        foundation::Options.CSS.CSSSpec.isEmpty() ? QStringList() : QStringList{QString()};
+    // The toolbar's list (its first entry is a caption), then every family
+    // of the machine.
+    const auto &toolbar = CompletionPluginHooks().CssFontList;
+    QStringList cssFonts = toolbar ? toolbar() : QStringList{QString()};
+    if (cssFonts.isEmpty())
+        cssFonts << QString();
+    for (const QString &family : QFontDatabase::families())
+        cssFonts << CssFontFamilyName(family);
     if (FillCssValueList(*CachedDataFile(CssProfilePath()), Property, cssFonts, Items,
                          CSSNumberUnits, shorthand) &&
         shorthand)

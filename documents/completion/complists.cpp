@@ -217,9 +217,10 @@ void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
         if (name.isEmpty() || name.contains(u'%'))
             continue;
         const QString type = lineValue(line).trimmed();
-        QString stripped = language::StripAttributeFlags(name);
-        if (lower)
-            stripped = stripped.toLower();
+        const QString stripped = language::StripAttributeFlags(name);
+        // Only the shown name follows the case setting: the inserted one keeps
+        // the case it is defined with (SVG's "viewBox" is not "viewbox").
+        const QString shown = lower ? stripped.toLower() : stripped;
         QString code = stripped;
         if (type.compare(QLatin1String("<boolean>"), Qt::CaseInsensitive) == 0)
             code.prepend(QStringLiteral("#bool#"));
@@ -229,7 +230,7 @@ void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
         QString resolved;
         language::GetAttributeValueType(Defs, type, image, 0, resolved);
         const bool required = name.contains(QLatin1String(",r"));
-        Items.add(required ? BoldItem(stripped) : stripped, code, image);
+        Items.add(required ? BoldItem(shown) : shown, code, image);
     }
 }
 
@@ -237,6 +238,14 @@ QStringList GenericFontFamilies()
 {
     return {QStringLiteral("serif"),   QStringLiteral("sans-serif"), QStringLiteral("cursive"),
             QStringLiteral("fantasy"), QStringLiteral("monospace"),  QStringLiteral("system-ui")};
+}
+
+QString CssFontFamilyName(const QString &Family)
+{
+    bool plain = !Family.isEmpty() && !Family.front().isDigit();
+    for (const QChar c : Family)
+        plain = plain && (c.isLetterOrNumber() || c == u'-');
+    return plain ? Family : u'"' + Family + u'"';
 }
 
 namespace {
@@ -477,11 +486,13 @@ int FindPopupItem(const TCompletionItems &Items, const QString &Typed, int ACTyp
         return -1;
     const qsizetype n = search.size();
     for (int i = 0; i < Items.size(); ++i) {
-        QString entry;
-        if (ACType == 99) {
-            entry = i < Items.Code.size() ? Items.Code[i] : QString();
-        } else {
-            entry = PlainItemText(Items.Display[i]);
+        const QString code = i < Items.Code.size() ? Items.Code[i] : QString();
+        // A formatted entry (a class with its file behind a bar, a chooser in
+        // bold) is found by what it inserts, not by its bar.
+        QString entry = ACType == 99 || Items.Display[i].startsWith(u'{')
+                            ? code
+                            : PlainItemText(Items.Display[i]);
+        if (ACType != 99) {
             entry.remove(u'\'');
             entry.remove(u'"');
             entry.remove(QLatin1String("#bool#"));

@@ -122,5 +122,8 @@ bool IsCompletionStopChar(QChar Key, int DocType, int LanguageCode);
 
 // The six generic font families, for font lists.
 QStringList GenericFontFamilies();
+// A font family as a value of "font-family": quoted unless it is one plain
+// word (letters, digits and hyphens, not starting with a digit).
+QString CssFontFamilyName(const QString &Family);
 
 } // namespace documents

@@ -1,8 +1,8 @@
 #include "documents/css/frmCssNewSelector.h"
 
 #include "foundation/constants.h"
-#include "foundation/global_folders.h"
 #include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
@@ -90,13 +90,33 @@ void setBold(QGroupBox *Box, bool Bold)
 
 QStringList TfmCssNewSelector::PseudoClasses()
 {
-    return {":active",           ":checked",       ":disabled",       ":empty",
-            ":enabled",          ":first-child",   ":first-of-type",  ":focus",
-            ":hover",            ":lang()",        ":last-child",     ":last-of-type",
-            ":link",             ":not()",         ":nth-child()",    ":nth-last-child()",
-            ":nth-last-of-type()", ":nth-of-type()", ":only-child",   ":only-of-type",
-            ":root",             ":target",        ":visited",        "::after",
-            "::before",          "::first-letter", "::first-line"};
+    return {":active",
+            ":checked",
+            ":disabled",
+            ":empty",
+            ":enabled",
+            ":first-child",
+            ":first-of-type",
+            ":focus",
+            ":hover",
+            ":lang()",
+            ":last-child",
+            ":last-of-type",
+            ":link",
+            ":not()",
+            ":nth-child()",
+            ":nth-last-child()",
+            ":nth-last-of-type()",
+            ":nth-of-type()",
+            ":only-child",
+            ":only-of-type",
+            ":root",
+            ":target",
+            ":visited",
+            "::after",
+            "::before",
+            "::first-letter",
+            "::first-line"};
 }
 
 QString TfmCssNewSelector::MarkName(const QString &Text, bool Id)
@@ -137,7 +157,8 @@ TfmCssNewSelector::TfmCssNewSelector(QWidget *Owner) : QDialog(Owner)
     bold.setBold(true);
     wizard->setFont(bold);
     left->addWidget(wizard);
-    left->addWidget(new QLabel(QStringLiteral("Use the wizard below to generate a new selector."), this));
+    left->addWidget(
+        new QLabel(QStringLiteral("Use the wizard below to generate a new selector."), this));
 
     // One group: element, class or id, pseudo-class.
     auto makeGroup = [this](QGroupBox *&Box, QComboBox *&Element, QRadioButton *&Class,
@@ -257,6 +278,15 @@ TfmCssNewSelector::TfmCssNewSelector(QWidget *Owner) : QDialog(Owner)
     };
     nameRules(rbClass, rbID, cbxClass);
     nameRules(tbClass2, rbID2, cbxClass2);
+    connect(edSelector, &QLineEdit::textChanged, this, [this] { updateOk(); });
+    connect(lbSelectors->model(), &QAbstractItemModel::rowsInserted, this, [this] { updateOk(); });
+    connect(lbSelectors->model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateOk(); });
+    updateOk();
+}
+
+void TfmCssNewSelector::updateOk()
+{
+    btnOK->setEnabled(lbSelectors->count() > 0 || !edSelector->text().trimmed().isEmpty());
 }
 
 void TfmCssNewSelector::showEvent(QShowEvent *Event)
@@ -372,6 +402,11 @@ QString TfmCssNewSelector::SelectorCode() const
 
 void TfmCssNewSelector::accept()
 {
+    // A rule without a selector is no rule.
+    if (lbSelectors->count() == 0)
+        AddSelector();
+    if (lbSelectors->count() == 0)
+        return;
     try {
         foundation::TRegistryAPI reg(false);
         if (reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey), true))

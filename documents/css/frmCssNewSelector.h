@@ -59,6 +59,8 @@ public:
     // box's text "." (a leading "#" becomes ".").
     static QString MarkName(const QString &Text, bool Id);
 
+    // OK needs a selector: one in the list, or one in the box, which then
+    // goes into the list as "Add >>" would put it.
     void accept() override;
 
 protected:
@@ -68,6 +70,7 @@ protected:
 private:
     void combinatorChanged();
     void markGroup(QLineEdit *Box, bool Id);
+    void updateOk();
     bool FShown = false;
 };
 

@@ -1,8 +1,8 @@
 #include "documents/css/mz_cssedit.h"
 
 #include "documents/css/frmCssNewSelector.h"
-#include "documents/editing/edittext.h"
 #include "documents/editing/editprocs.h"
+#include "documents/editing/edittext.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
@@ -118,7 +118,7 @@ void newRulesAtCaret(bool Duplicate)
 {
     QString selector;
     bool single = true;
-    if (!ShowNewSelectorDialog(selector, single))
+    if (!ShowNewSelectorDialog(selector, single) || selector.trimmed().isEmpty())
         return;
     TRuleAtCaret at;
     if (!ruleAtCaret(at))
@@ -127,9 +127,9 @@ void newRulesAtCaret(bool Duplicate)
     const QPoint old = e.CurrentPosition();
     if (const language::TStyleSelector *rule = at.Rule()) {
         caretAfterRule(e, *rule);
-        const QString body = Duplicate ? at.Text.mid(rule->StyleStart,
-                                                     rule->StyleEnd - rule->StyleStart - 1)
-                                       : QString();
+        const QString body =
+            Duplicate ? at.Text.mid(rule->StyleStart, rule->StyleEnd - rule->StyleStart - 1)
+                      : QString();
         InsertCssRule(selector, body, true, single);
     } else if (!Duplicate) {
         InsertCssRule(selector, QString(), false, single);
@@ -255,8 +255,7 @@ void InsertCssBraces()
 // ---------------------------------------------------------------------------
 // One property
 
-bool SetCssRuleProperty(const QString &Name, const QString &Value,
-                        const QStringList &ValuePrefixes)
+bool SetCssRuleProperty(const QString &Name, const QString &Value, const QStringList &ValuePrefixes)
 {
     TChildForm *form = GetActiveChild();
     if (!form || !form->Editor)
@@ -386,9 +385,9 @@ bool FindRelatedStyles()
     const QString tagName = tag.TagName.toLower();
     const QString id = language::GetTagParamValue(tag, QStringLiteral("id")).trimmed();
     // Every class of the attribute styles the tag, not the attribute as a whole.
-    QStringList classes = language::GetTagParamValue(tag, QStringLiteral("class"))
-                              .split(QRegularExpression(QStringLiteral("\\s+")),
-                                     Qt::SkipEmptyParts);
+    QStringList classes =
+        language::GetTagParamValue(tag, QStringLiteral("class"))
+            .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     tag.Params = nullptr;
     if (classes.isEmpty())
         classes << QString();

@@ -10,8 +10,8 @@
 #include "editor/EasyEditor.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,7 +133,8 @@ TEST_F(CssEdit, DuplicatingCopiesTheBodyAsItIsAndDeletingTakesTheCommentsBefore)
     DuplicateCssRuleAtCaret();
     EXPECT_EQ(text(g), QStringLiteral("a { }"));
 
-    TChildForm *d = openAt("del.css", "a { }\r\n\r\n/* the card */\r\n.card { color: |red; }\r\nb { }");
+    TChildForm *d =
+        openAt("del.css", "a { }\r\n\r\n/* the card */\r\n.card { color: |red; }\r\nb { }");
     DeleteCssRuleAtCaret();
     EXPECT_EQ(text(d), QStringLiteral("a { }\r\nb { }"));
 }
@@ -171,8 +172,8 @@ TEST_F(CssEdit, SettingAPropertyKeepsTheRuleLayout)
         // "color:" ends its line: the value joins it after a blank.
         {"p {\r\n  color:|\r\n}", "color", "red", "p {\r\n  color: red\r\n}", " red"},
         // An empty value removes the whole declaration.
-        {"p {\r\n  color: blue;\r\n  margin: 0;|\r\n}", "color", "",
-         "p {\r\n  margin: 0;\r\n}", ""},
+        {"p {\r\n  color: blue;\r\n  margin: 0;|\r\n}", "color", "", "p {\r\n  margin: 0;\r\n}",
+         ""},
         {"p { color: blue; margin: 0;| }", "color", "", "p { margin: 0; }", ""},
     };
     int n = 0;
@@ -211,17 +212,18 @@ TEST_F(CssEdit, RelatedStylesComeFromTheLinkedSheetAndLeadIntoTheRule)
 {
     write("site/style.css", "body { margin: 0; }\r\n.card { color: red; }\r\n"
                             ".wide { width: 100%; }\r\n#main { padding: 0; }\r\n");
-    TChildForm *page = openAt(
-        "site/index.html",
-        "<html><head><link rel=\"stylesheet\" href=\"style.css\">\r\n"
-        "<style>.card b { font-weight: 900; }</style></head>\r\n"
-        "<body><div| id=\"main\" class=\"card  wide\">x</div><p>y</p></body></html>");
+    TChildForm *page =
+        openAt("site/index.html",
+               "<html><head><link rel=\"stylesheet\" href=\"style.css\">\r\n"
+               "<style>.card b { font-weight: 900; }</style></head>\r\n"
+               "<body><div| id=\"main\" class=\"card  wide\">x</div><p>y</p></body></html>");
     ASSERT_TRUE(FindRelatedStyles());
     QStringList names;
     for (const language::TStyleSelector &rule : CSSSettings().ssRelatedStyles)
         names << rule.Name + u'@' + QFileInfo(rule.FileName).fileName();
     // Every class of the attribute counts, and the id; the page's own block too.
-    EXPECT_TRUE(names.contains(QStringLiteral(".card@style.css"))) << names.join(u' ').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral(".card@style.css")))
+        << names.join(u' ').toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral(".wide@style.css")));
     EXPECT_TRUE(names.contains(QStringLiteral("#main@style.css")));
     EXPECT_FALSE(names.contains(QStringLiteral("body@style.css")));
@@ -296,11 +298,35 @@ TEST_F(CssEdit, TheDialogMarksIdsAndClassesAndBuildsTheSelector)
         const char *Text;
         bool Id;
         const char *Marked;
-    } marks[] = {{"a", true, "#a"}, {".a", true, "#a"}, {"#a", true, "#a"},
+    } marks[] = {{"a", true, "#a"},  {".a", true, "#a"},  {"#a", true, "#a"},
                  {"a", false, ".a"}, {"#a", false, ".a"}, {"", true, ""}};
     for (const auto &m : marks)
         EXPECT_EQ(TfmCssNewSelector::MarkName(QString::fromLatin1(m.Text), m.Id),
                   QString::fromLatin1(m.Marked));
+}
+
+// OK needs a selector: with none, nothing can be accepted and no rule without
+// a selector goes in; a selector typed but not added is taken.
+TEST_F(CssEdit, TheDialogAcceptsNoEmptySelector)
+{
+    {
+        TfmCssNewSelector dialog(nullptr);
+        dialog.show();
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClicks(dialog.edSelector, QStringLiteral(".card"));
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+        QTest::keyClick(dialog.edSelector, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.SelectorCode(), QStringLiteral(".card"));
+    }
+    // A blank answer inserts nothing.
+    TChildForm *f = openAt("e.css", "p { }|");
+    answerDialog(QStringLiteral("  "), true);
+    CreateCssRuleAtCaret();
+    EXPECT_EQ(text(f), QStringLiteral("p { }"));
 }
 
 TEST_F(CssEdit, TheDialogListsSelectorsAndRemembersSingleOrSeparate)

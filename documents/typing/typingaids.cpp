@@ -314,7 +314,11 @@ bool CompleteCssBrace(TChildForm &Form)
         deleteSelection(e);
         const int at = insertAtCaret(e, QStringLiteral("{"));
         caretToOffset(e, at + 1);
-
+    }
+    // The completion is an undo step of its own: one undo takes it away and
+    // leaves the "{" the user typed.
+    {
+        edit::TEditGroup group(e);
         if (css.RuleFormat == 0) {
             const int after = insertAtCaret(e, QStringLiteral("  }"));
             caretToOffset(e, after + 1);
@@ -435,6 +439,9 @@ bool ReindentClosingTag(TChildForm &Form)
 // ---------------------------------------------------------------------------
 // Enter after a start tag
 
+// How far up a start tag written over several lines is looked for.
+constexpr int kTagLinesAbove = 50;
+
 bool SplitTagOnEnter(TChildForm &Form)
 {
     TCustomEasyEdit &e = *Form.Editor;
@@ -446,11 +453,23 @@ bool SplitTagOnEnter(TChildForm &Form)
         return false;
     if (index >= 2 && line.at(index - 2) == u'/')
         return false;
-    const int lt = line.lastIndexOf(u'<', index - 1);
-    if (lt < 0 || (lt + 1 < line.size() &&
-                   (line.at(lt + 1) == u'/' || line.at(lt + 1) == u'!' || line.at(lt + 1) == u'?')))
+    // The start tag may begin lines above, its attributes written over
+    // several lines; no ">" may stand between its "<" and the caret's.
+    QString tagLine = line;
+    int lt = int(line.lastIndexOf(u'<', index - 1));
+    if (lt < 0 && index >= 2 && line.lastIndexOf(u'>', index - 2) >= 0)
         return false;
-    const QString tag = leadingName(line, lt + 1);
+    for (int y = caret.y() - 1; lt < 0 && y >= std::max(0, caret.y() - kTagLinesAbove); --y) {
+        tagLine = lineAt(e, y);
+        lt = int(tagLine.lastIndexOf(u'<'));
+        if (tagLine.lastIndexOf(u'>') > lt)
+            return false;
+    }
+    if (lt < 0 ||
+        (lt + 1 < tagLine.size() &&
+         (tagLine.at(lt + 1) == u'/' || tagLine.at(lt + 1) == u'!' || tagLine.at(lt + 1) == u'?')))
+        return false;
+    const QString tag = leadingName(tagLine, lt + 1);
     if (tag.isEmpty())
         return false;
     bool present = false;
@@ -458,7 +477,8 @@ bool SplitTagOnEnter(TChildForm &Form)
     if (present && endTag == 0)
         return false;
 
-    const QString indent = LineIndentation(line);
+    // The closing tag lines up with the start tag, not with its attributes.
+    const QString indent = LineIndentation(tagLine);
     const bool closingFollows = line.mid(index, 2) == QLatin1String("</");
     {
         edit::TEditGroup group(e);

@@ -224,15 +224,19 @@ TEST(Ruler, PaintsMarginsAndScale)
     EXPECT_EQ(img.pixelColor(30, 12), shadow);       // left margin
     EXPECT_EQ(img.pixelColor(380 - 20, 12), shadow); // right margin
     EXPECT_EQ(img.pixelColor(200, 2), face);         // top band
-    // The second mark is written "|" at 2 * 100 pixels from the zero point.
+    // The second mark is written "|" at 2 * 100 pixels from the zero point. However thin or
+    // light the font draws it, the scale there differs from the blank scale half way between
+    // two marks.
     const int zero = r.ZeroPoint();
+    const int blank = zero + 150;
     auto inked = [&](int from, int to) {
         for (int x = from; x <= to; ++x)
             for (int y = 5; y < img.height() - 7; ++y)
-                if (img.pixelColor(x, y).lightness() < 80)
+                if (img.pixelColor(x, y) != img.pixelColor(blank, y))
                     return true;
         return false;
     };
+    EXPECT_FALSE(inked(blank - 20, blank + 20)) << "nothing is written between the marks";
     EXPECT_TRUE(inked(zero + 200 - 4, zero + 200 + 4));
     EXPECT_FALSE(inked(zero + 100 - 20, zero + 100 + 20)); // odd marks are not written in pixels
 }

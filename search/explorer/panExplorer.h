@@ -47,7 +47,7 @@ public:
     QToolBar *BottomBar;
     QAction *cmdHTML, *cmdCSS, *cmdMarkdown;
     QMenu *PopupMenu;
-    QAction *CmdOpenItem, *cmdCSSCreate, *cmdCSSDuplicate, *cmdCSSDelete;
+    QAction *CmdOpenItem, *cmdRefreshPreview, *cmdCSSCreate, *cmdCSSDuplicate, *cmdCSSDelete;
 
     // ---- state ----
     int CurrentLang = elNone;
@@ -89,6 +89,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void buildControls();
@@ -114,6 +115,8 @@ private:
     std::vector<QTreeWidgetItem *> FPlaced;
     QHash<const QTreeWidgetItem *, int> FIndexOf;
     int FLastCaret = -1;
+    // The filter box selected its text on the click since the mouse came.
+    bool FFilterSelected = false;
     int FDocType = 0;
     // Counts the rebuilds, so that a result read aside that a later rebuild overtook
     // is dropped.

@@ -20,6 +20,31 @@ namespace search {
 using editor::TCustomEasyEdit;
 using foundation::TSearchErrorReport;
 
+namespace {
+
+// The lines of Text as the editor reads them: CR LF, a lone CR and a lone LF
+// each end a line. A replacement that brings a break of either kind into a
+// line must not be taken for a change within that line.
+QList<QStringView> editorLines(QStringView Text, qsizetype Expected)
+{
+    QList<QStringView> lines;
+    lines.reserve(Expected);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << Text.sliced(start, i - start);
+        if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines << Text.sliced(start);
+    return lines;
+}
+
+} // namespace
+
 QString DocumentText(const TCustomEasyEdit &Edit)
 {
     const editor::TEasyStrings &lines = *Edit.Lines();
@@ -257,11 +282,12 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
             src->EndSourceUpdate();
         }
     } close{src};
-    const QList<QStringView> lines = QStringView(newText).split(QStringView(u"\r\n"));
+    const QList<QStringView> lines = editorLines(newText, lineCount);
     if (lines.size() == lineCount) {
         // The lines stay the lines they were: only the changed part of each
-        // changed line is written, all in the one undo group. Rewriting the
-        // whole text would cost the editor a join per line.
+        // changed line is written, all in the one undo group, which leaves
+        // the same text as writing the whole of it. Rewriting the whole text
+        // would cost the editor a join per line.
         for (int i = 0; i < lineCount; ++i) {
             const QStringView was = Edit.Lines()->LineView(i);
             const QStringView now = lines[i];
@@ -307,6 +333,8 @@ bool TFindEngine::DoSearchReplaceText(bool Replace, bool ReplaceAll, bool FindAl
     const editor::TEasySearchSettings &s = editor::EasySearchSettings();
     if (Hooks.AddRecentFind)
         Hooks.AddRecentFind(FOpt, Replace || ReplaceAll);
+    if (Hooks.SyncToolbarFindBox)
+        Hooks.SyncToolbarFindBox(s.TextToFind);
 
     if (Replace && !ReplaceAll && edit->GetSelLength() > 0) {
         const QString sel = edit->GetSelText();

@@ -165,6 +165,38 @@ TEST_F(FindEngineTest, ReplaceAllThatChangesTheLineCountClearsBookmarks)
     EXPECT_EQ(f->TextWithBreaks(), "a;b;c\r\n") << "one undo step either way";
 }
 
+// A replacement that brings line breaks of its own keeps every later line
+// where it belongs, whether or not the number of lines comes out the same,
+// and one undo takes the whole run back.
+TEST_F(FindEngineTest, ReplaceAllWithLineBreaksInTheReplacementLosesNoText)
+{
+    struct Case {
+        const char *name;
+        const char *text, *find, *replace;
+        bool regex;
+        const char *expected;
+    } cases[] = {
+        {"a pasted line feed", "a1\r\na2\r\na3\r\n", "1", "X\nY", false, "aX\r\nY\r\na2\r\na3\r\n"},
+        {"a pasted carriage return", "a1\r\na2\r\na3\r\n", "1", "X\rY", false,
+         "aX\r\nY\r\na2\r\na3\r\n"},
+        {"a doubled break by a group", "a\r\nb\r\nc\r\n", "(\\r)", "$1$1", true,
+         "a\r\n\r\nb\r\n\r\nc\r\n\r\n"},
+        {"a break moved, the count kept", "p;q\r\nr\r\ns\r\n", "(\\w);(\\w)\\r\\n(\\w)",
+         "$1\r\n$2$3", true, "p\r\nqr\r\ns\r\n"},
+    };
+    for (const Case &c : cases) {
+        auto *f = doc(QStringLiteral("lb-%1.txt").arg(&c - cases), c.text);
+        caret(f, 0);
+        options(c.find, false, false);
+        find->cbRegExpr->setChecked(c.regex);
+        find->edReplace->setText(c.replace);
+        find->btnFindClick(TFindButton::ReplaceAll);
+        EXPECT_EQ(f->TextWithBreaks(), c.expected) << c.name;
+        ed(f).Undo();
+        EXPECT_EQ(f->TextWithBreaks(), c.text) << c.name << ": one undo step";
+    }
+}
+
 TEST_F(FindEngineTest, ReplaceAllInTheSelectionKeepsTheReplacedTextSelected)
 {
     auto *f = doc("s.css", "aa aa aa aa\r\n");

@@ -116,7 +116,7 @@ private:
             return false;
         QWidget *focus = QApplication::focusWidget();
         QWidget *top = QApplication::activeWindow();
-        if (!focus || !top || (top != Mirovel() && !dynamic_cast<TDocumentHost *>(top)))
+        if (!focus || !top || (top != Mirovel() && !ChildFormManager().IsHostWindow(top)))
             return false;
         documents::TChildForm *form = documents::GetActiveChild();
         if (!form || !form->isAncestorOf(focus))

@@ -55,17 +55,32 @@ int TChildFormManager::ActiveChildIndex() const
     return -1;
 }
 
+QList<TDocumentHost *> TChildFormManager::hosts() const
+{
+    QList<TDocumentHost *> all = FFloatingHosts;
+    if (FMainHost)
+        all.prepend(FMainHost);
+    return all;
+}
+
 TDocumentHost *TChildFormManager::GetDocumentTopForm(QWidget *Form) const
 {
     if (!Form)
         return nullptr;
-    QList<TDocumentHost *> hosts = FFloatingHosts;
-    if (FMainHost)
-        hosts.prepend(FMainHost);
-    for (TDocumentHost *host : hosts)
+    for (TDocumentHost *host : hosts())
         if (TDocumentArea *area = host->DocumentArea(); area && area->isAncestorOf(Form))
             return host;
     return nullptr;
+}
+
+bool TChildFormManager::IsHostWindow(const QWidget *Window) const
+{
+    if (!Window)
+        return false;
+    for (TDocumentHost *host : hosts())
+        if (TDocumentArea *area = host->DocumentArea(); area && area->window() == Window)
+            return true;
+    return false;
 }
 
 void TChildFormManager::SetActiveChild(QWidget *Value)

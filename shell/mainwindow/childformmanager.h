@@ -40,6 +40,9 @@ public:
 
     // The main window or floating window holding Form; null when none.
     TDocumentHost *GetDocumentTopForm(QWidget *Form) const;
+    // Whether Window is the top-level window of the main window or of a
+    // floating window. Needs no cast, so any top-level widget may be asked.
+    bool IsHostWindow(const QWidget *Window) const;
     // Reorders the list to follow the tabs of the main window's area;
     // windows outside it (floating) end up after the docked ones.
     void OrderByTabOrder();
@@ -64,6 +67,8 @@ public:
 
 private:
     void prune();
+    // The main window first, then the floating windows.
+    QList<TDocumentHost *> hosts() const;
 
     QPointer<QWidget> FActiveChild;
     QList<QPointer<QWidget>> FChildren;

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/mainservices.h"
 
+#include "documents/completion/completion.h"
 #include "documents/css/mz_cssedit.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/mz_htmledit.h"
@@ -320,6 +321,33 @@ QWidgetAction *PlaceToolbarBox(QToolBar *Bar, QWidget *Box, const char *Name)
     return action;
 }
 
+namespace {
+
+QStringList lineSpacingList()
+{
+    return QStringList{"Default", "normal", "1", "1.15", "1.2", "1.4", "1.5", "1.75", "2"};
+}
+
+} // namespace
+
+QStringList FavouriteFontStacks()
+{
+    QStringList fonts;
+    try {
+        foundation::TMemDataFile ini(foundation::AppFolders.SettingsFolder +
+                                     QStringLiteral("cssfonts.ini"));
+        ini.ReadSectionValues(QStringLiteral("Fonts"), fonts);
+    } catch (...) {
+        fonts.clear();
+    }
+    return fonts;
+}
+
+QStringList CssToolbarFontList()
+{
+    return QStringList{lineSpacingList().first()} + FavouriteFontStacks();
+}
+
 void BuildCssToolbarBoxes(QToolBar *Bar)
 {
     auto *owner = Bar->window();
@@ -361,21 +389,7 @@ void BuildCssToolbarBoxes(QToolBar *Bar)
         PlaceToolbarBox(Bar, list, ListName)->setEnabled(false);
     };
     // The first entry of each list stands for no value.
-    auto lineSpacing = [] {
-        return QStringList{"Default", "normal", "1", "1.15", "1.2", "1.4", "1.5", "1.75", "2"};
-    };
-    boxWithList("edCSSFont", "ListCSSFont", QStringLiteral("font-family"), 140, [lineSpacing] {
-        // The user's fonts of cssfonts.ini, under "Default".
-        QStringList fonts;
-        try {
-            foundation::TMemDataFile ini(foundation::AppFolders.SettingsFolder +
-                                         QStringLiteral("cssfonts.ini"));
-            ini.ReadSectionValues(QStringLiteral("Fonts"), fonts);
-        } catch (...) {
-            fonts.clear();
-        }
-        return QStringList{lineSpacing().first()} + fonts;
-    });
+    boxWithList("edCSSFont", "ListCSSFont", QStringLiteral("font-family"), 140, CssToolbarFontList);
     boxWithList("edCSSFontSize", "ListCSSFontSize", QStringLiteral("font-size"), 60, [] {
         return QStringList{"Default", "10px", "11px",  "12px",   "13px",  "14px",   "16px",
                            "18px",    "20px", "24px",  "32px",   "0.8em", "1em",    "1.2em",
@@ -397,7 +411,7 @@ void BuildCssToolbarBoxes(QToolBar *Bar)
         menu->menuAction()->setEnabled(false);
         Bar->addAction(menu->menuAction());
     };
-    menuButton("MenuCSSLineHeight", QStringLiteral("Line Height"), lineSpacing,
+    menuButton("MenuCSSLineHeight", QStringLiteral("Line Height"), lineSpacingList,
                [](int Index, const QString &Item) {
                    SetCssToolbarProperty(QStringLiteral("line-height"),
                                          Index == 0 ? QString() : Item);
@@ -545,6 +559,7 @@ void InstallMainServices()
     documents::TShellHooks &h = documents::ShellHooks();
     h.UpdateAppTitle = UpdateAppTitle;
     h.SetEditorFocus = SetEditorFocus;
+    documents::CompletionPluginHooks().CssFontList = CssToolbarFontList;
     h.ClearInvalidSyntaxLine = [](const QString &FileName) {
         if (TChildForm *form = documents::FindDocumentByFileName(FileName))
             ClearInvalidSyntaxLine(form->EditSource());

@@ -89,6 +89,12 @@ QWidgetAction *PlaceToolbarBox(QToolBar *Bar, QWidget *Box, const char *Name);
 // The CSS toolbar's boxes and lists on a toolbar: font family and size
 // boxes with their lists, the line-height and common-styles menus.
 void BuildCssToolbarBoxes(QToolBar *Bar);
+// The user's favourite font stacks: the lines of section "Fonts" of
+// cssfonts.ini in the settings folder, one stack a line.
+QStringList FavouriteFontStacks();
+// The CSS toolbar's font list: "Default", then the favourite stacks.
+// Completion offers it too.
+QStringList CssToolbarFontList();
 
 // The related-styles entries for the tag at the caret: "rule [file]" for a
 // rule of another file; "(n/a)" alone, disabled, when there is none.

@@ -128,7 +128,7 @@ private:
         TMirovel *w = Mirovel();
         if (!Top || !w)
             return false;
-        return Top == w || dynamic_cast<TDocumentHost *>(Top) != nullptr;
+        return Top == w || ChildFormManager().IsHostWindow(Top);
     }
 
     QKeyCombination FSwallow;

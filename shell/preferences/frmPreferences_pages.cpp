@@ -1,6 +1,5 @@
 // The pages of the preferences dialog and its navigator.
 
-#include "shell/preferences/frmPreferences.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
 #include "foundation/global.h"
@@ -15,7 +14,9 @@
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_themes.h"
 #include "shell/preferences/associations.h"
+#include "shell/preferences/frmPreferences.h"
 #include "shell/preferences/prefbindings.h"
+#include "shell/preferences/prefwidgets.h"
 #include "shell/preferences/satellites.h"
 #include "shell/services.h"
 #include <QApplication>
@@ -43,7 +44,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include "shell/preferences/prefwidgets.h"
 
 namespace shell {
 
@@ -315,17 +315,20 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             TfmCustomScript dialog(this, ParserArray, CurHighlighter);
             dialog.exec();
         });
-        connect(advanced, &QPushButton::clicked, this,
-                [menu, advanced] { menu->exec(advanced->mapToGlobal(QPoint(0, advanced->height()))); });
-    } else if (Name == QLatin1String("Text Editor - Auto Replace")) {
-        auto *view = makeListView(page, "lvAutoReplace", {QStringLiteral("Replace"),
-                                                          QStringLiteral("With")});
-        TListPage list = listWithButtons(page, layout, view, false);
-        addEditButtons(list, QStringLiteral("&Edit..."), true, [this](QString &What, QString &With) {
-            return InputQuery2(this, QStringLiteral("Replace Rule"), QStringLiteral("&Replace:"),
-                               With, What, QStringLiteral("&With:")) &&
-                   !What.isEmpty();
+        connect(advanced, &QPushButton::clicked, this, [menu, advanced] {
+            menu->exec(advanced->mapToGlobal(QPoint(0, advanced->height())));
         });
+    } else if (Name == QLatin1String("Text Editor - Auto Replace")) {
+        auto *view = makeListView(page, "lvAutoReplace",
+                                  {QStringLiteral("Replace"), QStringLiteral("With")});
+        TListPage list = listWithButtons(page, layout, view, false);
+        addEditButtons(list, QStringLiteral("&Edit..."), true,
+                       [this](QString &What, QString &With) {
+                           return InputQuery2(this, QStringLiteral("Replace Rule"),
+                                              QStringLiteral("&Replace:"), With, What,
+                                              QStringLiteral("&With:")) &&
+                                  !What.isEmpty();
+                       });
         auto *enable = child<QCheckBox>("cbAutoReplace");
         connect(enable, &QCheckBox::toggled, page, [page, enable](bool On) {
             for (QWidget *w : page->findChildren<QWidget *>())
@@ -384,6 +387,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             delete list->currentItem();
             FlagNeedAssoc = true;
         });
+        onDeleteKey(list, [remove] { remove->click(); });
         connect(all, &QPushButton::clicked, this, [this] { SetAllAssociations(true); });
         connect(none, &QPushButton::clicked, this, [this] { SetAllAssociations(false); });
         connect(list, &QListWidget::itemChanged, this, [this] { FlagNeedAssoc = true; });
@@ -410,6 +414,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 item->setText(1, wild->text().trimmed());
         };
         connect(wild, &QLineEdit::editingFinished, this, store);
+        keepEnter(wild, store);
+        enableWithRow(view, edit);
         connect(add, &QPushButton::clicked, this, [view] {
             QTreeWidgetItem *item =
                 AddListViewItem(view, QStringLiteral("New File Type"), QString(), false, -1);
@@ -447,6 +453,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 edit->clear();
         });
         connect(remove, &QPushButton::clicked, this, [this] { RemoveExtension(); });
+        onDeleteKey(list, [remove] { remove->click(); });
     } else if (Name == QLatin1String("Language Options - CSS")) {
         auto *single = child<QRadioButton>("rbCSSSingleLine");
         auto *empty = child<QCheckBox>("cbCSSMultiEmpty");
@@ -470,8 +477,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 edit->setText(d);
         });
     } else if (Name == QLatin1String("Preview - Browsers")) {
-        auto *standard = makeListView(page, "lvBrowsers", {QStringLiteral("Name"),
-                                                           QStringLiteral("Path")});
+        auto *standard =
+            makeListView(page, "lvBrowsers", {QStringLiteral("Name"), QStringLiteral("Path")});
         layout->addWidget(buddyLabel(page, QStringLiteral("&Standard:"), standard));
         auto *srow = new QHBoxLayout;
         srow->addWidget(standard, 1);
@@ -484,6 +491,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         sbuttons->addStretch(1);
         srow->addLayout(sbuttons);
         layout->addLayout(srow, 1);
+        enableWithRow(standard, sEdit);
         connect(sEdit, &QPushButton::clicked, this, [this, standard] {
             QTreeWidgetItem *item = standard->currentItem();
             if (!item)
@@ -502,14 +510,17 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(detect, &QPushButton::clicked, this, [detectPaths] { detectPaths(false); });
         connect(reset, &QPushButton::clicked, this, [detectPaths] { detectPaths(true); });
 
-        auto *extra = makeListView(page, "BrowserList", {QStringLiteral("Name"),
-                                                         QStringLiteral("Path")});
+        auto *extra =
+            makeListView(page, "BrowserList", {QStringLiteral("Name"), QStringLiteral("Path")});
         layout->addWidget(buddyLabel(page, QStringLiteral("Addi&tional:"), extra));
         TListPage list = listWithButtons(page, layout, extra, true);
-        addEditButtons(list, QStringLiteral("Ed&it..."), false, [this](QString &Name, QString &Path) {
-            QString params = kFileParam;
-            return editTool(this, Name, Path, params, false, true) && !Name.isEmpty();
-        }, [this] { RefillDefaultBrowsers(); });
+        addEditButtons(
+            list, QStringLiteral("Ed&it..."), false,
+            [this](QString &Name, QString &Path) {
+                QString params = kFileParam;
+                return editTool(this, Name, Path, params, false, true) && !Name.isEmpty();
+            },
+            [this] { RefillDefaultBrowsers(); });
         extra->model()->connect(extra->model(), &QAbstractItemModel::rowsRemoved, this,
                                 [this] { RefillDefaultBrowsers(); });
     } else if (Name == QLatin1String("Preview - Mappings")) {
@@ -518,12 +529,13 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                            "that you can <B>preview server-side scripting</B> such as PHP, ASP "
                            "and CGI."),
             page));
-        auto *view = makeListView(page, "lvFolderMappings", {QStringLiteral("Filesystem Path"),
-                                                             QStringLiteral("Web Server Path")});
+        auto *view =
+            makeListView(page, "lvFolderMappings",
+                         {QStringLiteral("Filesystem Path"), QStringLiteral("Web Server Path")});
         TListPage list = listWithButtons(page, layout, view, false);
-        addEditButtons(list, QStringLiteral("&Edit..."), true, [this](QString &Local, QString &Web) {
-            return EditFolderMapping(this, Local, Web);
-        });
+        addEditButtons(
+            list, QStringLiteral("&Edit..."), true,
+            [this](QString &Local, QString &Web) { return EditFolderMapping(this, Local, Web); });
     } else if (Name == QLatin1String("Preview - CSS Preview")) {
         auto *list = new QListWidget(page);
         list->setObjectName(QStringLiteral("lbPreviewFiles"));
@@ -550,10 +562,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             list->setCurrentRow(0);
         });
         connect(remove, &QPushButton::clicked, this, [list] { delete list->currentItem(); });
+        onDeleteKey(list, [remove] { remove->click(); });
     } else if (Name == QLatin1String("External Tools - External Programs")) {
-        auto *view = makeListView(page, "TooList", {QStringLiteral("ID"), QStringLiteral("Name"),
-                                                    QStringLiteral("Path"),
-                                                    QStringLiteral("Params")});
+        auto *view = makeListView(page, "TooList",
+                                  {QStringLiteral("ID"), QStringLiteral("Name"),
+                                   QStringLiteral("Path"), QStringLiteral("Params")});
         TListPage list = listWithButtons(page, layout, view, true);
         const auto edit = [this, view](bool Add) {
             QTreeWidgetItem *item = Add ? nullptr : view->currentItem();
@@ -581,6 +594,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         list.Buttons->insertWidget(1, editB);
         connect(add, &QPushButton::clicked, this, [edit] { edit(true); });
         connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
+        enableWithRow(view, editB);
     } else if (Name == QLatin1String("External Tools - Integration")) {
         auto *browse = button(page, QStringLiteral("Browse..."));
         attachBrowse(child<QLineEdit>("edDiffPath"), browse);
@@ -596,9 +610,12 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *row = new QHBoxLayout;
         auto *engine = new QComboBox(page);
         engine->setObjectName(QStringLiteral("cbxAIEngine"));
-        for (const QString &e : foundation::AIEngineList())
-            if (!e.endsWith(QLatin1String(" thinking")))
-                engine->addItem(e);
+        if (Hooks().AI.ModelListWithoutThinking)
+            engine->addItems(Hooks().AI.ModelListWithoutThinking());
+        else
+            for (const QString &e : foundation::AIEngineList())
+                if (!e.endsWith(QLatin1String(" thinking")))
+                    engine->addItem(e);
         engine->setCurrentIndex(0);
         row->addWidget(buddyLabel(page, QStringLiteral("AI &Engine:"), engine));
         row->addWidget(engine, 1);
@@ -639,17 +656,27 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         form->addRow(QStringLiteral("Password:"), password);
         form->addRow(QStringLiteral("Status:"), status);
         auto *buttons = new QHBoxLayout;
-        for (const auto &[n, c] : QList<QPair<const char *, const char *>>{
-                 {"btnLogin", "Login"},
-                 {"btnRegister", "Register"},
-                 {"btnLogout", "Logout"},
-                 {"btnManageAccount", "Manage Account..."}}) {
+        for (const auto &[n, c] :
+             QList<QPair<const char *, const char *>>{{"btnLogin", "Login"},
+                                                      {"btnRegister", "Register"},
+                                                      {"btnLogout", "Logout"},
+                                                      {"btnManageAccount", "Manage Account..."}}) {
             auto *b = button(group, QString::fromLatin1(c), n);
             buttons->addWidget(b);
         }
         buttons->addStretch(1);
         form->addRow(buttons);
         layout->addWidget(group);
+        connect(child<QPushButton>("btnLogin"), &QPushButton::clicked, this,
+                [this] { startAccountRequest(false); });
+        connect(child<QPushButton>("btnRegister"), &QPushButton::clicked, this,
+                [this] { startAccountRequest(true); });
+        connect(child<QPushButton>("btnLogout"), &QPushButton::clicked, this, [this] {
+            if (!Hooks().AI.LogoutRequest)
+                return;
+            setAccountBusy(QStringLiteral("Logging out..."));
+            Hooks().AI.LogoutRequest();
+        });
         connect(child<QPushButton>("btnManageAccount"), &QPushButton::clicked, this, [] {
             if (foundation::ShellServices().OpenUrl)
                 foundation::ShellServices().OpenUrl(foundation::ProductURLs.strURLGeneral +

@@ -1,6 +1,5 @@
 #include "shell/preferences/prefwidgets.h"
 
-#include "shell/preferences/colorscheme.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
 #include "foundation/global.h"
@@ -15,6 +14,7 @@
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_themes.h"
 #include "shell/preferences/associations.h"
+#include "shell/preferences/colorscheme.h"
 #include "shell/preferences/prefbindings.h"
 #include "shell/preferences/satellites.h"
 #include "shell/services.h"
@@ -46,7 +46,6 @@
 
 namespace shell::prefui {
 
-
 const QString kSep = QStringLiteral(" - ");
 
 // The navigator: groups and their items in order; a group without items is
@@ -57,9 +56,8 @@ const QList<QPair<QString, QStringList>> &navigatorTree()
         {QStringLiteral("General"), {}},
         {QStringLiteral("Text Editor"),
          {QStringLiteral("General"), QStringLiteral("Margin and Gutter"),
-          QStringLiteral("Highlighting"), QStringLiteral("Colors"),
-          QStringLiteral("Auto Complete"), QStringLiteral("Auto Replace"),
-          QStringLiteral("Special")}},
+          QStringLiteral("Highlighting"), QStringLiteral("Colors"), QStringLiteral("Auto Complete"),
+          QStringLiteral("Auto Replace"), QStringLiteral("Special")}},
         {QStringLiteral("Files"),
          {QStringLiteral("General"), QStringLiteral("Backups"), QStringLiteral("Associations"),
           QStringLiteral("Open Dialog"), QStringLiteral("Save Dialog")}},
@@ -122,6 +120,63 @@ QPushButton *button(QWidget *Parent, const QString &Caption, const char *Name)
 // A list view with its buttons on the right; Delete and the move buttons
 // work the same on every list.
 
+void enableWithRow(QTreeWidget *View, QPushButton *Button)
+{
+    const auto enable = [View, Button] { Button->setEnabled(View->currentItem() != nullptr); };
+    QObject::connect(View, &QTreeWidget::currentItemChanged, Button, enable);
+    // A row deleted or the list refilled may leave no row focused without a
+    // change of the current item being told.
+    QObject::connect(View->model(), &QAbstractItemModel::rowsRemoved, Button, enable);
+    QObject::connect(View->model(), &QAbstractItemModel::modelReset, Button, enable);
+    enable();
+}
+
+namespace {
+
+// Takes some keys pressed in a widget for the widget alone: before any command
+// of the program can claim them as a shortcut, and before a dialog's default
+// button sees them.
+class TKeyTaker : public QObject {
+public:
+    TKeyTaker(QWidget *Target, QList<int> Keys, std::function<void()> Run)
+        : QObject(Target), FKeys(std::move(Keys)), FRun(std::move(Run))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type type = Event->type();
+        if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+            FKeys.contains(static_cast<QKeyEvent *>(Event)->key()) &&
+            (static_cast<QKeyEvent *>(Event)->modifiers() & ~Qt::KeypadModifier) ==
+                Qt::NoModifier) {
+            Event->accept();
+            if (type == QEvent::KeyPress && FRun)
+                FRun();
+            return type == QEvent::KeyPress;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QList<int> FKeys;
+    std::function<void()> FRun;
+};
+
+} // namespace
+
+void keepEnter(QLineEdit *Box, std::function<void()> OnEnter)
+{
+    Box->installEventFilter(
+        new TKeyTaker(Box, {Qt::Key_Return, Qt::Key_Enter}, std::move(OnEnter)));
+}
+
+void onDeleteKey(QWidget *View, std::function<void()> Remove)
+{
+    View->installEventFilter(new TKeyTaker(View, {Qt::Key_Delete}, std::move(Remove)));
+}
+
 TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View, bool Moves)
 {
     auto *row = new QHBoxLayout;
@@ -131,6 +186,7 @@ TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View,
     Layout->addLayout(row, 1);
     auto *del = button(Page, QStringLiteral("&Delete"));
     QObject::connect(del, &QPushButton::clicked, View, [View] { DeleteSelectedListItem(View); });
+    onDeleteKey(View, [View] { DeleteSelectedListItem(View); });
     QList<QPushButton *> needRow = {del};
     if (Moves) {
         auto *up = button(Page, QStringLiteral("Move &Up"));
@@ -139,15 +195,11 @@ TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View,
         QObject::connect(down, &QPushButton::clicked, View, [View] { MoveListItemDown(View); });
         needRow << up << down;
     }
-    for (QPushButton *b : needRow)
+    for (QPushButton *b : needRow) {
         buttons->addWidget(b);
+        enableWithRow(View, b);
+    }
     buttons->addStretch(1);
-    const auto enable = [View, needRow] {
-        for (QPushButton *b : needRow)
-            b->setEnabled(View->currentItem() != nullptr);
-    };
-    QObject::connect(View, &QTreeWidget::currentItemChanged, View, enable);
-    enable();
     return {View, buttons};
 }
 
@@ -179,6 +231,7 @@ void addEditButtons(const TListPage &List, const QString &EditCaption, bool Doub
     List.Buttons->insertWidget(1, change);
     QObject::connect(add, &QPushButton::clicked, view, [edit] { edit(true); });
     QObject::connect(change, &QPushButton::clicked, view, [edit] { edit(false); });
+    enableWithRow(view, change);
     if (DoubleClick)
         QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [edit] { edit(false); });
 }
@@ -276,8 +329,7 @@ const QList<TSwatchDef> &swatchDefs()
         {"Text Editor - Highlighting", "pnlFocusedColor", "FocusedColor", "Focused line color:"},
         {"Text Editor - Highlighting", "pnlBookmarkedColor", "BookmarkedColor",
          "Bookmarked line color:"},
-        {"Text Editor - Highlighting", "pnlErrorLineColor", "ErrorLineColor",
-         "&Error line color:"},
+        {"Text Editor - Highlighting", "pnlErrorLineColor", "ErrorLineColor", "&Error line color:"},
         {"Text Editor - Highlighting", "pnlBracketMatchColor", "BracketMatchColor",
          "Matching bracket color:"},
         {"Text Editor - Highlighting", "pnlBlockMatchColor", "BlockMatchColor",
@@ -297,6 +349,5 @@ int foundation::TEditorColors::*swatchField(const char *Setting)
             return f.Field;
     return nullptr;
 }
-
 
 } // namespace shell::prefui

@@ -44,7 +44,14 @@ struct TListPage {
     QTreeWidget *View;
     QVBoxLayout *Buttons;
 };
+// The Delete key in the list removes the selected row as the button does.
 TListPage listWithButtons(QWidget *Page, QVBoxLayout *Layout, QTreeWidget *View, bool Moves);
+// The Delete key in View (not in an editor inside it) runs Remove.
+void onDeleteKey(QWidget *View, std::function<void()> Remove);
+// Button is enabled only while View has a focused row.
+void enableWithRow(QTreeWidget *View, QPushButton *Button);
+// Enter in Box runs OnEnter and goes no further: it does not close the dialog.
+void keepEnter(QLineEdit *Box, std::function<void()> OnEnter);
 // "&Add..." and an edit button (and a double-click when asked) on a
 // two-column list: Ask edits caption and value, empty for a new row; a row
 // is added or changed only when it answers true. Then After runs.

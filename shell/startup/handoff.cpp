@@ -16,6 +16,12 @@ namespace {
 // A command line is short; a message with more pieces than this is not one.
 constexpr int kMaxNameTokens = 512;
 
+// The list form: an empty text (two zero bytes), this tag, then every
+// argument as UTF-16 (little-endian) followed by a zero unit. An argument of
+// a command line never holds a NUL, so the zero unit ends it unambiguously.
+constexpr char kListTag[] = "ARGV";
+constexpr qsizetype kListHeader = 2 + 4;
+
 bool isFile(const QString &Name)
 {
     return !Name.isEmpty() && QFileInfo(Name).isFile();
@@ -76,6 +82,43 @@ QString DecodeHandoff(const QByteArray &Message)
     return text;
 }
 
+QByteArray EncodeHandoffList(const QStringList &Arguments)
+{
+    QByteArray bytes(2, '\0');
+    bytes.append(kListTag, 4);
+    for (const QString &arg : Arguments)
+        bytes.append(EncodeHandoff(arg)); // its two zero bytes end it
+    return bytes;
+}
+
+bool DecodeHandoffList(const QByteArray &Message, QStringList &Arguments)
+{
+    Arguments.clear();
+    if (Message.size() < kListHeader || Message.at(0) != '\0' || Message.at(1) != '\0' ||
+        Message.mid(2, 4) != QByteArrayView(kListTag, 4) || (Message.size() - kListHeader) % 2)
+        return false;
+    QString arg;
+    for (qsizetype i = kListHeader; i < Message.size(); i += 2) {
+        const char16_t unit = char16_t(uchar(Message.at(i)) | (uchar(Message.at(i + 1)) << 8));
+        if (unit != 0) {
+            arg += QChar(unit);
+            continue;
+        }
+        if (!QStringView(arg).isValidUtf16() || Arguments.size() >= kMaxNameTokens) {
+            Arguments.clear();
+            return false;
+        }
+        Arguments << arg;
+        arg.clear();
+    }
+    // Every argument ends with its zero unit: a message cut short is not taken.
+    if (!arg.isEmpty()) {
+        Arguments.clear();
+        return false;
+    }
+    return true;
+}
+
 QStringList ResolveOpenNames(const QStringList &Arguments)
 {
     QStringList tokens;
@@ -122,7 +165,7 @@ QStringList AbsoluteArguments(const QStringList &Arguments)
 THandoffResult HandOverCommandLine(const QString &ChannelPath, const QStringList &Arguments,
                                    int TimeoutMs)
 {
-    const QByteArray message = EncodeHandoff(BuildHandoffText(AbsoluteArguments(Arguments)));
+    const QByteArray message = EncodeHandoffList(AbsoluteArguments(Arguments));
     switch (platform::sendChannelMessage(ChannelPath, message, TimeoutMs)) {
     case platform::ChannelSendResult::NoListener:
         return THandoffResult::NoInstance;
@@ -152,6 +195,12 @@ bool TPendingFilesQueue::TimerActive() const
 
 void TPendingFilesQueue::Receive(const QByteArray &Message)
 {
+    QStringList arguments;
+    if (DecodeHandoffList(Message, arguments)) {
+        for (const QString &name : ResolveOpenNames(arguments))
+            Enqueue(name);
+        return;
+    }
     const QString text = DecodeHandoff(Message);
     if (text.isEmpty())
         return;

@@ -37,6 +37,17 @@ QByteArray EncodeHandoff(const QString &Text);
 // the names) reads as empty: it is dropped, never acted on.
 QString DecodeHandoff(const QByteArray &Message);
 
+// The message this program's sender writes: the arguments as a list that
+// keeps every character of every name (runs of blanks, line breaks, quotes).
+// It begins with an empty text, so a reader of the blank-joined form above
+// finds nothing to open in it rather than a wrong name.
+QByteArray EncodeHandoffList(const QStringList &Arguments);
+
+// The arguments of a message in the list form; false for a message in the
+// blank-joined form or one that is not well formed (nothing is then taken
+// from it as a list).
+bool DecodeHandoffList(const QByteArray &Message, QStringList &Arguments);
+
 // The names a command line asks to open. Every argument is a name of its
 // own; an argument that names no file is joined with the ones after it when
 // together they name one (a path with blanks split into pieces). Switches
@@ -69,7 +80,8 @@ public:
     // Runs after every entry, also when opening it failed.
     std::function<void()> AfterOpen;
 
-    // The receiver (ParamStrCallback): queues the names of a message.
+    // The receiver (ParamStrCallback): queues the names of a message, in
+    // the list form or the blank-joined one.
     void Receive(const QByteArray &Message);
     void Enqueue(const QString &Entry);
 

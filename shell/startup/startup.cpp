@@ -85,6 +85,15 @@ QStringList BrowserRuntimeSwitches(bool GpuDisabled)
     return switches;
 }
 
+bool HasDisplay()
+{
+    // A platform named by the user (offscreen, vnc ...) needs no server here.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
 TProcessRole RoleFromArguments(const QStringList &Arguments)
 {
     if (!Arguments.isEmpty() && Arguments.first() == QLatin1String("-cmd"))
@@ -173,8 +182,15 @@ int RunProgram(int &argc, char **argv)
     watch.setLimitSeconds(90);
     watch.start();
 
-    // 2. The help mode ends the process whatever it did.
+    // 2. The help mode ends the process whatever it did. Other programs
+    // start it, also where no display is: with nothing to show help on it
+    // ends quietly rather than in the toolkit's abort.
     if (RoleFromArguments(arguments) == TProcessRole::HelpMode) {
+        if (!HasDisplay()) {
+            qCInfo(lcStartup) << "Help: no display to show help on.";
+            watch.stop();
+            return 0;
+        }
         QGuiApplication help(argc, argv);
         RunHelpMode(arguments, InstanceNames());
         watch.stop();
@@ -291,6 +307,7 @@ int RunProgram(int &argc, char **argv)
     auto mainWindow = std::make_unique<TMirovel>(arguments);
     CallHook(Hooks().Search.CreateFindDialogs);
     CallHook(Hooks().Documents.CreateSmartTagPopup);
+    CallHook(Hooks().AI.InstallCommands);
 
     // The desktop ending the session runs the normal close with its questions.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

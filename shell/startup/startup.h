@@ -43,6 +43,9 @@ enum class TProcessRole { HelpMode, BrowserSubprocess, Other };
 // its own processes. Whether this is a second instance is known only once
 // the running instance answers.
 TProcessRole RoleFromArguments(const QStringList &Arguments);
+// Whether a window can be shown: a platform is named, or an X or Wayland
+// display is given.
+bool HasDisplay();
 
 // The names one set-up of the program shares between its processes.
 struct TInstanceNames {

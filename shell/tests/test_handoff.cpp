@@ -29,6 +29,32 @@ TEST(HandoffText, EveryArgumentIsFollowedByABlankThenANul)
     EXPECT_EQ(bytes, QByteArray("\xE9\x00\x00\x00\x00\x00", 6));
 }
 
+// The list form keeps every character of every name; what is not that form,
+// or is cut short, is not read as a list.
+TEST(HandoffList, KeepsEveryCharacterOfEveryName)
+{
+    const QStringList lists[] = {
+        {},
+        {"/site/d  e.css"},
+        {"/site/line\nbreak.css", "/site/\"quoted\" 'and' \\ back.css", "-ftplog"},
+        {" leading and trailing ", "é漢😀.css", ""},
+    };
+    for (const QStringList &names : lists) {
+        QStringList back{"stale"};
+        EXPECT_TRUE(DecodeHandoffList(EncodeHandoffList(names), back))
+            << names.join('|').toStdString();
+        EXPECT_EQ(back, names);
+    }
+    const QByteArray one = EncodeHandoffList({"/a.css"});
+    QStringList out;
+    for (const QByteArray &bad :
+         {utf16(BuildHandoffText({"/a.css"})), one.first(one.size() - 2), one.first(one.size() - 1),
+          QByteArray("\0\0ARGV\x00\xD8\0\0", 10), QByteArray("\0\0ARG", 5), QByteArray()})
+        EXPECT_FALSE(DecodeHandoffList(bad, out)) << bad.toHex().constData();
+    // A reader of the blank-joined form finds nothing to open in the list form.
+    EXPECT_EQ(DecodeHandoff(one), QString());
+}
+
 class HandoffDecode : public ShellFixture {};
 
 TEST_F(HandoffDecode, ReadsUtf16AndEightBitTextAsTheProtocolSays)
@@ -120,6 +146,14 @@ TEST_F(PendingQueue, OpensOneEntryPerTickAndRoutesFileLists)
     EXPECT_FALSE(queue.TimerActive());
 }
 
+TEST_F(PendingQueue, NamesHandedOverAsAListArriveWhole)
+{
+    const QString blanks = writeFile("d  e.css");
+    const QString odd = writeFile("it's \"new\"\nline.css");
+    queue.Receive(EncodeHandoffList({blanks, "-ftplog", odd}));
+    EXPECT_EQ(queue.Pending(), (QStringList{blanks, odd})) << "switches are no names";
+}
+
 TEST_F(PendingQueue, WaitsWhileAnEntryIsBeingOpenedAndClearsTheFlagAfterAFailure)
 {
     queue.Enqueue("/x/a.css");
@@ -161,7 +195,9 @@ TEST_F(Channel, DeliversToTheListenerAndReportsWhenNobodyListens)
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
     sender.join();
     EXPECT_EQ(result, THandoffResult::HandedOver);
-    EXPECT_EQ(DecodeHandoff(received.first()), "/a.css");
+    QStringList names;
+    ASSERT_TRUE(DecodeHandoffList(received.first(), names));
+    EXPECT_EQ(names, QStringList{"/a.css"});
 }
 
 TEST_F(Channel, AReceiverThatDoesNotAnswerInTimeIsATimeOut)

@@ -13,24 +13,25 @@
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_themes.h"
-#include "shell/themes/stylemanager.h"
 #include "shell/preferences/associations.h"
 #include "shell/preferences/colorscheme.h"
 #include "shell/preferences/frmPreferences.h"
 #include "shell/preferences/prefbindings.h"
 #include "shell/preferences/satellites.h"
+#include "shell/themes/stylemanager.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace shell;
@@ -61,10 +62,9 @@ void setNonDefault(const TBinding &B, void *Field, bool IsBool, QWidget *Control
         *static_cast<int *>(Field) = 2; // every radio group has a third choice
         break;
     case TBindKind::ComboText:
-        *static_cast<QString *>(Field) =
-            static_cast<QComboBox *>(Control)->count() > 1
-                ? static_cast<QComboBox *>(Control)->itemText(1)
-                : QStringLiteral("Custom value");
+        *static_cast<QString *>(Field) = static_cast<QComboBox *>(Control)->count() > 1
+                                             ? static_cast<QComboBox *>(Control)->itemText(1)
+                                             : QStringLiteral("Custom value");
         break;
     default:
         *static_cast<QString *>(Field) = QStringLiteral("/tmp/some folder/%1").arg(B.Control);
@@ -179,8 +179,9 @@ TEST_F(Preferences, EveryBoundOptionRoundTripsThroughControlAndStore)
         void *want = PreferenceField(expected, b.Section, b.Setting, &isBool, &isInt);
         void *got = PreferenceField(Options, b.Section, b.Setting);
         EXPECT_TRUE(sameValue(want, got, isBool, isInt))
-            << b.Section << "/" << b.Setting << ": stored " << valueText(got, isBool, isInt).toStdString()
-            << ", expected " << valueText(want, isBool, isInt).toStdString();
+            << b.Section << "/" << b.Setting << ": stored "
+            << valueText(got, isBool, isInt).toStdString() << ", expected "
+            << valueText(want, isBool, isInt).toStdString();
     }
 }
 
@@ -295,6 +296,54 @@ TEST_F(Preferences, ListPagesWriteBackTheirRows)
     EXPECT_EQ(Environment().AutoReplaceList, QStringList{"a\\eb=x\\ny"});
     EXPECT_EQ(foundation::ShellServices().FolderMappingList,
               QStringList{"/srv/site/=http://localhost/"});
+}
+
+// The keys and buttons of the list pages: Delete in a list removes the
+// selected row, an edit button needs a row, and Enter in the wild-card box
+// stores the wild cards without closing the dialog.
+TEST_F(Preferences, ListPagesTakeDeleteEditOnlyARowAndKeepEnterInTheWildCardBox)
+{
+    Environment().ToolsList = {"3=Lint,eslint,%file", "7=Serve,php,-S"};
+    Environment().AutoReplaceList = {"teh=the", "adn=and"};
+    foundation::ShellServices().OpenFilterList = {"Style Sheets=*.css", "Pages=*.htm;*.html"};
+    TfmPreferences dialog;
+    dialog.FormShow();
+    dialog.show();
+    const auto editButtonOf = [](QTreeWidget *View, const QString &Caption) {
+        for (QPushButton *b : View->parentWidget()->findChildren<QPushButton *>())
+            if (b->text() == Caption)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    for (const char *name : {"TooList", "lvAutoReplace", "OFList"}) {
+        auto *view = dialog.findChild<QTreeWidget *>(name);
+        ASSERT_TRUE(view) << name;
+        QPushButton *edit = editButtonOf(view, name == QByteArray("OFList") ? "&Edit" : "&Edit...");
+        ASSERT_TRUE(edit) << name;
+        view->setCurrentItem(nullptr);
+        EXPECT_FALSE(edit->isEnabled()) << name << ": no row, nothing to edit";
+        view->setCurrentItem(view->topLevelItem(0));
+        EXPECT_TRUE(edit->isEnabled()) << name;
+        QTest::keyClick(view, Qt::Key_Delete);
+        ASSERT_EQ(view->topLevelItemCount(), 1) << name;
+        EXPECT_EQ(view->currentItem(), view->topLevelItem(0))
+            << name << ": the next row is selected";
+        QTest::keyClick(view, Qt::Key_Delete);
+        EXPECT_EQ(view->topLevelItemCount(), 0) << name;
+        EXPECT_FALSE(edit->isEnabled()) << name << ": the last row went";
+    }
+
+    dialog.SelectPage("Files - Open Dialog");
+    auto *filters = dialog.findChild<QTreeWidget *>("OFList");
+    AddListViewItem(filters, "Scripts", "*.js", false, -1);
+    filters->setCurrentItem(filters->topLevelItem(0));
+    auto *wild = dialog.findChild<QLineEdit *>("edWCO");
+    wild->setFocus();
+    wild->setText("*.js;*.mjs");
+    QTest::keyClick(wild, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "Enter stays in the box";
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(filters->topLevelItem(0)->text(1), "*.js;*.mjs");
 }
 
 TEST_F(Preferences, DocumentTypeExtensionsAddNoneOnceAndApplyToTheType)
@@ -449,15 +498,15 @@ TEST_F(ColorSchemes, StyleToAllLanguagesSparesHtmlPartsUnlessTheSourceIsHtml)
             copyOf("PHP", {{"tcomment", "Comment", 0, 1, 0},
                            {"thtmlcomment", "HTML Comment", 0, 2, 0},
                            {"tphpcomment", "Comment", 0, 3, 0}}),
-            copyOf("HTML", {{"tcomment", "HTML Comment", 0, 4, 0},
-                            {"thtmlstyle", "HTML Style", 0, 5, 0}})};
+            copyOf("HTML",
+                   {{"tcomment", "HTML Comment", 0, 4, 0}, {"thtmlstyle", "HTML Style", 0, 5, 0}})};
     };
     QList<THighlighterCopy> copies = make();
     ApplyStyleToAllOther(copies, copies[0].Styles[0], "tcomment", copies[0].IsHtmlFamily());
-    EXPECT_EQ(copies[1].Style("tcomment")->FontColor, 0x00FF00);     // same name
-    EXPECT_EQ(copies[1].Style("tphpcomment")->FontColor, 0x00FF00);  // same description
-    EXPECT_EQ(copies[1].Style("thtmlcomment")->FontColor, 2);        // an HTML part
-    EXPECT_EQ(copies[2].Style("tcomment")->FontColor, 4);            // an HTML part
+    EXPECT_EQ(copies[1].Style("tcomment")->FontColor, 0x00FF00);    // same name
+    EXPECT_EQ(copies[1].Style("tphpcomment")->FontColor, 0x00FF00); // same description
+    EXPECT_EQ(copies[1].Style("thtmlcomment")->FontColor, 2);       // an HTML part
+    EXPECT_EQ(copies[2].Style("tcomment")->FontColor, 4);           // an HTML part
     EXPECT_EQ(copies[1].Style("tcomment")->FontStyle, 2);
 
     copies = make();
@@ -566,11 +615,11 @@ TEST_F(Preferences, AssociationPairsNameTheTypeOrZero)
         t.SeparateAssoc = false;
     foundation::SupportedFileTypes[0].SeparateAssoc = true;
     const QString ext = foundation::SupportedFileTypes[0].Extensions.section(',', 0, 0);
-    EXPECT_EQ(AssociationPairs({{ext, true}, {"md", true}, {"xml", false}}),
-              (QStringList{ext + "=" + foundation::SupportedFileTypes[0].Name, "md=Document",
-                           "xml=0"}));
-    const QList<QPair<QString, bool>> names = {
-        {"css", true}, {"", false}, {"a/b", false}, {"x|y", false}, {"c:", false}, {"ok.ext", true}};
+    EXPECT_EQ(
+        AssociationPairs({{ext, true}, {"md", true}, {"xml", false}}),
+        (QStringList{ext + "=" + foundation::SupportedFileTypes[0].Name, "md=Document", "xml=0"}));
+    const QList<QPair<QString, bool>> names = {{"css", true},  {"", false},   {"a/b", false},
+                                               {"x|y", false}, {"c:", false}, {"ok.ext", true}};
     for (const auto &[name, valid] : names)
         EXPECT_EQ(IsValidAssocExtension(name), valid) << name.toStdString();
 }
@@ -652,16 +701,16 @@ TEST_F(Preferences, PicturesOfThreePagesInBothLooks)
     Options.Tools.Chrome = "/usr/bin/google-chrome";
     for (int style : {0, kDarkInterfaceStyle}) {
         InterfaceStyleListClick(style, false);
-        for (const char *page : {"Text Editor - General", "Text Editor - Colors",
-                                 "Preview - Browsers"}) {
+        for (const char *page :
+             {"Text Editor - General", "Text Editor - Colors", "Preview - Browsers"}) {
             TfmPreferences dialog;
             dialog.SelectPage(page);
             dialog.show();
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
             QString name = QString(page).replace(" - ", "-").replace(' ', '_');
-            ASSERT_TRUE(dialog.grab().save(QStringLiteral("%1/prefs-%2-%3.png")
-                                               .arg(out, style ? "dark" : "light", name)));
+            ASSERT_TRUE(dialog.grab().save(
+                QStringLiteral("%1/prefs-%2-%3.png").arg(out, style ? "dark" : "light", name)));
         }
     }
     TMirovelStyleManager::Reset();

@@ -89,7 +89,9 @@ protected:
         }
         ShellFixture::TearDown();
     }
-    QProcess *start(const QStringList &Arguments)
+    // Without Display the process has no display at all: no platform is
+    // named and no X or Wayland server is there.
+    QProcess *start(const QStringList &Arguments, bool Display = true)
     {
         auto *p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,6 +100,9 @@ protected:
             env.insert(v, qEnvironmentVariable(v));
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!Display)
+            for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(v);
         env.insert("QT_LOGGING_RULES", "corvane.startup.info=true");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -138,6 +143,21 @@ TEST_F(Processes, ASecondInstanceHandsItsFileToTheFirstAndEnds)
     EXPECT_TRUE(QString::fromLocal8Bit(second->readAll()).contains("handed over"));
     EXPECT_TRUE(waitFor(first, "Opening handed-over name " + css, 5000))
         << output[first].toStdString();
+}
+
+TEST_F(Processes, NamesWithRunsOfBlanksLineBreaksAndQuotesReachTheFirstWhole)
+{
+    QProcess *first = start({});
+    ASSERT_TRUE(waitFor(first, "Main window ready", 20000)) << output[first].toStdString();
+    for (const QString &name :
+         {QStringLiteral("site/d  e.css"), QStringLiteral("site/it's \"one\"\nname.css")}) {
+        const QString css = writeFile(name, "a { color: red }");
+        QProcess *second = start({css});
+        ASSERT_TRUE(second->waitForFinished(10000));
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_TRUE(waitFor(first, "Opening handed-over name " + css + "\n", 5000))
+            << output[first].toStdString();
+    }
 }
 
 TEST_F(Processes, ARunningInstanceThatDoesNotAnswerMakesTheSecondAFullInstance)
@@ -189,6 +209,28 @@ TEST_F(Processes, TheHelpModeHostsHelpWhileTheProgramRunsAndEndsWithIt)
     // The program ends its message loop: the host follows.
     program.release();
     EXPECT_TRUE(host->waitForFinished(20000));
+}
+
+// The help mode is started by other programs, also where no display is: it
+// ends quietly there, with or without a running program to serve.
+TEST_F(Processes, TheHelpModeWithoutADisplayEndsQuietly)
+{
+    const QList<QStringList> requests = {{"-cmd"}, {"-cmd", "winhelp", "/h/help.chm", "kw"}};
+    for (const QStringList &args : requests) {
+        QProcess *p = start(args, false);
+        ASSERT_TRUE(p->waitForFinished(20000)) << args.join(' ').toStdString();
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
+        EXPECT_EQ(p->exitCode(), 0) << QString::fromLocal8Bit(p->readAll()).toStdString();
+    }
+    const TInstanceNames names = InstanceNames();
+    platform::NamedMutex program(names.Folder, names.MutexName("Mirovel"));
+    ASSERT_TRUE(program.create());
+    ASSERT_TRUE(program.acquire());
+    QProcess *p = start(requests.last(), false);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    program.release();
 }
 
 TEST_F(Processes, ARequestToEndFromOutsideClosesTheWayTheUserWould)

@@ -7,6 +7,7 @@
 #include "shell/common/mz_scaling.h"
 #include "shell/common/mz_swatches.h"
 #include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/mainservices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -452,23 +453,10 @@ void TfmNewDocument::chooseFont()
 
 namespace {
 
-QStringList favouriteFonts()
-{
-    QStringList fonts;
-    try {
-        foundation::TMemDataFile file(foundation::AppFolders.SettingsFolder +
-                                      QStringLiteral("cssfonts.ini"));
-        file.ReadSection(QStringLiteral("Fonts"), fonts);
-    } catch (...) {
-        fonts.clear();
-    }
-    return fonts;
-}
-
 bool runWizard(QWidget *Parent, bool IsHTML, QString &Text)
 {
     TfmNewDocument form(Parent, IsHTML, Environment().DoctypeList, Environment().EncodingList,
-                        favouriteFonts());
+                        FavouriteFontStacks());
     if (form.exec() != QDialog::Accepted)
         return false;
     Text = IsHTML ? form.FBody : form.FStyleSheet;

@@ -188,6 +188,14 @@ void InstallWizardCommands(TDataActions &Actions, TMirovel &Window)
     on("ActStopURL", [] { StopUrlDownload(); });
     on("ActNewVersion", [window] { CheckForUpdates(window); });
     RefreshWebLinksMenu(Window);
+    // The links are loaded with the window environment, after the commands
+    // are installed, and may change with the settings: the menu reads them
+    // each time it opens.
+    if (auto *help = Window.findChild<QMenu *>(QStringLiteral("MenuHelp")))
+        QObject::connect(help, &QMenu::aboutToShow, help, [window] {
+            if (window)
+                RefreshWebLinksMenu(*window);
+        });
 }
 
 void InstallWizardSteps()

@@ -9,6 +9,7 @@
 #include "editor/EasyPopup.h"
 #include "editor/EasyPopupForm.h"
 
+#include <QFontDatabase>
 #include <QTest>
 
 using documents::TChildForm;
@@ -91,6 +92,68 @@ TEST_F(CompletionTest, CancelledChooserLeavesTheDocumentUnchanged)
     EXPECT_TRUE(forced(f).contains("auto"));
     accept(f, "Length...");
     EXPECT_EQ(marked(f), "p {\n  width: au|\n}");
+}
+
+// The shown name follows the case setting; the inserted one keeps the case
+// it is defined with.
+TEST_F(CompletionTest, AttributeNamesKeepTheirCaseWhenInserted)
+{
+    TChildForm *f = at("a.svg", "<svg vie|>");
+    EXPECT_TRUE(forced(f).contains("viewbox"));
+    accept(f, "viewBox");
+    EXPECT_EQ(marked(f), "<svg viewBox=\"|\">");
+}
+
+// "font-family:" offers the favourite stacks of the toolbar's list, the
+// machine's families (quoted where CSS needs it) and the generic families.
+TEST_F(CompletionTest, FontFamilyOffersFavouritesMachineFontsAndGenericFamilies)
+{
+    documents::CompletionPluginHooks().CssFontList = [] {
+        return QStringList{"Default", "Georgia, \"Times New Roman\", serif"};
+    };
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    TChildForm *f = at("a.css", "p {\n  font-family: |\n}");
+    const QStringList list = forced(f);
+    documents::CompletionPluginHooks().CssFontList = nullptr;
+    EXPECT_TRUE(list.contains("Choose Font..."));
+    EXPECT_TRUE(list.contains("Georgia, \"Times New Roman\", serif"));
+    EXPECT_FALSE(list.contains("Default")) << "the toolbar list's caption is no font";
+    for (const QString &family : families)
+        EXPECT_TRUE(list.contains(documents::CssFontFamilyName(family))) << family.toStdString();
+    EXPECT_TRUE(list.contains("sans-serif"));
+    EXPECT_EQ(documents::CssFontFamilyName("Noto Sans"), "\"Noto Sans\"");
+    EXPECT_EQ(documents::CssFontFamilyName("Inter"), "Inter");
+    EXPECT_EQ(documents::CssFontFamilyName("3Dumb"), "\"3Dumb\"");
+}
+
+// Lists whose entries show their file behind a bar: what is typed selects an
+// entry, and Enter inserts it.
+TEST_F(CompletionTest, TypingInClassIdAndVariableListsSelectsAndEnterInserts)
+{
+    const struct {
+        const char *Name, *Text, *Typed, *Expected;
+    } cases[] = {
+        {"class", "<style>.card {} .note {}</style>\n<div class=\"|\"></div>", "no",
+         "<style>.card {} .note {}</style>\n<div class=\"note|\"></div>"},
+        {"id", "<style>#top {} #main {}</style>\n<div id=\"|\"></div>", "ma",
+         "<style>#top {} #main {}</style>\n<div id=\"main\"|></div>"},
+        {"var()", ":root { --main-color: red; --gap: 4px; }\np { color: var(--|) }", "m",
+         ":root { --main-color: red; --gap: 4px; }\np { color: var(--main-color|) }"},
+    };
+    for (const auto &c : cases) {
+        TChildForm *f =
+            at(QString::fromLatin1(c.Name == QByteArray("var()") ? "v.css" : "c.html"), c.Text);
+        forced(f);
+        editor::TEasyEdit &e = *f->Editor;
+        ASSERT_TRUE(e.PopupWindowVisible()) << c.Name;
+        for (const char ch : QByteArray(c.Typed))
+            QTest::keyClick(e.PopupListBox(), ch);
+        const int selected = e.PopupListBox()->GetSelectedIndex();
+        ASSERT_GE(selected, 0) << c.Name << ": the typed text selects an entry";
+        QTest::keyClick(e.PopupListBox(), Qt::Key_Return);
+        EXPECT_EQ(marked(f), QString::fromLatin1(c.Expected)) << c.Name;
+    }
 }
 
 TEST(CompletionLists, SearchAndStopCharacters)

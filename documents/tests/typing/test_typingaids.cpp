@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         TAidCase{"EnterSplitsIndentedTags", "a.html", "  <ul>|</ul>", "\n",
                  "  <ul>\n      |\n  </ul>"},
         TAidCase{"EnterAfterStartTagOnly", "a.html", "<div>|", "\n", "<div>\n    |"},
+        TAidCase{"EnterSplitsATagWrittenOverTwoLines", "a.html",
+                 "  <div class=\"a\"\n       id=\"b\">|</div>", "\n",
+                 "  <div class=\"a\"\n       id=\"b\">\n      |\n  </div>"},
+        TAidCase{"EnterAfterTextBelowAClosedTag", "a.html", "<b>x</b>\ny>|", "\n",
+                 "<b>x</b>\ny>\n|"},
         TAidCase{"EnterAfterVoidTag", "a.html", "<br>|", "\n", "<br>\n|"},
         TAidCase{"EnterSplitsBraces", "a.css", "a {|}", "\n", "a {\n    |\n}"},
         TAidCase{"EnterAfterBraceWithBlanks", "a.css", "a { |}", "\n", "a {\n    |}"},
@@ -104,6 +109,22 @@ TEST_F(TypingFixture, ClosedTagUndoesInOneStep)
     ASSERT_EQ(withCaret(f), "<div>|</div>");
     f->EditSource().Undo();
     EXPECT_EQ(text(f), "<div");
+}
+
+// The "{" typed stays when the completion is undone: the completion is a step
+// of its own.
+TEST_F(TypingFixture, BraceCompletionUndoesApartFromTheTypedBrace)
+{
+    for (int format : {0, 1}) {
+        ruleFormat(format, false);
+        documents::TChildForm *f = typed(QStringLiteral("u%1.css").arg(format), "a |");
+        keys(f, "{");
+        ASSERT_NE(text(f), "a {") << format;
+        f->EditSource().Undo();
+        EXPECT_EQ(text(f), "a {") << format;
+        f->EditSource().Undo();
+        EXPECT_EQ(text(f), "a ") << format;
+    }
 }
 
 // Only when the pair was inserted does a second quote skip the pairing: the
