@@ -867,6 +867,63 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
     }
 }
 
+TEasyParseCursor TCustomEasyEditSource::CursorAt(int Line, int Index)
+{
+    const int count = FStrings->Count();
+    if (count == 0)
+        return CursorOf(FStrings->InitialContext());
+    Line = std::clamp(Line, 0, count - 1);
+    TEasyParseCursor cur;
+    uint32_t start = 0;
+    if (FParser && Line >= FParserStr && FarAhead(Line)) {
+        // Far ahead of the parse: the start the views guess there, from a few lines
+        // before it (as ProvisionalParse reads them).
+        const int from = std::max(FParserStr, Line - ProvisionalLookback);
+        if (from == FParserStr && from > 0)
+            cur = CursorOf(FStrings->StartContext(from));
+        else
+            cur.State = FParser->InitialState();
+        for (int i = from; i < Line; ++i)
+            ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
+        start = ContextOf(cur);
+    } else {
+        ParseTo(Line);
+        start = FStrings->StartContext(Line);
+        cur = CursorOf(start);
+    }
+    const int len = FStrings->LineLength(Line);
+    Index = std::clamp(Index, 0, len);
+    if (!FParser || Index == 0)
+        return cur;
+    int pos = 1, reach = -1;
+    const std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(Line);
+    if (held && !FStrings->PendingEdit(Line).Valid && held->StartContext == start &&
+        held->Length == len) {
+        // The last checkpoint before Index whose runs read nothing from Index on: the
+        // cut line would have been parsed the same way up to there.
+        const std::vector<TEasyParseMark> &marks = held->Marks;
+        int k = int(std::upper_bound(marks.begin(), marks.end(), Index,
+                                     [](int v, const TEasyParseMark &a) { return v < a.Pos - 1; }) -
+                    marks.begin()) -
+                1;
+        while (k >= 0 && marks[size_t(k)].Reach >= Index)
+            --k;
+        if (k >= 0) {
+            pos = marks[size_t(k)].Pos;
+            reach = marks[size_t(k)].Reach;
+            cur = CursorOf(marks[size_t(k)].Context);
+        }
+    }
+    const QString text = QString::fromRawData(FStrings->LineView(Line).data(), Index);
+    FParser->SetCurrentLine(Line);
+    // Runs the matcher remembers belong to the text it last started on.
+    TEasyRuleMatcher::NewText();
+    int from = 0, to = 0;
+    while (pos <= Index)
+        ParseRun(text, nullptr, pos, cur, from, to, reach);
+    return cur;
+}
+
 bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint32_t startCtx,
                                               bool specials)
 {

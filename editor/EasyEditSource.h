@@ -204,8 +204,8 @@ protected:
 // from shortly before it instead of from the line's start.
 
 struct TEasyParseMark {
-    int32_t Pos = 1;     // 1-based position of the next run
-    int32_t Reach = -1;  // the furthest index the runs before Pos depended on
+    int32_t Pos = 1;      // 1-based position of the next run
+    int32_t Reach = -1;   // the furthest index the runs before Pos depended on
     uint32_t Context = 0; // the parser's context there, in the line store's table
 };
 
@@ -322,6 +322,11 @@ public:
 
     // Parsing.
     void ParseTo(int Line);
+    // The parser's context after the characters of Line before the 0-based Index, as a
+    // parse of the line cut there leaves it: the line's start context when the source
+    // has no parser. A long line is taken up from its last checkpoint before Index,
+    // so the answer costs a few thousand characters at most, wherever Index lies.
+    TEasyParseCursor CursorAt(int Line, int Index);
     // Parses for a view about to show lines First..Last. When the parse is far behind
     // them (more than SyncParseBudget characters to go), they are coloured from a
     // guessed start instead (the parse of ProvisionalLookback lines before them from the

@@ -165,26 +165,50 @@ bool TEasyBracketsList::FindOpenBracket(QPoint &APoint) const
 namespace {
 
 // Keeps the items of the lines not in Lines and puts Items in place of the
-// others; both inputs are in list order.
+// others; both inputs are in list order. Only the items from the first line
+// concerned to the last one are rebuilt, the rest stays where it is: a parse
+// going through a big document adds its lines at the list's end, and must not
+// copy the whole list for every batch of them.
 template <typename T, typename LineOf>
 void replaceLinesOf(std::vector<T> &List, const std::vector<int> &Lines,
                     const std::vector<T> &Items, LineOf lineOf)
 {
-    std::vector<T> out;
-    out.reserve(List.size() + Items.size());
+    if (Lines.empty() && Items.empty())
+        return;
+    int lo = INT_MAX, hi = INT_MIN;
+    if (!Lines.empty()) {
+        lo = Lines.front();
+        hi = Lines.back();
+    }
+    if (!Items.empty()) {
+        lo = std::min(lo, lineOf(Items.front()));
+        hi = std::max(hi, lineOf(Items.back()));
+    }
+    const auto first = std::lower_bound(List.begin(), List.end(), lo,
+                                        [&](const T &a, int v) { return lineOf(a) < v; });
+    const auto last =
+        std::upper_bound(first, List.end(), hi, [&](int v, const T &a) { return v < lineOf(a); });
+    std::vector<T> mid;
+    mid.reserve(size_t(last - first) + Items.size());
     size_t n = 0, k = 0;
-    for (const T &item : List) {
-        const int line = lineOf(item);
+    for (auto it = first; it != last; ++it) {
+        const int line = lineOf(*it);
         while (n < Items.size() && lineOf(Items[n]) < line)
-            out.push_back(Items[n++]);
+            mid.push_back(Items[n++]);
         while (k < Lines.size() && Lines[k] < line)
             ++k;
         if (k < Lines.size() && Lines[k] == line)
             continue;
-        out.push_back(item);
+        mid.push_back(*it);
     }
-    out.insert(out.end(), Items.begin() + qsizetype(n), Items.end());
-    List.swap(out);
+    mid.insert(mid.end(), Items.begin() + qsizetype(n), Items.end());
+    const size_t at = size_t(first - List.begin());
+    const size_t old = size_t(last - first);
+    if (mid.size() > old)
+        List.insert(List.begin() + qsizetype(at + old), mid.size() - old, mid.back());
+    else if (mid.size() < old)
+        List.erase(List.begin() + qsizetype(at + mid.size()), List.begin() + qsizetype(at + old));
+    std::copy(mid.begin(), mid.end(), List.begin() + qsizetype(at));
 }
 
 } // namespace

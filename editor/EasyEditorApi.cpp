@@ -291,9 +291,7 @@ void TCustomEasyEdit::SetSelPoints(QPoint anchor, QPoint end)
 int TCustomEasyEdit::GetTextLen() const
 {
     const TEasyStrings &l = EditSource()->Strings();
-    qint64 n = 0;
-    for (int i = 0, c = l.Count(); i < c; ++i)
-        n += l.LineLength(i) + 2;
+    const qint64 n = l.CharCount() + 2 * qint64(l.Count());
     return int(std::clamp<qint64>(n - 2, 0, INT_MAX));
 }
 
@@ -301,10 +299,8 @@ int TCustomEasyEdit::TextPointToPos(QPoint p) const
 {
     const TCustomEasyEditSource *s = EditSource();
     const TEasyStrings &l = s->Strings();
-    qint64 pos = 0;
-    const int upto = std::min(p.y(), l.Count());
-    for (int i = 0; i < upto; ++i)
-        pos += l.LineLength(i) + 2;
+    const int upto = std::clamp(p.y(), 0, l.Count());
+    qint64 pos = l.LineOffset(upto);
     // Lines beyond the last count as empty.
     pos += 2LL * std::max(0, p.y() - upto);
     const int x = std::clamp(toIndex(s, p.y(), std::max(p.x(), 0)), 0, l.LineLength(p.y()));
@@ -315,16 +311,18 @@ QPoint TCustomEasyEdit::PosToTextPoint(int pos) const
 {
     const TCustomEasyEditSource *s = EditSource();
     const TEasyStrings &l = s->Strings();
-    int r = pos;
-    int y = 0;
-    while (r > 0) {
-        const int len = l.LineLength(y);
-        if (r <= len)
-            return QPoint(s->NeedTabs() ? s->GetRelativeChar(y, r) : r, y);
-        r -= len + 2;
-        ++y;
-    }
-    return QPoint(0, y);
+    if (pos <= 0)
+        return QPoint(0, 0);
+    qint64 start = 0;
+    const int y = l.LineAtOffset(pos, start);
+    const qint64 r = pos - start;
+    if (y >= l.Count())
+        // Past the last line, on empty lines of two characters each.
+        return QPoint(0, y + int((r + 1) / 2));
+    if (r <= l.LineLength(y))
+        return QPoint(s->NeedTabs() ? s->GetRelativeChar(y, int(r)) : int(r), y);
+    // Between the two characters of the line's break.
+    return QPoint(0, y + 1);
 }
 
 int TCustomEasyEdit::GetRealChar(int line, int aChar) const

@@ -4,6 +4,7 @@
 
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
+#include "foundation/proclib.h"
 #include "foundation/prompts.h"
 
 #include <QApplication>
@@ -45,9 +46,7 @@ bool isEmailAddress(const QString &url)
 // caret after it.
 void insertText(TCustomEasyEditSource *s, QPoint at, const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    const QStringList parts = t.split(u'\n');
+    const QStringList parts = foundation::ReplaceLineBreaks(text, u"\n", true).split(u'\n');
     s->JumpTo(at.x(), at.y());
     for (int i = 0; i < parts.size(); ++i) {
         const QPoint c = s->CurrentPosition();

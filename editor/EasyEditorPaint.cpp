@@ -723,6 +723,9 @@ void TCustomEasyEdit::paintMinimap(QPainter &p)
     mm.SetHeight(vh);
     const int top = MinimapFirstRow();
     mm.SetTopLine(top);
+    // The rows read the canvas they are painted for; a repaint of the minimap alone
+    // has not set it, and the one of the last paint is gone with its painter.
+    FPainter->SetDrawCanvas(&p);
     redrawMinimapPicture(top);
 
     const QImage &bmp = mm.Bitmap();

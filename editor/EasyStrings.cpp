@@ -600,6 +600,7 @@ void TEasyStrings::Changed()
 
 void TEasyStrings::Changing()
 {
+    ++FChanges;
     // Whatever changes the text other than ReplaceText (which restores the record
     // and adds itself) leaves the record unknown.
     FEditRecordLine = -2;
@@ -705,6 +706,77 @@ void TEasyStrings::RebuildInvisible()
     FInVisibleLines.Assign(std::move(hidden));
 }
 
+void TEasyStrings::EnsureBlocks(int Blocks) const
+{
+    const int count = Count();
+    const int all = (count + kOffsetBlock - 1) / kOffsetBlock;
+    Blocks = std::min(Blocks, all);
+    if (FBlockChars.size() != size_t(all))
+        FBlockChars.resize(size_t(all));
+    for (int b = FBlocksValid; b < Blocks; ++b) {
+        qint64 n = 0;
+        for (int i = b * kOffsetBlock, e = std::min(count, i + kOffsetBlock); i < e; ++i)
+            n += FLines[i].Len;
+        FBlockChars[size_t(b)] = n;
+    }
+    FBlocksValid = std::max(FBlocksValid, Blocks);
+}
+
+qint64 TEasyStrings::CharCount() const
+{
+    if (!FCharsValid) {
+        const int all = (Count() + kOffsetBlock - 1) / kOffsetBlock;
+        EnsureBlocks(all);
+        FChars = 0;
+        for (int b = 0; b < all; ++b)
+            FChars += FBlockChars[size_t(b)];
+        FCharsValid = true;
+    }
+    return FChars;
+}
+
+qint64 TEasyStrings::LineOffset(int Index) const
+{
+    Index = std::clamp(Index, 0, Count());
+    const int block = Index / kOffsetBlock;
+    EnsureBlocks(block);
+    qint64 offset = 2 * qint64(block) * kOffsetBlock;
+    for (int b = 0; b < block; ++b)
+        offset += FBlockChars[size_t(b)];
+    for (int i = block * kOffsetBlock; i < Index; ++i)
+        offset += FLines[i].Len + 2;
+    return offset;
+}
+
+int TEasyStrings::LineAtOffset(qint64 Offset, qint64 &LineStart) const
+{
+    const int count = Count();
+    qint64 start = 0;
+    int line = 0;
+    if (Offset > 0) {
+        // Whole blocks first, then the lines of the block that holds the offset.
+        const int all = (count + kOffsetBlock - 1) / kOffsetBlock;
+        for (int b = 0; b < all; ++b) {
+            EnsureBlocks(b + 1);
+            const int lines = std::min(count - b * kOffsetBlock, kOffsetBlock);
+            const qint64 size = FBlockChars[size_t(b)] + 2 * qint64(lines);
+            if (Offset < start + size)
+                break;
+            start += size;
+            line += lines;
+        }
+        while (line < count) {
+            const qint64 size = FLines[line].Len + 2;
+            if (Offset < start + size)
+                break;
+            start += size;
+            ++line;
+        }
+    }
+    LineStart = start;
+    return line;
+}
+
 QString TEasyStrings::Get(int Index) const
 {
     if (!Valid(Index))
@@ -740,7 +812,9 @@ void TEasyStrings::Put(int Index, const QString &S)
     if (!Valid(Index))
         return;
     Changing();
+    const int oldLen = FLines[Index].Len;
     SetRecText(FLines[Index], StoredText(S));
+    LengthChanged(Index, FLines[Index].Len - oldLen);
     if (TEasyStringExtra *e = const_cast<TEasyStringExtra *>(ExtraOrNull(Index))) {
         e->ParseMarks.reset();
         e->PendingEdit = TEasyLineEdit();
@@ -802,6 +876,7 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
         r.Len = newLen;
         r.Bits |= FlagOwnsText;
     }
+    LengthChanged(Index, newLen - oldLen);
     if (auto it = FCodes.find(Index); it != FCodes.end() && it->second.Codes.size() == oldLen) {
         QString &d = it->second.Codes;
         if (DelLen)
@@ -877,6 +952,7 @@ void TEasyStrings::InsertRecs(int Index, int N)
 {
     GrowFor(N);
     FLines.InsertGap(Index, N);
+    OffsetsFrom(Index);
     ShiftCodes(Index, N);
     // The line after the new ones now starts where they end.
     ClearParsedAt(Index + N);
@@ -893,6 +969,7 @@ void TEasyStrings::Insert(int Index, const QString &S)
     Changing();
     InsertRecs(Index, 1);
     SetRecText(FLines[Index], StoredText(S));
+    FChars += FLines[Index].Len;
     WidenMoved(Index, Index);
     Changed();
 }
@@ -903,8 +980,10 @@ void TEasyStrings::InsertStrings(int Index, const QStringList &Lines)
         return;
     Changing();
     InsertRecs(Index, int(Lines.size()));
-    for (int k = 0; k < Lines.size(); ++k)
+    for (int k = 0; k < Lines.size(); ++k) {
         SetRecText(FLines[Index + k], StoredText(Lines[k]));
+        FChars += FLines[Index + k].Len;
+    }
     WidenMoved(Index, Index + int(Lines.size()) - 1);
     Changed();
 }
@@ -920,8 +999,11 @@ void TEasyStrings::DeleteLines(int Index, int N)
         return;
     N = std::min(N, Count() - Index);
     Changing();
-    for (int k = 0; k < N; ++k)
+    for (int k = 0; k < N; ++k) {
+        FChars -= FLines[Index + k].Len;
         FreeRec(FLines[Index + k]);
+    }
+    OffsetsFrom(Index);
     if (FHideLines) {
         const std::vector<int> &d = FInVisibleLines.Data();
         auto a = std::lower_bound(d.begin(), d.end(), Index);
@@ -984,6 +1066,8 @@ std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
     for (int k = 0; k < N; ++k)
         EraseCodes(Index + k);
     FLines.MoveOut(Index, N, block->Lines);
+    FChars -= EasyLineBlockChars(*block);
+    OffsetsFrom(Index);
     ShiftCodes(Index + N, -N);
     AnnounceMove(Index, -N);
     // A line coming back starts after whatever line is before it then.
@@ -1017,7 +1101,9 @@ void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Bl
     if (FHideLines)
         FInVisibleLines.LineChanged(Index, n);
     FNavigateBackLines.LineChanged(Index, n);
+    FChars += EasyLineBlockChars(*Block);
     FLines.MoveIn(Index, Block->Lines);
+    OffsetsFrom(Index);
     Block->Arenas.clear();
     Block->Lazy.clear();
     AnnounceMove(Index, n);
@@ -1044,6 +1130,7 @@ void TEasyStrings::Clear()
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
+    AllOffsetsChanged();
     FArenas.clear();
     DropLazyText();
     DropAllCodes();
@@ -1065,6 +1152,7 @@ void TEasyStrings::Exchange(int Index1, int Index2)
     SetTextOf(a, TextOf(b));
     SetTextOf(b, ta);
     std::swap(a.Len, b.Len);
+    OffsetsFrom(std::min(Index1, Index2));
     const uint8_t ownA = a.Bits & FlagOwnsText, ownB = b.Bits & FlagOwnsText;
     a.Bits = uint8_t((a.Bits & ~FlagOwnsText) | ownB);
     b.Bits = uint8_t((b.Bits & ~FlagOwnsText) | ownA);
@@ -1211,6 +1299,8 @@ void TEasyStrings::DropAllLines()
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
+    // The lines that take their place are counted when first asked for.
+    AllOffsetsChanged();
     FArenas.clear();
     DropLazyText();
     DropAllCodes();
@@ -1240,6 +1330,7 @@ void TEasyStrings::SetText(const QString &Text)
 
 QStringList TEasyStrings::ToStringList() const
 {
+    ++FWholeTextReads;
     QStringList l;
     l.reserve(Count());
     for (int i = 0; i < Count(); ++i)
@@ -1798,10 +1889,9 @@ void TEasyStrings::SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) c
 
 QString TEasyStrings::GetTextAsStr(TEasyLineBreak Break) const
 {
+    ++FWholeTextReads;
     const int brk = Break == TEasyLineBreak::lbCRLF ? 2 : 1;
-    qsizetype total = 0;
-    for (int i = 0; i < Count(); ++i)
-        total += FLines[i].Len + brk;
+    const qsizetype total = CharCount() + qsizetype(brk) * Count();
     QString r(total, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(r.data());
     for (int i = 0; i < Count(); ++i) {

@@ -161,7 +161,7 @@ struct TEasyLazyText;
 // side block keeps its text pointer here.
 struct TEasyStringExtra {
     const char16_t *Text = nullptr;
-    uint32_t Context = 0; // the end context when its number does not fit the record
+    uint32_t Context = 0;   // the end context when its number does not fit the record
     void *Object = nullptr; // not owned
     uint16_t Paragraph = EasyNoIndex;
     uint16_t Table = EasyNoIndex;
@@ -213,6 +213,15 @@ public:
         return QStringView(ReadText(r), r.Len);
     }
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
+    // Linear offsets, each line break counted as two characters as the editor counts
+    // them: the characters of all lines without their breaks, the offset of a line's
+    // first character (Index up to Count(): the end of the last line's break), and the
+    // line whose text or break holds an offset (Count() past the last line's break).
+    // Kept per block of lines and made again only from the first changed line on, so
+    // that a caret deep in a big document costs no walk over every line before it.
+    qint64 CharCount() const;
+    qint64 LineOffset(int Index) const;
+    int LineAtOffset(qint64 Offset, qint64 &LineStart) const;
     virtual void Put(int Index, const QString &S);
     // Replaces DelLen characters at the 0-based Pos by Ins in place: no copy
     // of the rest of the line is made, the token codes move with the text
@@ -373,6 +382,11 @@ public:
     int VisibleLineToRealLine(int Row, TEasyWrapList *WrapList = nullptr) const;
     void SynchronizeHiddenLinesWithWrapList(TEasyWrapList *WrapList) const;
 
+    // Counts the changes of the text: two reads that see the same count saw the same text.
+    quint64 ChangeCount() const { return FChanges; }
+    // How often the whole text was copied out (GetTextAsStr, ToStringList): what must
+    // not happen on every key in a big document.
+    qint64 WholeTextReads() const { return FWholeTextReads; }
     // The whole document with a break after every line.
     QString GetTextAsStr() const { return GetTextAsStr(FLineBreak); }
     // The lines joined with a break of the given kind, each line followed by one.
@@ -475,7 +489,10 @@ private:
     static constexpr uint16_t ContextInExtra = 0xFFFF;
     static uint8_t ToBits(TEasyItemStates S);
     static TEasyItemStates FromBits(uint8_t B);
-    static const char16_t *TextOf(const LineRec &R) { return R.Bits & FlagExtra ? R.Extra->Text : R.Text; }
+    static const char16_t *TextOf(const LineRec &R)
+    {
+        return R.Bits & FlagExtra ? R.Extra->Text : R.Text;
+    }
     // The text for reading: text still undecoded is decoded first. The text then stays
     // where it is for as long as the store or a block taken from it holds it.
     const char16_t *ReadText(const LineRec &R) const
@@ -541,6 +558,33 @@ private:
     };
 
     bool Valid(int Index) const { return Index >= 0 && Index < Count(); }
+    // The offset index: the characters of each block of lines, valid for the first
+    // FBlocksValid blocks, and the characters of all lines when FCharsValid.
+    static constexpr int kOffsetBlock = 4096;
+    mutable std::vector<qint64> FBlockChars;
+    mutable int FBlocksValid = 0;
+    mutable qint64 FChars = 0;
+    mutable bool FCharsValid = true;
+    mutable qint64 FWholeTextReads = 0;
+    quint64 FChanges = 0;
+    void EnsureBlocks(int Blocks) const;
+    // Lines came, went or moved from Index on.
+    void OffsetsFrom(int Index)
+    {
+        FBlocksValid = std::min(FBlocksValid, std::max(Index, 0) / kOffsetBlock);
+    }
+    // Line Index grew by Delta characters; Chars: the count of all lines follows.
+    void LengthChanged(int Index, qint64 Delta)
+    {
+        if (Index / kOffsetBlock < FBlocksValid)
+            FBlockChars[size_t(Index / kOffsetBlock)] += Delta;
+        FChars += Delta;
+    }
+    void AllOffsetsChanged()
+    {
+        FBlocksValid = 0;
+        FCharsValid = false;
+    }
     TEasyStringExtra &ExtraOf(int Index);
     const TEasyStringExtra *ExtraOrNull(int Index) const;
     void SetRecText(LineRec &R, QStringView S);
@@ -561,7 +605,7 @@ private:
     void GrowFor(int Extra);
 
     LineArray FLines;
-    std::vector<QString> FArenas; // shared storage of loaded text
+    std::vector<QString> FArenas;                      // shared storage of loaded text
     std::vector<std::shared_ptr<TEasyLazyText>> FLazy; // the same, not all decoded yet
     mutable std::atomic<bool> FLazyPending{false};
     TEasyContextTable FContexts;

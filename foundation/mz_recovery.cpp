@@ -14,9 +14,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <map>
+#include <memory>
 #include <set>
 
 namespace foundation {
@@ -142,7 +146,133 @@ QString KeptRecoveryFolder()
 // ---------------------------------------------------------------------------
 // The recovery step
 
-void SaveRecoveryState()
+namespace {
+
+// The copy of a big document, written a slice at a time: encoding and writing a
+// 100 MB text at once holds the window for seconds, and the step runs every few
+// seconds while the user types.
+struct TSlicedCopy {
+    quint64 Version = 0;
+    int Line = 0;
+    int Char = 0;
+    QString Break;
+    const TEncoding *Encoding = nullptr;
+    std::unique_ptr<platform::CheckedFile> File;
+};
+constexpr int kSliceChars = 1 << 19;
+constexpr int kSliceBudgetMs = 4;
+
+std::map<QString, TSlicedCopy> &slicedCopies()
+{
+    static std::map<QString, TSlicedCopy> copies;
+    return copies;
+}
+
+// The version of the text each complete sliced copy holds: a caret move marks the
+// document for the step too, and must not copy the same text again.
+std::map<QString, quint64> &copiedVersions()
+{
+    static std::map<QString, quint64> versions;
+    return versions;
+}
+
+QString breakOf(int TextFormat)
+{
+    return TextFormat == 1   ? QStringLiteral("\n")
+           : TextFormat == 2 ? QStringLiteral("\r")
+                             : QStringLiteral("\r\n");
+}
+
+// The modified document whose copy goes to Path; null when there is none any more.
+TChildFormAccess *documentOfCopy(const QString &Path)
+{
+    TChildFormServices &forms = ChildFormServices();
+    const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr;
+        if (form && form->HasEditSource() && form->Modified() && pathOf(*form) == Path)
+            return form;
+    }
+    return nullptr;
+}
+
+void writeSlices();
+
+QTimer &sliceTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer;
+        t->setInterval(0);
+        QObject::connect(t, &QTimer::timeout, [] { writeSlices(); });
+        return t;
+    }();
+    return *timer;
+}
+
+// Writes slices for a few milliseconds. A copy stands once complete; a copy whose text
+// changed meanwhile, or whose document was saved or closed, is dropped unfinished (its
+// temporary file with it), so that a copy never mixes two versions of the text.
+void writeSlices()
+{
+    QElapsedTimer spent;
+    spent.start();
+    std::map<QString, TSlicedCopy> &copies = slicedCopies();
+    for (auto it = copies.begin(); it != copies.end() && spent.elapsed() < kSliceBudgetMs;) {
+        TSlicedCopy &c = it->second;
+        TChildFormAccess *form = documentOfCopy(it->first);
+        bool keep = form && form->TextVersion() == c.Version;
+        while (keep && c.Line >= 0 && spent.elapsed() < kSliceBudgetMs) {
+            const QByteArray bytes =
+                c.Encoding->GetBytes(form->TextSlice(c.Line, c.Char, kSliceChars, c.Break));
+            keep = c.File->write(bytes) == bytes.size();
+        }
+        if (keep && c.Line < 0) {
+            if (c.File->commit()) {
+                writtenCopies().insert(it->first);
+                copiedVersions()[it->first] = c.Version;
+                form->SetRecoveryDirty(false);
+            }
+            keep = false;
+        }
+        it = keep ? std::next(it) : copies.erase(it);
+    }
+    if (copies.empty())
+        sliceTimer().stop();
+}
+
+// Begins the copy of Form at Path, unless one of its present text is under way or written.
+void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
+{
+    const auto written = copiedVersions().find(Path);
+    if (written != copiedVersions().end() && written->second == Form.TextVersion() &&
+        writtenCopies().count(Path) && QFileInfo::exists(Path)) {
+        Form.SetRecoveryDirty(false);
+        return;
+    }
+    auto it = slicedCopies().find(Path);
+    if (it != slicedCopies().end() && it->second.Version == Form.TextVersion())
+        return;
+    if (it != slicedCopies().end())
+        slicedCopies().erase(it);
+    if (!ForceFolders(QFileInfo(Path).path()))
+        return;
+    TSlicedCopy c;
+    c.Version = Form.TextVersion();
+    c.Break = breakOf(Options.Files.TextFormat);
+    c.Encoding = GetTextEncoding(Form.TextEncoding());
+    if (!c.Encoding)
+        c.Encoding = TEncoding::Default();
+    c.File = std::make_unique<platform::CheckedFile>(Path);
+    const QByteArray preamble = c.Encoding->GetPreamble();
+    if (!c.File->open(QIODevice::WriteOnly) || c.File->write(preamble) != preamble.size())
+        return;
+    slicedCopies()[Path] = std::move(c);
+    sliceTimer().start();
+}
+
+} // namespace
+
+void SaveRecoveryState(bool AllAtOnce)
 {
     if (!Options.Files.CrashRecovery)
         return;
@@ -165,6 +295,12 @@ void SaveRecoveryState()
             if (!form->RecoveryDirty())
                 continue;
             if (modified) {
+                if (!AllAtOnce && form->TextLength() > kSlicedRecoveryChars) {
+                    beginSlicedCopy(*form, path);
+                    continue; // the flag is cleared once the copy is complete
+                }
+                slicedCopies().erase(path);
+                copiedVersions().erase(path);
                 const QString text =
                     ApplyLineBreakStyle(form->EditorText(), Options.Files.TextFormat);
                 QString why;
@@ -204,6 +340,7 @@ void SaveRecoveryState()
             continue;
         }
         QFile::remove(*it);
+        copiedVersions().erase(*it);
         it = writtenCopies().erase(it);
     }
 

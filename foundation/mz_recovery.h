@@ -20,11 +20,17 @@ class TChildFormAccess;
 // name would lead outside the recovery folder.
 QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
 
-// One recovery step. Does nothing while CrashRecovery is off. A copy that
-// cannot be written is tried again at the next step; the user is told once
-// (ReportWriteFailure of kRecoveryWriter) until copies can be written again.
-void SaveRecoveryState();
+// One recovery step. Does nothing while CrashRecovery is off. The copy of a big
+// document is written a slice at a time between the program's events, and only
+// stands once complete with no change of the text in between (it is begun again at
+// the next step otherwise); AllAtOnce writes every copy before it returns, as when
+// the program must end now. A copy that cannot be written is tried again at the
+// next step; the user is told once (ReportWriteFailure of kRecoveryWriter) until
+// copies can be written again.
+void SaveRecoveryState(bool AllAtOnce = false);
 inline constexpr char kRecoveryWriter[] = "crash recovery";
+// Documents whose text is longer than this are copied in slices.
+inline constexpr qint64 kSlicedRecoveryChars = 4 << 20;
 
 // Offers the recovery data at start-up and reopens the documents when the
 // user accepts. False when CrashRecovery is off or nothing was restored.

@@ -682,14 +682,40 @@ QString RemoveTrailingLineBreak(const QString &S)
     return S.endsWith(QLatin1String("\r\n")) ? S.left(S.size() - 2) : S;
 }
 
+QString ReplaceLineBreaks(QStringView Text, QStringView Break, bool LoneBreaks)
+{
+    // QString::replace with a text of another length moves the rest of the string
+    // once per batch of matches, which on a document of a million lines costs
+    // seconds; this copies every character once.
+    const char16_t *s = Text.utf16();
+    const qsizetype n = Text.size();
+    QString R;
+    R.reserve(n + (Break.size() > 2 ? n / 16 : 0));
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        const bool pair = c == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+        if (!pair && !LoneBreaks)
+            continue;
+        R.append(QStringView(s + run, i - run));
+        R.append(Break);
+        i += pair ? 1 : 0;
+        run = i + 1;
+    }
+    R.append(QStringView(s + run, n - run));
+    return R;
+}
+
 QString ApplyLineBreakStyle(const QString &Text, int Style)
 {
-    QString R = RemoveTrailingLineBreak(Text);
+    const qsizetype n = Text.endsWith(QLatin1String("\r\n")) ? Text.size() - 2 : Text.size();
     if (Style == 1)
-        R.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    else if (Style == 2)
-        R.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    return R;
+        return ReplaceLineBreaks(QStringView(Text).left(n), u"\n", false);
+    if (Style == 2)
+        return ReplaceLineBreaks(QStringView(Text).left(n), u"\r", false);
+    return n == Text.size() ? Text : Text.left(n);
 }
 
 std::bitset<256> BuildWordCharSet()

@@ -147,6 +147,11 @@ QString ReverseString(const QString &S);
 int LastPosOf(const QString &SubStr, const QString &S);
 QString GetLeadingWhitespace(const QString &Line);
 QString RemoveTrailingLineBreak(const QString &S);
+// Every CR LF (with LoneBreaks, every lone CR and LF as well) replaced by Break, in
+// one pass over the text.
+QString ReplaceLineBreaks(QStringView Text, QStringView Break, bool LoneBreaks);
+// The text without a final CR LF, its CR LF breaks turned into the style's: 0 CR LF,
+// 1 LF, 2 CR.
 QString ApplyLineBreakStyle(const QString &Text, int Style);
 std::bitset<256> BuildWordCharSet();
 // Reversible scrambling some older settings and site files carry. Only for

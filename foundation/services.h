@@ -137,6 +137,21 @@ public:
     virtual void SetRecoveryDirty(bool Value) = 0;
     // Writes caret, bookmarks and (unless SkipFolding) folding into memory.ini.
     virtual void SaveFileState(bool SkipFolding) = 0;
+    // For copying a big document a piece at a time: the length of its text (characters
+    // and breaks of two, as EditorText counts them; -1 when unknown), a number that
+    // changes with every change of the text, and the text from the character Char of
+    // line Line on, about MaxChars long, its lines joined by Break with none after the
+    // last line. Line and Char move past what was given; Line becomes -1 at the end.
+    virtual qint64 TextLength() const { return -1; }
+    virtual quint64 TextVersion() const { return 0; }
+    virtual QString TextSlice(int &Line, int &Char, int MaxChars, QStringView Break) const
+    {
+        (void)Char;
+        (void)MaxChars;
+        (void)Break;
+        Line = -1;
+        return QString();
+    }
 };
 
 // The editor's block selection mode that selects both stream and block.

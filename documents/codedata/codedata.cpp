@@ -9,15 +9,17 @@
 #include "language/langutil_style.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace documents {
 
 namespace {
 
 // Stepping back over plain text for the token before the caret stops after
-// this many lines: a long text file is all plain text, and the answer there is
-// plain text anyway.
+// this many lines or characters: a long text file is all plain text, and the
+// answer there is plain text anyway.
 constexpr int kStepBackLines = 200;
+constexpr int kStepBackChars = 64 * 1024;
 
 // Misspelled words carry their token's code plus this.
 constexpr int kMisspelledBase = 0x7FFF;
@@ -54,7 +56,9 @@ QString styleAt(const editor::TCustomEasyEdit &Editor, int Line, int Index, bool
     const editor::TEasyStrings &lines = *Editor.Lines();
     if (Line < 0 || Line >= lines.Count())
         return QStringLiteral("tnone");
-    Editor.EditSource()->ParseTo(Line);
+    // Far ahead of the parse the codes come from a guessed start, as the view shows them:
+    // a caret that jumps to the end of a big document must not wait for its whole parse.
+    Editor.EditSource()->ParseForView(Line, Line);
 
     auto codeAt = [&](int y, int i) {
         int code = lines.GetData(y, i);
@@ -70,7 +74,10 @@ QString styleAt(const editor::TCustomEasyEdit &Editor, int Line, int Index, bool
     int code = codeAt(y, i);
     if (!Exact) {
         int crossed = 0;
+        int stepped = 0;
         while (code < 0 || code == none || code == blank) {
+            if (++stepped > kStepBackChars)
+                break;
             if (--i < 1) {
                 if (--y < 0 || ++crossed > kStepBackLines)
                     break;
@@ -206,21 +213,63 @@ void TCodeData::ResetCodeDataCache()
 void TCodeData::TextChanged()
 {
     ResetCodeDataCache();
-    FTextValid = false;
-    FText.clear();
+    ++FGeneration;
+    FNear = TNearCache();
+    FNearList = TNearCache();
 }
 
-const QString &TCodeData::Text() const
+const TNearText &TCodeData::nearAt(QPoint At, int Chars, TNearCache &Cache) const
 {
     const editor::TEasyStrings &lines = *FEditor.Lines();
-    // An edit we were not told about changes the line count more often than
-    // not; the owner's notice is what keeps the snapshot honest otherwise.
-    if (!FTextValid || FTextLines != lines.Count()) {
-        FText = lines.GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
-        FTextLines = lines.Count();
-        FTextValid = true;
+    // An edit we were not told about changes the line count or the line's length
+    // more often than not; the owner's notice keeps the piece honest otherwise.
+    const int length = lines.LineLength(At.y());
+    if (!Cache.Valid || Cache.At != At || Cache.Generation != FGeneration ||
+        Cache.Lines != lines.Count() || Cache.LineLength != length) {
+        Cache.Near = ReadNearText(FEditor, At, Chars, Chars);
+        Cache.At = At;
+        Cache.Generation = FGeneration;
+        Cache.Lines = lines.Count();
+        Cache.LineLength = length;
+        Cache.Valid = true;
     }
-    return FText;
+    return Cache.Near;
+}
+
+const TNearText &TCodeData::Near() const
+{
+    return nearAt(FEditor.CurrentPosition(), kNearCodeChars, FNear);
+}
+
+const TNearText &TCodeData::NearSelection() const
+{
+    const QPoint at = FEditor.SelType() == editor::TEasySelType::slNone
+                          ? FEditor.CurrentPosition()
+                          : QPoint(FEditor.SelRect().Left, FEditor.SelRect().Top);
+    return nearAt(at, kNearListChars, FNearList);
+}
+
+namespace {
+
+void moveBy(int &Position, qint64 Base)
+{
+    if (Position > 0)
+        Position = int(std::min<qint64>(Position + Base, INT_MAX));
+}
+
+} // namespace
+
+void MoveTagData(language::TTagData &Data, qint64 Base)
+{
+    for (int *p : {&Data.TagStart, &Data.TagEnd, &Data.SearchParamStart, &Data.SearchValueStart})
+        moveBy(*p, Base);
+}
+
+void MoveStyleData(language::TStyleData &Data, qint64 Base)
+{
+    for (int *p : {&Data.StyleStart, &Data.StyleEnd, &Data.SearchParamStart, &Data.SearchValueStart,
+                   &Data.LastParamEnd})
+        moveBy(*p, Base);
 }
 
 bool TCodeData::cacheMatchesCaret() const
@@ -263,22 +312,9 @@ QString TCodeData::StateAtCaret() const
     if (lines.Count() == 0)
         return parser->States().value(0);
     const int y = std::clamp(caret.y(), 0, lines.Count() - 1);
-    FEditor.EditSource()->ParseTo(y);
-    // The line's start context, then the line up to the caret.
-    const editor::TEasyContextTable &table = lines.Contexts();
-    const editor::TEasyLineContext &start = table.Get(lines.StartContext(y));
-    editor::TEasyParseContext ctx;
-    ctx.State = start.State;
-    ctx.SaveState = start.Save;
-    for (int32_t v : table.StackValues(start.Stack))
-        ctx.Stack.append(v);
-    ctx.Params = table.Params(start.Params);
     const int index = charIndex(FEditor, y, caret.y() == y ? caret.x() : INT_MAX / 2);
-    if (index > 0) {
-        std::vector<quint16> codes;
-        editor::ParseLineCodes(*parser, y, lines.LineView(y).left(index).toString(), ctx, codes);
-    }
-    return parser->States().value(editor::TEasyParser::PlainState(ctx.State));
+    const editor::TEasyParseCursor cursor = FEditor.EditSource()->CursorAt(y, index);
+    return parser->States().value(editor::TEasyParser::PlainState(cursor.State));
 }
 
 TLanguageType TCodeData::GetCodeData(QString &Word, bool AdvancedTagStartSearch)
@@ -297,17 +333,17 @@ TLanguageType TCodeData::GetCodeData(QString &Word, bool AdvancedTagStartSearch)
     const QString state = StateAtCaret();
     const TLanguageType language = LanguageOfState(state, FDocType);
     const QPoint caret = FEditor.CurrentPosition();
-    const int offset = FEditor.TextPointToPos(caret);
 
     if (language == TLanguageType::ltHtml) {
         // Comments, entities and declarations are never inside a tag; a caret
         // right after a ">" is outside the tag that ended there.
-        const bool possible = prev != QLatin1String("tcomment") &&
-                              prev != QLatin1String("tentity") &&
-                              prev != QLatin1String("tdirective") &&
-                              prev != QLatin1String("tcdata");
+        const bool possible =
+            prev != QLatin1String("tcomment") && prev != QLatin1String("tentity") &&
+            prev != QLatin1String("tdirective") && prev != QLatin1String("tcdata");
         if (possible) {
-            const QString &text = Text();
+            const TNearText &near = Near();
+            const QString &text = near.Text;
+            const int offset = near.Place;
             const bool afterTagEnd =
                 offset > 0 && offset <= text.size() && text.at(offset - 1) == u'>';
             if (!afterTagEnd) {
@@ -317,24 +353,26 @@ TLanguageType TCodeData::GetCodeData(QString &Word, bool AdvancedTagStartSearch)
                 if (start > 0) {
                     FCache.HtmlTagData.TagStart = start;
                     language::ParseTagData(text, FCache.HtmlTagData);
+                    MoveTagData(FCache.HtmlTagData, near.Base);
                     Word = FCache.HtmlTagData.TagName;
                 }
             }
         }
     } else if (language == TLanguageType::ltCss) {
-        const QString &text = Text();
-        const int brace = language::FindRuleOpenBrace(text, offset);
+        const TNearText &near = Near();
+        const int brace = language::FindRuleOpenBrace(near.Text, near.Place);
         if (brace > 0) {
             FCache.CssData.StyleStart = brace;
             FCache.CssData.SearchParam.clear();
-            language::ParseStyleData(text, FCache.CssData, -1);
+            language::ParseStyleData(near.Text, FCache.CssData, -1);
+            MoveStyleData(FCache.CssData, near.Base);
         }
         if (prev == QLatin1String("tcssresword") || prev == QLatin1String("tcssfunction"))
-            Word = wordAround(text, offset, csCssWord);
+            Word = wordAround(near.Text, near.Place, csCssWord);
     } else if (language == TLanguageType::ltPhp) {
         if (prev == QLatin1String("tphpident") || prev == QLatin1String("tphpresword") ||
             prev == QLatin1String("tident") || prev == QLatin1String("tresword"))
-            Word = wordAround(Text(), offset, csPhpWord);
+            Word = wordAround(Near().Text, Near().Place, csPhpWord);
     }
 
     FCache.Valid = true;

@@ -12,14 +12,15 @@
 // read from the highlighter's state at the caret instead: the states of the
 // style, script and server-code parts of a page are named after them.
 
+#include "documents/codedata/neartext.h"
 #include "language/langutil.h"
 #include "language/langutil_style.h"
 
 #include <QPoint>
 
-#include <array>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 namespace editor {
 class TCustomEasyEdit;
@@ -64,7 +65,10 @@ struct TCodeStatusData {
 };
 
 // The caret cache of one editor. The owner tells it about text changes
-// (TextChanged); a caret or selection change is noticed by itself.
+// (TextChanged); a caret or selection change is noticed by itself. Everything it
+// reads comes from the text near the caret (TNearText), never from a copy of the
+// whole document: it is asked after every key and every caret move. Positions in
+// the cached tag and rule are the editor's linear offsets, 1-based.
 class TCodeData {
 public:
     TCodeData(editor::TCustomEasyEdit &Editor, int DocType = 0);
@@ -95,12 +99,24 @@ public:
     // a rule-script highlighter.
     QString StateAtCaret() const;
 
-    // The whole text with CR LF breaks, as the language routines read it;
-    // kept until the text changes. Offsets into it agree with the editor's
-    // linear offsets whatever the document's own line breaks are.
-    const QString &Text() const;
+    // The text around the caret (kNearCodeChars on each side), as the language
+    // routines read it: CR LF between lines, Base its place in the whole text.
+    // Read once per caret position and text.
+    const TNearText &Near() const;
+    // The text around the selection's start (the caret without a selection),
+    // kNearListChars on each side: what completion reads, its lists included.
+    const TNearText &NearSelection() const;
 
 private:
+    struct TNearCache {
+        TNearText Near;
+        QPoint At{-1, -1};
+        quint64 Generation = 0;
+        int Lines = -1;
+        int LineLength = -1;
+        bool Valid = false;
+    };
+    const TNearText &nearAt(QPoint At, int Chars, TNearCache &Cache) const;
     bool cacheMatchesCaret() const;
     using TSelectionKey = std::array<int, 5>;
     static TSelectionKey selectionKey(const editor::TCustomEasyEdit &Editor);
@@ -112,10 +128,16 @@ private:
     // Where the cached answer was computed.
     QPoint FCachedCaret{-1, -1};
     TSelectionKey FCachedSelection{};
-    mutable QString FText;
-    mutable bool FTextValid = false;
-    mutable int FTextLines = -1;
+    // Counts the text changes the owner reports.
+    quint64 FGeneration = 0;
+    mutable TNearCache FNear;
+    mutable TNearCache FNearList;
 };
+
+// The positions of a tag or rule parsed from a piece of text, moved by Base (the
+// piece's place in the whole text); unset positions (0) stay unset.
+void MoveTagData(language::TTagData &Data, qint64 Base);
+void MoveStyleData(language::TStyleData &Data, qint64 Base);
 
 // The language and word at the caret of the active document window (no
 // advanced tag search); ltNone, and Word untouched, without a window.

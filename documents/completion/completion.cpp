@@ -240,7 +240,7 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
 
 void TDocCompletion::SetCompletionWordBounds()
 {
-    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
     const QString text = view.text();
     const int caret = std::min<int>(view.selStart(), int(text.size()));
     ACLineOffset = std::max(0, view.caretColumn() - view.caretLineEndColumn());
@@ -250,7 +250,7 @@ void TDocCompletion::SetCompletionWordBounds()
     int end = caret;
     while (end < text.size() && isWordChar(text.at(end)))
         ++end;
-    ACWordStart = start + 1;
+    ACWordStart = int(view.Base()) + start + 1;
     ACWordLength = std::max(0, end - start);
     ListItemAtCursorAC = text.mid(start, end - start);
 }
@@ -270,12 +270,13 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
         UserForcedAC = false;
         return;
     }
-    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
     QString tag, attr, word;
-    int kind = 0, lineOffset = 0, acType = 0;
-    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind, ACWordStart,
+    int kind = 0, lineOffset = 0, acType = 0, wordStart = 0;
+    if (!language::GetHtmlCompletionContext(&view, UserForcedAC, tag, attr, word, kind, wordStart,
                                             ACWordLength, lineOffset, acType))
         return;
+    ACWordStart = int(view.Base()) + wordStart;
     ACType = acType;
     ACLineOffset = lineOffset;
     ACType0 = 0;
@@ -287,7 +288,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
             const QString &text = view.text();
             language::TMarkupTag svgTag;
             svg = text.contains(QLatin1String("<svg"), Qt::CaseInsensitive) &&
-                  language::FindPrevTag(text, ACWordStart, QStringLiteral("svg"), svgTag);
+                  language::FindPrevTag(text, wordStart, QStringLiteral("svg"), svgTag);
         }
         FillTagList(*defs, svg, kind != 1, options, Items,
                     svg ? QStringList() : libraryHtml(language::kLibHtmlTags));
@@ -327,7 +328,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
                 if (language::GetStyleAttrCompletionContext(value, caret - open - 1, property,
                                                             styleWord, styleKind, start, length,
                                                             type)) {
-                    ACWordStart = open + 1 + start;
+                    ACWordStart = int(view.Base()) + open + 1 + start;
                     ACWordLength = length;
                     ACType = type;
                     word = styleWord;
@@ -363,7 +364,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
 
 void TDocCompletion::FillFormIds()
 {
-    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
     const QString &text = view.text();
     language::THtmlItems found;
     language::ParseHtmlItems(text, true, found);
@@ -412,7 +413,7 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         UserForcedAC = false;
         return;
     }
-    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
     language::TCssCompletionContext c;
     c.ACType = 6;
     const bool markup = FForm.DocType == dtHTML || FForm.DocType == dtSVG;
@@ -423,7 +424,7 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         return;
     ACType0 = 0;
     ACType = c.ACType;
-    ACWordStart = c.WordStart;
+    ACWordStart = int(view.Base()) + c.WordStart;
     ACWordLength = c.WordLength;
     ACLineOffset = c.LineOffset;
     if (c.Kind == 1) {
@@ -438,7 +439,7 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
                 !(i.FilePath.isEmpty() && i.Start >= c.VarStart &&
                   i.Start < c.VarStart + std::max(1, c.VarLength)))
                 Items.add(FileItem(i.Name, i.FilePath), i.Name);
-        ACWordStart = c.VarStart;
+        ACWordStart = int(view.Base()) + c.VarStart;
         ACWordLength = c.VarLength;
         ACType = 50;
         AllowPopup = !Items.isEmpty();
@@ -456,12 +457,13 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
         return;
     UserForcedAC = false;
     ACType = -1;
-    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
     language::TDefaultACItems found;
     QString word;
     if (!language::GetCompletionItems(&view, FForm.DocType, true, word, ACWordStart, ACWordLength,
                                       ACLineOffset, found))
         return;
+    ACWordStart += int(view.Base());
     for (const language::TDefaultACItem &i : std::as_const(found)) {
         Items.add(DescribedItem(i.itName, i.description), i.itName,
                   i.itType == language::ditSourceTextItem ? 15 : 0);
@@ -473,7 +475,7 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
 void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
 {
     ACType = -1;
-    const TEditorLangView view(FEditor, FForm.CodeData().Text());
+    const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
     const bool php = LanguageCode == 6;
     language::TDefaultACItems found;
     QString word;
@@ -483,6 +485,7 @@ void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
     // After "object." or "->" only members fit; elsewhere the document's names.
     const QString &text = view.text();
     const int before = ACWordStart - 2;
+    ACWordStart += int(view.Base());
     const QChar prev = before >= 0 && before < text.size() ? text.at(before) : QChar();
     const bool member = prev == u'.' || prev == u'>' || prev == u':';
     TCompletionItems names;
@@ -513,7 +516,7 @@ int TDocCompletion::FindItem()
     if (caret > from && y < FEditor.Lines()->Count()) {
         const int lineStart = FEditor.TextPointToPos(QPoint(0, y));
         if (from >= lineStart)
-            typed = FEditor.Lines()->GetStr(y).mid(from - lineStart, caret - from);
+            typed = FEditor.Lines()->LineView(y).mid(from - lineStart, caret - from).toString();
     }
     // The popup holds what the last request built; a plug-in may have changed it.
     TCompletionItems shown;
@@ -569,11 +572,12 @@ QString TDocCompletion::RunValueChooser(const QString &S, int Mode)
         result = run(hooks.EditCssGradient);
     } else if (S == QLatin1String("Choose Color...")) {
         // After "name:" with the next declaration on the line nothing is replaced.
-        const QString &text = FForm.CodeData().Text();
-        qsizetype i = ACWordStart - 1;
-        while (i < text.size() && !QStringLiteral("\r,:;{}").contains(text.at(i)))
+        const TNearText &near = FForm.CodeData().NearSelection();
+        const QString &text = near.Text;
+        qsizetype i = near.Local(ACWordStart - 1);
+        while (i >= 0 && i < text.size() && !QStringLiteral("\r,:;{}").contains(text.at(i)))
             ++i;
-        if (i < text.size() && text.at(i) == u':') {
+        if (i >= 0 && i < text.size() && text.at(i) == u':') {
             ACWordLength = 0;
             value.clear();
         }
@@ -816,7 +820,7 @@ void TDocCompletion::EditorDisplayHint(QString &S, QChar Key, bool &AllowPopup)
     // Without a plug-in's hint: the signature of a function the document defines.
     if ((!AllowPopup || S.isEmpty()) && (language == 4 || language == 6) &&
         (Key == u'(' || Key == u',' || Key == u' ')) {
-        const TEditorLangView view(FEditor, FForm.CodeData().Text());
+        const TEditorLangView view(FEditor, FForm.CodeData().NearSelection());
         // A space counts only where an argument starts ("f(a, " typed quickly).
         if (Key == u' ') {
             const QString &text = view.text();

@@ -172,7 +172,8 @@ bool phpMarkerAtCaret(const QString &Text, int Pos, bool &Open)
         ++to;
     const QString run = Text.mid(from, to - from).toLower();
     // The marker within the run that the caret is in or next to.
-    for (const QString &marker : {QStringLiteral("<?php"), QStringLiteral("<?"), QStringLiteral("?>")}) {
+    for (const QString &marker :
+         {QStringLiteral("<?php"), QStringLiteral("<?"), QStringLiteral("?>")}) {
         for (qsizetype at = run.indexOf(marker); at >= 0; at = run.indexOf(marker, at + 1)) {
             const int begin = from + int(at), end = begin + int(marker.size());
             if (begin <= Pos && Pos <= end) {
@@ -208,14 +209,17 @@ bool MatchBracketCommand()
         return true;
 
     if (f->DocType == dtPHP) {
-        const QString &text = f->CodeData().Text();
-        const int pos = e->GetSelStart();
+        // The partner of a PHP marker is looked for in the text around the caret.
+        const TNearText &near = f->CodeData().NearSelection();
+        const QString &text = near.Text;
+        const int pos = near.Place;
         bool open = false;
         if (phpMarkerAtCaret(text, pos, open)) {
-            const qsizetype target = open ? text.indexOf(QLatin1String("?>"), pos)
-                                          : text.lastIndexOf(QLatin1String("<?"), std::max(0, pos - 2));
+            const qsizetype target =
+                open ? text.indexOf(QLatin1String("?>"), pos)
+                     : text.lastIndexOf(QLatin1String("<?"), std::max(0, pos - 2));
             if (target >= 0) {
-                JumpToOffset(*e, int(target), true);
+                JumpToOffset(*e, int(near.Base + target), true);
                 return true;
             }
         }

@@ -82,32 +82,59 @@ TEditorLangView::TEditorLangView(editor::TCustomEasyEdit &Editor) : FEditor(Edit
     FText = all.join(QLatin1String("\r\n"));
 }
 
-TEditorLangView::TEditorLangView(editor::TCustomEasyEdit &Editor, const QString &Text)
-    : FEditor(Editor), FText(Text)
+TEditorLangView::TEditorLangView(editor::TCustomEasyEdit &Editor, const TNearText &Near)
+    : FEditor(Editor), FText(Near.Text), FBase(Near.Base), FPlace(Near.Place),
+      FFirstLine(Near.FirstLine), FFirstChar(Near.FirstChar)
 {
-    const editor::TEasyStrings &lines = *Editor.Lines();
-    FLineStarts.reserve(size_t(lines.Count()));
-    int offset = 0;
-    for (int i = 0; i < lines.Count(); ++i) {
-        FLineStarts.push_back(offset);
-        offset += lines.LineLength(i) + 2;
-    }
+    FLineStarts.push_back(0);
+    const QChar *p = FText.constData();
+    for (int i = 0, n = int(FText.size()); i < n; ++i)
+        if (p[i] == u'\n')
+            FLineStarts.push_back(i + 1);
 }
 
 int TEditorLangView::selStart() const
 {
-    return FEditor.GetSelStart();
+    return FPlace >= 0 ? FPlace : FEditor.GetSelStart();
 }
 
 int TEditorLangView::selLength() const
 {
-    return FEditor.GetSelLength();
+    if (FPlace < 0)
+        return FEditor.GetSelLength();
+    // A stream selection is measured by its ends: a big one is never copied for it.
+    int length = 0;
+    if (FEditor.SelType() == editor::TEasySelType::slStream) {
+        const editor::TRect &r = FEditor.SelRect();
+        length = FEditor.TextPointToPos(QPoint(r.Right, r.Bottom)) -
+                 FEditor.TextPointToPos(QPoint(r.Left, r.Top));
+    } else if (FEditor.SelType() != editor::TEasySelType::slNone) {
+        length = FEditor.GetSelLength();
+    }
+    return std::clamp<int>(length, 0, int(FText.size()) - FPlace);
 }
 
 int TEditorLangView::caretColumn() const
 {
-    // The caret may stand in virtual space beyond its line's end.
-    return std::max(LangEditor::caretColumn(), FEditor.CharacterPos().x());
+    // A piece may start inside the caret's line; the caret may stand in virtual
+    // space beyond its line's end.
+    int column = LangEditor::caretColumn();
+    if (FPlace >= 0) {
+        const int s = std::min<int>(FPlace, int(FText.size()));
+        if (s == 0 || FText.lastIndexOf(QLatin1Char('\n'), s - 1) < 0)
+            column = s + FFirstChar;
+    }
+    return std::max(column, FEditor.CharacterPos().x());
+}
+
+int TEditorLangView::caretLineEndColumn() const
+{
+    if (FPlace < 0)
+        return LangEditor::caretLineEndColumn();
+    // The line may go on past the piece's end: its length is the store's.
+    const auto after = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), FPlace);
+    const int y = FFirstLine + int(after - FLineStarts.begin()) - 1;
+    return FEditor.Lines()->LineLength(y);
 }
 
 QString TEditorLangView::tokenStyleAt(int offset) const
@@ -121,11 +148,12 @@ QString TEditorLangView::tokenStyleAt(int offset) const
     const auto after = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), offset);
     if (after == FLineStarts.begin())
         return QString();
-    const int y = int(after - FLineStarts.begin()) - 1;
-    const int rest = offset - FLineStarts[size_t(y)];
+    const int k = int(after - FLineStarts.begin()) - 1;
+    const int y = FFirstLine + k;
+    const int rest = offset - FLineStarts[size_t(k)] + (k == 0 ? FFirstChar : 0);
     if (y >= lines.Count() || rest >= lines.LineLength(y))
         return QString(); // a line break
-    source->ParseTo(y);
+    source->ParseForView(y, y);
     const std::uint16_t code = lines.GetData(y, rest + 1);
     return code == editor::EasyNoCode ? QString() : parser->Tokens().value(code);
 }

@@ -4,6 +4,7 @@
 // up (language/php) and the caret jumps to its declaration, in the same
 // document or in the file that holds it, opened when it is not open yet.
 
+#include "documents/codedata/neartext.h"
 #include "language/langeditor.h"
 
 #include <QString>
@@ -19,23 +20,31 @@ namespace documents {
 // An editor as the language routines read it: its text with CR LF between
 // lines (so offsets match the editor's own), the selection, the caret's
 // column and the highlighter's token name of any character. The text is
-// taken once, when the view is made.
+// taken once, when the view is made: the whole text, or a piece around the
+// selection's start (TNearText), whose offsets then count from its own start
+// (Base() turns them into the editor's).
 class TEditorLangView : public language::LangEditor {
 public:
     explicit TEditorLangView(editor::TCustomEasyEdit &Editor);
-    // Over a text the caller already holds (the window's snapshot of the
-    // editor text with CR LF breaks): nothing of the text is copied.
-    TEditorLangView(editor::TCustomEasyEdit &Editor, const QString &Text);
+    // Over a piece the caller already holds: nothing of the text is copied.
+    TEditorLangView(editor::TCustomEasyEdit &Editor, const TNearText &Near);
     QString text() const override { return FText; }
     int selStart() const override;
     int selLength() const override;
     int caretColumn() const override;
+    int caretLineEndColumn() const override;
     QString tokenStyleAt(int offset) const override;
+    // The editor's linear offset of the text's first character.
+    qint64 Base() const { return FBase; }
 
 private:
     editor::TCustomEasyEdit &FEditor;
     QString FText;
-    std::vector<int> FLineStarts; // offsets of the lines in FText
+    qint64 FBase = 0;
+    int FPlace = -1; // the selection's start in a piece; -1 for the whole text
+    int FFirstLine = 0;
+    int FFirstChar = 0;
+    std::vector<int> FLineStarts; // offsets in FText of the lines from FFirstLine on
 };
 
 // Runs Find Declaration on the active document. True when the caret moved to

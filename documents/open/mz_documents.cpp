@@ -222,8 +222,8 @@ bool EditorTextDiffersFromDisk(TChildForm *Form)
             // A break inside a line: compared as whole texts, breaks and all.
             const QString editorText =
                 foundation::ApplyLineBreakStyle(Form->TextWithBreaks(), kLineBreakLF);
-            QString diskText = foundation::LoadTextFromFile(Form->FName);
-            diskText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+            const QString diskText = foundation::ReplaceLineBreaks(
+                foundation::LoadTextFromFile(Form->FName), u"\n", true);
             return editorText != diskText;
         }
     }

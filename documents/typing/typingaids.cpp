@@ -401,17 +401,19 @@ bool ReindentClosingTag(TChildForm &Form)
     if (!edit::IsBlankText(prefix) || !inMarkupForTagAid(Form))
         return false;
 
-    const int offset = caretOffset(e);
     language::TMarkupTag open;
     const QString path = TagDefinitionPath(Form.DocType);
     if (!QFileInfo(path).isFile())
         return false;
     // The "</" just typed is not a tag yet; the search starts before it. Only
-    // the text before it is read.
-    const QString before = Form.CodeData().Text().left(offset).toLower();
+    // the text before it, and not further back than the caret's neighbourhood,
+    // is read.
+    const TNearText &near = Form.CodeData().NearSelection();
+    const int offset = near.Place;
+    const QString before = near.Text.left(offset).toLower();
     if (!language::FindUnclosedTag(before, offset - 2 + 1, open, path))
         return false;
-    const QPoint openPoint = e.PosToTextPoint(open.Position - 1);
+    const QPoint openPoint = e.PosToTextPoint(int(near.Base + open.Position - 1));
     const QString openLine = lineAt(e, openPoint.y());
     const QString openPrefix = openLine.left(e.GetRealChar(openPoint.y(), openPoint.x()));
     if (prefix == openPrefix || !edit::IsBlankText(prefix) || !edit::IsBlankText(openPrefix))

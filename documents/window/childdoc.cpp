@@ -169,6 +169,36 @@ TCloseAsk DecideCloseQuestion(bool Modified, bool NoToAll, bool ClosingMany, int
 // ---------------------------------------------------------------------------
 // The document
 
+QString ReadTextSlice(const editor::TEasyStrings &Lines, int &Line, int &Char, int MaxChars,
+                      QStringView Break)
+{
+    QString out;
+    const int count = Lines.Count();
+    if (Line < 0 || Line >= count) {
+        Line = -1;
+        return out;
+    }
+    out.reserve(MaxChars + Break.size());
+    while (Line < count && out.size() < MaxChars) {
+        const QStringView line = Lines.LineView(Line);
+        int take = int(std::min<qsizetype>(line.size() - Char, MaxChars - out.size()));
+        // A pair of surrogates stays in one slice, so each slice encodes on its own.
+        if (Char + take < line.size() && take > 1 && line.at(Char + take - 1).isHighSurrogate())
+            --take;
+        out.append(line.mid(Char, take));
+        Char += take;
+        if (Char < line.size())
+            break;
+        if (Line + 1 < count)
+            out.append(Break);
+        ++Line;
+        Char = 0;
+    }
+    if (Line >= count)
+        Line = -1;
+    return out;
+}
+
 class TChildDocument::TAccess : public foundation::TChildFormAccess {
 public:
     explicit TAccess(TChildDocument &Doc) : FDoc(Doc) {}
@@ -182,6 +212,12 @@ public:
     bool HasEditSource() const override { return bool(FDoc.FSource); }
     bool Modified() const override { return FDoc.IsModified(); }
     QString EditorText() const override { return FDoc.TextWithBreaks(); }
+    qint64 TextLength() const override { return FDoc.TextLength(); }
+    quint64 TextVersion() const override { return FDoc.FSource->Strings().ChangeCount(); }
+    QString TextSlice(int &Line, int &Char, int MaxChars, QStringView Break) const override
+    {
+        return ReadTextSlice(FDoc.FSource->Strings(), Line, Char, MaxChars, Break);
+    }
     bool RecoveryDirty() const override { return FDoc.FlagIsDirty; }
     void SetRecoveryDirty(bool Value) override { FDoc.FlagIsDirty = Value; }
     void SaveFileState(bool SkipFolding) override { FDoc.SaveFileState(SkipFolding); }
@@ -245,11 +281,7 @@ QString TChildDocument::TextWithBreaks() const
 qint64 TChildDocument::TextLength() const
 {
     const editor::TEasyStrings &lines = FSource->Strings();
-    const int n = lines.Count();
-    qint64 length = 2 * qint64(n);
-    for (int i = 0; i < n; ++i)
-        length += lines.LineLength(i);
-    return length;
+    return lines.CharCount() + 2 * qint64(lines.Count());
 }
 
 int TChildDocument::LongestLine() const

@@ -17,6 +17,7 @@
 namespace editor {
 class TCustomEasyEditSource;
 class TEasyEditorParser;
+class TEasyStrings;
 } // namespace editor
 
 namespace foundation {
@@ -92,6 +93,12 @@ enum class TCloseAsk {
 };
 TCloseAsk DecideCloseQuestion(bool Modified, bool NoToAll, bool ClosingMany, int ModifiedDocuments,
                               bool OtherViewShares);
+
+// The text of Lines from the character Char of line Line on, about MaxChars long, its
+// lines joined by Break and none after the last line; Line and Char move past it, Line
+// to -1 at the end. A big text is copied this way a piece at a time.
+QString ReadTextSlice(const editor::TEasyStrings &Lines, int &Line, int &Char, int MaxChars,
+                      QStringView Break);
 
 class TChildDocument {
 public:

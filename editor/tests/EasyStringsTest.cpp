@@ -4,6 +4,9 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <random>
+
 using namespace editor;
 
 namespace {
@@ -285,6 +288,76 @@ TEST(EasyStrings, LoadAcrossBlockBoundaries)
     s.LoadFromStream(&buf);
     TEasyStrings::LoadBlockSize = saved;
     EXPECT_EQ(Lines(s), (QStringList{"ab", "cd", "e", "", "fgh"}));
+}
+
+// The offset index against a walk over every line, through every kind of edit, on a
+// store of several index blocks.
+TEST(EasyStrings, LinearOffsetsFollowEveryEdit)
+{
+    TEasyStrings s;
+    Fill(s, 20000);
+    std::mt19937 rnd(79);
+    const auto pick = [&](int n) { return n > 0 ? int(rnd() % unsigned(n)) : 0; };
+    const auto check = [&](const char *Step) {
+        SCOPED_TRACE(Step);
+        std::vector<qint64> starts{0};
+        for (int i = 0; i < s.Count(); ++i)
+            starts.push_back(starts.back() + s.LineLength(i) + 2);
+        ASSERT_EQ(s.CharCount(), starts.back() - 2 * qint64(s.Count()));
+        for (int k = 0; k < 6; ++k) {
+            const int line = pick(s.Count() + 1);
+            ASSERT_EQ(s.LineOffset(line), starts[size_t(line)]) << line;
+            const qint64 offset = starts[size_t(line)] + (k % 3);
+            qint64 start = -1;
+            const int found = s.LineAtOffset(offset, start);
+            const auto at = std::upper_bound(starts.begin(), starts.end(), offset) - 1;
+            const int expected = std::min(int(at - starts.begin()), s.Count());
+            ASSERT_EQ(found, expected) << offset;
+            ASSERT_EQ(start, starts[size_t(expected)]);
+        }
+    };
+    check("loaded");
+    std::vector<std::shared_ptr<TEasyLineBlock>> taken;
+    for (int step = 0; step < 300; ++step) {
+        const int at = pick(s.Count());
+        switch (step % 8) {
+        case 0:
+            s.Put(at, QString(pick(90), u'p'));
+            break;
+        case 1:
+            s.ReplaceText(at, pick(5), pick(4), QStringLiteral("replaced"));
+            break;
+        case 2:
+            s.Insert(at, QString(pick(70), u'i'));
+            break;
+        case 3:
+            s.InsertStrings(at, {QStringLiteral("one"), QString(), QString(300, u'x')});
+            break;
+        case 4:
+            s.DeleteLines(at, 1 + pick(5000));
+            break;
+        case 5:
+            taken.push_back(s.TakeLines(at, 1 + pick(3000)));
+            break;
+        case 6:
+            if (!taken.empty()) {
+                s.PutLines(pick(s.Count() + 1), taken.back());
+                taken.pop_back();
+            }
+            break;
+        default:
+            s.Exchange(at, pick(s.Count()));
+            break;
+        }
+        check("edited");
+        if (s.Count() < 5000)
+            s.InsertStrings(s.Count(), QStringList(9000, QStringLiteral("refill")));
+    }
+    s.Clear();
+    check("cleared");
+    s.SetText(QStringLiteral("a\r\nbb\rccc\n"));
+    check("set");
+    EXPECT_EQ(s.LineOffset(2), 7);
 }
 
 TEST(EasyStrings, NavigateBackMarks)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace editor;
 
 namespace {
@@ -193,5 +196,45 @@ TEST(EditorMarks, MissingWordForUnmatchedTags)
         if (r.found) {
             EXPECT_TRUE(word.contains(QLatin1String(r.contains))) << word.toStdString();
         }
+    }
+}
+
+// The lines of a parse batch take the place of the list's items on those lines: at the
+// end of the list (a parse going forward), in its middle (a line parsed again), with
+// more or fewer items than before, and lines that lose all theirs. Checked against the
+// list rebuilt whole.
+TEST(EditorMarks, BracketListTakesALinesBatchInPlace)
+{
+    std::mt19937 rnd(81);
+    const auto item = [](int Line, int X) { return TEasyBracketItem{QPoint(X, Line), X % 2 == 0}; };
+    for (int round = 0; round < 300; ++round) {
+        TEasyBracketsList list;
+        std::vector<TEasyBracketItem> all;
+        for (int line = 0; line < 60; ++line)
+            for (int x = 0, n = int(rnd() % 4); x < n; ++x)
+                all.push_back(item(line, x));
+        list.ReplaceLines({}, all);
+        // A batch: some lines from a start, each with new items or none.
+        const int from = int(rnd() % 70), count = 1 + int(rnd() % 12);
+        std::vector<int> lines;
+        std::vector<TEasyBracketItem> items;
+        for (int line = from; line < from + count; ++line) {
+            if (rnd() % 4 == 0)
+                continue; // a line the batch leaves alone
+            lines.push_back(line);
+            for (int x = 0, n = int(rnd() % 4); x < n; ++x)
+                items.push_back(item(line, 10 + x));
+        }
+        std::vector<TEasyBracketItem> expected;
+        for (const TEasyBracketItem &b : all)
+            if (std::find(lines.begin(), lines.end(), b.Point.y()) == lines.end())
+                expected.push_back(b);
+        expected.insert(expected.end(), items.begin(), items.end());
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto &a, const auto &b) { return a.Point.y() < b.Point.y(); });
+        list.ReplaceLines(lines, items);
+        ASSERT_EQ(list.Count(), int(expected.size())) << round;
+        for (int i = 0; i < list.Count(); ++i)
+            ASSERT_EQ(list[i].Point, expected[size_t(i)].Point) << round << " " << i;
     }
 }

@@ -145,3 +145,32 @@ TEST(Minimap, EditorPaintsMiniatureAndNarrowsText)
     e.SetPageType(TEasyPageType::ptPageLayout);
     EXPECT_EQ(e.MiniMap().GetFullWidth(), 0);
 }
+
+// A repaint of the minimap alone, after a paint whose painter is gone, draws its changed
+// rows with the painter it is given (the sanitizer build catches the stale one).
+TEST(Minimap, MinimapAloneRepaintsItsChangedRows)
+{
+    TEasyEdit e;
+    e.resize(800, 300);
+    QStringList l;
+    for (int i = 0; i < 50; ++i)
+        l << QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXX");
+    e.SetLines(l);
+    auto o2 = e.Options2();
+    o2 += TEasyEditorOption2::eoMinimap;
+    e.SetOptions2(o2);
+    e.show();
+    (void)e.Render();
+    e.Lines()->Put(0, QStringLiteral("                        "));
+    e.Lines()->Put(1, QStringLiteral("YYYY"));
+    const int full = e.MiniMap().GetFullWidth();
+    ASSERT_GT(full, 0);
+    e.viewport()->repaint(QRect(e.viewport()->width() - full, 0, full, e.viewport()->height()));
+    const QImage img = e.Render();
+    const int left = e.viewport()->width() - e.MiniMap().GetWidth();
+    const QRgb bg = img.pixel(e.viewport()->width() - 2, e.viewport()->height() - 2);
+    bool inkOnSecond = false;
+    for (int x = left; x < left + 20; ++x)
+        inkOnSecond = inkOnSecond || img.pixel(x, 2) != bg;
+    EXPECT_TRUE(inkOnSecond);
+}

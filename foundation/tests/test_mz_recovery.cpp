@@ -40,6 +40,23 @@ public:
     bool RecoveryDirty() const override { return dirty; }
     void SetRecoveryDirty(bool v) override { dirty = v; }
     void SaveFileState(bool skipFolding) override { stateSaves.append(skipFolding); }
+    // A big document (Big set) gives its text in slices of a few lines.
+    qint64 TextLength() const override { return big ? kSlicedRecoveryChars + 1 : -1; }
+    quint64 TextVersion() const override { return version; }
+    QString TextSlice(int &Line, int &Char, int, QStringView Break) const override
+    {
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        if (text.endsWith(QStringLiteral("\r\n")))
+            lines.removeLast();
+        ++slices;
+        const int end = std::min(Line + 7, int(lines.size()));
+        QString out = lines.mid(Line, end - Line).join(Break);
+        if (end < lines.size())
+            out += Break;
+        Line = end < lines.size() ? end : -1;
+        Char = 0;
+        return out;
+    }
 
     // What typing does to the window.
     void edit(const QString &newText)
@@ -47,6 +64,7 @@ public:
         text = newText;
         modified = true;
         dirty = true;
+        ++version;
     }
     // What saving does: the file gets the text, the copy must go.
     void save()
@@ -63,6 +81,9 @@ public:
     bool hasSource = true;
     bool modified = false;
     bool dirty = false;
+    bool big = false;
+    quint64 version = 0;
+    mutable int slices = 0;
     QList<bool> stateSaves;
 };
 
@@ -234,6 +255,45 @@ TEST_F(RecoveryTest, StepWritesCopiesInTheDocumentsEncodingAndLineBreaks)
     EXPECT_EQ(readFile(recovery() + "tabs.dat"),
               QString(css.name + "\n*.html;Untitled1\n" + clean.name).toUtf8());
     EXPECT_FALSE(TabsChanged);
+}
+
+// A big document's copy is written a few lines at a time between events, and stands only
+// once complete with the text unchanged meanwhile; the end of the program writes it at once.
+TEST_F(RecoveryTest, BigDocumentsAreCopiedInSlicesOfOneVersionOfTheText)
+{
+    Options.Files.TextFormat = 1; // LF
+    FakeForm &big = windows.add(userFile("big.css", "old"), "big.css", "");
+    big.big = true;
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("a%1 { content: \"caf\u00e9\" }\r\n").arg(i);
+    big.edit(text);
+    const QString copy = GetRecoveryFileName(big.name, big.caption);
+    const auto lf = [](QString T) { return T.chopped(2).replace("\r\n", "\n").toUtf8(); };
+    const auto settle = [&] {
+        for (int i = 0; i < 1000 && big.dirty; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+
+    SaveRecoveryState();
+    EXPECT_EQ(big.slices, 0) << "no text is read in the step itself";
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    // The text changes before the copy was written: that copy is dropped unfinished.
+    big.edit(text + "b {}\r\n");
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(big.dirty) << "kept for the next step";
+
+    SaveRecoveryState();
+    settle();
+    EXPECT_FALSE(big.dirty);
+    EXPECT_GT(big.slices, 20);
+    EXPECT_EQ(readFile(copy), lf(text + "b {}\r\n"));
+
+    big.edit(text);
+    SaveRecoveryState(true);
+    EXPECT_FALSE(big.dirty);
+    EXPECT_EQ(readFile(copy), lf(text));
 }
 
 TEST_F(RecoveryTest, FailedCopyIsRetriedAtTheNextStep)

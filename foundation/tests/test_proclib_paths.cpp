@@ -188,6 +188,29 @@ TEST(Text, LineBreaksAndResultLines)
     EXPECT_EQ(ApplyLineBreakStyle("a\r\nb\r\n", 0), "a\r\nb");
     EXPECT_EQ(ApplyLineBreakStyle("a\r\nb\r\n", 1), "a\nb");
     EXPECT_EQ(ApplyLineBreakStyle("a\r\nb\r\n", 2), "a\rb");
+    // Lone breaks stay as they are; a CR before the final CR LF too.
+    EXPECT_EQ(ApplyLineBreakStyle("a\rb\nc\r\r\n", 1), "a\rb\nc\r");
+    EXPECT_EQ(ApplyLineBreakStyle("", 1), "");
+
+    struct {
+        const char *Text, *Break;
+        bool Lone;
+        const char *Expected;
+    } breaks[] = {
+        {"a\r\nb\rc\nd", "\n", true, "a\nb\nc\nd"},
+        {"a\r\nb\rc\nd", "\n", false, "a\nb\rc\nd"},
+        {"\r\n\r\n", "<br>\r\n", false, "<br>\r\n<br>\r\n"},
+        {"\n\r", "|", true, "||"},
+        {"no breaks", "\n", true, "no breaks"},
+    };
+    for (const auto &b : breaks)
+        EXPECT_EQ(
+            ReplaceLineBreaks(QString::fromLatin1(b.Text), QString::fromLatin1(b.Break), b.Lone),
+            QString::fromLatin1(b.Expected))
+            << b.Text;
+    // As many breaks as a big document holds.
+    const QString many = QString(QStringLiteral("x\r\n")).repeated(1000000);
+    EXPECT_EQ(ReplaceLineBreaks(many, u"\n", false).size(), 2000000);
 
     EXPECT_EQ(GetLineAtPos("one\r\ntwo\r\nthree", 7), "two");
     EXPECT_EQ(GetLineAtPos("one\r\ntwo", 2), "...one");

@@ -257,12 +257,26 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
             const int rs = r.StyleStart - 1;
             if (!lines)
                 lines.emplace(Text);
-            const QString text = r.Name + QStringLiteral(" (line ") +
-                                 QString::number(lines->LineOf(rs)) + u')';
+            const QString text =
+                r.Name + QStringLiteral(" (line ") + QString::number(lines->LineOf(rs)) + u')';
             add(out, text, r.SType + 2, i, rs, r.StyleEnd, 3);
         }
     }
     return out;
+}
+
+TExplorerItems LimitExplorerItems(TExplorerItems Items, bool Cut)
+{
+    const bool over = Items.Items.size() > kExplorerMaxItems;
+    if (over) {
+        // Items come in tree order, parents first: the first ones keep their parents.
+        Items.Items.resize(kExplorerMaxItems);
+        if (Items.Focused >= kExplorerMaxItems)
+            Items.Focused = -1;
+    }
+    if (over || Cut)
+        add(Items, QStringLiteral("(more in the document: it is too large to list whole)"), 0, -1);
+    return Items;
 }
 
 TExplorerItems BuildHtmlItems(const QString &Text)

@@ -63,6 +63,16 @@ struct TCssExplorerOptions {
 const QStringList &CssCategoryTitles();
 const QStringList &HtmlCategoryTitles();
 
+// A document longer than this many characters has its structure read aside, from its
+// first kExplorerPrefixChars characters, and shows at most kExplorerMaxItems items: a
+// tree of a million selectors would cost more memory than the document and help nobody.
+inline constexpr qint64 kExplorerSyncChars = 1 << 20;
+inline constexpr int kExplorerPrefixChars = 4 << 20;
+inline constexpr int kExplorerMaxItems = 5000;
+// Items cut to kExplorerMaxItems, with a last item that says so when anything was left
+// out (Cut: the text read was only the document's beginning).
+TExplorerItems LimitExplorerItems(TExplorerItems Items, bool Cut);
+
 // Text is the document with CR LF breaks, so its offsets are the editor's.
 // Page: the style blocks of an HTML page rather than a whole style sheet.
 TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerOptions &Options,

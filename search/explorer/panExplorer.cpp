@@ -1,5 +1,6 @@
 #include "search/explorer/panExplorer.h"
 
+#include "documents/codedata/neartext.h"
 #include "documents/editing/editprocs.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
@@ -22,11 +23,13 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <unordered_set>
 
 namespace search {
@@ -394,10 +397,10 @@ int TpnExplorer::caretLanguage() const
     case 9:
     case 10:
     case 22: {
-        // Inside a style block the caret is in CSS.
-        const QString text = documentText(child->Editor);
-        const int caret = child->Editor->GetSelStart();
-        const QStringView before = QStringView(text).left(caret);
+        // Inside a style block the caret is in CSS; the block's start tag is
+        // looked for in the text around the caret.
+        const documents::TNearText &near = child->CodeData().NearSelection();
+        const QStringView before = QStringView(near.Text).left(near.Place);
         const qsizetype open = before.lastIndexOf(QLatin1String("<style"), -1, Qt::CaseInsensitive);
         const qsizetype close =
             before.lastIndexOf(QLatin1String("</style"), -1, Qt::CaseInsensitive);
@@ -436,24 +439,19 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
             edFilter->clear();
         }
     }
-    FlagLoadingTree = true;
     const int type = child->DocType;
     const int caret = edit->GetSelStart();
     bool html = false, css = false, markdown = false;
-    QString text;
-    const auto docText = [&]() -> const QString & {
-        if (text.isNull())
-            text = documentText(edit);
-        return text;
-    };
+    // The builder of the language shown, and whether it lays its items onto an empty tree.
+    std::function<TExplorerItems(const QString &Text)> build;
+    bool fresh = rebuild;
     if (type == 1 || type == 9 || type == 10 || type == 22) {
         html = true;
         if (CurrentLang == elNone)
             CurrentLang = elHTML;
         if (CurrentLang == elHTML) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            ApplyItems(BuildHtmlItems(docText()), true);
-            QApplication::restoreOverrideCursor();
+            build = [](const QString &Text) { return BuildHtmlItems(Text); };
+            fresh = true;
         }
     }
     if (type == 1 || type == 3 || type == 9 || type == 10 || type == 19 || type == 20 ||
@@ -469,9 +467,10 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
             options.SeparateGroups = o.CSSSelSeparate;
             options.Categorize = o.CSSSelCategorize;
             options.VariableReferences = o.CSSExGetVarReferences;
-            ApplyItems(
-                BuildCssItems(docText(), type != 3 && type != 19 && type != 20, options, caret),
-                rebuild);
+            const bool page = type != 3 && type != 19 && type != 20;
+            build = [page, options, caret](const QString &Text) {
+                return BuildCssItems(Text, page, options, caret);
+            };
         }
     }
     if (type == 23) {
@@ -479,19 +478,67 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
         if (CurrentLang == elNone)
             CurrentLang = elMarkdown;
         if (CurrentLang == elMarkdown)
-            ApplyItems(BuildMarkdownItems(docText(), caret), rebuild);
+            build = [caret](const QString &Text) { return BuildMarkdownItems(Text, caret); };
     }
-    FlagLoadingTree = false;
-    RestoreClosedBranches();
-    const int scroll = ScrollPoses.value(ExplorerLangKey(CurrentLang), 0);
-    if (scroll != 0 && (changed || ClearCache))
-        vstTree->verticalScrollBar()->setValue(scroll);
+    ++FBuildGeneration;
+    const bool scrollBack = changed || ClearCache;
+    if (build && child->TextLength() > kExplorerSyncChars) {
+        buildAside(*edit, build, fresh, scrollBack);
+    } else if (build) {
+        FlagLoadingTree = true;
+        if (CurrentLang == elHTML)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        ApplyItems(build(documentText(edit)), fresh);
+        if (CurrentLang == elHTML)
+            QApplication::restoreOverrideCursor();
+        FlagLoadingTree = false;
+    }
+    itemsLaid(scrollBack);
     CmdRefresh->setEnabled(CurrentLang != elNone);
     PreviousLang = CurrentLang;
     FLastCaret = caret;
     showLanguageButtons(html, css, markdown);
+}
+
+void TpnExplorer::itemsLaid(bool ScrollBack)
+{
+    RestoreClosedBranches();
+    const int scroll = ScrollPoses.value(ExplorerLangKey(CurrentLang), 0);
+    if (scroll != 0 && ScrollBack)
+        vstTree->verticalScrollBar()->setValue(scroll);
     if (!edFilter->text().isEmpty())
         FilterTree();
+}
+
+void TpnExplorer::buildAside(editor::TCustomEasyEdit &Edit,
+                             const std::function<TExplorerItems(const QString &)> &Build,
+                             bool Fresh, bool ScrollBack)
+{
+    // A big document's structure is read on a thread of the pool from a copy of its
+    // beginning: the copy costs a few milliseconds, the reading none of the window's
+    // time, and a result that another rebuild overtook is dropped. Closing the program
+    // waits at most for one such reading of a bounded text.
+    const documents::TNearText head =
+        documents::ReadNearText(Edit.EditSource()->Strings(), 0, 0, 0, kExplorerPrefixChars);
+    const bool cut = !head.AtEnd;
+    const quint64 generation = FBuildGeneration;
+    QPointer<TpnExplorer> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, generation, Build, text = head.Text, cut, Fresh, ScrollBack]() mutable {
+            TExplorerItems items = Build(text);
+            text = QString();
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, generation, items = std::move(items), cut, Fresh, ScrollBack]() mutable {
+                    if (!self || self->FBuildGeneration != generation || !self->isVisible())
+                        return;
+                    self->FlagLoadingTree = true;
+                    self->ApplyItems(LimitExplorerItems(std::move(items), cut), Fresh);
+                    self->FlagLoadingTree = false;
+                    self->itemsLaid(ScrollBack);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TpnExplorer::showLanguageButtons(bool Html, bool Css, bool Markdown)
@@ -544,6 +591,9 @@ void TpnExplorer::ApplyItems(const TExplorerItems &Items, bool Rebuild)
     };
     std::vector<QTreeWidgetItem *> placed(size_t(Items.Items.size()), nullptr);
     QHash<QTreeWidgetItem *, int> nextRow; // per parent: where its next child goes
+    // Nothing to reuse: the new nodes join their parents in one go at the end.
+    const bool empty = old.empty();
+    QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> children;
     for (int i = 0; i < Items.Items.size(); ++i) {
         const TExplorerItem &item = Items.Items[i];
         QTreeWidgetItem *parent = item.Parent >= 0 ? placed[size_t(item.Parent)] : root;
@@ -579,11 +629,21 @@ void TpnExplorer::ApplyItems(const TExplorerItems &Items, bool Rebuild)
             node->setIcon(0, iconFor(CurrentLang, item.ImageIndex));
             if (!item.Category())
                 node->setFlags(node->flags() | Qt::ItemIsDragEnabled);
-            parent->insertChild(row, node);
+            if (empty)
+                children[parent].append(node);
+            else
+                parent->insertChild(row, node);
         }
         placed[size_t(i)] = node;
         ++row;
     }
+    // A tree built afresh takes each parent's children at once: one insertion per item
+    // costs the view a layout each, which for thousands of items is most of the time.
+    for (int i = 0; i < Items.Items.size(); ++i)
+        if (const auto it = children.find(placed[size_t(i)]); it != children.end())
+            placed[size_t(i)]->addChildren(it.value());
+    if (const auto top = children.find(root); top != children.end())
+        root->addChildren(top.value());
     // Nodes not asked for again go, children before their parents.
     for (auto it = old.rbegin(); it != old.rend(); ++it)
         if (unused.count(*it)) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -96,6 +97,11 @@ private:
     void showLanguageButtons(bool Html, bool Css, bool Markdown);
     void selectCaretItem();
     void focusItem(int Index);
+    // What follows the laying of new items onto the tree.
+    void itemsLaid(bool ScrollBack);
+    void buildAside(editor::TCustomEasyEdit &Edit,
+                    const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
+                    bool ScrollBack);
     void hookEditor(editor::TCustomEasyEdit *Edit);
     void sourceChanged();
     int caretLanguage() const;
@@ -112,6 +118,9 @@ private:
     // The filter box selected its text on the click since the mouse came.
     bool FFilterSelected = false;
     int FDocType = 0;
+    // Counts the rebuilds, so that a result read aside that a later rebuild overtook
+    // is dropped.
+    quint64 FBuildGeneration = 0;
 };
 
 // The program's panel; null before it is made.

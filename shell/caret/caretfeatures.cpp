@@ -98,11 +98,6 @@ void setBoxText(const char *Name, const QString &Text)
         box->setText(Text);
 }
 
-int caretOffset(const editor::TCustomEasyEdit &Editor)
-{
-    return Editor.TextPointToPos(Editor.CurrentPosition());
-}
-
 QString paramValue(const QStringList &Params, const QString &Name)
 {
     const QString prefix = Name + QLatin1Char('=');
@@ -227,15 +222,16 @@ void TCaretFeatures::InvokeCodeFeatures(TCodeFeatures Features)
     // 2.
     if ((Features & cfInspector) && checked("ActInspector")) {
         if (markup && hooks.InspectorLoadHTMLTag)
-            hooks.InspectorLoadHTMLTag(form->CodeData().Text());
+            hooks.InspectorLoadHTMLTag(form->CodeData().Near());
         else if (language == TLanguageType::ltCss && hooks.InspectorLoadCSS)
-            hooks.InspectorLoadCSS(form->CodeData().Text(), caretOffset(edit));
+            hooks.InspectorLoadCSS(form->CodeData().Near());
     }
     // 3.
     if (Features & cfExplorer) {
         int explorerLanguage = code;
-        if (markup && form->DocType == documents::dtPHP && edit.GetSelStart() == 0 &&
-            edit.GetSelLength() == 0 && edit.Lines()->Count() > 0 &&
+        if (markup && form->DocType == documents::dtPHP &&
+            edit.SelType() == editor::TEasySelType::slNone &&
+            edit.CurrentPosition() == QPoint(0, 0) && edit.Lines()->Count() > 0 &&
             edit.Lines()->LineView(0).startsWith(QLatin1String("<?")))
             explorerLanguage = int(TLanguageType::ltPhp);
         else if (form->DocType == documents::dtMarkdown)
@@ -355,10 +351,14 @@ void TCaretFeatures::RefreshCSSToolbar()
         language == TLanguageType::ltHtml && cache.Valid && cache.HtmlTagData.TagStart > 0;
     const bool inSheet = language == TLanguageType::ltCss;
     if (inSheet || inTag) {
-        // 3.1: a style attribute is read as a rule of its own.
+        // 3.1: a style attribute is read as a rule of its own. The rule is found
+        // in the text around the selection's start (the caret without one).
         QString attribute;
-        const QString *text = &form->CodeData().Text();
-        int position = edit.GetSelLength() > 0 ? edit.GetSelStart() : caretOffset(edit);
+        const documents::TNearText &near = edit.SelType() == editor::TEasySelType::slNone
+                                               ? form->CodeData().Near()
+                                               : form->CodeData().NearSelection();
+        const QString *text = &near.Text;
+        int position = near.Place;
         if (inTag) {
             attribute = QLatin1Char('{') +
                         paramValue(form->CodeData().CacheStrings(), QStringLiteral("style")) +

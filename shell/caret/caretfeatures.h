@@ -7,9 +7,9 @@
 // to date; the document windows, the panels and many commands call it.
 //
 // Everything here reads the caret through the document window's caret cache
-// and its text snapshot, which live until the caret or the text changes: a
-// caret move in a big document costs the search around the caret, never a
-// copy or a parse of the whole text.
+// and the text around the caret, which live until the caret or the text
+// changes: a caret move in a big document costs the search around the caret,
+// never a copy or a parse of the whole text.
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,8 @@
 
 namespace documents {
 class TChildForm;
-}
+struct TNearText;
+} // namespace documents
 
 namespace shell {
 
@@ -45,11 +46,11 @@ inline constexpr TCodeFeatures kCaretMoveFeatures =
 // The panels and services above the shell. An empty hook means the panel is
 // not there; its step is skipped.
 struct TCaretFeatureHooks {
-    // The inspector panel: the tag at the caret from the document text, or
-    // the rule at a character offset of it. The text is the document's
-    // shared snapshot (no copy is made for the call).
-    std::function<void(const QString &Text)> InspectorLoadHTMLTag;
-    std::function<void(const QString &Text, int Offset)> InspectorLoadCSS;
+    // The inspector panel: the tag at the caret, or the rule there, read from
+    // the text around the caret (its Place is the caret; no copy is made for
+    // the call).
+    std::function<void(const documents::TNearText &Near)> InspectorLoadHTMLTag;
+    std::function<void(const documents::TNearText &Near)> InspectorLoadCSS;
     // The code explorer: its language; asked to take another (true when it
     // did); a rebuild (ClearCache on a document switch; Deferred after an
     // edit, so typing in a big document does not rebuild per key); and the

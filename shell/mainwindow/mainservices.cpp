@@ -165,7 +165,8 @@ QString LoadCSSColors(int Scope)
     if (!form || !form->Editor || !withCss.count(form->DocType))
         return QString();
     QStringList colors;
-    language::CollectCssColors(form->CodeData().Text(), colors);
+    // A big document offers the colours written around the caret.
+    language::CollectCssColors(form->CodeData().NearSelection().Text, colors);
     colors.sort();
     colors.removeDuplicates();
     return colors.join(QLatin1Char('\n'));

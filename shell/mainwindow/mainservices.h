@@ -50,7 +50,8 @@ void UpdateAppTitle();
 // The title of a window showing a document with Caption (none: empty).
 QString AppWindowTitle(const QString &Caption);
 // Scope 1: the colours used in the active document's text (style sheets,
-// pages and the languages that hold CSS), sorted and unique, one per line.
+// pages and the languages that hold CSS; in a big document, the text around
+// the caret), sorted and unique, one per line.
 // Other scopes: the current project's saved colours (empty until projects
 // keep colours).
 QString LoadCSSColors(int Scope);

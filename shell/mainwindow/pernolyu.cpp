@@ -435,7 +435,8 @@ void TMirovel::createTimers()
         return t;
     };
     RecoveryTimer = timer("RecoveryTimer", 3000);
-    connect(RecoveryTimer, &QTimer::timeout, this, [] { guarded(foundation::SaveRecoveryState); });
+    connect(RecoveryTimer, &QTimer::timeout, this,
+            [] { guarded([] { foundation::SaveRecoveryState(); }); });
     ToolbarTimer = timer("ToolbarTimer", 200);
     ToolbarTimer->setSingleShot(true);
     // The CSS toolbar follows the language at the caret (AutoToolbar).
@@ -969,7 +970,7 @@ void TMirovel::EndKeepingUnsavedWork()
             if (foundation::TChildFormAccess *doc = accessOf(w); doc && doc->Modified())
                 doc->SetRecoveryDirty(true);
         foundation::TabsChanged = true;
-        guarded([] { foundation::SaveRecoveryState(); });
+        guarded([] { foundation::SaveRecoveryState(true); });
         FKeepRecovery = true;
         recovery = wasOn;
     }

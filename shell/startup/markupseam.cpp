@@ -9,6 +9,7 @@
 #include "documents/htmledit/mz_htmledit.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/proclib.h"
 #include "foundation/services.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/childformmanager.h"
@@ -177,9 +178,9 @@ void InstallMarkupCommands(TDataActions &A)
                                             Bigger ? QStringLiteral("larger")
                                                    : QStringLiteral("smaller"));
             else
-                documents::WrapWithTags(Bigger ? QStringLiteral("<big>") : QStringLiteral("<small>"),
-                                        Bigger ? QStringLiteral("</big>")
-                                               : QStringLiteral("</small>"));
+                documents::WrapWithTags(
+                    Bigger ? QStringLiteral("<big>") : QStringLiteral("<small>"),
+                    Bigger ? QStringLiteral("</big>") : QStringLiteral("</small>"));
         };
     };
     A.SetHandler("ActHTMLBig", size(true));
@@ -200,7 +201,7 @@ void InstallMarkupCommands(TDataActions &A)
                      QString text = F.Editor->GetSelText();
                      if (text.isEmpty())
                          return;
-                     text.replace(QStringLiteral("\r\n"), br + QStringLiteral("\r\n"));
+                     text = foundation::ReplaceLineBreaks(text, br + QStringLiteral("\r\n"), false);
                      F.Editor->SetSelText(text);
                  }));
 }

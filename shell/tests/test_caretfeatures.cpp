@@ -74,7 +74,7 @@ TEST_F(CaretFeatures, StyleAttributeOfTheTagAtTheCaretSetsTheFormattingCommands)
     documents::TChildForm *f =
         openAt("page.html", "<html><body>\r\n<div class=\"x\" style=\"font-weight: bold; "
                             "text-align: center; color: #f00\">te|xt</div>\r\n</body></html>\r\n");
-    const QString all = f->CodeData().Text();
+    const QString all = f->TextWithBreaks();
     f->Editor->SetSelStart(int(all.indexOf("class=")));
     refresh();
     EXPECT_TRUE(checked("ActCSSBold"));
@@ -115,7 +115,7 @@ TEST_F(CaretFeatures, RuleAtTheCaretOfAStyleSheet)
     EXPECT_EQ(TCaretFeatures::Instance().RememberedColor(), "navy");
     EXPECT_EQ(TCaretFeatures::Instance().RememberedLineHeight(), "1.4");
 
-    const QString all = f->CodeData().Text();
+    const QString all = f->TextWithBreaks();
     f->Editor->SetSelStart(int(all.indexOf("font-style")));
     refresh(cfCssToolbar);
     EXPECT_TRUE(checked("ActCSSItalic"));
@@ -185,7 +185,7 @@ TEST_F(CaretFeatures, EditThisTagChoosesTheDialogOfTheTag)
     EXPECT_EQ(ran, QStringList{"textbox"});
     EXPECT_FALSE(enabled("ActUpdateImageSize"));
 
-    const QString all = f->CodeData().Text();
+    const QString all = f->TextWithBreaks();
     f->Editor->SetSelStart(int(all.indexOf("name=\"b\"")));
     refresh(cfMarkup);
     EXPECT_FALSE(enabled("ActEditThisTag"));

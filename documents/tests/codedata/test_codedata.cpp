@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCaretCase{"a.js", "function f() { re|turn 1; }", L::ltJavaScript, ""},
         // Server code; right after "?>" the markup goes on.
         TCaretCase{"a.php", "<p><?php echo $na|me; ?></p>", L::ltPhp, ""},
-        TCaretCase{"a.php", "<p><?php str_rep|lace('a', 'b', $c); ?></p>", L::ltPhp,
-                   "str_replace"},
+        TCaretCase{"a.php", "<p><?php str_rep|lace('a', 'b', $c); ?></p>", L::ltPhp, "str_replace"},
         TCaretCase{"a.php", "<p><?php echo 1; ?>|text</p>", L::ltHtml, ""},
         TCaretCase{"a.php", "<p class=\"<?php echo $c ?>\" |id=\"x\">", L::ltHtml, "p"},
         // Style sheets: properties keep their hyphens; values have no word.
@@ -158,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TTagCase{"<p>x<b>|z</b>", "<p>x[<b>]z</b>"},
                       TTagCase{"<p>x<b>z|</b>", "<p>x<b>z|</b>"},
                       TTagCase{"<b>t|ext</b>", "<b>t|ext</b>"},
-                      TTagCase{"<div\n  class=\"a\"\n  i|d=\"b\">", "[<div\n  class=\"a\"\n  id=\"b\">]"},
-                      TTagCase{"no tags |here", "no tags |here"},
-                      TTagCase{"|<b>", "|<b>"}));
+                      TTagCase{"<div\n  class=\"a\"\n  i|d=\"b\">",
+                               "[<div\n  class=\"a\"\n  id=\"b\">]"},
+                      TTagCase{"no tags |here", "no tags |here"}, TTagCase{"|<b>", "|<b>"}));
 
 TEST_P(DelTagTest, Cases)
 {
@@ -169,13 +168,12 @@ TEST_P(DelTagTest, Cases)
     EXPECT_EQ(marked(f), QString::fromUtf8(GetParam().After));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DelTagTest,
-    ::testing::Values(TTagCase{"<p>x<b cl|ass=\"a\">z</b>", "<p>x|z</b>"},
-                      TTagCase{"<p>x</b|>z", "<p>x|z"},
-                      // Outside any tag an existing selection goes.
-                      TTagCase{"<b>o[ne tw]o</b>", "<b>o|o</b>"},
-                      TTagCase{"<b>on|e</b>", "<b>on|e</b>"}));
+INSTANTIATE_TEST_SUITE_P(Table, DelTagTest,
+                         ::testing::Values(TTagCase{"<p>x<b cl|ass=\"a\">z</b>", "<p>x|z</b>"},
+                                           TTagCase{"<p>x</b|>z", "<p>x|z"},
+                                           // Outside any tag an existing selection goes.
+                                           TTagCase{"<b>o[ne tw]o</b>", "<b>o|o</b>"},
+                                           TTagCase{"<b>on|e</b>", "<b>on|e</b>"}));
 
 TEST_P(ElementTest, SelectsTheContent)
 {
@@ -186,11 +184,11 @@ TEST_P(ElementTest, SelectsTheContent)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ElementTest,
-    ::testing::Values(
-        TTagCase{"<ul><l|i>one</li><li>two</li></ul>", "<ul><li>[one]</li><li>two</li></ul>"},
-        TTagCase{"<DIV>a<div>b</div>c</DIV|>", "<DIV>[a<div>b</div>c]</DIV>"},
-        TTagCase{"<p>\n  <b>x</b>\n</p>|", "<p>[\n  <b>x</b>\n]</p>"},
-        TTagCase{"text |only", "text |only"}));
+    ::testing::Values(TTagCase{"<ul><l|i>one</li><li>two</li></ul>",
+                               "<ul><li>[one]</li><li>two</li></ul>"},
+                      TTagCase{"<DIV>a<div>b</div>c</DIV|>", "<DIV>[a<div>b</div>c]</DIV>"},
+                      TTagCase{"<p>\n  <b>x</b>\n</p>|", "<p>[\n  <b>x</b>\n]</p>"},
+                      TTagCase{"text |only", "text |only"}));
 
 TEST_P(WholeElementTest, SelectsTheElement)
 {
@@ -199,11 +197,11 @@ TEST_P(WholeElementTest, SelectsTheElement)
     EXPECT_EQ(marked(f), QString::fromUtf8(GetParam().After));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WholeElementTest,
-    ::testing::Values(
-        TTagCase{"<ul><li|>one</li><li>two</li></ul>", "<ul>[<li>one</li>]<li>two</li></ul>"},
-        TTagCase{"<div><div>in</div></div|>", "[<div><div>in</div></div>]"}));
+INSTANTIATE_TEST_SUITE_P(Table, WholeElementTest,
+                         ::testing::Values(TTagCase{"<ul><li|>one</li><li>two</li></ul>",
+                                                    "<ul>[<li>one</li>]<li>two</li></ul>"},
+                                           TTagCase{"<div><div>in</div></div|>",
+                                                    "[<div><div>in</div></div>]"}));
 
 TEST_F(CaretFixture, UpperTagsChangesMarkupDocumentsOnly)
 {
@@ -220,4 +218,54 @@ TEST_F(CaretFixture, UpperTagsChangesMarkupDocumentsOnly)
     f = at("c.css", "[a { b: <c> }]");
     documents::UpperTags(*f->Editor, f->DocType, true, false);
     EXPECT_EQ(text(f), "a { b: <c> }");
+}
+
+// ---------------------------------------------------------------------------
+// Big documents
+
+// After a key deep in a big style sheet and a big page, everything the caret cache and the
+// command states ask for comes from the text around the caret, read through the line
+// store; the whole text is never copied, and what is found stands at its place in the
+// whole text.
+TEST_F(CaretFixture, BigDocumentsAreReadNearTheCaretOnly)
+{
+    QString sheet;
+    for (int i = 0; i < 60000; ++i)
+        sheet += QStringLiteral(".r%1 {\n  color: red;\n  margin: 0 %1px;\n}\n").arg(i);
+    documents::TChildForm *f = window("big.css", sheet);
+    const editor::TEasyStrings &lines = *f->Editor->Lines();
+    ASSERT_EQ(lines.Count(), 240000);
+    const qint64 reads = lines.WholeTextReads();
+    const int rule = 4 * 50000;
+    caret(f, 7, rule);
+    f->Editor->SetSelText(QStringLiteral("x"));
+    caret(f, 4, rule + 2);
+    QString word;
+    EXPECT_EQ(f->GetCodeData(word, false), L::ltCss);
+    EXPECT_EQ(word, "margin");
+    f->CommandStates(true);
+    const documents::TCodeStatusData &c = f->CodeData().Cache();
+    EXPECT_EQ(c.CssData.StyleStart, f->Editor->TextPointToPos(QPoint(9, rule)) + 1);
+    EXPECT_TRUE(f->CodeData().CacheStrings().contains("margin=0 50000px"))
+        << f->CodeData().CacheStrings().join('|').toStdString();
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+    EXPECT_LE(f->CodeData().Near().Text.size(), 2 * documents::kNearCodeChars + 2);
+
+    QString page = QStringLiteral("<html><body>\n");
+    for (int i = 0; i < 40000; ++i)
+        page += QStringLiteral("<p class=\"c%1\">paragraph %1</p>\n").arg(i);
+    page += QStringLiteral("</body></html>\n");
+    f = window("big.html", page);
+    const editor::TEasyStrings &pageLines = *f->Editor->Lines();
+    const qint64 pageReads = pageLines.WholeTextReads();
+    caret(f, 2, 30001);
+    f->Editor->SetSelText(QStringLiteral(" "));
+    caret(f, 6, 30001);
+    EXPECT_EQ(f->GetCodeData(word, false), L::ltHtml);
+    EXPECT_EQ(word, "p");
+    f->CommandStates(true);
+    const documents::TCodeStatusData &t = f->CodeData().Cache();
+    EXPECT_EQ(t.HtmlTagData.TagStart, f->Editor->TextPointToPos(QPoint(0, 30001)) + 1);
+    EXPECT_EQ(language::GetTagParamValue(t.HtmlTagData, "class"), "c30000");
+    EXPECT_EQ(pageLines.WholeTextReads(), pageReads);
 }

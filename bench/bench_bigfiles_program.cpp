@@ -1,0 +1,521 @@
+// Big files in the program itself, side by side with Kate: the real main window (the
+// program's own start-up, every subsystem wired in, the settings at their defaults and the
+// Code Explorer open) opens a 100 MB real style sheet and takes keys and caret moves in it,
+// as a user at the keyboard would; KTextEditor, the editor component of Kate, does the same
+// on the same file in a process of its own (bench/peer_kate.cpp, "--type").
+//
+// Every row runs in a fresh process: this program started again with the scenario in its
+// environment runs shell::RunProgram as the corvane executable does, with private settings
+// folders, and drives the window from inside its event loop once it is shown.
+//
+// Rows (MB are 10^6 bytes):
+//   Open_100MB          File > Open of the sheet until its first screen is painted
+//                       (target 0.5 s); rss_per_file once the window settled (target 3).
+//   KeyAtEnd, KeyInMiddle, KeyAtLine1M
+//                       keys typed at the end, in the middle and at line 1,000,000, one
+//                       every 60 ms as a quick typist does, each timed until painted
+//                       (p99 target 16 ms); max_stall_ms is the longest the window was
+//                       busy between keys (timers, deferred work).
+//   CaretMoves          arrow keys, Page Down and Ctrl+Home/End jumps (p99 16 ms).
+//   SwitchTabs          two such documents, Ctrl+Tab between them (target 50 ms).
+//   KeyAtEnd_50MB_line  keys at the end of a 50 MB single-line sheet.
+//   Close_1GB, Close_50MB_line
+//                       a close request to the process's end with the sheet open and
+//                       edited (target: well within 30 s; nothing waits on the document).
+//
+// Inputs come from bench/fetch_real_css.sh (npm) and are written to the temporary folder.
+// The peer: apt-get install kate libkf5texteditor-dev qtbase5-dev, then build
+// bench/peer_kate.cpp as the top of bench_open.cpp says, into the folder of this program.
+//
+//   bench_bigfiles_program [--benchmark_filter=...]
+
+#include "bench/BenchSupport.h"
+#include "bench/BigFilesChild.h"
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "foundation/registryAPI.h"
+#include "search/startup/searchseam.h"
+#include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/startup/startup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace bigfiles;
+
+namespace {
+
+constexpr char kScenarioVar[] = "CORVANE_BIGBENCH_SCENARIO";
+constexpr char kFileVar[] = "CORVANE_BIGBENCH_FILE";
+constexpr int kPaceMs = 60;
+
+// Keys per place; CORVANE_BIGBENCH_KEYS overrides it for a quick look.
+int keysPerPlace()
+{
+    const int n = qEnvironmentVariableIntValue("CORVANE_BIGBENCH_KEYS");
+    return n > 0 ? n : 150;
+}
+
+// ---------------------------------------------------------------------------
+// The child: the program, driven from inside its event loop.
+
+// Counts the paints of every editor view and times how long the event loop is kept busy.
+class Watch : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (E->type() == QEvent::Paint && isEditorView(O))
+            ++Paints;
+        return false;
+    }
+    static bool isEditorView(const QObject *O)
+    {
+        documents::TChildFormList &forms = documents::FormManager();
+        for (int i = 0, n = forms.GetFormCount(); i < n; ++i)
+            if (documents::TChildForm *f = forms.GetChild(i);
+                f && f->Editor && f->Editor->viewport() == O)
+                return true;
+        return false;
+    }
+};
+
+Watch *watch = nullptr;
+Figures out;
+
+documents::TChildForm *active()
+{
+    return documents::GetActiveChild();
+}
+
+// Runs the loop until an editor view painted more than Before times; false after 60 s.
+bool waitForPaint(int Before)
+{
+    QElapsedTimer t;
+    t.start();
+    while (watch->Paints <= Before && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return watch->Paints > Before;
+}
+
+// Lets the loop run for Span ms, recording the longest single turn of it in Stall.
+void idle(int Span, double *Stall = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Span) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (Stall)
+            *Stall = std::max(*Stall, Ms(turn));
+    }
+}
+
+void sendKey(int Key, Qt::KeyboardModifiers Mods, const QString &Text = QString())
+{
+    // The editor has the keyboard focus while a user types; the window may not have it
+    // on a virtual display.
+    QWidget *target = active()->Editor;
+    QKeyEvent press(QEvent::KeyPress, Key, Mods, Text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+struct Latencies {
+    std::vector<double> Samples;
+    double Stall = 0;
+    void put(const char *Prefix)
+    {
+        std::vector<double> &ms = Samples;
+        if (ms.empty())
+            return;
+        std::sort(ms.begin(), ms.end());
+        const std::string p(Prefix);
+        out[p + "_keys"] = double(ms.size());
+        out[p + "_median_ms"] = ms[ms.size() / 2];
+        out[p + "_p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        out[p + "_max_ms"] = ms.back();
+        out[p + "_max_stall_ms"] = Stall;
+    }
+};
+
+// One key every kPaceMs, each timed from its sending until the view painted.
+void typeKeys(int Count, const std::function<void(int)> &Send, Latencies &L)
+{
+    for (int i = 0; i < Count; ++i) {
+        QElapsedTimer k;
+        k.start();
+        const int before = watch->Paints;
+        Send(i);
+        waitForPaint(before);
+        L.Samples.push_back(Ms(k));
+        idle(std::max(0, kPaceMs - int(k.elapsed())), &L.Stall);
+    }
+}
+
+void typeLetters(int Count, Latencies &L)
+{
+    typeKeys(
+        Count,
+        [](int i) { sendKey(Qt::Key_A + i % 26, Qt::NoModifier, QString(QChar(u'a' + i % 26))); },
+        L);
+}
+
+void caretTo(int Line, int Column)
+{
+    editor::TEasyEdit &e = *active()->Editor;
+    const int before = watch->Paints;
+    e.SetCurrentPosition(QPoint(Column, Line));
+    waitForPaint(before);
+    idle(1500);
+}
+
+bool openTimed(const QString &File)
+{
+    QElapsedTimer t;
+    t.start();
+    const int before = watch->Paints;
+    if (!documents::OpenFile(File, false))
+        return false;
+    waitForPaint(before);
+    out["open_ms"] = Ms(t);
+    return true;
+}
+
+void finish()
+{
+    const QString file = qEnvironmentVariable(kFileVar);
+    out["file_MB"] = double(QFileInfo(file).size()) / 1e6;
+    out["rss_MB"] = StatusMB("VmRSS:");
+    out["peak_MB"] = StatusMB("VmHWM:");
+    out["rss_per_file"] = out["rss_MB"] / std::max(out["file_MB"], 1e-6);
+    PrintFigures(out);
+    std::fflush(stdout);
+}
+
+// Closes without questions; the figures are printed when the loop ends.
+void requestClose(QElapsedTimer &Since)
+{
+    documents::ShellHooks().NoToAll = true;
+    Since.start();
+    if (shell::TMirovel *w = shell::Mirovel())
+        w->close();
+}
+
+QElapsedTimer closeTimer;
+bool closing = false;
+
+void runScenario()
+{
+    const QString scenario = qEnvironmentVariable(kScenarioVar);
+    const QString file = qEnvironmentVariable(kFileVar);
+    watch = new Watch;
+    qApp->installEventFilter(watch);
+    // The Code Explorer is open.
+    if (QAction *a = shell::TDataActions::Instance()->Action("ActCodeExplorer");
+        a && !a->isChecked())
+        a->trigger();
+    idle(500);
+    out["rss_before_MB"] = StatusMB("VmRSS:");
+    if (!openTimed(file)) {
+        std::printf("error=1\n");
+        std::_Exit(3);
+    }
+    AnnounceFirstScreen();
+    idle(3000);
+    out["rss_open_MB"] = StatusMB("VmRSS:");
+    editor::TEasyEdit &e = *active()->Editor;
+    const int lines = e.Lines()->Count();
+    out["lines"] = lines;
+
+    if (scenario == QLatin1String("open")) {
+        // A longer look at the settled window when asked (CORVANE_BIGBENCH_IDLE_MS).
+        idle(qEnvironmentVariableIntValue("CORVANE_BIGBENCH_IDLE_MS"));
+    } else if (scenario == QLatin1String("keys")) {
+        Latencies end, middle, deep;
+        caretTo(lines - 1, e.Lines()->LineLength(lines - 1));
+        out["rss_at_end_MB"] = StatusMB("VmRSS:");
+        typeLetters(keysPerPlace(), end);
+        out["rss_typed_end_MB"] = StatusMB("VmRSS:");
+        caretTo(lines / 2, 4);
+        typeLetters(keysPerPlace(), middle);
+        out["rss_typed_middle_MB"] = StatusMB("VmRSS:");
+        caretTo(std::min(1000000, lines - 1), 2);
+        typeLetters(keysPerPlace(), deep);
+        end.put("end");
+        middle.put("middle");
+        deep.put("line1M");
+        idle(2000);
+    } else if (scenario == QLatin1String("moves")) {
+        Latencies moves;
+        caretTo(lines / 3, 0);
+        typeKeys(
+            2 * keysPerPlace(),
+            [](int i) {
+                static const int keys[] = {
+                    Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageDown,
+                    Qt::Key_Up,   Qt::Key_Left, Qt::Key_End,   Qt::Key_Home, Qt::Key_PageUp};
+                if (i % 50 == 25)
+                    sendKey(Qt::Key_End, Qt::ControlModifier);
+                else if (i % 50 == 49)
+                    sendKey(Qt::Key_Home, Qt::ControlModifier);
+                else
+                    sendKey(keys[i % 10], Qt::NoModifier);
+            },
+            moves);
+        moves.put("moves");
+    } else if (scenario == QLatin1String("tabs")) {
+        const QString second = qEnvironmentVariable("CORVANE_BIGBENCH_FILE2");
+        const int before = watch->Paints;
+        if (!documents::OpenFile(second, false)) {
+            std::printf("error=2\n");
+            std::_Exit(3);
+        }
+        waitForPaint(before);
+        idle(3000);
+        Latencies tabs;
+        typeKeys(
+            20, [](int) { sendKey(Qt::Key_Tab, Qt::ControlModifier); }, tabs);
+        tabs.put("switch");
+    } else if (scenario == QLatin1String("type-line")) {
+        Latencies end;
+        caretTo(0, e.Lines()->LineLength(0));
+        typeLetters(std::min(60, keysPerPlace()), end);
+        end.put("end");
+    } else if (scenario == QLatin1String("close")) {
+        // An edited document deep down, then the close request.
+        Latencies end;
+        caretTo(lines - 1, e.Lines()->LineLength(lines - 1));
+        typeLetters(5, end);
+        end.put("end");
+        out["rss_MB"] = StatusMB("VmRSS:");
+        closing = true;
+        requestClose(closeTimer);
+        return; // the figures follow when the loop has ended
+    }
+    finish();
+    std::_Exit(0);
+}
+
+void scheduleScenario()
+{
+    if (qEnvironmentVariableIsEmpty(kScenarioVar))
+        return;
+    // The main window shows inside the loop; the scenario starts once it has.
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        shell::TMirovel *w = shell::Mirovel();
+        if (!w || !w->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(1000, [] { runScenario(); });
+    });
+    poll->start(50);
+}
+Q_COREAPP_STARTUP_FUNCTION(scheduleScenario)
+
+int runChild(char *Program)
+{
+    int argc = 1;
+    char *argv[] = {Program, nullptr};
+    search::InstallSearch();
+    const int rc = shell::RunProgram(argc, argv);
+    if (closing) {
+        out["close_ms"] = Ms(closeTimer);
+        finish();
+    }
+    return rc;
+}
+
+// ---------------------------------------------------------------------------
+// The parent: one fresh process per row, for the program and for the peer.
+
+// Private folders for one run of the program: no welcome wizard, nothing reopened, and
+// no crash-recovery list left by an earlier run (which would open the file at start).
+std::unique_ptr<QTemporaryDir> freshHome()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->filePath("config")));
+    {
+        foundation::TRegistryAPI reg;
+        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\Settings", true);
+        reg.WriteInteger("StartOpen", 2);
+        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\General", true);
+        reg.WriteBool("ShowWelcome", false);
+    }
+    qputenv("XDG_CONFIG_HOME", saved);
+    return dir;
+}
+
+bool run(const QString &Program, const QStringList &Args, const QProcessEnvironment &Env,
+         Figures &Out, double &Wall, QString &Error)
+{
+    QProcess p;
+    p.setProcessEnvironment(Env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(Program, Args);
+    if (!p.waitForStarted(30000)) {
+        Error = QStringLiteral("%1 did not start").arg(Program);
+        return false;
+    }
+    p.waitForFinished(900000);
+    Wall = Ms(t);
+    const QByteArray got = p.readAllStandardOutput();
+    for (const QByteArray &kv : got.simplified().split(' ')) {
+        const int eq = kv.indexOf('=');
+        if (eq > 0)
+            Out[kv.left(eq).toStdString()] = kv.mid(eq + 1).toDouble();
+    }
+    if (Out.empty() || Out.count("error")) {
+        Error = QStringLiteral("%1 gave no figures (exit %2)").arg(Program).arg(p.exitCode());
+        return false;
+    }
+    return true;
+}
+
+enum class Side { Corvane, Kate };
+
+QString inputFor(const std::string &Kind)
+{
+    if (Kind == "100MB")
+        return bench_support::RealCssFile(100);
+    if (Kind == "50MB_line")
+        return bench_support::RealMinifiedLineFile(50000000);
+    if (Kind == "1GB")
+        return bench_support::RealCssFile(1000);
+    return QString();
+}
+
+// A second name for the same text, for the tab switch.
+QString copyOf(const QString &File)
+{
+    const QString copy = File + QStringLiteral(".second.css");
+    if (QFileInfo(copy).size() != QFileInfo(File).size()) {
+        QFile::remove(copy);
+        QFile::copy(File, copy);
+    }
+    return copy;
+}
+
+void Row(benchmark::State &State, Side S, const char *Scenario, const char *Kind, const char *Timed)
+{
+    const QString file = inputFor(Kind);
+    if (file.isEmpty()) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString program;
+    QStringList args;
+    if (S == Side::Corvane) {
+        program = QCoreApplication::applicationFilePath();
+        env.insert(kScenarioVar, QLatin1String(Scenario));
+        env.insert(kFileVar, file);
+        env.insert("CORVANE_BIGBENCH_FILE2", copyOf(file));
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    } else {
+        program = QCoreApplication::applicationDirPath() + QStringLiteral("/peer_kate");
+        if (!QFile::exists(program)) {
+            State.SkipWithError("peer_kate not built (see the top of this file)");
+            return;
+        }
+        args << QStringLiteral("--type") << QLatin1String(Scenario) << file << copyOf(file);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    Figures last;
+    for (auto _ : State) {
+        Figures f;
+        double wall = 0;
+        QString error;
+        const std::unique_ptr<QTemporaryDir> home = freshHome();
+        if (S == Side::Corvane) {
+            env.insert("XDG_CONFIG_HOME", home->filePath("config"));
+            env.insert("XDG_DATA_HOME", home->filePath("data"));
+            env.insert("XDG_CACHE_HOME", home->filePath("cache"));
+        }
+        if (!run(program, args, env, f, wall, error)) {
+            State.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        State.SetIterationTime((f.count(Timed) ? f[Timed] : wall) / 1000);
+        f["wall_ms"] = wall;
+        last = f;
+    }
+    for (const auto &[k, v] : last)
+        State.counters[k] = v;
+    State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
+}
+
+void Corvane(benchmark::State &State, const char *Scenario, const char *Kind, const char *Timed)
+{
+    Row(State, Side::Corvane, Scenario, Kind, Timed);
+}
+
+void Kate(benchmark::State &State, const char *Scenario, const char *Kind, const char *Timed)
+{
+    Row(State, Side::Kate, Scenario, Kind, Timed);
+}
+
+#define PROGRAM_ROW(Name, Scenario, Kind, Timed)                                                   \
+    BENCHMARK_CAPTURE(Corvane, Name, Scenario, Kind, Timed)                                        \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1);                                                                           \
+    BENCHMARK_CAPTURE(Kate, Name, Scenario, Kind, Timed)                                           \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1)
+
+PROGRAM_ROW(Open_100MB, "open", "100MB", "open_ms");
+PROGRAM_ROW(Keys_100MB, "keys", "100MB", "end_p99_ms");
+PROGRAM_ROW(CaretMoves_100MB, "moves", "100MB", "moves_p99_ms");
+PROGRAM_ROW(SwitchTabs_100MB, "tabs", "100MB", "switch_p99_ms");
+PROGRAM_ROW(KeyAtEnd_50MB_line, "type-line", "50MB_line", "end_p99_ms");
+BENCHMARK_CAPTURE(Corvane, Close_1GB, "close", "1GB", "close_ms")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Corvane, Close_50MB_line, "close", "50MB_line", "close_ms")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty(kScenarioVar))
+        return runChild(argv[0]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// A big style sheet in the whole program, wired as at start-up with the Code Explorer open:
+// keys and caret moves read the text near the caret through the line store and never copy
+// the whole text; the explorer reads the document's beginning aside, once the typing pauses.
+
+#include "shell/tests/MenuWalkFixture.h"
+
+#include "documents/codedata/codedata.h"
+#include "search/explorer/exploreritems.h"
+#include "search/explorer/panExplorer.h"
+#include "search/find/frmFind.h"
+#include "search/infiles/frmFindInFiles.h"
+#include "search/startup/searchseam.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class BigDocument : public menuwalk::MenuWalk {
+protected:
+    void InstallAbove() override { search::InstallSearch(); }
+    void TearDown() override
+    {
+        search::FreeFindInFilesWindow();
+        search::FreeFindWindow();
+        MenuWalk::TearDown();
+    }
+    // Runs the loop until Done holds, for at most Ms.
+    static bool waitFor(const std::function<bool()> &Done, int Ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!Done() && t.elapsed() < Ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return Done();
+    }
+    // The item that says the tree is not the whole document.
+    static bool saysThereIsMore(QTreeWidget *Tree)
+    {
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+            if (Tree->topLevelItem(i)->text(0).startsWith(QLatin1String("(more")))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
+{
+    QAction *explorerCommand = shell::TDataActions::Instance()->Action("ActCodeExplorer");
+    ASSERT_TRUE(explorerCommand);
+    if (!explorerCommand->isChecked())
+        explorerCommand->trigger();
+    QApplication::processEvents();
+    search::TpnExplorer *explorer = search::pnExplorer();
+    ASSERT_TRUE(explorer && explorer->isVisible());
+
+    QByteArray sheet;
+    for (int i = 0; i < 40000; ++i)
+        sheet += ".rule-" + QByteArray::number(i) +
+                 " > a:hover {\n  color: #a0b0c0;\n"
+                 "  margin: 0 auto " +
+                 QByteArray::number(i % 97) + "px;\n}\n";
+    ASSERT_GT(sheet.size(), search::kExplorerSyncChars);
+    const QString file = writeFile("site/big.css", sheet);
+    ASSERT_TRUE(shell::Hooks().Documents.OpenFile(file, false));
+    documents::TChildForm *form = formOf(file);
+    ASSERT_TRUE(form);
+    editor::TEasyEdit &edit = *form->Editor;
+    edit.setFocus();
+    const editor::TEasyStrings &lines = *edit.Lines();
+    ASSERT_EQ(lines.Count(), 160001); // and the empty line after the last break
+
+    // The explorer lists the beginning and says that there is more.
+    ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
+    EXPECT_LE(explorer->vstTree->topLevelItemCount(), search::kExplorerMaxItems + 1);
+    const qint64 reads = lines.WholeTextReads();
+
+    // Keys deep in the document, each with what the window does after it, and the caret
+    // features that follow a pause in the moves.
+    edit.SetCurrentPosition(QPoint(10, 4 * 30000 + 2));
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(&edit, Qt::Key(Qt::Key_A + i), Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    for (const Qt::Key key :
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Up}) {
+        QTest::keyClick(&edit, key, Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    QTest::qWait(100);
+    QString word;
+    EXPECT_EQ(form->GetCodeData(word, false), documents::TLanguageType::ltCss);
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+    EXPECT_EQ(lines.LineView(4 * 30000 + 2).left(22), QStringLiteral("  margin: abcdefghijkl"));
+
+    // The pause after the typing rebuilds the explorer, from the beginning read aside.
+    const int generationItems = explorer->vstTree->topLevelItemCount();
+    QTest::qWait(600);
+    ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
+    EXPECT_EQ(explorer->vstTree->topLevelItemCount(), generationItems);
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+}
+
+} // namespace
