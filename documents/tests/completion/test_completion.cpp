@@ -69,6 +69,35 @@ TEST_F(CompletionTest, TypingIntoTheOpenListThenAccepting)
     EXPECT_EQ(marked(f), "<body>\n<div|\n</body>");
 }
 
+// A designer's first keys with the program's own definitions, as typed: the
+// list Enter opens in a rule, and the one "<" opens inside a block element.
+TEST_F(CompletionTest, FirstKeysInARuleAndInABlockElementFindTheUsualNames)
+{
+    const struct {
+        const char *file, *text;
+        Qt::Key opener;
+        const char *typed, *after;
+    } cases[] = {
+        {"a.css", ".hero {|\n}", Qt::Key_Return, "pad", ".hero {\n  padding: |\n}"},
+        {"a.css", ".hero {|\n}", Qt::Key_Return, "wi", ".hero {\n  width: |\n}"},
+        {"a.html", "<body>\n  <div class=\"container\">|\n  </div>\n</body>", Qt::Key_Less,
+         "di", "<body>\n  <div class=\"container\"><div|\n  </div>\n</body>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " + " + c.typed);
+        TChildForm *f = at(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
+        if (c.opener == Qt::Key_Less)
+            QTest::keyClicks(f->Editor, "<");
+        else
+            QTest::keyClick(f->Editor, c.opener);
+        QTRY_VERIFY(f->Editor->PopupWindowVisible());
+        QTest::keyClicks(f->Editor->PopupListBox(), QString::fromUtf8(c.typed));
+        QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_Return);
+        EXPECT_EQ(marked(f), QString::fromUtf8(c.after));
+        f->Editor->HidePopupListBox();
+    }
+}
+
 TEST_F(CompletionTest, AttributeNameGetsAnEmptyValueWithTheCaretInside)
 {
     TChildForm *f = at("a.html", "<a hr|>x</a>");
