@@ -306,6 +306,21 @@ bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos, int MaxLengt
     return true;
 }
 
+bool TJsxParser::CheckJsxFullTagString(const QString &s, int &APos, int MaxLength, qint64 &Budget)
+{
+    if (APos < 1 || APos > s.size() || Budget <= 0)
+        return false;
+    const QChar *base = terminated(s);
+    TJsxParser parser(nullptr,
+                      base + std::min<qsizetype>(s.size(), qsizetype(APos) - 1 + MaxLength));
+    parser.Budget = &Budget;
+    const QChar *p = base + APos - 1;
+    if (!parser.element(p) || Budget < 0)
+        return false;
+    APos = int(p - base) + 1;
+    return true;
+}
+
 bool TJsxParser::CheckJsxOpeningTagString(const QString &s, int &APos, bool &IsSelfClosing)
 {
     IsSelfClosing = false;

@@ -26,13 +26,23 @@ public:
     // The same, reading at most MaxLength characters from APos: a caller that
     // asks at many places of a large text bounds each answer.
     static bool CheckJsxFullTagString(const QString &s, int &APos, int MaxLength);
+    // The same within a budget of character reads, which the call draws down;
+    // a recognition that would need more fails. A caller asking at every "<"
+    // of a text keeps its total work in proportion to the text this way,
+    // whatever markup-like text it meets.
+    static bool CheckJsxFullTagString(const QString &s, int &APos, int MaxLength, qint64 &Budget);
     static bool CheckJsxOpeningTagString(const QString &s, int &APos, bool &IsSelfClosing);
     static bool ListJsxTags(const QString &s, int &APos, TJsxTagMarkers &Markers);
 
 private:
     TJsxParser(const QChar *start, const QChar *end) : BufferStart(start), BufferEnd(end) {}
 
-    bool atEnd(const QChar *p) const { return (BufferEnd && p >= BufferEnd) || p->unicode() == 0; }
+    bool atEnd(const QChar *p) const
+    {
+        if (Budget && --*Budget < 0)
+            return true;
+        return (BufferEnd && p >= BufferEnd) || p->unicode() == 0;
+    }
     bool name(const QChar *&p, const char *extra) const;
     bool openingTag(const QChar *&p, bool &selfClosing);
     bool closingTag(const QChar *&p);
@@ -50,6 +60,7 @@ private:
 
     const QChar *BufferStart = nullptr; // null: no markers recorded
     const QChar *BufferEnd = nullptr;   // null: the text ends at NUL
+    qint64 *Budget = nullptr;           // null: no bound on the reads
     TJsxTagMarkers JsxTags;
 };
 

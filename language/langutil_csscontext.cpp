@@ -29,6 +29,7 @@ private:
     QString rawStyle(int pos) const { return GetTokenStyleAt(editor, pos - 1, true); }
     QString style(int pos) const;
     bool isPropertyBefore(int x);
+    bool closesNestedBlock(int close) const;
     void skipCommentsBack(int &p) const;
     // At a "(": moves e past its matching ")" (or to the end of the text).
     void skipParenGroup(int &e) const;
@@ -93,6 +94,35 @@ void Analysis::skipCommentsBack(int &p) const
     }
 }
 
+// Whether the "}" at close ends a rule nested in another block ("a { b { }
+// color: red }"), so that a declaration of the outer rule may follow it.
+// Looks back no further than a rule is long in practice, and not past the
+// start of a page's style block.
+bool Analysis::closesNestedBlock(int close) const
+{
+    constexpr int kLookBack = 200000;
+    int depth = 1; // inside the block that close ends
+    for (int k = close - 1; k >= 1 && close - k < kLookBack; --k) {
+        const QChar c = at(k);
+        if (c == u'/' && at(k - 1) == u'*') {
+            const int open = text.lastIndexOf(QLatin1String("/*"), k - 3);
+            if (open < 0)
+                return false;
+            k = open + 1; // the loop steps before the "/*"
+            continue;
+        }
+        if (c == u'<')
+            return false;
+        if (c == u'}') {
+            ++depth;
+        } else if (c == u'{') {
+            if (--depth < 0)
+                return true; // an enclosing block is still open
+        }
+    }
+    return false;
+}
+
 bool Analysis::isPropertyBefore(int x)
 {
     int p = x;
@@ -105,7 +135,7 @@ bool Analysis::isPropertyBefore(int x)
     if (ctx.WordStart == 0)
         ctx.WordStart = p + 1;
     skipCommentsBack(p);
-    if (p >= 1 && at(p) != u';' && at(p) != u'{')
+    if (p >= 1 && at(p) != u';' && at(p) != u'{' && !(at(p) == u'}' && closesNestedBlock(p)))
         return false;
     ctx.PropertyName = name;
     return true;
@@ -183,7 +213,7 @@ bool Analysis::run()
             if (k == before)
                 break;
         }
-        if (at(k) == u';' || at(k) == u'{') {
+        if (at(k) == u';' || at(k) == u'{' || (at(k) == u'}' && closesNestedBlock(k))) {
             q = 3;
             ctx.WordStart = a;
         }

@@ -147,8 +147,16 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 setBounds(i - attrName.size(), attrName.size());
                 break;
             }
-            if (at(text, i) == u'=')
-                ++i;
+            {
+                // No "=" after the name (blanks allowed around it): the
+                // attribute has no value ("<input checked |"), and what
+                // follows is the next attribute.
+                int k = i;
+                ScanCharsInSet(text, csBlanks, k);
+                if (at(text, k) != u'=')
+                    continue;
+                i = k + 1;
+            }
             ScanCharsInSet(text, csBlanks, i);
             if (p < i) {
                 code = 4;

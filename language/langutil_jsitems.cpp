@@ -69,6 +69,7 @@ public:
     void run(int &caretLevel)
     {
         caretPos_ = caretLevel;
+        jsxBudget_ = 8 * qint64(n_) + (1 << 20);
         int p = 1;
         if (isHtml_)
             scanHtml(p);
@@ -918,6 +919,11 @@ private:
     // Markup longer than this is not looked for: a "<" that only compares
     // must not send the recogniser through the rest of a large file.
     static constexpr int kJsxReach = 32768;
+    // Character reads the markup recogniser may spend over the whole text:
+    // markup-like text that is no markup ("<div><div>...", a page read as a
+    // script) would otherwise send it through the same characters at every
+    // "<", each retry deeper than the last.
+    qint64 jsxBudget_ = 0;
 
     // Whether `what` occurs between `from` and `limit`. The scan asks from
     // ever later positions, so what one look found, or found absent up to
@@ -928,10 +934,16 @@ private:
         Occurrence &o = occurrences_[what];
         if (o.found >= from)
             return o.found + int(what.size()) - 1 <= limit;
-        if (o.found == 0 && o.searched >= limit)
-            return false;
-        const qsizetype at = view(from, limit).indexOf(what);
-        o.found = at < 0 ? 0 : from + int(at);
+        int start = from;
+        if (o.found == 0 && o.searched >= from) {
+            // Known absent up to o.searched: read only what lies beyond, or
+            // every "<" of a long text would read the same stretch again.
+            if (o.searched >= limit)
+                return false;
+            start = std::max(from, o.searched - int(what.size()) + 2);
+        }
+        const qsizetype at = view(start, limit).indexOf(what);
+        o.found = at < 0 ? 0 : start + int(at);
         o.searched = limit;
         return at >= 0;
     }
@@ -963,7 +975,7 @@ private:
         if (!occursWithin(closing, lt, limit) && !occursWithin(QStringLiteral("/>"), lt, limit))
             return;
         int pos = lt;
-        if (TJsxParser::CheckJsxFullTagString(s_, pos, kJsxReach))
+        if (TJsxParser::CheckJsxFullTagString(s_, pos, kJsxReach, jsxBudget_))
             p = pos;
     }
 

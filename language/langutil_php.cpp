@@ -278,10 +278,11 @@ void TPhpPass::handleToken(int token)
     const int len = tokenTable().length[token];
     const ushort first = kTokens[token][0];
     // A statement keyword, a string, a block or the end of PHP ends a pending
-    // member declaration; a type name that merely begins with such a word
-    // (ClassMetadata, Constraint, RequestStack) does not.
+    // member declaration; a type name that merely begins or ends with such a
+    // word (ClassMetadata, RequestStack, LoggerInterface) does not.
     if (first == '"' || first == '\'' || first == '?' || first == '{' || first == '}' ||
-        ((first == 'c' || first == 'i' || first == 'r') && !isIdentChar(ch(Pos + len))))
+        ((first == 'c' || first == 'i' || first == 'r') && !isIdentChar(ch(Pos + len)) &&
+         !isIdentChar(ch(Pos - 1))))
         clearModifiers();
 
     if ((kNeedBlankBefore & bit(token)) && !isBlank(ch(Pos - 1))) {
@@ -720,10 +721,17 @@ void TPhpPass::readFunction()
         int p = Pos;
         while (p <= N && (isIdentChar(T[p - 1]) || T[p - 1] == u'&'))
             ++p;
+        // `function & get()`: the name follows the blanks after the "&".
+        if (p == Pos + 1 && T[Pos - 1] == u'&') {
+            skipSpaces(p);
+            while (p <= N && isIdentChar(T[p - 1]))
+                ++p;
+        }
         name = Text.mid(Pos - 1, p - Pos);
         Pos = p;
         // By-reference functions (`function &get()`) are called without the "&".
         name.remove(u'&');
+        name = name.trimmed();
     }
 
     TPhpItem item;
@@ -1033,36 +1041,91 @@ void TPhpPass::readConstant(bool isCase)
     Pos += isCase ? 4 : 5;
     if (isCase && !(InClass && !InFunction))
         return;
-    if (wordBefore(start, false) == QLatin1String("use") || !isSpace(ch(Pos)))
+    // `public const\n    JPEG = 1, PNG = 2;`: a list may start on the next line.
+    if (wordBefore(start, false) == QLatin1String("use") ||
+        !(isCase ? isSpace(ch(Pos)) : isBlank(ch(Pos))))
         return;
-    skipSpaces(Pos);
-    QString name = read(Pos, IdentChars());
-    // A typed constant (`const string NAME = ...`): the name follows the type.
-    if (!isCase) {
-        int p = Pos;
-        skipSpaces(p);
-        if (isIdentChar(ch(p))) {
-            name = read(p, IdentChars());
-            Pos = p;
+    const QString description = DocDescription;
+    int itemStart = start;
+    for (bool first = true;; first = false) {
+        for (;;) { // blanks and comments between the names of a list
+            while (isBlank(ch(Pos)))
+                ++Pos;
+            if (ch(Pos) == u'#' || (ch(Pos) == u'/' && ch(Pos + 1) == u'/')) {
+                while (Pos <= N && T[Pos - 1] != u'\n' && T[Pos - 1] != u'\r')
+                    ++Pos;
+            } else if (ch(Pos) == u'/' && ch(Pos + 1) == u'*') {
+                const int close = int(Text.indexOf(QLatin1String("*/"), Pos + 1));
+                Pos = close < 0 ? N + 1 : close + 3;
+            } else {
+                break;
+            }
+        }
+        if (!first)
+            itemStart = Pos; // later names of a list start at themselves
+        QString name = read(Pos, IdentChars());
+        // A typed constant (`const string NAME = ...`): the name follows the type.
+        if (!isCase) {
+            int p = Pos;
+            skipSpaces(p);
+            if (isIdentChar(ch(p))) {
+                itemStart = p;
+                name = read(p, IdentChars());
+                Pos = p;
+            }
+        }
+        if (name.isEmpty())
+            break;
+
+        TPhpItem item;
+        item.ItemType = pitConstant;
+        item.Start = itemStart;
+        item.Description = description;
+        if (InClass) {
+            item.Name = name;
+            item.ClassName = qualifiedClass();
+        } else {
+            item.Name = Namespace.isEmpty() ? name : Namespace + u'\\' + name;
+        }
+        if (isCase)
+            item.Returns = item.ClassName;
+        appendItem(plMain, item);
+        if (isCase || !skipConstantValue())
+            break;
+    }
+    clearDocComment();
+}
+
+// Past the value of one constant of a `const` list: true at the "," that
+// starts the next one, false at the ";" (or whatever else ends the list,
+// left for the scan).
+bool TPhpPass::skipConstantValue()
+{
+    int p = Pos;
+    while (isBlank(ch(p)))
+        ++p;
+    if (ch(p) != u'=')
+        return false;
+    int level = 0;
+    for (++p; p <= N; ++p) {
+        const QChar c = T[p - 1];
+        if (c == u'"' || c == u'\'') {
+            int q = p;
+            skipString(q);
+            p = q - 1;
+        } else if (c == u'(' || c == u'[') {
+            ++level;
+        } else if (c == u')' || c == u']') {
+            if (--level < 0)
+                return false;
+        } else if (c == u';' || c == u'{' || c == u'}') {
+            return false;
+        } else if (c == u',' && level == 0) {
+            Pos = p + 1;
+            return true;
         }
     }
-    if (name.isEmpty())
-        return;
-
-    TPhpItem item;
-    item.ItemType = pitConstant;
-    item.Start = start;
-    item.Description = DocDescription;
-    if (InClass) {
-        item.Name = name;
-        item.ClassName = qualifiedClass();
-    } else {
-        item.Name = Namespace.isEmpty() ? name : Namespace + u'\\' + name;
-    }
-    if (isCase)
-        item.Returns = item.ClassName;
-    appendItem(plMain, item);
-    clearDocComment();
+    return false;
 }
 
 // --- namespaces and use --------------------------------------------------------
@@ -1238,7 +1301,7 @@ struct TStatementArgument {
 // (pos one further) when the keyword is only the start of a longer word
 // (included, defined()).
 static bool readKeywordArgument(const QString &text, int &pos, int keywordLength, bool stopAtComma,
-                                TStatementArgument &arg)
+                                TStatementArgument &arg, bool breaksAfterParen = false)
 {
     const int n = int(text.size());
     auto at = [&](int i) { return (i >= 1 && i <= n) ? text.at(i - 1) : QChar(); };
@@ -1249,9 +1312,10 @@ static bool readKeywordArgument(const QString &text, int &pos, int keywordLength
     }
     while (isSpace(at(pos)))
         ++pos;
-    if (at(pos) == u'(')
+    const bool paren = at(pos) == u'(';
+    if (paren)
         ++pos;
-    while (isSpace(at(pos)))
+    while (isSpace(at(pos)) || (paren && breaksAfterParen && isBlank(at(pos))))
         ++pos;
 
     const int from = pos;
@@ -1303,7 +1367,10 @@ void TPhpPass::readDefine()
 {
     const int start = Pos;
     TStatementArgument arg;
-    if (!readKeywordArgument(Text, Pos, 6, true, arg) || arg.literals.isEmpty())
+    // `define(\n 'NAME', ...)`; a name built at run time
+    // (`define($app . '_DIR', ...)`) is no constant of the text.
+    if (!readKeywordArgument(Text, Pos, 6, true, arg, true) || arg.literals.isEmpty() ||
+        arg.outsideQuotes)
         return;
     TPhpItem item;
     item.ItemType = pitConstant;

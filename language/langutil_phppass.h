@@ -78,6 +78,7 @@ private:
     void readClass(int token);
     void readModifier(int token);
     void readConstant(bool isCase);
+    bool skipConstantValue();
     void readNamespace();
     void readUse();
     void readTraitUse();

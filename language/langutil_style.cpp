@@ -338,9 +338,7 @@ bool isBlankText(const QString &s)
 
 QString collapseBlanks(const QString &s)
 {
-    const auto blank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-    };
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     // Most selectors are written with single spaces already: kept as they are.
     const qsizetype n = s.size();
     const QChar *in = s.constData();
@@ -431,7 +429,12 @@ bool replaceNestingSelector(const QString &selector, const QString &parent, QStr
 // and a selector without it is a descendant of the parent. Parent lists are
 // multiplied out (".a, .b { & .c {} }" gives ".a .c, .b .c") up to a
 // bound, past which the parent list is kept whole in :is().
-QString resolveNestedSelector(const QString &parent, const QString &selector)
+// Resolved selectors are bounded: each "&" repeats the parent, so nesting
+// written as "& & {" would double the text at every level. Past these bounds
+// a nested rule keeps its selector as written.
+constexpr qsizetype kMaxResolvedSelector = 4096;
+
+QString resolveNestedSelector(const QString &parent, const QString &selector, qint64 &budget)
 {
     if (parent.isEmpty())
         return selector;
@@ -440,6 +443,13 @@ QString resolveNestedSelector(const QString &parent, const QString &selector)
     SplitCssValueByCommas(selector, children);
     if (parents.size() * children.size() > 64)
         parents = {QStringLiteral(":is(") + parent + QLatin1Char(')')};
+    qint64 size = 0;
+    for (const QString &child : std::as_const(children))
+        for (const QString &p : std::as_const(parents))
+            size += child.size() + 2 + qint64(std::max<qsizetype>(1, child.count(u'&'))) * p.size();
+    if (size > kMaxResolvedSelector || size > budget)
+        return selector;
+    budget -= size;
     QStringList full;
     for (const QString &child : std::as_const(children)) {
         for (const QString &p : std::as_const(parents)) {
@@ -478,9 +488,9 @@ int pastBlock(const QString &text, int p)
 // Rules nested in it (style rules, and at-rules such as @media that hold
 // declarations for this rule) are read into nested, in document order, with
 // their full selectors; selector is this rule's own, media its context.
-void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
-                   const QString &selector, const QString &media, TStyleSelectors &nested,
-                   TStyleTexts texts, int depth = 0)
+void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QString &selector,
+                   const QString &media, TStyleSelectors &nested, TStyleTexts texts, qint64 &budget,
+                   int depth = 0)
 {
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
@@ -518,20 +528,20 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule,
                         // Declarations here are this rule's, under a condition.
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
-                        readRuleBlock(text, p, child, selector, child.Media, grandChildren,
-                                      texts, depth + 1);
+                        readRuleBlock(text, p, child, selector, child.Media, grandChildren, texts,
+                                      budget, depth + 1);
                         keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
                     } else {
                         // @page margin boxes, @font-feature-values blocks.
                         child.Name = joinContext(selector, prelude);
                         child.Media = media;
-                        readRuleBlock(text, p, child, child.Name, media, grandChildren,
-                                      texts, depth + 1);
+                        readRuleBlock(text, p, child, child.Name, media, grandChildren, texts,
+                                      budget, depth + 1);
                     }
                 } else {
-                    child.Name = resolveNestedSelector(selector, prelude);
+                    child.Name = resolveNestedSelector(selector, prelude, budget);
                     child.Media = media;
-                    readRuleBlock(text, p, child, child.Name, media, grandChildren, texts,
+                    readRuleBlock(text, p, child, child.Name, media, grandChildren, texts, budget,
                                   depth + 1);
                 }
                 if (keep)
@@ -716,18 +726,26 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
     int p = 1;
     TStyleSelectors found;
     found.reserve(16);
+    // Characters the resolved selectors of nested rules may take in all.
+    qint64 resolveBudget = 16 * qint64(n) + (1 << 20);
     while (p <= n) {
         const int outerBefore = p;
         QString name;
         int blankStart = p, start = p;
         bool atBrace = false;
         while (p <= n) {
-            if (isBlankText(name))
+            const bool leading = isBlankText(name);
+            if (leading)
                 blankStart = p;
+            const int blanks = p;
             SkipCharsInSet(text, csSpaceBreaks, p);
-            if (isBlankText(name)) {
+            if (leading) {
                 name.clear();
                 start = p;
+            } else if (p > blanks) {
+                // The blank after an attribute selector, a string or an
+                // escape separates compounds ("[open] summary").
+                name += QLatin1Char(' ');
             }
             const int mark = p;
             p = patterns.find(text, p);
@@ -783,7 +801,11 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                 } else {
                     QString prelude = span(text, p, e - 1);
                     prelude.replace(QLatin1String("\r\n"), QLatin1String(" "));
-                    contexts << joinContext(media(), prelude.trimmed());
+                    // Group rules nested beyond reason share their outer context
+                    // rather than each copying a longer one.
+                    contexts << (contexts.size() < kMaxNesting
+                                     ? joinContext(media(), prelude.trimmed())
+                                     : media());
                     p = e + 1;
                     name.clear();
                 }
@@ -811,7 +833,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         rule.Media = media();
         const QString selector = collapseBlanks(name);
         TStyleSelectors nested;
-        readRuleBlock(text, p, rule, selector, rule.Media, nested, texts);
+        readRuleBlock(text, p, rule, selector, rule.Media, nested, texts, resolveBudget);
         if (!selector.isEmpty()) {
             addRule(rule, selector, splitGroups, found);
             for (TStyleSelector &child : nested) {

@@ -52,6 +52,7 @@ const CssError ceMediaTypes{
     "The media rule X has media types that are not recognized or they are not specified at all",
     msgError};
 const CssError ceGenericFamily{"Missing or misspelled generic font family name in Y", msgWarning};
+const CssError ceUnknownAtRule{"Unknown at-rule X", msgWarning};
 const CssError ceFunctionNotValidated{
     "Value was not validated. Y - this Functional Notation is not supported by this CSS "
     "Validator.",
@@ -315,6 +316,61 @@ bool isStatementAtRule(const QString &lowerStmt)
     return false;
 }
 
+// Every at-rule the validator knows, statements and blocks. Others come
+// from preprocessors and frameworks (@tailwind, @apply, @screen, @include)
+// and are passed over: the browser drops them, the build tool does not.
+bool isKnownAtKeyword(const QString &keyword)
+{
+    static const QSet<QString> known = [] {
+        QSet<QString> k;
+        for (const char *s : {"@charset",
+                              "@import",
+                              "@namespace",
+                              "@layer",
+                              "@custom-media",
+                              "@custom-selector",
+                              "@font-face",
+                              "@page",
+                              "@property",
+                              "@counter-style",
+                              "@font-feature-values",
+                              "@font-palette-values",
+                              "@scope",
+                              "@view-transition",
+                              "@position-try",
+                              "@color-profile",
+                              "@viewport",
+                              "@-ms-viewport",
+                              "@-o-viewport",
+                              "@top-left-corner",
+                              "@top-left",
+                              "@top-center",
+                              "@top-right",
+                              "@top-right-corner",
+                              "@bottom-left-corner",
+                              "@bottom-left",
+                              "@bottom-center",
+                              "@bottom-right",
+                              "@bottom-right-corner",
+                              "@left-top",
+                              "@left-middle",
+                              "@left-bottom",
+                              "@right-top",
+                              "@right-middle",
+                              "@right-bottom",
+                              "@stylistic",
+                              "@historical-forms",
+                              "@styleset",
+                              "@character-variant",
+                              "@swash",
+                              "@ornaments",
+                              "@annotation"})
+            k.insert(QLatin1String(s));
+        return k;
+    }();
+    return known.contains(keyword) || IsCssGroupAtKeyword(keyword);
+}
+
 bool isFeatureValueBlock(const QString &lowerPrelude)
 {
     for (const char *s : {"@stylistic", "@historical-forms", "@styleset", "@character-variant",
@@ -329,6 +385,28 @@ bool isFeatureValueBlock(const QString &lowerPrelude)
 void CssValidationRun::reportNotSupported(int start, int length, const QString &x)
 {
     addMessage(false, start, length, cssmsg::ceNotSupported, x, QString());
+}
+
+void CssValidationRun::reportUnknownAtRule(int start, const QString &atRule, bool inBlock)
+{
+    const QString keyword = CssAtKeyword(atRule);
+    if (isKnownAtKeyword(keyword))
+        return;
+    if (inBlock) {
+        addMessage(false, start, keyword.size(), cssmsg::ceUnknownAtRule, keyword, QString());
+        return;
+    }
+    // Between rules the statement is a record of its own, as a rule would be.
+    TCSSVldtnRslt record;
+    record.Selector = atRule.trimmed();
+    record.Start = start;
+    record.Length = atRule.size();
+    record.ProcessingState = QStringLiteral("c");
+    results << record;
+    const int saved = cur;
+    cur = results.size() - 1;
+    addMessage(false, start, keyword.size(), cssmsg::ceUnknownAtRule, keyword, QString());
+    cur = saved;
 }
 
 void CssValidationRun::validate(const QString &text)
@@ -391,9 +469,22 @@ void CssValidationRun::validate(const QString &text)
     bool featureValue = false;
     QString propName;
 
+    auto inFontFace = [&] {
+        return !stack.isEmpty() && results[stack.last().result].Selector.startsWith(
+                                       QLatin1String("@font-face"), Qt::CaseInsensitive);
+    };
+
     // A feature value is a list of non-negative integers ("@styleset { nice: 2 4 }").
     auto validateValue = [&](int end) {
         const QString value = textOf(valueStart, end - 1);
+        if (!featureValue && inFontFace() &&
+            propName.compare(QLatin1String("font-family"), Qt::CaseInsensitive) == 0) {
+            // The descriptor names the one family being defined; a generic
+            // family has no place in it.
+            if (StripCssComments(value).trimmed().isEmpty())
+                addMessage(false, valueStart, 0, cssmsg::ceEmptyValue, propName, QString());
+            return;
+        }
         if (!featureValue) {
             validatePropertyValue(propName, value, end);
             return;
@@ -478,11 +569,32 @@ void CssValidationRun::validate(const QString &text)
             const int colon = p;
             p = colon + 1;
             if (state == 2) {
+                // Old Internet Explorer filters ("progid:DXImageTransform...")
+                // still ship with frameworks; browsers skip them.
+                if (StripCssComments(textOf(valueStart, colon - 1))
+                        .trimmed()
+                        .compare(QLatin1String("progid"), Qt::CaseInsensitive) == 0) {
+                    customValue = true;
+                    if (!skipToDeclarationEnd(p))
+                        break;
+                    continue;
+                }
                 addFatal(declStart, colon - declStart + 1, cssmsg::ceParsingBlock,
                          current() ? current()->Selector : QString());
                 break;
             }
             const QString name = StripCssComments(textOf(declStart, colon - 1)).trimmed();
+            if (name.startsWith(u'@')) {
+                // "@apply hover:underline;": an at-rule, not a declaration.
+                p = declStart;
+                if (!skipToDeclarationEnd(p))
+                    break;
+                reportUnknownAtRule(declStart, textOf(declStart, p - 1), true);
+                if (c(p) == u';')
+                    p = skipBl(p + 1);
+                declStart = p;
+                continue;
+            }
             if (!name.startsWith(QLatin1String("--"))) {
                 const int end = CssEntryEnd(lower, colon + 1);
                 if (c(end) == u'{') {
@@ -565,6 +677,18 @@ void CssValidationRun::validate(const QString &text)
             continue;
         }
         if (ch == u';') {
+            if (state == 1 && !(c(p - 1) == u';')) {
+                const QString stmt = StripCssComments(textOf(declStart, p - 1)).trimmed();
+                if (stmt.startsWith(u'@')) {
+                    // An at-rule statement in a block ("@apply px-4;",
+                    // "@include mixin;").
+                    markRead();
+                    reportUnknownAtRule(declStart, stmt, true);
+                    p = skipBl(p + 1);
+                    declStart = p;
+                    continue;
+                }
+            }
             if (c(p - 1) == u';' || state == 1) {
                 addFatal(lastBrace ? lastBrace : p, 1, cssmsg::ceSemicolons, QString());
                 break;
@@ -589,6 +713,18 @@ void CssValidationRun::validate(const QString &text)
                     addFatal(lastBrace ? lastBrace : p, 1, cssmsg::ceSemicolons, QString());
                     break;
                 }
+                selStart = p;
+                continue;
+            }
+            // A stray ";" after a rule: browsers read past it.
+            if (stmt.isEmpty()) {
+                p = skipBl(p + 1);
+                selStart = p;
+                continue;
+            }
+            if (stmt.startsWith(u'@')) {
+                reportUnknownAtRule(selStart, stmt, !stack.isEmpty());
+                p = skipBl(p + 1);
                 selStart = p;
                 continue;
             }
@@ -670,6 +806,8 @@ void CssValidationRun::validate(const QString &text)
             if (atRule && isGroupAtRule(lsel) && lsel.startsWith(QLatin1String("@media")) &&
                 !CheckMediaQuery(lsel))
                 addMessage(false, from, p - from, cssmsg::ceMediaTypes, sel, QString());
+            if (atRule)
+                reportUnknownAtRule(from, sel, true);
             stack << Block{cur, kind, {}, {}, {}};
             state = kind == BlockKind::Rules ? 0 : 1;
             customValue = featureValue = false;

@@ -50,7 +50,8 @@ namespace cssmsg {
 extern const CssError ceBraceCount, ceBraceBeforeOpen, ceMissingQuote, ceSelectorRedeclared,
     ceEmptyBlock, ceEmptyValue, cePropertyTwice, ceParsingBlock, ceInternal, ceSemicolons,
     ceInvalidPropertyName, ceNotSupported, ceInvalidValue, ceValueRange, ceSlashAbused,
-    ceCommaAbused, ceIntegersOnly, ceMediaTypes, ceGenericFamily, ceFunctionNotValidated;
+    ceCommaAbused, ceIntegersOnly, ceMediaTypes, ceGenericFamily, ceFunctionNotValidated,
+    ceUnknownAtRule;
 }
 
 // A CSS profile, read once into lookup tables. Names and keywords are kept in

@@ -31,6 +31,9 @@ public:
                     const QString &x, const QString &y);
     void addFatal(int start, int length, const CssError &error, const QString &x);
     void reportNotSupported(int start, int length, const QString &x);
+    // An at-rule (statement or block prelude) at start: a warning when the
+    // validator does not know it, nothing otherwise.
+    void reportUnknownAtRule(int start, const QString &atRule, bool inBlock);
 
     // Checks one declaration's value; endPos is the position just after it.
     void validatePropertyValue(const QString &property, const QString &value, int endPos);

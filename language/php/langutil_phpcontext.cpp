@@ -233,7 +233,17 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
     const QString S = GetTokenStyleAt(Editor, P - 2);
     const bool varStyle = S == QLatin1String("tphpvar");
     const bool symbolStyle = S == QLatin1String("tphpsymbol");
-    const bool identStyle = S == QLatin1String("tphpident");
+    // After "->" or "::" a reserved word is a member's name (`$this->default`,
+    // `$q->list`), whatever the highlighter makes of it.
+    const bool memberWord = [&] {
+        int q = P - 1;
+        while (q > 0 && isWord(at(L, q)))
+            --q;
+        return (at(L, q) == u'>' && at(L, q - 1) == u'-') ||
+               (at(L, q) == u':' && at(L, q - 1) == u':');
+    }();
+    const bool identStyle =
+        S == QLatin1String("tphpident") || (S == QLatin1String("tphpresword") && memberWord);
 
     bool staticVar = false;
     if (varStyle) {

@@ -1,6 +1,7 @@
 #include "language/langutil_htmlcontext.h"
 
 #include "FakeEditor.h"
+#include "language/tests/HighlightedEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,58 @@ TEST(HtmlContext, AttributesAndValues)
     c = html("<a title=\"|one two\">", false, 3);
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.acType, 100);
+}
+
+// An attribute without a value ends where the next one begins: the caret
+// after it asks for an attribute name, not for its value.
+TEST(HtmlContext, ValuelessAttributes)
+{
+    const struct {
+        const char *html;
+        int kind;
+        const char *attr;
+        int start, length;
+    } cases[] = {
+        {"<input checked |", 2, nullptr, 16, 0},
+        {"<input checked |>", 2, nullptr, 16, 0},
+        {"<input checked n|", 2, "n", 16, 1},
+        {"<input checked disabled na|me=\"a\">", 2, "name", 25, 4},
+        {"<input checked value=\"o|n\">", 3, "value", 22, 4},
+        {"<input checked value = |>", 3, "value", 24, 0},
+    };
+    for (const auto &k : cases) {
+        const Context c = html(k.html);
+        ASSERT_TRUE(c.ok) << k.html;
+        EXPECT_EQ(c.kind, k.kind) << k.html;
+        EXPECT_EQ(c.tag, QStringLiteral("input")) << k.html;
+        if (k.attr) {
+            EXPECT_EQ(c.attr, QLatin1String(k.attr)) << k.html;
+        }
+        EXPECT_EQ(c.start, k.start) << k.html;
+        EXPECT_EQ(c.length, k.length) << k.html;
+    }
+}
+
+// Inside the name of a closing tag, as the shipped highlighter colours a
+// page: the complete closing tag is offered, whatever the element holds.
+TEST(HtmlContext, ClosingTagNamesOverTheShippedHighlighter)
+{
+    for (const char *page :
+         {"<script>\nvar a = 1;\n</s|cript>", "<p><b>x</b></s|pan>",
+          "<style>\na { color: red }\n</st|yle>\n<p>x</p>", "<script src=\"a.js\"></scr|ipt>",
+          "<script>\n// note\nif (a < b) { x = /</.test(s); }\n</s|cript>",
+          "<script>\n/* open\n</s|cript>", "<script>var s = '</s|cript>"}) {
+        HighlightedEditor e("HTMLParser", QString::fromLatin1(page));
+        ASSERT_TRUE(e.Loaded);
+        QString tag, attr, word;
+        int kind = 0, start = 0, length = 0, offset = 0, ac = 100;
+        ASSERT_TRUE(
+            GetHtmlCompletionContext(&e, false, tag, attr, word, kind, start, length, offset, ac))
+            << page;
+        EXPECT_EQ(kind, 5) << page;
+        EXPECT_EQ(ac, 104) << page;
+        EXPECT_EQ(start, e.Text.lastIndexOf(QLatin1String("</"), e.Caret) + 3) << page;
+    }
 }
 
 TEST(HtmlContext, CommentsAndTokenStyles)

@@ -443,6 +443,17 @@ TEST(JsItems, DeepAndUnusualTextsEndQuickly)
     FreeJsItems(chain);
     EXPECT_TRUE(chain.empty());
 
+    // Markup read as a script: every "<" could open an element, but none is
+    // read more than a bounded number of times, and what follows is found.
+    for (const QString &markup :
+         {QStringLiteral("<div>").repeated(100000) + QStringLiteral("</div>").repeated(100000),
+          QStringLiteral("return <div>").repeated(20000) + QStringLiteral("</div>").repeated(20000),
+          QStringLiteral("<div><span>x</span>").repeated(50000)}) {
+        const Parse m = parse(markup + QStringLiteral("\nfunction after() {}"));
+        ASSERT_EQ(m.items.size(), 1u);
+        EXPECT_EQ(m.items[0]->Name, QStringLiteral("after"));
+    }
+
     for (const char *odd : {"", "(", "{{{{", "}}}}", "'unclosed", "/* open", "var", "function",
                             "class", "import", "a = ", "x.", "<div", "`${", "require(", "=>"}) {
         const Parse q = parse(QString::fromUtf8(odd), true);

@@ -244,6 +244,8 @@ TEST(PhpParser, TypesThatBeginWithKeywords)
                     "  protected Constraint $constraint;\n"
                     "  public ?RequestStack $requests;\n"
                     "  public readonly IncludeList $list;\n"
+                    "  private LoggerInterface $logger;\n"
+                    "  protected ?CacheItemPoolInterface $cache = null;\n"
                     "  var $old;\n"
                     "  static public function make() {}\n"
                     "  public const X = 1;\n"
@@ -255,6 +257,8 @@ TEST(PhpParser, TypesThatBeginWithKeywords)
               "prop $constraint scope=3 in=A returns=Constraint\n"
               "prop $requests scope=2 in=A returns=RequestStack\n"
               "prop $list scope=2 in=A returns=IncludeList\n"
+              "prop $logger scope=1 in=A returns=LoggerInterface\n"
+              "prop $cache scope=3 in=A returns=CacheItemPoolInterface\n"
               "prop $old in=A\n"
               "prop $afterConst scope=2 in=A\n"
               "function make scope=2 static in=A contents=make ()");
@@ -347,7 +351,16 @@ TEST(PhpParser, NamespacesFunctionsAndConstants)
                     "  const Wild = self::Spades;\n"
                     "  public function color(): string { switch ($this) { case self::Hearts: } }\n"
                     "}\n"
-                    "class Typed { const string NAME = 'n'; }\n"),
+                    "class Typed { const string NAME = 'n'; }\n"
+                    "class Image {\n"
+                    "  public const\n"
+                    "    JPEG = IMAGETYPE_JPEG, PNG = f(1, [2, 3]),\n"
+                    "    AVIF = 19, // not yet a PHP constant\n"
+                    "    BMP = ';';\n"
+                    "  public function & changes($e) {}\n"
+                    "}\n"
+                    "define(\n  'SPREAD', 1);\n"
+                    "define($app . '_DIR', 2);\n"),
               "const Shop\\Util\\VERSION\n"
               "const LEGACY\n"
               "function Shop\\Util\\money returns=string contents=money (float $v, string "
@@ -359,7 +372,14 @@ TEST(PhpParser, NamespacesFunctionsAndConstants)
               "const Wild in=Shop\\Util\\Suit\n"
               "function color scope=2 in=Shop\\Util\\Suit returns=string contents=color ()\n"
               "class Shop\\Util\\Typed\n"
-              "const NAME in=Shop\\Util\\Typed");
+              "const NAME in=Shop\\Util\\Typed\n"
+              "class Shop\\Util\\Image\n"
+              "const JPEG in=Shop\\Util\\Image\n"
+              "const PNG in=Shop\\Util\\Image\n"
+              "const AVIF in=Shop\\Util\\Image\n"
+              "const BMP in=Shop\\Util\\Image\n"
+              "function changes scope=2 in=Shop\\Util\\Image contents=changes ($e)\n"
+              "const SPREAD");
 }
 
 // Braced namespaces hold their classes like the plain form.

@@ -632,6 +632,19 @@ TEST(PhpFindDeclaration, ACallFindsTheMethodAndAnAccessThePropertyOfOneName)
     const int method = int(text.indexOf("function table")) + 1;
     EXPECT_EQ(declaration(withCaretAfter(text, "$this->tab", 1), "*.php").pos, property);
     EXPECT_EQ(declaration(withCaretAfter(text, "$this->tab", 2), "*.php").pos, method);
+
+    // The same in a trait, with a name the highlighter takes for a keyword.
+    const QString trait = "<?php\n"
+                          "trait Base {\n"
+                          "\tprivate $default;\n"
+                          "\tpublic function default($value): self\n"
+                          "\t{\n"
+                          "\t\t$this->default = $value;\n"
+                          "\t\treturn $this;\n"
+                          "\t}\n"
+                          "}\n";
+    EXPECT_EQ(declaration(withCaretAfter(trait, "$this->def", 1), "*.php").pos,
+              int(trait.indexOf("$default")) + 1);
 }
 
 TEST(PhpFindDeclaration, MethodsOfOtherClassesAreNotTakenOutsideThem)

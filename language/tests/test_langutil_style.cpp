@@ -209,6 +209,12 @@ TEST(StyleSheetOutline, TodaysSheets)
         {"@layer base { a { x: 1 } } @layer a, b; c { y: 2 }", {"a(@layer base)", "c"}},
         {"@media screen { @layer x } a { y: 1 }", {"a"}}, // a statement ends at the "}"
         {"@import url(\"a;b.css\")\n  screen;\n@charset \"x\"; e { x: 1 }", {"e"}},
+        // The blank after an attribute selector, a string or an escape
+        // separates compounds; the selector stays as written.
+        {"details[open] summary { x: 1 }\ninput[type=\"checkbox\"]\n  + label,\n"
+         "a[href$='.pdf']\t> b { y: 2 }\n.a\\:b .c { z: 3 }",
+         {"details[open] summary", "input[type=\"checkbox\"] + label, a[href$='.pdf'] > b",
+          ".a\\:b .c"}},
     };
     for (const auto &c : cases) {
         TStyleSelectors rules;
@@ -245,8 +251,7 @@ TEST(StyleSheetOutline, AnyCaseReadsAlike)
             EXPECT_EQ(a[i].StyleEnd, b[i].StyleEnd) << qPrintable(css);
             ASSERT_EQ(a[i].Properties.size(), b[i].Properties.size()) << qPrintable(css);
             for (qsizetype k = 0; k < a[i].Properties.size(); ++k)
-                EXPECT_EQ(a[i].Properties[k].PropertyValueEnd,
-                          b[i].Properties[k].PropertyValueEnd)
+                EXPECT_EQ(a[i].Properties[k].PropertyValueEnd, b[i].Properties[k].PropertyValueEnd)
                     << qPrintable(css);
             ASSERT_EQ(a[i].Variables.size(), b[i].Variables.size()) << qPrintable(css);
             for (qsizetype k = 0; k < a[i].Variables.size(); ++k)
@@ -341,6 +346,23 @@ TEST(StyleSheetOutline, DeepNestingIsBounded)
                     false, rules);
     ASSERT_EQ(rules.size(), 66);
     EXPECT_EQ(rules.last().Name, QStringLiteral("b")); // the sheet goes on after the deep block
+
+    // Nested selector lists multiply out level by level: bounded, so twelve
+    // levels of eight selectors do not ask for 8^12 characters.
+    rules.clear();
+    ParseStyleSheet(QStringLiteral("a,b,c,d,e,f,g,h{x:1;").repeated(12) +
+                        QStringLiteral("}").repeated(12) + QStringLiteral(" i{y:2}"),
+                    true, rules);
+    ASSERT_FALSE(rules.isEmpty());
+    EXPECT_EQ(rules.last().Name, QStringLiteral("i"));
+    for (const TStyleSelector &r : rules)
+        ASSERT_LE(r.Name.size(), 5000);
+    // Group rules nested thousands deep share their context past a bound.
+    rules.clear();
+    ParseStyleSheet(QStringLiteral("@media screen{").repeated(20000) + QStringLiteral("j{z:3}"),
+                    false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_LE(rules[0].Media.size(), 64 * 15);
 }
 
 TEST(StyleSheetOutline, MalformedTextEnds)

@@ -2,7 +2,8 @@
 // CORVANE_PHP_SOURCES, e.g. /usr/share/php with a few Debian php-* packages
 // installed): at every `new Class(`, `Class::` and `$this->method(` of their
 // files it answers in reasonable time, and what it finds is a declaration of
-// that name in a file that exists.
+// that name in a file that exists. `$this->prop` lands on the property's "$",
+// declared or promoted in a constructor.
 
 #include "language/php/langutil_phpdecl.h"
 
@@ -57,8 +58,12 @@ TEST(PhpFindDeclarationRealWorld, LookupsAnswerAndLandOnDeclarations)
          QRegularExpression(QStringLiteral("^(class|interface|trait|enum)\\s|^use\\s"))},
         {"member", QRegularExpression(QStringLiteral("\\$this->([a-z][A-Za-z0-9_]*)\\(")),
          QRegularExpression(QStringLiteral("^function\\s"))},
+        {"property",
+         QRegularExpression(QStringLiteral("\\$this->([a-z][A-Za-z0-9_]*)\\b(?!\\s*\\()")),
+         QRegularExpression(QStringLiteral("^\\$"))},
     };
-    Tally tally[3];
+    constexpr int kProbes = int(sizeof(probes) / sizeof(probes[0]));
+    Tally tally[kProbes];
     qint64 slowest = 0;
     QString slowestAt;
     QElapsedTimer clock;
@@ -67,7 +72,7 @@ TEST(PhpFindDeclarationRealWorld, LookupsAnswerAndLandOnDeclarations)
         if (text.isEmpty() || text.size() > 200000)
             continue;
         HighlightedEditor e("PHPParser", text, QChar(0x2038));
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kProbes; ++k) {
             int perFile = 0;
             auto m = probes[k].pattern.globalMatch(text);
             while (m.hasNext() && perFile < 5) {
@@ -107,8 +112,8 @@ TEST(PhpFindDeclarationRealWorld, LookupsAnswerAndLandOnDeclarations)
             }
         }
     }
-    for (int k = 0; k < 3; ++k)
-        std::printf("%-7s %5d asked, %5d found\n", probes[k].kind, tally[k].asked, tally[k].found);
+    for (int k = 0; k < kProbes; ++k)
+        std::printf("%-8s %5d asked, %5d found\n", probes[k].kind, tally[k].asked, tally[k].found);
     std::printf("slowest lookup %lld ms at %s\n", static_cast<long long>(slowest),
                 qPrintable(slowestAt));
     EXPECT_LT(slowest, 2000) << qPrintable(slowestAt);

@@ -524,6 +524,54 @@ TEST(CssValidator, StrayTextIsReportedAndValidationGoesOn)
     EXPECT_EQ(f[2].start, 18);
 }
 
+// What frameworks still ship, and what preprocessors leave in a sheet, is
+// read past as browsers do: legacy filters and a stray ";" are no errors,
+// an at-rule the validator does not know is one warning at its keyword.
+TEST(CssValidator, FrameworkLeftoversAreNoErrors)
+{
+    QList<Found> f = validate(QStringLiteral(
+        "a { filter: progid:DXImageTransform.Microsoft.gradient(startColorstr='#80000000', "
+        "endColorstr='#80000000', GradientType=0); color: blu }"));
+    EXPECT_EQ(texts(f), "\"blu\" is not a valid value for \"color\"");
+
+    f = validate(QStringLiteral("a { color: red };\nb { color: red } ;\n"));
+    EXPECT_TRUE(onlyInfo(f)) << texts(f);
+
+    const QString css = QStringLiteral(
+        "@tailwind base;\n.btn { @apply font-bold py-2 hover:bg-blue-700; color: blu }\n"
+        "@screen md { .c { width: 1px } }\n@layer x;\n");
+    f = validate(css);
+    EXPECT_EQ(texts(f),
+              "Unknown at-rule \"@screen\" | Unknown at-rule \"@apply\" | "
+              "\"blu\" is not a valid value for \"color\" | Unknown at-rule \"@tailwind\"");
+    for (const Found &m : f) {
+        if (m.text.startsWith(QLatin1String("Unknown"))) {
+            EXPECT_EQ(m.type, msgWarning);
+        }
+    }
+    ASSERT_EQ(f.size(), 4);
+    EXPECT_EQ(f[3].start, 1);
+    EXPECT_EQ(f[1].start, css.indexOf(QLatin1String("@apply")) + 1);
+    EXPECT_EQ(f[1].length, 6);
+
+    // A font-face names the one family it defines: no generic family there
+    // (the shipped profile asks for one in a rule's font-family).
+    auto shipped = [](const char *css) {
+        bool nothing = true;
+        TCSSVldtnRslts results;
+        ValidateCssText(QLatin1String(css), QStringLiteral("CSS Actual"), false, nothing,
+                        QStringLiteral(CORVANE_SOURCE_DIR "/data"), results);
+        return messagesOf(results);
+    };
+    EXPECT_TRUE(onlyInfo(shipped("@font-face { font-family: FontAwesome; src: url(a.woff2) }\n"
+                                 "@font-face { font-family: \"Open Sans\"; }\n"
+                                 "a { font-family: Arial, serif }")))
+        << texts(shipped("@font-face { font-family: FontAwesome; src: url(a.woff2) }"));
+    f = shipped("a { font-family: FontAwesome }");
+    ASSERT_EQ(f.size(), 1) << texts(f);
+    EXPECT_TRUE(f[0].text.startsWith(QLatin1String("Missing or misspelled generic"))) << texts(f);
+}
+
 TEST(CssValidator, ValueMessages)
 {
     const struct {
