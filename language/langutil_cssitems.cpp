@@ -167,7 +167,8 @@ void compoundNames(const QString &Selector, QChar Marker, const QString &Tag,
     int i = 0;
     while (i < n) {
         // One compound selector: its element, then classes, ids, pseudo-classes.
-        while (i < n && (Selector.at(i).isSpace() || QStringLiteral(",>+~").contains(Selector.at(i))))
+        while (i < n &&
+               (Selector.at(i).isSpace() || QStringLiteral(",>+~").contains(Selector.at(i))))
             ++i;
         QString element;
         if (i < n && Selector.at(i) == u'*')

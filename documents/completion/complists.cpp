@@ -411,8 +411,8 @@ void FillCssPropertyList(const foundation::TMemDataFile &Profile, TCompletionIte
     for (const QString &l : sectionLines(Profile, QStringLiteral("%descriptors"))) {
         const QString name = lineName(l).trimmed().toLower();
         if (!name.isEmpty() && !name.startsWith(u';'))
-            descriptorOf.insert(name, lineValue(l).trimmed().toLower().split(
-                                          u'|', Qt::SkipEmptyParts));
+            descriptorOf.insert(name,
+                                lineValue(l).trimmed().toLower().split(u'|', Qt::SkipEmptyParts));
     }
     const QString block = AtRule.trimmed().toLower();
     const auto offered = [&](const QString &Name) {
@@ -504,9 +504,9 @@ bool FillCssValueList(const foundation::TMemDataFile &Profile, const QString &Pr
                 .split(u'|', Qt::SkipEmptyParts);
     // A colour is also written by name: the chooser makes a number of it.
     if (Items.Code.contains(QStringLiteral("Choose Color...")))
-        for (const QString &name : QStringList{QStringLiteral("currentcolor"),
-                                               QStringLiteral("transparent")} +
-                                       foundation::CssColorNames())
+        for (const QString &name :
+             QStringList{QStringLiteral("currentcolor"), QStringLiteral("transparent")} +
+                 foundation::CssColorNames())
             if (!Items.Code.contains(name, Qt::CaseInsensitive))
                 Items.add(name, name);
     Items.add(QStringLiteral("!important"), QStringLiteral("!important"));

@@ -98,18 +98,17 @@ TEST(CssItems, ImportsAndLinks)
 // characters whose lower case is longer than they are.
 TEST(CssItems, StyleSheetLinksInAnyCase)
 {
-    const QString html = QStringLiteral(
-        "<p>\u0130stanbul</p>\n"
-        "<LINK REL=StyleSheet HREF=\"A.css\">\n"
-        "<Link rel=\"STYLESHEET\" href='b.css'>\n"
-        "<linked rel=stylesheet href=\"no1.css\">\n"
-        "<!-- <link rel=stylesheet href=\"no2.css\"> -->\n"
-        "<?php echo '<link rel=stylesheet href=\"no3.css\">'; ?>\n"
-        "<link rel=icon href=\"no4.css\">\n"
-        "<lInK\nrel=stylesheet\nhref=c.css>");
-    EXPECT_EQ(PageStyleSheetLinks(html),
-              QStringList({QStringLiteral("A.css"), QStringLiteral("b.css"),
-                           QStringLiteral("c.css")}));
+    const QString html = QStringLiteral("<p>\u0130stanbul</p>\n"
+                                        "<LINK REL=StyleSheet HREF=\"A.css\">\n"
+                                        "<Link rel=\"STYLESHEET\" href='b.css'>\n"
+                                        "<linked rel=stylesheet href=\"no1.css\">\n"
+                                        "<!-- <link rel=stylesheet href=\"no2.css\"> -->\n"
+                                        "<?php echo '<link rel=stylesheet href=\"no3.css\">'; ?>\n"
+                                        "<link rel=icon href=\"no4.css\">\n"
+                                        "<lInK\nrel=stylesheet\nhref=c.css>");
+    EXPECT_EQ(
+        PageStyleSheetLinks(html),
+        QStringList({QStringLiteral("A.css"), QStringLiteral("b.css"), QStringLiteral("c.css")}));
 
     QTemporaryDir dir;
     const QString page = dir.path() + QStringLiteral("/index.html");
@@ -181,11 +180,11 @@ TEST(CssItems, HtmlCompletionItemsFromLinkedSheetsAndOwnStyles)
 // markup writes them, nothing from pseudo-class arguments or attribute tests.
 TEST(CssItems, ClassListHoldsUsableNamesInOrder)
 {
-    const QString html = QStringLiteral(
-        "<style>h6, .h6 {}\n.h5,.h4 {}\n.subheading.h4 > a {}\nspan.badge {}\n"
-        "div.card.wide:hover::after {}\n.btn:not(.disabled) {}\n"
-        "input[type=\"text\"].field {}\n.md\\:flex {}\n.Zeta, .alpha ~ p.lead {}\n"
-        "#top.banner {}</style><div class=\"\">");
+    const QString html =
+        QStringLiteral("<style>h6, .h6 {}\n.h5,.h4 {}\n.subheading.h4 > a {}\nspan.badge {}\n"
+                       "div.card.wide:hover::after {}\n.btn:not(.disabled) {}\n"
+                       "input[type=\"text\"].field {}\n.md\\:flex {}\n.Zeta, .alpha ~ p.lead {}\n"
+                       "#top.banner {}</style><div class=\"\">");
     TCSSItems items;
     TStyleSelectors selectors;
     CollectHtmlCssItems(html, QStringLiteral("div"), QString(), true, items, 1, TStyleSearch(),

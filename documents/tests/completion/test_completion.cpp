@@ -8,6 +8,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyPopup.h"
 #include "editor/EasyPopupForm.h"
+#include "foundation/constants.h"
 
 #include <QFontDatabase>
 #include <QTest>
@@ -78,11 +79,13 @@ TEST_F(CompletionTest, FirstKeysInARuleAndInABlockElementFindTheUsualNames)
         Qt::Key opener;
         const char *typed, *after;
     } cases[] = {
-        {"a.css", ".hero {|\n}", Qt::Key_Return, "pad", ".hero {\n  padding: |\n}"},
-        {"a.css", ".hero {|\n}", Qt::Key_Return, "wi", ".hero {\n  width: |\n}"},
-        {"a.html", "<body>\n  <div class=\"container\">|\n  </div>\n</body>", Qt::Key_Less,
-         "di", "<body>\n  <div class=\"container\"><div|\n  </div>\n</body>"},
+        {"a.css", ".hero {|\n}", Qt::Key_Return, "pad", ".hero {\n    padding: |\n}"},
+        {"a.css", ".hero {|\n}", Qt::Key_Return, "wi", ".hero {\n    width: |\n}"},
+        {"a.html", "<body>\n  <div class=\"container\">|\n  </div>\n</body>", Qt::Key_Less, "di",
+         "<body>\n  <div class=\"container\"><div|\n  </div>\n</body>"},
     };
+    const int delay = foundation::Options.Settings.AutoCompleteDelay;
+    foundation::Options.Settings.AutoCompleteDelay = 20;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " + " + c.typed);
         TChildForm *f = at(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
@@ -90,12 +93,16 @@ TEST_F(CompletionTest, FirstKeysInARuleAndInABlockElementFindTheUsualNames)
             QTest::keyClicks(f->Editor, "<");
         else
             QTest::keyClick(f->Editor, c.opener);
-        QTRY_VERIFY(f->Editor->PopupWindowVisible());
+        ASSERT_TRUE(QTest::qWaitFor([f] { return f->Editor->PopupWindowVisible(); }, 5000));
         QTest::keyClicks(f->Editor->PopupListBox(), QString::fromUtf8(c.typed));
         QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_Return);
         EXPECT_EQ(marked(f), QString::fromUtf8(c.after));
+        // The value list a property name opens comes after the pause; it
+        // must not stand open over the next window's request.
+        QTest::qWait(100);
         f->Editor->HidePopupListBox();
     }
+    foundation::Options.Settings.AutoCompleteDelay = delay;
 }
 
 TEST_F(CompletionTest, AttributeNameGetsAnEmptyValueWithTheCaretInside)

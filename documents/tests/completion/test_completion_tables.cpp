@@ -74,8 +74,7 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
         const char *hasNot;  // entries that must not
     } cases[] = {
         // Tag names after "<", in file order.
-        {"a.html", "<body>\n<d|\n</body>", "a,br,div,form,input,p,section,select,span,svg", "",
-         ""},
+        {"a.html", "<body>\n<d|\n</body>", "a,br,div,form,input,p,section,select,span,svg", "", ""},
         // Inside text only the elements that may stand in text.
         {"a.html", "<body>\n<p>\n<|\n</p>", "a,br,input,select,span,svg", "", ""},
         {"a.html", "<p>Some <span>more <|</span></p>", "", "span", "div,section,p"},
