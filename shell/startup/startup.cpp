@@ -289,6 +289,8 @@ int RunProgram(int &argc, char **argv)
     TMZHintWindow::Install();
     InstallFoundationHooks();
     InstallDocumentsSeam();
+    // Preview pages a crashed run left beside the user's documents.
+    documents::RemoveLeftoverGeneratedFiles();
     InstallLayoutSteps();
     InstallWizardSteps();
 
