@@ -289,8 +289,8 @@ namespace {
 // straight into the window's line store: a large file is then read, decoded and split
 // into lines in one pass, with no second copy of its text. Null when the file could not
 // be read (the reader has said why).
-TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption,
-                               const QString *Text, bool NotYetVisible, bool Modified,
+TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, const QString *Text,
+                               bool NotYetVisible, bool Modified,
                                const foundation::TEncoding *Encoding)
 {
     const bool callerNotYetVisible = NotYetVisible;
@@ -371,7 +371,7 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption,
             form,
             [form] {
                 if (!form->FlagClosed)
-                    form->Editor->EnsureCaretVisible();
+                    form->ShowRestoredView();
             },
             Qt::QueuedConnection);
     }
@@ -662,8 +662,7 @@ TViewPlace viewPlaceOf(TChildForm *Form)
 
 // The steps after the text of a window was read again: the modified state, the caret
 // and view back where they were, and the status bar.
-void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint64 Size,
-                 bool Silent)
+void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint64 Size, bool Silent)
 {
     editor::TEasyEdit &e = *Form->Editor;
     if (Modified) {
