@@ -128,6 +128,10 @@ struct TSettingsOptions {
     // The notification feed and the version service; empty: never asked.
     QString NotificationURL;
     QString UpdateCheckURL;
+    // The maker's AI service and account service; empty: AI commands and
+    // sign-in stay off and nothing is sent anywhere.
+    QString AIServiceURL;
+    QString AccountServiceURL;
 };
 
 // The twelve editor colours, kept once for the light and once for the dark theme.

@@ -507,6 +507,8 @@ const QList<TOptionDef> &OptionTable()
         OPT(Settings, Settings, "InlineColorPreview", InlineColorPreview, Bool),
         OPT(Settings, Settings, "NotificationURL", NotificationURL, String),
         OPT(Settings, Settings, "UpdateCheckURL", UpdateCheckURL, String),
+        OPT(Settings, Settings, "AIServiceURL", AIServiceURL, String),
+        OPT(Settings, Settings, "AccountServiceURL", AccountServiceURL, String),
         OPT(Colors, Colors, "FocusedColor", FocusedColor, Color),
         OPT(Colors, Colors, "BookmarkedColor", BookmarkedColor, Color),
         OPT(Colors, Colors, "ErrorLineColor", ErrorLineColor, Color),

@@ -160,6 +160,27 @@ struct TAIHooks {
     std::function<void()> CheckTokenRequest;
     std::function<void()> SilentLoginRequest;
     std::function<void()> FreeChatPanel;
+    // The commands of the AI assistant, once the main window and the
+    // commands exist.
+    std::function<void()> InstallCommands;
+    // The preferences were applied: the service addresses may have changed.
+    std::function<void()> SettingsChanged;
+    // The account page: each request ends by refreshing the page of an open
+    // Preferences dialog (TfmPreferences::AccountToControls).
+    std::function<void(const QString &User, const QString &Password)> LoginRequest;
+    std::function<void(const QString &User, const QString &Password)> RegisterRequest;
+    std::function<void()> LogoutRequest;
+    // Why the account service cannot be used (no address ...); empty when it can.
+    std::function<QString()> AccountServiceProblem;
+    // Asks the AI service for the credits left; Done receives the HTTP
+    // status and the body, on the main thread. Nothing is asked (and Done
+    // never runs) without a stored token or a configured service.
+    std::function<void(std::function<void(int Code, const QString &Body)> Done)>
+        RequestRemainingCredits;
+    // The model list as the engine pickers offer it (plain names), and the
+    // name stored for a picked one (its "thinking" variant where there is one).
+    std::function<QStringList()> ModelListWithoutThinking;
+    std::function<QString(const QString &Model)> ModelWithThinking;
 };
 
 // Coding-agent integration.

@@ -469,12 +469,12 @@ bool OpenFileAtLine(const QString &FileName, int Line, int Column)
     return result;
 }
 
-void OpenFilesWithDialog()
+void OpenFilesWithDialog(const QString &Folder)
 {
     const auto &dialog = ShellHooks().OpenFilesDialog;
     if (!dialog)
         return;
-    const QStringList names = dialog(lastOpenFolder);
+    const QStringList names = dialog(Folder.isEmpty() ? lastOpenFolder : Folder);
     if (names.isEmpty())
         return;
     lastOpenFolder = folderOf(names.first());

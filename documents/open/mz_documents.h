@@ -42,7 +42,8 @@ void DockDocumentWindow(TChildForm *Form, bool NotYetVisible);
 // A second window on the same document (same edit source).
 TChildForm *CreateDocumentView(TChildForm *Form);
 bool OpenFileAtLine(const QString &FileName, int Line, int Column);
-void OpenFilesWithDialog();
+// The open dialog, starting in Folder (empty: where the last open was).
+void OpenFilesWithDialog(const QString &Folder = QString());
 // Opens a document whose text was downloaded: reloads the window of that name
 // keeping the caret, or creates one.
 void OpenLoadedFile(const QString &FileName, const QString &Text,

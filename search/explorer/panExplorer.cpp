@@ -1,6 +1,7 @@
 #include "search/explorer/panExplorer.h"
 
 #include "documents/editing/editprocs.h"
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childdoc.h"
 #include "documents/window/childu.h"
@@ -10,6 +11,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "shell/actions/dmActions.h"
+#include "shell/caret/caretfeatures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -229,6 +231,7 @@ void TpnExplorer::buildControls()
         style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     searchIcon->setEnabled(false);
     connect(edFilter, &QLineEdit::textChanged, this, [this] { FilterTree(); });
+    edFilter->installEventFilter(this);
     layout->addWidget(edFilter);
 
     vstTree = new TExplorerTree(this);
@@ -282,6 +285,14 @@ void TpnExplorer::buildControls()
                     c->trigger();
         });
     };
+    // The document window's own preview refresh.
+    cmdRefreshPreview = PopupMenu->addAction(QStringLiteral("&Refresh Preview"), this, [] {
+        documents::TChildForm *child = documents::GetActiveChild();
+        if (child && child->ActRefresh && child->ActRefresh->isEnabled())
+            child->ActRefresh->trigger();
+    });
+    cmdRefreshPreview->setObjectName(QStringLiteral("cmdRefreshPreview"));
+    PopupMenu->addSeparator();
     cmdCSSCreate = shellCommand(QStringLiteral("Create &Selector..."), "ActCSSSelector");
     cmdCSSDuplicate = shellCommand(QStringLiteral("Duplicat&e Selector"), "ActCSSDuplicate");
     cmdCSSDelete = shellCommand(QStringLiteral("&Delete Selector"), "ActCSSDelete");
@@ -299,6 +310,8 @@ void TpnExplorer::buildControls()
             QAction *c = actions ? actions->Action(QLatin1String(Name)) : nullptr;
             return c && c->isEnabled();
         };
+        documents::TChildForm *child = documents::GetActiveChild();
+        cmdRefreshPreview->setEnabled(child && child->ActRefresh && child->ActRefresh->isEnabled());
         cmdCSSCreate->setEnabled(enabledAs("ActCSSSelector"));
         cmdCSSDuplicate->setEnabled(enabledAs("ActCSSDuplicate"));
         cmdCSSDelete->setEnabled(enabledAs("ActCSSDelete"));
@@ -306,6 +319,21 @@ void TpnExplorer::buildControls()
             a->setVisible(CurrentLang == elCSS);
         PopupMenu->popup(vstTree->viewport()->mapToGlobal(P));
     });
+}
+
+bool TpnExplorer::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A click into the filter box selects its whole text, so typing replaces
+    // it; a second click while the mouse stays places the caret as usual.
+    if (Watched == edFilter) {
+        if (Event->type() == QEvent::MouseButtonPress && !FFilterSelected) {
+            FFilterSelected = true;
+            QTimer::singleShot(0, edFilter, [this] { edFilter->selectAll(); });
+        } else if (Event->type() == QEvent::Leave) {
+            FFilterSelected = false;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TpnExplorer::showEvent(QShowEvent *Event)
@@ -672,6 +700,15 @@ void TpnExplorer::ClickTree(QTreeWidgetItem *Item)
     documents::JumpToOffset(*edit, start, false);
     edit->CenterCurrentLine(false);
     FLastCaret = edit->GetSelStart();
+    if (CurrentLang == elCSS) {
+        // The rule just reached shows in the inspector, the CSS toolbar and
+        // the style sheet's preview.
+        if (const auto &features = documents::ShellHooks().InvokeCodeFeatures)
+            features(shell::cfInspector | shell::cfCssToolbar | shell::cfCssPreview);
+    } else if (CurrentLang == elMarkdown) {
+        if (documents::TChildForm *child = documents::GetActiveChild())
+            child->ScrollMarkdownPreviewToCursor();
+    }
     LockMain = true;
     edit->setFocus(Qt::OtherFocusReason);
     LockMain = false;

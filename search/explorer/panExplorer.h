@@ -46,7 +46,7 @@ public:
     QToolBar *BottomBar;
     QAction *cmdHTML, *cmdCSS, *cmdMarkdown;
     QMenu *PopupMenu;
-    QAction *CmdOpenItem, *cmdCSSCreate, *cmdCSSDuplicate, *cmdCSSDelete;
+    QAction *CmdOpenItem, *cmdRefreshPreview, *cmdCSSCreate, *cmdCSSDuplicate, *cmdCSSDelete;
 
     // ---- state ----
     int CurrentLang = elNone;
@@ -88,6 +88,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void buildControls();
@@ -108,6 +109,8 @@ private:
     std::vector<QTreeWidgetItem *> FPlaced;
     QHash<const QTreeWidgetItem *, int> FIndexOf;
     int FLastCaret = -1;
+    // The filter box selected its text on the click since the mouse came.
+    bool FFilterSelected = false;
     int FDocType = 0;
 };
 

@@ -333,6 +333,8 @@ bool TFindEngine::DoSearchReplaceText(bool Replace, bool ReplaceAll, bool FindAl
     const editor::TEasySearchSettings &s = editor::EasySearchSettings();
     if (Hooks.AddRecentFind)
         Hooks.AddRecentFind(FOpt, Replace || ReplaceAll);
+    if (Hooks.SyncToolbarFindBox)
+        Hooks.SyncToolbarFindBox(s.TextToFind);
 
     if (Replace && !ReplaceAll && edit->GetSelLength() > 0) {
         const QString sel = edit->GetSelText();

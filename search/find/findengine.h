@@ -79,6 +79,10 @@ struct TFindHooks {
     std::function<void()> EndFindAll;
     // Nothing was found: the visible find field takes the focus.
     std::function<void()> FocusFindField;
+    // Every step: the main window's find box is emptied unless it shows the
+    // text being looked for, so it never offers a search that is not the
+    // current one.
+    std::function<void(const QString &TextToFind)> SyncToolbarFindBox;
 };
 
 // The document's text as one string: every line followed by CR LF, the

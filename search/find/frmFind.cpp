@@ -338,10 +338,6 @@ void TfmFind::buildControls()
         if (OnDock)
             OnDock();
     });
-    tbFindInFiles->setEnabled(false);
-    tbReplaceInFiles->setEnabled(false);
-    tbFindInFiles->setStatusTip(QStringLiteral("Find in Files is not available yet."));
-    tbReplaceInFiles->setStatusTip(QStringLiteral("Replace in Files is not available yet."));
 
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {btnFind, btnFindAll, btnReplace, btnReplaceAll, btnMulti})

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,32 +22,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace search {
 
 namespace {
 
-QAction *checkItem(QToolBar *Bar, const QString &Caption, const char *Name)
-{
-    QAction *a = Bar->addAction(Caption);
-    a->setCheckable(true);
-    a->setObjectName(QLatin1String(Name));
-    return a;
-}
-
-double dpiScale(const QWidget *W)
-{
-    return W->logicalDpiY() / 96.0;
-}
-
 } // namespace
 
-TfmFindFlat::TfmFindFlat(TfmFind &Window, QWidget *Parent) : QWidget(Parent), FWindow(Window)
+TfmFindFlat::TfmFindFlat(TfmFind &Window, QWidget *Parent)
+    : TDockedSearchBar(QStringLiteral("search/dlgfind.htm"), TSearchDialogLayout::sdlSingleFind,
+                       Parent),
+      FWindow(Window)
 {
     setObjectName(QStringLiteral("fmFindFlat"));
     Modifiers = [] { return QApplication::queryKeyboardModifiers(); };
@@ -58,23 +44,12 @@ TfmFindFlat::TfmFindFlat(TfmFind &Window, QWidget *Parent) : QWidget(Parent), FW
 
 void TfmFindFlat::buildControls()
 {
-    FScroll = new QScrollArea(this);
-    FScroll->setWidgetResizable(true);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    MainContainerPanel = new QWidget;
-    FScroll->setWidget(MainContainerPanel);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(FScroll);
-
     SideToolbar = new QToolBar;
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tbFind = SideToolbar->addAction(QStringLiteral("Find"));
     tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
     tbFindInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
-    tbFindInFiles->setEnabled(false);
-    tbFindInFiles->setStatusTip(QStringLiteral("Replace in Files is not available yet."));
     connect(tbFind, &QAction::triggered, this, [this] {
         ControlsToFindDialog(false);
         if (OnCommand)
@@ -84,6 +59,12 @@ void TfmFindFlat::buildControls()
         ControlsToFindDialog(false);
         if (OnCommand)
             OnCommand(true);
+    });
+    connect(tbFindInFiles, &QAction::triggered, this, [this] {
+        ControlsToFindDialog(false);
+        if (OnReplaceInFiles)
+            OnReplaceInFiles(FindValue(),
+                             IsMultiLine(FLayout) ? edReplace2->toPlainText() : edReplace->text());
     });
 
     lbSearch = new QLabel(QStringLiteral("Search for:"));
@@ -125,9 +106,7 @@ void TfmFindFlat::buildControls()
     btnRegexpr->setMenu(PopupMenu);
     connect(save, &QAction::triggered, this, [this] {
         const bool hasReplace = edReplace->isVisible();
-        FWindow.SaveSearch(FindValue(), hasReplace, cbPresCase->isChecked(), cbRegEx->isChecked(),
-                           cbWholeWord->isChecked(), cbMatchCase->isChecked(),
-                           hasReplace ? edReplace->text() : QString());
+        SaveSearchIn(FWindow, FindValue(), hasReplace, hasReplace ? edReplace->text() : QString());
         rebuildMenu();
     });
     connect(edit, &QAction::triggered, this, [this] {
@@ -144,42 +123,13 @@ void TfmFindFlat::buildControls()
     cbxScope = new QComboBox;
     cbxScope->addItems({QStringLiteral("Current File"), QStringLiteral("All Open Files"),
                         QStringLiteral("Selected Text")});
-    tbOptions = new QToolBar;
-    cbMatchCase = checkItem(tbOptions, QStringLiteral("Match case"), "cbMatchCase");
-    cbWholeWord = checkItem(tbOptions, QStringLiteral("Whole words"), "cbWholeWord");
-    cbRegEx = checkItem(tbOptions, QStringLiteral("Regex"), "cbRegEx");
-    cbPresCase = checkItem(tbOptions, QStringLiteral("Preserve case"), "cbPresCase");
     tbOptions2 = new QToolBar;
-    cbEntireScope = checkItem(tbOptions2, QStringLiteral("From beginning"), "cbEntireScope");
-    cbBackward = checkItem(tbOptions2, QStringLiteral("Backwards"), "cbBackward");
-    cbWrap = checkItem(tbOptions2, QStringLiteral("Wrap at end"), "cbWrap");
+    cbEntireScope = CheckItem(tbOptions2, QStringLiteral("From beginning"), "cbEntireScope");
+    cbBackward = CheckItem(tbOptions2, QStringLiteral("Backwards"), "cbBackward");
+    cbWrap = CheckItem(tbOptions2, QStringLiteral("Wrap at end"), "cbWrap");
     cbWrap->setChecked(true);
     connect(cbWrap, &QAction::toggled, this,
             [](bool On) { foundation::Options.Settings.FindWrap = On; });
-
-    btnUndock = new QToolButton;
-    btnUndock->setText(QStringLiteral("Undock"));
-    btnHelp = new QToolButton;
-    btnHelp->setText(QStringLiteral("Help"));
-    imgClose = new QToolButton;
-    imgClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    imgClose->setAutoRaise(true);
-    connect(imgClose, &QToolButton::clicked, this, [this] {
-        if (OnClose)
-            OnClose();
-    });
-    connect(btnHelp, &QToolButton::clicked, this, [] {
-        QDesktopServices::openUrl(
-            QUrl(foundation::ProductURLs.strURLHelp + QStringLiteral("search/dlgfind.htm")));
-    });
-    connect(btnUndock, &QToolButton::clicked, this, [this] {
-        foundation::Options.Settings.FindDocked = false;
-        if (OnClose)
-            OnClose();
-        ControlsToFindDialog(false);
-        if (OnUndock)
-            OnUndock();
-    });
 
     auto *grid = new QGridLayout(MainContainerPanel);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -218,10 +168,7 @@ TFindFieldTargets TfmFindFlat::targets()
         t.SetReplace = [this](const QString &S) { edReplace->setText(FirstLineOf(S)); };
         t.SetReplace2 = [this](const QString &S) { edReplace2->setPlainText(MemoText(S)); };
     }
-    t.SetPreserveCase = [this](bool B) { cbPresCase->setChecked(B); };
-    t.SetRegex = [this](bool B) { cbRegEx->setChecked(B); };
-    t.SetWholeWords = [this](bool B) { cbWholeWord->setChecked(B); };
-    t.SetCaseSensitive = [this](bool B) { cbMatchCase->setChecked(B); };
+    SetOptionTargets(t);
     t.Focus = [this] {
         (IsMultiLine(FLayout) ? static_cast<QWidget *>(edFind2) : edFind)
             ->setFocus(Qt::OtherFocusReason);
@@ -264,10 +211,7 @@ void TfmFindFlat::ControlsToFindDialog(bool CheckShift)
     w.edReplace->setText(edReplace->text());
     w.edReplace2->setPlainText(edReplace2->toPlainText());
     w.FlagLockDropDown = false;
-    w.cbMatchCase->setChecked(cbMatchCase->isChecked());
-    w.cbWholeWord->setChecked(cbWholeWord->isChecked());
-    w.cbRegExpr->setChecked(cbRegEx->isChecked());
-    w.cbPresCase->setChecked(cbPresCase->isChecked());
+    MatchOptionsTo({w.cbMatchCase, w.cbWholeWord, w.cbRegExpr, w.cbPresCase});
     (cbEntireScope->isChecked() ? w.rbEntireScope : w.rbFromCursor)->setChecked(true);
     bool backward = cbBackward->isChecked();
     if (CheckShift && Modifiers && (Modifiers() & Qt::ShiftModifier))
@@ -291,10 +235,7 @@ void TfmFindFlat::ControlsFromFindDialog(bool IgnoreBackwardsCheck)
     edReplace->setText(w.edReplace->text());
     edReplace2->setPlainText(w.edReplace2->toPlainText());
     w.FlagLockDropDown = false;
-    cbMatchCase->setChecked(w.cbMatchCase->isChecked());
-    cbWholeWord->setChecked(w.cbWholeWord->isChecked());
-    cbRegEx->setChecked(w.cbRegExpr->isChecked());
-    cbPresCase->setChecked(w.cbPresCase->isChecked());
+    MatchOptionsFrom({w.cbMatchCase, w.cbWholeWord, w.cbRegExpr, w.cbPresCase});
     cbEntireScope->setChecked(w.rbEntireScope->isChecked());
     if (!IgnoreBackwardsCheck)
         cbBackward->setChecked(w.rbBackward->isChecked());
@@ -365,7 +306,7 @@ void TfmFindFlat::ApplyLayout(TSearchDialogLayout Layout)
         Layout, FWindow.FlagLockDropDown);
     FLayout = Layout;
     cbPresCase->setVisible(replace);
-    const double s = dpiScale(this);
+    const double s = DpiScale();
     MainContainerPanel->setMinimumHeight(int((replace ? 90 : 68) * s));
     updateButtons();
     FApplying = false;
@@ -381,7 +322,7 @@ int TfmFindFlat::NeededHeight() const
 
 QSize TfmFindFlat::sizeHint() const
 {
-    const double s = dpiScale(this);
+    const double s = DpiScale();
     int height = NeededHeight();
     if (FLayout == TSearchDialogLayout::sdlMultiFind)
         height = std::max(height, int(130 * s));
@@ -390,35 +331,14 @@ QSize TfmFindFlat::sizeHint() const
     return QSize(QWidget::sizeHint().width(), height);
 }
 
-void TfmFindFlat::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    if (FApplying)
-        return;
-    const int height = int(Event->size().height() / dpiScale(this));
-    const TSearchDialogLayout next = LayoutForHeight(FLayout, height);
-    if (next != FLayout)
-        ApplyLayout(next);
-}
-
-void TfmFindFlat::keyPressEvent(QKeyEvent *Event)
-{
-    if (Event->key() == Qt::Key_Escape) {
-        if (OnClose)
-            OnClose();
-        return;
-    }
-    QWidget::keyPressEvent(Event);
-}
-
 bool TfmFindFlat::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(Event);
         if (key->key() == Qt::Key_Escape) {
             if (!FWindow.popFind->IsOpen() && !FWindow.popReplace->IsOpen() &&
-                !FWindow.PopupJustClosed && OnClose)
-                OnClose();
+                !FWindow.PopupJustClosed)
+                CloseSearchPanel();
             return true;
         }
         if ((Watched == edFind || Watched == edReplace) && key->key() == Qt::Key_Down &&

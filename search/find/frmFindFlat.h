@@ -6,6 +6,7 @@
 // both always agree and share one history, one menu of saved searches and
 // one search engine.
 
+#include "search/find/dockedbar.h"
 #include "search/find/frmFind.h"
 
 #include <QWidget>
@@ -19,18 +20,16 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QToolBar;
 class QToolButton;
 
 namespace search {
 
-class TfmFindFlat : public QWidget {
+class TfmFindFlat : public TDockedSearchBar {
     Q_OBJECT
 public:
     explicit TfmFindFlat(TfmFind &Window, QWidget *Parent = nullptr);
 
-    QWidget *MainContainerPanel;
     QLabel *lbSearch, *lbReplace;
     QLineEdit *edFind, *edReplace;
     QPlainTextEdit *edFind2, *edReplace2;
@@ -38,19 +37,16 @@ public:
     QMenu *PopupMenu;
     QPushButton *btnFind, *btnFindAll, *btnReplace, *btnReplaceAll;
     QComboBox *cbxScope;
-    QToolBar *tbOptions, *tbOptions2, *SideToolbar;
-    QAction *cbMatchCase, *cbWholeWord, *cbRegEx, *cbPresCase;
+    QToolBar *tbOptions2, *SideToolbar;
     QAction *cbEntireScope, *cbBackward, *cbWrap;
     QAction *tbFind, *tbReplace, *tbFindInFiles;
-    QToolButton *btnUndock, *btnHelp, *imgClose;
 
-    TSearchDialogLayout FLayout = TSearchDialogLayout::sdlSingleFind;
     bool DoNotInitializeSearchField = false;
 
     void SetFindText(const QString &Text);
     // Prepares the bar as it is shown.
     void InitializeFields();
-    void ApplyLayout(TSearchDialogLayout Layout);
+    void ApplyLayout(TSearchDialogLayout Layout) override;
     // CheckShift: a held Shift key turns the direction round for this action.
     void ControlsToFindDialog(bool CheckShift);
     void ControlsFromFindDialog(bool IgnoreBackwardsCheck);
@@ -65,18 +61,19 @@ public:
     // single-line layout needs, room for the memos in the others.
     QSize sizeHint() const override;
 
-    // Closes the Search panel.
-    std::function<void()> OnClose;
-    // Undocks: the Find window shows instead.
-    std::function<void()> OnUndock;
     // The Find and Replace commands, run with the bar's text kept.
     std::function<void(bool Replace)> OnCommand;
+    // Replace in Files, handed the bar's find and replacement texts.
+    std::function<void(const QString &Find, const QString &Replace)> OnReplaceInFiles;
     // The keyboard modifiers the Shift check reads (tests set them).
     std::function<Qt::KeyboardModifiers()> Modifiers;
 
 protected:
-    void resizeEvent(QResizeEvent *Event) override;
-    void keyPressEvent(QKeyEvent *Event) override;
+    TSearchDialogLayout LayoutForClientHeight(int Height) const override
+    {
+        return LayoutForHeight(FLayout, Height);
+    }
+    void HandValuesToWindow() override { ControlsToFindDialog(false); }
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -86,8 +83,6 @@ private:
     TFindFieldTargets targets();
 
     TfmFind &FWindow;
-    QScrollArea *FScroll;
-    bool FApplying = false;
 };
 
 } // namespace search

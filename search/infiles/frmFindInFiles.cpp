@@ -165,8 +165,6 @@ void TfmFindInFiles::buildControls()
     tbDock = SideToolbar->addAction(QStringLiteral("Dock"));
     for (QAction *a : {tbFindInFiles, tbReplaceInFiles})
         a->setCheckable(true);
-    tbDock->setEnabled(false);
-    tbDock->setStatusTip(QStringLiteral("The docked find-in-files bar is not available yet."));
     connect(tbFindInFiles, &QAction::triggered, this, [this] {
         Replace = false;
         AlignControls(LayoutFor(0, IsMultiLine(CurrentLayout)));
@@ -185,6 +183,7 @@ void TfmFindInFiles::buildControls()
     connect(tbReplace, &QAction::triggered, this, [toFindWindow] { toFindWindow(true); });
     connect(tbDock, &QAction::triggered, this, [this] {
         if (OnDock) {
+            foundation::Options.Settings.FindDocked = true;
             hide();
             OnDock();
         }
@@ -350,19 +349,8 @@ void TfmFindInFiles::AlignControls(TSearchDialogLayout Layout)
 {
     const bool multi = IsMultiLine(Layout);
     const bool replace = IsReplaceLayout(Layout);
-    // The single-line fields' texts and the memos' first lines follow each
-    // other as the layout changes.
-    if (multi && !IsMultiLine(CurrentLayout)) {
-        if (FirstLineOf(edFind2->toPlainText()) != edFind->currentText())
-            edFind2->setPlainText(edFind->currentText());
-        if (FirstLineOf(edReplace2->toPlainText()) != edReplace->currentText())
-            edReplace2->setPlainText(edReplace->currentText());
-    } else if (!multi && IsMultiLine(CurrentLayout)) {
-        FlagLockDropDown = true;
-        edFind->setCurrentText(FirstLineOf(edFind2->toPlainText()));
-        edReplace->setCurrentText(FirstLineOf(edReplace2->toPlainText()));
-        FlagLockDropDown = false;
-    }
+    CarryTextsAcrossLayouts(edFind, edReplace, edFind2, edReplace2, CurrentLayout, Layout,
+                            FlagLockDropDown);
     CurrentLayout = Layout;
     edFind->setVisible(!multi);
     edFind2->setVisible(multi);
@@ -532,12 +520,36 @@ void TfmFindInFiles::ApplyFindInProject(bool MustSetFilter)
     btnBrowse->setEnabled(true);
 }
 
+void CarryTextsAcrossLayouts(QComboBox *Find, QComboBox *Replace, QPlainTextEdit *Find2,
+                             QPlainTextEdit *Replace2, TSearchDialogLayout Old,
+                             TSearchDialogLayout Layout, bool &LockDropDown)
+{
+    if (IsMultiLine(Layout) && !IsMultiLine(Old)) {
+        if (FirstLineOf(Find2->toPlainText()) != Find->currentText())
+            Find2->setPlainText(Find->currentText());
+        if (FirstLineOf(Replace2->toPlainText()) != Replace->currentText())
+            Replace2->setPlainText(Replace->currentText());
+    } else if (!IsMultiLine(Layout) && IsMultiLine(Old)) {
+        LockDropDown = true;
+        Find->setCurrentText(FirstLineOf(Find2->toPlainText()));
+        Replace->setCurrentText(FirstLineOf(Replace2->toPlainText()));
+        LockDropDown = false;
+    }
+}
+
+QString BrowseSearchFolder(QWidget *Parent, const QString &Start)
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(Parent, QStringLiteral("Select Folder:"), Start);
+    return folder.isEmpty() ? QString()
+                            : withoutTrailingDelimiter(QDir::toNativeSeparators(folder));
+}
+
 void TfmFindInFiles::browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder:"),
-                                                             edDirectory->currentText());
+    const QString folder = BrowseSearchFolder(this, edDirectory->currentText());
     if (!folder.isEmpty())
-        edDirectory->setCurrentText(withoutTrailingDelimiter(QDir::toNativeSeparators(folder)));
+        edDirectory->setCurrentText(folder);
     edDirectory->setFocus(Qt::OtherFocusReason);
 }
 

@@ -37,6 +37,16 @@ namespace search {
 // The selected text of the active editor, or the word at the caret; empty
 // without a document.
 QString GetFindTextFromEditor();
+// Carries the texts over when the fields of a find-in-files form change
+// between single and multi-line: a memo's first line goes into its box, a
+// box's text into its memo when the memo's first line differs. No history
+// list opens meanwhile.
+void CarryTextsAcrossLayouts(QComboBox *Find, QComboBox *Replace, QPlainTextEdit *Find2,
+                             QPlainTextEdit *Replace2, TSearchDialogLayout Old,
+                             TSearchDialogLayout Layout, bool &LockDropDown);
+// Asks for a folder to search, starting at Start; the chosen folder without
+// a trailing delimiter, empty when the user cancelled.
+QString BrowseSearchFolder(QWidget *Parent, const QString &Start);
 
 class TfmFindInFiles : public QDialog {
     Q_OBJECT

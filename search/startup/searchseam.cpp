@@ -5,6 +5,7 @@
 #include "search/find/frmFindFlat.h"
 #include "search/goto/frmGotoAnything.h"
 #include "search/infiles/frmFindInFiles.h"
+#include "search/infiles/frmFindInFilesFlat.h"
 #include "search/output/pnOutput.h"
 #include "shell/caret/caretfeatures.h"
 
@@ -39,6 +40,23 @@ namespace search {
 namespace {
 
 QPointer<TfmFindFlat> theBar;
+QPointer<TfmFindInFilesFlat> theFilesBar;
+
+// The find and replacement texts go into both fields of each kind of the
+// Find in Files window and of its docked bar.
+void copyTextsToFindInFiles(const QString &Find, const QString &Replace)
+{
+    if (TfmFindInFiles *w = fmFindInFiles()) {
+        w->FlagLockDropDown = true;
+        w->edFind->setCurrentText(FirstLineOf(Find));
+        w->edFind2->setPlainText(MemoText(Find));
+        w->edReplace->setCurrentText(FirstLineOf(Replace));
+        w->edReplace2->setPlainText(MemoText(Replace));
+        w->FlagLockDropDown = false;
+    }
+    if (theFilesBar)
+        theFilesBar->SetTexts(Find, Replace);
+}
 
 bool within(const QWidget *Form, const QWidget *W)
 {
@@ -75,6 +93,11 @@ void wireEngine(TfmFind &Window)
                 ->setFocus(Qt::OtherFocusReason);
     };
     Window.OnDock = [] { ShowFindPanel(true); };
+    Window.Engine.Hooks.SyncToolbarFindBox = [](const QString &Text) {
+        shell::TMirovel *w = shell::Mirovel();
+        if (w && w->cbxFind && w->cbxFind->currentText() != Text)
+            w->cbxFind->setEditText(QString());
+    };
     Window.OnFindInFiles = [](bool Replace) {
         TfmFind *f = fmFind();
         FindInFiles(Replace, true);
@@ -107,6 +130,7 @@ TfmFindInFiles *filesWindow()
             if (documents::TChildForm *c = documents::GetActiveChild())
                 c->OnActivateTimer();
         };
+        w->OnDock = [] { shell::ShowFindInFilesPanel(true, true); };
     }
     return fmFindInFiles();
 }
@@ -182,6 +206,16 @@ void FindInFiles(bool Replace, bool KeepSearchText)
     TfmFindInFiles *w = filesWindow();
     if (!w)
         return;
+    // Docked, both commands leave the window in replace mode: the bar
+    // always shows the replacement.
+    if (foundation::Options.Settings.FindDocked) {
+        if (TfmFind *f = fmFind(); f && f->isVisible())
+            f->hide();
+        w->hide();
+        w->Replace = true;
+        shell::ShowFindInFilesPanel(true, KeepSearchText);
+        return;
+    }
     if (w->IsSearching()) {
         w->show();
         w->raise();
@@ -401,6 +435,10 @@ void InstallSearch()
             f->edFind->selectAll();
         };
         theBar->OnCommand = [](bool Replace) { FindReplace(Replace ? 1 : 0, true); };
+        theBar->OnReplaceInFiles = [](const QString &Find, const QString &Replace) {
+            FindInFiles(true, true);
+            copyTextsToFindInFiles(Find, Replace);
+        };
         return theBar;
     };
     h.PrepareFindFlat = [](QWidget *, bool, bool KeepSearchText) {
@@ -421,6 +459,56 @@ void InstallSearch()
         if (theBar)
             theBar->ControlsToFindDialog(false);
     };
+    h.CreateFindInFilesFlat = []() -> QWidget * {
+        TfmFindInFiles *files = filesWindow();
+        if (!files)
+            return nullptr;
+        theFilesBar = new TfmFindInFilesFlat(*files);
+        theFilesBar->OnClose = [] { CloseSearchPanel(); };
+        theFilesBar->OnUndock = [] {
+            TfmFindInFiles *w = fmFindInFiles();
+            if (!w)
+                return;
+            w->DoNotInitializeSearchField = true;
+            w->show();
+            w->raise();
+            w->activateWindow();
+            w->PrepareShow();
+        };
+        theFilesBar->OnFindWindow = [](bool Replace, const QString &Find,
+                                       const QString &ReplaceText) {
+            FindReplace(Replace ? 1 : 0, true);
+            if (TfmFind *f = fmFind()) {
+                f->SetFindText(Find);
+                f->edReplace->setText(FirstLineOf(ReplaceText));
+                f->edReplace2->setPlainText(MemoText(ReplaceText));
+            }
+            if (theBar) {
+                theBar->SetFindText(Find);
+                theBar->edReplace->setText(FirstLineOf(ReplaceText));
+                theBar->edReplace2->setPlainText(MemoText(ReplaceText));
+            }
+        };
+        theFilesBar->OnReplaceInFiles = [] { FindInFiles(true, true); };
+        return theFilesBar;
+    };
+    h.PrepareFindInFilesFlat = [](QWidget *, bool, bool KeepSearchText) {
+        TfmFindInFiles *w = fmFindInFiles();
+        if (!theFilesBar || !w)
+            return;
+        // The bar shows what the window holds, its histories loaded.
+        w->InitiateControlValues();
+        theFilesBar->ControlsFromFindInFilesDialog();
+        theFilesBar->DoNotInitializeSearchField = KeepSearchText;
+        theFilesBar->InitializeFields();
+        (IsMultiLine(theFilesBar->FLayout) ? static_cast<QWidget *>(theFilesBar->edFind2)
+                                           : theFilesBar->edFind)
+            ->setFocus(Qt::OtherFocusReason);
+    };
+    GotoHooks().FilterCodeExplorer = [](const QString &Selector) {
+        if (TpnExplorer *p = pnExplorer(); p && p->isVisible())
+            p->edFilter->setText(Selector);
+    };
     h.CreateFindDialogs = [] { InstallSearchCommands(); };
     h.GotoAnything = [](const QString &Prefill) {
         ShowGotoAnything(Prefill == u":" ? 3 : Prefill == u"\\" ? 4 : 0);
@@ -439,6 +527,7 @@ void InstallSearch()
             w->Stop();
     };
     h.FreeFindForms = [] {
+        delete theFilesBar.data();
         FreeFindInFilesWindow();
         delete theBar.data();
         FreeFindWindow();

@@ -3,11 +3,14 @@
 #include "search/explorer/exploreritems.h"
 #include "search/explorer/panExplorer.h"
 
+#include "documents/preview/previewsync.h"
+#include "documents/tests/RecordingEngine.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
@@ -250,4 +253,68 @@ TEST_F(ExplorerPanelTest, APageOffersHtmlAndCssAndAScriptNoTree)
     EXPECT_FALSE(panel->cmdHTML->isVisible());
     EXPECT_FALSE(panel->cmdCSS->isVisible());
     EXPECT_TRUE(panel->CmdRefresh->isEnabled());
+}
+
+namespace {
+
+// Every preview made during a test records what it is asked.
+struct RecordedPreviews {
+    RecordedPreviews() { documents::UseRecordingEngines(&Last); }
+    ~RecordedPreviews() { documents::ResetPreviewEngineFactory(); }
+    documents::TRecordingEngine *Last = nullptr;
+};
+
+} // namespace
+
+TEST_F(ExplorerPanelTest, AClickOnAMarkdownHeadingScrollsThePreviewToIt)
+{
+    RecordedPreviews previews;
+    documents::TChildForm *f = doc("notes.md", "# One\r\ntext\r\n## Two\r\nmore\r\n");
+    f->TabSetChange(documents::kTabHSplit);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(previews.Last);
+    panel->FollowActiveDocument();
+    previews.Last->Scripts.clear();
+    panel->ClickTree(panel->vstTree->topLevelItem(0)->child(0));
+    EXPECT_EQ(sel(f), 13);
+    EXPECT_TRUE(previews.Last->Scripts.contains(
+        documents::ScrollMarkdownScript(documents::MarkdownPreviewLine(2, 0))))
+        << previews.Last->Scripts.join(" | ").toStdString();
+}
+
+TEST_F(ExplorerPanelTest, TheContextMenuRefreshesTheDocumentsPreview)
+{
+    RecordedPreviews previews;
+    documents::TChildForm *f = doc("page.html", "<html><body><img src=\"a.png\"></body></html>");
+    f->TabSetChange(documents::kTabHSplit);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(previews.Last);
+    panel->FollowActiveDocument();
+    ASSERT_TRUE(panel->PopupMenu->actions().contains(panel->cmdRefreshPreview));
+    emit panel->vstTree->customContextMenuRequested(QPoint(4, 4));
+    panel->PopupMenu->close();
+    EXPECT_TRUE(panel->cmdRefreshPreview->isEnabled());
+    previews.Last->Log.clear();
+    panel->cmdRefreshPreview->trigger();
+    EXPECT_FALSE(previews.Last->Log.isEmpty());
+}
+
+TEST_F(ExplorerPanelTest, AClickIntoTheFilterSelectsItsTextOnceUntilTheMouseLeaves)
+{
+    QLineEdit *filter = panel->edFilter;
+    filter->setText("nav");
+    filter->deselect();
+    const auto click = [filter] {
+        QTest::mouseClick(filter, Qt::LeftButton, {}, QPoint(4, filter->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    click();
+    EXPECT_EQ(filter->selectedText(), "nav");
+    // A second click places the caret as usual.
+    click();
+    EXPECT_TRUE(filter->selectedText().isEmpty());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(filter, &leave);
+    click();
+    EXPECT_EQ(filter->selectedText(), "nav");
 }

@@ -253,12 +253,9 @@ void TDataActions::TranslateCaptions(const TLanguageStore &Store)
             const QString shortHint = hint.section(QLatin1Char('|'), 0, 0);
             const QString longHint = hint.section(QLatin1Char('|'), 1);
             a->setToolTip(shortHint.isEmpty() ? plainCaption(a->text()) : shortHint);
-            if (!Available(a))
-                a->setStatusTip(NotAvailableTip(a->text()));
-            else
-                a->setStatusTip(!longHint.isEmpty()
-                                    ? longHint
-                                    : (shortHint.isEmpty() ? plainCaption(a->text()) : shortHint));
+            applyStatusTip(a, !longHint.isEmpty()
+                                  ? longHint
+                                  : (shortHint.isEmpty() ? plainCaption(a->text()) : shortHint));
         }
 }
 
@@ -365,8 +362,36 @@ void TDataActions::SetHandler(const QString &Name, THandler Handler)
     if (!action)
         return;
     FHandlers.insert(Name, std::move(Handler));
-    action->setStatusTip(plainCaption(action->text()));
+    applyStatusTip(action, plainCaption(action->text()));
     applyEnabled(action);
+}
+
+void TDataActions::SetUnavailableReason(const QString &Name, const QString &Reason)
+{
+    QAction *action = Action(Name);
+    if (!action)
+        return;
+    if (Reason.isEmpty())
+        FReasons.remove(Name);
+    else
+        FReasons.insert(Name, Reason);
+    applyStatusTip(action, plainCaption(action->text()));
+    applyEnabled(action);
+}
+
+QString TDataActions::UnavailableReason(const QAction *Action) const
+{
+    return Action ? FReasons.value(Action->objectName()) : QString();
+}
+
+void TDataActions::applyStatusTip(QAction *Action, const QString &Tip)
+{
+    if (const QString reason = UnavailableReason(Action); !reason.isEmpty())
+        Action->setStatusTip(reason);
+    else if (!Available(Action))
+        Action->setStatusTip(NotAvailableTip(Action->text()));
+    else
+        Action->setStatusTip(Tip);
 }
 
 bool TDataActions::Available(const QAction *Action) const
@@ -389,7 +414,8 @@ void TDataActions::SetRuleEnabled(QAction *Action, bool Enabled)
 
 void TDataActions::applyEnabled(QAction *Action)
 {
-    Action->setEnabled(Available(Action) && RuleEnabled(Action));
+    Action->setEnabled(Available(Action) && RuleEnabled(Action) &&
+                       !FReasons.contains(Action->objectName()));
 }
 
 bool TDataActions::eventFilter(QObject *Watched, QEvent *Event)

@@ -94,6 +94,11 @@ public:
     // What the enabling rules say; the action is enabled when it is also available.
     bool RuleEnabled(const QAction *Action) const;
     void SetRuleEnabled(QAction *Action, bool Enabled);
+    // Why a command cannot run at all for now although it may be built (a
+    // service without an address ...): while set, the command is disabled
+    // and its status tip is the reason. Empty clears it.
+    void SetUnavailableReason(const QString &Name, const QString &Reason);
+    QString UnavailableReason(const QAction *Action) const;
 
     // ---- Enabling ----
     void EnableActions();
@@ -148,7 +153,10 @@ private:
     void setItemsEnabled(const QStringList &Names, bool Enabled);
     bool shortcutTaken(const QKeySequence &Key) const;
 
+    void applyStatusTip(QAction *Action, const QString &Tip);
+
     QHash<QString, THandler> FHandlers;
+    QHash<QString, QString> FReasons;
     QHash<QString, QPointer<QObject>> FBarItems;
     QPointer<QWidget> FMainWindow;
 };

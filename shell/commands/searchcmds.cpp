@@ -167,41 +167,10 @@ void openLinkedFile()
     notFound(local);
 }
 
-// The toolbar's find box: Enter searches for its text from the caret, Esc
-// goes back to the document.
-class TFindBoxKeys : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            auto *box = qobject_cast<QComboBox *>(parent());
-            if (box && !box->currentText().isEmpty()) {
-                if (box->findText(box->currentText()) < 0)
-                    box->insertItem(0, box->currentText());
-                if (TDataActions *actions = TDataActions::Instance())
-                    if (QAction *next = actions->Action(QStringLiteral("ActFindNext")))
-                        next->trigger();
-            }
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            CallHook(MirovelSteps().SetEditorFocus);
-            return true;
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-};
-
 QComboBox *findBox()
 {
     TMirovel *w = Mirovel();
-    return w ? w->findChild<QComboBox *>(QStringLiteral("cbxFind")) : nullptr;
+    return w ? w->cbxFind : nullptr;
 }
 
 } // namespace
@@ -290,19 +259,6 @@ void InstallSearchMenus(TMirovel &Window)
         QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
             QTimer::singleShot(0, menu, [] { BookmarkMenuMode = 0; });
         });
-    }
-    // The find box of the Search toolbar.
-    if (Window.barSearch && !Window.findChild<QComboBox *>(QStringLiteral("cbxFind"))) {
-        auto *box = new QComboBox(Window.barSearch);
-        box->setObjectName(QStringLiteral("cbxFind"));
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setMinimumContentsLength(18);
-        box->setToolTip(QStringLiteral("Find (Ctrl+\\)"));
-        box->lineEdit()->setPlaceholderText(QStringLiteral("Find"));
-        box->lineEdit()->installEventFilter(new TFindBoxKeys(box));
-        Window.barSearch->addWidget(box);
-        box->setEnabled(ChildFormManager().FormCount() > 0);
     }
 }
 

@@ -82,6 +82,11 @@ void DefaultPreview()
     ExecFilePreview(asCommand(foundation::Options.DefPreview));
 }
 
+void PreviewWithProgram(const QString &Program)
+{
+    ExecFilePreview(asCommand(Program.trimmed()));
+}
+
 void PreviewInBrowser(const QString &Browser)
 {
     struct TBrowser {

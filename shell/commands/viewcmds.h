@@ -26,6 +26,9 @@ void DefaultPreview();
 // Previews it in one of the standard browsers ("FireFox", "Chrome",
 // "Opera", "Edge"); a browser without a program says so and starts nothing.
 void PreviewInBrowser(const QString &Browser);
+// Previews it with a browser program or command line (a browser the user
+// listed in Preferences); empty: the desktop's default browser.
+void PreviewWithProgram(const QString &Program);
 
 void InstallViewCommands(TDataActions &Actions);
 

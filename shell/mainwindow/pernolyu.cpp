@@ -27,6 +27,7 @@
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/doczones.h"
 #include "shell/mainwindow/mainservices.h"
+#include "shell/mainwindow/menulists.h"
 #include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/mz_status.h"
@@ -52,6 +53,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -373,6 +375,7 @@ void TMirovel::createMenus()
     }
     createServiceControls();
     InstallStatusBarHandlers(*this);
+    InstallMenuLists(*this);
     WatchToolPanels();
 }
 
@@ -380,8 +383,9 @@ void TMirovel::createServiceControls()
 {
     cbxFind = new QComboBox;
     cbxFind->setMinimumContentsLength(16);
-    cbxFind->setToolTip(tr("Find"));
+    cbxFind->setToolTip(tr("Find (Ctrl+\\)"));
     InstallFindBox(cbxFind);
+    cbxFind->lineEdit()->setPlaceholderText(tr("Find"));
     PlaceToolbarBox(barSearch, cbxFind, "cbxFind");
     cbxURL = new QComboBox;
     cbxURL->setMinimumContentsLength(24);

@@ -18,6 +18,8 @@
 #include "shell/preferences/satellites.h"
 #include "shell/services.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -295,13 +298,47 @@ void TfmPreferences::AccountToControls()
     child<QPushButton>("btnManageAccount")->setVisible(in);
     child<QPushButton>("btnLogin")->setVisible(!in);
     child<QPushButton>("btnRegister")->setVisible(!in);
-    // Signing in needs the online account service, which comes with the AI
-    // assistant.
+    child<QPushButton>("btnManageAccount")->setEnabled(true);
+    // Signing in needs the account service of the AI assistant, and its address.
+    const TAIHooks &ai = Hooks().AI;
+    const QString problem =
+        !ai.LoginRequest
+            ? QStringLiteral("Not available yet: the online account service is not built.")
+            : (ai.AccountServiceProblem ? ai.AccountServiceProblem() : QString());
     for (const char *n : {"btnLogin", "btnRegister", "btnLogout"}) {
-        child<QPushButton>(n)->setEnabled(false);
-        child<QPushButton>(n)->setToolTip(
-            QStringLiteral("Not available yet: the online account service is not built."));
+        child<QPushButton>(n)->setEnabled(problem.isEmpty());
+        child<QPushButton>(n)->setToolTip(problem);
     }
+}
+
+void TfmPreferences::setAccountBusy(const QString &Status)
+{
+    child<QLabel>("lbAccountStatus")->setText(Status);
+    for (const char *n : {"btnLogin", "btnRegister", "btnLogout", "btnManageAccount"})
+        child<QPushButton>(n)->setEnabled(false);
+    for (const char *n : {"edAccountEmail", "edAccountPassword"})
+        child<QLineEdit>(n)->setEnabled(false);
+}
+
+void TfmPreferences::startAccountRequest(bool Register)
+{
+    auto *mail = child<QLineEdit>("edAccountEmail");
+    auto *password = child<QLineEdit>("edAccountPassword");
+    foundation::TToolsOptions &t = foundation::Options.Tools;
+    t.AccountUsername = mail->text().trimmed();
+    t.AccountPassword = password->text();
+    if (t.AccountUsername.isEmpty() || t.AccountPassword.isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("Please enter e-mail and password to continue."),
+                                foundation::MessageKind::Warning);
+        (t.AccountUsername.isEmpty() ? mail : password)->setFocus();
+        return;
+    }
+    const auto &request = Register ? Hooks().AI.RegisterRequest : Hooks().AI.LoginRequest;
+    if (!request)
+        return;
+    setAccountBusy(Register ? QStringLiteral("Creating account...")
+                            : QStringLiteral("Logging in..."));
+    request(t.AccountUsername, t.AccountPassword);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +399,24 @@ void TfmPreferences::ShowPage(const QString &PageName, const QString &TypeName)
     }
     if (PageName == QLatin1String("Files - Associations"))
         fillAssociations();
+    if (PageName == QLatin1String("AI") && !AlreadyUpdatedRemainingCredits) {
+        AlreadyUpdatedRemainingCredits = true;
+        auto *credits = child<QLabel>("pnlAiCredits");
+        if (foundation::Options.Tools.AccountToken.isEmpty()) {
+            if (credits)
+                credits->setText(QStringLiteral("0"));
+        } else if (Hooks().AI.RequestRemainingCredits) {
+            QPointer<QLabel> label(credits);
+            Hooks().AI.RequestRemainingCredits([this, label](int Code, const QString &Body) {
+                if (Code != 200 || !label || !isVisible())
+                    return;
+                const auto answer = nlohmann::json::parse(Body.toStdString(), nullptr, false);
+                if (answer.is_object() && answer.contains("remaining") &&
+                    answer["remaining"].is_number_integer())
+                    label->setText(QString::number(answer["remaining"].get<long long>()));
+            });
+        }
+    }
     Notebook->setCurrentWidget(page);
     QString caption = QLatin1Char(' ') + translated(PageName);
     caption.replace(kSep, QStringLiteral(" » "));
@@ -617,7 +672,9 @@ void TfmPreferences::Apply()
     // 1. Options from the controls.
     ControlsToOptions(this, o);
     if (auto *engine = child<QComboBox>("cbxAIEngine"))
-        o.Tools.AIEngine = foundation::NormalizeAIEngine(engine->currentText());
+        o.Tools.AIEngine = foundation::NormalizeAIEngine(
+            Hooks().AI.ModelWithThinking ? Hooks().AI.ModelWithThinking(engine->currentText())
+                                         : engine->currentText());
     if (auto *context = child<QPlainTextEdit>("edAIUserContext"))
         o.Tools.AIUserContext = context->toPlainText().trimmed();
     o.Font.Name = EditorFont.family();
@@ -697,6 +754,9 @@ void TfmPreferences::Apply()
             if (data->Language().Languages().contains(o.InterfaceLanguage))
                 data->Language().SetLanguage(o.InterfaceLanguage);
     }
+
+    CallHook(Hooks().AI.SettingsChanged);
+    AccountToControls();
 
     // 10. Save.
     try {

@@ -89,6 +89,7 @@ public:
     bool ColorsLoaded = false;
     bool LockParser = true;
     bool AssocLoaded = false;
+    bool AlreadyUpdatedRemainingCredits = false;
     QStringList TempFileExts; // type name=comma list of extensions
     QWidget *InitialFocusControl = nullptr;
     QFont EditorFont;
@@ -110,6 +111,9 @@ private:
     void fillAssociations();
     void fillListPages();
     void writeListPages();
+    // The account page's Login (false) and Register (true) buttons.
+    void startAccountRequest(bool Register);
+    void setAccountBusy(const QString &Status);
     template <typename T> T *child(const char *Name) const
     {
         return findChild<T *>(QString::fromLatin1(Name));

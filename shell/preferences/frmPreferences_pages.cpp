@@ -610,9 +610,12 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *row = new QHBoxLayout;
         auto *engine = new QComboBox(page);
         engine->setObjectName(QStringLiteral("cbxAIEngine"));
-        for (const QString &e : foundation::AIEngineList())
-            if (!e.endsWith(QLatin1String(" thinking")))
-                engine->addItem(e);
+        if (Hooks().AI.ModelListWithoutThinking)
+            engine->addItems(Hooks().AI.ModelListWithoutThinking());
+        else
+            for (const QString &e : foundation::AIEngineList())
+                if (!e.endsWith(QLatin1String(" thinking")))
+                    engine->addItem(e);
         engine->setCurrentIndex(0);
         row->addWidget(buddyLabel(page, QStringLiteral("AI &Engine:"), engine));
         row->addWidget(engine, 1);
@@ -664,6 +667,16 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         buttons->addStretch(1);
         form->addRow(buttons);
         layout->addWidget(group);
+        connect(child<QPushButton>("btnLogin"), &QPushButton::clicked, this,
+                [this] { startAccountRequest(false); });
+        connect(child<QPushButton>("btnRegister"), &QPushButton::clicked, this,
+                [this] { startAccountRequest(true); });
+        connect(child<QPushButton>("btnLogout"), &QPushButton::clicked, this, [this] {
+            if (!Hooks().AI.LogoutRequest)
+                return;
+            setAccountBusy(QStringLiteral("Logging out..."));
+            Hooks().AI.LogoutRequest();
+        });
         connect(child<QPushButton>("btnManageAccount"), &QPushButton::clicked, this, [] {
             if (foundation::ShellServices().OpenUrl)
                 foundation::ShellServices().OpenUrl(foundation::ProductURLs.strURLGeneral +

@@ -33,6 +33,10 @@ const QList<TBinding> &PreferenceBindings()
          "NotificationURL", K::Edit},
         {"General", "edUpdateCheckURL", "&Version service address (empty: none):", "Settings",
          "UpdateCheckURL", K::Edit},
+        {"General", "edAIServiceURL", "&AI service address (empty: none):", "Settings",
+         "AIServiceURL", K::Edit},
+        {"General", "edAccountServiceURL", "A&ccount service address (empty: none):", "Settings",
+         "AccountServiceURL", K::Edit},
         // Text Editor - General
         {"Text Editor - General", "cbScrollPast", "&Constrain cursor to text", "Settings",
          "CursorTraverse", K::Check},

@@ -309,6 +309,7 @@ int RunProgram(int &argc, char **argv)
     auto mainWindow = std::make_unique<TMirovel>(arguments);
     CallHook(Hooks().Search.CreateFindDialogs);
     CallHook(Hooks().Documents.CreateSmartTagPopup);
+    CallHook(Hooks().AI.InstallCommands);
 
     // The desktop ending the session runs the normal close with its questions.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

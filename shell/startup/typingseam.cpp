@@ -72,10 +72,16 @@ void InstallTypingSeam()
     };
     // Right click and the menu key show the main window's editor popup, the
     // one the user can customise, with its spelling items.
-    h.ShowEditorPopup = [](documents::TChildForm *, QPoint ScreenPos) {
+    h.ShowEditorPopup = [](documents::TChildForm *Form, QPoint ScreenPos) {
         TMirovel *window = Mirovel();
         if (!window || !window->PopupMenu)
             return;
+        // The minimap has a menu of its own.
+        if (Form && Form->Editor && window->MinimapPopup &&
+            Form->Editor->PointOnMinimap(Form->Editor->viewport()->mapFromGlobal(ScreenPos))) {
+            window->MinimapPopup->popup(ScreenPos);
+            return;
+        }
         // The click may have moved the caret: the tag commands the popup
         // shows follow where it is now, not where the last burst left it.
         if (const auto &features = documents::ShellHooks().InvokeCodeFeatures)

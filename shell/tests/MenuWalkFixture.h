@@ -6,6 +6,7 @@
 // closing them; questions take their default answer. Subsystems above the
 // shell add their own wiring in InstallAbove.
 
+#include "ProgramSteps.h"
 #include "ShellFixture.h"
 
 #include "documents/hooks/dochooks.h"
@@ -71,14 +72,7 @@ protected:
     {
         ShellFixture::SetUp();
         // The program's own wiring, as at start-up ...
-        InstallFoundationHooks();
-        InstallDocumentsSeam();
-        InstallLayoutSteps();
-        InstallWizardSteps();
-        CreateModules();
-        InstallClipboardHistory();
-        InstallSettingsTransfer();
-        InstallDataModuleSteps();
+        program_steps::InstallSeams();
         // ... with the user's answers scripted: questions take their default,
         // text queries are cancelled, nothing leaves the machine.
         scriptAnswers();
@@ -126,20 +120,7 @@ protected:
     void TearDown() override
     {
         answerer.stop();
-        documents::ShellHooks().NoToAll = true;
-        window->close();
-        window->FormDestroy();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RemoveDocumentsSeam();
-        RemoveLayoutSteps();
-        RemoveWizardSteps();
-        window.reset();
-        ResetToolPanels();
-        LayoutSettings() = {};
-        SettingsArchiveDialogs() = {};
-        ExportSettingsOnExit = ImportSettingsOnExit = RestartOnExit = false;
-        FreeModules();
-        RemoveFoundationHooks();
+        program_steps::EndProgram(window);
         foundation::SetInputHandler(oldInput);
         SetProgramStarter(oldStarter);
         ShellFixture::TearDown();

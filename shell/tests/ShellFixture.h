@@ -28,6 +28,13 @@ protected:
     {
         env = std::make_unique<testing_support::ScopedEnvironment>();
         testing_support::usePrivateUserFolders(*env, dir.path());
+        ResetProgramState();
+        scriptAnswers();
+    }
+    // What a new process starts from: default options, empty hooks and no
+    // windows, on the folders and settings at hand.
+    static void ResetProgramState()
+    {
         foundation::PortableMode = false;
         foundation::SettingsImportRun = false;
         foundation::ResetOptions();
@@ -38,7 +45,6 @@ protected:
         shell::ResetHooks();
         shell::MirovelSteps() = {};
         shell::ChildFormManager().Clear();
-        scriptAnswers();
     }
     // Questions take their default answer and are collected, as messages
     // are; also after the program's own handlers were installed.

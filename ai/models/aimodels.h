@@ -1,0 +1,20 @@
+#pragma once
+
+// The AI model names as the user picks them: two Claude models come in a
+// plain and a "thinking" variant, and the pickers offer only the plain name.
+
+#include <QString>
+#include <QStringList>
+
+namespace ai {
+
+// "Claude Opus" -> "Claude Opus thinking", "Claude Sonnet" -> "Claude
+// Sonnet thinking"; every other name unchanged.
+QString ModelWithThinking(const QString &Model);
+// The reverse.
+QString ModelWithoutThinking(const QString &Model);
+// The model list with every name passed through ModelWithoutThinking
+// (duplicates stay).
+QStringList GetModelListWithoutThinking();
+
+} // namespace ai

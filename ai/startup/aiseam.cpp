@@ -1,0 +1,88 @@
+#include "ai/startup/aiseam.h"
+
+#include "ai/account/mz_account.h"
+#include "ai/models/aimodels.h"
+#include "ai/service/aiconfig.h"
+#include "ai/service/mz_ai.h"
+#include "foundation/constants.h"
+#include "shell/actions/dmActions.h"
+#include "shell/services.h"
+#include "shell/startup/startup.h"
+
+#include <QCoreApplication>
+
+namespace ai {
+
+namespace {
+
+QString product()
+{
+    return QString::fromLatin1(shell::kApplicationTitle);
+}
+
+} // namespace
+
+const QStringList &AICommandNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ActAIAsk"),      QStringLiteral("ActAIWrite"),
+        QStringLiteral("ActAIModify"),   QStringLiteral("ActAICheck"),
+        QStringLiteral("ActAIExplain"),  QStringLiteral("ActAISimplify"),
+        QStringLiteral("ActAIComments"), QStringLiteral("ActAILoadChat"),
+        QStringLiteral("ActAITools"),    QStringLiteral("ActAIToolsDisable"),
+        QStringLiteral("ActAIChat")};
+    return names;
+}
+
+void UpdateAICommands()
+{
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    if (!actions)
+        return;
+    const QString problem = AIServiceProblem();
+    for (const QString &name : AICommandNames())
+        actions->SetUnavailableReason(name, problem);
+}
+
+void ShutdownAI()
+{
+    TServiceThread::StopAll(3000);
+}
+
+void InstallAI()
+{
+    shell::TAIHooks &h = shell::Hooks().AI;
+    h.CheckTokenRequest = [] { CheckTokenRequest(product(), true); };
+    h.SilentLoginRequest = [] {
+        const foundation::TToolsOptions &t = foundation::Options.Tools;
+        LoginRequest(t.AccountUsername, t.AccountPassword, true, product());
+    };
+    h.LoginRequest = [](const QString &User, const QString &Password) {
+        SetAccountPassword(Password);
+        LoginRequest(User, Password, false, product());
+    };
+    h.RegisterRequest = [](const QString &User, const QString &Password) {
+        SetAccountPassword(Password);
+        RegisterRequest(User, Password, product());
+    };
+    h.LogoutRequest = [] { LogoutRequest(); };
+    h.AccountServiceProblem = [] { return AccountServiceProblem(); };
+    h.RequestRemainingCredits = [](std::function<void(int, const QString &)> Done) {
+        RequestRemainingCredits([Done = std::move(Done)](const THttpRequestResult &Result) {
+            Done(Result.Code, Result.Content);
+        });
+    };
+    h.ModelListWithoutThinking = [] { return GetModelListWithoutThinking(); };
+    h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
+    h.SettingsChanged = [] { UpdateAICommands(); };
+    h.InstallCommands = [] {
+        UpdateAICommands();
+        static bool connected = false;
+        if (!connected && qApp) {
+            connected = true;
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { ShutdownAI(); });
+        }
+    };
+}
+
+} // namespace ai

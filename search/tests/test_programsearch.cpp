@@ -1,0 +1,273 @@
+// Search as the running program offers it: the toolbar's find box, the
+// Find in Files buttons of the find windows and bars, the docked
+// find-in-files bar, and Go To filtering the code explorer.
+
+#include "ProgramFixture.h"
+
+#include "search/explorer/panExplorer.h"
+#include "search/find/frmFindFlat.h"
+#include "search/goto/frmGotoAnything.h"
+#include "search/infiles/frmFindInFiles.h"
+#include "search/infiles/frmFindInFilesFlat.h"
+#include "search/output/pnOutput.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+using search::TfmFindInFiles;
+using search::TfmFindInFilesFlat;
+
+class ProgramSearch : public RunningProgram {
+protected:
+    documents::TChildForm *open(const QString &Name, const QByteArray &Text)
+    {
+        const QString file = writeFile(Name, Text);
+        EXPECT_TRUE(documents::OpenFile(file, false)) << file.toStdString();
+        return activeDocument();
+    }
+    TfmFindInFilesFlat *filesBar() const { return window->findChild<TfmFindInFilesFlat *>(); }
+    static TfmFindInFiles *filesWindow() { return search::fmFindInFiles(); }
+    // Waits for the running search in files to end.
+    static bool searchEnds()
+    {
+        TfmFindInFiles *w = filesWindow();
+        if (!w->IsSearching())
+            return true;
+        QSignalSpy done(w, &TfmFindInFiles::searchDone);
+        return done.wait(20000);
+    }
+    bool searchPanelShows(QWidget *Form) const
+    {
+        return !window->dockPanelSearch->isHidden() && Form && Form->isVisible() &&
+               window->dockPanelSearch->isAncestorOf(Form);
+    }
+};
+
+TEST_F(ProgramSearch, TheSearchToolbarHasOneFindBoxWhichCtrlBackslashReaches)
+{
+    open("site/a.css", "alpha { }\n");
+    const auto boxes = window->findChildren<QComboBox *>("cbxFind");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), window->cbxFind);
+    EXPECT_TRUE(window->cbxFind->isVisible());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("ActToolbarSearch")->trigger();
+    EXPECT_TRUE(window->cbxFind->hasFocus());
+
+    // Once a clean exit has saved the toolbars, the next start has one box too.
+    restart();
+    const auto again = window->findChildren<QComboBox *>("cbxFind");
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again.first(), window->cbxFind);
+}
+
+TEST_F(ProgramSearch, TheToolbarFindBoxKeepsOnlyTheTextBeingSearched)
+{
+    documents::TChildForm *doc = open("site/a.css", "alpha beta alpha\n");
+    window->cbxFind->setEditText("alpha");
+    QTest::keyClick(window->cbxFind->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(doc->Editor->GetSelText(), "alpha");
+    EXPECT_EQ(window->cbxFind->currentText(), "alpha");
+
+    // A search for another text from the Find window empties the box.
+    search::TfmFind *find = search::fmFind();
+    find->SetFindText("beta");
+    find->btnFindClick(search::TFindButton::FindNext);
+    EXPECT_EQ(doc->Editor->GetSelText(), "beta");
+    EXPECT_EQ(window->cbxFind->currentText(), "");
+}
+
+TEST_F(ProgramSearch, TheFindWindowsButtonsOpenFindAndReplaceInFiles)
+{
+    open("site/a.css", "needle { }\n");
+    foundation::Options.Settings.FindDocked = false;
+    action("ActReplace")->trigger();
+    search::TfmFind *find = search::fmFind();
+    ASSERT_TRUE(find->isVisible());
+    ASSERT_TRUE(find->tbReplaceInFiles->isEnabled());
+    ASSERT_TRUE(find->tbFindInFiles->isEnabled());
+    find->SetFindText("needle");
+    find->edReplace->setText("pin");
+    find->tbReplaceInFiles->trigger();
+    TfmFindInFiles *files = filesWindow();
+    EXPECT_TRUE(files->isVisible());
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_TRUE(files->Replace);
+    EXPECT_EQ(files->FindValue(), "needle");
+    EXPECT_EQ(files->ReplaceValue(), "pin");
+}
+
+TEST_F(ProgramSearch, DockedTheFindInFilesCommandsShowTheDockedBarWithTheReplacement)
+{
+    open("site/a.css", "needle { }\n");
+    foundation::Options.Settings.FindDocked = true;
+    // Both commands leave the window in replace mode: the bar always shows
+    // the replacement field.
+    for (const char *command : {"ActFindInFiles", "ActReplaceInFiles"}) {
+        action(command)->trigger();
+        QApplication::processEvents();
+        TfmFindInFilesFlat *bar = filesBar();
+        ASSERT_TRUE(bar) << command;
+        EXPECT_TRUE(searchPanelShows(bar)) << command;
+        EXPECT_FALSE(filesWindow()->isVisible()) << command;
+        EXPECT_TRUE(filesWindow()->Replace) << command;
+        EXPECT_TRUE(bar->edReplace->isVisible()) << command;
+        EXPECT_TRUE(bar->btnReplaceAll->isVisible()) << command;
+        // Seeded with the word at the caret.
+        EXPECT_EQ(bar->FindValue(), "needle") << command;
+        // The folder of the active document is where it looks.
+        EXPECT_EQ(bar->edDirectory->currentText(),
+                  QFileInfo(dir.filePath("site/a.css")).absolutePath())
+            << command;
+    }
+
+    // The docked find bar's Replace in Files hands its texts over.
+    action("ActFind")->trigger();
+    search::TfmFindFlat *findBar = search::FindFlat();
+    ASSERT_TRUE(findBar && searchPanelShows(findBar));
+    EXPECT_FALSE(filesBar()->isVisible());
+    ASSERT_TRUE(findBar->tbFindInFiles->isEnabled());
+    findBar->edFind->setText("thread");
+    findBar->edReplace->setText("yarn");
+    findBar->tbFindInFiles->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(searchPanelShows(filesBar()));
+    EXPECT_FALSE(findBar->isVisible());
+    EXPECT_EQ(filesBar()->FindValue(), "thread");
+    EXPECT_EQ(filesBar()->ReplaceValue(), "yarn");
+}
+
+TEST_F(ProgramSearch, ASearchFromTheDockedBarIsBusyUntilItEndsAndListsItsHits)
+{
+    for (int i = 0; i < 3; ++i)
+        writeFile(QStringLiteral("tree/f%1.css").arg(i), "a { }\n/* needle */\nb { }\n");
+    writeFile("tree/other.css", "nothing here\n");
+    open("site/a.css", "x { }\n");
+    foundation::Options.Settings.FindDocked = true;
+    action("ActFindInFiles")->trigger();
+    TfmFindInFilesFlat *bar = filesBar();
+    ASSERT_TRUE(bar);
+    bar->edFind->setEditText("needle");
+    bar->edDirectory->setEditText(dir.filePath("tree"));
+    ASSERT_TRUE(bar->btnFind->isEnabled());
+
+    QTest::mouseClick(bar->btnFind, Qt::LeftButton);
+    if (filesWindow()->IsSearching()) {
+        // While it runs: the busy indicator and Cancel in place of Replace All.
+        EXPECT_TRUE(bar->IsBusy());
+        EXPECT_TRUE(bar->CircularProgress->isVisible());
+        EXPECT_TRUE(bar->btnCancel->isVisible());
+        EXPECT_FALSE(bar->btnReplaceAll->isVisible());
+        EXPECT_FALSE(bar->edFind->isEnabled());
+    }
+    ASSERT_TRUE(searchEnds());
+    EXPECT_FALSE(bar->IsBusy());
+    EXPECT_FALSE(bar->btnCancel->isVisible());
+    EXPECT_TRUE(bar->btnReplaceAll->isVisible());
+    EXPECT_TRUE(bar->edFind->isEnabled());
+    EXPECT_EQ(filesWindow()->LastSummary().Matches, 3);
+    EXPECT_EQ(filesWindow()->LastSummary().MatchFiles, 3);
+    // The histories the window kept are the bar's lists too.
+    EXPECT_EQ(bar->edFind->itemText(0), "needle");
+    EXPECT_EQ(bar->edDirectory->itemText(0), dir.filePath("tree"));
+
+    // Replace All asks first; No starts nothing and the bar stays idle.
+    bar->edReplace->setEditText("pin");
+    QTest::mouseClick(bar->btnReplaceAll, Qt::LeftButton);
+    EXPECT_FALSE(filesWindow()->IsSearching());
+    EXPECT_FALSE(bar->IsBusy());
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_TRUE(questions.last().contains("Replace All"));
+    QFile untouched(dir.filePath("tree/f0.css"));
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(untouched.readAll().contains("needle"));
+
+    // Cancel ends a search; the bar is idle again.
+    for (int i = 0; i < 400; ++i)
+        writeFile(QStringLiteral("big/f%1.css").arg(i), "needle\n");
+    bar->edDirectory->setEditText(dir.filePath("big"));
+    QTest::mouseClick(bar->btnFind, Qt::LeftButton);
+    if (bar->IsBusy())
+        QTest::mouseClick(bar->btnCancel, Qt::LeftButton);
+    ASSERT_TRUE(searchEnds());
+    EXPECT_FALSE(bar->IsBusy());
+    EXPECT_TRUE(bar->btnFind->isEnabled());
+}
+
+TEST_F(ProgramSearch, TheFilesBarUndocksIntoTheWindowAndTheWindowDocksBack)
+{
+    open("site/a.css", "x { }\n");
+    foundation::Options.Settings.FindDocked = true;
+    action("ActFindInFiles")->trigger();
+    TfmFindInFilesFlat *bar = filesBar();
+    ASSERT_TRUE(bar);
+    bar->edFind->setEditText("kept");
+    bar->edReplace->setEditText("too");
+    bar->cbWholeWord->setChecked(true);
+    bar->btnUndock->click();
+    TfmFindInFiles *files = filesWindow();
+    EXPECT_FALSE(foundation::Options.Settings.FindDocked);
+    EXPECT_TRUE(window->dockPanelSearch->isHidden());
+    EXPECT_TRUE(files->isVisible());
+    EXPECT_EQ(files->FindValue(), "kept");
+    EXPECT_EQ(files->ReplaceValue(), "too");
+    EXPECT_TRUE(files->cbWholeWord->isChecked());
+
+    ASSERT_TRUE(files->tbDock->isEnabled());
+    files->edFind->setEditText("changed");
+    files->tbDock->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(foundation::Options.Settings.FindDocked);
+    EXPECT_FALSE(files->isVisible());
+    EXPECT_TRUE(searchPanelShows(bar));
+    EXPECT_EQ(bar->FindValue(), "changed");
+    EXPECT_TRUE(bar->cbWholeWord->isChecked());
+}
+
+TEST(FindInFilesBarLayouts, TheBarsHeightPicksSingleOrMultiLineFields)
+{
+    using L = search::TSearchDialogLayout;
+    const struct {
+        L Current;
+        int Height;
+        L Expected;
+    } cases[] = {
+        {L::sdlSingleReplace, 130, L::sdlSingleReplace},
+        {L::sdlSingleReplace, 131, L::sdlMultiReplace},
+        {L::sdlMultiReplace, 110, L::sdlMultiReplace},
+        {L::sdlMultiReplace, 109, L::sdlSingleReplace},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmFindInFilesFlat::LayoutForHeight(c.Current, c.Height), c.Expected) << c.Height;
+}
+
+TEST_F(ProgramSearch, GoingToACssSymbolFiltersTheCodeExplorer)
+{
+    open("site/main.css", ".navbar { }\n.footer { }\n");
+    action("ActCodeExplorer")->trigger();
+    QApplication::processEvents();
+    search::TpnExplorer *explorer = search::pnExplorer();
+    ASSERT_TRUE(explorer && explorer->isVisible());
+    search::ShowGotoAnything(0);
+    search::TfmGotoAnything *go = search::GotoAnythingWindow();
+    ASSERT_TRUE(go);
+    go->edSearch->setText("@navbar");
+    go->ChangesEnded();
+    ASSERT_EQ(go->SymResults.size(), 1);
+    QTest::keyClick(go->edSearch, Qt::Key_Return);
+    EXPECT_EQ(explorer->edFilter->text(), ".navbar");
+}
+
+} // namespace
