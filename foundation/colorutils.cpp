@@ -22,6 +22,7 @@ struct ColorNames {
     bool loaded = false;
     QHash<QString, QString> colorToName; // keys upper-cased
     QHash<QString, QString> nameToColor; // keys lower-cased
+    QStringList names;                   // as written, in file order
 };
 
 ColorNames &names()
@@ -51,8 +52,11 @@ void loadNames(ColorNames &n)
                 continue;
             const QString key = line.left(eq);
             const QString folded = map == &n.colorToName ? key.toUpper() : key.toLower();
-            if (!map->contains(folded))
-                map->insert(folded, line.mid(eq + 1));
+            if (map->contains(folded))
+                continue;
+            map->insert(folded, line.mid(eq + 1));
+            if (map == &n.nameToColor)
+                n.names << key;
         }
     }
 }
@@ -295,6 +299,16 @@ void SetColorNamesFile(const QString &FileName)
     n.loaded = false;
     n.colorToName.clear();
     n.nameToColor.clear();
+    n.names.clear();
+}
+
+QStringList CssColorNames()
+{
+    ColorNames &n = names();
+    std::lock_guard<std::mutex> guard(n.lock);
+    if (!n.loaded)
+        loadNames(n);
+    return n.names;
 }
 
 QString HexToColorName(const QString &Hex)

@@ -5,6 +5,7 @@
 // read and written in CSS form ("0.5"), whatever the user's locale.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,6 +38,8 @@ bool IsColorValue(const QString &Text);
 void SetColorNamesFile(const QString &FileName);
 QString HexToColorName(const QString &Hex);
 QString ColorNameToHex(const QString &Name);
+// The colour names as the file writes them, in its order.
+QStringList CssColorNames();
 
 void ColorValueToHexEx(const QString &Value, QString &Alpha, QString &Hex);
 QString ColorValueToHex(const QString &Value);

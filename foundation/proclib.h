@@ -96,10 +96,19 @@ using TFindProgress = std::function<void(bool &Cancel)>;
 // the case of their names alone.
 using TFoundFile = std::function<void(const QString &Path)>;
 
+// The name of a page or copy the preview generates beside a document:
+// "prev" or "tmp", a number, "-", eight random letters or digits and "~",
+// then any extension ("prev3-k2x9q0ab~.html"). Such files are the program's
+// own and transient: file lists, searches and the symbol index leave them out.
+QString GeneratedPreviewName(const QString &Prefix, int Number, const QString &Random,
+                             const QString &Extension);
+bool IsGeneratedPreviewName(QStringView FileName);
+
 // Replaces Files with the sorted full paths of the files under Folder whose
 // names match Masks (";"-separated, "*" when empty). Folders whose names
 // begin with "." are not descended into (they are the hidden folders here);
-// a folder reached twice (symbolic links) is walked once. ExcludeMasks are
+// a folder reached twice (symbolic links) is walked once; the preview's
+// generated files are not listed (IsGeneratedPreviewName). ExcludeMasks are
 // project exclusions relative to Folder (as MatchesAnyPathMask and
 // MatchesAnyFolderMask read them): excluded folders are not entered at all,
 // excluded files are dropped without counting as rejected.

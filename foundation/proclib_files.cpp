@@ -177,6 +177,8 @@ private:
             if (!IsFile)
                 continue; // pipes, sockets, devices: reading them could block
             const QString Name = QFile::decodeName(N);
+            if (IsGeneratedPreviewName(Name))
+                continue;
             QString Path = Dir + u'/' + Name;
             if (!FileRules.empty() && excluded(FileRules, Path, Name))
                 continue;
@@ -221,6 +223,34 @@ private:
 };
 
 } // namespace
+
+QString GeneratedPreviewName(const QString &Prefix, int Number, const QString &Random,
+                             const QString &Extension)
+{
+    return Prefix + QString::number(Number) + u'-' + Random + u'~' + Extension;
+}
+
+bool IsGeneratedPreviewName(QStringView FileName)
+{
+    qsizetype i = 0;
+    if (FileName.startsWith(u"prev"))
+        i = 4;
+    else if (FileName.startsWith(u"tmp"))
+        i = 3;
+    else
+        return false;
+    const qsizetype digits = i;
+    while (i < FileName.size() && FileName[i] >= u'0' && FileName[i] <= u'9')
+        ++i;
+    if (i == digits || i + 10 > FileName.size() || FileName[i] != u'-')
+        return false;
+    for (qsizetype k = i + 1; k < i + 9; ++k) {
+        const QChar c = FileName[k];
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return FileName[i + 9] == u'~';
+}
 
 void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool &Cancel,
                QStringList &Files, bool SkipBinary, int &Rejected, const QDateTime &MinDate,

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace language {
@@ -112,6 +114,95 @@ void selectorItems(const TStyleSelector &sel, const QString &filePath, bool incl
     if (includeVariables)
         for (const TCSSVariable &v : sel.Variables)
             items << TCSSItem{citCssVar, QString(), v.VarName, filePath, v.VarStart};
+}
+
+// The classes (Marker ".") or ids (Marker "#") a selector offers an element
+// named Tag: every compound selector whose element is Tag, "*" or left out
+// gives each name it carries, so ".card.wide" offers card and wide, and a
+// list ".h6, h6" offers h6 without its comma. Escaped characters count as
+// written in the markup ("md\:flex" offers md:flex); pseudo-classes with
+// their arguments and attribute selectors offer nothing.
+void compoundNames(const QString &Selector, QChar Marker, const QString &Tag,
+                   const std::function<void(const QString &)> &Add)
+{
+    const int n = int(Selector.size());
+    auto isName = [](QChar c) {
+        return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80;
+    };
+    // A name from i on; i ends after it.
+    auto readName = [&](int &i) {
+        QString name;
+        while (i < n) {
+            const QChar c = Selector.at(i);
+            if (c == u'\\' && i + 1 < n) {
+                name += Selector.at(i + 1);
+                i += 2;
+            } else if (isName(c)) {
+                name += c;
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return name;
+    };
+    auto skipPast = [&](int &i, QChar Open, QChar Close) {
+        int depth = 0;
+        for (; i < n; ++i) {
+            const QChar c = Selector.at(i);
+            if (c == u'\\') {
+                ++i;
+            } else if (c == u'"' || c == u'\'') {
+                for (++i; i < n && Selector.at(i) != c; ++i)
+                    if (Selector.at(i) == u'\\')
+                        ++i;
+            } else if (c == Open) {
+                ++depth;
+            } else if (c == Close && --depth == 0) {
+                ++i;
+                return;
+            }
+        }
+    };
+    int i = 0;
+    while (i < n) {
+        // One compound selector: its element, then classes, ids, pseudo-classes.
+        while (i < n &&
+               (Selector.at(i).isSpace() || QStringLiteral(",>+~").contains(Selector.at(i))))
+            ++i;
+        QString element;
+        if (i < n && Selector.at(i) == u'*')
+            element = QStringLiteral("*"), ++i;
+        else
+            element = readName(i);
+        const bool fits = element.isEmpty() || element == QLatin1String("*") ||
+                          element.compare(Tag, Qt::CaseInsensitive) == 0;
+        QStringList names;
+        while (i < n) {
+            const QChar c = Selector.at(i);
+            if (c == u'.' || c == u'#') {
+                ++i;
+                const QString name = readName(i);
+                if (c == Marker && !name.isEmpty())
+                    names << name;
+            } else if (c == u':') {
+                while (i < n && Selector.at(i) == u':')
+                    ++i;
+                readName(i);
+                if (i < n && Selector.at(i) == u'(')
+                    skipPast(i, u'(', u')');
+            } else if (c == u'[') {
+                skipPast(i, u'[', u']');
+            } else if (c.isSpace() || QStringLiteral(",>+~").contains(c)) {
+                break;
+            } else {
+                ++i; // anything else ends nothing: a namespace bar, a stray character
+            }
+        }
+        if (fits)
+            for (const QString &name : std::as_const(names))
+                Add(name);
+    }
 }
 
 QString lowerAttr(const QString &html, const TMarkupTag &tag, const char *name, QString *value)
@@ -309,21 +400,16 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
     };
     auto handleSheet = [&](const TStyleSelectors &outline, const QString &path) {
         for (const TStyleSelector &sel : outline) {
+            if (collectItems)
+                compoundNames(selectorText(sel), marker, tag, [&](const QString &name) {
+                    if (keep(name))
+                        items << TCSSItem{kind, tagName, name, path, 0};
+                });
+            if (!search.DoSearch)
+                continue;
             for (const QString &part : selectorText(sel).split(u' ', Qt::SkipEmptyParts)) {
                 if (part.size() <= 1)
                     continue;
-                if (collectItems) {
-                    const int m = part.indexOf(marker) + 1;
-                    if (m > 0 && (m == 1 || (m == 2 && part.startsWith(u'*')) ||
-                                  part.left(m - 1).toLower() == tag)) {
-                        QString name = part.mid(m);
-                        const int colon = name.indexOf(u':');
-                        if (colon >= 0)
-                            name.truncate(colon);
-                        if (keep(name))
-                            items << TCSSItem{kind, tagName, name, path, 0};
-                    }
-                }
                 if (search.DoSearch) {
                     int t = 0;
                     while (t < part.size() && part.at(t).isLetterOrNumber())
@@ -388,6 +474,10 @@ void CollectHtmlCssItems(const QString &html, const QString &tagName, const QStr
     TStyleSelectors own;
     ParseHtmlStyleBlocks(html, false, own);
     handleSheet(own, QString());
+    // Offered as a list to pick from: in the order of their names.
+    std::stable_sort(items.begin(), items.end(), [](const TCSSItem &a, const TCSSItem &b) {
+        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+    });
 }
 
 void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSItems &items)

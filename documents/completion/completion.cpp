@@ -78,6 +78,40 @@ bool isStyleTrigger(QChar Key)
 
 constexpr int kForcedKey = 33;
 
+// The at-rule whose block holds Pos (0-based) in a style text: "@font-face"
+// for a place inside "@font-face { ... }", empty inside a style rule or at
+// the top. Rules are short, so the brace that opens the block is close; the
+// walk back gives up far from the caret and counts that as a style rule.
+QString enclosingAtRule(const QString &Text, int Pos)
+{
+    constexpr int kFarthest = 200000;
+    int depth = 0;
+    const int stop = std::max(0, Pos - kFarthest);
+    for (int i = std::min<int>(Pos, int(Text.size())) - 1; i >= stop; --i) {
+        const QChar c = Text.at(i);
+        if (c == u'}') {
+            ++depth;
+        } else if (c == u'{') {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            int from = i;
+            while (from > 0 && !QStringLiteral("{};").contains(Text.at(from - 1)))
+                --from;
+            const QString prelude = Text.mid(from, i - from).trimmed();
+            if (!prelude.startsWith(u'@'))
+                return {};
+            int end = 1;
+            while (end < prelude.size() && (prelude.at(end).isLetterOrNumber() ||
+                                            prelude.at(end) == u'-' || prelude.at(end) == u'_'))
+                ++end;
+            return prelude.left(end).toLower();
+        }
+    }
+    return {};
+}
+
 // The tags or attributes the enabled frameworks add to markup.
 QStringList libraryHtml(int Kind)
 {
@@ -186,6 +220,7 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     Filter = false;
     ACType = 0;
     Items.clear();
+    FPreferred.clear();
     if (Key.isNull()) {
         if (!FForm.TemplatesLoaded) {
             LoadCodeTemplates(&FEditor);
@@ -290,8 +325,17 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
             svg = text.contains(QLatin1String("<svg"), Qt::CaseInsensitive) &&
                   language::FindPrevTag(text, wordStart, QStringLiteral("svg"), svgTag);
         }
+        // The element the new tag goes into decides which elements fit there.
+        QString parent;
+        if (kind == 1 && !svg && ACWordStart > 1) {
+            language::TMarkupTag open;
+            if (language::FindUnclosedTag(view.text(), ACWordStart - 1, open,
+                                          TagDefinitionPath(FForm.DocType)))
+                parent = open.Name.toLower();
+        }
         FillTagList(*defs, svg, kind != 1, options, Items,
-                    svg ? QStringList() : libraryHtml(language::kLibHtmlTags));
+                    svg ? QStringList() : libraryHtml(language::kLibHtmlTags), parent);
+        FPreferred = CommonNames(*defs);
         const QString missing = FEditor.GetMissingWordForInvalide(kind == 1 ? 1 : 2);
         if (!missing.isEmpty())
             word = missing;
@@ -333,7 +377,9 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
                     ACType = type;
                     word = styleWord;
                     if (styleKind == 1) {
-                        FillCssPropertyList(*CachedDataFile(CssProfilePath()), Items);
+                        const auto profile = CachedDataFile(CssProfilePath());
+                        FillCssPropertyList(*profile, Items);
+                        FPreferred = CommonNames(*profile);
                         AllowPopup = true;
                     } else if (styleKind == 2 && !property.isEmpty()) {
                         FillCssValues(property);
@@ -428,7 +474,9 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
     ACWordLength = c.WordLength;
     ACLineOffset = c.LineOffset;
     if (c.Kind == 1) {
-        FillCssPropertyList(*CachedDataFile(CssProfilePath()), Items);
+        const auto profile = CachedDataFile(CssProfilePath());
+        FillCssPropertyList(*profile, Items, enclosingAtRule(view.text(), c.WordStart - 1));
+        FPreferred = CommonNames(*profile);
         AllowPopup = true;
     } else if (c.Kind == 2 && c.InVar) {
         language::TCSSItems found;
@@ -522,7 +570,7 @@ int TDocCompletion::FindItem()
     TCompletionItems shown;
     shown.Display = FEditor.PopupWindow().Strings();
     shown.Code = FEditor.PopupWindow().CodeStrings();
-    return FindPopupItem(shown, typed, ACType, ListItemAtCursorAC);
+    return FindPopupItem(shown, typed, ACType, ListItemAtCursorAC, FPreferred);
 }
 
 // --- insertion -------------------------------------------------------------------------

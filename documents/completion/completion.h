@@ -142,6 +142,8 @@ private:
     TChildForm &FForm;
     editor::TCustomEasyEdit &FEditor;
     bool FChooserCancelled = false;
+    // The names the open list's search prefers (its definition file's most used).
+    QStringList FPreferred;
     std::unique_ptr<QObject> FReleaseFilter;
 };
 

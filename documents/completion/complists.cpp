@@ -1,6 +1,7 @@
 #include "documents/completion/complists.h"
 
 #include "documents/window/childdoc.h"
+#include "foundation/colorutils.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
@@ -175,11 +176,22 @@ QStringList expandedTagSection(const foundation::TMemDataFile &Defs, const QStri
 
 void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
                  const TMarkupListOptions &Options, TCompletionItems &Items,
-                 const QStringList &LibraryTags)
+                 const QStringList &LibraryTags, const QString &Parent)
 {
     Items.clear();
     QStringList tags =
         sectionLines(Defs, Svg ? QStringLiteral("%svgtags") : QStringLiteral("%tags"));
+    // Inside text (a paragraph, a heading, a span) only the elements that may
+    // stand in text fit; a block element there would end the paragraph.
+    if (!Svg && !Parent.isEmpty() &&
+        Defs.ReadString(Parent.toUpper(), QStringLiteral("%content"), QString())
+                .compare(QLatin1String("phrasing"), Qt::CaseInsensitive) == 0) {
+        QStringList phrasing = sectionLines(Defs, QStringLiteral("%phrasing"));
+        if (!phrasing.isEmpty())
+            tags.removeIf([&phrasing](const QString &t) {
+                return !phrasing.contains(t.trimmed(), Qt::CaseInsensitive);
+            });
+    }
     if (!LibraryTags.isEmpty()) {
         for (const QString &t : LibraryTags)
             if (!tags.contains(t, Qt::CaseInsensitive))
@@ -198,6 +210,15 @@ void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
         const QString name = (!Options.UpperCaseTags && !Svg) ? t.toLower() : t;
         Items.add(name, name, code);
     }
+}
+
+QStringList CommonNames(const foundation::TMemDataFile &File)
+{
+    QStringList names;
+    for (const QString &l : sectionLines(File, QStringLiteral("%common")))
+        if (!l.trimmed().startsWith(u';'))
+            names << l.trimmed();
+    return names;
 }
 
 void FillAttributeList(const foundation::TMemDataFile &Defs, const QString &Tag,
@@ -380,13 +401,30 @@ bool FillAttributeValueList(const foundation::TMemDataFile &Defs, const QString 
 
 // --- style sheets --------------------------------------------------------------------
 
-void FillCssPropertyList(const foundation::TMemDataFile &Profile, TCompletionItems &Items)
+void FillCssPropertyList(const foundation::TMemDataFile &Profile, TCompletionItems &Items,
+                         const QString &AtRule)
 {
     Items.clear();
+    // A descriptor belongs to the blocks of its at-rules ("@counter-style"
+    // for "pad"); written anywhere else it does nothing.
+    QHash<QString, QStringList> descriptorOf;
+    for (const QString &l : sectionLines(Profile, QStringLiteral("%descriptors"))) {
+        const QString name = lineName(l).trimmed().toLower();
+        if (!name.isEmpty() && !name.startsWith(u';'))
+            descriptorOf.insert(name,
+                                lineValue(l).trimmed().toLower().split(u'|', Qt::SkipEmptyParts));
+    }
+    const QString block = AtRule.trimmed().toLower();
+    const auto offered = [&](const QString &Name) {
+        const auto it = descriptorOf.constFind(Name.trimmed().toLower());
+        return it == descriptorOf.constEnd() || (!block.isEmpty() && it->contains(block));
+    };
     const QStringList lines = sectionLines(Profile, QStringLiteral("%properties"));
     QStringList prefixed;
     for (const QString &l : lines)
-        if (l.startsWith(u'-'))
+        if (!offered(l))
+            continue;
+        else if (l.startsWith(u'-'))
             prefixed << l;
         else
             Items.add(l, l);
@@ -464,6 +502,13 @@ bool FillCssValueList(const foundation::TMemDataFile &Profile, const QString &Pr
             Profile
                 .ReadString(QStringLiteral("%units"), QString::fromLatin1(unitKeys[k]), QString())
                 .split(u'|', Qt::SkipEmptyParts);
+    // A colour is also written by name: the chooser makes a number of it.
+    if (Items.Code.contains(QStringLiteral("Choose Color...")))
+        for (const QString &name :
+             QStringList{QStringLiteral("currentcolor"), QStringLiteral("transparent")} +
+                 foundation::CssColorNames())
+            if (!Items.Code.contains(name, Qt::CaseInsensitive))
+                Items.add(name, name);
     Items.add(QStringLiteral("!important"), QStringLiteral("!important"));
     return true;
 }
@@ -471,7 +516,7 @@ bool FillCssValueList(const foundation::TMemDataFile &Profile, const QString &Pr
 // --- searching the open list -----------------------------------------------------------
 
 int FindPopupItem(const TCompletionItems &Items, const QString &Typed, int ACType,
-                  QString &ListItemAtCursor)
+                  QString &ListItemAtCursor, const QStringList &Preferred)
 {
     // A backslash is searched as typed: entries hold single backslashes.
     QString search = Typed.trimmed().toUpper();
@@ -485,6 +530,8 @@ int FindPopupItem(const TCompletionItems &Items, const QString &Typed, int ACTyp
     if (search.isEmpty())
         return -1;
     const qsizetype n = search.size();
+    int first = -1;
+    QHash<QString, int> begun; // upper-cased entry text -> its first index
     for (int i = 0; i < Items.size(); ++i) {
         const QString code = i < Items.Code.size() ? Items.Code[i] : QString();
         // A formatted entry (a class with its file behind a bar, a chooser in
@@ -498,10 +545,23 @@ int FindPopupItem(const TCompletionItems &Items, const QString &Typed, int ACTyp
             entry.remove(QLatin1String("#bool#"));
             entry.remove(QLatin1String("#noex#"));
         }
-        if (entry.left(n).trimmed().toUpper() == search)
+        if (entry.left(n).trimmed().toUpper() != search)
+            continue;
+        if (Preferred.isEmpty())
             return i;
+        const QString whole = entry.trimmed().toUpper();
+        if (whole == search)
+            return i;
+        if (first < 0)
+            first = i;
+        if (!begun.contains(whole))
+            begun.insert(whole, i);
     }
-    return -1;
+    // What is typed so far is the start of several names: the most used one.
+    for (const QString &p : Preferred)
+        if (const auto it = begun.constFind(p.toUpper()); it != begun.constEnd())
+            return *it;
+    return first;
 }
 
 bool IsCompletionStopChar(QChar Key, int DocType, int LanguageCode)

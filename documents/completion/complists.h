@@ -72,9 +72,15 @@ struct TMarkupListOptions {
 // cannot be closed are left out (a list after "</"). SVG names keep their
 // written case.
 // LibraryTags are those of the enabled frameworks; with any, the list is sorted.
+// Parent is the element the new tag goes into (empty when unknown): one whose
+// section says "%content=phrasing" takes only the elements of "%phrasing".
 void FillTagList(const foundation::TMemDataFile &Defs, bool Svg, bool DropVoid,
                  const TMarkupListOptions &Options, TCompletionItems &Items,
-                 const QStringList &LibraryTags = {});
+                 const QStringList &LibraryTags = {}, const QString &Parent = {});
+
+// The names of a definition file's "%common" section, most used first: the
+// entries the incremental search prefers among those the typed text begins.
+QStringList CommonNames(const foundation::TMemDataFile &File);
 
 // Attribute names of a tag: required ones bold; "#bool#" and "#noex#" mark the
 // code texts of boolean attributes and attributes without value.
@@ -101,8 +107,12 @@ bool FillAttributeValueList(const foundation::TMemDataFile &Defs, const QString 
                             const TNamedItemSource &ClassesAndIds, TCompletionItems &Items);
 
 // Property names of the profile: the standard ones first, then the
-// vendor-prefixed ones, each group in file order.
-void FillCssPropertyList(const foundation::TMemDataFile &Profile, TCompletionItems &Items);
+// vendor-prefixed ones, each group in file order. The descriptors of an
+// at-rule ("%descriptors": name=at-rule) are offered only inside a block of
+// that at-rule: AtRule names the block around the caret ("@font-face"),
+// empty in a style rule.
+void FillCssPropertyList(const foundation::TMemDataFile &Profile, TCompletionItems &Items,
+                         const QString &AtRule = {});
 
 // The values of a property; false (and nothing built) for an unknown property.
 // Shorthand comes back true for a shorthand whose values insert without ";".
@@ -114,8 +124,11 @@ bool FillCssValueList(const foundation::TMemDataFile &Profile, const QString &Pr
 // The entry the text typed so far selects: -1 for none. Kinds 0 and 4 follow
 // the word captured with the list on the first search (ListItemAtCursor then
 // becomes "###"). Kind 99 searches the code texts, all others the display texts.
+// Without Preferred the first entry the text begins wins; with it, an entry
+// equal to the text, else the first name of Preferred (most used first) the
+// text begins, else the first in the list.
 int FindPopupItem(const TCompletionItems &Items, const QString &Typed, int ACType,
-                  QString &ListItemAtCursor);
+                  QString &ListItemAtCursor, const QStringList &Preferred = {});
 
 // Whether a character typed into the open list closes it (and is typed).
 bool IsCompletionStopChar(QChar Key, int DocType, int LanguageCode);

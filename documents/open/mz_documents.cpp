@@ -399,7 +399,7 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
             form,
             [form] {
                 if (!form->FlagClosed)
-                    form->Editor->EnsureCaretVisible();
+                    form->ShowRestoredView();
             },
             Qt::QueuedConnection);
     }

@@ -7,9 +7,13 @@
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "language/langutil_cssitems.h"
 #include "language/langutil_markers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace documents {
 
@@ -67,7 +71,9 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
     const QString extension = page ? QStringLiteral(".htm") : extensionOf(FName);
     const bool remote = FName.startsWith(QLatin1String("FTP:"));
     const bool web = isWebAddress(PName);
-    if (!(remote || IsUntitled() || IsModified() || page || web)) {
+    // A page shown from disk would load its style sheets from disk too.
+    const bool sheets = !web && !LinkedUnsavedSheets(TextWithBreaks()).isEmpty();
+    if (!(remote || IsUntitled() || IsModified() || page || web || sheets)) {
         PName = FName;
         return;
     }
@@ -111,6 +117,7 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
 
 void TChildDocument::RemovePreviewFile(const QString &FNameToCheck)
 {
+    RemoveSheetCopies();
     const QString check = FNameToCheck.isEmpty() ? FName : FNameToCheck;
     if (PName.isEmpty() || PName == check || !IsGeneratedFile(PName) || !QFileInfo::exists(PName))
         return;
@@ -149,11 +156,79 @@ QString TChildDocument::SaveTempFile()
     return WriteGeneratedFile(name, text, TextEncoding) ? name : QString();
 }
 
+QList<QPair<QString, QString>> TChildDocument::LinkedUnsavedSheets(const QString &Page) const
+{
+    QList<QPair<QString, QString>> linked;
+    // Links are resolved against the page's own folder.
+    if ((DocType != dtHTML && DocType != dtPHP) || IsUntitled() ||
+        FName.startsWith(QLatin1String("FTP:")))
+        return linked;
+    for (const auto &sheet : UnsavedStyleSheets()) {
+        int start = 0, length = 0;
+        if (sheet.first != FName &&
+            language::FindStylesheetLink(Page, FName, sheet.first, start, length) && start > 0 &&
+            length > 0)
+            linked.append(sheet);
+    }
+    return linked;
+}
+
+QString TChildDocument::LinkUnsavedSheetCopies(const QString &Page)
+{
+    QString page = Page;
+    static const QRegularExpression href(
+        QStringLiteral("(\\bhref\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir pageFolder = QFileInfo(FName).absoluteDir();
+    for (const auto &[sheet, css] : LinkedUnsavedSheets(page)) {
+        int start = 0, length = 0;
+        if (!language::FindStylesheetLink(page, FName, sheet, start, length) || start < 1 ||
+            length < 1)
+            continue;
+        // Beside the sheet, so its url(...) references still resolve; it
+        // keeps its place among the page's sheets, and so the cascade.
+        QString &copy = SheetCopies[sheet];
+        if (copy.isEmpty()) {
+            const QString folder = QFileInfo(sheet).absolutePath() + u'/';
+            if (!QFileInfo(folder).isWritable()) {
+                SheetCopies.remove(sheet);
+                continue;
+            }
+            do {
+                copy = GeneratedFileName(folder, QStringLiteral("prev"), PreviewFileCounter++,
+                                         QStringLiteral(".css"));
+            } while (QFileInfo::exists(copy));
+            RegisterGeneratedFile(copy);
+        }
+        // With its byte-order mark the copy is read as UTF-8 whatever its @charset says.
+        if (!WriteGeneratedFile(copy, css, foundation::MyUtf8Encoding()))
+            continue;
+        QString tag = page.mid(start - 1, length);
+        const QRegularExpressionMatch m = href.match(tag);
+        if (!m.hasMatch())
+            continue;
+        tag.replace(m.capturedStart(2), m.capturedLength(2),
+                    u'"' + pageFolder.relativeFilePath(copy).toHtmlEscaped() + u'"');
+        page.replace(start - 1, length, tag);
+    }
+    return page;
+}
+
+void TChildDocument::RemoveSheetCopies()
+{
+    for (const QString &copy : std::as_const(SheetCopies))
+        if (IsGeneratedFile(copy))
+            QFile::remove(copy);
+    SheetCopies.clear();
+}
+
 void TChildDocument::WriteDocumentPreviewFile()
 {
     if (PName == FName || isWebAddress(PName) || !IsGeneratedFile(PName))
         return;
     QString text = TextWithBreaks();
+    if (DocType == dtHTML || DocType == dtPHP)
+        text = LinkUnsavedSheetCopies(text);
     if (DocType == dtHTML || DocType == dtSVG)
         text = language::FixProtocolRelativeUrls(text);
     WriteGeneratedFile(PName, text, TextEncoding);

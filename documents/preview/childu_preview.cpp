@@ -110,6 +110,18 @@ void TChildForm::RunPreviewScriptFile(const QString &FileName)
     RunPreviewScript(foundation::LoadTextFromFile(FileName));
 }
 
+QList<QPair<QString, QString>> TChildForm::UnsavedStyleSheets() const
+{
+    QList<QPair<QString, QString>> sheets;
+    TChildFormList &forms = FormManager();
+    for (int i = 0, n = forms.GetFormCount(); i < n; ++i)
+        if (const TChildForm *f = forms.GetChild(i); f && f != this && !f->FlagClosed &&
+                                                     f->DocType == dtCSS && f->IsModified() &&
+                                                     !f->IsUntitled())
+            sheets.append({f->FName, f->TextWithBreaks()});
+    return sheets;
+}
+
 // The view's preview opened again: engine, preview file, the address loaded
 // from the top.
 void TChildForm::PreviewReload()

@@ -10,9 +10,12 @@
 #include "foundation/sysprocs.h"
 #include "language/langutil.h"
 #include "language/langutil_cssitems.h"
+#include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "platform/ColorPalette.h"
+#include "platform/NamedMutex.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +42,61 @@ QSet<QString> &generatedFiles()
 {
     static QSet<QString> files;
     return files;
+}
+
+// The generated files of this run are listed on disk while the run lasts, in
+// a list its process holds a lock on: a run that ends without its clean-up
+// (a crash, a kill, a power cut) leaves the list unlocked, and the next start
+// removes the files it names, most of all those beside the user's documents.
+const QString kListPrefix = QStringLiteral("previews-");
+
+struct TGeneratedList {
+    std::unique_ptr<platform::NamedMutex> Owner;
+    QString Path;
+};
+
+TGeneratedList &generatedList()
+{
+    static TGeneratedList list;
+    return list;
+}
+
+QString listFolder()
+{
+    try {
+        const QString folder = platform::privateCacheFolder() + QStringLiteral("/previews");
+        return platform::ensurePrivateFolder(folder) ? folder : QString();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void writeGeneratedList()
+{
+    TGeneratedList &list = generatedList();
+    if (!list.Owner) {
+        const QString folder = listFolder();
+        if (folder.isEmpty())
+            return;
+        const QString name = kListPrefix + QString::number(QCoreApplication::applicationPid());
+        auto owner = std::make_unique<platform::NamedMutex>(folder, name);
+        if (!owner->create())
+            return;
+        list.Owner = std::move(owner);
+        list.Path = folder + u'/' + name + QStringLiteral(".lst");
+    }
+    QByteArray bytes;
+    for (const QString &path : std::as_const(generatedFiles()))
+        if (!path.contains(u'\n'))
+            bytes += path.toUtf8() + '\n';
+    // A list that cannot be written only means a crash could leave a page behind.
+    platform::writeFileChecked(list.Path, bytes, nullptr, 0600);
+}
+
+void dropListFiles(const QString &Base)
+{
+    for (const char *suffix : {".lst", ".lock", ".gate"})
+        QFile::remove(Base + QLatin1String(suffix));
 }
 
 QString fileNamePart(const QString &Path)
@@ -74,7 +132,7 @@ QString GeneratedFileName(const QString &Folder, const QString &Prefix, int Numb
     QString random;
     for (int i = 0; i < 8; ++i)
         random += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
-    return Folder + Prefix + QString::number(Number) + u'-' + random + u'~' + Extension;
+    return Folder + foundation::GeneratedPreviewName(Prefix, Number, random, Extension);
 }
 
 QString PreviewTempFolder()
@@ -91,7 +149,10 @@ QString PreviewTempFolder()
 
 void RegisterGeneratedFile(const QString &Path)
 {
+    if (generatedFiles().contains(Path))
+        return;
     generatedFiles().insert(Path);
+    writeGeneratedList();
 }
 
 bool IsGeneratedFile(const QString &Path)
@@ -104,6 +165,43 @@ void DeleteGeneratedFiles()
     for (const QString &path : std::as_const(generatedFiles()))
         QFile::remove(path);
     generatedFiles().clear();
+    TGeneratedList &list = generatedList();
+    if (list.Owner) {
+        list.Owner->close();
+        list.Owner.reset();
+        dropListFiles(list.Path.chopped(4));
+        list.Path.clear();
+    }
+}
+
+int RemoveLeftoverGeneratedFiles()
+{
+    const QString folder = listFolder();
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    const QStringList lists =
+        QDir(folder).entryList({kListPrefix + QStringLiteral("*.lst")}, QDir::Files);
+    for (const QString &entry : lists) {
+        const QString name = entry.chopped(4);
+        // A list whose run still goes on (another instance) is that run's own.
+        if (platform::NamedMutex::exists(folder, name))
+            continue;
+        QFile file(folder + u'/' + entry);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QString path = QString::fromUtf8(line);
+                const QFileInfo info(path);
+                // Only what the preview names and writes: never anything else,
+                // whatever the list was made to hold.
+                if (info.isAbsolute() && info.isFile() && !info.isSymLink() &&
+                    foundation::IsGeneratedPreviewName(info.fileName()) && QFile::remove(path))
+                    ++removed;
+            }
+        file.close();
+        dropListFiles(folder + u'/' + name);
+    }
+    return removed;
 }
 
 bool WriteGeneratedFile(const QString &Path, const QString &Text,

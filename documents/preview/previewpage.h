@@ -36,6 +36,9 @@ void RegisterGeneratedFile(const QString &Path);
 bool IsGeneratedFile(const QString &Path);
 // Deletes every generated file still on disk (the program's exit).
 void DeleteGeneratedFiles();
+// Deletes the generated files an earlier run left behind when it ended
+// without its clean-up (the program's start); the number deleted.
+int RemoveLeftoverGeneratedFiles();
 // Writes a generated file, Text in Encoding (with its preamble). Files in
 // the temporary folder are private to the user. False when not written.
 bool WriteGeneratedFile(const QString &Path, const QString &Text,

@@ -7,6 +7,8 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 
+#include <utility>
+
 namespace documents {
 
 void TChildForm::SaveFileState(bool SkipFolding)
@@ -54,8 +56,10 @@ void TChildForm::LoadFileState()
         if (s.RememberCursorPos) {
             if (state.Cursor > 0 && state.Cursor < TextLength())
                 Editor->SetSelStart(state.Cursor);
-            if (state.TopLine > 0 && state.TopLine < Editor->DisplayRowCount())
+            if (state.TopLine > 0 && state.TopLine < Editor->DisplayRowCount()) {
                 Editor->SetWindowLine(state.TopLine);
+                RestoredTopLine = state.TopLine;
+            }
             // Only the row is stored: the view starts at the first column.
             Editor->SetWindowChar(0);
             const QPoint caret = Editor->CurrentPosition();
@@ -71,6 +75,16 @@ void TChildForm::LoadFileState()
     } catch (...) {
         // What was applied before the failure stays; the rest opens as it is.
     }
+}
+
+void TChildForm::ShowRestoredView()
+{
+    const int top = std::exchange(RestoredTopLine, -1);
+    // A view the user had scrolled away from its caret comes back as it was.
+    if (top >= 0)
+        Editor->SetWindowLine(top);
+    else
+        Editor->EnsureCaretVisible();
 }
 
 } // namespace documents

@@ -6,6 +6,7 @@
 #include "platform/ColorPalette.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -316,6 +317,37 @@ TEST_F(ChildFormTest, TheLineNumbersSitOnTheGutterColourOfTheDarkOrLightSet)
     foundation::Options.Colors.GutterColor = 0x1FFFFFFF;
     f->RefreshEditor(false);
     EXPECT_EQ(f->Editor->LineNumbers().BackColor(), platform::clWindow);
+}
+
+// A bookmarked line is tinted, its text keeps its colours: on the light set
+// it reads as well as the same text on the line below.
+TEST_F(ChildFormTest, ABookmarkedLineKeepsItsTextReadable)
+{
+    ASSERT_TRUE(OpenFile(write("a.css", "bookmarked { margin: 0 }\nbookmarked { margin: 0 }\n\n\n"),
+                         false));
+    TChildForm *f = GetActiveChild();
+    foundation::ShellServices().DarkThemeFlag = false;
+    f->RefreshEditor(false);
+    f->resize(600, 300);
+    f->show();
+    f->EditSource().SetBookMark(1, QPoint(0, 0));
+    f->Editor->SetCurrentPosition(QPoint(0, 3));
+    const QImage image = f->Editor->viewport()->grab().toImage();
+    const int second = f->Editor->TextToPixelPoint(QPoint(0, 1)).y();
+    const int third = f->Editor->TextToPixelPoint(QPoint(0, 2)).y();
+    const int row = third - second;
+    ASSERT_GT(row, 0);
+    const auto inkIn = [&](int Top) {
+        int dark = 0;
+        // Inside the row, clear of the frames a current line draws.
+        for (int y = Top + 1; y < Top + row - 1 && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 90;
+        return dark;
+    };
+    const int plain = inkIn(second);
+    ASSERT_GT(plain, 0) << "the unmarked line shows its text";
+    EXPECT_GT(inkIn(second - row), plain / 2);
 }
 
 // The editor, its viewport and the address box send events while they are torn

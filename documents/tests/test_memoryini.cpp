@@ -127,6 +127,31 @@ TEST_F(MemoryTest, ClosingAndReopeningRestoresCaretScrollBookmarksAndFolds)
     EXPECT_FALSE(f->Editor->Lines()->GetLineVisible(5));
 }
 
+// The view comes back where the user scrolled it, not where the caret is:
+// the window's first showing must not scroll the caret into view over it.
+TEST_F(MemoryTest, ReopeningKeepsTheFirstRowEvenWithTheCaretOutOfSight)
+{
+    const QString file = write("site/long.css", lines(400).toUtf8());
+    TChildForm *f = open(file);
+    f->Editor->SetCurrentPosition(QPoint(2, 10));
+    f->Editor->SetWindowLine(250);
+    ASSERT_TRUE(f->CloseWindow());
+    flushDeletes();
+    ASSERT_TRUE(section(file).contains("TopLine=250"));
+
+    reopenFresh();
+    f = open(file);
+    QCoreApplication::processEvents(); // the queued first showing
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(2, 10));
+    EXPECT_EQ(f->Editor->WindowLine(), 250);
+
+    // A file without a stored view still shows its caret.
+    f->Editor->SetCurrentPosition(QPoint(0, 380));
+    f->Editor->SetWindowLine(0);
+    f->ShowRestoredView();
+    EXPECT_GT(f->Editor->WindowLine(), 300);
+}
+
 TEST_F(MemoryTest, WhatIsWrittenFollowsTheSettingsAndTheCaret)
 {
     const QString file = write("a.css", (kStyle + lines(50)).toUtf8());

@@ -7,9 +7,12 @@
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
 #include "documents/preview/previewpage.h"
 #include "editor/EasyEditSource.h"
+#include "foundation/proclib.h"
 #include "foundation/sysprocs.h"
 #include "language/langutil_markers.h"
+#include "platform/AppPaths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -24,6 +27,13 @@ class TBoxDocument : public TChildDocument {
 public:
     QString Box;
     QString PreviewSourceText() const override { return Box; }
+};
+
+// A page with other documents open: the style sheets with unsaved edits.
+class TPageWithSheets : public TChildDocument {
+public:
+    QList<QPair<QString, QString>> Sheets;
+    QList<QPair<QString, QString>> UnsavedStyleSheets() const override { return Sheets; }
 };
 
 int modeOf(const QString &Path)
@@ -292,4 +302,106 @@ TEST_F(PreviewFiles, OnlyGeneratedFilesAreEverDeleted)
     DeleteGeneratedFiles();
     EXPECT_FALSE(QFileInfo::exists(generated));
     EXPECT_TRUE(QFileInfo::exists(mine));
+}
+
+// A run that ends without its clean-up leaves its list of generated files;
+// the next start removes what the list names, but only files named as the
+// preview names them, and never those of a run still going on.
+TEST_F(PreviewFiles, PagesACrashedRunLeftBesideDocumentsGoAtTheNextStart)
+{
+    const QString lists = platform::privateCacheFolder() + QStringLiteral("/previews/");
+    ASSERT_TRUE(QDir().mkpath(lists));
+
+    TChildDocument doc;
+    const QString page = write("site/index.html", "<p>x</p>");
+    open(doc, page, QStringLiteral("<p>edited</p>"), true);
+    doc.UpdatePreviewFile(false, QString());
+    const QString mine = doc.PName;
+    ASSERT_TRUE(QFileInfo::exists(mine));
+    // This run's own list names its page, and a start meanwhile leaves it.
+    const QStringList own = QDir(lists).entryList({QStringLiteral("previews-*.lst")});
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_TRUE(read(lists + own.first()).split(u'\n').contains(mine));
+    EXPECT_EQ(RemoveLeftoverGeneratedFiles(), 0);
+    EXPECT_TRUE(QFileInfo::exists(mine));
+
+    // A dead run's list: its pages go, whatever else it names stays.
+    const QString left = write("site/css/prev3-k2x9q0ab~.htm", "<p>old</p>");
+    const QString user = write("site/notes.html", "<p>mine</p>");
+    const QString lookalike = write("site/prev-draft.html", "<p>mine</p>");
+    const QString gone = folderOf(page) + QStringLiteral("prev7-aaaaaaaa~.html");
+    testing_support::writeFile(lists + QStringLiteral("previews-1.lst"),
+                               (left + '\n' + user + '\n' + lookalike + '\n' + gone + '\n' +
+                                QStringLiteral("prev1-bbbbbbbb~.html\n"))
+                                   .toUtf8());
+    EXPECT_EQ(RemoveLeftoverGeneratedFiles(), 1);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(user));
+    EXPECT_TRUE(QFileInfo::exists(lookalike));
+    EXPECT_FALSE(QFileInfo::exists(lists + QStringLiteral("previews-1.lst")));
+
+    // The ordinary end removes the pages and the list with them.
+    DeleteGeneratedFiles();
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_TRUE(QDir(lists).entryList({QStringLiteral("previews-*")}).isEmpty());
+}
+
+TEST_F(PreviewFiles, GeneratedNamesAreKnownByTheirShape)
+{
+    const struct {
+        const char *Name;
+        bool Generated;
+    } cases[] = {
+        {"prev0-abcdefgh~.html", true},   {"tmp12-0a1b2c3d~.css", true},
+        {"prev3-k2x9q0ab~", true},        {"prev-abcdefgh~.html", false},
+        {"prev0-abcdefg~.html", false},   {"prev0-ABCDEFGH~.html", false},
+        {"preview.html", false},          {"tmp.css", false},
+        {"xprev0-abcdefgh~.html", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(foundation::IsGeneratedPreviewName(QString::fromLatin1(c.Name)), c.Generated)
+            << c.Name;
+    EXPECT_TRUE(foundation::IsGeneratedPreviewName(
+        foundation::GeneratedPreviewName("prev", 4, "z9y8x7w6", ".htm")));
+}
+
+// A saved page whose open style sheet has unsaved edits previews those edits:
+// its copy links a copy of the sheet beside the sheet (so the sheet's own
+// url(...) still resolve), in the sheet's place among the others.
+TEST_F(PreviewFiles, APagePreviewsTheUnsavedEditsOfItsOpenStyleSheets)
+{
+    const QString sheet = write("site/css/theme.css", "body { color: red }");
+    write("site/css/other.css", "p { }");
+    const QString page =
+        write("site/index.html", "<html><head><link rel=\"stylesheet\" href=\"css/theme.css\">"
+                                 "<link rel=\"stylesheet\" href=\"css/other.css\"></head>"
+                                 "<body></body></html>");
+    TPageWithSheets doc;
+    open(doc, page, read(page), false);
+
+    // Nothing unsaved: the page itself is shown.
+    doc.UpdatePreviewFile(false, QString());
+    EXPECT_EQ(doc.PName, page);
+
+    doc.Sheets = {{sheet, QStringLiteral("body { color: green }")},
+                  {path("site/unlinked.css"), QStringLiteral("h1 { }")}};
+    doc.PName.clear();
+    doc.UpdatePreviewFile(false, QString());
+    ASSERT_NE(doc.PName, page);
+    ASSERT_EQ(doc.SheetCopies.size(), 1);
+    const QString copy = doc.SheetCopies.value(sheet);
+    EXPECT_EQ(folderOf(copy), folderOf(sheet));
+    EXPECT_TRUE(read(copy).contains("color: green"));
+    EXPECT_EQ(read(sheet), "body { color: red }");
+    const QString shown = read(doc.PName);
+    const qsizetype at = shown.indexOf("href=\"css/" + fileName(copy) + "\"");
+    EXPECT_GT(at, 0) << shown.toStdString();
+    EXPECT_LT(at, shown.indexOf("css/other.css"));
+    EXPECT_FALSE(shown.contains("css/theme.css"));
+
+    // The preview closing takes the copies with it.
+    doc.RemovePreviewFile(QString());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(doc.SheetCopies.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(sheet));
 }

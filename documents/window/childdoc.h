@@ -9,6 +9,9 @@
 
 #include "foundation/services.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -174,6 +177,9 @@ public:
     // A generated copy of the text for outside tools; its name, or empty when
     // it could not be written.
     QString SaveTempFile();
+    // A page's preview links copies of the open style sheets with unsaved
+    // edits in place of the sheets (sheet file -> copy beside it).
+    QHash<QString, QString> SheetCopies;
 
     // --- Crash recovery ---------------------------------------------------------------
     // The document as the crash-recovery step reads and clears it.
@@ -190,8 +196,15 @@ protected:
     virtual void RefreshPreviewBar() {}
     // The text of the preview source box: a page chosen to show a style sheet in.
     virtual QString PreviewSourceText() const { return {}; }
+    // The open style sheets with unsaved edits: file name and text of each.
+    virtual QList<QPair<QString, QString>> UnsavedStyleSheets() const { return {}; }
 
 private:
+    // The unsaved style sheets Page links to (a page's own preview only).
+    QList<QPair<QString, QString>> LinkedUnsavedSheets(const QString &Page) const;
+    // Page with its links to unsaved style sheets pointing at their copies.
+    QString LinkUnsavedSheetCopies(const QString &Page);
+    void RemoveSheetCopies();
     void WriteDocumentPreviewFile();
     void WriteCssPreviewPage();
     void WriteMarkdownPreviewPage();

@@ -16,6 +16,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "platform/ColorPalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -122,10 +123,14 @@ void TChildForm::FormCreate()
     connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
     // Line style 0 marks bookmarked lines; "Error" the line of a syntax error.
+    // Both only tint the line: the text keeps its own colours (the styles'
+    // default text colour is the window's, white on the light tints).
     editor::TEasyLineStyle *bookmark = Editor->LineStyles().Add();
     bookmark->SetName(QStringLiteral("Bookmark"));
+    bookmark->SetColor(platform::clNone);
     editor::TEasyLineStyle *error = Editor->LineStyles().Add();
     error->SetName(QStringLiteral("Error"));
+    error->SetColor(platform::clNone);
 
     EditSource().OnBeforeNavItemAdded = [](void *, uint32_t &Idx) {
         if (const auto &next = ShellHooks().GetNavBackItemCounter)
@@ -136,8 +141,8 @@ void TChildForm::FormCreate()
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
     if (PluginHooks().FireGutterImageSignal)
-        Editor->OnCustomDraw = [this](editor::TCustomEasyEdit *, QPainter &Canvas, const QRect &Rect,
-                                      int Line, int Char, QStringView,
+        Editor->OnCustomDraw = [this](editor::TCustomEasyEdit *, QPainter &Canvas,
+                                      const QRect &Rect, int Line, int Char, QStringView,
                                       editor::TEasyDrawStates States, bool &) {
             if (IsGutterImageDraw(States))
                 if (const auto &fire = PluginHooks().FireGutterImageSignal)
@@ -457,6 +462,9 @@ void TChildForm::TabSetChange(int Index)
             HidePreviewBrowser();
             WebBrowserNavigate(QStringLiteral("about:blank"), false);
         }
+        // The page written for the preview sits beside the document; it goes
+        // with the preview (the next one writes it again).
+        RemovePreviewFile(QString());
         break;
     }
     FormResize();

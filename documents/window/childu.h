@@ -117,6 +117,11 @@ public:
     // --- Per-file state (memory.ini) ------------------------------------------------------
     void SaveFileState(bool SkipFolding) override;
     void LoadFileState();
+    // The first row LoadFileState brought back (-1: none); the view keeps it
+    // once the window has its size, rather than scrolling to the caret.
+    int RestoredTopLine = -1;
+    // Once the window has its size: the restored first row, or else the caret in view.
+    void ShowRestoredView();
     // The text of the preview-file box and whether it shows its first entry.
     QString PreviewFileText() const { return FPreviewFile; }
     void SetPreviewFileText(const QString &Text) { FPreviewFile = Text; }
@@ -239,6 +244,7 @@ protected:
     void DocTypeChanged(int OldType) override;
     void RefreshPreviewBar() override;
     QString PreviewSourceText() const override { return FPreviewFile; }
+    QList<QPair<QString, QString>> UnsavedStyleSheets() const override;
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;

@@ -87,6 +87,20 @@ TEST_F(FindFilesTest, HiddenFoldersExclusionsAndDates)
     EXPECT_EQ(Rejected, 1); // .htaccess
 }
 
+// A preview's page written beside the document is the program's own: searches,
+// Go To and the symbol index, which all list files here, never meet it.
+TEST_F(FindFilesTest, PreviewPagesBesideDocumentsAreNotListed)
+{
+    writeFile(at("index.html"), "");
+    writeFile(at("prev0-k2x9q0ab~.html"), "");
+    writeFile(at("css/tmp3-0a1b2c3d~.css"), "");
+    writeFile(at("css/prev-draft.css"), "");
+    int Rejected = -1;
+    EXPECT_EQ(find("*.html;*.css", true, false, Rejected),
+              (QStringList{"css/prev-draft.css", "index.html"}));
+    EXPECT_EQ(Rejected, 0);
+}
+
 TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
 {
     for (const char *Rel : {"a.css", "a0.css", "A_b.css", "B.css", "b/c.css", "a/x.css",

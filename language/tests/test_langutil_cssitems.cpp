@@ -98,18 +98,17 @@ TEST(CssItems, ImportsAndLinks)
 // characters whose lower case is longer than they are.
 TEST(CssItems, StyleSheetLinksInAnyCase)
 {
-    const QString html = QStringLiteral(
-        "<p>\u0130stanbul</p>\n"
-        "<LINK REL=StyleSheet HREF=\"A.css\">\n"
-        "<Link rel=\"STYLESHEET\" href='b.css'>\n"
-        "<linked rel=stylesheet href=\"no1.css\">\n"
-        "<!-- <link rel=stylesheet href=\"no2.css\"> -->\n"
-        "<?php echo '<link rel=stylesheet href=\"no3.css\">'; ?>\n"
-        "<link rel=icon href=\"no4.css\">\n"
-        "<lInK\nrel=stylesheet\nhref=c.css>");
-    EXPECT_EQ(PageStyleSheetLinks(html),
-              QStringList({QStringLiteral("A.css"), QStringLiteral("b.css"),
-                           QStringLiteral("c.css")}));
+    const QString html = QStringLiteral("<p>\u0130stanbul</p>\n"
+                                        "<LINK REL=StyleSheet HREF=\"A.css\">\n"
+                                        "<Link rel=\"STYLESHEET\" href='b.css'>\n"
+                                        "<linked rel=stylesheet href=\"no1.css\">\n"
+                                        "<!-- <link rel=stylesheet href=\"no2.css\"> -->\n"
+                                        "<?php echo '<link rel=stylesheet href=\"no3.css\">'; ?>\n"
+                                        "<link rel=icon href=\"no4.css\">\n"
+                                        "<lInK\nrel=stylesheet\nhref=c.css>");
+    EXPECT_EQ(
+        PageStyleSheetLinks(html),
+        QStringList({QStringLiteral("A.css"), QStringLiteral("b.css"), QStringLiteral("c.css")}));
 
     QTemporaryDir dir;
     const QString page = dir.path() + QStringLiteral("/index.html");
@@ -156,8 +155,9 @@ TEST(CssItems, HtmlCompletionItemsFromLinkedSheetsAndOwnStyles)
     TStyleSelectors selectors;
     TStyleSearch search{true, QStringLiteral("main"), QStringLiteral("a")};
     CollectHtmlCssItems(html, QStringLiteral("DIV"), page, true, items, 1, search, selectors);
-    // The page's own "div.A" is dropped: "a" came first, ignoring case.
-    EXPECT_EQ(itemsText(items).toStdString(), ".DIV:a.b .DIV:a .DIV:c .div:LIB .div:own");
+    // The page's own "div.A" is dropped: "a" came first, ignoring case. The
+    // compound "div.a.b" offers both of its classes; the list is by name.
+    EXPECT_EQ(itemsText(items).toStdString(), ".DIV:a .DIV:b .DIV:c .div:LIB .div:own");
     EXPECT_EQ(items[0].FilePath, sheet);
     QStringList matched;
     for (const TStyleSelector &s : selectors)
@@ -168,11 +168,36 @@ TEST(CssItems, HtmlCompletionItemsFromLinkedSheetsAndOwnStyles)
     // Unsaved: only the symbol index and the page's own style blocks.
     CollectHtmlCssItems(html, QStringLiteral("div"), QString(), true, items, 1, TStyleSearch(),
                         selectors);
-    EXPECT_EQ(itemsText(items).toStdString(), ".div:LIB .div:own .div:A");
+    EXPECT_EQ(itemsText(items).toStdString(), ".div:A .div:LIB .div:own");
     CollectHtmlCssItems(html, QStringLiteral("div"), QString(), true, items, 2, TStyleSearch(),
                         selectors);
     EXPECT_EQ(itemsText(items).toStdString(), "#div:x");
     LibItemsCSSSource = nullptr;
+}
+
+// A framework sheet's selectors offer the names a class attribute can take:
+// no commas of selector lists, no compounds glued together, escapes as the
+// markup writes them, nothing from pseudo-class arguments or attribute tests.
+TEST(CssItems, ClassListHoldsUsableNamesInOrder)
+{
+    const QString html =
+        QStringLiteral("<style>h6, .h6 {}\n.h5,.h4 {}\n.subheading.h4 > a {}\nspan.badge {}\n"
+                       "div.card.wide:hover::after {}\n.btn:not(.disabled) {}\n"
+                       "input[type=\"text\"].field {}\n.md\\:flex {}\n.Zeta, .alpha ~ p.lead {}\n"
+                       "#top.banner {}</style><div class=\"\">");
+    TCSSItems items;
+    TStyleSelectors selectors;
+    CollectHtmlCssItems(html, QStringLiteral("div"), QString(), true, items, 1, TStyleSearch(),
+                        selectors);
+    QStringList names;
+    for (const TCSSItem &i : items)
+        names << i.Name;
+    EXPECT_EQ(names, QStringList({"alpha", "banner", "btn", "card", "h4", "h5", "h6", "md:flex",
+                                  "subheading", "wide", "Zeta"}));
+    CollectHtmlCssItems(html, QStringLiteral("div"), QString(), true, items, 2, TStyleSearch(),
+                        selectors);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].Name, "top");
 }
 
 TEST(CssItems, DocumentVariablesAndTheOutlineCache)

@@ -661,8 +661,10 @@ void TfmFindInFiles::ExecuteSearch(TSearchType SearchType)
     FRunType = SearchType;
     if (SearchType != TSearchType::stReplaceAll) {
         ShowOutputPanel(false);
-        if (TpnOutput *p = pnOutput())
+        if (TpnOutput *p = pnOutput()) {
             p->Initialize2(TOutputPaneItems::opiFindResults, 0);
+            p->Results()->SetBaseFolder(r.Folder);
+        }
     }
     startWorker(r);
 }
@@ -740,12 +742,17 @@ void TfmFindInFiles::takeBatch(const TFileSearchBatch &Batch)
     std::vector<TFindFile> files;
     files.reserve(Batch.Hits.size());
     const bool fragments = cbAdvResults->isChecked();
+    QString longest;
     for (const TFileSearchHit &h : Batch.Hits) {
         if (fragments && h.File.itCount > 0)
             ++p->gLoadExpandedTree;
+        const QString shown = p->Results()->DisplayName(h.File);
+        if (shown.size() > longest.size())
+            longest = shown;
         files.push_back(h.File);
     }
     if (!files.empty()) {
+        p->WidenLocationColumn(longest);
         p->gResultTypeLoaded = fragments ? 1 : 2;
         p->Results()->AddFiles(std::move(files));
         emit p->resultsChanged();

@@ -1,5 +1,6 @@
 #include "search/output/findresults.h"
 
+#include <QDir>
 #include <QFont>
 
 namespace search {
@@ -54,7 +55,27 @@ void TFindResultsModel::Clear()
 {
     beginResetModel();
     FFiles.clear();
+    FBaseFolder.clear();
     endResetModel();
+}
+
+void TFindResultsModel::SetBaseFolder(const QString &Folder)
+{
+    FBaseFolder =
+        Folder.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(Folder));
+    if (!FFiles.empty())
+        emit dataChanged(index(0, 0), index(FileCount() - 1, 0));
+}
+
+QString TFindResultsModel::DisplayName(const TFindFile &File) const
+{
+    const QString path = LocationText(File, nullptr);
+    if (FBaseFolder.isEmpty() || !QDir::isAbsolutePath(path))
+        return path;
+    // A long folder in front of every row pushes the file names out of view;
+    // the folder searched is known (the tip keeps the whole path).
+    const QString relative = QDir(FBaseFolder).relativeFilePath(path);
+    return relative.startsWith(QLatin1String("..")) ? path : relative;
 }
 
 TFindFile MakeFindFile(const QString &Name, const QString &Text, int ImageIndex,
@@ -220,7 +241,7 @@ QVariant TFindResultsModel::data(const QModelIndex &Index, int Role) const
     switch (Role) {
     case Qt::DisplayRole:
         if (Index.column() == 0)
-            return LocationText(f, h);
+            return h ? LocationText(f, h) : DisplayName(f);
         if (!h)
             return kMatchesGap + QString::number(f.itCount) + QStringLiteral(" matches");
         return h->FragmentStart + h->Name + h->FragmentEnd;

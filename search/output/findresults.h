@@ -77,6 +77,10 @@ public:
 
     // "[row:col]" for a hit, the name without its "*" for a file.
     static QString LocationText(const TFindFile &File, const TFindHit *Hit);
+    // File rows show their paths relative to this folder (the searched one);
+    // empty: full paths. Clear() forgets it.
+    void SetBaseFolder(const QString &Folder);
+    QString DisplayName(const TFindFile &File) const;
     // The copied form of a row: CR LF first.
     QString CopyText(int File, int Hit) const;
 
@@ -88,6 +92,7 @@ public:
 
 private:
     std::vector<TFindFile> FFiles;
+    QString FBaseFolder;
 };
 
 } // namespace search

@@ -439,7 +439,7 @@ void TpnOutput::vstAddLoadTree_FindResults(const QString &FileName, const QStrin
     if (AdvResults && Positions.size() >= 4)
         ++gLoadExpandedTree;
     FModel->AddFile(FileName, Text, ImgId, Positions, IsItemToBeReplaced, AdvResults);
-    WidenLocationColumn(FileName);
+    WidenLocationColumn(FModel->DisplayName(FModel->File(FModel->FileCount() - 1)));
     emit resultsChanged();
 }
 

@@ -158,11 +158,13 @@ public:
     // install an answerer.
     std::function<int(QWidget *Owner, QPoint At)> AskReplace;
 
+    // Widens the first column for a file row's name as shown.
+    void WidenLocationColumn(const QString &FileName);
+
 signals:
     void resultsChanged();
 
 private:
-    void WidenLocationColumn(const QString &FileName);
     void buildMenus();
     void showList(bool List);
     void jumpTo(editor::TCustomEasyEdit *Edit, int Line, int Column);

@@ -461,6 +461,26 @@ TEST_F(FindInFilesWindowTest, FindListsTheFilesWithHitsInTheOutputPanelAndCounts
     EXPECT_EQ(window->btnClose->text(), "Close");
 }
 
+// Rows name files as the searched folder holds them, wide enough to read;
+// the tip and a copied row keep the whole path.
+TEST_F(FindInFilesWindowTest, FileRowsShowPathsWithinTheSearchedFolder)
+{
+    put("assets/css/theme/landing.css", "body { }\n.nav { }\n");
+    panel->resize(1000, 300);
+    panel->show();
+    window->cbAdvResults->setChecked(true);
+    click(window->btnFind, "nav", root());
+
+    ASSERT_EQ(panel->Results()->FileCount(), 1);
+    const QModelIndex file = panel->Results()->FileIndex(0);
+    EXPECT_EQ(file.data().toString(), "assets/css/theme/landing.css");
+    EXPECT_EQ(file.data(Qt::ToolTipRole).toString(), panel->Results()->File(0).Name);
+    EXPECT_GE(panel->vstOutput->columnWidth(0),
+              panel->vstOutput->fontMetrics().horizontalAdvance("assets/css/theme/landing.css"));
+    EXPECT_EQ(panel->Results()->index(0, 0, file).data().toString(), "[2:2]");
+    EXPECT_TRUE(panel->Results()->CopyText(0, -1).contains(panel->Results()->File(0).Name));
+}
+
 TEST_F(FindInFilesWindowTest, ReplaceAllAsksFirstAndReportsTheCount)
 {
     const QString a = put("a.css", ".old { } .old { }");

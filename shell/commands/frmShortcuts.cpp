@@ -69,12 +69,37 @@ public:
             if (K.count() > 1)
                 HotKey->setKeySequence(QKeySequence(K[0]));
         });
+        HotKey->installEventFilter(this);
         HotKey->setFocus();
     }
     QKeySequence Combination() const
     {
         const QKeySequence k = HotKey->keySequence();
         return k.isEmpty() ? QKeySequence() : QKeySequence(k[0]);
+    }
+
+protected:
+    // Plain Enter and Esc answer the dialog, as in any other one; only with a
+    // modifier do they become a combination.
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == HotKey && Event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(Event);
+            const Qt::KeyboardModifiers held =
+                key->modifiers() &
+                (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (held == Qt::NoModifier) {
+                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                    accept();
+                    return true;
+                }
+                if (key->key() == Qt::Key_Escape) {
+                    reject();
+                    return true;
+                }
+            }
+        }
+        return QDialog::eventFilter(Watched, Event);
     }
 
 private:

@@ -84,9 +84,26 @@ QString EncodingStatusText(int EncodingIndex)
     }
 }
 
+QString EncodingStatusHint(int EncodingIndex)
+{
+    switch (EncodingIndex) {
+    case 1:
+        return QStringLiteral("UTF-8 with byte-order mark");
+    case 2:
+        return QStringLiteral("UTF-8 without byte-order mark");
+    case 3:
+        return QStringLiteral("UTF-16");
+    default:
+        return QStringLiteral("ANSI (the system's legacy code page)");
+    }
+}
+
 void SetStatusEncoding(int EncodingIndex)
 {
     setPane(StatusPanes().Encoding, EncodingStatusText(EncodingIndex));
+    // The short text's star reads like a modified mark; the hint says what it is.
+    if (QLabel *pane = StatusPanes().Encoding)
+        pane->setToolTip(EncodingStatusHint(EncodingIndex));
 }
 
 void SetStatusMessage(const QString &Text, bool Highlight)
@@ -111,9 +128,16 @@ QString GetStatusMessage()
     return pane ? pane->text() : QString();
 }
 
+QString ProjectStatusText(const QString &Project)
+{
+    // An opened folder's project is kept under "\name" to stay apart from the
+    // user's own projects; the user knows it by the folder's name.
+    return Project.startsWith(u'\\') ? Project.mid(1) : Project;
+}
+
 void SetStatusProject(const QString &Project)
 {
-    setPane(StatusPanes().Project, Project);
+    setPane(StatusPanes().Project, ProjectStatusText(Project));
 }
 
 } // namespace shell

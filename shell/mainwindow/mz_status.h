@@ -23,13 +23,18 @@ void SetStatusPosition(int Col, int Line);
 void SetStatusSize(qint64 Size);
 QString FormatStatusSize(qint64 Size);
 void SetStatusModified(bool Modified);
-// By the encoding index: 0 "ANSI", 1 "UTF-8", 2 "UTF-8 *", 3 "UTF-16".
+// By the encoding index: 0 "ANSI", 1 "UTF-8", 2 "UTF-8 *", 3 "UTF-16"; the
+// pane's tip spells the encoding out (EncodingStatusHint).
 void SetStatusEncoding(int EncodingIndex);
 QString EncodingStatusText(int EncodingIndex);
+QString EncodingStatusHint(int EncodingIndex);
 // Nothing while a macro is being recorded.
 void SetStatusMessage(const QString &Text, bool Highlight = false);
 QString GetStatusMessage();
+// The project's name as the user knows it (an opened folder's without its
+// leading backslash).
 void SetStatusProject(const QString &Project);
+QString ProjectStatusText(const QString &Project);
 
 // The interface style gives the bar white text (dark and dark blue
 // styles); message colours are chosen to stay readable on it.

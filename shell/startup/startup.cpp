@@ -312,6 +312,8 @@ int RunProgram(int &argc, char **argv)
     InstallFoundationHooks();
     ReportInterruptedSaves(platform::recoverInterruptedSaves());
     InstallDocumentsSeam();
+    // Preview pages a crashed run left beside the user's documents.
+    documents::RemoveLeftoverGeneratedFiles();
     InstallLayoutSteps();
     InstallWizardSteps();
 

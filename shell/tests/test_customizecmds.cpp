@@ -6,9 +6,13 @@
 #include "shell/commands/frmCustomize.h"
 #include "shell/commands/frmShortcuts.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeySequenceEdit>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -114,6 +118,54 @@ TEST_F(Shortcuts, TakingAnotherCommandsKeyAsksAndTheFileBecomesTheWholeAssignmen
     EXPECT_EQ(action("ActWordWrap")->shortcut(), QKeySequence(Qt::Key_F12));
     EXPECT_TRUE(action("ActPreviewFull")->shortcut().isEmpty());
     EXPECT_EQ(action("ActPreview")->shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+// The key box takes what it is given, but plain Enter and Esc answer the
+// small dialog; with a modifier Enter is a combination like any other.
+TEST_F(Shortcuts, EnterAcceptsAndEscCancelsTheAssignDialog)
+{
+    struct TCase {
+        const char *Name;
+        QList<QPair<int, Qt::KeyboardModifiers>> Keys;
+        const char *Expected; // null: the row keeps its key
+    };
+    const TCase cases[] = {
+        {"Enter accepts", {{Qt::Key_F7, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, "F7"},
+        {"keypad Enter accepts",
+         {{Qt::Key_F8, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}},
+         "F8"},
+        {"Esc cancels", {{Qt::Key_F9, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}}, nullptr},
+        {"Alt+Enter is a combination",
+         {{Qt::Key_Return, Qt::AltModifier}, {Qt::Key_Return, Qt::NoModifier}},
+         "Alt+Enter"},
+    };
+    for (const TCase &c : cases) {
+        TfmShortcuts d;
+        const int wrap = rowOf(d, "ActWordWrap");
+        ASSERT_GE(wrap, 0);
+        d.SelectRow(wrap);
+        const QString before = d.RowShortcut(wrap);
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = modal ? modal->findChild<QKeySequenceEdit *>("HotKey") : nullptr;
+            if (!box) {
+                if (modal)
+                    modal->close();
+                return;
+            }
+            for (const auto &[key, modifiers] : c.Keys)
+                QTest::keyClick(box, Qt::Key(key), modifiers);
+            typed = true;
+            // A dialog the keys left open must not hang the test.
+            if (QApplication::activeModalWidget() == modal)
+                modal->close();
+        });
+        d.AssignShortcut();
+        EXPECT_TRUE(typed) << c.Name;
+        EXPECT_EQ(d.RowShortcut(wrap), c.Expected ? QString(c.Expected) : before) << c.Name;
+        d.reject();
+    }
 }
 
 TEST_F(Shortcuts, CustomizingAPopupMenuAppliesOnlyOnOk)

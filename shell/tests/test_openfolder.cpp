@@ -6,6 +6,7 @@
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/openfolder.h"
 
 namespace {
@@ -34,6 +35,9 @@ TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
     const QString site = folder("Site");
     ASSERT_TRUE(shell::OpenFolderAsProject(site));
     EXPECT_EQ(foundation::Options.Settings.SelectedProject, "\\Site");
+    // Kept apart from the user's projects by the backslash, shown by its name.
+    EXPECT_EQ(shell::ProjectStatusText("\\Site"), "Site");
+    EXPECT_EQ(shell::ProjectStatusText("Shop"), "Shop");
     {
         const foundation::TMemDataFile file = projects();
         EXPECT_EQ(file.ReadString("\\Site", "RootFolder", ""), site);

@@ -190,6 +190,7 @@ TEST(StatusPanes, WriteSizesAndEncodingsAsShown)
     EXPECT_EQ(EncodingStatusText(1), "UTF-8");
     EXPECT_EQ(EncodingStatusText(2), "UTF-8 *");
     EXPECT_EQ(EncodingStatusText(3), "UTF-16");
+    EXPECT_EQ(EncodingStatusHint(2), "UTF-8 without byte-order mark");
 }
 
 class StatusBar : public ShellFixture {};

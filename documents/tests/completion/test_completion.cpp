@@ -8,6 +8,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyPopup.h"
 #include "editor/EasyPopupForm.h"
+#include "foundation/constants.h"
 
 #include <QFontDatabase>
 #include <QTest>
@@ -67,6 +68,41 @@ TEST_F(CompletionTest, TypingIntoTheOpenListThenAccepting)
     EXPECT_EQ(marked(f), "<body>\n<div|\n</body>");
     QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_Return);
     EXPECT_EQ(marked(f), "<body>\n<div|\n</body>");
+}
+
+// A designer's first keys with the program's own definitions, as typed: the
+// list Enter opens in a rule, and the one "<" opens inside a block element.
+TEST_F(CompletionTest, FirstKeysInARuleAndInABlockElementFindTheUsualNames)
+{
+    const struct {
+        const char *file, *text;
+        Qt::Key opener;
+        const char *typed, *after;
+    } cases[] = {
+        {"a.css", ".hero {|\n}", Qt::Key_Return, "pad", ".hero {\n    padding: |\n}"},
+        {"a.css", ".hero {|\n}", Qt::Key_Return, "wi", ".hero {\n    width: |\n}"},
+        {"a.html", "<body>\n  <div class=\"container\">|\n  </div>\n</body>", Qt::Key_Less, "di",
+         "<body>\n  <div class=\"container\"><div|\n  </div>\n</body>"},
+    };
+    const int delay = foundation::Options.Settings.AutoCompleteDelay;
+    foundation::Options.Settings.AutoCompleteDelay = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " + " + c.typed);
+        TChildForm *f = at(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
+        if (c.opener == Qt::Key_Less)
+            QTest::keyClicks(f->Editor, "<");
+        else
+            QTest::keyClick(f->Editor, c.opener);
+        ASSERT_TRUE(QTest::qWaitFor([f] { return f->Editor->PopupWindowVisible(); }, 5000));
+        QTest::keyClicks(f->Editor->PopupListBox(), QString::fromUtf8(c.typed));
+        QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_Return);
+        EXPECT_EQ(marked(f), QString::fromUtf8(c.after));
+        // The value list a property name opens comes after the pause; it
+        // must not stand open over the next window's request.
+        QTest::qWait(100);
+        f->Editor->HidePopupListBox();
+    }
+    foundation::Options.Settings.AutoCompleteDelay = delay;
 }
 
 TEST_F(CompletionTest, AttributeNameGetsAnEmptyValueWithTheCaretInside)

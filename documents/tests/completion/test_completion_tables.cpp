@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 using documents::TChildForm;
 
@@ -73,7 +74,10 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
         const char *hasNot;  // entries that must not
     } cases[] = {
         // Tag names after "<", in file order.
-        {"a.html", "<body>\n<d|\n</body>", "a,br,div,form,input,svg", "", ""},
+        {"a.html", "<body>\n<d|\n</body>", "a,br,div,form,input,p,section,select,span,svg", "", ""},
+        // Inside text only the elements that may stand in text.
+        {"a.html", "<body>\n<p>\n<|\n</p>", "a,br,input,select,span,svg", "", ""},
+        {"a.html", "<p>Some <span>more <|</span></p>", "", "span", "div,section,p"},
         // A closing tag offers no void elements.
         {"a.html", "<div>x</|", "", "div,a", "br,input"},
         // Attribute names, macros expanded.
@@ -88,8 +92,15 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
         // Inside a style attribute: properties, then values.
         {"a.html", "<div style=\"co|\">x</div>", "", "color,width", ""},
         {"a.html", "<div style=\"width: |\">x</div>", "Length...,auto,!important", "", ""},
-        // Properties: standard ones first, vendor-prefixed after them.
-        {"a.css", "p {\n  |\n}", "color,width,border,font-family,-webkit-box-flex", "", ""},
+        // Properties: standard ones first, vendor-prefixed after them; no
+        // descriptor of an at-rule inside a style rule.
+        {"a.css", "p {\n  |\n}",
+         "color,width,border,font-family,padding-block,padding,-webkit-box-flex", "", ""},
+        {"a.css", "@media print {\n  p {\n    |\n  }\n}", "", "padding", "pad"},
+        {"a.css", "@counter-style thumbs {\n  |\n}", "", "pad,color", ""},
+        // Colours: the chooser, the keywords and the names.
+        {"a.css", "p {\n  color: |\n}", "",
+         "Choose Color...,currentcolor,transparent,rebeccapurple,!important", ""},
         // Values: choosers first, "<string>" gives nothing, "!important" last.
         {"a.css", "p {\n  width: |\n}", "Length...,auto,!important", "", ""},
         // A shorthand adds the values of its sub-values.
@@ -113,6 +124,31 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
                 << want.toStdString() << " in " << list.join(',').toStdString();
         for (const QString &not_ : split(c.hasNot))
             EXPECT_FALSE(list.contains(not_)) << not_.toStdString();
+        f->Editor->HidePopupListBox();
+    }
+}
+
+// What is typed into the open list selects the most used name it begins,
+// unless it is a whole name of the list.
+TEST_F(CompletionTables, TypedTextSelectsTheMostUsedNameItBegins)
+{
+    const struct {
+        const char *file, *text, *typed, *after;
+    } cases[] = {
+        {"a.css", "p {\n  |\n}", "pad", "p {\n  padding: |\n}"},
+        {"a.css", "p {\n  |\n}", "padding-", "p {\n  padding-block: |\n}"},
+        {"a.css", "@counter-style thumbs {\n  |\n}", "pad", "@counter-style thumbs {\n  pad: |\n}"},
+        {"a.html", "<div>\n<|\n</div>", "se", "<div>\n<section|\n</div>"},
+        {"a.html", "<p>\n<|\n</p>", "se", "<p>\n<select|\n</p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " + " + c.typed);
+        TChildForm *f = at(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
+        forced(f);
+        ASSERT_TRUE(f->Editor->PopupWindowVisible());
+        QTest::keyClicks(f->Editor->PopupListBox(), QString::fromUtf8(c.typed));
+        QTest::keyClick(f->Editor->PopupListBox(), Qt::Key_Return);
+        EXPECT_EQ(marked(f), QString::fromUtf8(c.after));
         f->Editor->HidePopupListBox();
     }
 }
