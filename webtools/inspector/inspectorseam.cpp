@@ -1,5 +1,6 @@
 #include "webtools/inspector/inspectorseam.h"
 
+#include "documents/codedata/neartext.h"
 #include "documents/hooks/dochooks.h"
 #include "shell/caret/caretfeatures.h"
 #include "shell/layout/toolpanels.h"
@@ -36,13 +37,15 @@ void InstallInspector()
 {
     installPanel();
     shell::TCaretFeatureHooks &c = shell::CaretFeatureHooks();
-    c.InspectorLoadHTMLTag = [](const QString &Text) {
+    // The text around the caret, never the whole document: offsets the panel
+    // keeps for its write-back are the document's own (Base added).
+    c.InspectorLoadHTMLTag = [](const documents::TNearText &Near) {
         if (TpnInspector *p = pnInspector())
-            p->TryLoadHTMLTag(Text);
+            p->TryLoadHTMLTag(Near.Text, Near.Base);
     };
-    c.InspectorLoadCSS = [](const QString &Text, int Offset) {
+    c.InspectorLoadCSS = [](const documents::TNearText &Near) {
         if (TpnInspector *p = pnInspector())
-            p->TryLoadCSS(Text, Offset, false);
+            p->TryLoadCSS(Near.Text, Near.Place, false, Near.Base);
     };
     documents::ShellHooks().ClearInspector = [] {
         if (TpnInspector *p = pnInspector(); p && p->isVisible())
