@@ -114,10 +114,11 @@ TEST_F(SaveTest, ChangesOnDiskAreReloadedOrOfferedPerTheSetting)
             EXPECT_FALSE(f->IsModified());
             EXPECT_EQ(f->FAge, FileAge(f->FName));
         }
-        if (c.ageCleared)
+        if (c.ageCleared) {
             EXPECT_EQ(f->FAge, 0);
-        else if (!c.reloaded)
+        } else if (!c.reloaded) {
             EXPECT_EQ(f->FAge, age);
+        }
         closeAll();
     }
 }

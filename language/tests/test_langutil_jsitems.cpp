@@ -364,8 +364,9 @@ TEST(JsItems, ModulesResolveBesideTheDocumentOnly)
 
     for (const Parse *p : {&nowhere, &relative})
         for (const auto &i : p->items)
-            if (i->ItemType == jitExternal)
+            if (i->ItemType == jitExternal) {
                 EXPECT_FALSE(i->Name.startsWith(u'/')) << i->Name.toStdString();
+            }
 }
 
 TEST(JsItems, PageScriptBlocks)

@@ -107,15 +107,6 @@ public:
     }
 };
 
-TChildForm *formOfEditor(const TCustomEasyEdit *Edit)
-{
-    documents::TChildFormList &m = documents::FormManager();
-    for (int i = 0; i < m.GetFormCount(); ++i)
-        if (TChildForm *f = m.GetChild(i); f && f->Editor == Edit)
-            return f;
-    return nullptr;
-}
-
 } // namespace
 
 TLastFileSearch &LastFileSearch()

@@ -36,7 +36,8 @@ TEST_F(SearchFixture, FindNextAndPreviousWrapOnlyWhenAskedAndMarkTheJump)
         EXPECT_EQ(search::FindNextFromCaret(c.backward), c.found);
         EXPECT_EQ(sel(f), c.selStart);
         // A jump to another line leaves marks; a failed search none.
-        if (!c.found)
+        if (!c.found) {
             EXPECT_EQ(source.Strings().NavigateBackLines().Count(), 0);
+        }
     }
 }

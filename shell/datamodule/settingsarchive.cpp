@@ -9,12 +9,12 @@
 #include "platform/CheckedFile.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/datamodule/ziparchive.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/startup/startup.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -168,80 +168,9 @@ struct TUnpacked {
 
 bool WriteSettingsArchive(const QString &Folder, const QString &ArchiveFile, QString *Error)
 {
-    const QDir base(Folder);
-    if (!base.exists())
+    if (!QDir(Folder).exists())
         return fail(Error, QStringLiteral("The settings folder %1 does not exist.").arg(Folder));
-    const QString archivePath = QFileInfo(ArchiveFile).absoluteFilePath();
-
-    QStringList names;
-    QDirIterator it(base.absolutePath(),
-                    QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (QFileInfo(path).absoluteFilePath() == archivePath)
-            continue;
-        names << base.relativeFilePath(path);
-    }
-    names.sort();
-
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!buffer)
-        return fail(Error, zipError(&err));
-    zip_source_keep(buffer);
-    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, &zip_source_free);
-    ZipPtr archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &err));
-    if (!archive)
-        return fail(Error, zipError(&err));
-
-    // libzip reads the data at closing time: the contents live until then.
-    std::vector<QByteArray> contents;
-    contents.reserve(names.size());
-    for (const QString &name : names) {
-        QFile file(base.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(
-                Error,
-                QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
-        contents.push_back(file.readAll());
-        const QByteArray &bytes = contents.back();
-        zip_source_t *source =
-            zip_source_buffer(archive.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source)
-            return fail(Error, archiveError(archive.get()));
-        const QByteArray entry = name.toUtf8();
-        if (zip_file_add(archive.get(), entry.constData(), source,
-                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            return fail(Error, archiveError(archive.get()));
-        }
-    }
-    if (zip_close(archive.get()) != 0)
-        return fail(Error, archiveError(archive.get()));
-    archive.release(); // closed and freed by zip_close
-
-    // An archive without entries is still written (the end record alone).
-    QByteArray bytes;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > 0) {
-        if (zip_source_open(buffer) != 0)
-            return fail(Error, zipError(zip_source_error(buffer)));
-        bytes.resize(qsizetype(st.size));
-        const zip_int64_t got = zip_source_read(buffer, bytes.data(), st.size);
-        zip_source_close(buffer);
-        if (got != zip_int64_t(st.size))
-            return fail(Error, QStringLiteral("The archive could not be assembled."));
-    } else {
-        static const char emptyZip[22] = {'P', 'K', 5, 6};
-        bytes = QByteArray(emptyZip, sizeof emptyZip);
-    }
-    QString why;
-    if (!platform::writeFileChecked(ArchiveFile, bytes, &why))
-        return fail(Error, why);
-    return true;
+    return PackFolderToZip(Folder, ArchiveFile, Error);
 }
 
 bool UnpackSettingsArchive(const QString &ArchiveFile, const QString &Folder, QString *Error)

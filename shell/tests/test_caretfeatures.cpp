@@ -169,8 +169,9 @@ TEST_F(CaretFeatures, EditThisTagChoosesTheDialogOfTheTag)
     for (const Case &c : cases) {
         EXPECT_EQ(TCaretFeatures::TagDialogAction(c.Tag, c.Params), c.Action)
             << c.Tag.toStdString() << " " << c.Params.join(' ').toStdString();
-        if (!c.Action.isEmpty())
+        if (!c.Action.isEmpty()) {
             EXPECT_NE(action(c.Action.toLatin1().constData()), nullptr) << c.Action.toStdString();
+        }
     }
 
     // In a document: the command is on only where a built dialog waits.

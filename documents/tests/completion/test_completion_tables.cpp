@@ -117,8 +117,9 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
         SCOPED_TRACE(std::string(c.file) + ": " + c.text);
         TChildForm *f = at(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
         const QStringList list = forced(f);
-        if (*c.exactly)
+        if (*c.exactly) {
             EXPECT_EQ(list, split(c.exactly)) << list.join(',').toStdString();
+        }
         for (const QString &want : split(c.has))
             EXPECT_TRUE(list.contains(want))
                 << want.toStdString() << " in " << list.join(',').toStdString();

@@ -108,8 +108,9 @@ TEST(AutoReplaceRules, MatchOnlyAtWordStartsAndOutsideTags)
     for (const TReplaceCase &c : cases) {
         documents::TAutoReplaceMatch m;
         EXPECT_EQ(documents::FindAutoReplace(c.Before, c.After, rules, m), c.Found) << c.Before;
-        if (c.Found)
+        if (c.Found) {
             EXPECT_EQ(m.Length, c.Length) << c.Before;
+        }
     }
 }
 
