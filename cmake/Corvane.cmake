@@ -68,14 +68,9 @@ function(corvane_subsystem name)
       set(exe ${lib}_tests)
       add_executable(${exe} ${tests})
       target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
-      # Relative to the test programs' folder (their working folder, see
-      # test_main.cpp), so a clone in another folder compiles the same text
-      # and hits the compiler cache.
-      file(RELATIVE_PATH src_from_bin ${CMAKE_BINARY_DIR}/bin ${CMAKE_SOURCE_DIR})
-      file(RELATIVE_PATH tests_from_bin ${CMAKE_BINARY_DIR}/bin ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       target_compile_definitions(${exe} PRIVATE
-        CORVANE_SOURCE_DIR="${src_from_bin}"
-        CORVANE_TEST_DIR="${tests_from_bin}")
+        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
       add_dependencies(${exe} corvane_data)
       corvane_precompile(${exe} cmake/pch_tests.h)
       if(CORVANE_TEST_SHARDS)

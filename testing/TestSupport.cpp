@@ -14,9 +14,7 @@ namespace testing_support {
 
 QString dataDir()
 {
-    // Compiled in relative to the test programs' folder.
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                           QStringLiteral(CORVANE_DATA_DIR));
+    return QStringLiteral(CORVANE_DATA_DIR);
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -43,10 +42,6 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // The source, test and data folders are compiled in relative to the test
-    // programs' folder (absolute paths would differ per clone and defeat the
-    // compiler cache): work from there wherever the program is started.
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
     QCoreApplication::setOrganizationName("Vendrel");
     QCoreApplication::setApplicationName("Corvane");
     // Qt sets LC_NUMERIC from the environment; pin the C locale so a test
