@@ -344,8 +344,9 @@ TEST(WrapEditor, RowsAfterLinesComeAndGoAreThoseOfAFullRewrap)
             }
             // Only the lines an edit touched are wrapped again, not the rows below it
             // (an undo step may hold several edits, and the lines between them).
-            if (op < 4)
+            if (op < 4) {
                 EXPECT_LE(w.E.Wrapped.size(), 8u) << what << " at step " << step;
+            }
             // The same text wrapped from scratch in a view of its own (a break at the
             // very end adds no line, so an empty last line needs one more).
             QStringList now = s->Strings().ToStringList();

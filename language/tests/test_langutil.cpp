@@ -213,8 +213,9 @@ TEST(NextTag, NameWithoutRegardToCase)
             EXPECT_EQ(mixed.Position, lower.Position) << t << " from " << from;
             EXPECT_EQ(mixed.Length, lower.Length) << t << " from " << from;
             EXPECT_EQ(mixed.Name.toLower(), lower.Name) << t << " from " << from;
-            if (a)
+            if (a) {
                 EXPECT_EQ(mixed.Name, text.mid(mixed.Position, 4)) << t;
+            }
         }
     }
 }

@@ -201,7 +201,7 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
     // ends (where the fragments change from whole to cut), past the reach of
     // the bytes read around a hit, and after characters of several bytes.
     int extra = 0;
-    for (const QByteArray brk : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")})
+    for (const QByteArray &brk : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")})
         for (int d : {98, 99, 100, 101, 102, 500}) {
             const QByteArray line = QByteArray(d, 'x') + "tag" + QByteArray(d, 'y');
             put(QString("g%1.txt").arg(extra++), "head" + brk + line + brk + "tail");

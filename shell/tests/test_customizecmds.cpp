@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "foundation/prompts.h"
 #include "shell/commands/frmCustomize.h"
 #include "shell/commands/frmShortcuts.h"
 
@@ -139,6 +140,12 @@ TEST_F(Shortcuts, EnterAcceptsAndEscCancelsTheAssignDialog)
          {{Qt::Key_Return, Qt::AltModifier}, {Qt::Key_Return, Qt::NoModifier}},
          "Alt+Enter"},
     };
+    // A key another command holds asks whether to take it over: yes, or the
+    // dialog would open again with nobody to type into it.
+    foundation::ScopedPromptHandlers prompts(
+        [](const QString &, foundation::MessageKind, const QString &) {},
+        [](const QString &, foundation::MessageKind, foundation::PromptButtons,
+           foundation::PromptAnswer, const QString &) { return foundation::PromptAnswer::Yes; });
     for (const TCase &c : cases) {
         TfmShortcuts d;
         const int wrap = rowOf(d, "ActWordWrap");

@@ -4,6 +4,7 @@
 
 #include "documents/open/mz_documents.h"
 #include "documents/preview/pagehost.h"
+#include "documents/preview/pagescheme.h"
 #include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
 
@@ -130,9 +131,11 @@ void TChromiumJsExecuter::createPage()
     const QUrl url = FDefaultUrl.isEmpty()
                          ? QUrl::fromLocalFile(FScriptsFolder + QStringLiteral("executer.html"))
                          : QUrl(FDefaultUrl);
-    connect(page, &QWebEngineView::loadFinished, this, [this, page, url](bool Ok) {
+    // A local page is shown under the local page scheme, not its file address.
+    const QUrl shown = documents::ShownUrl(url);
+    connect(page, &QWebEngineView::loadFinished, this, [this, page, shown](bool Ok) {
         // The view may report its initial empty page first.
-        if (page == FChromiumOSR && page->url() == url)
+        if (page == FChromiumOSR && page->url() == shown)
             pageLoaded(Ok);
     });
     page->Navigate(url);
