@@ -8,6 +8,7 @@
 #include "shell/startup/startup.h"
 #include "webtools/codetools/codetoolsseam.h"
 #include "webtools/inspector/inspectorseam.h"
+#include "webtools/pickers/pickersseam.h"
 
 int main(int argc, char **argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     ai::InstallAI();
     extensibility::InstallExtensibility();
     webtools::InstallCodeTools();
+    webtools::InstallPickers();
     return shell::RunProgram(argc, argv);
 }
