@@ -270,6 +270,8 @@ TfmColorPickerEx::TfmColorPickerEx(QWidget *Owner, bool Compact) : QDialog(Owner
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
     lbStatus->setWordWrap(true);
     lbStatus->setMaximumWidth(260);
+    // Room for a two-line message, so that one appearing moves nothing.
+    lbStatus->setMinimumHeight(lbStatus->fontMetrics().lineSpacing() * 2 + 4);
     right->addWidget(lbStatus, row++, 0, 1, 4);
     right->setRowStretch(row++, 1);
 
@@ -392,8 +394,9 @@ void TfmColorPickerEx::SetIncoming(const QString &Text)
     edColor->setText(Text.trimmed().isEmpty() || !ParseCssColor(Text, c) ? CurrentColor
                                                                          : Text.trimmed());
     FlagFreezeChanges = false;
-    UpdateGui(edColor->text(), false);
     const QString keep = lbStatus->text();
+    // With no text to keep, the colour is written in the chosen format.
+    UpdateGui(edColor->text(), Text.trimmed().isEmpty());
     if (!keep.isEmpty())
         lbStatus->setText(keep);
 }

@@ -73,8 +73,11 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
     auto *pl = new QGridLayout(presets);
     cbxPresets = new QListWidget(presets);
     cbxPresets->setObjectName(QStringLiteral("cbxPresets"));
-    pl->addWidget(new QLabel(QStringLiteral("Select &Favorite:"), presets), 0, 0);
+    auto *presetsLabel = new QLabel(QStringLiteral("Select &Favorite:"), presets);
+    presetsLabel->setBuddy(cbxPresets);
+    pl->addWidget(presetsLabel, 0, 0);
     pl->addWidget(cbxPresets, 1, 0, 4, 1);
+    pl->setRowStretch(4, 1);
     btnUp = new QPushButton(QStringLiteral("Up"), presets);
     btnDown = new QPushButton(QStringLiteral("Down"), presets);
     btnDelete = new QPushButton(QStringLiteral("Delete Favorite"), presets);
@@ -90,8 +93,13 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
     cbxFonts->setObjectName(QStringLiteral("cbxFonts"));
     cbxGeneric = new QListWidget(custom);
     cbxGeneric->setObjectName(QStringLiteral("cbxGeneric"));
-    cl->addWidget(new QLabel(QStringLiteral("1. Pick from Installed &Fonts:"), custom), 0, 0);
-    cl->addWidget(new QLabel(QStringLiteral("2. Select &Generic Font:"), custom), 0, 1);
+    auto *fontsLabel = new QLabel(QStringLiteral("1. Pick from Installed &Fonts:"), custom);
+    fontsLabel->setBuddy(cbxFonts);
+    auto *genericLabel = new QLabel(QStringLiteral("2. Select &Generic Font:"), custom);
+    genericLabel->setBuddy(cbxGeneric);
+    cl->addWidget(fontsLabel, 0, 0);
+    cl->addWidget(genericLabel, 0, 1);
+    cl->setRowStretch(1, 1);
     cl->addWidget(cbxFonts, 1, 0);
     cl->addWidget(cbxGeneric, 1, 1);
     cl->setColumnStretch(0, 3);
