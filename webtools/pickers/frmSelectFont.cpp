@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -433,7 +434,10 @@ void TfmCssSelectFont::writeFavourites()
     try {
         ini.UpdateFile();
     } catch (const std::exception &e) {
-        qWarning("The favourite fonts could not be saved: %s", e.what());
+        // The old file stays whole; the user hears why the list was not kept.
+        foundation::ShowMessage(QStringLiteral("The favourite fonts could not be saved:\n%1")
+                                    .arg(QString::fromLocal8Bit(e.what())),
+                                foundation::MessageKind::Error);
     }
 }
 
