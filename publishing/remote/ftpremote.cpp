@@ -403,6 +403,9 @@ void InstallRemoteDocuments()
                     form->SetModified(false);
                     form->FlagIsDirty = false;
                     documents::UpdateDocumentPanel(form, 1);
+                    const auto &status = documents::ShellHooks().SetStatusModified;
+                    if (status && documents::FormManager().ActiveChild() == form)
+                        status(false);
                 }
                 if (form->ShouldCloseAfterFtpSave) {
                     form->ShouldCloseAfterFtpSave = false;
