@@ -284,24 +284,43 @@ TfrmTransfer *FtpSaveText(const QString &FtpId, const QString &Text,
     return guard;
 }
 
-TfrmTransfer *FtpUploadFiles(const QStringList &Files, const QStringList &LocalBaseDirs,
-                             const QString &FtpTarget, const QString &TransferId,
-                             TFtpPublishFinishedEvent OnFinished, void *Data)
+namespace {
+
+// The project transfers share their start: the target checked, a window for
+// the command, its folder, caption and connection.
+TfrmTransfer *projectTransfer(TFtpTransferCommand Command, const QString &FtpTarget,
+                              const QString &SubPath, const QString &TransferId,
+                              const QString &CaptionName,
+                              const std::function<void(TfrmTransfer *)> &Fill)
 {
     if (!projectTargetKnown(FtpTarget))
         return nullptr;
     auto *w = new TfrmTransfer;
     QPointer<TfrmTransfer> guard(w);
-    w->Command = cmdPublish;
+    w->Command = Command;
     w->TransferID = TransferId;
-    w->Files = Files;
-    w->LocalBaseDirList = LocalBaseDirs;
-    startInFolder(w, FtpTarget, QString(), false);
-    w->setWindowTitle(TransferId + QStringLiteral(" - ") + w->windowTitle());
-    w->OnPublishFinished = std::move(OnFinished);
-    w->PublishFinishedData = Data;
+    Fill(w);
+    startInFolder(w, FtpTarget, SubPath, Command != cmdPublish);
+    w->setWindowTitle(
+        CaptionName + QStringLiteral(" - ") +
+        (Command == cmdDeleteIfExists ? FtpLibMessages().DeleteFile : w->windowTitle()));
     ConnectTransferWindow(w, FtpTarget, false);
     return guard;
+}
+
+} // namespace
+
+TfrmTransfer *FtpUploadFiles(const QStringList &Files, const QStringList &LocalBaseDirs,
+                             const QString &FtpTarget, const QString &TransferId,
+                             TFtpPublishFinishedEvent OnFinished, void *Data)
+{
+    return projectTransfer(cmdPublish, FtpTarget, QString(), TransferId, TransferId,
+                           [&](TfrmTransfer *W) {
+                               W->Files = Files;
+                               W->LocalBaseDirList = LocalBaseDirs;
+                               W->OnPublishFinished = std::move(OnFinished);
+                               W->PublishFinishedData = Data;
+                           });
 }
 
 TfrmTransfer *FtpReloadFiles(const QStringList &Files, const QString &LocalBaseDir,
@@ -309,39 +328,25 @@ TfrmTransfer *FtpReloadFiles(const QStringList &Files, const QString &LocalBaseD
                              const QString &TransferId, TFtpPublishFinishedEvent OnFinished,
                              void *Data)
 {
-    if (!projectTargetKnown(FtpTarget))
-        return nullptr;
-    auto *w = new TfrmTransfer;
-    QPointer<TfrmTransfer> guard(w);
-    w->Command = cmdReload;
-    w->TransferID = TransferId;
-    w->Files = Files;
-    w->LocalBaseDir = LocalBaseDir;
-    startInFolder(w, FtpTarget, SubPath, true);
-    w->setWindowTitle(TransferId + QStringLiteral(" - ") + w->windowTitle());
-    w->OnPublishFinished = std::move(OnFinished);
-    w->PublishFinishedData = Data;
-    ConnectTransferWindow(w, FtpTarget, false);
-    return guard;
+    return projectTransfer(cmdReload, FtpTarget, SubPath, TransferId, TransferId,
+                           [&](TfrmTransfer *W) {
+                               W->Files = Files;
+                               W->LocalBaseDir = LocalBaseDir;
+                               W->OnPublishFinished = std::move(OnFinished);
+                               W->PublishFinishedData = Data;
+                           });
 }
 
 TfrmTransfer *FtpDeleteRemoteFile(const QString &FileName, const QString &LocalBaseDir,
                                   const QString &FtpTarget, const QString &SubPath,
                                   const QString &TransferId, TFtpDeleteFinishedEvent OnFinished)
 {
-    if (!projectTargetKnown(FtpTarget))
-        return nullptr;
-    auto *w = new TfrmTransfer;
-    QPointer<TfrmTransfer> guard(w);
-    w->Command = cmdDeleteIfExists;
-    w->TransferID = TransferId;
-    w->FtpFile = FileName;
-    w->LocalBaseDir = LocalBaseDir;
-    startInFolder(w, FtpTarget, SubPath, true);
-    w->setWindowTitle(TransferId + QStringLiteral(" - ") + FtpLibMessages().DeleteFile);
-    w->OnDeleteFinished = std::move(OnFinished);
-    ConnectTransferWindow(w, FtpTarget, false);
-    return guard;
+    return projectTransfer(cmdDeleteIfExists, FtpTarget, SubPath, TransferId, TransferId,
+                           [&](TfrmTransfer *W) {
+                               W->FtpFile = FileName;
+                               W->LocalBaseDir = LocalBaseDir;
+                               W->OnDeleteFinished = std::move(OnFinished);
+                           });
 }
 
 TfrmTransfer *FtpDownloadFile(const QString &FileName, const QString &LocalBaseDir,
@@ -350,21 +355,14 @@ TfrmTransfer *FtpDownloadFile(const QString &FileName, const QString &LocalBaseD
                               TFtpOpenTextFinishedEvent OnOpened,
                               TFtpFileNotDownloadedEvent OnNotDownloaded)
 {
-    if (!projectTargetKnown(FtpTarget))
-        return nullptr;
-    auto *w = new TfrmTransfer;
-    QPointer<TfrmTransfer> guard(w);
-    w->Command = cmdDownload;
-    w->TransferID = TransferId;
-    w->FtpFile = FileName;
-    w->LocalBaseDir = LocalBaseDir;
-    w->Silent = Silent;
-    startInFolder(w, FtpTarget, SubPath, true);
-    w->setWindowTitle(FileName + QStringLiteral(" - ") + w->windowTitle());
-    w->OnOpenTextFinished = std::move(OnOpened);
-    w->OnFileNotDownloaded = std::move(OnNotDownloaded);
-    ConnectTransferWindow(w, FtpTarget, false);
-    return guard;
+    return projectTransfer(cmdDownload, FtpTarget, SubPath, TransferId, FileName,
+                           [&](TfrmTransfer *W) {
+                               W->FtpFile = FileName;
+                               W->LocalBaseDir = LocalBaseDir;
+                               W->Silent = Silent;
+                               W->OnOpenTextFinished = std::move(OnOpened);
+                               W->OnFileNotDownloaded = std::move(OnNotDownloaded);
+                           });
 }
 
 bool RemoteSavePending(const QString &Id)
