@@ -492,6 +492,8 @@ void TfrmTransfer::closeEvent(QCloseEvent *Event)
         FtpTransferBusy = false;
         FHoldsTurn = false;
     }
+    // Closed is done, though the object goes only at the next event round.
+    liveWindows().removeAll(this);
     Event->accept();
 }
 
