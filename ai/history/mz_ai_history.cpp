@@ -10,6 +10,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 namespace ai {
 
 namespace {
@@ -95,7 +100,17 @@ bool gunzipBytes(const QByteArray &In, QByteArray &Out)
     if (inflateInit2(&z, 47) != Z_OK)
         return false;
     Out.clear();
-    Out.resize(qMax<qsizetype>(4096, In.size() * 4));
+    // A single gzip member ends with its inflated size (modulo 4 GB): the
+    // buffer is made that large at once rather than grown.
+    qsizetype expected = In.size() * 4;
+    if (In.size() >= 18) {
+        const auto *tail = reinterpret_cast<const uchar *>(In.constData() + In.size() - 4);
+        const qsizetype isize = qsizetype(tail[0]) | qsizetype(tail[1]) << 8 |
+                                qsizetype(tail[2]) << 16 | qsizetype(tail[3]) << 24;
+        if (isize > 0 && isize <= kMaxInflatedBytes)
+            expected = isize + 1;
+    }
+    Out.resize(qMax<qsizetype>(4096, expected));
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.constData()));
     z.avail_in = uInt(In.size());
     int rc = Z_OK;
@@ -552,23 +567,67 @@ bool asciiNeedle(const QString &Needle, QByteArray &Out)
     return true;
 }
 
-bool bytesContainFolded(const QByteArray &Hay, const QByteArray &LowerNeedle)
+bool bytesContainFolded(QByteArrayView Hay, const QByteArray &LowerNeedle)
 {
     if (LowerNeedle.isEmpty())
         return true;
-    const char first = LowerNeedle.at(0);
-    const char firstUp = char(QChar::toUpper(uint(uchar(first))));
+    const uchar first = uchar(LowerNeedle.at(0));
+    const uchar firstUp = uchar(std::toupper(first));
     const qsizetype n = LowerNeedle.size();
     const char *h = Hay.constData();
-    const qsizetype end = Hay.size() - n;
-    for (qsizetype i = 0; i <= end; ++i) {
-        if (h[i] != first && h[i] != firstUp)
-            continue;
+    const char *end = h + Hay.size() - n + 1;
+    const char *p = h;
+    // memchr finds candidates far faster than a byte loop; both cases of the
+    // first letter are looked for, the nearer one checked first.
+    // "end" stands for "no further candidate".
+    const char *lower = nullptr, *upper = firstUp != first ? nullptr : end;
+    while (p < end) {
+        if (!lower || (lower < p && lower != end)) {
+            lower = static_cast<const char *>(std::memchr(p, first, size_t(end - p)));
+            if (!lower)
+                lower = end;
+        }
+        if (!upper || (upper < p && upper != end)) {
+            upper = static_cast<const char *>(std::memchr(p, firstUp, size_t(end - p)));
+            if (!upper)
+                upper = end;
+        }
+        const char *c = std::min(lower, upper);
+        if (c >= end)
+            return false;
         qsizetype k = 1;
-        while (k < n && char(std::tolower(uchar(h[i + k]))) == LowerNeedle.at(k))
+        while (k < n && char(std::tolower(uchar(c[k]))) == LowerNeedle.at(k))
             ++k;
         if (k == n)
             return true;
+        p = c + 1;
+    }
+    return false;
+}
+
+// True when the text has LowerNeedle on a line that holds the title or a
+// shown text. The files keep one member per line and no string spans lines,
+// so the line tells which member a hit is in without parsing the file.
+bool hitInShownText(const QByteArray &Text, const QByteArray &LowerNeedle)
+{
+    static const QByteArray prefixes[] = {"\"data\": \"", "\"conversation_title\": \""};
+    qsizetype from = 0;
+    while (from < Text.size()) {
+        qsizetype end = Text.indexOf('\n', from);
+        if (end < 0)
+            end = Text.size();
+        qsizetype start = from;
+        while (start < end && Text.at(start) == ' ')
+            ++start;
+        for (const QByteArray &prefix : prefixes) {
+            if (end - start > prefix.size() &&
+                QByteArrayView(Text.constData() + start, prefix.size()) == prefix &&
+                bytesContainFolded(QByteArrayView(Text.constData() + start + prefix.size(),
+                                                  end - start - prefix.size()),
+                                   LowerNeedle))
+                return true;
+        }
+        from = end + 1;
     }
     return false;
 }
@@ -579,9 +638,11 @@ bool conversationMatches(const QString &FileName, const QString &Needle)
     if (!ReadHistoryText(FileName, text))
         return false;
     QByteArray quick;
-    const bool ascii = asciiNeedle(Needle, quick);
-    if (ascii && !bytesContainFolded(text, quick))
-        return false;
+    if (asciiNeedle(Needle, quick)) {
+        if (!bytesContainFolded(text, quick))
+            return false;
+        return hitInShownText(text, quick);
+    }
     const std::optional<json> parsed = ParseJson(text);
     if (!parsed || !parsed->is_object())
         return false;
@@ -602,12 +663,28 @@ QStringList SearchConversations(const QString &Folder, const QString &Text)
 {
     TConversationIndex index;
     LoadConversationIndex(QDir(Folder).filePath(QStringLiteral("index.json")), index);
+    const qsizetype n = index.Entries.size();
+    std::vector<char> hit(size_t(n), 0);
+    // Each file is read and inflated on its own, so the files are shared out
+    // among a few threads; the order of the result is the index's.
+    const int workers = int(std::clamp<qsizetype>(n / 64, 1, 4));
+    const auto work = [&](int Worker) {
+        for (qsizetype i = Worker; i < n; i += workers) {
+            const TConversationIndexEntry &e = index.Entries.at(i);
+            hit[size_t(i)] = Text.isEmpty() || containsFolded(e.Title, Text) ||
+                             conversationMatches(QDir(Folder).filePath(e.FileName), Text);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back(work, w);
+    work(0);
+    for (std::thread &t : threads)
+        t.join();
     QStringList found;
-    for (const TConversationIndexEntry &e : index.Entries) {
-        if (Text.isEmpty() || containsFolded(e.Title, Text) ||
-            conversationMatches(QDir(Folder).filePath(e.FileName), Text))
-            found << e.FileName;
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        if (hit[size_t(i)])
+            found << index.Entries.at(i).FileName;
     return found;
 }
 
