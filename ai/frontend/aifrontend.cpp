@@ -31,16 +31,10 @@ TAIRequestQueueItem makeItem(const QString &Prompt, const QString &ShowPrompt, i
                              const QStringList &SendingFiles, bool Blocking, bool FromDialog,
                              bool CanUseTools, const TPromptMetaAnalysisResult &Meta)
 {
-    TAIRequestQueueItem item;
-    item.Prompt = Prompt;
-    item.ShowPrompt = ShowPrompt;
-    item.Action = Action;
-    item.HistoryMode = HistoryMode;
+    TAIRequestQueueItem item = MakeAIRequestItem(Prompt, ShowPrompt, Action, HistoryMode,
+                                                 SendingFiles, FromDialog, CanUseTools);
     item.CustomMessages = CustomMessages;
-    item.SendingFiles = SendingFiles;
     item.Blocking = Blocking;
-    item.FromDialog = FromDialog;
-    item.CanUseTools = CanUseTools;
     item.Meta = Meta;
     return item;
 }
@@ -175,13 +169,26 @@ void RunAIRequestNow(const TAIRequestQueueItem &Item)
     DoAIRequestBatch({Item});
 }
 
-void EnqueueAIRequest(const TAIRequestQueueItem &Item)
+namespace {
+
+// The common start of both ways of queueing: false when the request was
+// taken elsewhere or is a tool result of a cancelled round.
+bool mayQueue(const TAIRequestQueueItem &Item)
 {
     if (handOff(Item) || routed(Item))
-        return;
+        return false;
     if (Item.Action != aiToolResult)
         roundCancelled = false;
     else if (roundCancelled)
+        return false;
+    return true;
+}
+
+} // namespace
+
+void EnqueueAIRequest(const TAIRequestQueueItem &Item)
+{
+    if (!mayQueue(Item))
         return;
     QMutexLocker lock(&RequestLock());
     if (Item.HistoryMode != TAIHistoryMode::ahmContinueLast)
@@ -191,11 +198,7 @@ void EnqueueAIRequest(const TAIRequestQueueItem &Item)
 
 void EnqueueAIRequestFirst(const TAIRequestQueueItem &Item)
 {
-    if (handOff(Item) || routed(Item))
-        return;
-    if (Item.Action != aiToolResult)
-        roundCancelled = false;
-    else if (roundCancelled)
+    if (!mayQueue(Item))
         return;
     QMutexLocker lock(&RequestLock());
     queue.prepend(Item);
