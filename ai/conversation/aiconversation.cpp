@@ -440,6 +440,7 @@ void LoadCurrentConversation()
         const QString companion = folder + GetApiHistoryFileName(current);
         if (QFileInfo::exists(companion))
             QFile::rename(companion, companion + QStringLiteral(".damaged"));
+        RemoveConversationFromIndex(folder + QStringLiteral("index.json"), current);
         current.clear();
         return;
     }

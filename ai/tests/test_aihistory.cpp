@@ -291,6 +291,8 @@ TEST_F(AIHistoryTest, ADamagedCompanionIsKeptAsideAndTheRestStillLoads)
     ai::LoadCurrentConversation();
     EXPECT_TRUE(QFile::exists(folder + "20250301_090000.json.gz.damaged"));
     EXPECT_EQ(reports.size(), 2);
+    ai::LoadConversationIndex(folder + "index.json", index);
+    EXPECT_TRUE(index.Entries.isEmpty());
 }
 
 TEST_F(AIHistoryTest, OldConversationsGoAfterSixMonths)
