@@ -79,7 +79,7 @@ TImageForm::TImageForm(QWidget *Parent) : TTagForm(Parent)
     btnBrowse->setToolTip(tr("Select File"));
     sourceRow->addWidget(edSource, 1);
     sourceRow->addWidget(btnBrowse);
-    fields->addRow(tr("&Source:"), sourceRow);
+    fields->addRow(BuddyLabel(tr("&Source:"), edSource), sourceRow);
     edAlt = new QLineEdit(GeneralTab);
     fields->addRow(tr("&Alt. text:"), edAlt);
     general->addLayout(fields);
@@ -91,9 +91,9 @@ TImageForm::TImageForm(QWidget *Parent) : TTagForm(Parent)
     MakeNumberField(edWidth, 9999);
     MakeNumberField(edHeight, 9999);
     cbFix = new QCheckBox(tr("&Fix"), sizeBox);
-    sizeLayout->addWidget(new QLabel(tr("&Width:"), sizeBox));
+    sizeLayout->addWidget(BuddyLabel(tr("&Width:"), edWidth));
     sizeLayout->addWidget(edWidth);
-    sizeLayout->addWidget(new QLabel(tr("&Height:"), sizeBox));
+    sizeLayout->addWidget(BuddyLabel(tr("&Height:"), edHeight));
     sizeLayout->addWidget(edHeight);
     sizeLayout->addWidget(cbFix);
     general->addWidget(sizeBox);
@@ -111,7 +111,7 @@ TImageForm::TImageForm(QWidget *Parent) : TTagForm(Parent)
     btnEmail->setToolTip(tr("Make a hyperlink to e-mail"));
     urlRow->addWidget(edUrl, 1);
     urlRow->addWidget(btnEmail);
-    linkLayout->addRow(tr("&URL:"), urlRow);
+    linkLayout->addRow(BuddyLabel(tr("&URL:"), edUrl), urlRow);
     cbxTarget = MakeEditableList(LinkBox, {QStringLiteral("_self"), QStringLiteral("_top"),
                                            QStringLiteral("_blank"), QStringLiteral("_parent")});
     linkLayout->addRow(tr("&Target:"), cbxTarget);

@@ -57,7 +57,7 @@ TLinkForm::TLinkForm(QWidget *Parent) : TTagForm(Parent)
     auto *btnBrowse = new QToolButton(urlPage);
     btnBrowse->setText(QStringLiteral("..."));
     btnBrowse->setToolTip(tr("Select File"));
-    urlRow->addWidget(new QLabel(tr("&URL:"), urlPage));
+    urlRow->addWidget(BuddyLabel(tr("&URL:"), edURL));
     urlRow->addWidget(edURL, 1);
     urlRow->addWidget(btnBrowse);
     urlLayout->addLayout(urlRow);
@@ -90,7 +90,7 @@ TLinkForm::TLinkForm(QWidget *Parent) : TTagForm(Parent)
     cbxBookmarks->setToolTip(tr("Bookmarks of the document"));
     nameRow->addWidget(edName, 1);
     nameRow->addWidget(cbxBookmarks);
-    markLayout->addRow(tr("&Name:"), nameRow);
+    markLayout->addRow(BuddyLabel(tr("&Name:"), edName), nameRow);
     rbBookmark = new QRadioButton(tr("Create &Bookmark"), markPage);
     rbLink = new QRadioButton(tr("&Link to Bookmark"), markPage);
     rbLink->setChecked(true);

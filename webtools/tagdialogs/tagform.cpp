@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -253,6 +254,13 @@ QString SwatchText(const shell::TSwatchPanel *Panel)
     QString text;
     shell::GetSwatchColorText(Panel, text);
     return text;
+}
+
+QLabel *BuddyLabel(const QString &Text, QWidget *Buddy)
+{
+    auto *label = new QLabel(Text, Buddy->parentWidget());
+    label->setBuddy(Buddy);
+    return label;
 }
 
 void MakeNumberField(QLineEdit *Edit, int Max)

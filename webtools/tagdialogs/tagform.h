@@ -15,6 +15,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace shell {
@@ -111,6 +112,9 @@ QWidget *MakeSwatchRow(QWidget *Parent, const QString &Name, shell::TSwatchPanel
 void SetSwatchFromText(shell::TSwatchPanel *Panel, const QString &Text, bool FromStyle);
 QString SwatchText(const shell::TSwatchPanel *Panel);
 
+// A label whose mnemonic moves to Buddy (rows that hold a layout get no
+// buddy of their own).
+QLabel *BuddyLabel(const QString &Text, QWidget *Buddy);
 // A number field that takes digits only, with a range.
 void MakeNumberField(QLineEdit *Edit, int Max);
 // An editable list box.
