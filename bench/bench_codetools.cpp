@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -73,7 +72,7 @@ void compare(benchmark::State &state, const QString &Tool, const QString &Text)
         // The page gets every line with its LF, the last one too.
         f.write((Text.endsWith(u'\n') ? Text : Text + u'\n').toUtf8());
     }
-    double programMs = 0, nodeMs = 0;
+    double programMs = 0, nodeMs = 0, replyMs = 0;
     QString nodeOut, programOut;
     int runs = 0;
     for (auto _ : state) {
@@ -89,6 +88,7 @@ void compare(benchmark::State &state, const QString &Tool, const QString &Text)
         webtools::GetJsExecuter()->SetTimeout(600000);
         bool done = false;
         auto handler = [&](const webtools::TJsReply &Msg, const webtools::TJsExtraPtr &Extra) {
+            replyMs += double(t.nsecsElapsed()) / 1e6;
             if (Tool == QLatin1String("prettier"))
                 webtools::ProcessPrettierResults(Msg, Extra);
             else
@@ -100,7 +100,10 @@ void compare(benchmark::State &state, const QString &Tool, const QString &Text)
             webtools::RunPrettierCSSTool(2, handler, ed, QStringLiteral("css"), false);
         else
             webtools::RunTerserTool(handler, ed, false, found);
-        QTest::qWaitFor([&] { return done; }, 600000);
+        QElapsedTimer limit;
+        limit.start();
+        while (!done && limit.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         programMs += double(t.nsecsElapsed()) / 1e6;
         programOut = webtools::EditorText(ed);
         delete webtools::GetJsExecuter();
@@ -112,6 +115,8 @@ void compare(benchmark::State &state, const QString &Tool, const QString &Text)
         expected.chop(1);
     state.counters["program_ms"] = programMs / runs;
     state.counters["node_ms"] = nodeMs / runs;
+    // Until the page's answer reached the program; the rest is applying it.
+    state.counters["reply_ms"] = replyMs / runs;
     state.counters["ratio"] = nodeMs > 0 ? programMs / nodeMs : 0;
     state.counters["identical"] = !nodeOut.isEmpty() && programOut == expected;
     state.counters["input_bytes"] = double(Text.toUtf8().size());
@@ -122,14 +127,14 @@ void BM_PrettierStyleSheet1MB(benchmark::State &state)
     compare(state, QStringLiteral("prettier"),
             megabyte(sourceText("language/tests/fixtures/bootstrap.css"), false));
 }
-BENCHMARK(BM_PrettierStyleSheet1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrettierStyleSheet1MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_TerserScript1MB(benchmark::State &state)
 {
     compare(state, QStringLiteral("terser"),
             megabyte(sourceText("node_modules/js-beautify/js/lib/beautify.js"), true));
 }
-BENCHMARK(BM_TerserScript1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TerserScript1MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -38,7 +38,6 @@ using TOrderedJson = std::vector<std::pair<QString, QJsonValue>>;
 QString OrderedJsonText(const TOrderedJson &Pairs);
 
 class TFormatterSettingsDialog : public QDialog {
-    Q_OBJECT
 public:
     // Tool is the tool's folder under scripts/ ("prettier"), FileName the
     // configuration OK writes, PreviewName the one the preview uses.
@@ -91,7 +90,6 @@ private:
 
 // Prettier for style sheets.
 class TfmCSSBeautyPrettier : public TFormatterSettingsDialog {
-    Q_OBJECT
 public:
     explicit TfmCSSBeautyPrettier(QWidget *Parent = nullptr);
     QString CssLanguageName = QStringLiteral("css");
@@ -109,7 +107,6 @@ private:
 
 // The HTML beautifier.
 class TfmHTMLBeauty : public TFormatterSettingsDialog {
-    Q_OBJECT
 public:
     explicit TfmHTMLBeauty(QWidget *Parent = nullptr);
 
