@@ -411,37 +411,37 @@ bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Ed
     const QString script = scriptsFolder() + QStringLiteral("terser/script.js");
     if (!QFileInfo(script).isFile())
         return true;
+    if (!AsBlocks) {
+        Found = true;
+        runStyleTool(
+            kTerserChannel,
+            [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &) {
+                return Exec.ExecTerser(script, &Lines);
+            },
+            Handler, Editor, false);
+        return true;
+    }
     TChromiumJsExecuter *exec = GetJsExecuter();
     if (!exec)
         return true;
     const QString text = EditorText(Editor);
-    QString error;
-    if (!AsBlocks) {
-        Found = true;
-        auto run = std::make_shared<TToolRunTarget>();
-        run->Editor = &Editor;
-        run->Text = text;
-        exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(kTerserChannel), Handler, run);
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        error = exec->ExecTerser(script, &lines);
-    } else {
-        const int selStart = Editor.GetSelStart();
-        const int selFrom = offsetOf(text, Editor.PosToTextPoint(selStart));
-        const int selTo = offsetOf(text, Editor.PosToTextPoint(selStart + Editor.GetSelLength()));
-        const std::optional<TTextBlock> block = FindScriptBlock(text, selFrom, selTo);
-        if (!block)
-            return true;
-        Found = true;
-        auto run = std::make_shared<TTextBlocks>();
-        run->Editor = &Editor;
-        run->Text = text;
-        run->FItems.push_back(*block);
-        auto info = std::make_shared<TTextBlockProcessInfo>();
-        info->TextBlocks = run;
-        exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(kTerserChannel), Handler, info);
-        const QStringList lines = text.mid(block->Start, block->Length).split(QLatin1Char('\n'));
-        error = exec->ExecTerser(script, &lines);
-    }
+    const int selStart = Editor.GetSelStart();
+    const int selFrom = offsetOf(text, Editor.PosToTextPoint(selStart));
+    const int selTo = offsetOf(text, Editor.PosToTextPoint(selStart + Editor.GetSelLength()));
+    const std::optional<TTextBlock> block = FindScriptBlock(text, selFrom, selTo);
+    if (!block)
+        return true;
+    Found = true;
+    auto run = std::make_shared<TTextBlocks>();
+    run->Editor = &Editor;
+    run->Text = text;
+    run->FItems.push_back(*block);
+    auto info = std::make_shared<TTextBlockProcessInfo>();
+    info->TextBlocks = run;
+    // One script block goes on the plain channel.
+    exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(kTerserChannel), Handler, info);
+    const QStringList lines = text.mid(block->Start, block->Length).split(QLatin1Char('\n'));
+    const QString error = exec->ExecTerser(script, &lines);
     if (!error.isEmpty())
         ShowToolError(error, 0, false, &Editor);
     return true;

@@ -12,6 +12,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "testing/TestSupport.h"
+#include "webtools/tests/CodeToolsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,15 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace webtools;
+using namespace codetools_test;
 
 namespace {
-
-constexpr int kReplyWaitMs = 60000;
-
-QString realScripts()
-{
-    return foundation::GetExeDir() + QStringLiteral("data/scripts/");
-}
 
 QString sourceFile(const char *Relative)
 {
@@ -89,26 +84,6 @@ process.stdin.on('end', async () => {
     return QString::fromUtf8(node.readAllStandardOutput());
 }
 
-QStringList linesOf(const QString &Text)
-{
-    QStringList l = Text.split(QLatin1Char('\n'));
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
-}
-
-struct TReplies {
-    std::vector<TJsReply> Items;
-    TJSExecuterResponseEvent Handler()
-    {
-        return [this](const TJsReply &Msg, const TJsExtraPtr &) { Items.push_back(Msg); };
-    }
-    bool WaitFor(size_t Count)
-    {
-        return QTest::qWaitFor([&] { return Items.size() >= Count; }, kReplyWaitMs);
-    }
-};
-
 const char *const kSheet = "a{color:#FFFFFF;background:BLUE;margin:0px}\n"
                            "@media (max-width:600px){.x>.y{margin:0 auto;padding:1px 2px}}\n"
                            "b , i{font:12px/1.5 \"Open Sans\",sans-serif;color:red}\n"
@@ -116,17 +91,7 @@ const char *const kSheet = "a{color:#FFFFFF;background:BLUE;margin:0px}\n"
 
 } // namespace
 
-class CodeToolPackages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { exec = new TChromiumJsExecuter(nullptr, {}, realScripts()); }
-    static void TearDownTestSuite()
-    {
-        delete exec;
-        exec = nullptr;
-    }
-    static TChromiumJsExecuter *exec;
-};
-TChromiumJsExecuter *CodeToolPackages::exec = nullptr;
+using CodeToolPackages = CodeToolPage;
 
 TEST_F(CodeToolPackages, EachToolGivesNodesOutput)
 {
