@@ -49,8 +49,8 @@ void TScriptablePageBase::attach(documents::TPageHost *Page, const QString &Defa
     Page->OnPageMessage = [this](const documents::TPageMessage &Message) { pageMessage(Message); };
     Page->OnConsoleMessage = [this](int, const QString &Message, int Line, const QString &Source) {
         if (!FOnConsoleMessage.isEmpty())
-            later(FOnConsoleMessage, {QVariant::fromValue<QObject *>(this), 0, Message, Source,
-                                      Line, true});
+            later(FOnConsoleMessage,
+                  {QVariant::fromValue<QObject *>(this), 0, Message, Source, Line, true});
     };
     connect(Page->page(), &QWebEnginePage::linkHovered, this, [this](const QString &Url) {
         FLastStatus = Url;
@@ -118,8 +118,8 @@ void TScriptablePageBase::SetUrl(const QString &Value)
 // ---------------------------------------------------------------------------
 // Embedded browser
 
-TScriptableChromium::TScriptableChromium(TPluginScript *Owner, QWidget *Parent,
-                                         const QString &Url, const QString &OnCreated)
+TScriptableChromium::TScriptableChromium(TPluginScript *Owner, QWidget *Parent, const QString &Url,
+                                         const QString &OnCreated)
     : TScriptablePageBase(Owner, Owner)
 {
     auto *page = new documents::TPageHost(Parent);
@@ -200,8 +200,7 @@ void TScriptableChromium::pageMessage(const documents::TPageMessage &Message)
 // Off-screen executor
 
 TScriptableJsExecuter::TScriptableJsExecuter(TPluginScript *Owner, const QString &DefaultUrl)
-    : TScriptablePageBase(Owner, Owner),
-      FDefaultChannelName(QUuid::createUuid().toString())
+    : TScriptablePageBase(Owner, Owner), FDefaultChannelName(QUuid::createUuid().toString())
 {
     auto *page = new documents::TPageHost();
     page->setAttribute(Qt::WA_DontShowOnScreen);
@@ -255,10 +254,8 @@ void TScriptableJsExecuter::run(const QString &Js, const QString &Channel, const
         FWaiting << go;
 }
 
-void TScriptableJsExecuter::ExecuteJavaScriptRequest(const QString &Js,
-                                                     const QString &Channelname,
-                                                     const QString &Params,
-                                                     const QString &Callback)
+void TScriptableJsExecuter::ExecuteJavaScriptRequest(const QString &Js, const QString &Channelname,
+                                                     const QString &Params, const QString &Callback)
 {
     if (!live())
         return;

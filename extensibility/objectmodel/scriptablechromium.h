@@ -111,8 +111,8 @@ public:
     Q_INVOKABLE void ExecuteJavaScriptRequest(const QString &Js, const QString &Channelname,
                                               const QString &Params, const QString &Callback);
     Q_INVOKABLE void ExecuteJavaScriptFileRequest(const QString &FileName,
-                                                  const QString &Channelname,
-                                                  const QString &Params, const QString &Callback);
+                                                  const QString &Channelname, const QString &Params,
+                                                  const QString &Callback);
     Q_INVOKABLE void ExecuteJavaScriptSimple(const QString &Js);
     Q_INVOKABLE void ExecuteJavaScriptFileSimple(const QString &FileName);
     // Registered for executors too, and do nothing there.

@@ -407,14 +407,11 @@ QObject *TScriptableEditor::Selection()
         return FSel;
     }
     if (e->GetSelLength() > 0) {
-        QPoint anchor, end;
-        e->GetSelectionPoints(anchor, end);
-        if (end.y() < anchor.y() || (end.y() == anchor.y() && end.x() < anchor.x()))
-            std::swap(anchor, end);
-        FSel->FSelStartLine = anchor.y();
-        FSel->FSelStartCol = anchor.x();
-        FSel->FSelEndLine = end.y();
-        FSel->FSelEndCol = end.x();
+        const editor::TRect &r = e->SelRect();
+        FSel->FSelStartLine = r.Top;
+        FSel->FSelStartCol = r.Left;
+        FSel->FSelEndLine = r.Bottom;
+        FSel->FSelEndCol = r.Right;
     } else {
         const QPoint caret = e->CurrentPosition();
         FSel->FSelStartLine = FSel->FSelEndLine = caret.y();

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QString>
 
-class QDockWidget;
+#include <QDockWidget>
 
 namespace shell {
 class TDownloadThr;

@@ -420,7 +420,7 @@ QObject *TPluginScript::TimeOut(int MilliSeconds, const QString &OnTimer)
 }
 
 QObject *TPluginScript::CreateScriptableWebkit(QObject *Parent, const QString &Url,
-                                              const QString &OnCreated)
+                                               const QString &OnCreated)
 {
     // The page fills a window of the script's: a dock panel it made, or any
     // widget it was handed.

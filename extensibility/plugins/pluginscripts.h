@@ -25,7 +25,7 @@
 #include <memory>
 
 class QAction;
-class QDockWidget;
+#include <QDockWidget>
 class QTimer;
 
 namespace foundation {

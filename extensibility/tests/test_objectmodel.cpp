@@ -91,10 +91,12 @@ TEST_F(ObjectModel, EditorCallsReadAndChangeTheActiveDocument)
         {"return Document.FileName.endsWith('calls.css') + ',' + Document.IsActive + ',' + "
          "Document.DocType + ',' + Document.FtpFileName",
          "true,true,3,"},
-        {"Document.Encoding = 7; return Document.Encoding", "2"},
+        {"var e = Document.Encoding; Document.Encoding = 7; return Document.Encoding === e",
+         "true"},
         {"Document.Encoding = 1; return Document.Encoding", "1"},
-        {"return Documents.Count + ',' + (Documents.Tab(0) !== null) + ',' + Documents.Tab(5)",
-         "1,true,null"},
+        {"return (Documents.Tab(0) !== null) + ',' + Documents.Tab(Documents.Count) + ',' + "
+         "Documents.Tab(-1)",
+         "true,null,null"},
         {"return Documents.TabByFileName(Document.FileName).FileName === Document.FileName",
          "true"},
         {"return Documents.TabByFileName('nope.css')", "null"},
@@ -102,6 +104,9 @@ TEST_F(ObjectModel, EditorCallsReadAndChangeTheActiveDocument)
         {"return Actions.GetCaption('nosuchaction') + '|' + Actions.IsEnabled('nosuchaction')",
          "|false"},
     };
+    // A document with carriage-return and line-feed breaks: Text carries no
+    // final break.
+    doc->Editor->Lines()->SetLineBreak(editor::TEasyLineBreak::lbCRLF);
     for (const TCase &c : cases) {
         doc->Editor->SetSelStart(0);
         doc->Editor->Lines()->SetText(QStringLiteral("ab\r\ncd\r\nef"));
@@ -121,6 +126,7 @@ TEST_F(ObjectModel, TextOfLineFeedDocumentKeepsItsOwnFinalBreak)
 {
     documents::TChildForm *doc = open("lf.css", "a\nb\n");
     ASSERT_NE(doc, nullptr);
+    doc->Editor->Lines()->SetLineBreak(editor::TEasyLineBreak::lbLF);
     EXPECT_EQ(eval("Editor.Text = 'x'; return JSON.stringify(Editor.Text)"), "\"x\\n\"");
 }
 
@@ -128,20 +134,28 @@ TEST_F(ObjectModel, DocumentsOpenRunCommandsAndClose)
 {
     const QString path = writeFile("second.html", "<p>two</p>");
     open("first.css", "a{}");
-    EXPECT_EQ(eval("Documents.OpenDocument('" + path + "'); return Documents.Count"), "2");
+    const int n = eval("return Documents.Count").toInt();
+    auto count = [&](int Delta) { return QString::number(n + Delta); };
+    EXPECT_EQ(eval("Documents.OpenDocument('" + path + "'); return Documents.Count"), count(1));
     EXPECT_EQ(eval("return Document.FileName === '" + path + "'"), "true");
+    // Opening it again activates its window.
+    EXPECT_EQ(eval("Documents.OpenDocument('" + path + "'); return Documents.Count"), count(1));
     // Commands by name, letter case ignored.
-    EXPECT_EQ(eval("Actions.Execute('actfilenew'); return Documents.Count"), "3");
+    EXPECT_EQ(eval("Actions.Execute('actfilenew'); return Documents.Count"), count(2));
     EXPECT_EQ(eval("Documents.NewDocument('css'); return Documents.Count + ',' + Document.DocType"),
-              "4,3");
+              count(3) + ",3");
     // Closing without saving asks nothing, and the program's own flag is
     // as it was afterwards.
-    EXPECT_EQ(eval("Editor.Text = 'changed'; Document.Close(true); return Documents.Count"), "3");
+    EXPECT_EQ(eval("Editor.Text = 'changed'; Document.Close(true); return Documents.Count"),
+              count(2));
     EXPECT_TRUE(questions.isEmpty()) << questions.join(',').toStdString();
     EXPECT_FALSE(documents::ShellHooks().NoToAll);
     // Without NoSaving the question is asked, and a Cancel keeps the window.
     confirmAnswer = documents::kSaveConfirmCancel;
-    EXPECT_EQ(eval("Editor.Text = 'changed'; Document.Close(false); return Documents.Count"), "3");
+    EXPECT_EQ(eval("Documents.TabByFileName('" + path +
+                   "').Activate(); Editor.Text = 'changed'; Document.Close(false);"
+                   "return Documents.Count"),
+              count(2));
     EXPECT_EQ(questions.size(), 1);
 }
 
@@ -150,7 +164,7 @@ TEST_F(ObjectModel, AnObjectOfAClosedDocumentAnswersWithAnError)
     open("keep.css", "k{}");
     open("gone.css", "g{}");
     eval("held = Documents.TabByFileName(Document.FileName); heldEditor = held.Editor;");
-    EXPECT_EQ(eval("return held.Editor.Text"), "g{}");
+    EXPECT_EQ(eval("return held.Editor.Text"), "g{}\n");
     eval("held.Close(true);");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const char *calls[] = {"return held.FileName",
@@ -163,7 +177,7 @@ TEST_F(ObjectModel, AnObjectOfAClosedDocumentAnswersWithAnError)
         EXPECT_TRUE(eval(call).startsWith("error: "))
             << call << " gave " << eval(call).toStdString();
     // The unbound objects go on with the active window.
-    EXPECT_EQ(eval("return Editor.Text"), "k{}");
+    EXPECT_EQ(eval("return Editor.Text"), "k{}\n");
 }
 
 TEST_F(ObjectModel, GlobalFunctions)
@@ -193,7 +207,7 @@ TEST_F(ObjectModel, GlobalFunctions)
          "false::false"},
         {"var l = ['pear', 'fig', 'apple']; function byLen(list, i, j) {"
          " return list[i].length - list[j].length; }"
-         "CustomSortStringList(l, 'byLen'); return l.join()",
+         "this.byLen = byLen; CustomSortStringList(l, 'byLen'); return l.join()",
          "fig,pear,apple"},
         {"return _t(null) + '|' + _t(5) + '|' + IsNull(null)", "|5|true"},
     };

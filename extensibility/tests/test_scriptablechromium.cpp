@@ -5,6 +5,7 @@
 #include "PluginFixture.h"
 
 #include <QDockWidget>
+#include <QJSEngine>
 
 using namespace extensibility;
 
@@ -56,7 +57,7 @@ TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
                        "web = Script.CreateScriptableWebkit(panel, '" +
                            QUrl::fromLocalFile(page).toString() +
                            "', 'Created');"
-                       "web.OnLoadEnd = 'Loaded'; web.Subscribe('echo', 'Echo'); return 1"),
+                           "web.OnLoadEnd = 'Loaded'; web.Subscribe('echo', 'Echo'); return 1"),
               "1");
     ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("echo=ping:42"); }))
         << eval(ps, "return log.join('|')").toStdString();
@@ -84,15 +85,15 @@ TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
 TEST_F(BrowserObjects, ExecutorsAnswerOnTheirOwnChannels)
 {
     const QString page = writeFile("exec.html", kEchoPage);
-    TPluginScript *ps =
-        start("Exec", "var got = [];\n"
-                      "function Answer(value) { got.push(value); }\n"
-                      "function Ready(sender) { got.push('created'); }\n");
+    TPluginScript *ps = start("Exec", "var got = [];\n"
+                                      "function Answer(value) { got.push(value); }\n"
+                                      "function Ready(sender) { got.push('created'); }\n");
     ASSERT_NE(ps, nullptr);
     const QString url = QUrl::fromLocalFile(page).toString();
     eval(ps, "a = Script.CreateScriptableJsExecuter('" + url +
                  "'); a.OnCreated = 'Ready';"
-                 "b = Script.CreateScriptableJsExecuter('" + url + "');");
+                 "b = Script.CreateScriptableJsExecuter('" +
+                 url + "');");
     EXPECT_EQ(eval(ps, "return a.Created + ',' + (a.DefaultChannelName != b.DefaultChannelName)"),
               "true,true");
     // The page answers on the channel it was sent on; the page's echo goes

@@ -6,6 +6,7 @@
 #include "extensibility/objectmodel/scriptdownloads.h"
 
 #include <QDockWidget>
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
