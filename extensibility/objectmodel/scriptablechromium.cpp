@@ -31,6 +31,33 @@ TScriptableChromiumFrame::TScriptableChromiumFrame(QObject *Parent) : QObject(Pa
     KeepProgramOwnership(this);
 }
 
+TChromiumWindow::TChromiumWindow(documents::TPageHost *Page, QObject *Parent)
+    : QObject(Parent), FPage(Page)
+{
+    KeepProgramOwnership(this);
+}
+
+documents::TPageHost *TChromiumWindow::live() const
+{
+    if (!FPage)
+        if (QJSEngine *engine = qjsEngine(this))
+            engine->throwError(QJSValue::ReferenceError,
+                               QStringLiteral("The browser this object stood for is gone"));
+    return FPage;
+}
+
+void TChromiumWindow::Load(const QString &url)
+{
+    if (documents::TPageHost *page = live())
+        page->Navigate(QUrl::fromUserInput(url));
+}
+
+void TChromiumWindow::LoadString(const QString &str, const QString &url)
+{
+    if (documents::TPageHost *page = live())
+        page->setHtml(str, QUrl::fromUserInput(url));
+}
+
 // ---------------------------------------------------------------------------
 // Both objects
 
@@ -45,7 +72,7 @@ TScriptablePageBase::~TScriptablePageBase() = default;
 void TScriptablePageBase::attach(documents::TPageHost *Page, const QString &Default)
 {
     FPage = Page;
-    QJSEngine::setObjectOwnership(Page, QJSEngine::CppOwnership);
+    FWindow = new TChromiumWindow(Page, this);
     Page->OnPageMessage = [this](const documents::TPageMessage &Message) { pageMessage(Message); };
     Page->OnConsoleMessage = [this](int, const QString &Message, int Line, const QString &Source) {
         if (!FOnConsoleMessage.isEmpty())
@@ -179,7 +206,7 @@ void TScriptableChromium::ExecuteJavaScript(const QString &js)
 
 QObject *TScriptableChromium::Webkit() const
 {
-    return live();
+    return live() ? FWindow : nullptr;
 }
 
 void TScriptableChromium::pageMessage(const documents::TPageMessage &Message)
@@ -293,7 +320,7 @@ void TScriptableJsExecuter::ExecuteJavaScriptFileSimple(const QString &FileName)
 
 QObject *TScriptableJsExecuter::WebkitOSR() const
 {
-    return FPage;
+    return FPage ? FWindow : nullptr;
 }
 
 void TScriptableJsExecuter::pageMessage(const documents::TPageMessage &Message)

@@ -31,6 +31,20 @@ public:
     QString FUrl;
 };
 
+// The browser control as scripts see it (`Webkit`, `WebkitOSR`): loading an
+// address or a text under an address.
+class TChromiumWindow : public QObject {
+    Q_OBJECT
+public:
+    TChromiumWindow(documents::TPageHost *Page, QObject *Parent);
+    Q_INVOKABLE void Load(const QString &url);
+    Q_INVOKABLE void LoadString(const QString &str, const QString &url);
+
+private:
+    documents::TPageHost *live() const;
+    QPointer<documents::TPageHost> FPage;
+};
+
 // What both objects share: a page, its notifications and the handler names.
 class TScriptablePageBase : public QObject {
     Q_OBJECT
@@ -64,6 +78,7 @@ protected:
     QPointer<TPluginScript> FScript;
     QPointer<documents::TPageHost> FPage;
     TScriptableChromiumFrame *FTempFrame;
+    TChromiumWindow *FWindow = nullptr;
     QString FLastStatus;
     QString FOnLoadEnd, FOnStatusMessage, FOnConsoleMessage;
     bool FReady = false;

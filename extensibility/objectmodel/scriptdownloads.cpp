@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QJSEngine>
+#include <QScreen>
 
 namespace extensibility {
 
@@ -224,6 +225,32 @@ bool TDockPanel::Visible() const
 {
     QDockWidget *p = live();
     return p && p->isVisible();
+}
+
+TScriptableScreen::TScriptableScreen(QObject *Parent) : QObject(Parent)
+{
+    KeepProgramOwnership(this);
+}
+
+namespace {
+
+QSize screenSize()
+{
+    QScreen *screen =
+        shell::Mirovel() ? shell::Mirovel()->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+} // namespace
+
+int TScriptableScreen::Width() const
+{
+    return screenSize().width();
+}
+
+int TScriptableScreen::Height() const
+{
+    return screenSize().height();
 }
 
 TDockPanelClass::TDockPanelClass(TPluginScript *Owner) : QObject(Owner), FOwner(Owner)

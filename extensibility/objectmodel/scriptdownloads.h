@@ -95,7 +95,18 @@ private:
     QJSValue FOnShow, FOnHide;
 };
 
-// `TDockPanel` and `TScriptTree` as the script sees the classes.
+// `Screen`: the size of the screen the main window is on.
+class TScriptableScreen : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width)
+    Q_PROPERTY(int Height READ Height)
+public:
+    explicit TScriptableScreen(QObject *Parent = nullptr);
+    int Width() const;
+    int Height() const;
+};
+
+// `TDockPanel` as the script sees the class.
 class TDockPanelClass : public QObject {
     Q_OBJECT
 public:

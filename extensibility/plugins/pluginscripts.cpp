@@ -204,6 +204,7 @@ void TPluginScript::RegisterScriptObjectModel()
                        js.newQObject(new TAutoCompleteLibrary(this)));
     global.setProperty(QStringLiteral("AutoComplete"),
                        js.newQObject(new TScriptableAutoComplete(this)));
+    global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));

@@ -29,15 +29,7 @@ protected:
         ps = start("Model", "function Noop() {}\n");
         ASSERT_NE(ps, nullptr);
     }
-    // The value of a script expression as text; a thrown error reads
-    // "error: " + its message.
-    QString eval(const QString &Code)
-    {
-        const QJSValue v =
-            ps->Engine().JS().evaluate("(function () { try { return String((function () {" + Code +
-                                       "})()); } catch (e) { return 'error: ' + e.message; } })()");
-        return v.toString();
-    }
+    QString eval(const QString &Code) { return evalIn(ps, Code); }
     TPluginScript *ps = nullptr;
 };
 

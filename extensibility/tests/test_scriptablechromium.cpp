@@ -19,22 +19,7 @@ const char kEchoPage[] =
 
 class BrowserObjects : public PluginFixture {
 protected:
-    QString eval(TPluginScript *Ps, const QString &Code)
-    {
-        return Ps->Engine()
-            .JS()
-            .evaluate("(function () { try { return String((function () {" + Code +
-                      "})()); } catch (e) { return 'error: ' + e.message; } })()")
-            .toString();
-    }
-    static bool waitFor(const std::function<bool()> &Done, int Ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return Done();
-    }
+    static QString eval(TPluginScript *Ps, const QString &Code) { return evalIn(Ps, Code); }
 };
 
 } // namespace
@@ -76,10 +61,19 @@ TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(eval(ps, "return log.length"), "0");
 
+    // The control loads a text under an address.
+    eval(ps, "log = []; web.Webkit.LoadString('<p>from a string</p>', 'about:blank');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("loaded"); }));
+    eval(ps, "Source = function (html) { log.push(html.indexOf('from a string') >= 0); };"
+             "web.GetSource('Source');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("true"); }))
+        << eval(ps, "return log.join('|')").toStdString();
+
     // The panel and its page gone: the held object answers with an error.
     delete window->findChild<QDockWidget *>("ScriptDockWeb");
     EXPECT_TRUE(eval(ps, "return web.Url").startsWith("error: "));
     EXPECT_TRUE(eval(ps, "web.Send(1, 2); return 1").startsWith("error: "));
+    EXPECT_TRUE(eval(ps, "web.Webkit.Load('about:blank'); return 1").startsWith("error: "));
 }
 
 TEST_F(BrowserObjects, ExecutorsAnswerOnTheirOwnChannels)

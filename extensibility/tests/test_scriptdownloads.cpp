@@ -51,22 +51,7 @@ private:
 
 class ScriptDownloads : public PluginFixture {
 protected:
-    QString eval(TPluginScript *Ps, const QString &Code)
-    {
-        return Ps->Engine()
-            .JS()
-            .evaluate("(function () { try { return String((function () {" + Code +
-                      "})()); } catch (e) { return 'error: ' + e.message; } })()")
-            .toString();
-    }
-    static bool waitFor(const std::function<bool()> &Done, int Ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return Done();
-    }
+    static QString eval(TPluginScript *Ps, const QString &Code) { return evalIn(Ps, Code); }
 };
 
 } // namespace
