@@ -1,5 +1,6 @@
 #include "extensibility/objectmodel/scriptablechromium.h"
 
+#include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/plugins/pluginscripts.h"
 
 #include "documents/preview/chromiumhandlers.h"
@@ -40,9 +41,7 @@ TChromiumWindow::TChromiumWindow(documents::TPageHost *Page, QObject *Parent)
 documents::TPageHost *TChromiumWindow::live() const
 {
     if (!FPage)
-        if (QJSEngine *engine = qjsEngine(this))
-            engine->throwError(QJSValue::ReferenceError,
-                               QStringLiteral("The browser this object stood for is gone"));
+        RaiseObjectGone(this, "browser");
     return FPage;
 }
 
@@ -92,9 +91,7 @@ void TScriptablePageBase::attach(documents::TPageHost *Page, const QString &Defa
 documents::TPageHost *TScriptablePageBase::live() const
 {
     if (!FPage)
-        if (QJSEngine *engine = qjsEngine(this))
-            engine->throwError(QJSValue::ReferenceError,
-                               QStringLiteral("The browser this object stood for is gone"));
+        RaiseObjectGone(this, "browser");
     return FPage;
 }
 

@@ -25,16 +25,6 @@ namespace extensibility {
 
 namespace {
 
-// A script that kept an object of a window or panel that has closed since
-// gets an error it can catch, not a crash and not a silent nothing.
-void raiseClosed(const QObject *Object, const char *What)
-{
-    if (QJSEngine *engine = qjsEngine(Object))
-        engine->throwError(QJSValue::ReferenceError,
-                           QStringLiteral("The %1 this object stood for has been closed")
-                               .arg(QLatin1String(What)));
-}
-
 // `Lines[i]` as JavaScript writes it: a proxy whose indexes read and write
 // through the editor object.
 const char kLinesProxy[] = R"JS((function (ed, displayed) {
@@ -53,6 +43,14 @@ const char kLinesProxy[] = R"JS((function (ed, displayed) {
 }))JS";
 
 } // namespace
+
+void RaiseObjectGone(const QObject *Object, const char *What)
+{
+    if (QJSEngine *engine = qjsEngine(Object))
+        engine->throwError(QJSValue::ReferenceError,
+                           QStringLiteral("The %1 this object stood for has been closed")
+                               .arg(QLatin1String(What)));
+}
 
 // ---------------------------------------------------------------------------
 // Selection
@@ -167,7 +165,7 @@ editor::TCustomEasyEdit *TScriptableEditor::live() const
 {
     editor::TCustomEasyEdit *e = Target();
     if (!e && FBound)
-        raiseClosed(this, "document");
+        RaiseObjectGone(this, "document");
     return e;
 }
 
@@ -498,7 +496,7 @@ documents::TChildForm *TScriptableDocumentWindow::live() const
     if (f && f->FlagClosed)
         f = nullptr; // closing: freed at the next turn of the event loop
     if (!f && FBound)
-        raiseClosed(this, "document");
+        RaiseObjectGone(this, "document");
     return f;
 }
 

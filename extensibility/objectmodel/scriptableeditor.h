@@ -23,6 +23,11 @@ namespace extensibility {
 
 class TScriptableEditor;
 
+// A script that kept an object of a window, panel or page that has closed
+// since gets an error it can catch ("The <What> this object stood for has
+// been closed"), not a crash and not a silent nothing.
+void RaiseObjectGone(const QObject *Object, const char *What);
+
 // `Editor.Selection`: a snapshot of the selection that a script changes and
 // assigns back. The rectangle fields (line and column) count when one of them
 // was written last, the linear fields (start and length) otherwise.

@@ -1,5 +1,6 @@
 #include "extensibility/objectmodel/scriptdownloads.h"
 
+#include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/plugins/pluginscripts.h"
 
 #include "shell/mainwindow/pernolyu.h"
@@ -118,9 +119,7 @@ void TDockPanel::Place(QDockWidget *Panel)
 QDockWidget *TDockPanel::live() const
 {
     if (!FPanel)
-        if (QJSEngine *engine = qjsEngine(this))
-            engine->throwError(QJSValue::ReferenceError,
-                               QStringLiteral("The dock panel this object stood for is gone"));
+        RaiseObjectGone(this, "dock panel");
     return FPanel;
 }
 
