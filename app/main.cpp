@@ -8,6 +8,7 @@
 #include "shell/startup/startup.h"
 #include "webtools/codetools/codetoolsseam.h"
 #include "webtools/inspector/inspectorseam.h"
+#include "webtools/tagdialogs/tagcommands.h"
 
 int main(int argc, char **argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     ai::InstallAI();
     extensibility::InstallExtensibility();
     webtools::InstallCodeTools();
+    webtools::InstallTagDialogs();
     return shell::RunProgram(argc, argv);
 }
