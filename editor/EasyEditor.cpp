@@ -179,11 +179,11 @@ QString ShownLine(TCustomEasyEditSource *s, int line)
 {
     // Callers read the text and drop it before the line changes: lend the stored
     // characters instead of copying a line that may be megabytes long.
-    if (!s->NeedTabs()) {
-        const QStringView v = s->Strings().LineView(line);
+    // A line without tabs looks the same with tab stops on.
+    const QStringView v = s->Strings().LineView(line);
+    if (!s->NeedTabs() || !v.contains(u'\t'))
         return QString::fromRawData(v.data(), v.size());
-    }
-    return s->TabStopList().GetRealString(s->Strings().LineView(line));
+    return s->TabStopList().GetRealString(v);
 }
 int LineStyleOf(TCustomEasyEditSource *s, int line)
 {
