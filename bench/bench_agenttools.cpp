@@ -160,7 +160,8 @@ void BM_GlobCss(benchmark::State &State)
     Tree();
     for (auto _ : State) {
         const QString r = Glob(QStringLiteral("**/*.css"));
-        if (r.count(QStringLiteral(".css\r\n")) != kFolders * kFilesPerFolder / 4)
+        // Every listed file is a line of its own, indented under its folder.
+        if (r.count(QStringLiteral("\r\n  ")) != kFolders * kFilesPerFolder / 4)
             State.SkipWithError("glob listed the wrong number of files");
     }
 }

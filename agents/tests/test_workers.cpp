@@ -194,6 +194,20 @@ TEST_F(WorkerTest, StopAllEndsEveryWorker)
     EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("g-2")));
 }
 
+TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)
+{
+    const QString outside = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/elsewhere");
+    QDir().mkpath(outside);
+    QFile f(outside + QStringLiteral("/leak.css"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/ext")));
+    auto g = glob(QStringLiteral("**/*.css"));
+    ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("site.css"))) << qPrintable(g->Text);
+    EXPECT_FALSE(g->Text.contains(QStringLiteral("leak.css")));
+}
+
 TEST(GlobMatch, PiecesFitLeftToRight)
 {
     struct Case {

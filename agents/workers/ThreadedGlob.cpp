@@ -8,7 +8,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace agents {
 
@@ -26,25 +30,32 @@ QStringList Segments(const QString &S)
 
 } // namespace
 
-bool MatchGlob(const QString &Path, const QString &Pattern, bool CaseSensitive)
+TGlobPattern::TGlobPattern(const QString &Pattern, bool CaseSensitive)
+    : FCaseSensitive(CaseSensitive)
 {
-    QString path = foundation::BackslashToSlash(Path);
     QString pattern = foundation::BackslashToSlash(Pattern);
-    if (!CaseSensitive) {
-        path = path.toLower();
+    if (!CaseSensitive)
         pattern = pattern.toLower();
-    }
-    if (path.startsWith(u'/'))
-        path.remove(0, 1);
     if (pattern.startsWith(u'/'))
         pattern.remove(0, 1);
     QStringList pieces = pattern.split(QStringLiteral("**/"));
     if (pattern.startsWith(QLatin1String("**/")))
         pieces.removeFirst();
+    for (const QString &piece : pieces)
+        FPieces.push_back(Segments(piece));
+    FOpenEnd = pattern.endsWith(QLatin1String("**"));
+}
+
+bool TGlobPattern::Matches(const QString &Path) const
+{
+    QString path = foundation::BackslashToSlash(Path);
+    if (!FCaseSensitive)
+        path = path.toLower();
+    if (path.startsWith(u'/'))
+        path.remove(0, 1);
     const QStringList segs = Segments(path);
     int pos = 0;
-    for (const QString &piece : pieces) {
-        const QStringList ps = Segments(piece);
+    for (const QStringList &ps : FPieces) {
         int found = -1;
         for (int i = pos; i + ps.size() <= segs.size() && found < 0; ++i) {
             bool all = true;
@@ -57,7 +68,47 @@ bool MatchGlob(const QString &Path, const QString &Pattern, bool CaseSensitive)
             return false;
         pos = found + int(ps.size());
     }
-    return pattern.endsWith(QLatin1String("**")) || pos == segs.size();
+    return FOpenEnd || pos == segs.size();
+}
+
+bool MatchGlob(const QString &Path, const QString &Pattern, bool CaseSensitive)
+{
+    return TGlobPattern(Pattern, CaseSensitive).Matches(Path);
+}
+
+QStringList TThreadedGlobber::ListTree(const QString &Base)
+{
+    // One walk without a stat per file (the entry type comes with the
+    // listing). Folders whose names begin with "." are not entered, and
+    // neither are links to folders: they may lead out of the project, or
+    // round in a circle.
+    namespace fs = std::filesystem;
+    QStringList files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(fs::path(QFile::encodeName(Base).toStdString()),
+                                        fs::directory_options::skip_permission_denied, ec);
+    int count = 0;
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (++count % 100 == 0 &&
+            (FStopRequested || CheckTimeout() || documents::ShellHooks().MainWindowClosing))
+            break;
+        const fs::directory_entry &e = *it;
+        const std::string name = e.path().filename().string();
+        std::error_code typeError;
+        if (e.is_symlink(typeError)) {
+            if (e.is_regular_file(typeError))
+                files << QFile::decodeName(e.path().c_str());
+            continue;
+        }
+        if (e.is_directory(typeError)) {
+            if (!name.empty() && name[0] == '.')
+                it.disable_recursion_pending();
+            continue;
+        }
+        files << QFile::decodeName(e.path().c_str());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 TThreadedGlobber::TThreadedGlobber(TSettings Settings, QObject *Parent)
@@ -87,15 +138,12 @@ void TThreadedGlobber::run()
     if (QFileInfo(base).isFile())
         base = QFileInfo(base).absolutePath();
     if (!FStopRequested && QFileInfo(base).isDir()) {
-        bool cancel = false;
-        int rejected = 0;
-        QStringList files;
-        foundation::FindFiles(base, QStringLiteral("*"), true, cancel, files, false, rejected, {},
-                              [this](bool &Cancel) {
-                                  Cancel = Cancel || FStopRequested || CheckTimeout() ||
-                                           documents::ShellHooks().MainWindowClosing;
-                              });
+        const QStringList files = ListTree(base);
         const QString prefix = FSettings.Cwd + u'/';
+        const TGlobPattern pattern(FSettings.Pattern, FSettings.CaseSensitive);
+        std::vector<TGlobPattern> ignore;
+        for (const QString &ig : FSettings.Ignore)
+            ignore.emplace_back(ig, FSettings.CaseSensitive);
         for (const QString &file : files) {
             if (FStopRequested || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
                 break;
@@ -106,10 +154,10 @@ void TThreadedGlobber::run()
             QString rel = file;
             if (rel.startsWith(prefix))
                 rel.remove(0, prefix.size());
-            if (MatchGlob(rel, FSettings.Pattern, FSettings.CaseSensitive)) {
+            if (pattern.Matches(rel)) {
                 bool ignored = false;
-                for (const QString &ig : FSettings.Ignore)
-                    if (MatchGlob(rel, ig, FSettings.CaseSensitive)) {
+                for (const TGlobPattern &ig : ignore)
+                    if (ig.Matches(rel)) {
                         ignored = true;
                         break;
                     }

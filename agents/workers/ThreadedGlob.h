@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace agents {
 
@@ -50,12 +51,25 @@ protected:
 
 private:
     bool CheckTimeout();
+    QStringList ListTree(const QString &Base);
 
     TSettings FSettings;
     TOutcome FOutcome;
     std::atomic<bool> FStopRequested{false};
     std::atomic<bool> FTimedOut{false};
     qint64 FStartMs = 0;
+};
+
+// A glob pattern split once into its pieces, for matching many paths.
+class TGlobPattern {
+public:
+    TGlobPattern(const QString &Pattern, bool CaseSensitive);
+    bool Matches(const QString &Path) const;
+
+private:
+    std::vector<QStringList> FPieces;
+    bool FOpenEnd = false;
+    bool FCaseSensitive = false;
 };
 
 // Whether a relative path matches a glob pattern. Pieces between "**/" are
