@@ -196,7 +196,8 @@ TEST_F(WorkerTest, StopAllEndsEveryWorker)
 
 TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)
 {
-    const QString outside = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/elsewhere");
+    const QString outside =
+        QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/elsewhere");
     QDir().mkpath(outside);
     QFile f(outside + QStringLiteral("/leak.css"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -206,6 +207,13 @@ TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)
     ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
     EXPECT_TRUE(g->Text.contains(QStringLiteral("site.css"))) << qPrintable(g->Text);
     EXPECT_FALSE(g->Text.contains(QStringLiteral("leak.css")));
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("secret-token\n");
+    f.close();
+    auto s = search(QStringLiteral("secret-token"), false);
+    ASSERT_TRUE(waitFor([&] { return s->Calls == 1; }));
+    EXPECT_FALSE(s->Text.contains(QStringLiteral("leak.css"))) << qPrintable(s->Text);
 }
 
 TEST(GlobMatch, PiecesFitLeftToRight)

@@ -133,7 +133,13 @@ void TThreadedSearcher::SearchFolders()
             r, stop,
             [&](search::TFileSearchBatch &&Batch) {
                 FOutcome.ProcessedFiles += Batch.FilesSearched;
-                for (const search::TFileSearchHit &h : Batch.Hits)
+                for (const search::TFileSearchHit &h : Batch.Hits) {
+                    // The walk follows links to folders; what lies outside
+                    // the project through them is not the model's to see.
+                    QString reason;
+                    if (!FSettings.ToolRoot.isEmpty() &&
+                        !IsPathInsideRoot(h.File.Name, FSettings.ToolRoot, reason))
+                        continue;
                     for (const search::TFindHit &hit : h.File.Hits) {
                         if (FOutcome.TotalFound >= FSettings.MaxResults)
                             break;
@@ -146,6 +152,7 @@ void TThreadedSearcher::SearchFolders()
                         FOutcome.Results.push_back(res);
                         ++FOutcome.TotalFound;
                     }
+                }
                 if (FOutcome.TotalFound >= FSettings.MaxResults)
                     stop = true;
             },
@@ -389,6 +396,7 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
     s.FileTypes = FilePatterns;
     s.SpecificFiles = files;
     s.ProjectRoot = ProjectIsCurrent() ? root : QString();
+    s.ToolRoot = root;
     s.ExcludeFilters = ProjectExcludeFilters();
     s.MaxResults = qMax(1, MaxResults);
     s.TimeoutMs = TimeoutSeconds > 0 ? TimeoutSeconds * 1000 : 0;

@@ -40,6 +40,7 @@ public:
         QStringList FileTypes;
         QStringList SpecificFiles;
         QString ProjectRoot;        // excludes apply to folders under it
+        QString ToolRoot;           // hits in files outside it (through links) are dropped
         QStringList ExcludeFilters; // the project's
         int MaxResults = 200;
         int TimeoutMs = 0; // 0: none
