@@ -2,8 +2,6 @@
 
 #include "agents/tools/AITools.h"
 
-#include "foundation/constants.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -50,15 +48,6 @@ bool IsLineMarker(const QString &Trimmed, int &Line)
         }
     }
     return false;
-}
-
-QString DropOneLeadingBreak(const QString &S)
-{
-    if (S.startsWith(kCrLf))
-        return S.mid(2);
-    if (S.startsWith(u'\r') || S.startsWith(u'\n'))
-        return S.mid(1);
-    return S;
 }
 
 QString Heading(const QString &Title)
@@ -214,7 +203,7 @@ TDiffEditArray ParseDiffBlocks(const QString &Text)
         }
         case InReplace:
             if (t == kReplace) {
-                block.ReplaceContent = UnescapeDiffMarkers(DropOneLeadingBreak(collected));
+                block.ReplaceContent = UnescapeDiffMarkers(RemoveLeadingLineBreak(collected));
                 block.SearchContent = UnescapeDiffMarkers(block.SearchContent);
                 blocks.push_back(block);
                 state = Outside;
@@ -424,13 +413,7 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
         return out;
     }
 
-    TReviewResult review;
-    if (foundation::Options.Tools.AIToolsWritePermission == 2) {
-        review.Outcome = TReviewOutcome::Accepted;
-        review.Text = working;
-    } else {
-        review = FileReview().Review(p.DisplayName, before, working, false);
-    }
+    const TReviewResult review = ReviewProposedText(p.DisplayName, before, working, false);
     if (review.Outcome == TReviewOutcome::Denied) {
         out.Result = Heading(QStringLiteral("Diff Application Rejected")) +
                      QStringLiteral("User rejected the diff application for ") +

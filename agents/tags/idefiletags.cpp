@@ -1,6 +1,7 @@
 #include "agents/tags/idefiletags.h"
 
 #include "agents/diffs/diffblocks.h"
+#include "agents/tools/AITools.h"
 #include "agents/writes/filewrites.h"
 
 namespace agents {
@@ -30,15 +31,6 @@ QString Attribute(const QString &OpeningTag, const QString &Name)
         return UnescapeHtmlEntities(OpeningTag.mid(start, end - start));
     }
     return QString();
-}
-
-QString DropLeadingBreak(const QString &S)
-{
-    if (S.startsWith(kCrLf))
-        return S.mid(2);
-    if (S.startsWith(u'\r') || S.startsWith(u'\n'))
-        return S.mid(1);
-    return S;
 }
 
 QString DropTrailingBreak(const QString &S)
@@ -99,7 +91,7 @@ bool ProcessWriteTag(const QString &Text, QString &Result, QString &Status)
     const QString opening = Text.mid(open, gt - open);
     const int contentStart = gt + int(kGt.size());
     QString content =
-        UnescapeHtmlEntities(DropLeadingBreak(Text.mid(contentStart, close - contentStart)));
+        UnescapeHtmlEntities(RemoveLeadingLineBreak(Text.mid(contentStart, close - contentStart)));
     const QString name = Attribute(opening, QStringLiteral("name"));
     if (name.isEmpty()) {
         Result =
@@ -145,7 +137,7 @@ bool ProcessDiffTag(const QString &Text, QString &Result, QString &Status)
     }
     const int diffStart = d1 + int(diffOpen.size());
     const QString diff =
-        UnescapeHtmlEntities(DropLeadingBreak(body.mid(diffStart, d2 - diffStart)));
+        UnescapeHtmlEntities(RemoveLeadingLineBreak(body.mid(diffStart, d2 - diffStart)));
     const QString name = Attribute(opening, QStringLiteral("name"));
     if (name.isEmpty()) {
         Result = QStringLiteral("Error: No filename provided in the apply_diff_content tag.");

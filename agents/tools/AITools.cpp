@@ -231,6 +231,15 @@ bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString 
     return p.Refusal.isEmpty() && p.Exists;
 }
 
+QString RemoveLeadingLineBreak(const QString &Text)
+{
+    if (Text.startsWith(QLatin1String("\r\n")))
+        return Text.mid(2);
+    if (Text.startsWith(u'\r') || Text.startsWith(u'\n'))
+        return Text.mid(1);
+    return Text;
+}
+
 QStringList SplitToolTextLines(const QString &Text)
 {
     QStringList lines;

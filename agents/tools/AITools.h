@@ -60,6 +60,9 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
 // project root are shown relative to it.
 QString GetOpenFilesList(int MaxLength);
 
+// Text without one leading line break (CR LF, CR or LF).
+QString RemoveLeadingLineBreak(const QString &Text);
+
 // Lines of a text, split at CR LF, CR or LF; a break at the very end adds no line.
 QStringList SplitToolTextLines(const QString &Text);
 

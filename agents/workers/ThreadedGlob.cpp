@@ -90,7 +90,7 @@ QStringList TThreadedGlobber::ListTree(const QString &Base)
     int count = 0;
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (++count % 100 == 0 &&
-            (FStopRequested || CheckTimeout() || documents::ShellHooks().MainWindowClosing))
+            (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing))
             break;
         const fs::directory_entry &e = *it;
         const std::string name = e.path().filename().string();
@@ -112,32 +112,18 @@ QStringList TThreadedGlobber::ListTree(const QString &Base)
 }
 
 TThreadedGlobber::TThreadedGlobber(TSettings Settings, QObject *Parent)
-    : QThread(Parent), FSettings(std::move(Settings))
+    : TToolWorker(Settings.TimeoutMs, Parent), FSettings(std::move(Settings))
 {
-}
-
-TThreadedGlobber::~TThreadedGlobber()
-{
-    FStopRequested = true;
-    wait();
-}
-
-bool TThreadedGlobber::CheckTimeout()
-{
-    if (FSettings.TimeoutMs > 0 && !FTimedOut &&
-        ToolWorkerClock() - FStartMs >= FSettings.TimeoutMs)
-        FTimedOut = true;
-    return FTimedOut;
 }
 
 void TThreadedGlobber::run()
 {
     FOutcome = TOutcome();
-    FStartMs = ToolWorkerClock();
+    StartClock();
     QString base = FSettings.Cwd;
     if (QFileInfo(base).isFile())
         base = QFileInfo(base).absolutePath();
-    if (!FStopRequested && QFileInfo(base).isDir()) {
+    if (!StopRequested() && QFileInfo(base).isDir()) {
         const QStringList files = ListTree(base);
         const QString prefix = FSettings.Cwd + u'/';
         const TGlobPattern pattern(FSettings.Pattern, FSettings.CaseSensitive);
@@ -145,7 +131,7 @@ void TThreadedGlobber::run()
         for (const QString &ig : FSettings.Ignore)
             ignore.emplace_back(ig, FSettings.CaseSensitive);
         for (const QString &file : files) {
-            if (FStopRequested || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
+            if (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
                 break;
             if (FOutcome.TotalFound >= FSettings.MaxResults) {
                 FOutcome.HitLimit = true;
@@ -175,16 +161,9 @@ void TThreadedGlobber::run()
             ++FOutcome.ProcessedFiles;
         }
     }
-    FOutcome.TimedOut = FTimedOut;
-    FOutcome.Stopped = FStopRequested && !FTimedOut;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const auto done = OnCompleted;
-            if (done)
-                done(this);
-        },
-        Qt::QueuedConnection);
+    FOutcome.TimedOut = TimedOut();
+    FOutcome.Stopped = StoppedByRequest();
+    QueueCompletion();
 }
 
 void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStringList &Ignore,
@@ -228,7 +207,8 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
     const int maxResults = s.MaxResults;
 
     auto *globber = new TThreadedGlobber(s);
-    globber->OnCompleted = [=](TThreadedGlobber *Self) {
+    globber->OnCompleted = [=](TToolWorker *Worker) {
+        auto *Self = static_cast<TThreadedGlobber *>(Worker);
         if (!IsGlobberRegistered(Self))
             return;
         const TThreadedGlobber::TOutcome &o = Self->Outcome();

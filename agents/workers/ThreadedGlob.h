@@ -4,8 +4,10 @@
 // pattern with "*", "?" and "**", listed on a worker thread. The result text
 // reaches the caller through a callback on the main thread.
 
+#include "agents/workers/toolworker.h"
 #include <QString>
 #include <QStringList>
+
 #include <QThread>
 
 #include <atomic>
@@ -16,7 +18,7 @@ namespace agents {
 
 using TGlobCompletedCallback = std::function<void(const QString &Text, bool Success)>;
 
-class TThreadedGlobber : public QThread {
+class TThreadedGlobber : public TToolWorker {
     Q_OBJECT
 public:
     struct TSettings {
@@ -38,26 +40,18 @@ public:
     };
 
     explicit TThreadedGlobber(TSettings Settings, QObject *Parent = nullptr);
-    ~TThreadedGlobber() override;
 
-    void RequestStop() { FStopRequested = true; }
     const TSettings &Settings() const { return FSettings; }
     const TOutcome &Outcome() const { return FOutcome; }
-
-    std::function<void(TThreadedGlobber *)> OnCompleted;
 
 protected:
     void run() override;
 
 private:
-    bool CheckTimeout();
     QStringList ListTree(const QString &Base);
 
     TSettings FSettings;
     TOutcome FOutcome;
-    std::atomic<bool> FStopRequested{false};
-    std::atomic<bool> FTimedOut{false};
-    qint64 FStartMs = 0;
 };
 
 // A glob pattern split once into its pieces, for matching many paths.

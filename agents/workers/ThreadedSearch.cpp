@@ -43,49 +43,25 @@ QString StripTrailingSlash(QString S)
 } // namespace
 
 TThreadedSearcher::TThreadedSearcher(TSettings Settings, QObject *Parent)
-    : QThread(Parent), FSettings(std::move(Settings))
+    : TToolWorker(Settings.TimeoutMs, Parent), FSettings(std::move(Settings))
 {
-}
-
-TThreadedSearcher::~TThreadedSearcher()
-{
-    FStopRequested = true;
-    wait();
-}
-
-bool TThreadedSearcher::CheckTimeout()
-{
-    if (FSettings.TimeoutMs > 0 && !FTimedOut &&
-        ToolWorkerClock() - FStartMs >= FSettings.TimeoutMs)
-        FTimedOut = true;
-    return FTimedOut;
 }
 
 void TThreadedSearcher::run()
 {
     FOutcome = TOutcome();
-    FStartMs = ToolWorkerClock();
-    if (!FStopRequested) {
+    StartClock();
+    if (!StopRequested()) {
         if (FSettings.SpecificFiles.isEmpty())
             SearchFolders();
         else
             SearchSpecificFiles(FSettings.SpecificFiles);
         FillLineContents();
     }
-    FOutcome.TimedOut = FTimedOut;
-    FOutcome.Stopped = FStopRequested && !FTimedOut;
+    FOutcome.TimedOut = TimedOut();
+    FOutcome.Stopped = StoppedByRequest();
     FOutcome.HitResultLimit = FOutcome.TotalFound >= FSettings.MaxResults;
-    // Queued on this object, which lives on the main thread: a searcher
-    // freed before the call runs takes the call with it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A copy: the handler frees this searcher.
-            const auto done = OnCompleted;
-            if (done)
-                done(this);
-        },
-        Qt::QueuedConnection);
+    QueueCompletion();
 }
 
 void TThreadedSearcher::SearchFolders()
@@ -105,14 +81,14 @@ void TThreadedSearcher::SearchFolders()
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(m);
         while (!done) {
-            if (FStopRequested || CheckTimeout())
+            if (StopRequested() || CheckTimeout())
                 stop = true;
             cv.wait_for(lock, std::chrono::milliseconds(10));
         }
     });
 
     for (const QString &folder : folders) {
-        if (CheckTimeout() || stop || FStopRequested || FTimedOut ||
+        if (CheckTimeout() || stop || StopRequested() || TimedOut() ||
             documents::ShellHooks().MainWindowClosing)
             break;
         if (!QFileInfo(folder).isDir())
@@ -173,7 +149,7 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
     // its folder, so both roads match alike.
     QStringList existing;
     for (const QString &f : Files) {
-        if (FStopRequested || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
+        if (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
             return;
         QString path = f;
         if (!QFileInfo(path).isFile() && !FSettings.ProjectRoot.isEmpty()) {
@@ -187,7 +163,7 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
             ++FOutcome.NotFoundFiles;
     }
     for (const QString &path : existing) {
-        if (FStopRequested || CheckTimeout() || FOutcome.TotalFound >= FSettings.MaxResults)
+        if (StopRequested() || CheckTimeout() || FOutcome.TotalFound >= FSettings.MaxResults)
             break;
         const QFileInfo fi(path);
         std::atomic<bool> stop{false};
@@ -402,7 +378,8 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
     s.TimeoutMs = TimeoutSeconds > 0 ? TimeoutSeconds * 1000 : 0;
 
     auto *searcher = new TThreadedSearcher(s);
-    searcher->OnCompleted = [=](TThreadedSearcher *Self) {
+    searcher->OnCompleted = [=](TToolWorker *Worker) {
+        auto *Self = static_cast<TThreadedSearcher *>(Worker);
         if (!IsSearcherRegistered(Self))
             return;
         const TThreadedSearcher::TOutcome &o = Self->Outcome();

@@ -4,8 +4,10 @@
 // project's files on a worker thread, by the same engine as Find in Files.
 // The result text reaches the caller through a callback on the main thread.
 
+#include "agents/workers/toolworker.h"
 #include <QString>
 #include <QStringList>
+
 #include <QThread>
 
 #include <atomic>
@@ -28,7 +30,7 @@ using TSearchResults = std::vector<TSearchResult>;
 // only for an empty search text.
 using TContentSearchCompletedCallback = std::function<void(const QString &Text, bool Success)>;
 
-class TThreadedSearcher : public QThread {
+class TThreadedSearcher : public TToolWorker {
     Q_OBJECT
 public:
     struct TSettings {
@@ -58,16 +60,10 @@ public:
     };
 
     explicit TThreadedSearcher(TSettings Settings, QObject *Parent = nullptr);
-    ~TThreadedSearcher() override;
 
-    void RequestStop() { FStopRequested = true; }
-    bool StopRequested() const { return FStopRequested; }
     const TSettings &Settings() const { return FSettings; }
     // Valid after the thread has ended.
     const TOutcome &Outcome() const { return FOutcome; }
-
-    // Runs on the main thread when the search has ended (stopped ones too).
-    std::function<void(TThreadedSearcher *)> OnCompleted;
 
 protected:
     void run() override;
@@ -76,13 +72,9 @@ private:
     void SearchFolders();
     void SearchSpecificFiles(const QStringList &Files);
     void FillLineContents();
-    bool CheckTimeout();
 
     TSettings FSettings;
     TOutcome FOutcome;
-    std::atomic<bool> FStopRequested{false};
-    std::atomic<bool> FTimedOut{false};
-    qint64 FStartMs = 0;
 };
 
 // Starts a search and returns at once; Completed gets the result text.

@@ -113,6 +113,14 @@ TFileReview &FileReview()
     return *ReviewSlot();
 }
 
+TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Before,
+                                 const QString &Proposed, bool IsNewFile)
+{
+    if (foundation::Options.Tools.AIToolsWritePermission == 2)
+        return {TReviewOutcome::Accepted, Proposed, {}};
+    return FileReview().Review(DisplayName, Before, Proposed, IsNewFile);
+}
+
 void SetFileReview(std::shared_ptr<TFileReview> Review)
 {
     ReviewSlot() = std::move(Review);
@@ -191,13 +199,7 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
     if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current))
         current = LoadToolFileText(p.FullPath);
 
-    TReviewResult review;
-    if (foundation::Options.Tools.AIToolsWritePermission == 2) {
-        review.Outcome = TReviewOutcome::Accepted;
-        review.Text = Content;
-    } else {
-        review = FileReview().Review(p.DisplayName, current, Content, isNew);
-    }
+    const TReviewResult review = ReviewProposedText(p.DisplayName, current, Content, isNew);
     switch (review.Outcome) {
     case TReviewOutcome::Denied:
         out.Result = QStringLiteral("# File Update Cancelled") + kCrLf + kCrLf +

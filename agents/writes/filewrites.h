@@ -44,6 +44,10 @@ public:
     virtual TReviewResult Review(const QString &DisplayName, const QString &Before,
                                  const QString &Proposed, bool IsNewFile) = 0;
 };
+// The review of one proposed change, unless the write permission lets
+// writes through unasked (then it is accepted as proposed).
+TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Before,
+                                 const QString &Proposed, bool IsNewFile);
 // The review in use: the side-by-side review dialog unless another was set.
 TFileReview &FileReview();
 // Replaces the review (tests, a richer preview); null: the dialog again.
