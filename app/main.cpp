@@ -9,6 +9,7 @@
 #include "shell/startup/startup.h"
 #include "webtools/codetools/codetoolsseam.h"
 #include "webtools/inspector/inspectorseam.h"
+#include "webtools/tagdialogs/tagcommands.h"
 
 int main(int argc, char **argv)
 {
@@ -19,5 +20,6 @@ int main(int argc, char **argv)
     agents::InstallAgents();
     extensibility::InstallExtensibility();
     webtools::InstallCodeTools();
+    webtools::InstallTagDialogs();
     return shell::RunProgram(argc, argv);
 }

@@ -27,3 +27,37 @@ place() {
 # that formats CSS, Less and SCSS: used as they are, no bundler needed.
 place node_modules/prettier/standalone.js data/scripts/prettier/standalone.js
 place node_modules/prettier/plugins/postcss.js data/scripts/prettier/postcss.js
+
+# CSSO and Terser ship browser builds too. Terser's bundle takes its source
+# map library from a global; without one it still minifies, and the page never
+# asks for source maps.
+place node_modules/csso/dist/csso.js data/scripts/csso/csso.js
+place node_modules/terser/dist/bundle.min.js data/scripts/terser/bundle.min.js
+# js-beautify's HTML beautifier is a UMD build that sets window.html_beautify
+# (with its CSS and JavaScript beautifiers for <style> and <script>).
+mkdir -p data/scripts/beautifyhtml
+cat node_modules/js-beautify/js/lib/beautify.js node_modules/js-beautify/js/lib/beautify-css.js \
+  node_modules/js-beautify/js/lib/beautify-html.js >data/scripts/beautifyhtml/bundle.js.new
+if cmp -s data/scripts/beautifyhtml/bundle.js.new data/scripts/beautifyhtml/bundle.js; then
+  rm data/scripts/beautifyhtml/bundle.js.new
+else
+  mv data/scripts/beautifyhtml/bundle.js.new data/scripts/beautifyhtml/bundle.js
+fi
+
+# CSScomb has no browser build: esbuild (pinned in package.json) bundles its
+# comb, options and presets; the Node-only modules its command line uses are
+# replaced by a stub. The same lock file gives the same bundle.
+stub=./tools/bundles/empty.js
+mkdir -p data/scripts/csscomb/presets
+node_modules/.bin/esbuild tools/bundles/csscomb-entry.js --bundle --platform=browser \
+  --format=iife --target=es2020 --minify --legal-comments=none --log-level=warning \
+  --define:global=globalThis --alias:fs=$stub --alias:os=$stub --alias:path=$stub \
+  --alias:@babel/polyfill=$stub --alias:vow-fs=$stub --outfile=data/scripts/csscomb/bundle.js.new
+if cmp -s data/scripts/csscomb/bundle.js.new data/scripts/csscomb/bundle.js; then
+  rm data/scripts/csscomb/bundle.js.new
+else
+  mv data/scripts/csscomb/bundle.js.new data/scripts/csscomb/bundle.js
+fi
+# The settings dialog copies "sort-order" from these presets.
+place node_modules/csscomb/config/csscomb.json data/scripts/csscomb/presets/csscomb.json
+place node_modules/csscomb/config/zen.json data/scripts/csscomb/presets/zen.json

@@ -18,3 +18,16 @@ QString ModelWithoutThinking(const QString &Model);
 QStringList GetModelListWithoutThinking();
 
 } // namespace ai
+
+namespace ai {
+
+// "name=description" pairs joined by "|", for the model picker.
+QString AIModelDescriptions();
+// The description of one model; empty for an unknown one.
+QString AIModelDescription(const QString &Model);
+// The models that can call tools.
+bool ModelSupportsTools(const QString &Model);
+// The models that take the tool schemas with "input_schema".
+bool ModelUsesSecondToolForm(const QString &Model);
+
+} // namespace ai

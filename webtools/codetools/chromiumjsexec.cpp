@@ -21,7 +21,6 @@ namespace {
 
 const char *const kReplyMessage = "sendtobrowsernative";
 const char *const kPrettierChannel = "MZ_EXEC_CSSPRETTIER";
-const char *const kPrettierLibraries[] = {"standalone.js", "postcss.js"};
 
 QPointer<TChromiumJsExecuter> theExecuter;
 
@@ -112,7 +111,8 @@ QString TChromiumJsExecuter::SettingsLine(const QString &SettingsFile)
 void TChromiumJsExecuter::createPage()
 {
     FReady = false;
-    IsPrettierLoaded = false;
+    IsCssCombLoaded = IsPrettierLoaded = IsCssoLoaded = false;
+    IsHtmlBeautifyLoaded = IsTerserLoaded = false;
     LoadedPrettierScripts.clear();
     auto *page = new documents::TPageHost();
     page->setAttribute(Qt::WA_DontShowOnScreen);
@@ -173,9 +173,9 @@ void TChromiumJsExecuter::UnregisterEvent(const QString &ChannelName)
     RegisteredEventsExtraData.remove(ChannelName);
 }
 
-QString TChromiumJsExecuter::ExecPrettier(const QString &filename, const QString &settingsfile,
-                                          const QStringList *Strings,
-                                          const QString &DataChannelName)
+QString TChromiumJsExecuter::execTool(const TToolLoad &Load, bool &Loaded, const QString &filename,
+                                      const QString &settingsfile, const QStringList *Strings,
+                                      const QString &Channel)
 {
     QStringList own;
     if (!Strings) {
@@ -188,34 +188,79 @@ QString TChromiumJsExecuter::ExecPrettier(const QString &filename, const QString
     // Every file the page will need must be readable now, so the caller hears
     // of a broken installation at once rather than through a silent page.
     const QString folder = QFileInfo(filename).absolutePath() + QLatin1Char('/');
-    QString code, error, text;
+    QString code, error, text, alone;
     if (!readText(FScriptsFolder + QStringLiteral("handler.js"), code, error))
         return error;
-    if (!IsPrettierLoaded) {
-        for (const char *lib : kPrettierLibraries) {
+    if (!Loaded) {
+        for (const char *lib : Load.Libraries) {
             if (!readText(folder + QLatin1String(lib), text, error))
                 return error;
-            code += QLatin1Char('\n') + text;
+            // A line break (and a semicolon) between files keeps one file's
+            // last statement from running into the next file's first.
+            (Load.LibrariesAlone ? alone : code) += QStringLiteral("\n;\n") + text;
         }
     }
-    if (!LoadedPrettierScripts.contains(filename)) {
+    const bool prettier = &Loaded == &IsPrettierLoaded;
+    if (prettier ? !LoadedPrettierScripts.contains(filename) : !Loaded) {
         if (!readText(filename, text, error))
             return error;
-        code += QLatin1Char('\n') + text;
+        code += QStringLiteral("\n;\n") + text;
     }
     // Loaded from here on; a page replaced after a time-out starts empty again.
-    IsPrettierLoaded = true;
-    if (!LoadedPrettierScripts.contains(filename))
+    Loaded = true;
+    if (prettier && !LoadedPrettierScripts.contains(filename))
         LoadedPrettierScripts << filename;
 
+    if (!alone.isEmpty()) {
+        TRequest libs;
+        libs.Code = alone;
+        submit(std::move(libs));
+    }
     TRequest r;
     r.Code = code;
-    r.Channel = DataChannelName.isEmpty() ? QLatin1String(kPrettierChannel) : DataChannelName;
-    r.Payload = documents::GetActiveFileName() + QLatin1Char('\n') + SettingsLine(settingsfile) +
-                QLatin1Char('\n') + joinLines(*Strings);
+    r.Channel = Channel.isEmpty() ? QLatin1String(Load.DefaultChannel) : Channel;
+    r.Payload = Load.Header
+                    ? documents::GetActiveFileName() + QLatin1Char('\n') +
+                          SettingsLine(settingsfile) + QLatin1Char('\n') + joinLines(*Strings)
+                    : joinLines(*Strings);
     r.Reply = ReplyChannel(r.Channel);
     submit(std::move(r));
     return QString();
+}
+
+QString TChromiumJsExecuter::ExecPrettier(const QString &filename, const QString &settingsfile,
+                                          const QStringList *Strings,
+                                          const QString &DataChannelName)
+{
+    return execTool({{"standalone.js", "postcss.js"}, false, true, kPrettierChannel},
+                    IsPrettierLoaded, filename, settingsfile, Strings, DataChannelName);
+}
+
+QString TChromiumJsExecuter::ExecCSSComb(const QString &filename, const QString &settingsfile,
+                                         const QStringList *Strings, const QString &DataChannelName)
+{
+    return execTool({{"bundle.js"}, false, true, "MZ_EXEC_CSSCOMB"}, IsCssCombLoaded, filename,
+                    settingsfile, Strings, DataChannelName);
+}
+
+QString TChromiumJsExecuter::ExecCSSO(const QString &filename, const QStringList *Strings,
+                                      const QString &DataChannelName)
+{
+    return execTool({{"csso.js"}, false, false, "MZ_EXEC_CSSO"}, IsCssoLoaded, filename, QString(),
+                    Strings, DataChannelName);
+}
+
+QString TChromiumJsExecuter::ExecHTMLBeautify(const QString &filename, const QString &settingsfile,
+                                              const QStringList *Strings)
+{
+    return execTool({{"bundle.js"}, true, true, "MZ_EXEC_HTMLBEAUTIFY"}, IsHtmlBeautifyLoaded,
+                    filename, settingsfile, Strings, QString());
+}
+
+QString TChromiumJsExecuter::ExecTerser(const QString &filename, const QStringList *Strings)
+{
+    return execTool({{"bundle.min.js"}, true, false, "MZ_EXEC_TERSER"}, IsTerserLoaded, filename,
+                    QString(), Strings, QString());
 }
 
 void TChromiumJsExecuter::ExecJavaScript(const QString &script, const QString &channelname,
@@ -253,7 +298,9 @@ void TChromiumJsExecuter::send(TRequest &Request)
         return;
     if (!Request.Code.isEmpty())
         FChromiumOSR->RunScript(Request.Code);
-    FChromiumOSR->SendNoWait(Request.Channel, Request.Payload);
+    // A tool's libraries run on their own, with nothing to send.
+    if (!Request.Channel.isEmpty())
+        FChromiumOSR->SendNoWait(Request.Channel, Request.Payload);
 }
 
 void TChromiumJsExecuter::received(const documents::TPageMessage &Message)

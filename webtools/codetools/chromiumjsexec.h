@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace documents {
 class TPageHost;
@@ -66,6 +67,17 @@ public:
     // an error text when a file could not be read (nothing is sent then).
     QString ExecPrettier(const QString &filename, const QString &settingsfile,
                          const QStringList *Strings, const QString &DataChannelName);
+    // CSScomb on DataChannelName, with the settings line like Prettier.
+    QString ExecCSSComb(const QString &filename, const QString &settingsfile,
+                        const QStringList *Strings, const QString &DataChannelName);
+    // CSSO on DataChannelName; the payload is the text alone.
+    QString ExecCSSO(const QString &filename, const QStringList *Strings,
+                     const QString &DataChannelName);
+    // The HTML beautifier on "MZ_EXEC_HTMLBEAUTIFY".
+    QString ExecHTMLBeautify(const QString &filename, const QString &settingsfile,
+                             const QStringList *Strings);
+    // Terser on "MZ_EXEC_TERSER"; the payload is the text alone.
+    QString ExecTerser(const QString &filename, const QStringList *Strings);
     // Runs script (when not empty), then sends params on channelname. No
     // answer is expected, so no time-out applies.
     void ExecJavaScript(const QString &script, const QString &channelname, const QString &params);
@@ -74,7 +86,11 @@ public:
     void SetTimeout(int Milliseconds) { FTimeoutMs = Milliseconds; }
     int Timeout() const { return FTimeoutMs; }
 
+    bool IsCssCombLoaded = false;
     bool IsPrettierLoaded = false;
+    bool IsCssoLoaded = false;
+    bool IsHtmlBeautifyLoaded = false;
+    bool IsTerserLoaded = false;
     QStringList LoadedPrettierScripts;
 
     QString ScriptsFolder() const { return FScriptsFolder; }
@@ -100,6 +116,17 @@ private:
         TJsReply Msg;
         TJsExtraPtr Extra;
     };
+
+    // How a tool's libraries reach the page the first time it is used.
+    struct TToolLoad {
+        std::vector<const char *> Libraries;
+        bool LibrariesAlone = false; // run on their own before handler.js
+        bool Header = true;          // the payload starts with file name and settings
+        const char *DefaultChannel = "";
+    };
+    QString execTool(const TToolLoad &Load, bool &Loaded, const QString &filename,
+                     const QString &settingsfile, const QStringList *Strings,
+                     const QString &Channel);
 
     void createPage();
     void pageLoaded(bool Ok);

@@ -2,14 +2,25 @@
 
 #include "webtools/codetools/chromiumjsexec.h"
 #include "webtools/codetools/externalexec.h"
+#include "webtools/formatters/formattersettings.h"
 
 #include "documents/open/mz_documents.h"
 #include "documents/window/childdoc.h"
+#include "foundation/prompts.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 
 namespace webtools {
+
+namespace {
+
+bool isStyleSheet(int Type)
+{
+    return Type == documents::dtCSS || Type == documents::dtLess || Type == documents::dtSass;
+}
+
+} // namespace
 
 void FormatCSSCode()
 {
@@ -20,9 +31,47 @@ void FormatCSSCode()
     const QString language = type == documents::dtLess   ? QStringLiteral("less")
                              : type == documents::dtSass ? QStringLiteral("scss")
                                                          : QStringLiteral("css");
-    const bool asBlocks =
-        type != documents::dtCSS && type != documents::dtLess && type != documents::dtSass;
-    RunPrettierCSSTool(2, &ProcessPrettierResults, *ed, language, asBlocks);
+    RunPrettierCSSTool(2, &ProcessPrettierResults, *ed, language, !isStyleSheet(type));
+}
+
+void CompressCSSCode()
+{
+    editor::TCustomEasyEdit *ed = documents::GetActiveEditor();
+    if (!ed)
+        return;
+    const int type = documents::GetActiveDocType();
+    // CSSO reads plain CSS only; Sass and Less keep to CSScomb's minifying set.
+    if (type == documents::dtLess || type == documents::dtSass)
+        RunCSSCombTool(0, &ProcessCSSCombResults, *ed, false);
+    else
+        RunCSSOTool(&ProcessCSSOResults, *ed, !isStyleSheet(type));
+}
+
+void RunCSSCombCommand(int Kind)
+{
+    if (editor::TCustomEasyEdit *ed = documents::GetActiveEditor())
+        RunCSSCombTool(Kind, &ProcessCSSCombResults, *ed,
+                       !isStyleSheet(documents::GetActiveDocType()));
+}
+
+void FormatHTMLCode()
+{
+    if (editor::TCustomEasyEdit *ed = documents::GetActiveEditor())
+        RunHTMLBeautifyTool(1, &ProcessHTMLBeautifyResults, *ed);
+}
+
+void MinifyJavaScriptCode()
+{
+    bool found = false;
+    if (editor::TCustomEasyEdit *ed = documents::GetActiveEditor())
+        RunTerserTool(&ProcessTerserResults, *ed,
+                      documents::GetActiveDocType() != documents::dtJavaScript, found);
+    if (!found)
+        foundation::ShowMessage(
+            QStringLiteral("JavaScript minifier only works in JavaScript files or for HTML-based "
+                           "files by placing cursor inside the <script> block that you would like "
+                           "to minify."),
+            foundation::MessageKind::Information);
 }
 
 void InstallCodeToolCommands()
@@ -31,10 +80,23 @@ void InstallCodeToolCommands()
     if (!actions)
         return;
     actions->SetHandler(QStringLiteral("ActCSSFormatter"), [](QAction *) { FormatCSSCode(); });
+    actions->SetHandler(QStringLiteral("ActCSSCompress"), [](QAction *) { CompressCSSCode(); });
+    actions->SetHandler(QStringLiteral("ActCSSCompressLegacy"),
+                        [](QAction *) { RunCSSCombCommand(0); });
+    actions->SetHandler(QStringLiteral("ActCSSFormatterLegacyCssComb"),
+                        [](QAction *) { RunCSSCombCommand(2); });
+    actions->SetHandler(QStringLiteral("ActCSSFormatterLegacy"), [](QAction *) {
+        foundation::ShowMessage(QStringLiteral("Deprecated action"),
+                                foundation::MessageKind::Error);
+    });
+    actions->SetHandler(QStringLiteral("ActHTMLFormatter"), [](QAction *) { FormatHTMLCode(); });
+    actions->SetHandler(QStringLiteral("ActJavascriptMinify"),
+                        [](QAction *) { MinifyJavaScriptCode(); });
 }
 
 void InstallCodeTools()
 {
+    ToolSettingsDialog() = &ShowFormatterSettings;
     shell::Hooks().WebTools.CreateJsExecuter = [] {
         CreateJsExecuter(shell::Mirovel());
         InstallCodeToolCommands();

@@ -9,7 +9,12 @@ namespace webtools {
 void InstallCodeTools();
 // The tool commands, once the main window and the commands exist.
 void InstallCodeToolCommands();
-// Format CSS Code on the active document.
+// The tool commands on the active document.
 void FormatCSSCode();
+void CompressCSSCode();
+// CSScomb with the minifying (0) or the formatting configuration (2).
+void RunCSSCombCommand(int Kind);
+void FormatHTMLCode();
+void MinifyJavaScriptCode();
 
 } // namespace webtools

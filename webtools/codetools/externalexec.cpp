@@ -46,7 +46,7 @@ bool stillCurrent(const TToolRunTarget &Run)
     return false;
 }
 
-void finishBlocks(TTextBlocks &Run)
+void finishBlocks(TTextBlocks &Run, bool Jump)
 {
     for (const TTextBlock &b : Run.FItems)
         if (!b.Processed)
@@ -55,12 +55,28 @@ void finishBlocks(TTextBlocks &Run)
         return;
     for (const TTextBlock &b : Run.FItems)
         if (!b.Error.isEmpty()) {
-            ShowToolError(b.Error, lineOf(Run.Text, b.Start), true, Run.Editor);
+            ShowToolError(b.Error, lineOf(Run.Text, b.Start), Jump, Run.Editor);
             return;
         }
     const QString text = ApplyBlocks(Run.Text, Run.FItems);
     if (text != Run.Text)
         ReplaceDocumentText(*Run.Editor, text);
+}
+
+// A block from a found element: its inner text, and the blanks that bring a
+// line to the opening tag's column.
+TTextBlock blockOf(const QString &Text, const language::TMarkupBlock &Found)
+{
+    TTextBlock b;
+    b.Start = Found.Position - 1;
+    b.Length = int(Found.Contents.size());
+    const int tag = Found.TagStart - 1;
+    int lineStart = tag;
+    while (lineStart > 0 && Text[lineStart - 1] != QLatin1Char('\n') &&
+           Text[lineStart - 1] != QLatin1Char('\r'))
+        --lineStart;
+    b.Padding = QString(tag - lineStart, QLatin1Char(' '));
+    return b;
 }
 
 } // namespace
@@ -129,16 +145,7 @@ std::vector<TTextBlock> FindStyleBlocks(const QString &Text)
     language::TMarkupBlock found;
     int pos = 1;
     while (language::FindTagBlock(Text, pos, QStringLiteral("style"), found)) {
-        TTextBlock b;
-        b.Start = found.Position - 1;
-        b.Length = int(found.Contents.size());
-        const int tag = found.TagStart - 1;
-        int lineStart = tag;
-        while (lineStart > 0 && Text[lineStart - 1] != QLatin1Char('\n') &&
-               Text[lineStart - 1] != QLatin1Char('\r'))
-            --lineStart;
-        b.Padding = QString(tag - lineStart, QLatin1Char(' '));
-        blocks.push_back(std::move(b));
+        blocks.push_back(blockOf(Text, found));
         if (found.TagEnd <= pos)
             break;
         pos = found.TagEnd;
@@ -179,30 +186,30 @@ void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCusto
         Editor->setFocus(Qt::OtherFocusReason);
 }
 
-bool RunPrettierCSSTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor,
-                        const QString &Language, bool AsBlocks)
+namespace {
+
+// Where a runner's text goes: the executor's request for one tool.
+using TSend = std::function<QString(TChromiumJsExecuter &Exec, const QStringList &Lines,
+                                    const QString &Channel)>;
+
+// Sends Text whole, or each <style> block of it on "Channel:index", after
+// registering Handler for the replies. Errors reading the tool's files are
+// shown at once.
+void runStyleTool(const QString &Channel, const TSend &Send,
+                  const TJSExecuterResponseEvent &Handler, editor::TCustomEasyEdit &Editor,
+                  bool AsBlocks)
 {
-    if (!Handler || (Kind != 1 && Kind != 2))
-        return false;
-    // The settings dialog before an interactive run is not built yet: the
-    // run uses the configuration as it stands.
-    Q_UNUSED(Language);
     TChromiumJsExecuter *exec = GetJsExecuter();
-    const QString script = scriptsFolder() + QStringLiteral("prettier/scriptcss.js");
-    if (!exec || !QFileInfo(script).isFile())
-        return true;
-    const QString config = ToolConfigFile(QStringLiteral("prettier"),
-                                          Kind == 1 ? QStringLiteral(".preview.prettierrc.json")
-                                                    : QStringLiteral(".prettierrc.json"));
+    if (!exec)
+        return;
     const QString text = EditorText(Editor);
     QString error;
     if (!AsBlocks) {
         auto run = std::make_shared<TToolRunTarget>();
         run->Editor = &Editor;
         run->Text = text;
-        exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(kPrettierChannel), Handler, run);
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        error = exec->ExecPrettier(script, config, &lines, kPrettierChannel);
+        exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(Channel), Handler, run);
+        error = Send(*exec, text.split(QLatin1Char('\n')), Channel);
     } else {
         auto run = std::make_shared<TTextBlocks>();
         run->Editor = &Editor;
@@ -212,19 +219,34 @@ bool RunPrettierCSSTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCus
             auto info = std::make_shared<TTextBlockProcessInfo>();
             info->TextBlocks = run;
             info->BlockIndex = i;
-            const QString channel = kPrettierChannel + QLatin1Char(':') + QString::number(i);
+            const QString channel = Channel + QLatin1Char(':') + QString::number(i);
             exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(channel), Handler, info);
             const TTextBlock &b = run->FItems[size_t(i)];
-            const QStringList lines = text.mid(b.Start, b.Length).split(QLatin1Char('\n'));
-            error = exec->ExecPrettier(script, config, &lines, channel);
+            error = Send(*exec, text.mid(b.Start, b.Length).split(QLatin1Char('\n')), channel);
         }
     }
     if (!error.isEmpty())
         ShowToolError(error, 0, false, &Editor);
-    return true;
 }
 
-void ProcessPrettierResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+// The LF offset in Text of a point (column, line) of the editor.
+int offsetOf(const QString &Text, QPoint P)
+{
+    int pos = 0;
+    for (int line = 0; line < P.y() && pos >= 0; ++line) {
+        pos = int(Text.indexOf(QLatin1Char('\n'), pos));
+        if (pos >= 0)
+            ++pos;
+    }
+    if (pos < 0)
+        return int(Text.size());
+    return int(qMin<qsizetype>(pos + P.x(), Text.size()));
+}
+
+// Applies one reply: a block's part of a block run, or the whole document.
+// Jump: a leading "[n]" of an error names the line to go to. A whole-document
+// reply that is empty for a text that was not is a failed run.
+void processReply(const TJsReply &Msg, const TJsExtraPtr &ExtraObject, bool Jump, bool Terser)
 {
     if (auto info = std::dynamic_pointer_cast<TTextBlockProcessInfo>(ExtraObject)) {
         TTextBlocks &run = *info->TextBlocks;
@@ -236,25 +258,219 @@ void ProcessPrettierResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
         b.Processed = true;
         b.Error = Msg.Error;
         b.ReplacementText = Msg.Value;
-        finishBlocks(run);
+        // The closing tag goes back to its own line at the opening tag's column.
+        if (Terser && !b.ReplacementText.isEmpty() &&
+            !b.ReplacementText.endsWith(QLatin1Char('\n')))
+            b.ReplacementText += QLatin1Char('\n');
+        if (b.Error.isEmpty() && b.ReplacementText.trimmed().isEmpty() &&
+            !run.Text.mid(b.Start, b.Length).trimmed().isEmpty())
+            b.Error = QStringLiteral("The tool returned no text.");
+        finishBlocks(run, Jump);
         return;
     }
     auto run = std::dynamic_pointer_cast<TToolRunTarget>(ExtraObject);
     if (!run)
         return;
     if (!Msg.Error.isEmpty()) {
-        ShowToolError(Msg.Error, 0, true, run->Editor);
+        ShowToolError(Msg.Error, 0, Jump, run->Editor);
         return;
     }
     if (!stillCurrent(*run))
         return;
-    // An empty answer for text that had something in it is a failed run,
-    // never a reason to empty the document.
+    // Never a reason to empty the document.
     if (Msg.Value.trimmed().isEmpty() && !run->Text.trimmed().isEmpty()) {
         ShowToolError(QStringLiteral("The tool returned no text."), 0, false, run->Editor);
         return;
     }
     ReplaceDocumentText(*run->Editor, Msg.Value);
+}
+
+const QString kCSSCombChannel = QStringLiteral("MZ_EXEC_CSSCOMB");
+const QString kCSSOChannel = QStringLiteral("MZ_EXEC_CSSO");
+const QString kTerserChannel = QStringLiteral("MZ_EXEC_TERSER");
+
+} // namespace
+
+TToolSettingsDialog &ToolSettingsDialog()
+{
+    static TToolSettingsDialog dialog;
+    return dialog;
+}
+
+bool RunPrettierCSSTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor,
+                        const QString &Language, bool AsBlocks)
+{
+    if (!Handler || (Kind != 1 && Kind != 2))
+        return false;
+    if (Kind == 2 && ToolSettingsDialog() &&
+        !ToolSettingsDialog()(QStringLiteral("prettier"), Language))
+        return false;
+    const QString script = scriptsFolder() + QStringLiteral("prettier/scriptcss.js");
+    if (!QFileInfo(script).isFile())
+        return true;
+    const QString config = ToolConfigFile(QStringLiteral("prettier"),
+                                          Kind == 1 ? QStringLiteral(".preview.prettierrc.json")
+                                                    : QStringLiteral(".prettierrc.json"));
+    runStyleTool(
+        kPrettierChannel,
+        [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &Channel) {
+            return Exec.ExecPrettier(script, config, &Lines, Channel);
+        },
+        Handler, Editor, AsBlocks);
+    return true;
+}
+
+void ProcessPrettierResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+{
+    processReply(Msg, ExtraObject, true, false);
+}
+
+bool RunCSSCombTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor,
+                    bool AsBlocks)
+{
+    if (!Handler || Kind < 0 || Kind > 2)
+        return false;
+    if (Kind == 2 && ToolSettingsDialog() &&
+        !ToolSettingsDialog()(QStringLiteral("csscomb"), QString()))
+        return false;
+    const QString script = scriptsFolder() + QStringLiteral("csscomb/script.js");
+    if (!QFileInfo(script).isFile())
+        return true;
+    static const char *const names[] = {".min.csscomb.json", ".preview.csscomb.json",
+                                        ".csscomb.json"};
+    const QString config = ToolConfigFile(QStringLiteral("csscomb"), QLatin1String(names[Kind]));
+    runStyleTool(
+        kCSSCombChannel,
+        [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &Channel) {
+            return Exec.ExecCSSComb(script, config, &Lines, Channel);
+        },
+        Handler, Editor, AsBlocks);
+    return true;
+}
+
+void ProcessCSSCombResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+{
+    processReply(Msg, ExtraObject, true, false);
+}
+
+bool RunCSSOTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks)
+{
+    if (!Handler)
+        return false;
+    const QString script = scriptsFolder() + QStringLiteral("csso/script.js");
+    if (!QFileInfo(script).isFile())
+        return true;
+    runStyleTool(
+        kCSSOChannel,
+        [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &Channel) {
+            return Exec.ExecCSSO(script, &Lines, Channel);
+        },
+        Handler, Editor, AsBlocks);
+    return true;
+}
+
+void ProcessCSSOResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+{
+    processReply(Msg, ExtraObject, false, false);
+}
+
+bool RunHTMLBeautifyTool(int Kind, TJSExecuterResponseEvent Handler,
+                         editor::TCustomEasyEdit &Editor)
+{
+    if (!Handler || (Kind != 0 && Kind != 1))
+        return false;
+    if (Kind == 1 && ToolSettingsDialog() &&
+        !ToolSettingsDialog()(QStringLiteral("beautifyhtml"), QString()))
+        return false;
+    const QString script = scriptsFolder() + QStringLiteral("beautifyhtml/script.js");
+    if (!QFileInfo(script).isFile())
+        return true;
+    const QString config = ToolConfigFile(QStringLiteral("beautifyhtml"),
+                                          Kind == 0 ? QStringLiteral(".preview.jsbeautifyrc")
+                                                    : QStringLiteral(".jsbeautifyrc"));
+    runStyleTool(
+        QStringLiteral("MZ_EXEC_HTMLBEAUTIFY"),
+        [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &) {
+            return Exec.ExecHTMLBeautify(script, config, &Lines);
+        },
+        Handler, Editor, false);
+    return true;
+}
+
+void ProcessHTMLBeautifyResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+{
+    processReply(Msg, ExtraObject, false, false);
+}
+
+bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
+                   bool &Found)
+{
+    Found = false;
+    if (!Handler)
+        return false;
+    const QString script = scriptsFolder() + QStringLiteral("terser/script.js");
+    if (!QFileInfo(script).isFile())
+        return true;
+    if (!AsBlocks) {
+        Found = true;
+        runStyleTool(
+            kTerserChannel,
+            [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &) {
+                return Exec.ExecTerser(script, &Lines);
+            },
+            Handler, Editor, false);
+        return true;
+    }
+    TChromiumJsExecuter *exec = GetJsExecuter();
+    if (!exec)
+        return true;
+    const QString text = EditorText(Editor);
+    const int selStart = Editor.GetSelStart();
+    const int selFrom = offsetOf(text, Editor.PosToTextPoint(selStart));
+    const int selTo = offsetOf(text, Editor.PosToTextPoint(selStart + Editor.GetSelLength()));
+    const std::optional<TTextBlock> block = FindScriptBlock(text, selFrom, selTo);
+    if (!block)
+        return true;
+    Found = true;
+    auto run = std::make_shared<TTextBlocks>();
+    run->Editor = &Editor;
+    run->Text = text;
+    run->FItems.push_back(*block);
+    auto info = std::make_shared<TTextBlockProcessInfo>();
+    info->TextBlocks = run;
+    // One script block goes on the plain channel.
+    exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(kTerserChannel), Handler, info);
+    const QStringList lines = text.mid(block->Start, block->Length).split(QLatin1Char('\n'));
+    const QString error = exec->ExecTerser(script, &lines);
+    if (!error.isEmpty())
+        ShowToolError(error, 0, false, &Editor);
+    return true;
+}
+
+void ProcessTerserResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+{
+    processReply(Msg, ExtraObject, true, true);
+}
+
+std::optional<TTextBlock> FindScriptBlock(const QString &Text, int SelStart, int SelEnd)
+{
+    std::optional<TTextBlock> after;
+    language::TMarkupBlock found;
+    int pos = 1;
+    while (language::FindTagBlock(Text, pos, QStringLiteral("script"), found)) {
+        const int tag = found.TagStart - 1;
+        const bool encloses = tag <= SelEnd && SelEnd <= found.TagEnd - 1;
+        if (encloses || (!after && tag >= SelStart)) {
+            TTextBlock b = blockOf(Text, found);
+            if (encloses)
+                return b;
+            after = b;
+        }
+        if (found.TagEnd <= pos)
+            break;
+        pos = found.TagEnd;
+    }
+    return after;
 }
 
 } // namespace webtools

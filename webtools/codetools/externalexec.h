@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace editor {
@@ -72,6 +73,13 @@ std::vector<TTextBlock> FindStyleBlocks(const QString &Text);
 // Text with each block's replacement put in place, last block first.
 QString ApplyBlocks(const QString &Text, const std::vector<TTextBlock> &Blocks);
 
+// The settings dialog an interactive run shows first, for the tool's folder
+// name ("prettier", "csscomb", "beautifyhtml") and the style sheet language:
+// false when the user cancelled. Unset: the runs use the configuration as it
+// stands.
+using TToolSettingsDialog = std::function<bool(const QString &Tool, const QString &Language)>;
+TToolSettingsDialog &ToolSettingsDialog();
+
 // Prettier for style sheets on Editor's text. Kind 1 is the settings preview
 // (".preview.prettierrc.json"), 2 the command (".prettierrc.json"). With
 // AsBlocks the text is a page and only its <style> blocks are formatted.
@@ -82,6 +90,30 @@ bool RunPrettierCSSTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCus
 // Applies a Prettier reply to the run's document, or reports its error with a
 // jump to the line it names.
 void ProcessPrettierResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+
+// CSScomb: Kind 0 minifies (".min.csscomb.json"), 1 is the settings preview,
+// 2 the command. AsBlocks as for Prettier.
+bool RunCSSCombTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor,
+                    bool AsBlocks);
+void ProcessCSSCombResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+// CSSO minifies style sheets (no configuration); its errors name line and
+// column in the text but do not move the caret.
+bool RunCSSOTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks);
+void ProcessCSSOResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+// The HTML beautifier on the whole page: Kind 0 is the settings preview, 1
+// the command.
+bool RunHTMLBeautifyTool(int Kind, TJSExecuterResponseEvent Handler,
+                         editor::TCustomEasyEdit &Editor);
+void ProcessHTMLBeautifyResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+// Terser on a script, or with AsBlocks on the one <script> element of a page
+// around the end of the selection (else the first one after its start).
+// Found is false when there was none, or the tool is not installed.
+bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
+                   bool &Found);
+void ProcessTerserResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+// The <script> element enclosing SelEnd, else the first one starting at or
+// after SelStart (LF offsets of Text).
+std::optional<TTextBlock> FindScriptBlock(const QString &Text, int SelStart, int SelEnd);
 
 // Reports a tool error: a leading "[n]" names the line (1-based, counted from
 // BaseLine) the caret goes to when Jump is set.

@@ -12,6 +12,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "testing/TestSupport.h"
+#include "webtools/tests/CodeToolsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,21 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace webtools;
+using namespace codetools_test;
 
 namespace {
-
-constexpr int kReplyWaitMs = 60000;
-
-QString realScripts()
-{
-    return foundation::GetExeDir() + QStringLiteral("data/scripts/");
-}
-
-QByteArray readAll(const QString &Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Prettier of the pinned package run by node on the same input.
 QString nodePrettier(const QString &Text, const QString &Parser)
@@ -66,26 +55,6 @@ QString nodePrettier(const QString &Text, const QString &Parser)
     node.waitForFinished(60000);
     EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     return QString::fromUtf8(node.readAllStandardOutput());
-}
-
-struct TReplies {
-    std::vector<TJsReply> Items;
-    TJSExecuterResponseEvent Handler()
-    {
-        return [this](const TJsReply &Msg, const TJsExtraPtr &) { Items.push_back(Msg); };
-    }
-    bool WaitFor(size_t Count, int Ms = kReplyWaitMs)
-    {
-        return QTest::qWaitFor([&] { return Items.size() >= Count; }, Ms);
-    }
-};
-
-QStringList linesOf(const QString &Text)
-{
-    QStringList l = Text.split(QLatin1Char('\n'));
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
 }
 
 const char *const kSample = "a{color:red;background:blue}\n"
@@ -147,20 +116,6 @@ TEST(CodeToolBlocks, StyleBlocksKeepTheirTagColumn)
                                                         "</head></html>"));
     EXPECT_TRUE(FindStyleBlocks(QStringLiteral("<p>no style</p>")).empty());
 }
-
-// One executor on the program's own scripts for the whole suite: Chromium
-// starts once.
-class CodeToolPage : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { exec = new TChromiumJsExecuter(nullptr, {}, realScripts()); }
-    static void TearDownTestSuite()
-    {
-        delete exec;
-        exec = nullptr;
-    }
-    static TChromiumJsExecuter *exec;
-};
-TChromiumJsExecuter *CodeToolPage::exec = nullptr;
 
 TEST_F(CodeToolPage, PrettierGivesNodesOutput)
 {

@@ -1,0 +1,31 @@
+#pragma once
+
+// The Insert commands that run the tag dialogs (hyperlink, image, horizontal
+// line, table, cell): insert mode for a new element, edit mode on the element
+// at the caret, Shift for an empty element without the dialog.
+
+#include <QString>
+
+namespace webtools {
+
+// The tag at the caret of the active document with its attribute list as
+// the dialogs read it (name=value lines, each ending in CR LF); false when the
+// caret is in no tag.
+struct TCaretTag {
+    QString Name; // lower case
+    QString Attributes;
+    int Start = 0; // 0-based offset of "<"
+    int End = 0;   // 0-based offset just after ">"
+};
+bool TagAtCaret(TCaretTag &Tag);
+
+// What a mail link keeps of its old query when its address and subject
+// change in the dialog: the parameters after the subject ("&body=...").
+QString KeepMailParameters(const QString &NewTag, const QString &OldHref);
+
+void InstallTagDialogCommands();
+// Installed before the shell starts; the commands get their handlers once
+// the main window has them.
+void InstallTagDialogs();
+
+} // namespace webtools
