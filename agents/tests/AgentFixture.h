@@ -7,6 +7,7 @@
 #include "agents/tools/AITools.h"
 #include "agents/writes/filewrites.h"
 
+#include "ai/frontend/aifrontend.h"
 #include "foundation/constants.h"
 
 #include <QApplication>
@@ -28,11 +29,13 @@ public:
     int Calls = 0;
     QString LastBefore, LastProposed;
     bool LastIsNew = false;
+    bool BusyDuringReview = false;
 
     agents::TReviewResult Review(const QString &, const QString &Before, const QString &Proposed,
                                  bool IsNewFile) override
     {
         ++Calls;
+        BusyDuringReview = ai::FileReviewActive();
         LastBefore = Before;
         LastProposed = Proposed;
         LastIsNew = IsNewFile;

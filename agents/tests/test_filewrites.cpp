@@ -28,6 +28,9 @@ TEST_F(FileWriteTest, ReviewOutcomesDecideWhatIsWritten)
     EXPECT_EQ(out.Status, QStringLiteral("File write cancelled"));
     EXPECT_FALSE(out.Error);
     EXPECT_EQ(review->LastBefore, QStringLiteral("a{}\r\n"));
+    // The AI counts as busy while the user reviews, and no longer after.
+    EXPECT_TRUE(review->BusyDuringReview);
+    EXPECT_FALSE(ai::FileReviewActive());
 
     review->Answer = {TReviewOutcome::DeniedWithMessage, {}, QStringLiteral("use blue")};
     out = WriteEntireFileTool(QStringLiteral("a.css"), QStringLiteral("b{}\r\n"));

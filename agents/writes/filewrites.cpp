@@ -3,6 +3,7 @@
 #include "agents/tools/AITools.h"
 #include "agents/writes/frmFileReview.h"
 
+#include "ai/frontend/aifrontend.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 
@@ -118,7 +119,12 @@ TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Befo
 {
     if (foundation::Options.Tools.AIToolsWritePermission == 2)
         return {TReviewOutcome::Accepted, Proposed, {}};
-    return FileReview().Review(DisplayName, Before, Proposed, IsNewFile);
+    // The AI counts as busy while the user reviews, so no new request starts.
+    const bool wasActive = ai::FileReviewActive();
+    ai::SetFileReviewActive(true);
+    TReviewResult r = FileReview().Review(DisplayName, Before, Proposed, IsNewFile);
+    ai::SetFileReviewActive(wasActive);
+    return r;
 }
 
 void SetFileReview(std::shared_ptr<TFileReview> Review)
