@@ -9,6 +9,7 @@
 #include "shell/startup/startup.h"
 #include "webtools/codetools/codetoolsseam.h"
 #include "webtools/inspector/inspectorseam.h"
+#include "webtools/pickers/pickersseam.h"
 #include "webtools/tagdialogs/tagcommands.h"
 
 int main(int argc, char **argv)
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     agents::InstallAgents();
     extensibility::InstallExtensibility();
     webtools::InstallCodeTools();
+    webtools::InstallPickers();
     webtools::InstallTagDialogs();
     return shell::RunProgram(argc, argv);
 }

@@ -33,8 +33,10 @@
 #include "bench/BigFilesChild.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
+#include "documents/state/frmSaveConfirm.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "search/startup/searchseam.h"
 #include "shell/actions/dmActions.h"
@@ -213,10 +215,15 @@ void finish()
     std::fflush(stdout);
 }
 
-// Closes without questions; the figures are printed when the loop ends.
+// The user closes without saving: closing every document starts by asking again, and the
+// answer is No (a modal question on an offscreen display would wait for ever). The figures
+// are printed when the loop ends.
 void requestClose(QElapsedTimer &Since)
 {
-    documents::ShellHooks().NoToAll = true;
+    documents::SetSaveConfirmHandler([](const QString &) { return documents::kSaveConfirmNo; });
+    foundation::SetQuestionHandler([](const QString &, foundation::MessageKind,
+                                      foundation::PromptButtons, foundation::PromptAnswer,
+                                      const QString &) { return foundation::PromptAnswer::No; });
     Since.start();
     if (shell::TMirovel *w = shell::Mirovel())
         w->close();

@@ -11,13 +11,129 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QJSEngine>
+#include <QTabBar>
 
 namespace extensibility {
+
+namespace {
+
+// `Lines[i]` as JavaScript writes it: a proxy whose indexes read and write
+// through the editor object.
+const char kLinesProxy[] = R"JS((function (ed, displayed) {
+    return new Proxy({}, {
+        get: function (t, k) {
+            if (k === 'length') return ed.LineCount;
+            if (typeof k !== 'string' || !/^-?\d+$/.test(k)) return undefined;
+            return displayed ? ed.GetLineAsDisplayed(+k) : ed.GetLine(+k);
+        },
+        set: function (t, k, v) {
+            if (displayed) return false;
+            ed.SetLine(+k, v === null || v === undefined ? '' : String(v));
+            return true;
+        }
+    });
+}))JS";
+
+} // namespace
+
+void RaiseObjectGone(const QObject *Object, const char *What)
+{
+    if (QJSEngine *engine = qjsEngine(Object))
+        engine->throwError(QJSValue::ReferenceError,
+                           QStringLiteral("The %1 this object stood for has been closed")
+                               .arg(QLatin1String(What)));
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+TScriptableEditorSelection::TScriptableEditorSelection(QObject *Parent) : QObject(Parent)
+{
+    KeepProgramOwnership(this);
+}
+
+void TScriptableEditorSelection::SetSelStartLine(int V)
+{
+    FSelStartLine = V;
+    FSetBySelRect = true;
+}
+
+void TScriptableEditorSelection::SetSelStartCol(int V)
+{
+    FSelStartCol = V;
+    FSetBySelRect = true;
+}
+
+void TScriptableEditorSelection::SetSelEndLine(int V)
+{
+    FSelEndLine = V;
+    FSetBySelRect = true;
+}
+
+void TScriptableEditorSelection::SetSelEndCol(int V)
+{
+    FSelEndCol = V;
+    FSetBySelRect = true;
+}
+
+void TScriptableEditorSelection::SetSelStart(int V)
+{
+    FSelStart = V;
+    FSelLength = 0;
+    FSetBySelRect = false;
+}
+
+void TScriptableEditorSelection::SetSelLength(int V)
+{
+    FSelLength = V;
+    FSetBySelRect = false;
+}
+
+int TScriptableEditorSelection::realChar(int Line, int Col) const
+{
+    if (!FEasyEditor || !FEasyEditor->Lines())
+        return Col;
+    const int len = int(FEasyEditor->Lines()->Get(Line).size());
+    return std::min(FEasyEditor->GetRealChar(Line, Col), len);
+}
+
+int TScriptableEditorSelection::relativeChar(int Line, int Index) const
+{
+    if (!FEasyEditor || !FEasyEditor->Lines())
+        return Index;
+    const int len = int(FEasyEditor->Lines()->Get(Line).size());
+    return FEasyEditor->GetRelativeChar(Line, std::min(Index, len));
+}
+
+int TScriptableEditorSelection::SelStartColReal() const
+{
+    return realChar(FSelStartLine, FSelStartCol);
+}
+
+void TScriptableEditorSelection::SetSelStartColReal(int V)
+{
+    FSelStartCol = relativeChar(FSelStartLine, V);
+    FSetBySelRect = true;
+}
+
+int TScriptableEditorSelection::SelEndColReal() const
+{
+    return realChar(FSelEndLine, FSelEndCol);
+}
+
+void TScriptableEditorSelection::SetSelEndColReal(int V)
+{
+    FSelEndCol = relativeChar(FSelEndLine, V);
+    FSetBySelRect = true;
+}
 
 // ---------------------------------------------------------------------------
 // Editor
@@ -45,15 +161,23 @@ editor::TCustomEasyEdit *TScriptableEditor::Target() const
     return FBound ? FEditor.data() : documents::GetActiveEditor();
 }
 
+editor::TCustomEasyEdit *TScriptableEditor::live() const
+{
+    editor::TCustomEasyEdit *e = Target();
+    if (!e && FBound)
+        RaiseObjectGone(this, "document");
+    return e;
+}
+
 void TScriptableEditor::SelectAll()
 {
-    if (editor::TCustomEasyEdit *e = Target())
+    if (editor::TCustomEasyEdit *e = live())
         e->SelectAll();
 }
 
 void TScriptableEditor::BeginEditing()
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     if (FIsEditing || !e || !e->EditSource())
         return;
     e->EditSource()->LockUndo();
@@ -75,13 +199,13 @@ void TScriptableEditor::EndEditing()
 
 void TScriptableEditor::Focus()
 {
-    if (editor::TCustomEasyEdit *e = Target())
+    if (editor::TCustomEasyEdit *e = live())
         e->setFocus(Qt::OtherFocusReason);
 }
 
 QString TScriptableEditor::Text() const
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     if (!e || !e->Lines())
         return QString();
     QString text = e->Lines()->GetTextAsStr();
@@ -92,7 +216,7 @@ QString TScriptableEditor::Text() const
 
 void TScriptableEditor::SetText(const QString &Value)
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     if (!e || !e->EditSource())
         return;
     editor::TCustomEasyEditSource *source = e->EditSource();
@@ -118,37 +242,231 @@ void TScriptableEditor::SetText(const QString &Value)
 
 QString TScriptableEditor::SelText() const
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     return e ? e->GetSelText() : QString();
 }
 
 void TScriptableEditor::SetSelText(const QString &Value)
 {
-    if (editor::TCustomEasyEdit *e = Target())
+    if (editor::TCustomEasyEdit *e = live())
         e->SetSelText(Value);
 }
 
 int TScriptableEditor::LineCount() const
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     return e ? e->LineCount() : 0;
 }
 
 bool TScriptableEditor::Modified() const
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     return e && e->Modified();
 }
 
 void TScriptableEditor::SetModified(bool Value)
 {
-    editor::TCustomEasyEdit *e = Target();
+    editor::TCustomEasyEdit *e = live();
     if (!e)
         return;
     e->SetModified(Value);
     documents::TChildForm *form = FBound ? FForm.data() : documents::GetActiveChild();
     if (form && form->Editor == e)
         documents::UpdateDocumentPanel(form, 1);
+}
+
+QVariantMap TScriptableEditor::TextPosToCursorPos(int TextPos)
+{
+    QVariantMap r{{QStringLiteral("X"), 0}, {QStringLiteral("Y"), 0}};
+    if (editor::TCustomEasyEdit *e = live()) {
+        const QPoint p = e->PosToTextPoint(TextPos);
+        r[QStringLiteral("X")] = p.x();
+        r[QStringLiteral("Y")] = p.y();
+    }
+    return r;
+}
+
+int TScriptableEditor::CursorPosToTextPos(int X, int Y)
+{
+    editor::TCustomEasyEdit *e = live();
+    return e ? e->TextPointToPos(QPoint(X, Y)) : 0;
+}
+
+bool TScriptableEditor::IsLineCollapsed(int Y)
+{
+    editor::TCustomEasyEdit *e = live();
+    return e && e->Lines() && e->Lines()->GetCollapsed(Y);
+}
+
+bool TScriptableEditor::IsLineExpanded(int Y)
+{
+    editor::TCustomEasyEdit *e = live();
+    return e && e->Lines() && e->Lines()->GetExpanded(Y);
+}
+
+void TScriptableEditor::ToggleLineCollapse(int Y)
+{
+    editor::TCustomEasyEdit *e = live();
+    if (!e || !e->EditSource() || !e->Lines() ||
+        !e->EditSource()->HasOption(editor::srAllowHiddenLines))
+        return;
+    editor::TEasyStrings *lines = e->Lines();
+    if (lines->GetCollapsed(Y))
+        lines->SetExpanded(Y, true);
+    else if (lines->GetExpanded(Y))
+        lines->SetCollapsed(Y, true);
+    else
+        return;
+    e->EditSource()->LinesCollapseChanged();
+}
+
+QVariantMap TScriptableEditor::GetSelectionForUnixNewlines()
+{
+    int selStart = 0, selLen = 0;
+    if (editor::TCustomEasyEdit *e = live()) {
+        selStart = e->GetSelStart();
+        selLen = e->GetSelLength();
+        // Offsets count every break as two characters whatever the
+        // document's own breaks; each break before the selection moves its
+        // start, each inside it shortens it.
+        const int start = selStart;
+        const qint64 upto = qint64(start) + selLen;
+        editor::TEasyStrings *lines = e->Lines();
+        qint64 cr = 0; // 0-based offset of the next break's first character
+        for (int i = 0, n = lines->Count(); i + 1 < n; ++i) {
+            cr += lines->Get(i).size();
+            if (cr + 1 >= upto)
+                break;
+            if (cr + 1 < start)
+                --selStart;
+            else
+                --selLen;
+            cr += 2;
+        }
+    }
+    return {{QStringLiteral("SelStart"), selStart}, {QStringLiteral("SelLen"), selLen}};
+}
+
+void TScriptableEditor::ExecAutoCompleteNow(const QString &CharStr)
+{
+    if (editor::TCustomEasyEdit *e = live())
+        e->ExecAutoCompleteNow(CharStr.isEmpty() ? QChar('!') : CharStr.at(0));
+}
+
+QString TScriptableEditor::GetLine(int Index)
+{
+    editor::TCustomEasyEdit *e = live();
+    if (!e || !e->Lines() || Index < 0 || Index >= e->Lines()->Count())
+        return QString();
+    return e->Lines()->GetStr(Index);
+}
+
+QString TScriptableEditor::GetLineAsDisplayed(int Index)
+{
+    editor::TCustomEasyEdit *e = live();
+    if (!e || !e->Lines() || Index < 0 || Index >= e->Lines()->Count())
+        return QString();
+    return e->Lines()->Get(Index);
+}
+
+void TScriptableEditor::SetLine(int Index, const QString &Value)
+{
+    editor::TCustomEasyEdit *e = live();
+    if (!e || !e->Lines() || Index < 0 || Index >= e->Lines()->Count())
+        return;
+    e->SetCurrentPosition(QPoint(0, Index));
+    const int len = int(e->Lines()->GetStr(Index).size());
+    e->SetSelection(editor::TRect{0, Index, len, Index}, editor::TEasySelType::slStream);
+    e->SetSelText(Value);
+}
+
+int TScriptableEditor::TopLine() const
+{
+    editor::TCustomEasyEdit *e = live();
+    return e ? e->VisibleLineToRealLine(e->WindowLine()) : 0;
+}
+
+void TScriptableEditor::SetTopLine(int Value)
+{
+    if (editor::TCustomEasyEdit *e = live())
+        e->SetWindowLine(e->RealLineToVisibleLine(Value));
+}
+
+QObject *TScriptableEditor::Selection()
+{
+    if (!FSel)
+        FSel = new TScriptableEditorSelection(this);
+    editor::TCustomEasyEdit *e = live();
+    FSel->FEasyEditor = e;
+    FSel->FSetBySelRect = true;
+    if (!e) {
+        FSel->FSelStartLine = FSel->FSelStartCol = FSel->FSelEndLine = FSel->FSelEndCol = 0;
+        FSel->SetSelStart(0);
+        return FSel;
+    }
+    if (e->GetSelLength() > 0) {
+        const editor::TRect &r = e->SelRect();
+        FSel->FSelStartLine = r.Top;
+        FSel->FSelStartCol = r.Left;
+        FSel->FSelEndLine = r.Bottom;
+        FSel->FSelEndCol = r.Right;
+    } else {
+        const QPoint caret = e->CurrentPosition();
+        FSel->FSelStartLine = FSel->FSelEndLine = caret.y();
+        FSel->FSelStartCol = FSel->FSelEndCol = caret.x();
+    }
+    FSel->SetSelStart(e->GetSelStart());
+    FSel->SetSelLength(e->GetSelLength());
+    if (FSel->FSelStartLine == FSel->FSelEndLine && FSel->FSelLength > 0)
+        FSel->FSelLength = FSel->SelEndColReal() - FSel->SelStartColReal();
+    return FSel;
+}
+
+void TScriptableEditor::SetSelection(QObject *Value)
+{
+    auto *s = qobject_cast<TScriptableEditorSelection *>(Value);
+    editor::TCustomEasyEdit *e = live();
+    if (!s || !e)
+        return;
+    if (s != FSel) {
+        // The object stays the script's; the editor only reads it.
+        FSel = s;
+    }
+    if (s->FSetBySelRect) {
+        const QPoint start(s->FSelStartCol, s->FSelStartLine);
+        const QPoint end(s->FSelEndCol, s->FSelEndLine);
+        e->SetCurrentPosition(start);
+        if (start == end)
+            return;
+        e->SetSelection(editor::TRect{start.x(), start.y(), end.x(), end.y()},
+                        editor::TEasySelType::slStream);
+        return;
+    }
+    e->SetSelStart(s->FSelStart);
+    e->SetSelLength(s->FSelLength);
+}
+
+QJSValue TScriptableEditor::linesProxy(bool Displayed)
+{
+    QJSEngine *engine = qjsEngine(this);
+    if (!engine)
+        return QJSValue();
+    QJSValue make = engine->globalObject().property(QStringLiteral("__corvane_lines"));
+    if (!make.isCallable()) {
+        make = engine->evaluate(QString::fromLatin1(kLinesProxy));
+        engine->globalObject().setProperty(QStringLiteral("__corvane_lines"), make);
+    }
+    return make.call({engine->newQObject(this), Displayed});
+}
+
+QJSValue TScriptableEditor::LinesProxy()
+{
+    return linesProxy(false);
+}
+
+QJSValue TScriptableEditor::LinesAsDisplayedProxy()
+{
+    return linesProxy(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,9 +490,19 @@ documents::TChildForm *TScriptableDocumentWindow::Target() const
     return FBound ? FChildForm.data() : documents::GetActiveChild();
 }
 
+documents::TChildForm *TScriptableDocumentWindow::live() const
+{
+    documents::TChildForm *f = Target();
+    if (f && f->FlagClosed)
+        f = nullptr; // closing: freed at the next turn of the event loop
+    if (!f && FBound)
+        RaiseObjectGone(this, "document");
+    return f;
+}
+
 void TScriptableDocumentWindow::Activate()
 {
-    if (documents::TChildForm *f = Target())
+    if (documents::TChildForm *f = live())
         f->Show();
 }
 
@@ -183,13 +511,13 @@ void TScriptableDocumentWindow::Save(const QString &FileName)
     // A save may ask the user (a name, an encoding): the script's clock
     // stands still meanwhile, as for every host call that may wait for them.
     TScriptWaitGuard waiting;
-    if (documents::TChildForm *f = Target())
+    if (documents::TChildForm *f = live())
         f->SaveFile(FileName.isEmpty() ? f->FName : FileName, 0, false);
 }
 
 QString TScriptableDocumentWindow::FileName() const
 {
-    documents::TChildForm *f = Target();
+    documents::TChildForm *f = live();
     return f && QFileInfo(f->FName).isFile() ? f->FName : QString();
 }
 
@@ -200,14 +528,95 @@ QObject *TScriptableDocumentWindow::Editor()
 
 bool TScriptableDocumentWindow::IsActive() const
 {
-    documents::TChildForm *f = Target();
+    documents::TChildForm *f = live();
     return f && f == documents::GetActiveChild();
 }
 
 int TScriptableDocumentWindow::DocType() const
 {
-    documents::TChildForm *f = Target();
+    documents::TChildForm *f = live();
     return f ? f->DocType : 0;
+}
+
+void TScriptableDocumentWindow::Close(bool NoSaving)
+{
+    documents::TChildForm *f = live();
+    if (!f)
+        return;
+    TScriptWaitGuard waiting; // the close may ask about unsaved changes
+    documents::TShellHooks &hooks = documents::ShellHooks();
+    const bool keep = hooks.NoToAll;
+    struct TRestore {
+        documents::TShellHooks &Hooks;
+        bool Value;
+        ~TRestore() { Hooks.NoToAll = Value; }
+    } restore{hooks, keep};
+    if (NoSaving)
+        hooks.NoToAll = true;
+    f->CloseWindow();
+}
+
+void TScriptableDocumentWindow::SetFileName(const QString &Value)
+{
+    documents::TChildForm *f = live();
+    if (!f)
+        return;
+    f->FName = Value;
+    f->FCaption = foundation::GetDisplayFileName(Value);
+    f->InitDocType(true);
+    documents::UpdateDocumentPanel(f, 1);
+}
+
+QString TScriptableDocumentWindow::FtpFileName() const
+{
+    documents::TChildForm *f = live();
+    return f && foundation::IsFtpFileName(f->FName) ? f->FName : QString();
+}
+
+void TScriptableDocumentWindow::SetFtpFileName(const QString &Value)
+{
+    SetFileName(Value);
+}
+
+int TScriptableDocumentWindow::CurrentCodeType() const
+{
+    documents::TChildForm *f = live();
+    if (!f)
+        return 0;
+    QString word;
+    return int(f->GetCodeData(word, false));
+}
+
+int TScriptableDocumentWindow::Encoding() const
+{
+    documents::TChildForm *f = live();
+    if (!f)
+        return 0;
+    return foundation::GetMyEncoding(f->TextEncoding, foundation::Options.Files.DefaultEncoding);
+}
+
+void TScriptableDocumentWindow::SetEncoding(int Value)
+{
+    documents::TChildForm *f = live();
+    if (!f || Value < 0 || Value > 3)
+        return;
+    f->TextEncoding = foundation::GetTextEncoding(Value);
+    if (documents::ShellHooks().SetStatusEncoding)
+        documents::ShellHooks().SetStatusEncoding(f->TextEncoding);
+}
+
+int TScriptableDocumentWindow::PreviewTabIndex() const
+{
+    documents::TChildForm *f = live();
+    return f && f->TabSet ? f->TabIndex() : 0;
+}
+
+void TScriptableDocumentWindow::SetPreviewTabIndex(int Value)
+{
+    documents::TChildForm *f = live();
+    if (!f || !f->TabSet || !f->CanUsePreviewTabs() || Value < 0 || Value >= f->TabSet->count())
+        return;
+    f->TabSet->setCurrentIndex(Value);
 }
 
 TScriptableDocumentWindows::TScriptableDocumentWindows(QObject *Parent) : QObject(Parent)
@@ -416,6 +825,47 @@ TProjectSettings::TProjectSettings(QObject *Parent) : QObject(Parent)
 QString TProjectSettings::SelectedProjectName() const
 {
     return language::CurrentProjectName();
+}
+
+namespace {
+
+// The current project's record, read anew on every access.
+bool currentProject(language::TProjectFolder &Folder)
+{
+    QString name;
+    return language::CurrentProjectHook && language::CurrentProjectHook(name, Folder) &&
+           !name.isEmpty();
+}
+
+} // namespace
+
+QString TProjectSettings::SelectedProjectRoot() const
+{
+    language::TProjectFolder f;
+    return currentProject(f) ? f.RootFolder : QString();
+}
+
+QString TProjectSettings::SelectedProjectFileTypes() const
+{
+    language::TProjectFolder f;
+    return currentProject(f) ? f.FileTypes : QString();
+}
+
+QString TProjectSettings::SelectedProjectExcludeFilters() const
+{
+    language::TProjectFolder f;
+    if (!currentProject(f))
+        return QString();
+    QStringList parts;
+    for (const QString &x : f.ExcludeFilters)
+        parts << x;
+    return parts.join(QLatin1Char('\r'));
+}
+
+QString TProjectSettings::SelectedProjectAssetsBrowseDir() const
+{
+    // The project record the program keeps has no assets folder yet.
+    return QString();
 }
 
 TIdeOptions::TIdeOptions(QObject *Parent) : QObject(Parent)

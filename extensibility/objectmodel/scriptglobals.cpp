@@ -6,11 +6,15 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/sysprocs.h"
 
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QLocale>
+#include <QProcess>
+#include <QUrl>
 
 namespace extensibility {
 
@@ -20,6 +24,31 @@ namespace {
 // object above. Conversions that need nothing of the program are script.
 const char kGlobals[] = R"JS(
 function RegexReplace(s, RegEx, Replacement, IgnoreCase) { return __corvane_globals.RegexReplace(_t(s), _t(RegEx), _t(Replacement), !!IgnoreCase); }
+function __corvane_back(v, x) { if (Array.isArray(v)) { v.length = 0; if (Array.isArray(x)) { for (var i = 0; i < x.length; i++) v.push(x[i]); } else v.push(x); } else if (v !== null && typeof v === 'object') v.Value = x; }
+function RegexMatchAll(s, RegEx, IgnoreCase, Matches, Positions) { var r = __corvane_globals.RegexMatchAll(_t(s), _t(RegEx), !!IgnoreCase); if (r.Matches.length === 0) return false; __corvane_back(Matches, r.Matches); __corvane_back(Positions, r.Positions); return true; }
+function ExecuteFile(FileName, Parameters) { __corvane_globals.ExecuteFile(_t(FileName), _t(Parameters)); }
+function ExecuteCommand(Command, OutputText) { var r = __corvane_globals.ExecuteCommand(_t(Command), true); __corvane_back(OutputText, r.OutputText); return r.Result; }
+function ExecuteCommandAnsi(Command, OutputText) { var r = __corvane_globals.ExecuteCommand(_t(Command), false); __corvane_back(OutputText, r.OutputText); return r.Result; }
+function BrowseForFolder(initialFolder, browseTitle, mayCreateNewFolder) { var start = (initialFolder !== null && typeof initialFolder === 'object') ? (Array.isArray(initialFolder) ? initialFolder[0] : initialFolder.Value) : initialFolder; var r = __corvane_globals.BrowseForFolder(_t(start), _t(browseTitle), !!mayCreateNewFolder); if (r.Result) __corvane_back(initialFolder, r.Folder); return r.Result; }
+function LoadStringFromFileDetectEncoding(FName, Encoding) { var r = __corvane_globals.LoadStringFromFileDetectEncoding(_t(FName)); __corvane_back(Encoding, r.Encoding); return r.Text; }
+function LoadFileToBitmap(InputFileName, BM) { throw new Error('LoadFileToBitmap is not available: scripts have no bitmap objects yet'); }
+function CustomSortStringList(SL, SortFunction) {
+  var f = typeof SortFunction === 'function' ? SortFunction : this[_t(SortFunction)];
+  if (typeof f !== 'function') throw new Error('CustomSortStringList: no function ' + _t(SortFunction));
+  if (!Array.isArray(SL)) throw new Error('CustomSortStringList: the list must be an array');
+  // In place, so that the comparison can read the items at the indexes it is given.
+  function swap(i, j) { var t = SL[i]; SL[i] = SL[j]; SL[j] = t; }
+  function sort(lo, hi) {
+    while (lo < hi) {
+      swap((lo + hi) >> 1, hi);
+      var p = lo;
+      for (var i = lo; i < hi; i++) if ((f(SL, i, hi) | 0) < 0) { swap(i, p); p++; }
+      swap(p, hi);
+      if (p - lo < hi - p) { sort(lo, p - 1); lo = p + 1; } else { sort(p + 1, hi); hi = p - 1; }
+    }
+  }
+  sort(0, SL.length - 1);
+}
 function RegexMatch(s, RegEx, IgnoreCase) { return __corvane_globals.RegexMatch(_t(s), _t(RegEx), !!IgnoreCase); }
 function Replace(AText, AFromText, AToText) { return __corvane_globals.Replace(_t(AText), _t(AFromText), _t(AToText)); }
 function Alert(s) { __corvane_globals.Alert(_t(s)); }
@@ -37,7 +66,7 @@ function LongTimeFormat() { return __corvane_globals.LongTimeFormat(); }
 function SaveStringToFile(s, FName, Encoding) { return __corvane_globals.SaveStringToFile(_t(s), _t(FName), Encoding | 0); }
 function LoadStringFromFile(FName, Encoding) { return __corvane_globals.LoadStringFromFile(_t(FName), Encoding | 0); }
 function CheckIsPhpAvailable() { return false; }
-function ExecutePhpScript(PhpParameters, ScriptName, ScriptParameters, OutputText) { OutputText = ''; return false; }
+function ExecutePhpScript(PhpParameters, ScriptName, ScriptParameters, OutputText) { __corvane_back(OutputText, ''); return false; }
 function _t(v) { return (v === null || v === undefined || typeof v === 'object' || typeof v === 'function') ? '' : String(v); }
 function _v(v, ind) { var r = v; for (var i = 0; i < ind.length; i++) r = r[ind[i] | 0]; return r; }
 function IsNull(v) { return v === null || v === undefined; }
@@ -83,6 +112,85 @@ QString TScriptGlobals::RegexMatch(const QString &s, const QString &RegEx, bool 
         scriptError(QString::fromStdString(e.what()));
         return QString();
     }
+}
+
+QVariantMap TScriptGlobals::RegexMatchAll(const QString &s, const QString &RegEx, bool IgnoreCase)
+{
+    foundation::TArrayOfArrayOfString groups;
+    foundation::TArrayOfArrayOfInteger positions;
+    try {
+        foundation::RegexMatchAll(s, RegEx, IgnoreCase, groups, positions);
+    } catch (const std::exception &e) {
+        scriptError(QString::fromStdString(e.what()));
+        return {};
+    }
+    // Both arrays are as wide as the first match has groups.
+    const qsizetype width = groups.isEmpty() ? 0 : groups.first().size();
+    QVariantList matches, places;
+    for (qsizetype m = 0; m < groups.size(); ++m) {
+        QVariantList texts, at;
+        for (qsizetype g = 0; g < width; ++g) {
+            texts << groups.at(m).value(g);
+            at << (m < positions.size() ? positions.at(m).value(g) : 0);
+        }
+        matches << QVariant(texts);
+        places << QVariant(at);
+    }
+    return {{QStringLiteral("Matches"), matches}, {QStringLiteral("Positions"), places}};
+}
+
+void TScriptGlobals::ExecuteFile(const QString &FileName, const QString &Parameters)
+{
+    TScriptWaitGuard waiting;
+    // A program starts from an argument list; anything else opens in the
+    // desktop's handler for its kind.
+    const QFileInfo info(FileName);
+    bool ok = false;
+    if (info.isFile() && info.isExecutable())
+        ok = QProcess::startDetached(info.absoluteFilePath(), QProcess::splitCommand(Parameters));
+    else if (foundation::ShellServices().OpenUrl)
+        ok = foundation::ShellServices().OpenUrl(
+            info.exists() ? QUrl::fromLocalFile(info.absoluteFilePath()).toString() : FileName);
+    if (!ok)
+        foundation::ShowMessage(QStringLiteral("Cannot open ") + FileName,
+                                foundation::MessageKind::Error, FOwner.PluginName);
+}
+
+QVariantMap TScriptGlobals::ExecuteCommand(const QString &Command, bool WholeOutput)
+{
+    TScriptWaitGuard waiting;
+    QStringList args = QProcess::splitCommand(Command);
+    QString output;
+    bool ok = false;
+    if (!args.isEmpty()) {
+        const QString program = args.takeFirst();
+        ok = foundation::RunAndCaptureOutput(program, args, output, false, WholeOutput) ==
+             foundation::crOk;
+    }
+    return {{QStringLiteral("Result"), ok}, {QStringLiteral("OutputText"), output}};
+}
+
+QVariantMap TScriptGlobals::BrowseForFolder(const QString &InitialFolder, const QString &Title,
+                                            bool MayCreateNewFolder)
+{
+    TScriptWaitGuard waiting;
+    QString folder = InitialFolder;
+    const bool ok = foundation::BrowseForFolder(folder, Title, MayCreateNewFolder);
+    return {{QStringLiteral("Result"), ok}, {QStringLiteral("Folder"), folder}};
+}
+
+QVariantMap TScriptGlobals::LoadStringFromFileDetectEncoding(const QString &FName)
+{
+    QString text;
+    int number = 1;
+    try {
+        const foundation::TEncoding *encoding = nullptr;
+        text = foundation::LoadTextFromFileWithEncoding(FName, encoding, true);
+        number = foundation::GetMyEncoding(encoding, 1);
+    } catch (const std::exception &) {
+        text.clear();
+    }
+    return {{QStringLiteral("Text"), text}, {QStringLiteral("Encoding"), number}};
 }
 
 QString TScriptGlobals::Replace(const QString &AText, const QString &AFromText,

@@ -3,6 +3,11 @@
 // The global functions every plug-in's script has besides its objects:
 // regular expressions, message boxes, file names, files and a few
 // conversions. Message boxes and prompts carry the plug-in's name as caption.
+//
+// Parameters the functions hand values back through (`var` parameters in the
+// plug-in interface) work as far as JavaScript allows: an array passed there
+// is filled in place, an object gets the value in its `Value` property.
+// Strings and numbers pass by value and cannot come back.
 
 #include <QObject>
 #include <QVariant>
@@ -19,6 +24,9 @@ public:
     Q_INVOKABLE QString RegexReplace(const QString &s, const QString &RegEx,
                                      const QString &Replacement, bool IgnoreCase);
     Q_INVOKABLE QString RegexMatch(const QString &s, const QString &RegEx, bool IgnoreCase);
+    // {Matches, Positions}: per match the texts and 1-based positions of
+    // group 0 and every group; empty arrays without a match.
+    Q_INVOKABLE QVariantMap RegexMatchAll(const QString &s, const QString &RegEx, bool IgnoreCase);
     Q_INVOKABLE QString Replace(const QString &AText, const QString &AFromText,
                                 const QString &AToText);
     Q_INVOKABLE void Alert(const QString &s);
@@ -27,6 +35,15 @@ public:
     Q_INVOKABLE QString ExtractFileName(const QString &Path);
     Q_INVOKABLE QString ExtractFileExt(const QString &Path);
     Q_INVOKABLE QString ExtractFilePath(const QString &Path);
+    Q_INVOKABLE void ExecuteFile(const QString &FileName, const QString &Parameters);
+    // {Result, OutputText}. The command line is split into a program and its
+    // arguments the way a shell would split it, but no shell runs it.
+    Q_INVOKABLE QVariantMap ExecuteCommand(const QString &Command, bool WholeOutput);
+    // {Result, Folder}.
+    Q_INVOKABLE QVariantMap BrowseForFolder(const QString &InitialFolder, const QString &Title,
+                                            bool MayCreateNewFolder);
+    // {Text, Encoding}.
+    Q_INVOKABLE QVariantMap LoadStringFromFileDetectEncoding(const QString &FName);
     Q_INVOKABLE bool FileExists(const QString &Path);
     Q_INVOKABLE bool DirectoryExists(const QString &Path);
     Q_INVOKABLE QString DateSeparator();

@@ -1,6 +1,10 @@
 #include "extensibility/plugins/pluginscripts.h"
 
+#include "extensibility/objectmodel/autocompletelibrary.h"
+#include "extensibility/objectmodel/scriptablechromium.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
+#include "extensibility/objectmodel/scriptablejson.h"
+#include "extensibility/objectmodel/scriptdownloads.h"
 #include "extensibility/objectmodel/scriptglobals.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/script/scriptwatchdog.h"
@@ -16,6 +20,7 @@
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QJSEngine>
@@ -166,6 +171,9 @@ TPluginScript::~TPluginScript()
     documents::ChromiumDataPipe().UnsubscribeAll(this);
     ReleaseActions(false);
     Ed->EndEditing();
+    for (const QPointer<QDockWidget> &panel : FCreatedDockPanels)
+        if (panel)
+            panel->close();
     // Timers still pending die with their owner; fired ones belong to the
     // engine, which frees them now.
     qDeleteAll(findChildren<TScriptableTimer *>(Qt::FindDirectChildrenOnly));
@@ -192,6 +200,14 @@ void TPluginScript::RegisterScriptObjectModel()
     global.setProperty(QStringLiteral("Document"), js.newQObject(Dw));
     global.setProperty(QStringLiteral("Documents"), js.newQObject(Dws));
     global.setProperty(QStringLiteral("Actions"), js.newQObject(FActions));
+    global.setProperty(QStringLiteral("AutoCompleteLibrary"),
+                       js.newQObject(new TAutoCompleteLibrary(this)));
+    global.setProperty(QStringLiteral("AutoComplete"),
+                       js.newQObject(new TScriptableAutoComplete(this)));
+    global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
+    global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
+    global.setProperty(QStringLiteral("TScriptableJSON"),
+                       js.newQObject(new TScriptableJSONClass(this)));
     RegisterGlobalFunctions(*this);
 }
 
@@ -404,24 +420,32 @@ QObject *TPluginScript::TimeOut(int MilliSeconds, const QString &OnTimer)
     return new TScriptableTimer(this, MilliSeconds, OnTimer);
 }
 
-QObject *TPluginScript::CreateScriptableWebkit(QObject *, const QString &, const QString &)
+QObject *TPluginScript::CreateScriptableWebkit(QObject *Parent, const QString &Url,
+                                               const QString &OnCreated)
 {
-    FS->JS().throwError(QStringLiteral("Script.CreateScriptableWebkit is not available in "
-                                       "this version"));
-    return nullptr;
+    // The page fills a window of the script's: a dock panel it made, or any
+    // widget it was handed.
+    QWidget *host = nullptr;
+    if (auto *panel = qobject_cast<TDockPanel *>(Parent))
+        host = panel->Panel() ? panel->Panel()->widget() : nullptr;
+    else
+        host = qobject_cast<QWidget *>(Parent);
+    if (!host) {
+        FS->JS().throwError(
+            QStringLiteral("Script.CreateScriptableWebkit: the parent is not a window"));
+        return nullptr;
+    }
+    return new TScriptableChromium(this, host, Url, OnCreated);
 }
 
-QObject *TPluginScript::CreateScriptableJsExecuter(const QString &)
+QObject *TPluginScript::CreateScriptableJsExecuter(const QString &DefaultUrl)
 {
-    FS->JS().throwError(QStringLiteral("Script.CreateScriptableJsExecuter is not available "
-                                       "in this version"));
-    return nullptr;
+    return new TScriptableJsExecuter(this, DefaultUrl);
 }
 
-QObject *TPluginScript::HTTPGet(const QString &, const QString &)
+QObject *TPluginScript::HTTPGet(const QString &Url, const QString &OnComplete)
 {
-    FS->JS().throwError(QStringLiteral("Script.HTTPGet is not available in this version"));
-    return nullptr;
+    return new TScriptableDownloadThr(this, Url, OnComplete);
 }
 
 QObject *TPluginScript::Settings() const

@@ -25,6 +25,7 @@
 #include <memory>
 
 class QAction;
+#include <QDockWidget>
 class QTimer;
 
 namespace foundation {
@@ -95,8 +96,7 @@ public:
     Q_INVOKABLE void Message(const QString &Msg);
     Q_INVOKABLE void ClearMessages();
     Q_INVOKABLE QObject *TimeOut(int MilliSeconds, const QString &OnTimer);
-    // Browsers, off-screen executors and downloads are not available yet;
-    // calling them raises a script error that says so.
+    // Browser objects and downloads belong to the plug-in and go with it.
     Q_INVOKABLE QObject *CreateScriptableWebkit(QObject *Parent, const QString &Url,
                                                 const QString &OnCreated);
     Q_INVOKABLE QObject *CreateScriptableJsExecuter(const QString &DefaultUrl);
@@ -150,6 +150,8 @@ public:
     TScriptableDocumentWindow *Dw;
     TScriptableDocumentWindows *Dws;
     TScriptableActions *FActions;
+    // Closed (not freed: the main window owns them) when the plug-in goes.
+    QList<QPointer<QDockWidget>> FCreatedDockPanels;
 
 private:
     void report(const TScriptError &Error, TScriptStatus Status, bool IsAppReady);

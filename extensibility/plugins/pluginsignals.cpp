@@ -1,5 +1,6 @@
 #include "extensibility/plugins/pluginsignals.h"
 
+#include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/plugins/pluginscripts.h"
 
@@ -150,6 +151,7 @@ void FireAutoCompleteSignal(int CodeType, int CompletionKind, documents::TComple
     if (!SignalConnected(QStringLiteral("auto_complete")))
         return;
     TScriptableStrings list(&Items.Display);
+    TCompletionScope scope(Items);
     QVariantList args{CodeType,     CompletionKind, QVariant::fromValue<QObject *>(&list),
                       QString(Key), AllowPopup,     UseImages};
     CallSignal(QStringLiteral("auto_complete"), args);

@@ -23,11 +23,14 @@
 
 #include <QDirIterator>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QJSEngine>
 #include <QMenu>
 #include <QTreeWidget>
 
 #include <chrono>
+#include <functional>
 
 class PluginFixture : public WithDocuments {
 protected:
@@ -117,6 +120,25 @@ protected:
     {
         foundation::TMemDataFile ini(Folder + "plugin.ini");
         return ini.ReadString("Astravo Mirovel Plugin", Key, "<none>");
+    }
+    // The value of a script expression run in Ps as text; a thrown error
+    // reads "error: " + its message.
+    static QString evalIn(extensibility::TPluginScript *Ps, const QString &Code)
+    {
+        return Ps->Engine()
+            .JS()
+            .evaluate("(function () { try { return String((function () {" + Code +
+                      "})()); } catch (e) { return 'error: ' + e.message; } })()")
+            .toString();
+    }
+    // Runs the event loop until Done, at most Ms milliseconds.
+    static bool waitFor(const std::function<bool()> &Done, int Ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!Done() && t.elapsed() < Ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return Done();
     }
     // Lets deferred work (an unload after a time-out) happen.
     static void settle()

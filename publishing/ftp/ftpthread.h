@@ -68,6 +68,8 @@ public:
     TFtpFileAlteredEvent FOnFileAltered;
     TNotifyEvent FOnFileDeleted;
     TFtpVerifyHostEvent FOnVerifyHost;
+    // A deletion batch ended: the names asked for and those that failed.
+    std::function<void(const QStringList &Asked, const QStringList &Failed)> FOnDeleted;
 
     // --- results, read on the main thread (copies made under the lock) --------
     TRemoteFileList FileList() const;       // the last listing of the current folder

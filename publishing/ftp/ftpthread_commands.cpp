@@ -154,11 +154,26 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
     case fcDeleteFilesAndDirs:
         if (!connected)
             break;
-        eachName(A.FileNames, &TFtpThread::doDeleteFile);
-        if (Command == fcDeleteFilesAndDirs)
-            eachName(A.DirNames, &TFtpThread::doRemoveDir);
-        raise(&TFtpThread::FOnNeedRefresh);
-        break;
+        {
+            eachName(A.FileNames, &TFtpThread::doDeleteFile);
+            QStringList failed = FailedItems();
+            if (Command == fcDeleteFilesAndDirs) {
+                eachName(A.DirNames, &TFtpThread::doRemoveDir);
+                failed << FailedItems();
+            }
+            {
+                QMutexLocker guard(&FLock);
+                FFailedItems = failed;
+            }
+            raise(&TFtpThread::FOnNeedRefresh);
+            const QStringList asked =
+                A.FileNames + (Command == fcDeleteFilesAndDirs ? A.DirNames : QStringList());
+            runOnMain([this, asked, failed] {
+                if (FDoEvents && FOnDeleted)
+                    FOnDeleted(asked, failed);
+            });
+            break;
+        }
     case fcMoveFilesAndDirs:
         if (connected)
             doMoveFilesAndDirs(A);
@@ -209,11 +224,7 @@ void TFtpThread::eachName(const QStringList &Names, bool (TFtpThread::*Step)(con
     FLastErrorMsg.clear();
     batch(
         int(Names.size()), [&](int i) { return Names[i]; },
-        [&](int i) {
-            (this->*Step)(Names[i]);
-            return true;
-        },
-        false);
+        [&](int i) { return (this->*Step)(Names[i]); }, false);
 }
 
 bool TFtpThread::batch(int Count, const std::function<QString(int)> &ItemName,

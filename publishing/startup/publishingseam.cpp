@@ -1,7 +1,9 @@
 #include "publishing/startup/publishingseam.h"
 
 #include "publishing/ftp/ftpthread.h"
+#include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
+#include "publishing/transfer/fmtransfer.h"
 
 #include "shell/services.h"
 
@@ -35,7 +37,17 @@ void InstallPublishing()
         endThreadsAtExit();
     };
     h.SaveFtpSettings = [](bool UseFile) { SaveFtpSettings(FtpSettings, UseFile); };
-    h.FtpTransferActive = [] { return FtpTransferBusy; };
+    // A save still waiting for its turn counts too: closing now would drop it.
+    h.FtpTransferActive = [] {
+        if (FtpTransferBusy)
+            return true;
+        for (TfrmTransfer *w : TfrmTransfer::Windows())
+            if (!w->CanCloseNow)
+                return true;
+        return false;
+    };
+    h.DeleteFtpTempFiles = [] { DeleteFtpTempFiles(); };
+    InstallRemoteDocuments();
 }
 
 } // namespace publishing

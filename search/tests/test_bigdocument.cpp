@@ -5,6 +5,8 @@
 #include "shell/tests/MenuWalkFixture.h"
 
 #include "documents/codedata/codedata.h"
+#include "documents/state/frmSaveConfirm.h"
+#include "foundation/prompts.h"
 #include "search/explorer/exploreritems.h"
 #include "search/explorer/panExplorer.h"
 #include "search/find/frmFind.h"
@@ -100,6 +102,65 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
     EXPECT_EQ(explorer->vstTree->topLevelItemCount(), generationItems);
     EXPECT_EQ(lines.WholeTextReads(), reads);
+}
+
+} // namespace
+
+namespace {
+
+// A close request with an edited single-line sheet of some megabytes open (a minified
+// framework sheet): the one question is answered, and nothing on the way out (the
+// document's question, its stored state, the list of open files, the layouts, the
+// explorer letting go) copies the whole text. What a big single line costs on the way
+// out is what a 50 MB one costs many times over.
+TEST_F(BigDocument, ClosingWithABigSingleLineSheetDoesNotReadItsText)
+{
+    if (QAction *explorerCommand = shell::TDataActions::Instance()->Action("ActCodeExplorer");
+        explorerCommand && !explorerCommand->isChecked())
+        explorerCommand->trigger();
+    QByteArray sheet;
+    for (int i = 0; sheet.size() < 3'000'000; ++i)
+        sheet += ".c" + QByteArray::number(i) + "{color:#" + QByteArray::number(i % 4096, 16) +
+                 ";margin:0 " + QByteArray::number(i % 97) + "px}";
+    const QString file = writeFile("site/one-line.min.css", sheet);
+    ASSERT_TRUE(shell::Hooks().Documents.OpenFile(file, false));
+    documents::TChildForm *form = formOf(file);
+    ASSERT_TRUE(form);
+    editor::TEasyEdit &edit = *form->Editor;
+    const editor::TEasyStrings &lines = *edit.Lines();
+    ASSERT_EQ(lines.Count(), 1);
+    edit.setFocus();
+    edit.SetCurrentPosition(QPoint(lines.LineLength(0), 0));
+    QTest::keyClick(&edit, Qt::Key_X, Qt::NoModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->IsModified());
+    const qint64 reads = lines.WholeTextReads();
+
+    // The user answers No to saving.
+    const foundation::ScopedPromptHandlers answers(
+        [this](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; },
+        [this](const QString &Text, foundation::MessageKind, foundation::PromptButtons,
+               foundation::PromptAnswer, const QString &) {
+            questions << Text;
+            return foundation::PromptAnswer::No;
+        });
+    const auto confirm = documents::SetSaveConfirmHandler([this](const QString &Name) {
+        questions << Name;
+        return documents::kSaveConfirmNo;
+    });
+    QPointer<documents::TChildForm> alive(form);
+    window->close();
+    documents::SetSaveConfirmHandler(confirm);
+    // The window let go of the document; its text is freed with the next turn of the loop.
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(form->FlagClosed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+    EXPECT_EQ(questions.size(), 1) << questions.join('|').toStdString();
+    // The file on disk is the one the user left.
+    QFile onDisk(file);
+    ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(onDisk.size(), sheet.size());
 }
 
 } // namespace

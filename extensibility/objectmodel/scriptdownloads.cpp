@@ -1,0 +1,277 @@
+#include "extensibility/objectmodel/scriptdownloads.h"
+
+#include "extensibility/objectmodel/scriptableeditor.h"
+#include "extensibility/plugins/pluginscripts.h"
+
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/notify/downloadthr.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
+#include <QJSEngine>
+#include <QScreen>
+
+namespace extensibility {
+
+namespace {
+
+const char kZoneProperty[] = "DefaultZoneName";
+
+// The dock panel a control sits in, or null.
+QDockWidget *dockOf(QWidget *Widget)
+{
+    for (QWidget *w = Widget; w; w = w->parentWidget())
+        if (auto *dock = qobject_cast<QDockWidget *>(w))
+            return dock;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Downloads
+
+TScriptableDownloadThr::TScriptableDownloadThr(TPluginScript *Owner, const QString &Url,
+                                               const QString &OnComplete)
+    : QObject(Owner), FScript(Owner), FOnCompleteMethod(OnComplete),
+      FThread(new shell::TDownloadThr(kTimeout, this))
+{
+    KeepProgramOwnership(this);
+    FThread->FreeOnTerminate = false;
+    FThread->FURL = Url;
+    FThread->OnFinished = [this](shell::TDownloadThr *) { finished(); };
+    FThread->Start();
+}
+
+TScriptableDownloadThr::~TScriptableDownloadThr()
+{
+    FThread->Terminate();
+}
+
+void TScriptableDownloadThr::finished()
+{
+    // Freed after the call, whatever the function does meanwhile.
+    deleteLater();
+    if (!FScript || FOnCompleteMethod.isEmpty() || FScript->Stopped())
+        return;
+    QVariantList args{FThread->FOutput};
+    FScript->CallScript(FOnCompleteMethod, args);
+}
+
+// ---------------------------------------------------------------------------
+// Dock panels
+
+TDockPanel::TDockPanel(QDockWidget *Panel, TPluginScript *Owner)
+    : QObject(Owner), FPanel(Panel), FOwner(Owner)
+{
+    KeepProgramOwnership(this);
+    connect(Panel, &QDockWidget::visibilityChanged, this,
+            [this](bool Shown) { notify(Shown ? FOnShow : FOnHide); });
+}
+
+QString TDockPanel::ComponentName(const QString &Name)
+{
+    return QStringLiteral("ScriptDock") + Name;
+}
+
+QDockWidget *TDockPanel::FindOrCreate(const QString &Name, const QString &DefaultZoneName,
+                                      bool *Created)
+{
+    if (Created)
+        *Created = false;
+    shell::TMirovel *main = shell::Mirovel();
+    if (!main)
+        return nullptr;
+    const QString component = ComponentName(Name);
+    for (QDockWidget *dock : main->findChildren<QDockWidget *>(component))
+        if (dock->parent() == main)
+            return dock;
+    auto *dock = new QDockWidget(Name, main);
+    dock->setObjectName(component);
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    dock->setProperty(kZoneProperty, DefaultZoneName);
+    dock->setWidget(new QWidget(dock));
+    Place(dock);
+    if (Created)
+        *Created = true;
+    return dock;
+}
+
+void TDockPanel::Place(QDockWidget *Panel)
+{
+    shell::TMirovel *main = shell::Mirovel();
+    if (!main || !Panel || main->dockWidgetArea(Panel) != Qt::NoDockWidgetArea)
+        return;
+    const QString zone = Panel->property(kZoneProperty).toString();
+    QDockWidget *beside = nullptr;
+    if (!zone.isEmpty())
+        if (auto *control = main->findChild<QWidget *>(zone))
+            beside = dockOf(control);
+    if (beside && beside != Panel && main->dockWidgetArea(beside) != Qt::NoDockWidgetArea) {
+        main->tabifyDockWidget(beside, Panel);
+        return;
+    }
+    main->addDockWidget(Qt::RightDockWidgetArea, Panel);
+}
+
+QDockWidget *TDockPanel::live() const
+{
+    if (!FPanel)
+        RaiseObjectGone(this, "dock panel");
+    return FPanel;
+}
+
+void TDockPanel::notify(const QJSValue &Handler)
+{
+    if (!FOwner || FOwner->Stopped())
+        return;
+    QVariantList args{QVariant::fromValue<QObject *>(this)};
+    if (Handler.isString() && !Handler.toString().isEmpty())
+        FOwner->CallScript(Handler.toString(), args);
+    else if (Handler.isCallable()) {
+        QVariant result;
+        TScriptError error;
+        FOwner->Engine().CallValue(Handler, args, result, error);
+    }
+}
+
+void TDockPanel::Activate(bool AShowParentForm)
+{
+    QDockWidget *p = live();
+    if (!p)
+        return;
+    if (AShowParentForm && p->window())
+        p->window()->show();
+    p->show();
+    p->raise();
+    if (p->widget())
+        p->widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TDockPanel::Deactivate()
+{
+    if (QDockWidget *p = live())
+        if (p->isAncestorOf(QApplication::focusWidget()))
+            p->clearFocus();
+}
+
+bool TDockPanel::CloseQuery()
+{
+    QDockWidget *p = live();
+    return p && p->features().testFlag(QDockWidget::DockWidgetClosable);
+}
+
+void TDockPanel::Close()
+{
+    if (QDockWidget *p = live())
+        p->close();
+}
+
+void TDockPanel::Show()
+{
+    QDockWidget *p = live();
+    if (!p)
+        return;
+    Place(p);
+    p->show();
+    p->raise();
+}
+
+bool TDockPanel::Active()
+{
+    QDockWidget *p = live();
+    return p && p->isVisible() && p->isAncestorOf(QApplication::focusWidget());
+}
+
+void TDockPanel::ReDock()
+{
+    Place(live());
+}
+
+QString TDockPanel::Caption() const
+{
+    QDockWidget *p = live();
+    return p ? p->windowTitle() : QString();
+}
+
+void TDockPanel::SetCaption(const QString &Value)
+{
+    if (QDockWidget *p = live())
+        p->setWindowTitle(Value);
+}
+
+QString TDockPanel::Name() const
+{
+    QDockWidget *p = live();
+    return p ? p->objectName() : QString();
+}
+
+QString TDockPanel::DefaultZoneName() const
+{
+    QDockWidget *p = live();
+    return p ? p->property(kZoneProperty).toString() : QString();
+}
+
+void TDockPanel::SetDefaultZoneName(const QString &Value)
+{
+    if (QDockWidget *p = live())
+        p->setProperty(kZoneProperty, Value);
+}
+
+bool TDockPanel::Visible() const
+{
+    QDockWidget *p = live();
+    return p && p->isVisible();
+}
+
+TScriptableScreen::TScriptableScreen(QObject *Parent) : QObject(Parent)
+{
+    KeepProgramOwnership(this);
+}
+
+namespace {
+
+QSize screenSize()
+{
+    QScreen *screen =
+        shell::Mirovel() ? shell::Mirovel()->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+} // namespace
+
+int TScriptableScreen::Width() const
+{
+    return screenSize().width();
+}
+
+int TScriptableScreen::Height() const
+{
+    return screenSize().height();
+}
+
+TDockPanelClass::TDockPanelClass(TPluginScript *Owner) : QObject(Owner), FOwner(Owner)
+{
+    KeepProgramOwnership(this);
+}
+
+QObject *TDockPanelClass::Create(const QString &Name, const QString &DefaultZoneName)
+{
+    bool created = false;
+    QDockWidget *dock = TDockPanel::FindOrCreate(Name, DefaultZoneName, &created);
+    if (!dock) {
+        FOwner->Engine().JS().throwError(QStringLiteral("TDockPanel: there is no main window"));
+        return nullptr;
+    }
+    if (created)
+        FOwner->FCreatedDockPanels << dock;
+    // One script object per panel and plug-in.
+    for (TDockPanel *p : FOwner->findChildren<TDockPanel *>(Qt::FindDirectChildrenOnly))
+        if (p->Panel() == dock)
+            return p;
+    return new TDockPanel(dock, FOwner);
+}
+
+} // namespace extensibility

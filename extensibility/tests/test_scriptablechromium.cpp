@@ -1,0 +1,102 @@
+// The browser objects of plug-ins on real pages: an embedded page in a dock
+// panel the plug-in made, talking both ways, and hidden executor pages that
+// answer requests by callback.
+
+#include "PluginFixture.h"
+
+#include <QDockWidget>
+#include <QJSEngine>
+
+using namespace extensibility;
+
+namespace {
+
+// Answers every host message on the channel "echo" with the command and data.
+const char kEchoPage[] =
+    "<html><head><title>Echo</title><script>\n"
+    "function Mirovel_OnData(cmd, data) { MirovelData.Send('echo', cmd + ':' + data); }\n"
+    "</script></head><body><p id='p'>page body</p></body></html>\n";
+
+class BrowserObjects : public PluginFixture {
+protected:
+    static QString eval(TPluginScript *Ps, const QString &Code) { return evalIn(Ps, Code); }
+};
+
+} // namespace
+
+TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
+{
+    const QString page = writeFile("echo.html", kEchoPage);
+    TPluginScript *ps = start("Browser", "var log = [];\n"
+                                         "function Created(sender, x) { log.push('created'); }\n"
+                                         "function Loaded(sender, x, frame, status, y) {"
+                                         "  log.push('loaded ' + status + ' ' +"
+                                         "    (frame.FUrl.indexOf('echo.html') >= 0));"
+                                         "  sender.Send('ping', 42); }\n"
+                                         "function Echo(channel, value) {"
+                                         "  log.push(channel + '=' + value); }\n"
+                                         "function Source(html) { log.push('source ' +"
+                                         "  (html.indexOf('changed by script') >= 0)); }\n");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(eval(ps, "panel = TDockPanel.Create('Web', ''); panel.Show();"
+                       "web = Script.CreateScriptableWebkit(panel, '" +
+                           QUrl::fromLocalFile(page).toString() +
+                           "', 'Created');"
+                           "web.OnLoadEnd = 'Loaded'; web.Subscribe('echo', 'Echo'); return 1"),
+              "1");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("echo=ping:42"); }))
+        << eval(ps, "return log.join('|')").toStdString();
+    EXPECT_TRUE(eval(ps, "return log.join('|')").startsWith("created|loaded 200 true|"));
+
+    eval(ps, "web.ExecuteJavaScript(\"document.getElementById('p').textContent = "
+             "'changed by script'\"); web.GetSource('Source');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("source"); }));
+    EXPECT_TRUE(eval(ps, "return log.join('|')").contains("source true"));
+
+    // Unsubscribed: the page's message finds nobody and is dropped.
+    eval(ps, "log = []; web.Unsubscribe('echo'); web.Send('again', 1);");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(eval(ps, "return log.length"), "0");
+
+    // The control loads a text under an address.
+    eval(ps, "log = []; web.Webkit.LoadString('<p>from a string</p>', 'about:blank');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("loaded"); }));
+    eval(ps, "Source = function (html) { log.push(html.indexOf('from a string') >= 0); };"
+             "web.GetSource('Source');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("true"); }))
+        << eval(ps, "return log.join('|')").toStdString();
+
+    // The panel and its page gone: the held object answers with an error.
+    delete window->findChild<QDockWidget *>("ScriptDockWeb");
+    EXPECT_TRUE(eval(ps, "return web.Url").startsWith("error: "));
+    EXPECT_TRUE(eval(ps, "web.Send(1, 2); return 1").startsWith("error: "));
+    EXPECT_TRUE(eval(ps, "web.Webkit.Load('about:blank'); return 1").startsWith("error: "));
+}
+
+TEST_F(BrowserObjects, ExecutorsAnswerOnTheirOwnChannels)
+{
+    const QString page = writeFile("exec.html", kEchoPage);
+    TPluginScript *ps = start("Exec", "var got = [];\n"
+                                      "function Answer(value) { got.push(value); }\n"
+                                      "function Ready(sender) { got.push('created'); }\n");
+    ASSERT_NE(ps, nullptr);
+    const QString url = QUrl::fromLocalFile(page).toString();
+    eval(ps, "a = Script.CreateScriptableJsExecuter('" + url +
+                 "'); a.OnCreated = 'Ready';"
+                 "b = Script.CreateScriptableJsExecuter('" +
+                 url + "');");
+    EXPECT_EQ(eval(ps, "return a.Created + ',' + (a.DefaultChannelName != b.DefaultChannelName)"),
+              "true,true");
+    // The page answers on the channel it was sent on; the page's echo goes
+    // to "echo", so the request names that channel.
+    eval(ps, "a.ExecuteJavaScriptRequest('window.extra = 7;', 'echo', 'p1', 'Answer');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got.length") == "2"; }))
+        << eval(ps, "return got.join('|')").toStdString();
+    EXPECT_EQ(eval(ps, "return got.join('|')"), "created|echo:p1");
+    EXPECT_EQ(eval(ps, "return a.Ready"), "true");
+    EXPECT_TRUE(eval(ps, "a.ExecuteJavaScriptFileSimple('/no/such/file.js'); return 1")
+                    .startsWith("error: "));
+}

@@ -1,0 +1,139 @@
+// Script downloads from a real HTTP server on 127.0.0.1, and the dock panels
+// plug-ins make in the main window.
+
+#include "PluginFixture.h"
+
+#include "extensibility/objectmodel/scriptdownloads.h"
+
+#include <QDockWidget>
+#include <QJSEngine>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace extensibility;
+
+namespace {
+
+// Answers every request with Body, or never answers when Silent.
+class TinyHttpServer : public QObject {
+public:
+    explicit TinyHttpServer(QByteArray Body, bool Silent = false)
+        : FBody(std::move(Body)), FSilent(Silent)
+    {
+        EXPECT_TRUE(FServer.listen(QHostAddress::LocalHost, 0)) << "no local port to listen on";
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = FServer.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    FRequest += s->readAll();
+                    if (FSilent || !FRequest.contains("\r\n\r\n"))
+                        return;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                             "Content-Length: " +
+                             QByteArray::number(FBody.size()) + "\r\nConnection: close\r\n\r\n" +
+                             FBody);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const QString &Path) const
+    {
+        return QString("http://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(Path);
+    }
+    QByteArray FRequest;
+
+private:
+    QTcpServer FServer;
+    QByteArray FBody;
+    bool FSilent;
+};
+
+class ScriptDownloads : public PluginFixture {
+protected:
+    static QString eval(TPluginScript *Ps, const QString &Code) { return evalIn(Ps, Code); }
+};
+
+} // namespace
+
+TEST_F(ScriptDownloads, TheDownloadedTextReachesTheScriptFunctionOnce)
+{
+    TinyHttpServer server(QString::fromUtf8("héllo from the server").toUtf8());
+    TPluginScript *ps = start("Fetch", "var got = []; function Done(text) { got.push(text); }\n");
+    ASSERT_NE(ps, nullptr);
+    eval(ps, "Script.HTTPGet('" + server.url("/data.txt") + "', 'Done');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got.length") == "1"; }));
+    EXPECT_EQ(eval(ps, "return got[0]"), QString::fromUtf8("héllo from the server"));
+    EXPECT_TRUE(server.FRequest.startsWith("GET /data.txt HTTP/1.1"));
+    // The download object frees itself after its one callback.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ps->findChildren<TScriptableDownloadThr *>().isEmpty());
+    EXPECT_EQ(eval(ps, "return got.length"), "1");
+}
+
+TEST_F(ScriptDownloads, AFailedDownloadCallsBackWithEmptyTextAndAnUnloadedPluginIsNotCalled)
+{
+    // Nothing listens on a port just closed: the callback still comes, with
+    // no text.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    TPluginScript *ps =
+        start("Refused", "var got = null; function Done(t) { got = '[' + t + ']'; }\n");
+    ASSERT_NE(ps, nullptr);
+    eval(ps, QString("Script.HTTPGet('http://127.0.0.1:%1/', 'Done');").arg(port));
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got") == "[]"; }));
+
+    // A server that never answers, and a plug-in unloaded meanwhile: the
+    // download goes with it and nothing calls into the freed engine.
+    TinyHttpServer silent("", true);
+    eval(ps, "Script.HTTPGet('" + silent.url("/") + "', 'Done');");
+    ASSERT_TRUE(waitFor([&] { return !silent.FRequest.isEmpty(); }));
+    QPointer<TScriptableDownloadThr> download = ps->findChild<TScriptableDownloadThr *>();
+    ASSERT_FALSE(download.isNull());
+    UnloadPlugin(ps, false, false, false);
+    settle();
+    EXPECT_TRUE(download.isNull());
+}
+
+TEST_F(ScriptDownloads, DockPanelsAreMadeOnceDockBesideTheirZoneAndAnswerWhenGone)
+{
+    TPluginScript *ps = start("Panels", "var shown = 0;\n"
+                                        "function Shown(sender) { shown++; }\n");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(eval(ps, "var a = TDockPanel.Create('Tools', 'no such control');"
+                       "var b = TDockPanel.Create('Tools', '');"
+                       "a.OnShow = 'Shown'; a.Caption = 'My tools'; a.Show();"
+                       "return (a === b) + ',' + a.Name + ',' + a.Visible"),
+              "true,ScriptDockTools,true");
+    auto *dock = window->findChild<QDockWidget *>("ScriptDockTools");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), "My tools");
+    EXPECT_NE(window->dockWidgetArea(dock), Qt::NoDockWidgetArea);
+    EXPECT_TRUE(waitFor([&] { return eval(ps, "return shown") != "0"; }, 2000));
+
+    // Beside a named control: a tab of the panel that holds it.
+    auto *first = window->findChild<QDockWidget *>("ScriptDockTools");
+    first->widget()->setObjectName("ToolsBody");
+    eval(ps, "TDockPanel.Create('More', 'ToolsBody').Show();");
+    auto *more = window->findChild<QDockWidget *>("ScriptDockMore");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(window->tabifiedDockWidgets(first).contains(more));
+
+    // Unloading closes the plug-in's panels but keeps them for its next run;
+    // a panel that is gone answers with an error.
+    eval(ps, "held = TDockPanel.Create('Tools', '');");
+    UnloadPlugin(ps, false, false, false);
+    settle();
+    EXPECT_FALSE(dock->isVisible());
+    TPluginScript *again = start("Panels2", "");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(eval(again, "held = TDockPanel.Create('Tools', ''); return held.Caption"),
+              "My tools");
+    delete dock;
+    EXPECT_TRUE(eval(again, "return held.Caption").startsWith("error: "));
+    EXPECT_TRUE(eval(again, "held.Show(); return 1").startsWith("error: "));
+}

@@ -1,0 +1,273 @@
+// Remote documents opened and saved through transfer windows, against a real
+// FTP server on 127.0.0.1.
+
+#include "ServerFixtures.h"
+
+#include "documents/tests/DocFixture.h"
+
+#include "publishing/remote/ftpremote.h"
+#include "publishing/sites/ftp_lib.h"
+#include "publishing/transfer/fmtransfer.h"
+
+#include "editor/EasyEditor.h"
+#include "foundation/myunicode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace publishing;
+using namespace publishing_tests;
+
+namespace {
+
+class RemoteDocumentTest : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        ResetFtpSettings();
+        FtpTransferBusy = false;
+        root = served.path();
+        QDir().mkpath(root + "/www");
+        InstallRemoteDocuments();
+    }
+    void TearDown() override
+    {
+        for (TfrmTransfer *w : TfrmTransfer::Windows())
+            w->Cancel();
+        WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 30000);
+        DocFixture::TearDown();
+        server.Stop();
+        ResetFtpSettings();
+        FtpTransferBusy = false;
+    }
+
+    void startServer(const TFtpTestServer::TOptions &Options = {})
+    {
+        QString error;
+        ASSERT_TRUE(server.Start(root, Options, &error)) << error.toStdString();
+        TFtpSite site;
+        site.Name = QStringLiteral("loop");
+        site.Host = QStringLiteral("127.0.0.1");
+        site.Port = server.Port();
+        site.Username = server.User();
+        site.Password = server.Password();
+        site.Passive = true;
+        FtpSettings.FtpSites = {site};
+    }
+
+    QByteArray remoteBytes(const QString &Name) const
+    {
+        QFile f(root + "/www/" + Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    documents::TChildForm *openRemote(const QString &Id)
+    {
+        documents::OpenFile(Id, false);
+        EXPECT_TRUE(WaitUntil([&] { return documents::FindDocumentByFileName(Id) != nullptr; }))
+            << messages.join('\n').toStdString();
+        return documents::FindDocumentByFileName(Id);
+    }
+
+    QTemporaryDir served;
+    QString root;
+    TFtpTestServer server;
+    const QString id = QStringLiteral("FTP::loop\\/www|style.css");
+};
+
+TEST_F(RemoteDocumentTest, StyleSheetOpensEditsAndSavesBack)
+{
+    startServer();
+    testing_support::writeFile(root + "/www/style.css", "body { color: red; }\n");
+    documents::TChildForm *f = openRemote(id);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->TextWithBreaks().trimmed(), QStringLiteral("body { color: red; }"));
+    EXPECT_FALSE(f->IsModified());
+    EXPECT_EQ(f->DocType, documents::dtCSS);
+
+    f->Editor->SetSelText(QStringLiteral("a { margin: 0; }\r\n"));
+    ASSERT_TRUE(f->IsModified());
+    EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+    // Modified until the server has the file.
+    EXPECT_TRUE(f->IsModified());
+    ASSERT_FALSE(TfrmTransfer::Windows().isEmpty());
+    EXPECT_TRUE(RemoteSavePending(id));
+    ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(f->IsModified()) << messages.join('\n').toStdString();
+    const QByteArray saved = remoteBytes("style.css");
+    EXPECT_TRUE(saved.startsWith("a { margin: 0; }")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("body { color: red; }"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/www/style.css.tmp"));
+    EXPECT_FALSE(FtpTransferBusy);
+}
+
+TEST_F(RemoteDocumentTest, EditsMadeDuringTheUploadKeepTheDocumentModified)
+{
+    startServer();
+    testing_support::writeFile(root + "/www/style.css", "p {}\n");
+    documents::TChildForm *f = openRemote(id);
+    ASSERT_TRUE(f);
+    f->Editor->SetSelText(QStringLiteral("/* one */\r\n"));
+    f->SaveFile(f->FName, 0, false);
+    f->Editor->SetSelText(QStringLiteral("/* two */\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_TRUE(f->IsModified());
+    const QByteArray saved = remoteBytes("style.css");
+    EXPECT_TRUE(saved.contains("/* one */"));
+    EXPECT_FALSE(saved.contains("/* two */"));
+}
+
+TEST_F(RemoteDocumentTest, ServerKilledMidUploadLeavesDocumentModifiedAndRemoteFileWhole)
+{
+    TFtpTestServer::TOptions slow;
+    slow.Throttle = 64 * 1024;
+    startServer(slow);
+    const QByteArray original = "h1 { font-weight: bold; }\n";
+    testing_support::writeFile(root + "/www/style.css", original);
+    documents::TChildForm *f = openRemote(id);
+    ASSERT_TRUE(f);
+    QString big;
+    for (int i = 0; i < 40000; ++i)
+        big += QStringLiteral(".rule-%1 { padding: %1px; }\r\n").arg(i);
+    f->Editor->SetSelText(big);
+    const QString edited = f->TextWithBreaks();
+    f->SaveFile(f->FName, 0, false);
+    ASSERT_EQ(TfrmTransfer::Windows().size(), 1);
+    TfrmTransfer *w = TfrmTransfer::Windows().first();
+    // Bytes are on their way when the server goes.
+    ASSERT_TRUE(WaitUntil([&] {
+        return QFileInfo(root + "/www/style.css.tmp").size() > 64 * 1024;
+    })) << w->StatusText().toStdString();
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000));
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_EQ(f->TextWithBreaks(), edited);
+    EXPECT_EQ(remoteBytes("style.css"), original);
+    EXPECT_FALSE(FtpTransferBusy);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("Could not complete the transfer."))
+        << messages.last().toStdString();
+}
+
+TEST_F(RemoteDocumentTest, SecondTransferWaitsForTheTurnThenRuns)
+{
+    startServer();
+    testing_support::writeFile(root + "/www/a.css", "a {}\n");
+    testing_support::writeFile(root + "/www/b.css", "b {}\n");
+    // The first holds the turn from the start; the second must wait.
+    FtpTransferBusy = true;
+    TfrmTransfer *first = FtpSaveText(QStringLiteral("FTP::loop\\/www|a.css"), "a { x: 1 }",
+                                      foundation::NoBOMUtf8Encoding(), {});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->Waiting());
+    EXPECT_EQ(first->StatusText(), QStringLiteral("Waiting for other transfers to complete..."));
+    // Cancelling a waiting window does not free a turn it never held.
+    first->Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_TRUE(FtpTransferBusy);
+    EXPECT_EQ(remoteBytes("a.css"), QByteArray("a {}\n"));
+
+    FtpTransferBusy = false;
+    QStringList saved;
+    FtpSaveText(QStringLiteral("FTP::loop\\/www|a.css"), "a { x: 2 }",
+                foundation::NoBOMUtf8Encoding(), [&](const QString &Id) { saved << Id; });
+    TfrmTransfer *second =
+        FtpSaveText(QStringLiteral("FTP::loop\\/www|b.css"), "b { y: 2 }",
+                    foundation::NoBOMUtf8Encoding(), [&](const QString &Id) { saved << Id; });
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->Waiting());
+    ASSERT_TRUE(WaitUntil([&] { return saved.size() == 2; })) << messages.join('\n').toStdString();
+    EXPECT_EQ(saved, (QStringList{"FTP::loop\\/www|a.css", "FTP::loop\\/www|b.css"}));
+    EXPECT_EQ(remoteBytes("a.css"), QByteArray("a { x: 2 }"));
+    EXPECT_EQ(remoteBytes("b.css"), QByteArray("b { y: 2 }"));
+}
+
+TEST_F(RemoteDocumentTest, UnknownSiteAndMissingFileFailWithoutOpening)
+{
+    startServer();
+    documents::OpenFile(QStringLiteral("FTP::nosuch\\/www|x.css"), false);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_EQ(count(), 0);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("nosuch"));
+
+    bool opened = false;
+    FtpOpenText(
+        QStringLiteral("FTP::loop\\/www|gone.css"),
+        [&](const QString &, const QString &, bool, const foundation::TEncoding *) {
+            opened = true;
+        },
+        false);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(FtpTransferBusy);
+}
+
+TEST_F(RemoteDocumentTest, MissingRemoteFolderIsReported)
+{
+    startServer();
+    bool opened = false;
+    FtpOpenText(
+        QStringLiteral("FTP::loop\\/nofolder|x.css"),
+        [&](const QString &, const QString &, bool, const foundation::TEncoding *) {
+            opened = true;
+        },
+        false);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("Could not complete the transfer.") ||
+                messages.last().contains("/nofolder"))
+        << messages.last().toStdString();
+    EXPECT_FALSE(FtpTransferBusy);
+}
+
+TEST_F(RemoteDocumentTest, DeleteIfExistsReportsSuccessForAMissingFile)
+{
+    startServer();
+    testing_support::writeFile(root + "/www/old.css", "x");
+    QStringList deleted;
+    const auto onDeleted = [&](const QString &, const QString &Local) { deleted << Local; };
+    FtpDeleteRemoteFile("old.css", "/local/", "FTP::loop\\/www|", QString(), "t1", onDeleted);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    FtpDeleteRemoteFile("never.css", "/local/", "FTP::loop\\/www|", QString(), "t2", onDeleted);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_EQ(deleted, (QStringList{"/local/old.css", "/local/never.css"}))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + "/www/old.css"));
+
+    // No site: told so, no window.
+    EXPECT_EQ(FtpDeleteRemoteFile("x", "/", "", QString(), "t3", onDeleted), nullptr);
+    EXPECT_EQ(messages.last(), FtpLibMessages().NoProjectFtp);
+}
+
+TEST(FtpIds, PartsAreTakenApart)
+{
+    struct Case {
+        QString Id, Site, Dir, File;
+    };
+    const Case cases[] = {
+        {"FTP::site\\/www|index.html", "site", "/www", "index.html"},
+        {"FTP::site\\/www/a|b|c.css", "site", "/www/a", "b|c.css"},
+        {"FTP::nodirsep", "", "", ""},
+        {"FTP::site\\/www", "site", "", ""},
+        {"FTP::site\\/www|", "site", "/www", ""},
+        {"ftp::127.0.0.1:21\\|x", "127.0.0.1:21", "", "x"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FtpIdSiteName(c.Id), c.Site) << c.Id.toStdString();
+        EXPECT_EQ(FtpIdRemoteDir(c.Id), c.Dir) << c.Id.toStdString();
+        EXPECT_EQ(FtpIdFileName(c.Id), c.File) << c.Id.toStdString();
+    }
+    EXPECT_TRUE(IsValidRemoteFileName("a.css"));
+    for (const char *bad : {"", "a/b", "a\\b", "a:b", "a*", "a?", "a\"", "a<", "a>", "a|b"})
+        EXPECT_FALSE(IsValidRemoteFileName(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(LocalNameToRemote("/home/u/site/a.css"), "a.css");
+    EXPECT_EQ(LocalNameToRemote("C:\\site\\b.css"), "b.css");
+    EXPECT_EQ(LocalNameToRemote("c.css"), "c.css");
+}
+
+} // namespace

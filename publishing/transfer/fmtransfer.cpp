@@ -1,0 +1,500 @@
+#include "publishing/transfer/fmtransfer.h"
+
+#include "publishing/ftp/ftpthread.h"
+#include "publishing/remote/ftpremote.h"
+#include "publishing/remote/remotecmds.h"
+#include "publishing/sites/ftp_lib.h"
+
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace publishing {
+
+namespace {
+
+QList<TfrmTransfer *> &liveWindows()
+{
+    static QList<TfrmTransfer *> list;
+    return list;
+}
+
+const QString kCaption = QStringLiteral("File Transfer");
+
+// Halves go to the even neighbour, as the total bar's arithmetic has always done.
+int roundEven(double Value)
+{
+    return int(std::nearbyint(Value));
+}
+
+// The local time packed as a DOS file date-time, the form publish results
+// have always been recorded in.
+qint64 dosDateTime(const QDateTime &T)
+{
+    const QDate d = T.date();
+    const QTime t = T.time();
+    return (qint64(d.year() - 1980) << 25) | (qint64(d.month()) << 21) | (qint64(d.day()) << 16) |
+           (qint64(t.hour()) << 11) | (qint64(t.minute()) << 5) | qint64(t.second() / 2);
+}
+
+} // namespace
+
+TfrmTransfer::TfrmTransfer()
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(kCaption);
+    setObjectName(QStringLiteral("frmTransfer"));
+
+    auto *layout = new QVBoxLayout(this);
+    lbStatus = new QLabel(QStringLiteral("Connecting..."), this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 0); // busy until connected
+    ProgressBar->setTextVisible(false);
+    lbOverall = new QLabel(QStringLiteral("Total Progress:"), this);
+    ProgressBar2 = new QProgressBar(this);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    btnClose = new QPushButton(QStringLiteral("Cancel"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    layout->addWidget(lbStatus);
+    layout->addWidget(ProgressBar);
+    layout->addWidget(lbOverall);
+    layout->addWidget(ProgressBar2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+    resize(393, 168);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmTransfer::Cancel);
+
+    QueueTimer = new QTimer(this);
+    QueueTimer->setInterval(500);
+    connect(QueueTimer, &QTimer::timeout, this, &TfrmTransfer::CheckForMyTurn);
+
+    MyFtp = new TFtpThread;
+    MyFtp->FOnConnected = [this](TFtpThread *) { FtpOnConnected(); };
+    MyFtp->FOnError = [this](TFtpError T, const QString &M) { FtpOnError(T, M); };
+    MyFtp->FOnProgress = [this](qint64 WT, qint64 WD, qint64 IT, qint64 ID, const QString &N,
+                                TFtpInfoType I) { FtpOnProgress(WT, WD, IT, ID, N, I); };
+    MyFtp->FOnFileSent = [this](TFtpThread *) { FtpOnFileSent(); };
+    MyFtp->FOnFileReceived = [this](TFtpThread *) { FtpOnFileReceived(); };
+    MyFtp->FOnFileNotReceived = [this](TFtpThread *) { FtpOnFileNotReceived(); };
+    MyFtp->FOnFileDeleted = [this](TFtpThread *) { FtpOnFileDeleted(); };
+    MyFtp->FOnOverwrite = [this](const QString &F, TFtpOverwriteAction &A, bool &All,
+                                 const QString &L,
+                                 const QString &R) { FtpOnOverwrite(F, A, All, L, R); };
+    // The end arrives even after the worker was detached: the window
+    // closes on it.
+    connect(MyFtp, &QThread::finished, this, &TfrmTransfer::FtpOnThreadTerminate,
+            Qt::QueuedConnection);
+
+    TempFtpFileName = MakeFtpTempFileName();
+    liveWindows().append(this);
+}
+
+TfrmTransfer::~TfrmTransfer()
+{
+    liveWindows().removeAll(this);
+    if (MyFtp) {
+        MyFtp->disconnect(this);
+        MyFtp->Detach();
+        MyFtp->Terminate();
+        MyFtp = nullptr;
+    }
+    if (FHoldsTurn) {
+        FtpTransferBusy = false;
+        FHoldsTurn = false;
+    }
+    // The copy may hold a private document's text.
+    if (!TempFtpFileName.isEmpty())
+        QFile::remove(TempFtpFileName);
+}
+
+QList<TfrmTransfer *> TfrmTransfer::Windows()
+{
+    return liveWindows();
+}
+
+void TfrmTransfer::SetText(const QString &Text, const foundation::TEncoding *Encoding)
+{
+    FText = Text;
+    FEncoding = Encoding;
+}
+
+void TfrmTransfer::QuickConnect()
+{
+    foundation::ShowMessage(
+        QStringLiteral("Could not complete the transfer. \r\n\r\nThe FTP site of %1 is not "
+                       "known. Add it to the FTP connections and try again.")
+            .arg(TransferID),
+        foundation::MessageKind::Error);
+    Aborted = true;
+    MyModalResult = 2;
+    endWorker();
+}
+
+QString TfrmTransfer::StatusText() const
+{
+    return lbStatus->text();
+}
+bool TfrmTransfer::Waiting() const
+{
+    return QueueTimer->isActive();
+}
+int TfrmTransfer::FileProgress() const
+{
+    return ProgressBar->value();
+}
+int TfrmTransfer::TotalProgress() const
+{
+    return ProgressBar2->value();
+}
+bool TfrmTransfer::TotalProgressVisible() const
+{
+    return !ProgressBar2->isHidden();
+}
+
+void TfrmTransfer::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    const bool lists = Command == cmdPublish || Command == cmdReload;
+    if (lists) {
+        HasResultsList = true;
+        SetProgress(0, ProgressBar2->maximum());
+    }
+    lbOverall->setVisible(lists);
+    ProgressBar2->setVisible(lists);
+    if (!lists)
+        adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        move(r.right() - width() - 60, r.bottom() - height() - 60);
+    }
+}
+
+void TfrmTransfer::CheckForMyTurn()
+{
+    if (!MyFtp) {
+        QueueTimer->stop();
+        return;
+    }
+    if (FtpTransferBusy && !FHoldsTurn) {
+        lbStatus->setText(QStringLiteral("Waiting for other transfers to complete..."));
+        QueueTimer->start();
+        return;
+    }
+    FtpTransferBusy = true;
+    FHoldsTurn = true;
+    QueueTimer->stop();
+    MyFtp->Connect();
+    lbStatus->setText(QStringLiteral("Connecting to ") + MyFtp->Connection().Server);
+}
+
+void TfrmTransfer::FtpOnConnected()
+{
+    if (!MyFtp)
+        return;
+    lbStatus->setText(QStringLiteral("Connected"));
+    const QString initial = MyFtp->InitialDirectory();
+    const auto trimmed = [](QString D) {
+        while (D.size() > 1 && D.endsWith(QLatin1Char('/')))
+            D.chop(1);
+        return D;
+    };
+    if (!initial.isEmpty() && trimmed(MyFtp->CurrentDirectory()) != trimmed(initial)) {
+        MyFtp->Disconnect();
+        foundation::ShowMessage(
+            QString(FtpLibMessages().DirNotExists).replace(QStringLiteral("%s"), initial),
+            foundation::MessageKind::Information, FtpLibMessages().PublishToFtp);
+        MyModalResult = 2;
+        endWorker();
+        return;
+    }
+    MyFtp->SetTransferMode(fmodeAscii);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    startCommand();
+}
+
+void TfrmTransfer::startCommand()
+{
+    switch (Command) {
+    case cmdUpload: {
+        // The upload goes from a checked local copy: a full disk stops it
+        // here, before the server is touched.
+        QString error;
+        if (!foundation::SaveTextToFile(FText, TempFtpFileName, FEncoding, &error)) {
+            FtpOnError(feUnknown, QStringLiteral("Local copy: ") + error);
+            return;
+        }
+        MyFtp->PutFile(TempFtpFileName, FtpFile, FtpSettings.SafeOverwrite);
+        break;
+    }
+    case cmdDownload:
+        QFile::remove(TempFtpFileName);
+        MyFtp->GetFile(TempFtpFileName, FtpFile);
+        break;
+    case cmdPublish: {
+        QStringList names = Files;
+        FtpUploadRelativeFiles(MyFtp, names, LocalBaseDir, LocalBaseDirList);
+        break;
+    }
+    case cmdReload: {
+        QStringList names = Files;
+        FtpDownloadRelativeFiles(MyFtp, names, LocalBaseDir);
+        break;
+    }
+    case cmdDeleteIfExists:
+        MyFtp->DeleteFile(FtpFile);
+        break;
+    default:
+        MyModalResult = 2;
+        endWorker();
+        break;
+    }
+}
+
+void TfrmTransfer::FtpOnProgress(qint64 WorkTotal, qint64 WorkDone, qint64 ItemsTotal,
+                                 qint64 ItemsDone, const QString &ItemName, TFtpInfoType InfoType)
+{
+    if (WorkTotal < 0)
+        WorkTotal = 0;
+    // The bar counts in per mille of the work: byte counts pass int.
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setValue(
+        WorkTotal > 0 ? int(qBound(qint64(0), WorkDone * 1000 / WorkTotal, qint64(1000))) : 0);
+    if (InfoType == fitFileUpload || InfoType == fitFileDownload) {
+        lbStatus->setText(ItemName);
+        if (ItemsDone > 0 && ItemsTotal > 0)
+            ProgressBar2->setValue(20 + roundEven(double(ItemsDone) / double(ItemsTotal) * 80));
+    } else if (InfoType == fitMakingDirs) {
+        lbStatus->setText(QStringLiteral("Preparing directory structure..."));
+        if (WorkDone > 0 && WorkTotal > 0)
+            ProgressBar2->setValue(roundEven(double(WorkDone) / double(WorkTotal) * 20));
+    }
+    if (HasResultsList && !ItemName.isEmpty() && WorkDone == WorkTotal) {
+        bool known = false;
+        for (const QString &line : std::as_const(ResultsList))
+            if (line.section(QLatin1Char('='), 0, 0) == ItemName)
+                known = true;
+        if (!known && InfoType == fitFileUpload)
+            ResultsList << ItemName + QLatin1Char('=') +
+                               QString::number(dosDateTime(QDateTime::currentDateTime()));
+        else if (!known && InfoType == fitFileDownload)
+            ResultsList << ItemName;
+    }
+    if (Command == cmdPublish || Command == cmdReload)
+        SetProgress(ProgressBar2->value(), ProgressBar2->maximum());
+    else
+        SetProgress(ProgressBar->value(), ProgressBar->maximum());
+}
+
+void TfrmTransfer::SetProgress(qint64 Pos, qint64 Max)
+{
+    // The window title carries the progress where a task bar shows titles.
+    if (Max > 0)
+        setWindowTitle(windowTitle().section(QStringLiteral(" ("), 0, 0) +
+                       QStringLiteral(" (%1%)").arg(Pos * 100 / Max));
+}
+
+void TfrmTransfer::FtpOnOverwrite(const QString &FileName, TFtpOverwriteAction &Action,
+                                  bool &ForAll, const QString &LocalDate, const QString &RemoteDate)
+{
+    if (Command == cmdUpload) {
+        Action = foaOverwrite;
+        return;
+    }
+    AskFtpOverwrite(this, FileName, Action, ForAll, LocalDate, RemoteDate);
+}
+
+void TfrmTransfer::FtpOnFileSent()
+{
+    if (!MyFtp)
+        return;
+    MyFtp->Disconnect();
+    MyModalResult = 1;
+    endWorker();
+}
+
+void TfrmTransfer::FtpOnFileReceived()
+{
+    if (!MyFtp)
+        return;
+    MyFtp->Disconnect();
+    if (Command == cmdDownload) {
+        try {
+            const foundation::TEncoding *encoding = nullptr;
+            FText = foundation::LoadTextFromFileWithEncoding(TempFtpFileName, encoding, true);
+            FEncoding = encoding;
+            MyModalResult = 1;
+        } catch (...) {
+            MyModalResult = 2;
+        }
+    } else {
+        MyModalResult = 1;
+    }
+    endWorker();
+}
+
+void TfrmTransfer::FtpOnFileNotReceived()
+{
+    if (!MyFtp)
+        return;
+    MyFtp->Disconnect();
+    MyModalResult = 2;
+    endWorker();
+    if (OnFileNotDownloaded)
+        OnFileNotDownloaded(TransferID);
+}
+
+void TfrmTransfer::FtpOnFileDeleted()
+{
+    if (Command != cmdDeleteIfExists || !MyFtp)
+        return;
+    MyFtp->Disconnect();
+    MyModalResult = 1;
+    endWorker();
+}
+
+void TfrmTransfer::FtpOnError(TFtpError ErrorType, const QString &ErrorMsg)
+{
+    (void)ErrorType;
+    if (Command == cmdDeleteIfExists && ErrorMsg.contains(QLatin1String("No such file"))) {
+        if (MyFtp)
+            MyFtp->Disconnect();
+        MyModalResult = 1;
+        endWorker();
+        return;
+    }
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    lbStatus->setText(QStringLiteral("FTP Error: ") + ErrorMsg);
+    if (MyFtp)
+        MyFtp->Disconnect();
+    hide();
+    if (!Aborted)
+        foundation::ShowMessage(QStringLiteral("Could not complete the transfer. \r\n\r\nFTP "
+                                               "Error: ") +
+                                    ErrorMsg,
+                                foundation::MessageKind::Error);
+    MyModalResult = 2;
+    if (MyFtp)
+        MyFtp->Detach();
+    endWorker();
+}
+
+void TfrmTransfer::endWorker()
+{
+    if (MyFtp) {
+        MyFtp->Terminate();
+        MyFtp = nullptr;
+    } else if (!FEnded) {
+        // No worker ever ran for this window: end it the same way.
+        QMetaObject::invokeMethod(this, &TfrmTransfer::FtpOnThreadTerminate, Qt::QueuedConnection);
+    }
+}
+
+void TfrmTransfer::FtpOnThreadTerminate()
+{
+    if (FEnded)
+        return;
+    FEnded = true;
+    CanCloseNow = true;
+    QPointer<TfrmTransfer> self(this);
+    bool succeeded = MyModalResult == 1;
+    switch (Command) {
+    case cmdPublish:
+    case cmdReload:
+        if (OnPublishFinished)
+            OnPublishFinished(TransferID, ResultsList, PublishFinishedData);
+        succeeded = true; // told either way
+        break;
+    case cmdUpload:
+        if (OnSaveTextFinished && succeeded)
+            OnSaveTextFinished(TransferID);
+        break;
+    case cmdDownload:
+        if (OnOpenTextFinished && succeeded)
+            OnOpenTextFinished(TransferID, FText, Silent, FEncoding);
+        break;
+    case cmdDeleteIfExists:
+        if (OnDeleteFinished && succeeded)
+            OnDeleteFinished(TransferID, LocalBaseDir + FtpFile);
+        break;
+    default:
+        break;
+    }
+    if (!succeeded && OnTransferFailed)
+        OnTransferFailed(TransferID);
+    if (self)
+        close();
+}
+
+void TfrmTransfer::Cancel()
+{
+    if (Aborted)
+        return;
+    try {
+        if (!QueueTimer->isActive() && FHoldsTurn) {
+            Aborted = true;
+            btnClose->setEnabled(false);
+            if (MyFtp)
+                MyFtp->Abort();
+        } else {
+            Aborted = true;
+        }
+        QueueTimer->stop();
+        MyModalResult = 2;
+        if (MyFtp) {
+            MyFtp->Detach();
+            MyFtp->Terminate();
+        }
+    } catch (...) {
+    }
+    if (MyFtp) {
+        MyFtp = nullptr;
+    } else if (!FEnded) {
+        QMetaObject::invokeMethod(this, &TfrmTransfer::FtpOnThreadTerminate, Qt::QueuedConnection);
+    }
+}
+
+void TfrmTransfer::closeEvent(QCloseEvent *Event)
+{
+    if (!CanCloseNow) {
+        Event->ignore();
+        Cancel();
+        return;
+    }
+    if (FHoldsTurn) {
+        FtpTransferBusy = false;
+        FHoldsTurn = false;
+    }
+    // Closed is done, though the object goes only at the next event round.
+    liveWindows().removeAll(this);
+    Event->accept();
+}
+
+} // namespace publishing
