@@ -1,6 +1,7 @@
 // The corvane executable: the subsystems above the shell install themselves
 // into its hooks, then the application shell runs start-up, the message loop
 // and shutdown.
+#include "agents/startup/agentsseam.h"
 #include "ai/startup/aiseam.h"
 #include "extensibility/startup/extensibilityseam.h"
 #include "publishing/startup/publishingseam.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     webtools::InstallInspector();
     publishing::InstallPublishing();
     ai::InstallAI();
+    agents::InstallAgents();
     extensibility::InstallExtensibility();
     webtools::InstallCodeTools();
     webtools::InstallPickers();

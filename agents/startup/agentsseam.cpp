@@ -1,0 +1,19 @@
+#include "agents/startup/agentsseam.h"
+
+#include "agents/workers/toolworkers.h"
+#include "agents/writes/documentwindows.h"
+
+#include "ai/frontend/aifrontend.h"
+#include "shell/services.h"
+
+namespace agents {
+
+void InstallAgents()
+{
+    SetAgentDocuments(MakeDocumentWindows());
+    shell::Hooks().Agents.ShutdownAgentBridges = [] { ShutdownToolWorkers(); };
+    // The AI is busy while a search or glob of the model still runs.
+    ai::SetToolSearchRunningHook(AnyToolSearchRunning);
+}
+
+} // namespace agents

@@ -1,0 +1,279 @@
+// search_content and glob run on worker threads: they answer once on the
+// main thread, end on a time-out or a stop, and never stay registered.
+
+#include "AgentFixture.h"
+
+#include "agents/workers/ThreadedGlob.h"
+#include "agents/workers/ThreadedSearch.h"
+#include "agents/workers/toolworkers.h"
+
+#include <QSemaphore>
+
+using namespace agents;
+using agenttest::AgentTest;
+using agenttest::waitFor;
+
+namespace {
+
+class WorkerTest : public AgentTest {
+protected:
+    void SetUp() override
+    {
+        AgentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        put(QStringLiteral("css/site.css"), ".nav { color: red; }\n.Nav-item { color: blue; }\n");
+        put(QStringLiteral("css/x/deep.css"), "body { margin: 0; }\n");
+        put(QStringLiteral("js/app.js"), "const nav = 1;\n");
+        put(QStringLiteral("js/app.min.js"), "const nav=1;\n");
+        put(QStringLiteral("src/a.js"), "x\n");
+        put(QStringLiteral("src/x/y/b.js"), "y\n");
+        put(QStringLiteral("lib/src/c.js"), "z\n");
+        put(QStringLiteral("a.css"), "a{}\n");
+    }
+    void TearDown() override
+    {
+        SetToolWorkerClock({});
+        EXPECT_TRUE(waitFor([] { return !AnyToolSearchRunning(); }));
+        AgentTest::TearDown();
+    }
+
+    struct Answer {
+        int Calls = 0;
+        QString Text;
+        bool Success = false;
+    };
+    std::shared_ptr<Answer> search(const QString &Text, bool Regex, const QStringList &Dirs = {},
+                                   const QStringList &Files = {}, int MaxResults = 20,
+                                   const QString &Id = QStringLiteral("call-1"))
+    {
+        auto a = std::make_shared<Answer>();
+        SearchContentAsync(Text, Regex, true, Id, 1000, Files, 10, 300, MaxResults, {}, Dirs,
+                           [a](const QString &T, bool S) {
+                               ++a->Calls;
+                               a->Text = T;
+                               a->Success = S;
+                           });
+        return a;
+    }
+    std::shared_ptr<Answer> glob(const QString &Pattern, const QStringList &Ignore = {},
+                                 int MaxResults = 100, const QString &Folder = {},
+                                 const QString &Id = QStringLiteral("glob-1"))
+    {
+        auto a = std::make_shared<Answer>();
+        GlobAsync(
+            Pattern, Folder, Ignore, Id, 30,
+            [a](const QString &T, bool S) {
+                ++a->Calls;
+                a->Text = T;
+                a->Success = S;
+            },
+            false, MaxResults);
+        return a;
+    }
+};
+
+TEST_F(WorkerTest, SearchFindsLiteralsAndPatternsWithTheirLines)
+{
+    auto a = search(QStringLiteral("color: blue"), false);
+    ASSERT_TRUE(waitFor([&] { return a->Calls == 1; }));
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("File: ") + root + QStringLiteral("/css/site.css")))
+        << qPrintable(a->Text);
+    EXPECT_TRUE(
+        a->Text.contains(QStringLiteral("Line: 2, Column: 13\r\n.Nav-item { color: blue; }")));
+
+    a = search(QStringLiteral("nav\\s*=\\s*1"), true, {QStringLiteral("js")});
+    ASSERT_TRUE(waitFor([&] { return a->Calls == 1; }));
+    EXPECT_EQ(a->Text.count(QStringLiteral("File: ")), 2) << qPrintable(a->Text);
+
+    a = search(QStringLiteral("(unclosed"), true);
+    ASSERT_TRUE(waitFor([&] { return a->Calls == 1; }));
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("No matches found for \"(unclosed\"")));
+}
+
+TEST_F(WorkerTest, SearchAnswersAtOnceWithoutAWorkerWhereNothingCanBeSearched)
+{
+    auto a = search(QString(), false);
+    EXPECT_EQ(a->Calls, 1);
+    EXPECT_FALSE(a->Success);
+
+    a = search(QStringLiteral("x"), false, {QStringLiteral("missing")});
+    EXPECT_EQ(a->Calls, 1);
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("Directory not found: \"missing\"")));
+
+    a = search(QStringLiteral("x"), false, {QStringLiteral("../..")});
+    EXPECT_EQ(a->Calls, 1);
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("Access refused (skipped)")))
+        << qPrintable(a->Text);
+    EXPECT_FALSE(AnyToolSearchRunning());
+
+    // One folder missing: the other is searched, the missing one named.
+    a = search(QStringLiteral("margin"), false, {QStringLiteral("css"), QStringLiteral("gone")});
+    ASSERT_TRUE(waitFor([&] { return a->Calls == 1; }));
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("deep.css")));
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("Directory not found (skipped): \"gone\"")));
+
+    // Named files win over folders.
+    a = search(QStringLiteral("nav"), false, {QStringLiteral("css")},
+               {QStringLiteral("js/app.js")});
+    ASSERT_TRUE(waitFor([&] { return a->Calls == 1; }));
+    EXPECT_EQ(a->Text.count(QStringLiteral("File: ")), 1) << qPrintable(a->Text);
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("app.js")));
+}
+
+TEST_F(WorkerTest, SearchStopsAtTheResultLimit)
+{
+    QByteArray many;
+    for (int i = 0; i < 50; ++i)
+        many += "hit\n";
+    put(QStringLiteral("many.txt"), many);
+    auto a = search(QStringLiteral("hit"), false, {}, {QStringLiteral("many.txt")}, 20);
+    ASSERT_TRUE(waitFor([&] { return a->Calls == 1; }));
+    EXPECT_EQ(a->Text.count(QStringLiteral("File: ")), 20);
+    EXPECT_TRUE(a->Text.contains(QStringLiteral("maximum result limit")));
+}
+
+TEST_F(WorkerTest, SearchAndGlobTimeOut)
+{
+    // The clock jumps an hour after the start is noted.
+    std::atomic<int> reads{0};
+    SetToolWorkerClock([&reads] { return reads++ == 0 ? qint64(0) : qint64(3600000); });
+    auto s = search(QStringLiteral("nav"), false);
+    ASSERT_TRUE(waitFor([&] { return s->Calls == 1; }));
+    EXPECT_TRUE(s->Text.contains(QStringLiteral("Search timed out after 300 seconds")))
+        << qPrintable(s->Text);
+    EXPECT_FALSE(s->Text.contains(QStringLiteral("File: ")));
+
+    reads = 0;
+    auto g = glob(QStringLiteral("**/*.css"));
+    ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("Search timed out after 30 seconds")))
+        << qPrintable(g->Text);
+    EXPECT_FALSE(AnyToolSearchRunning());
+}
+
+TEST_F(WorkerTest, AStoppedWorkerAnswersOnceAndIsMarkedStopped)
+{
+    // The worker is held at its start until the stop has been asked for.
+    auto gate = std::make_shared<QSemaphore>();
+    SetToolWorkerClock([gate] {
+        gate->acquire();
+        gate->release();
+        return qint64(0);
+    });
+    auto s = search(QStringLiteral("nav"), false, {}, {}, 20, QStringLiteral("s-1"));
+    auto g = glob(QStringLiteral("**/*"), {}, 100, {}, QStringLiteral("g-1"));
+    EXPECT_TRUE(AnyToolSearchRunning());
+    EXPECT_TRUE(StopContentSearch(QStringLiteral("s-1")));
+    EXPECT_TRUE(StopGlob(QStringLiteral("g-1")));
+    EXPECT_FALSE(StopContentSearch(QStringLiteral("unknown")));
+    gate->release();
+    ASSERT_TRUE(waitFor([&] { return s->Calls == 1 && g->Calls == 1; }));
+    EXPECT_TRUE(s->Text.contains(QStringLiteral("Search stopped."))) << qPrintable(s->Text);
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("Search stopped."))) << qPrintable(g->Text);
+    EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("s-1")));
+    EXPECT_FALSE(TakeToolStoppedFlag(QStringLiteral("s-1")));
+    EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("g-1")));
+    EXPECT_FALSE(AnyToolSearchRunning());
+}
+
+TEST_F(WorkerTest, StopAllEndsEveryWorker)
+{
+    auto gate = std::make_shared<QSemaphore>();
+    SetToolWorkerClock([gate] {
+        gate->acquire();
+        gate->release();
+        return qint64(0);
+    });
+    auto s = search(QStringLiteral("nav"), false, {}, {}, 20, QStringLiteral("s-2"));
+    auto g = glob(QStringLiteral("*.js"), {}, 100, {}, QStringLiteral("g-2"));
+    StopAllToolSearches();
+    gate->release();
+    ASSERT_TRUE(waitFor([&] { return s->Calls == 1 && g->Calls == 1; }));
+    EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("s-2")));
+    EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("g-2")));
+}
+
+TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)
+{
+    const QString outside =
+        QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/elsewhere");
+    QDir().mkpath(outside);
+    QFile f(outside + QStringLiteral("/leak.css"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/ext")));
+    auto g = glob(QStringLiteral("**/*.css"));
+    ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("site.css"))) << qPrintable(g->Text);
+    EXPECT_FALSE(g->Text.contains(QStringLiteral("leak.css")));
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("secret-token\n");
+    f.close();
+    auto s = search(QStringLiteral("secret-token"), false);
+    ASSERT_TRUE(waitFor([&] { return s->Calls == 1; }));
+    EXPECT_FALSE(s->Text.contains(QStringLiteral("leak.css"))) << qPrintable(s->Text);
+}
+
+TEST(GlobMatch, PiecesFitLeftToRight)
+{
+    struct Case {
+        const char *Path;
+        const char *Pattern;
+        bool Matches;
+    };
+    const Case cases[] = {
+        {"a.css", "**/*.css", true},
+        {"css/x/a.css", "**/*.css", true},
+        {"src/a.js", "src/**/*.js", true},
+        {"src/x/y/a.js", "src/**/*.js", true},
+        {"lib/a.js", "*.js", true},
+        {"lib/src/a.js", "src/*.js", true},
+        {"a.js", "**/*", true},
+        {"x/a.js", "**/*", false},
+        {"x/y/a.js", "**", true},
+        {"src/x/a.js", "src/**", true},
+        {"lib/a.js", "src/**", false},
+        {"a.css", "*.CSS", true},
+        {"a.cs", "*.c?s", false},
+        {"a.css", "a.c?s", true},
+        {"a.css", "[ab].css", true},
+        {"a.scss", "*.css", false},
+        {"\\css\\a.css", "/css/*.css", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + " ~ " + c.Pattern);
+        EXPECT_EQ(MatchGlob(QString::fromUtf8(c.Path), QString::fromUtf8(c.Pattern)), c.Matches);
+    }
+    EXPECT_TRUE(MatchGlob(QStringLiteral("a.css"), QStringLiteral("*.CSS"), true));
+}
+
+TEST_F(WorkerTest, GlobListsByFolderAndCountsWhatFiltersTookAway)
+{
+    auto g = glob(QStringLiteral("**/*.js"), {QStringLiteral("*.min.js")});
+    ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
+    EXPECT_TRUE(
+        g->Text.contains(QStringLiteral("[dir] ") + root + QStringLiteral("/js/\r\n  app.js")))
+        << qPrintable(g->Text);
+    EXPECT_FALSE(g->Text.contains(QStringLiteral("app.min.js")));
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("Excluded by filters: 1")));
+
+    g = glob(QStringLiteral("**/*.js"), {}, 2);
+    ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
+    EXPECT_EQ(g->Text.count(QStringLiteral("\r\n  ")), 2) << qPrintable(g->Text);
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("maximum result limit")));
+
+    g = glob(QStringLiteral("*.css"), {}, 100, QStringLiteral("nowhere"));
+    EXPECT_EQ(g->Calls, 1);
+    EXPECT_TRUE(g->Text.endsWith(QStringLiteral("Directory not found: nowhere")));
+
+    g = glob(QStringLiteral("*.css"), {}, 100, QStringLiteral("/etc"));
+    EXPECT_EQ(g->Calls, 1);
+    EXPECT_TRUE(g->Text.contains(QStringLiteral("Access refused"))) << qPrintable(g->Text);
+
+    g = glob(QString());
+    EXPECT_FALSE(g->Success);
+}
+
+} // namespace

@@ -1,0 +1,530 @@
+#include "agents/tools/AITools.h"
+
+#include "documents/open/mz_documents.h"
+#include "foundation/SearchUtils.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/stringprocs.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+
+namespace agents {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+std::function<QString()> &RootSource()
+{
+    static std::function<QString()> Source;
+    return Source;
+}
+
+bool CurrentProject(QString &Name, language::TProjectFolder &Folder)
+{
+    return language::CurrentProjectHook && language::CurrentProjectHook(Name, Folder) &&
+           !Name.isEmpty();
+}
+
+QString WithTrailingSlash(const QString &Path)
+{
+    if (Path.isEmpty() || Path.endsWith(u'/'))
+        return Path;
+    return Path + u'/';
+}
+
+QString DefaultRoot()
+{
+    QString name;
+    language::TProjectFolder folder;
+    if (CurrentProject(name, folder) && !folder.RootFolder.trimmed().isEmpty())
+        return WithTrailingSlash(foundation::BackslashToSlash(folder.RootFolder.trimmed()));
+    const QString active = documents::GetActiveFileName();
+    if (active.isEmpty() || active.startsWith(QLatin1String("FTP::")) ||
+        !QFileInfo(active).isAbsolute())
+        return QString();
+    return WithTrailingSlash(QFileInfo(active).absolutePath());
+}
+
+bool IsAbsoluteToolPath(const QString &Path)
+{
+    return Path.startsWith(u'/') || (Path.size() >= 2 && Path[1] == u':' && Path[0].isLetter());
+}
+
+bool HasDotDotSegment(const QString &Path)
+{
+    const QStringList parts = foundation::BackslashToSlash(Path).split(u'/');
+    return parts.contains(QStringLiteral(".."));
+}
+
+// The deepest part of Path that exists on disk, a symbolic link that leads
+// nowhere counting as existing (writing through it would create its target).
+QString DeepestExisting(QString Path)
+{
+    for (;;) {
+        const QFileInfo fi(Path);
+        if (fi.exists() || fi.isSymLink())
+            return Path;
+        const QString parent = fi.path();
+        if (parent == Path || parent.isEmpty())
+            return QString();
+        Path = parent;
+    }
+}
+
+QString FileFrame(const QString &DisplayName, const QString &Inner)
+{
+    return QStringLiteral("<file>") + kCrLf + QStringLiteral("<path>") + DisplayName +
+           QStringLiteral("</path>") + kCrLf + Inner + kCrLf + QStringLiteral("</file>");
+}
+
+} // namespace
+
+void SetToolRootFolderSource(std::function<QString()> Source)
+{
+    RootSource() = std::move(Source);
+}
+
+QString GetToolRootFolder()
+{
+    if (RootSource())
+        return WithTrailingSlash(RootSource()());
+    return DefaultRoot();
+}
+
+bool ProjectIsCurrent()
+{
+    QString name;
+    language::TProjectFolder folder;
+    return CurrentProject(name, folder);
+}
+
+QStringList ProjectExcludeFilters()
+{
+    QString name;
+    language::TProjectFolder folder;
+    if (!CurrentProject(name, folder))
+        return {};
+    return folder.ExcludeFilters;
+}
+
+QString ResolvePathAgainstRoot(const QString &Path, const QString &Root)
+{
+    // A single leading backslash means the root of the project (as it meant
+    // the root of the drive where these names come from); a leading slash is
+    // a path of this system.
+    const QString given = Path.trimmed();
+    const bool rootRelative = given.startsWith(u'\\') && !given.startsWith(QLatin1String("\\\\"));
+    QString p = foundation::BackslashToSlash(given);
+    while (p.startsWith(QLatin1String("./")))
+        p.remove(0, 2);
+    if (p.isEmpty() || p == QLatin1String("."))
+        return Root;
+    if (!rootRelative && IsAbsoluteToolPath(p))
+        return p;
+    if (p.startsWith(u'/'))
+        p.remove(0, 1);
+    if (Root.isEmpty())
+        return QString();
+    return WithTrailingSlash(Root) + p;
+}
+
+QString ResolveDirAgainstRoot(const QString &Path, const QString &Root)
+{
+    return WithTrailingSlash(ResolvePathAgainstRoot(Path, Root));
+}
+
+bool IsPathInsideRoot(const QString &FullPath, const QString &Root, QString &Reason)
+{
+    Reason.clear();
+    const QString raw = foundation::BackslashToSlash(FullPath).trimmed();
+    if (Root.isEmpty()) {
+        Reason = QStringLiteral("No project is open and no file is currently active, so there is "
+                                "no project folder the path could belong to.");
+        return false;
+    }
+    if (raw.size() >= 2 && raw[1] == u':') {
+        Reason = QStringLiteral("Drive paths do not exist on this system.");
+        return false;
+    }
+    if (!raw.startsWith(u'/')) {
+        Reason = QStringLiteral("The path is not absolute after resolving it against the project "
+                                "folder.");
+        return false;
+    }
+    const QString root = QDir::cleanPath(foundation::BackslashToSlash(Root));
+    const QString path = QDir::cleanPath(raw);
+    const auto inside = [](const QString &P, const QString &R) {
+        return P == R || P.startsWith(R == QLatin1String("/") ? R : R + u'/');
+    };
+    if (!inside(path, root)) {
+        Reason = HasDotDotSegment(raw)
+                     ? QStringLiteral("The path climbs out of the project folder with \"..\".")
+                     : QStringLiteral("The path lies outside the project folder.");
+        return false;
+    }
+    const QString canonRoot = QFileInfo(root).canonicalFilePath();
+    if (canonRoot.isEmpty()) {
+        Reason = QStringLiteral("The project folder does not exist.");
+        return false;
+    }
+    const QString existing = DeepestExisting(path);
+    if (existing.isEmpty()) {
+        Reason = QStringLiteral("The path lies outside the project folder.");
+        return false;
+    }
+    const QFileInfo fi(existing);
+    const QString canon = fi.canonicalFilePath();
+    if (canon.isEmpty()) {
+        Reason = QStringLiteral("The path goes through a symbolic link that leads nowhere.");
+        return false;
+    }
+    if (!inside(canon, canonRoot)) {
+        Reason = QStringLiteral("The path goes through a symbolic link to a place outside the "
+                                "project folder.");
+        return false;
+    }
+    if (existing == path && !fi.isFile() && !fi.isDir()) {
+        Reason = QStringLiteral("The path names a device, pipe or socket, not a file.");
+        return false;
+    }
+    if (existing != path && !fi.isDir()) {
+        Reason = QStringLiteral("A part of the path is a file, not a folder.");
+        return false;
+    }
+    return true;
+}
+
+TToolPath ResolveToolPath(const QString &FileName)
+{
+    TToolPath r;
+    const QString root = GetToolRootFolder();
+    QString joined = ResolvePathAgainstRoot(FileName, root);
+    if (joined.isEmpty())
+        joined = foundation::BackslashToSlash(FileName).trimmed();
+    const QString full = foundation::NormalizeLocalPath(joined);
+    r.FullPath = full;
+    r.DisplayName = ProjectIsCurrent() ? FileName : QFileInfo(full).fileName();
+    // Checked before ".." is folded away, so the reason can name it.
+    if (!IsPathInsideRoot(joined, root, r.Refusal))
+        return r;
+    const QFileInfo fi(full);
+    r.Exists = fi.isFile();
+    return r;
+}
+
+bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath)
+{
+    const TToolPath p = ResolveToolPath(FileName);
+    DisplayName = p.DisplayName;
+    FullPath = p.FullPath;
+    return p.Refusal.isEmpty() && p.Exists;
+}
+
+QString RemoveLeadingLineBreak(const QString &Text)
+{
+    if (Text.startsWith(QLatin1String("\r\n")))
+        return Text.mid(2);
+    if (Text.startsWith(u'\r') || Text.startsWith(u'\n'))
+        return Text.mid(1);
+    return Text;
+}
+
+QStringList SplitToolTextLines(const QString &Text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines << Text.mid(start, i - start);
+            if (c == u'\r' && i + 1 < n && Text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines << Text.mid(start);
+    return lines;
+}
+
+QString LoadToolFileText(const QString &FullPath)
+{
+    QFile f(FullPath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\": %2")
+                                     .arg(FullPath, f.errorString())
+                                     .toStdString());
+    f.close();
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    return foundation::NormalizeLineBreaks(
+        foundation::DecodeFileText(FullPath, enc, detected, false, 0));
+}
+
+QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine)
+{
+    const TToolPath p = ResolveToolPath(FileName);
+    if (!p.Refusal.isEmpty())
+        return FileFrame(p.DisplayName, QStringLiteral("<error>Access refused: ") + p.Refusal +
+                                            QStringLiteral("</error>"));
+    if (!p.Exists)
+        return FileFrame(p.DisplayName, QStringLiteral("<error>File not found.</error>"));
+    const QString text = LoadToolFileText(p.FullPath);
+    if (text.isEmpty())
+        return FileFrame(p.DisplayName, QStringLiteral("<notice>File is empty.</notice>"));
+    const bool endsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
+    QStringList lines = SplitToolTextLines(text);
+    if (endsWithBreak)
+        lines << QString();
+    const int n = int(lines.size());
+
+    int first = FirstLine < 1 ? 1 : FirstLine;
+    int last = LastLine == 0 ? n : LastLine;
+    const int requestedLast = last;
+    int shownLast = qMin(n, last);
+    bool truncated = false;
+    if (shownLast - first + 1 > 500) {
+        shownLast = first + 499;
+        truncated = true;
+    }
+    if (shownLast < first)
+        return FileFrame(p.DisplayName, QStringLiteral("<error>Invalid line range.</error>"));
+
+    QString out = QStringLiteral("<file>") + kCrLf + QStringLiteral("<path>") + p.DisplayName +
+                  QStringLiteral("</path>") + kCrLf;
+    if (truncated) {
+        out += QStringLiteral("<notice>Showing only %1 of %2 lines. Use line_from and line_to if "
+                              "you need to read more.</notice>")
+                   .arg(shownLast - first + 1)
+                   .arg(requestedLast - first + 1) +
+               kCrLf;
+        if (first == 1 && n > 600)
+            out += QStringLiteral("<notice>This file has %1 lines total. Consider using "
+                                  "search_content tool with this file if applicable.</notice>")
+                       .arg(n) +
+                   kCrLf;
+    }
+    out += QStringLiteral("<content lines=\"%1-%2\" format=\"[line-number] | [line-content]\"")
+               .arg(first)
+               .arg(shownLast);
+    if (!endsWithBreak && shownLast == n)
+        out += QStringLiteral(" ends_without_newline=\"true\"");
+    out += u'>' + kCrLf;
+    for (int i = first; i <= shownLast; ++i)
+        out += QString::asprintf("%3d | ", i) + lines[i - 1] + kCrLf;
+    out += QStringLiteral("</content>") + kCrLf + QStringLiteral("</file>");
+    return out;
+}
+
+namespace {
+
+struct TDirStackRecord {
+    QString Path;
+    int Depth = 0;
+};
+
+QString RelativeForm(const QString &Folder, const QString &Root)
+{
+    QString rel = Folder;
+    if (rel.startsWith(Root, Qt::CaseInsensitive))
+        rel.remove(0, Root.size());
+    rel = foundation::BackslashToSlash(rel);
+    if (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    if (!rel.isEmpty() && !rel.endsWith(u'/'))
+        rel += u'/';
+    return rel;
+}
+
+} // namespace
+
+QString ListFilesTool(const QString &Path, const QString &Pattern, const QString &FileNameRegex,
+                      int TimeoutSeconds, bool ApplyProjectExcludes, bool IncludeHidden,
+                      int MaxEntries, int MaxDepth, bool Recursive)
+{
+    const QString heading = QStringLiteral("# Directory listing") + kCrLf + kCrLf;
+    const QString root = GetToolRootFolder();
+    const QStringList excludes = ApplyProjectExcludes ? ProjectExcludeFilters() : QStringList();
+    const QString folder = ResolveDirAgainstRoot(Path, root);
+    if (folder.isEmpty() || root.isEmpty())
+        return heading + QStringLiteral("No project is open and no file is currently active. Open "
+                                        "a project or file first.");
+    QString reason;
+    if (!IsPathInsideRoot(folder, root, reason))
+        return heading + QStringLiteral("Access refused: ") + Path + kCrLf + reason;
+    if (!QFileInfo(folder).isDir())
+        return heading + QStringLiteral("Directory not found: ") + Path;
+
+    const QString pattern = Pattern.isEmpty() ? QStringLiteral("*.*") : Pattern;
+    const QString requestedRel = RelativeForm(folder, root);
+    const bool useExcludes = !excludes.isEmpty();
+    const bool requestedExcluded =
+        useExcludes && !requestedRel.isEmpty() &&
+        foundation::MatchesAnyPathMask(foundation::SlashToBackslash(requestedRel), excludes,
+                                       QString());
+    const auto excluded = [&](const QString &Rel) {
+        if (!useExcludes)
+            return false;
+        if (requestedExcluded && Rel.startsWith(requestedRel, Qt::CaseInsensitive))
+            return false;
+        return foundation::MatchesAnyPathMask(foundation::SlashToBackslash(Rel), excludes,
+                                              QString());
+    };
+    const auto passesRegex = [&](const QString &Name) {
+        return FileNameRegex.isEmpty() ||
+               !foundation::RegexMatch(Name, FileNameRegex, true).isEmpty();
+    };
+    const auto matchesPattern = [&](const QString &Name) {
+        return pattern == QLatin1String("*.*") || foundation::MatchesFileMask(Name, pattern, true);
+    };
+
+    QStringList listed;
+    QSet<QString> dirEntries;
+    bool stopped = false;
+    bool timedOut = false;
+    QElapsedTimer clock;
+    clock.start();
+    int scanned = 0;
+    std::deque<TDirStackRecord> queue{{folder, 0}};
+    const auto list = [&](const QString &Entry, bool IsDir) {
+        if (listed.size() < MaxEntries) {
+            listed << Entry;
+            if (IsDir)
+                dirEntries.insert(Entry);
+        } else {
+            stopped = true;
+        }
+    };
+    while (!queue.empty() && !stopped) {
+        const TDirStackRecord rec = queue.front();
+        queue.pop_front();
+        ++scanned;
+        if (TimeoutSeconds > 0 && scanned % 50 == 0 &&
+            clock.elapsed() > qint64(TimeoutSeconds) * 1000) {
+            timedOut = stopped = true;
+            break;
+        }
+        const QString rel = RelativeForm(rec.Path, root);
+        const QDir dir(rec.Path);
+        const QFileInfoList subdirs =
+            dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &d : subdirs) {
+            if (stopped)
+                break;
+            const QString name = d.fileName();
+            if (name.startsWith(u'.') && !IncludeHidden)
+                continue;
+            const QString entry = rel + name + u'/';
+            const bool isExcluded = excluded(entry);
+            if (matchesPattern(name) && passesRegex(name) && !isExcluded)
+                list(entry, true);
+            // A link to a folder is listed but not entered: it may lead out of the root.
+            if (Recursive && rec.Depth < MaxDepth && !isExcluded && !d.isSymLink())
+                queue.push_back({WithTrailingSlash(d.filePath()), rec.Depth + 1});
+        }
+        if (stopped)
+            break;
+        const QFileInfoList files =
+            dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &f : files) {
+            if (stopped)
+                break;
+            const QString name = f.fileName();
+            const QString entry = rel + name;
+            if (matchesPattern(name) && passesRegex(name) &&
+                (IncludeHidden || !name.startsWith(u'.')) && !excluded(entry))
+                list(entry, false);
+        }
+    }
+
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(listed.begin(), listed.end(),
+              [&](const QString &A, const QString &B) { return collator.compare(A, B) < 0; });
+
+    QString out = QStringLiteral("# Directory listing") + kCrLf;
+    if (!requestedRel.isEmpty())
+        out += QStringLiteral("Path: ") + requestedRel + kCrLf;
+    out += QStringLiteral("Pattern: ") + pattern + kCrLf;
+    if (!FileNameRegex.isEmpty())
+        out += QStringLiteral("Regex: ") + FileNameRegex + kCrLf;
+    out += kCrLf;
+    QString previousFolder;
+    QString indent;
+    bool firstEntry = true;
+    for (const QString &entry : listed) {
+        const bool isDir = dirEntries.contains(entry);
+        QString e = entry;
+        if (e.endsWith(u'/'))
+            e.chop(1);
+        const int cut = int(e.lastIndexOf(u'/'));
+        const QString folderPart = cut >= 0 ? e.left(cut + 1) : QString();
+        const QString name = cut >= 0 ? e.mid(cut + 1) : e;
+        if (firstEntry || folderPart != previousFolder) {
+            indent = QString(qMax(0, int(folderPart.count(u'/')) - 1) * 2, u' ');
+            if (!folderPart.isEmpty())
+                out += kCrLf + indent + QStringLiteral("[dir] ") + folderPart + kCrLf;
+            previousFolder = folderPart;
+            firstEntry = false;
+        }
+        out += indent + QStringLiteral("  ") + name +
+               (isDir ? QStringLiteral("/ [dir]") : QString()) + kCrLf;
+    }
+    if (stopped) {
+        out += kCrLf + QStringLiteral("...") + kCrLf + kCrLf;
+        if (timedOut)
+            out += QStringLiteral("**Note:** Output truncated due to timeout (%1s). Showing first "
+                                  "%2 files found.")
+                       .arg(TimeoutSeconds)
+                       .arg(listed.size()) +
+                   kCrLf +
+                   QStringLiteral("Use a more specific path or pattern to reduce scan time.") +
+                   kCrLf;
+        else
+            out += QStringLiteral("**Note:** Output truncated. Showing first %1 files found.")
+                       .arg(listed.size()) +
+                   kCrLf +
+                   QStringLiteral("Use a more specific path, pattern, or reduce recursion depth "
+                                  "for a complete listing.") +
+                   kCrLf;
+    }
+    return out;
+}
+
+QString GetOpenFilesList(int MaxLength)
+{
+    QString name;
+    language::TProjectFolder folder;
+    QString root;
+    if (CurrentProject(name, folder) && !folder.RootFolder.isEmpty())
+        root = WithTrailingSlash(foundation::BackslashToSlash(folder.RootFolder));
+    QString out;
+    bool firstName = true;
+    for (QString f : documents::GetOpenFileNames()) {
+        if (f.startsWith(QLatin1String("FTP::")))
+            continue;
+        if (!root.isEmpty() && f.startsWith(root))
+            f.remove(0, root.size());
+        out += (firstName ? QString() : QStringLiteral(",")) + f;
+        firstName = false;
+        if (out.size() > MaxLength) {
+            out = out.left(qMax(0, MaxLength - 3)) + QStringLiteral("...");
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace agents

@@ -1,0 +1,78 @@
+#pragma once
+
+// The project-facing side of the AI model's tools: the folder relative names
+// resolve against, the rules every path a model names must pass, and the
+// synchronous read-only tools. Results are plain text with CR LF line ends;
+// an expected failure is a text too, never an exception.
+//
+// Paths come from a model, that is from outside: every one is resolved
+// (symbolic links included) and must stay inside the tool root folder.
+//
+// Main thread only.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace agents {
+
+// The current project's root, else the folder of the active local document,
+// else empty; with a trailing "/". Computed afresh on every call.
+QString GetToolRootFolder();
+// Replaces where the root comes from (tests); empty: the default.
+void SetToolRootFolderSource(std::function<QString()> Source);
+
+// Lexical resolution: "\" becomes "/", blanks are trimmed, leading "./" go;
+// empty text or "." gives the root; an absolute path comes back unchanged;
+// anything else is joined onto the root (empty without a root).
+QString ResolvePathAgainstRoot(const QString &Path, const QString &Root);
+// The same with a trailing "/" when the result is not empty.
+QString ResolveDirAgainstRoot(const QString &Path, const QString &Root);
+
+// Whether FullPath may be touched by a tool working under Root: it must lie
+// inside Root after ".." segments are folded and symbolic links followed, and
+// what exists of it must be a regular file or a folder (no devices, pipes or
+// sockets). On refusal Reason says why, in a sentence for the model.
+bool IsPathInsideRoot(const QString &FullPath, const QString &Root, QString &Reason);
+
+struct TToolPath {
+    QString DisplayName; // as the tool texts show it
+    QString FullPath;    // what is read or written
+    QString Refusal;     // why the path may not be used; empty when it may
+    bool Exists = false; // an existing regular file
+};
+// Resolves a file name a model gave against the tool root and checks it.
+TToolPath ResolveToolPath(const QString &FileName);
+// The same as a yes/no: true when the path may be used and names an
+// existing file.
+bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath);
+
+// The read_file tool; FirstLine and LastLine are 0 when not given.
+QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine);
+
+// The list_files tool (a breadth-first walk with a clock and an entry cap).
+QString ListFilesTool(const QString &Path, const QString &Pattern, const QString &FileNameRegex,
+                      int TimeoutSeconds, bool ApplyProjectExcludes, bool IncludeHidden,
+                      int MaxEntries, int MaxDepth, bool Recursive);
+
+// The open documents as one line for the system prompt; names under the
+// project root are shown relative to it.
+QString GetOpenFilesList(int MaxLength);
+
+// Text without one leading line break (CR LF, CR or LF).
+QString RemoveLeadingLineBreak(const QString &Text);
+
+// Lines of a text, split at CR LF, CR or LF; a break at the very end adds no line.
+QStringList SplitToolTextLines(const QString &Text);
+
+// The text of a file as the tools see it: decoded in its encoding, breaks
+// normalised to CR LF. Throws std::runtime_error when it cannot be read.
+QString LoadToolFileText(const QString &FullPath);
+
+// The project's exclusion masks (empty without a current project).
+QStringList ProjectExcludeFilters();
+// Whether a project is current.
+bool ProjectIsCurrent();
+
+} // namespace agents

@@ -1,0 +1,78 @@
+#pragma once
+
+// glob: the files under a working folder whose relative paths match a
+// pattern with "*", "?" and "**", listed on a worker thread. The result text
+// reaches the caller through a callback on the main thread.
+
+#include "agents/workers/toolworker.h"
+#include <QString>
+#include <QStringList>
+
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace agents {
+
+using TGlobCompletedCallback = std::function<void(const QString &Text, bool Success)>;
+
+class TThreadedGlobber : public TToolWorker {
+    Q_OBJECT
+public:
+    struct TSettings {
+        QString Pattern;
+        QString Cwd; // without trailing "/"
+        QStringList Ignore;
+        int MaxResults = 100;
+        bool CaseSensitive = false;
+        int TimeoutMs = 0;
+    };
+    struct TOutcome {
+        QStringList Results; // full paths
+        int TotalFound = 0;
+        bool TimedOut = false;
+        bool Stopped = false;
+        bool HitLimit = false;
+        int ExcludedFiles = 0;
+        int ProcessedFiles = 0;
+    };
+
+    explicit TThreadedGlobber(TSettings Settings, QObject *Parent = nullptr);
+
+    const TSettings &Settings() const { return FSettings; }
+    const TOutcome &Outcome() const { return FOutcome; }
+
+protected:
+    void run() override;
+
+private:
+    QStringList ListTree(const QString &Base);
+
+    TSettings FSettings;
+    TOutcome FOutcome;
+};
+
+// A glob pattern split once into its pieces, for matching many paths.
+class TGlobPattern {
+public:
+    TGlobPattern(const QString &Pattern, bool CaseSensitive);
+    bool Matches(const QString &Path) const;
+
+private:
+    std::vector<QStringList> FPieces;
+    bool FOpenEnd = false;
+    bool FCaseSensitive = false;
+};
+
+// Whether a relative path matches a glob pattern. Pieces between "**/" are
+// placed left to right at their first fit, without backtracking; a pattern
+// without "**" is not anchored at the start.
+bool MatchGlob(const QString &Path, const QString &Pattern, bool CaseSensitive = false);
+
+void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStringList &Ignore,
+               const QString &ToolCallId, int TimeoutSeconds, TGlobCompletedCallback Completed,
+               bool CaseSensitive, int MaxResults);
+
+} // namespace agents

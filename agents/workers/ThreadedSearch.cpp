@@ -1,0 +1,417 @@
+#include "agents/workers/ThreadedSearch.h"
+
+#include "agents/tools/AITools.h"
+#include "agents/workers/toolworkers.h"
+
+#include "documents/hooks/dochooks.h"
+#include "foundation/myunicode.h"
+#include "search/infiles/filesearch.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace agents {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// At most this many files are read and searched at once.
+constexpr int kMaxThreads = 4;
+
+QString NotFoundLine(int Count)
+{
+    return Count == 1 ? QStringLiteral("1 file was not found.")
+                      : QStringLiteral("%1 files were not found.").arg(Count);
+}
+
+QString StripTrailingSlash(QString S)
+{
+    while (S.size() > 1 && S.endsWith(u'/'))
+        S.chop(1);
+    return S;
+}
+
+} // namespace
+
+TThreadedSearcher::TThreadedSearcher(TSettings Settings, QObject *Parent)
+    : TToolWorker(Settings.TimeoutMs, Parent), FSettings(std::move(Settings))
+{
+}
+
+void TThreadedSearcher::run()
+{
+    FOutcome = TOutcome();
+    StartClock();
+    if (!StopRequested()) {
+        if (FSettings.SpecificFiles.isEmpty())
+            SearchFolders();
+        else
+            SearchSpecificFiles(FSettings.SpecificFiles);
+        FillLineContents();
+    }
+    FOutcome.TimedOut = TimedOut();
+    FOutcome.Stopped = StoppedByRequest();
+    FOutcome.HitResultLimit = FOutcome.TotalFound >= FSettings.MaxResults;
+    QueueCompletion();
+}
+
+void TThreadedSearcher::SearchFolders()
+{
+    QStringList folders = FSettings.Directories;
+    if (folders.isEmpty())
+        folders << (FSettings.ProjectRoot.isEmpty() ? QDir::currentPath() : FSettings.ProjectRoot);
+    const QString masks =
+        FSettings.FileTypes.isEmpty() ? QStringLiteral("*") : FSettings.FileTypes.join(u';');
+
+    // The engine reads its stop flag between files and while it lists them;
+    // a watchdog turns the user's stop and the time-out into that flag.
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        while (!done) {
+            if (StopRequested() || CheckTimeout())
+                stop = true;
+            cv.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    });
+
+    for (const QString &folder : folders) {
+        if (CheckTimeout() || stop || StopRequested() || TimedOut() ||
+            documents::ShellHooks().MainWindowClosing)
+            break;
+        if (!QFileInfo(folder).isDir())
+            continue;
+        search::TFileSearchRequest r;
+        r.Folder = StripTrailingSlash(folder);
+        r.Filter = masks;
+        r.Recursive = true;
+        r.FindText = FSettings.SearchText;
+        r.MatchCase = FSettings.CaseSensitive;
+        r.WholeWord = FSettings.WholeWordsOnly;
+        r.Regex = FSettings.IsRegex;
+        r.Fragments = true;
+        const QString root = FSettings.ProjectRoot;
+        if (!root.isEmpty() && (folder + u'/').startsWith(StripTrailingSlash(root) + u'/'))
+            r.ExcludeMasks = FSettings.ExcludeFilters;
+        const search::TFileSearchSummary s = search::RunFileSearch(
+            r, stop,
+            [&](search::TFileSearchBatch &&Batch) {
+                FOutcome.ProcessedFiles += Batch.FilesSearched;
+                for (const search::TFileSearchHit &h : Batch.Hits) {
+                    // The walk follows links to folders; what lies outside
+                    // the project through them is not the model's to see.
+                    QString reason;
+                    if (!FSettings.ToolRoot.isEmpty() &&
+                        !IsPathInsideRoot(h.File.Name, FSettings.ToolRoot, reason))
+                        continue;
+                    for (const search::TFindHit &hit : h.File.Hits) {
+                        if (FOutcome.TotalFound >= FSettings.MaxResults)
+                            break;
+                        TSearchResult res;
+                        res.FileName = h.File.Name;
+                        res.Position = hit.Position;
+                        res.Length = hit.Length;
+                        res.LineNumber = hit.Row;
+                        res.ColumnNumber = hit.Column;
+                        FOutcome.Results.push_back(res);
+                        ++FOutcome.TotalFound;
+                    }
+                }
+                if (FOutcome.TotalFound >= FSettings.MaxResults)
+                    stop = true;
+            },
+            kMaxThreads);
+        FOutcome.ExcludedFiles += s.Excluded;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+}
+
+void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
+{
+    // Each named file is searched by the same engine, as the only file of
+    // its folder, so both roads match alike.
+    QStringList existing;
+    for (const QString &f : Files) {
+        if (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
+            return;
+        QString path = f;
+        if (!QFileInfo(path).isFile() && !FSettings.ProjectRoot.isEmpty()) {
+            const QString joined = StripTrailingSlash(FSettings.ProjectRoot) + u'/' + f;
+            if (QFileInfo(joined).isFile())
+                path = joined;
+        }
+        if (QFileInfo(path).isFile())
+            existing << path;
+        else
+            ++FOutcome.NotFoundFiles;
+    }
+    for (const QString &path : existing) {
+        if (StopRequested() || CheckTimeout() || FOutcome.TotalFound >= FSettings.MaxResults)
+            break;
+        const QFileInfo fi(path);
+        std::atomic<bool> stop{false};
+        search::TFileSearchRequest r;
+        r.Folder = fi.absolutePath();
+        r.Recursive = false;
+        r.FindText = FSettings.SearchText;
+        r.MatchCase = FSettings.CaseSensitive;
+        r.WholeWord = FSettings.WholeWordsOnly;
+        r.Regex = FSettings.IsRegex;
+        r.Fragments = true;
+        // The name as a mask: wildcard characters in it match themselves too.
+        r.Filter = fi.fileName();
+        search::RunFileSearch(
+            r, stop,
+            [&](search::TFileSearchBatch &&Batch) {
+                for (const search::TFileSearchHit &h : Batch.Hits) {
+                    if (h.File.Name != fi.absoluteFilePath())
+                        continue;
+                    for (const search::TFindHit &hit : h.File.Hits) {
+                        if (FOutcome.TotalFound >= FSettings.MaxResults)
+                            break;
+                        FOutcome.Results.push_back({h.File.Name, hit.Position, hit.Length, hit.Row,
+                                                    hit.Column, QString()});
+                        ++FOutcome.TotalFound;
+                    }
+                }
+            },
+            1);
+        ++FOutcome.ProcessedFiles;
+    }
+}
+
+void TThreadedSearcher::FillLineContents()
+{
+    // Only the reported hits need their lines: their files are read again,
+    // each once.
+    QHash<QString, QStringList> lines;
+    for (TSearchResult &r : FOutcome.Results) {
+        auto it = lines.find(r.FileName);
+        if (it == lines.end())
+            it = lines.insert(r.FileName,
+                              SplitToolTextLines(foundation::DecodeFileTextQuiet(r.FileName)));
+        if (r.LineNumber >= 1 && r.LineNumber <= it->size())
+            r.LineContent = it->at(r.LineNumber - 1);
+    }
+}
+
+QString ShortenLine(const QString &Line, bool IsRegex, const QString &SearchText, int MaxLineLength)
+{
+    const int L = int(Line.size());
+    const int M = MaxLineLength;
+    if (M >= L)
+        return Line;
+    int p = 0;
+    int n = 0;
+    bool regexDone = false;
+    if (IsRegex) {
+        const QRegularExpression re(SearchText, QRegularExpression::CaseInsensitiveOption);
+        if (re.isValid()) {
+            regexDone = true;
+            const QRegularExpressionMatch m = re.match(Line);
+            if (m.hasMatch()) {
+                p = int(m.capturedStart()) + 1;
+                n = qMax(1, int(m.capturedLength()));
+            }
+        }
+    }
+    if (!regexDone && !SearchText.isEmpty()) {
+        const int i = int(Line.indexOf(SearchText, 0, Qt::CaseSensitive));
+        if (i >= 0) {
+            p = i + 1;
+            n = int(SearchText.size());
+        }
+    }
+    const QString suffix = QStringLiteral(" [truncated from %1 chars]").arg(L);
+    const int s = int(suffix.size());
+    if (p == 0)
+        return Line.left(qMax(0, M - s)) + suffix;
+    const int c = M - s - n;
+    const int h = c / 2;
+    const int start = qMax(1, p - h);
+    int end = qMin(L, p + n - 1 + h);
+    if (end - start + 1 + s > M)
+        end = start + M - s - 1;
+    if (end < start)
+        end = start - 1;
+    QString out;
+    if (start > 1)
+        out += QStringLiteral("...");
+    out += Line.mid(start - 1, end - start + 1);
+    if (end < L)
+        out += QStringLiteral("...");
+    return out + suffix;
+}
+
+QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool HitLimit,
+                            bool IsRegex, const QString &SearchText, int MaxLineLength,
+                            int NotFoundFiles)
+{
+    if (Results.empty())
+        return QStringLiteral("No matches found.") + kCrLf;
+    QString out;
+    int shown = 0;
+    for (const TSearchResult &r : Results) {
+        if (shown++ >= MaxResults)
+            break;
+        out += QStringLiteral("File: ") + r.FileName + kCrLf;
+        out += QStringLiteral("Line: %1, Column: %2").arg(r.LineNumber).arg(r.ColumnNumber) + kCrLf;
+        out += ShortenLine(r.LineContent.trimmed(), IsRegex, SearchText, MaxLineLength) + kCrLf;
+        out += kCrLf;
+    }
+    if (HitLimit)
+        out += QStringLiteral("Note: Search stopped after reaching the maximum result limit. "
+                              "Consider using a more specific search query.") +
+               kCrLf;
+    if (NotFoundFiles > 0)
+        out += kCrLf + NotFoundLine(NotFoundFiles) + kCrLf;
+    return out;
+}
+
+void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensitive,
+                        const QString &ToolCallId, int MaxLineLength, const QStringList &Files,
+                        int /*MaxDepth*/, int TimeoutSeconds, int MaxResults,
+                        const QStringList &FilePatterns, const QStringList &Directories,
+                        TContentSearchCompletedCallback Completed)
+{
+    const QString heading = QStringLiteral("# Content Search Results") + kCrLf;
+    if (SearchText.isEmpty()) {
+        Completed(heading +
+                      QStringLiteral("Empty search text provided. Please specify a search "
+                                     "term.") +
+                      kCrLf,
+                  false);
+        return;
+    }
+    const QString root = GetToolRootFolder();
+    bool noRoot = false;
+    QStringList files;
+    QStringList folders;
+    QStringList missing;
+    QStringList refused;
+    for (const QString &f : Files) {
+        if (f.trimmed().isEmpty())
+            continue;
+        const QString full = ResolvePathAgainstRoot(f, root);
+        if (full.isEmpty()) {
+            noRoot = true;
+            continue;
+        }
+        QString reason;
+        if (!IsPathInsideRoot(full, root, reason)) {
+            refused << u'"' + f + QStringLiteral("\" (") + reason + u')';
+            continue;
+        }
+        files << QDir::cleanPath(full);
+    }
+    if (Files.isEmpty()) {
+        const QStringList dirs = Directories.isEmpty() ? QStringList{QString()} : Directories;
+        for (const QString &d : dirs) {
+            const QString full = ResolveDirAgainstRoot(d, root);
+            if (full.isEmpty()) {
+                noRoot = true;
+                continue;
+            }
+            QString reason;
+            if (!IsPathInsideRoot(full, root, reason)) {
+                refused << u'"' + d + QStringLiteral("\" (") + reason + u')';
+                continue;
+            }
+            if (QFileInfo(full).isDir())
+                folders << QDir::cleanPath(full);
+            else
+                missing << u'"' + (d.trimmed().isEmpty() ? full : d) + u'"';
+        }
+    }
+    QString trailer;
+    if (!refused.isEmpty())
+        trailer +=
+            QStringLiteral("Access refused (skipped): ") + refused.join(QStringLiteral(", "));
+
+    if (folders.isEmpty() && files.isEmpty()) {
+        QString text = heading;
+        if (noRoot)
+            text += QStringLiteral("No project is open and no file is currently active. Open a "
+                                   "project or file first.") +
+                    kCrLf;
+        else if (!missing.isEmpty())
+            text += QStringLiteral("Directory not found: ") + missing.join(QStringLiteral(", ")) +
+                    kCrLf;
+        if (!trailer.isEmpty())
+            text += trailer + kCrLf;
+        Completed(text, true);
+        return;
+    }
+    if (!missing.isEmpty())
+        trailer = QStringLiteral("Directory not found (skipped): ") +
+                  missing.join(QStringLiteral(", ")) +
+                  (trailer.isEmpty() ? QString() : kCrLf + trailer);
+
+    TThreadedSearcher::TSettings s;
+    s.SearchText = SearchText;
+    s.IsRegex = IsRegex;
+    s.CaseSensitive = CaseSensitive;
+    s.Directories = folders;
+    s.FileTypes = FilePatterns;
+    s.SpecificFiles = files;
+    s.ProjectRoot = ProjectIsCurrent() ? root : QString();
+    s.ToolRoot = root;
+    s.ExcludeFilters = ProjectExcludeFilters();
+    s.MaxResults = qMax(1, MaxResults);
+    s.TimeoutMs = TimeoutSeconds > 0 ? TimeoutSeconds * 1000 : 0;
+
+    auto *searcher = new TThreadedSearcher(s);
+    searcher->OnCompleted = [=](TToolWorker *Worker) {
+        auto *Self = static_cast<TThreadedSearcher *>(Worker);
+        if (!IsSearcherRegistered(Self))
+            return;
+        const TThreadedSearcher::TOutcome &o = Self->Outcome();
+        QString text;
+        if (o.TimedOut) {
+            text = heading +
+                   QStringLiteral("Search timed out after %1 seconds. Please try a more "
+                                  "specific search.")
+                       .arg(TimeoutSeconds) +
+                   kCrLf;
+        } else if (o.Stopped) {
+            text = heading + QStringLiteral("Search stopped.") + kCrLf;
+        } else if (o.TotalFound >= 1 && !o.Results.empty()) {
+            text = FormatSearchResults(o.Results, s.MaxResults, o.HitResultLimit, IsRegex,
+                                       SearchText, MaxLineLength, o.NotFoundFiles);
+        } else {
+            text = heading + QStringLiteral("No matches found for \"") + SearchText + u'"' + kCrLf;
+            if (o.ProcessedFiles > 0)
+                text += QStringLiteral("Searched %1 files.").arg(o.ProcessedFiles) + kCrLf;
+            if (o.NotFoundFiles > 0)
+                text += kCrLf + NotFoundLine(o.NotFoundFiles) + kCrLf;
+        }
+        if (!trailer.isEmpty())
+            text += kCrLf + trailer + kCrLf;
+        const bool closing = documents::ShellHooks().MainWindowClosing;
+        const TContentSearchCompletedCallback done = Completed;
+        UnregisterSearcher(Self);
+        if (!closing)
+            done(text, true);
+    };
+    RegisterSearcher(searcher, ToolCallId);
+    searcher->start();
+}
+
+} // namespace agents

@@ -1,0 +1,314 @@
+#include "agents/writes/filewrites.h"
+
+#include "agents/tools/AITools.h"
+#include "agents/writes/frmFileReview.h"
+
+#include "ai/frontend/aifrontend.h"
+#include "foundation/constants.h"
+#include "foundation/myunicode.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+namespace agents {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+std::shared_ptr<TFileReview> &ReviewSlot()
+{
+    static std::shared_ptr<TFileReview> Review;
+    return Review;
+}
+
+std::shared_ptr<TAgentDocuments> &DocumentsSlot()
+{
+    static std::shared_ptr<TAgentDocuments> Documents;
+    return Documents;
+}
+
+QMutex &WritingLock()
+{
+    static QMutex Lock;
+    return Lock;
+}
+
+QSet<QString> &Writing()
+{
+    static QSet<QString> Names;
+    return Names;
+}
+
+QString Quoted(const QString &S)
+{
+    return u'"' + S + u'"';
+}
+
+QString TrimRight(const QString &S)
+{
+    qsizetype n = S.size();
+    while (n > 0 && S[n - 1].isSpace())
+        --n;
+    return S.left(n);
+}
+
+const QString &Note()
+{
+    static const QString Text =
+        QStringLiteral("# Note to AI") + kCrLf +
+        QStringLiteral("The file has been created/updated in the editor.") + kCrLf +
+        QStringLiteral("DO NOT output the file content in your response - the user can already "
+                       "see it in the editor.") +
+        kCrLf +
+        QStringLiteral("There is no need to show the content again or explain line by line what "
+                       "was written.") +
+        kCrLf;
+    return Text;
+}
+
+// Files written straight to disk, keeping an existing file's encoding.
+class TDiskDocuments : public TAgentDocuments {
+public:
+    bool DocumentText(const QString &, QString &) override { return false; }
+    void ViewLines(const QString &, int &CaretLine, int &TopLine) override
+    {
+        CaretLine = TopLine = -1;
+    }
+    TDocumentWrite Write(const QString &FullPath, const QString &Text, bool Exists, bool &OpenedNow,
+                         QString &Error) override
+    {
+        OpenedNow = false;
+        const foundation::TEncoding *enc = foundation::NoBOMUtf8Encoding();
+        if (Exists) {
+            bool detected = false;
+            try {
+                foundation::DecodeFileText(FullPath, enc, detected, false, 0);
+            } catch (...) {
+                enc = foundation::NoBOMUtf8Encoding();
+            }
+            if (!enc)
+                enc = foundation::NoBOMUtf8Encoding();
+        } else {
+            const QString folder = QFileInfo(FullPath).path();
+            if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+                Error = QStringLiteral("The folder could not be created.");
+                return TDocumentWrite::SaveFailed;
+            }
+        }
+        if (!foundation::SaveTextToFile(Text, FullPath, enc, &Error))
+            return TDocumentWrite::SaveFailed;
+        return Exists ? TDocumentWrite::Updated : TDocumentWrite::Created;
+    }
+    void PlaceCaret(const QString &, int, int, const TDiffRangeArray &, bool) override {}
+};
+
+} // namespace
+
+TFileReview &FileReview()
+{
+    if (!ReviewSlot())
+        ReviewSlot() = MakeReviewDialog();
+    return *ReviewSlot();
+}
+
+TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Before,
+                                 const QString &Proposed, bool IsNewFile)
+{
+    if (foundation::Options.Tools.AIToolsWritePermission == 2)
+        return {TReviewOutcome::Accepted, Proposed, {}};
+    // The AI counts as busy while the user reviews, so no new request starts.
+    const bool wasActive = ai::FileReviewActive();
+    ai::SetFileReviewActive(true);
+    TReviewResult r = FileReview().Review(DisplayName, Before, Proposed, IsNewFile);
+    ai::SetFileReviewActive(wasActive);
+    return r;
+}
+
+void SetFileReview(std::shared_ptr<TFileReview> Review)
+{
+    ReviewSlot() = std::move(Review);
+}
+
+std::shared_ptr<TAgentDocuments> MakeDiskDocuments()
+{
+    return std::make_shared<TDiskDocuments>();
+}
+
+TAgentDocuments &AgentDocuments()
+{
+    if (!DocumentsSlot())
+        DocumentsSlot() = MakeDiskDocuments();
+    return *DocumentsSlot();
+}
+
+void SetAgentDocuments(std::shared_ptr<TAgentDocuments> Documents)
+{
+    DocumentsSlot() = std::move(Documents);
+}
+
+bool SameTextLines(const QString &A, const QString &B)
+{
+    const QStringList a = SplitToolTextLines(A);
+    const QStringList b = SplitToolTextLines(B);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (TrimRight(a[i]) != TrimRight(b[i]))
+            return false;
+    return true;
+}
+
+bool IsFileWriteInProgress(const QString &FileName)
+{
+    QMutexLocker lock(&WritingLock());
+    return Writing().contains(FileName);
+}
+
+bool BeginFileWrite(const QString &FileName)
+{
+    QMutexLocker lock(&WritingLock());
+    if (Writing().contains(FileName))
+        return false;
+    Writing().insert(FileName);
+    return true;
+}
+
+void EndFileWrite(const QString &FileName)
+{
+    QMutexLocker lock(&WritingLock());
+    Writing().remove(FileName);
+}
+
+TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
+{
+    TToolOutput out;
+    const TToolPath p = ResolveToolPath(FileName);
+    if (!p.Refusal.isEmpty()) {
+        if (GetToolRootFolder().isEmpty()) {
+            out.Result = QStringLiteral("Error: No project is open and no file is currently "
+                                        "active. Open a project or file first.");
+            out.Status = QStringLiteral("AI functionality expects a file to work with, but there "
+                                        "are no open files.");
+        } else {
+            out.Result = QStringLiteral("Error: Access refused for ") + Quoted(FileName) +
+                         QStringLiteral(". ") + p.Refusal;
+            out.Status = QStringLiteral("File write refused: ") + p.DisplayName;
+        }
+        out.Error = true;
+        return out;
+    }
+    const bool isNew = !p.Exists;
+    QString current;
+    if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current))
+        current = LoadToolFileText(p.FullPath);
+
+    const TReviewResult review = ReviewProposedText(p.DisplayName, current, Content, isNew);
+    switch (review.Outcome) {
+    case TReviewOutcome::Denied:
+        out.Result = QStringLiteral("# File Update Cancelled") + kCrLf + kCrLf +
+                     QStringLiteral("User cancelled the file write operation for ") +
+                     Quoted(p.DisplayName) +
+                     QStringLiteral(" without providing a reason. Please explain what you were "
+                                    "trying to accomplish with this file modification, then either "
+                                    "continue with other parts of the task if possible, or ask the "
+                                    "user for specific guidance about how to proceed.") +
+                     kCrLf;
+        out.Status = QStringLiteral("File write cancelled");
+        return out;
+    case TReviewOutcome::DeniedWithMessage:
+        out.Result = QStringLiteral("# File Update Denied") + kCrLf + kCrLf +
+                     QStringLiteral("User denied the file write operation for ") +
+                     Quoted(p.DisplayName) + QStringLiteral(".") + kCrLf;
+        if (!review.Message.isEmpty())
+            out.Result += QStringLiteral("User message: ") + review.Message + kCrLf;
+        out.Status = review.Message.isEmpty()
+                         ? QStringLiteral("File write rejected")
+                         : QStringLiteral("File write rejected: ") + review.Message;
+        return out;
+    case TReviewOutcome::Accepted:
+        break;
+    }
+    const bool modified = !SameTextLines(Content, review.Text);
+    return ApplyTextToDocument(review.Text, {}, -1, -1, modified, p.FullPath, p.DisplayName);
+}
+
+TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &Ranges, int TopLine,
+                                int CaretLine, bool UserModified, const QString &FullPath,
+                                const QString &DisplayName)
+{
+    TToolOutput out;
+    const bool exists = QFileInfo(FullPath).isFile();
+    bool openedNow = false;
+    QString error;
+    const TDocumentWrite w = AgentDocuments().Write(FullPath, NewText, exists, openedNow, error);
+    switch (w) {
+    case TDocumentWrite::Updated:
+        out.Result = QStringLiteral("# File Update Result") + kCrLf + kCrLf;
+        if (UserModified) {
+            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+                          QStringLiteral(" has been updated and is open in the editor.") + kCrLf +
+                          QStringLiteral("The user intentionally modified some of the proposed "
+                                         "changes during review. Respect these selective edits and "
+                                         "do not re-apply what was removed. Continue with other "
+                                         "aspects of the task as needed.") +
+                          kCrLf;
+            out.Status = QStringLiteral("File updated successfully: <file_link>") + DisplayName +
+                         QStringLiteral("</file_link>");
+        } else {
+            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+                          QStringLiteral(" has been rewritten and is open in the editor.") + kCrLf;
+            out.Status = QStringLiteral("File rewritten successfully: <file_link>") + DisplayName +
+                         QStringLiteral("</file_link>");
+        }
+        out.Result += kCrLf + Note();
+        break;
+    case TDocumentWrite::NotOpened:
+        out.Result = QStringLiteral("# File Update Result") + kCrLf + kCrLf +
+                     QStringLiteral("Unexpected error: File ") + Quoted(DisplayName) +
+                     QStringLiteral(" could not be updated and opened in the editor.") + kCrLf +
+                     QStringLiteral("Suggest to user to open the file manually.") + kCrLf;
+        out.Status = QStringLiteral("File could not be opened: ") + DisplayName;
+        return out;
+    case TDocumentWrite::Created:
+        out.Result = QStringLiteral("# File Creation Result") + kCrLf + kCrLf;
+        if (UserModified)
+            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+                          QStringLiteral(" has been created and opened in the editor.") + kCrLf +
+                          QStringLiteral("The user intentionally modified some of the proposed "
+                                         "content during preview. Respect these selective edits "
+                                         "and do not re-apply what was removed. Continue with "
+                                         "other aspects of the task as needed.") +
+                          kCrLf;
+        else
+            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+                          QStringLiteral(" has been created, saved, and opened in the editor.") +
+                          kCrLf;
+        out.Result += kCrLf + Note();
+        out.Status = QStringLiteral("File created successfully: <file_link>") + DisplayName +
+                     QStringLiteral("</file_link>");
+        break;
+    case TDocumentWrite::CreateFailed:
+        out.Result = QStringLiteral("# File Creation Error") + kCrLf + kCrLf +
+                     QStringLiteral("Failed to create document for file ") + Quoted(DisplayName) +
+                     QStringLiteral(".") + kCrLf;
+        out.Status = QStringLiteral("File creation failed: ") + DisplayName;
+        return out;
+    case TDocumentWrite::SaveFailed:
+        // A save that did not reach the disk is not a success: the model must
+        // not go on as if the file held the new text.
+        out.Result = QStringLiteral("# File Save Error") + kCrLf + kCrLf + QStringLiteral("File ") +
+                     Quoted(DisplayName) + QStringLiteral(" could not be saved: ") + error + kCrLf +
+                     QStringLiteral("The file on disk was left as it was.") + kCrLf;
+        out.Status = QStringLiteral("File save failed: ") + DisplayName;
+        out.Error = true;
+        return out;
+    }
+    if (CaretLine > 0 || !Ranges.empty())
+        AgentDocuments().PlaceCaret(FullPath, CaretLine, TopLine, Ranges, openedNow);
+    return out;
+}
+
+} // namespace agents

@@ -1,0 +1,131 @@
+#include "agents/writes/frmFileReview.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace agents {
+
+TfrmFileReview::TfrmFileReview(const QString &DisplayName, const QString &Before,
+                               const QString &Proposed, bool IsNewFile, QWidget *Parent)
+    : QDialog(Parent)
+{
+    setWindowTitle(
+        (IsNewFile ? tr("Review new file: %1") : tr("Review changes: %1")).arg(DisplayName));
+    setObjectName(QStringLiteral("frmFileReview"));
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    FBefore = new QPlainTextEdit(this);
+    FBefore->setObjectName(QStringLiteral("BeforeEdit"));
+    FBefore->setReadOnly(true);
+    FBefore->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FBefore->setFont(mono);
+    FBefore->setPlainText(IsNewFile ? QString() : Before);
+
+    FProposed = new QPlainTextEdit(this);
+    FProposed->setObjectName(QStringLiteral("ProposedEdit"));
+    FProposed->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FProposed->setFont(mono);
+    FProposed->setPlainText(Proposed);
+
+    // The two sides scroll together, so the same region stays in view.
+    connect(FBefore->verticalScrollBar(), &QScrollBar::valueChanged, FProposed->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(FProposed->verticalScrollBar(), &QScrollBar::valueChanged, FBefore->verticalScrollBar(),
+            &QScrollBar::setValue);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(IsNewFile ? tr("New file") : tr("Current text"), this));
+    left->addWidget(FBefore);
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(tr("Proposed text (you may edit it before accepting)"), this));
+    right->addWidget(FProposed);
+    auto *sides = new QHBoxLayout;
+    sides->addLayout(left);
+    sides->addLayout(right);
+
+    FMessage = new QLineEdit(this);
+    FMessage->setObjectName(QStringLiteral("MessageEdit"));
+    FMessage->setPlaceholderText(tr("Message to the AI when denying (optional)"));
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *accept = buttons->addButton(tr("Accept"), QDialogButtonBox::AcceptRole);
+    QPushButton *deny = buttons->addButton(tr("Deny"), QDialogButtonBox::RejectRole);
+    QPushButton *denyMsg =
+        buttons->addButton(tr("Deny with message"), QDialogButtonBox::ActionRole);
+    accept->setObjectName(QStringLiteral("AcceptButton"));
+    deny->setObjectName(QStringLiteral("DenyButton"));
+    denyMsg->setObjectName(QStringLiteral("DenyMessageButton"));
+    connect(accept, &QPushButton::clicked, this, &TfrmFileReview::AcceptChange);
+    connect(deny, &QPushButton::clicked, this, &TfrmFileReview::DenyChange);
+    connect(denyMsg, &QPushButton::clicked, this, &TfrmFileReview::DenyWithMessage);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(sides, 1);
+    layout->addWidget(FMessage);
+    layout->addWidget(buttons);
+    resize(1000, 640);
+}
+
+void TfrmFileReview::AcceptChange()
+{
+    FResult.Outcome = TReviewOutcome::Accepted;
+    FResult.Text = FProposed->toPlainText();
+    accept();
+}
+
+void TfrmFileReview::DenyChange()
+{
+    FResult.Outcome = TReviewOutcome::Denied;
+    reject();
+}
+
+void TfrmFileReview::DenyWithMessage()
+{
+    FResult.Outcome = TReviewOutcome::DeniedWithMessage;
+    FResult.Message = FMessage->text().trimmed();
+    reject();
+}
+
+namespace {
+
+QString toLf(QString S)
+{
+    S.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    S.replace(u'\r', u'\n');
+    return S;
+}
+
+class TDialogReview : public TFileReview {
+public:
+    TReviewResult Review(const QString &DisplayName, const QString &Before, const QString &Proposed,
+                         bool IsNewFile) override
+    {
+        // Without a widget application nobody can answer: the change is denied.
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return {};
+        TfrmFileReview dlg(DisplayName, Before, Proposed, IsNewFile, QApplication::activeWindow());
+        dlg.exec();
+        TReviewResult r = dlg.Result();
+        // The editor gives LF breaks; an unchanged proposal keeps its own.
+        if (r.Outcome == TReviewOutcome::Accepted && r.Text == toLf(Proposed))
+            r.Text = Proposed;
+        return r;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<TFileReview> MakeReviewDialog()
+{
+    return std::make_shared<TDialogReview>();
+}
+
+} // namespace agents

@@ -1,0 +1,187 @@
+// The AI model's search_content and glob tools over a generated project of
+// 20,000 files, side by side with ripgrep and find on the same tree in the
+// same run. Targets: search_content (a literal and a regular expression)
+// within 1.5x of ripgrep; glob "**/*.css" within 1.5x of find.
+//
+// The tools run as the model meets them: started on the main thread, worked
+// on their threads, answered through the main thread's event loop. The
+// result limits are raised so every run walks the whole tree, as the peers
+// do (the model's own calls stop earlier, at their result limits).
+//
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON
+//   cmake --build build-bench --target bench_agenttools && build-bench/bin/bench_agenttools
+
+#include "agents/tools/AITools.h"
+#include "agents/workers/ThreadedGlob.h"
+#include "agents/workers/ThreadedSearch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFolders = 200;
+constexpr int kFilesPerFolder = 100;
+
+QTemporaryDir &Tree()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const char *exts[] = {"css", "js", "html", "php"};
+        for (int d = 0; d < kFolders; ++d) {
+            const QString folder =
+                dir.path() + QStringLiteral("/src/part%1/sub%2").arg(d % 20).arg(d);
+            QDir().mkpath(folder);
+            for (int f = 0; f < kFilesPerFolder; ++f) {
+                const int n = d * kFilesPerFolder + f;
+                QFile file(folder + QStringLiteral("/file%1.%2").arg(n).arg(exts[n % 4]));
+                if (!file.open(QIODevice::WriteOnly))
+                    std::abort();
+                QByteArray body;
+                for (int line = 0; line < 40; ++line)
+                    body += ".rule-" + QByteArray::number(n) + "-" + QByteArray::number(line) +
+                            " { color: #" + QByteArray::number(n * 7 + line, 16) +
+                            "; margin: 0 auto; }\n";
+                if (n % 1000 == 0)
+                    body += "/* needle-token-for-the-bench */\n";
+                file.write(body);
+            }
+        }
+        agents::SetToolRootFolderSource([] { return Tree().path(); });
+    }
+    return dir;
+}
+
+QString Search(const QString &Text, bool Regex)
+{
+    bool done = false;
+    QString result;
+    agents::SearchContentAsync(Text, Regex, true, QStringLiteral("bench"), 1000, {}, 10, 300, 1000,
+                               {}, {}, [&](const QString &T, bool) {
+                                   result = T;
+                                   done = true;
+                               });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return result;
+}
+
+QString Glob(const QString &Pattern)
+{
+    bool done = false;
+    QString result;
+    agents::GlobAsync(
+        Pattern, QString(), {}, QStringLiteral("bench"), 30,
+        [&](const QString &T, bool) {
+            result = T;
+            done = true;
+        },
+        false, 1000000);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return result;
+}
+
+QByteArray Run(const QString &Program, const QStringList &Args)
+{
+    QProcess p;
+    p.start(Program, Args);
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput();
+}
+
+QString Peer(const char *Name)
+{
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(Name));
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "%s is not installed (tools/setup.sh installs it)\n", Name);
+        std::abort();
+    }
+    return path;
+}
+
+const QString kLiteral = QStringLiteral("needle-token-for-the-bench");
+const QString kRegex = QStringLiteral("needle-[a-z]+-for-the-b[aeiou]nch");
+
+void BM_SearchContentLiteral(benchmark::State &State)
+{
+    Tree();
+    for (auto _ : State) {
+        const QString r = Search(kLiteral, false);
+        if (r.count(QStringLiteral("File: ")) != 20)
+            State.SkipWithError("search_content found the wrong number of hits");
+    }
+}
+
+void BM_RipgrepLiteral(benchmark::State &State)
+{
+    const QString rg = Peer("rg");
+    const QString root = Tree().path();
+    for (auto _ : State) {
+        const QByteArray out = Run(rg, {"--no-ignore", "-c", "-F", "-e", kLiteral, root});
+        if (out.count('\n') != 20)
+            State.SkipWithError("ripgrep found the wrong number of files");
+    }
+}
+
+void BM_SearchContentRegex(benchmark::State &State)
+{
+    Tree();
+    for (auto _ : State) {
+        const QString r = Search(kRegex, true);
+        if (r.count(QStringLiteral("File: ")) != 20)
+            State.SkipWithError("search_content found the wrong number of hits");
+    }
+}
+
+void BM_RipgrepRegex(benchmark::State &State)
+{
+    const QString rg = Peer("rg");
+    const QString root = Tree().path();
+    for (auto _ : State) {
+        const QByteArray out = Run(rg, {"--no-ignore", "-c", "-e", kRegex, root});
+        if (out.count('\n') != 20)
+            State.SkipWithError("ripgrep found the wrong number of files");
+    }
+}
+
+void BM_GlobCss(benchmark::State &State)
+{
+    Tree();
+    for (auto _ : State) {
+        const QString r = Glob(QStringLiteral("**/*.css"));
+        // Every listed file is a line of its own, indented under its folder.
+        if (r.count(QStringLiteral("\r\n  ")) != kFolders * kFilesPerFolder / 4)
+            State.SkipWithError("glob listed the wrong number of files");
+    }
+}
+
+void BM_FindCss(benchmark::State &State)
+{
+    const QString find = Peer("find");
+    const QString root = Tree().path();
+    for (auto _ : State) {
+        const QByteArray out = Run(find, {root, "-type", "f", "-name", "*.css"});
+        if (out.count('\n') != kFolders * kFilesPerFolder / 4)
+            State.SkipWithError("find listed the wrong number of files");
+    }
+}
+
+BENCHMARK(BM_SearchContentLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RipgrepLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchContentRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RipgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlobCss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindCss)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
