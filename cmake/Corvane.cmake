@@ -3,10 +3,60 @@
 # path under the source root, found through the include path, so the
 # generated wrapper and the precompiled header hold no absolute path and a
 # clone in another folder hits the compiler cache.
+#
+# Every library shares one precompiled header and every test program another
+# (built once by corvane_pch / corvane_pch_tests below): they are some 200 MB
+# each and took half a minute apiece to build, two dozen times over. The
+# owners are compiled with the Qt modules whose macros the headers look at, so
+# the compiler accepts the shared header in every target (-Winvalid-pch says
+# where it does not).
 function(corvane_precompile target header)
-  if(CORVANE_PCH)
+  if(NOT CORVANE_PCH)
+    return()
+  endif()
+  if(header STREQUAL "cmake/pch.h" AND TARGET corvane_pch)
+    target_precompile_headers(${target} REUSE_FROM corvane_pch)
+  elseif(header STREQUAL "cmake/pch_tests.h" AND TARGET corvane_pch_tests)
+    target_precompile_headers(${target} REUSE_FROM corvane_pch_tests)
+    corvane_drop_testcase_dirs(${target})
+  else()
     target_precompile_headers(${target} PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>)
+  endif()
+endfunction()
+
+# Qt Test names each program's folders in macros its header reads; they differ
+# per program and would make the shared header unusable. Nothing here asks Qt
+# Test to find files (QFINDTESTDATA): the tests have their own folder macros.
+function(corvane_drop_testcase_dirs target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+endfunction()
+
+# The owners of the shared precompiled headers: empty libraries nothing links.
+function(corvane_precompile_owners)
+  if(NOT CORVANE_PCH)
+    return()
+  endif()
+  add_library(corvane_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_owner.cpp)
+  target_include_directories(corvane_pch PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(corvane_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+  # The libraries all see the secret store's flags (-pthread among them).
+  if(LIBSECRET_FOUND)
+    target_link_libraries(corvane_pch PRIVATE PkgConfig::LIBSECRET)
+    target_compile_definitions(corvane_pch PRIVATE CORVANE_HAVE_LIBSECRET=1)
+  endif()
+  target_precompile_headers(corvane_pch PRIVATE $<$<COMPILE_LANGUAGE:CXX>:<cmake/pch.h$<ANGLE-R>>)
+  if(CORVANE_TESTS)
+    add_library(corvane_pch_tests STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_owner.cpp)
+    target_include_directories(corvane_pch_tests PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(corvane_pch_tests PRIVATE corvane_testing Qt6::Network)
+    if(LIBSECRET_FOUND)
+      target_link_libraries(corvane_pch_tests PRIVATE PkgConfig::LIBSECRET)
+      target_compile_definitions(corvane_pch_tests PRIVATE CORVANE_HAVE_LIBSECRET=1)
+    endif()
+    target_precompile_headers(corvane_pch_tests PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:<cmake/pch_tests.h$<ANGLE-R>>)
+    corvane_drop_testcase_dirs(corvane_pch_tests)
   endif()
 endfunction()
 

@@ -1,0 +1,1 @@
+// Owns a shared precompiled header (see corvane_precompile); holds no code.
