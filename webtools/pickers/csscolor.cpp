@@ -1,6 +1,7 @@
 #include "webtools/pickers/csscolor.h"
 
 #include "foundation/colorutils.h"
+#include "foundation/stringprocs.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,18 +12,6 @@
 namespace webtools {
 
 namespace {
-
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 bool parseHex(QString t, TCssColor &Out)
 {
@@ -36,7 +25,7 @@ bool parseHex(QString t, TCssColor &Out)
         return false;
     QList<int> digits;
     for (const QChar c : t) {
-        const int d = hexDigit(c);
+        const int d = foundation::HexDigitValue(c);
         if (d < 0)
             return false;
         digits << d;
