@@ -713,9 +713,20 @@ bool TCustomEasyEditSource::ParseStep(int Ms)
 {
     QElapsedTimer t;
     t.start();
-    constexpr int Lines = 4096; // between two looks at the clock
+    // Between two looks at the clock: a bounded amount of text, however long its lines,
+    // so that a slice keeps near its time.
+    constexpr int Lines = 4096;
+    constexpr qint64 Chars = 64 * 1024;
     while (ParsePending()) {
-        ParseTo(std::min(FStrings->Count() - 1, FParserStr + Lines));
+        const int last = FStrings->Count() - 1;
+        int to = FParserStr;
+        for (qint64 chars = FStrings->LineLength(to); to < last && to - FParserStr < Lines;) {
+            chars += FStrings->LineLength(to + 1) + 1;
+            if (chars > Chars)
+                break;
+            ++to;
+        }
+        ParseTo(to);
         if (t.elapsed() >= Ms)
             break;
     }

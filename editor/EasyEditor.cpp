@@ -283,6 +283,13 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     QObject::connect(&FCaretTimer, &QTimer::timeout, [this] { blinkCaret(); });
     FParseTimer.setSingleShot(true);
     QObject::connect(&FParseTimer, &QTimer::timeout, [this] {
+        // The catching-up parse waits for a pause in typing: a slice run between a key
+        // and its paint would delay what the user sees, and the view's lines are
+        // coloured without it.
+        if (FLastInput.isValid() && FLastInput.elapsed() < ParseInputPauseMs) {
+            FParseTimer.start(int(ParseInputPauseMs - FLastInput.elapsed()));
+            return;
+        }
         // Short slices keep typing and scrolling responsive meanwhile.
         if (EditSource()->ParseStep(8))
             FParseTimer.start(0);
@@ -1530,23 +1537,47 @@ std::uint16_t TCustomEasyEdit::PaintTokenStyle(int line, int column) const
     TCustomEasyEditSource *s = EditSource();
     if (!s->NeedTabs())
         return s->Strings().GetData(line, column + 1);
-    // Columns are read left to right along a row: map the whole line once instead of
-    // resolving the tabs again for every character.
+    // Columns are read left to right along a row. Up to the first tab a column is its
+    // character; from there the map is built as far as a column is asked for, not for
+    // the whole line, which may be megabytes long with the view near its start.
+    const QStringView raw = s->Strings().LineView(line);
     if (FTabMapLine != line) {
         FTabMap.clear();
-        const QStringView raw = s->Strings().LineView(line);
-        TTabStopList &tabs = s->TabStopList();
-        int col = 0;
-        for (int i = 0; i < raw.size(); ++i) {
-            const int next = raw[i] == u'\t' ? std::max(col + 1, tabs.Get(col)) : col + 1;
-            for (; col < next; ++col)
-                FTabMap.push_back(i);
-        }
+        FTabScanEnd = 0;
+        FTabFirst = -1;
         FTabMapLine = line;
     }
-    if (column < 0 || column >= int(FTabMap.size()))
+    if (column < 0)
         return NoTokenCode;
-    return s->Strings().GetData(line, FTabMap[size_t(column)] + 1);
+    if (FTabFirst < 0) {
+        if (column < FTabScanEnd)
+            return s->Strings().GetData(line, column + 1);
+        const int end =
+            int(std::min<qsizetype>(raw.size(), std::max(column + 1, FTabScanEnd + 4096)));
+        const qsizetype tab = raw.sliced(FTabScanEnd, end - FTabScanEnd).indexOf(u'\t');
+        if (tab < 0) {
+            FTabScanEnd = end;
+            return column < end ? s->Strings().GetData(line, column + 1) : NoTokenCode;
+        }
+        FTabFirst = FTabScanEnd + int(tab);
+        FTabNextIndex = FTabNextCol = FTabFirst;
+        if (column < FTabFirst)
+            return s->Strings().GetData(line, column + 1);
+    } else if (column < FTabFirst) {
+        return s->Strings().GetData(line, column + 1);
+    }
+    TTabStopList &tabs = s->TabStopList();
+    while (FTabNextCol <= column && FTabNextIndex < raw.size()) {
+        const int i = FTabNextIndex++;
+        const int next =
+            raw[i] == u'\t' ? std::max(FTabNextCol + 1, tabs.Get(FTabNextCol)) : FTabNextCol + 1;
+        for (; FTabNextCol < next; ++FTabNextCol)
+            FTabMap.push_back(i);
+    }
+    const size_t k = size_t(column - FTabFirst);
+    if (k >= FTabMap.size())
+        return NoTokenCode;
+    return s->Strings().GetData(line, FTabMap[k] + 1);
 }
 
 int TCustomEasyEdit::PaintLineStyle(int line) const

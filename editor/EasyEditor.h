@@ -19,6 +19,7 @@
 #include "editor/EasyWrap.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPoint>
 #include <QPointer>
@@ -601,9 +602,12 @@ private:
     std::unique_ptr<TCustomEasyEditSource> FInternalEditSource;
     std::vector<SourceWatch *> FWatches; // owned by the receivers the sources keep
     QPoint FLastCaret{0, 0};
-    // Shown column -> character index of one line with tabs, built once per painted line.
+    // Shown column -> character index of one painted line with tabs: the line is known
+    // tab-free up to FTabScanEnd, or its first tab is at FTabFirst and the map holds the
+    // columns from there up to FTabNextCol.
     mutable int FTabMapLine = -1;
     mutable std::vector<int> FTabMap;
+    mutable int FTabScanEnd = 0, FTabFirst = -1, FTabNextIndex = 0, FTabNextCol = 0;
     TCustomEasyEditSource *FEditSource = nullptr;
     TEasyPageType FPageType = TEasyPageType::ptNormal;
     std::unique_ptr<TCustomEasyPainter> FPainter;
@@ -661,6 +665,9 @@ private:
     QTimer FCaretTimer;
     // Brings the parse up to lines shown with provisional colours, a slice at a time.
     QTimer FParseTimer;
+    // When the user last typed or clicked; the catching-up parse holds off meanwhile.
+    QElapsedTimer FLastInput;
+    static constexpr qint64 ParseInputPauseMs = 100;
     // Parses for lines first..last about to be shown; far ahead of the parse they are
     // coloured provisionally and the parse catches up in the background.
     void parseForView(int first, int last);

@@ -216,6 +216,7 @@ bool isRightAltKey(const QKeyEvent *e)
 
 void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
 {
+    FLastInput.start();
     if (isRightAltKey(event))
         FRightAltDown = true;
     std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());

@@ -317,6 +317,7 @@ void TCustomEasyEdit::startTextDrag()
 
 void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
 {
+    FLastInput.start();
     QAbstractScrollArea::mousePressEvent(event);
     const QPoint pt = event->position().toPoint();
     const int x = pt.x(), y = pt.y();

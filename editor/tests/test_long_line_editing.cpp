@@ -279,18 +279,31 @@ TEST(LongLineParse, TypingReparsesOnlyNearTheEditUnlessTheRestOfTheLineChanges)
         const char *Name;
         int Pos; // -1: the end of the line
         const char *Text;
-        bool Local; // the parse may stop shortly after the edit
+        bool Local;                  // the parse may stop shortly after the edit
+        const char *After = nullptr; // Pos counts from this text's first place past 20000
     };
     const TCase cases[] = {
         {"letter at the end", -1, "a", true},
         {"letter in the middle", 25000, "a", true},
         {"letter at the start", 0, "a", true},
-        // An open comment turns the rest of the line into comment: it must be
-        // re-parsed to the end, and closing it again restores the old codes.
+        {"letter inside a comment", 3, "a", true, "/*"},
+        {"letter inside a string", 1, "b", true, "\"Open Sans"},
+        {"quote typed inside a comment", 3, "\"", true, "/*"},
+        {"comment closed inside a string", 1, "*/", true, "\"Open Sans"},
+        // An open string or comment changes the rest of the line: it must be re-parsed
+        // to the end.
+        {"string opened", 20000, "\"", false},
         {"comment opened", 20000, "/*", false},
     };
     for (const TCase &c : cases) {
-        s.JumpTo(c.Pos < 0 ? s.Strings().LineLength(0) : c.Pos, 0);
+        int at = c.Pos < 0 ? s.Strings().LineLength(0) : c.Pos;
+        if (c.After) {
+            const QString line = s.Strings().ToStringList().at(0);
+            const int found = int(line.indexOf(QLatin1String(c.After), 20000));
+            ASSERT_GT(found, 0) << c.Name;
+            at = found + c.Pos;
+        }
+        s.JumpTo(at, 0);
         p.Runs = 0;
         s.InsertString(QString::fromLatin1(c.Text));
         if (c.Local)
@@ -570,5 +583,55 @@ TEST(LongLineParse, SpecialWordsAndSpellingAfterEditsAreThoseOfAFreshParse)
         // Most keys re-parsed only a little of the line.
         EXPECT_GT(localEdits, 40) << mode;
         s.SetParser(nullptr);
+    }
+}
+
+// With tabs on, a shown column takes the code of the character under it, whichever order
+// the columns are asked in: along the row, far along first, past the end, and on lines
+// whose first tab comes late or never.
+TEST(LongLinePaint, TabColumnsTakeTheCodesOfTheirCharacters)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    const QString body = LongLineFrom(Fixture("sample.css"), 12000);
+    const QStringList lines = {
+        QStringLiteral("\ta {\tcolor: red; }\t/* x */"),
+        body.left(9000) + QStringLiteral("\t\"s\"\t") + body.mid(9000),
+        body,
+        QStringLiteral("a\t\t\tb"),
+    };
+    TEasyEdit e;
+    e.SetSourceOptions(e.SourceOptions() | srUseTab);
+    e.EditSource()->SetParser(&p);
+    e.SetText(lines.join(QLatin1Char('\n')));
+    TCustomEasyEditSource &s = *e.EditSource();
+    ASSERT_TRUE(s.NeedTabs());
+    s.ParseTo(int(lines.size()) - 1);
+    for (int y = 0; y < lines.size(); ++y) {
+        ASSERT_TRUE(s.MakeCodes(y));
+        std::vector<uint16_t> want;
+        int col = 0;
+        for (int i = 0; i < lines[y].size(); ++i) {
+            const int next =
+                lines[y][i] == u'\t' ? std::max(col + 1, s.TabStopList().Get(col)) : col + 1;
+            for (; col < next; ++col)
+                want.push_back(s.Strings().GetData(y, i + 1));
+        }
+        const int past = col + 5;
+        auto expectAt = [&](int c, const char *order) {
+            const uint16_t w = c < int(want.size()) ? want[size_t(c)] : NoTokenCode;
+            EXPECT_EQ(e.PaintTokenStyle(y, c), w)
+                << "line " << y << " column " << c << " " << order;
+        };
+        const int other = (y + 1) % int(lines.size());
+        e.PaintTokenStyle(other, 0); // another line in between starts over
+        for (int c = 0; c < past && !HasFailure(); ++c)
+            expectAt(c, "along");
+        e.PaintTokenStyle(other, 0);
+        for (int c : {past - 1, int(want.size()) - 1, 9003, 5, 0, int(want.size()) / 2})
+            if (c >= 0)
+                expectAt(c, "jumping");
     }
 }
