@@ -496,6 +496,13 @@ void TEasyStrings::LineArray::Release()
 // ---------------------------------------------------------------------------
 // TEasyStrings
 
+quint64 TEasyStrings::NextFoldStamp()
+{
+    // The main thread alone edits lines.
+    static quint64 last = 0;
+    return ++last;
+}
+
 TEasyStrings::TEasyStrings()
 {
     FNavigateBackLines.OnBeforeNavItemAdded = [this](void *, uint32_t &Idx) {
@@ -1670,6 +1677,7 @@ int TEasyStrings::GetHiddenLevel(int Index) const
 
 void TEasyStrings::SetHiddenLevel(int Index, int Level)
 {
+    FFoldStamp = NextFoldStamp();
     if (Valid(Index))
         FLines[Index].HiddenLevel = uint8_t(std::clamp(Level, 0, 255));
 }
@@ -1699,6 +1707,7 @@ bool TEasyStrings::GetVisible(int Index) const
 
 void TEasyStrings::SetVisible(int Index, bool Value)
 {
+    FFoldStamp = NextFoldStamp();
     if (!Valid(Index))
         return;
     LineRec &r = FLines[Index];
@@ -1726,6 +1735,7 @@ bool TEasyStrings::GetLineVisible(int Index) const
 
 void TEasyStrings::SetLineVisible(int Index, bool Value)
 {
+    FFoldStamp = NextFoldStamp();
     EASY_CHECK_INDEX(Valid(Index));
     LineRec &r = FLines[Index];
     if (FUpdateCount > 0 && bool(r.Bits & FlagHidden) == Value)
@@ -1753,6 +1763,7 @@ bool TEasyStrings::GetCollapsed(int Index) const
 
 void TEasyStrings::SetExpanded(int Index, bool Value)
 {
+    FFoldStamp = NextFoldStamp();
     if (!Valid(Index))
         return;
     FVisibleChanged = true;
@@ -1770,6 +1781,7 @@ void TEasyStrings::SetExpanded(int Index, bool Value)
 
 void TEasyStrings::SetCollapsed(int Index, bool Value)
 {
+    FFoldStamp = NextFoldStamp();
     if (!Valid(Index))
         return;
     FVisibleChanged = true;

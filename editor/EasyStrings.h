@@ -384,6 +384,9 @@ public:
 
     // Counts the changes of the text: two reads that see the same count saw the same text.
     quint64 ChangeCount() const { return FChanges; }
+    // Moves on whenever a fold or shown state of a line is set, and differs between any two
+    // stores: with the same stamp and line count, no fold state changed since it was read.
+    quint64 FoldStamp() const { return FFoldStamp; }
     // How often the whole text was copied out (GetTextAsStr, ToStringList): what must
     // not happen on every key in a big document.
     qint64 WholeTextReads() const { return FWholeTextReads; }
@@ -567,6 +570,8 @@ private:
     mutable bool FCharsValid = true;
     mutable qint64 FWholeTextReads = 0;
     quint64 FChanges = 0;
+    quint64 FFoldStamp = NextFoldStamp();
+    static quint64 NextFoldStamp();
     void EnsureBlocks(int Blocks) const;
     // Lines came, went or moved from Index on.
     void OffsetsFrom(int Index)

@@ -89,6 +89,8 @@ private:
     size_t FPos = 0;
 };
 
+void discardOpenFolds(editor::TCustomEasyEdit &Editor);
+
 void append(QString &List, int Line)
 {
     if (!List.isEmpty())
@@ -163,6 +165,23 @@ void RemoveOpenFolds(editor::TCustomEasyEdit &Editor)
 {
     if (!foldingOn(Editor))
         return;
+    // Every key release asks for this: once a walk left nothing open, the next walk is
+    // needed only when a fold or shown state was set since, or lines came or went.
+    static constexpr char settledStamp[] = "corvaneOpenFoldsSettledStamp";
+    static constexpr char settledCount[] = "corvaneOpenFoldsSettledCount";
+    const editor::TEasyStrings &probe = *Editor.Lines();
+    if (Editor.property(settledStamp).toULongLong() == probe.FoldStamp() &&
+        Editor.property(settledCount).toInt() == probe.Count())
+        return;
+    discardOpenFolds(Editor);
+    Editor.setProperty(settledStamp, QVariant::fromValue(Editor.Lines()->FoldStamp()));
+    Editor.setProperty(settledCount, Editor.Lines()->Count());
+}
+
+namespace {
+
+void discardOpenFolds(editor::TCustomEasyEdit &Editor)
+{
     TFoldUpdate update(Editor);
     editor::TEasyStrings &l = update.Lines();
     bool insideClosed = false;
@@ -186,6 +205,8 @@ void RemoveOpenFolds(editor::TCustomEasyEdit &Editor)
         if (l.GetHiddenLevel(y) == 0 && l.GetExpanded(y))
             l.SetExpanded(y, false);
 }
+
+} // namespace
 
 void ExtendSelectionOverFold(editor::TCustomEasyEdit &Editor, int Line)
 {

@@ -122,6 +122,43 @@ TEST_F(SelectionFoldTest, SelectedLinesFoldAndAClickDiscardsOnlyOpenFolds)
     EXPECT_EQ(foldMap(f), ".Chh..........");
 }
 
+// A key discards the open folds however they came about, also when the keys before it
+// found none to discard.
+TEST_F(SelectionFoldTest, EveryKeyFindsTheFoldsOpenedSinceTheKeyBefore)
+{
+    TChildForm *f = window("a.txt", numbered(14));
+    auto key = [&] {
+        caret(f, 0, 11);
+        QTest::keyClick(f->Editor, Qt::Key_Right);
+    };
+    key();
+    key();
+    EXPECT_EQ(foldMap(f), "..............");
+    select(f, 2, 1, 3, 3);
+    UpdateSelectionFold(ed(f), false);
+    ASSERT_EQ(foldMap(f), ".Err..........");
+    key();
+    EXPECT_EQ(foldMap(f), "..............");
+
+    // Closed in the gutter and opened there again: open, and discarded by the next key.
+    select(f, 2, 5, 3, 8);
+    UpdateSelectionFold(ed(f), false);
+    f->Editor->ToggleFold(5);
+    ASSERT_EQ(foldMap(f), ".....Chhh.....");
+    key();
+    EXPECT_EQ(foldMap(f), ".....Chhh.....");
+    f->Editor->ToggleFold(5);
+    key();
+    EXPECT_EQ(foldMap(f), "..............");
+
+    // A fold made, then a line broken in the text: the key still finds it.
+    select(f, 2, 1, 3, 3);
+    UpdateSelectionFold(ed(f), false);
+    caret(f, 0, 12);
+    QTest::keyClick(f->Editor, Qt::Key_Return);
+    EXPECT_EQ(foldMap(f), "...............");
+}
+
 TEST_F(SelectionFoldTest, AFoldOverAClosedOneKeepsItsHiddenLinesHidden)
 {
     TChildForm *f = window("a.txt", numbered(10));
