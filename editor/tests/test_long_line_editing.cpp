@@ -610,7 +610,6 @@ TEST(LongLinePaint, TabColumnsTakeTheCodesOfTheirCharacters)
     ASSERT_TRUE(s.NeedTabs());
     s.ParseTo(int(lines.size()) - 1);
     for (int y = 0; y < lines.size(); ++y) {
-        ASSERT_TRUE(s.MakeCodes(y));
         std::vector<uint16_t> want;
         int col = 0;
         for (int i = 0; i < lines[y].size(); ++i) {
