@@ -48,18 +48,26 @@ QString ToolMessageCaption(const TToolMessage &Message)
     return QStringLiteral("Line %1: %2").arg(Message.Line).arg(first);
 }
 
-bool ShowToolMessages(const QString &Title, const QList<TToolMessage> &Messages)
+search::TpnOutput *PrepareMessageList(const QString &Title)
 {
     shell::ShowOutputPanel(true);
     if (!search::pnOutput() && shell::Mirovel())
         search::CreateOutputPanel(shell::Mirovel());
     search::TpnOutput *panel = search::pnOutput();
     if (!panel)
-        return false;
+        return nullptr;
     panel->Initialize();
+    panel->lvOutput->setHeaderLabels({Title});
+    panel->lvOutput->setHeaderHidden(false);
+    return panel;
+}
+
+bool ShowToolMessages(const QString &Title, const QList<TToolMessage> &Messages)
+{
+    search::TpnOutput *panel = PrepareMessageList(Title);
+    if (!panel)
+        return false;
     QTreeWidget *list = panel->lvOutput;
-    list->setHeaderLabels({Title});
-    list->setHeaderHidden(false);
     QTreeWidgetItem *last = nullptr;
     for (const TToolMessage &m : Messages) {
         last = panel->AddMessage(ToolMessageCaption(m), m.Kind);

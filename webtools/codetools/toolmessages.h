@@ -8,6 +8,10 @@
 #include <QList>
 #include <QString>
 
+namespace search {
+class TpnOutput;
+}
+
 namespace webtools {
 
 struct TToolMessage {
@@ -26,6 +30,10 @@ TToolMessage ToolErrorMessage(const QString &Error, int BaseLine);
 // The row's caption: "Line 12:5: message", the form the panel's double-click
 // reads, or the text alone without a line.
 QString ToolMessageCaption(const TToolMessage &Message);
+
+// Shows the Output panel's message list emptied, headed Title, with no
+// message source; null when there is no panel.
+search::TpnOutput *PrepareMessageList(const QString &Title);
 
 // Empties the message list under Title and lists Messages. False when there
 // is no Output panel to show them in.

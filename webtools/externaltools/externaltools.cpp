@@ -54,15 +54,12 @@ QString missingReason(const QString &FileName)
 void listLine(const QString &Title, const QString &Line, int Kind)
 {
     search::TpnOutput *panel = search::pnOutput();
+    // A tool's rows go on under its own heading; another list starts afresh.
+    if (!panel || panel->lvOutput->headerItem()->text(0) != Title || panel->lvOutput->isHidden())
+        panel = PrepareMessageList(Title);
     if (!panel)
         return;
-    QTreeWidget *list = panel->lvOutput;
-    if (list->headerItem()->text(0) != Title || list->isHidden()) {
-        TToolMessage none;
-        ShowToolMessages(Title, {});
-    }
-    QTreeWidgetItem *item = panel->AddMessage(Line, Kind);
-    list->scrollToItem(item);
+    panel->lvOutput->scrollToItem(panel->AddMessage(Line, Kind));
 }
 
 } // namespace

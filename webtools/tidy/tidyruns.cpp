@@ -1,6 +1,7 @@
 #include "webtools/tidy/tidyruns.h"
 
 #include "webtools/codetools/externalexec.h"
+#include "webtools/codetools/toolmessages.h"
 
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -13,13 +14,10 @@
 #include "foundation/sysprocs.h"
 #include "platform/CheckedFile.h"
 #include "search/output/pnOutput.h"
-#include "shell/layout/toolpanels.h"
-#include "shell/mainwindow/pernolyu.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -225,15 +223,9 @@ bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QStri
         if (!any)
             return true;
     }
-    shell::ShowOutputPanel(true);
-    if (!search::pnOutput() && shell::Mirovel())
-        search::CreateOutputPanel(shell::Mirovel());
-    search::TpnOutput *panel = search::pnOutput();
+    search::TpnOutput *panel = PrepareMessageList(QStringLiteral("HTML Tidy"));
     if (!panel)
         return false;
-    panel->Initialize();
-    panel->lvOutput->setHeaderLabels({QStringLiteral("HTML Tidy")});
-    panel->lvOutput->setHeaderHidden(false);
     panel->ValidationSource = 0;
     for (const QString &m : messages) {
         const QString line = m.trimmed();
