@@ -5,6 +5,7 @@
 #include "webtools/externaltools/externaltools.h"
 #include "webtools/formatters/formattersettings.h"
 #include "webtools/tidy/tidyruns.h"
+#include "webtools/validators/csevalidator.h"
 #include "webtools/validators/frmW3Validator.h"
 
 #include "documents/open/mz_documents.h"
@@ -116,6 +117,15 @@ void InstallCodeToolCommands()
                         [](QAction *) { RunW3Validator(TW3ValidatorType::w3HTML); });
     actions->SetHandler(QStringLiteral("ActCSSW3Valid"),
                         [](QAction *) { RunW3Validator(TW3ValidatorType::w3CSS); });
+    actions->SetHandler(QStringLiteral("ActCseValidator"), [](QAction *) { RunCseValidator(); });
+    // The validator library is the user's own; without one there is nothing to run.
+    actions->SetUnavailableReason(
+        QStringLiteral("ActCseValidator"),
+        CseLibraryPath().isEmpty()
+            ? QStringLiteral(
+                  "Needs the CSE HTML Validator library: set its path (\"Library\" under "
+                  "Tools\\CSE Validator in the settings).")
+            : QString());
 }
 
 void InstallCodeTools()
