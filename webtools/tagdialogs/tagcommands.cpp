@@ -9,6 +9,7 @@
 #include "language/langutil.h"
 #include "shell/actions/dmActions.h"
 #include "shell/services.h"
+#include "webtools/htmlcommands/htmlcommands.h"
 #include "webtools/tagdialogs/html_dialogs.h"
 
 #include <QGuiApplication>
@@ -283,6 +284,16 @@ void cellCommand()
 
 } // namespace
 
+QString TagAttributeValue(const QString &Attributes, const QString &Name)
+{
+    return attributeValue(Attributes, Name);
+}
+
+void RenameElement(editor::TCustomEasyEdit &E, const TCaretTag &Old, const QString &NewName)
+{
+    renameElement(E, Old, NewName);
+}
+
 bool TagAtCaret(TCaretTag &Tag)
 {
     editor::TCustomEasyEdit *e = documents::GetActiveEditor();
@@ -326,6 +337,7 @@ void InstallTagDialogCommands()
     actions->SetHandler(QStringLiteral("ActHTMLLine"), [](QAction *) { lineCommand(); });
     actions->SetHandler(QStringLiteral("ActHTMLTable"), [](QAction *) { tableCommand(); });
     actions->SetHandler(QStringLiteral("ActHTMLCell"), [](QAction *) { cellCommand(); });
+    InstallHtmlCommands();
 }
 
 void InstallTagDialogs()

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace editor {
+class TCustomEasyEdit;
+}
+
 namespace webtools {
 
 // The tag at the caret of the active document with its attribute list as
@@ -18,6 +22,11 @@ struct TCaretTag {
     int End = 0;   // 0-based offset just after ">"
 };
 bool TagAtCaret(TCaretTag &Tag);
+// One attribute's value from such a list (names compared without case).
+QString TagAttributeValue(const QString &Attributes, const QString &Name);
+// Renames the element whose opening tag is Old and its closing tag, keeping
+// the caret in the opening tag.
+void RenameElement(editor::TCustomEasyEdit &E, const TCaretTag &Old, const QString &NewName);
 
 // What a mail link keeps of its old query when its address and subject
 // change in the dialog: the parameters after the subject ("&body=...").

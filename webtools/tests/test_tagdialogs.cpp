@@ -12,6 +12,7 @@
 #include "webtools/tagdialogs/tagform.h"
 
 #include "InspectorPrint.h"
+#include "TagDialogScript.h"
 #include "shell/tests/DocumentsFixture.h"
 
 #include "documents/window/childu.h"
@@ -44,25 +45,6 @@ QString replaceConfig()
     foundation::AppendConfigValue(config, QStringLiteral("HTMLSpec"), QStringLiteral("x.ini"));
     foundation::AppendConfigValue(config, QStringLiteral("DoingReplace"), QStringLiteral("true"));
     return config;
-}
-
-// Runs a dialog's entry point with a scripted user: Edit fills the
-// controls, and the answer is built as OK builds it (or Cancel).
-template <typename Form>
-qint32 answer(qint32 (*Entry)(QObject *, const TGetAppData *, TSetAppData *),
-              const TGetAppData &Get, TSetAppData &Set,
-              const std::function<void(Form &)> &Edit = {}, bool Ok = true)
-{
-    const TTagDialogRunner previous = SetTagDialogRunner([&](TTagForm &F) {
-        auto *form = dynamic_cast<Form *>(&F);
-        EXPECT_NE(form, nullptr);
-        if (form && Edit)
-            Edit(*form);
-        return Ok;
-    });
-    const qint32 code = Entry(nullptr, &Get, &Set);
-    SetTagDialogRunner(previous);
-    return code;
 }
 
 TGetAppData replacing(const QString &Attributes)
