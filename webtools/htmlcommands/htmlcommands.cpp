@@ -400,7 +400,10 @@ void convertStyleCommand()
     editor::TCustomEasyEdit &e = *f->Editor;
     {
         documents::edit::TEditGroup group(e);
-        const QString rest = RemoveStyleBlocks(documentText(e));
+        QString rest = RemoveStyleBlocks(documentText(e));
+        // The line list ends every line with a break, the last one too.
+        if (rest.endsWith(kCrLf))
+            rest.chop(2);
         e.SelectAll();
         e.SetSelText(rest);
         documents::edit::DropSelection(e);

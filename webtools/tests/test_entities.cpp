@@ -128,9 +128,9 @@ TEST(EntityConversion, WholeTableRoundTrips)
     ASSERT_GE(table.Pairs().size(), 250);
     int protectedCount = 0;
     for (const auto &[code, entity] : table.Pairs()) {
-        const QString ch(QChar(char16_t(code)));
+        const QString ch = QString(QChar(code));
         const QString chars = convert(entity, true);
-        const bool markup = ch == u"&" || ch == u"<" || ch == u">" || ch == u"\"" || ch == u"'";
+        const bool markup = QStringLiteral("&<>\"'").contains(ch);
         if (markup) {
             ++protectedCount;
             EXPECT_EQ(chars, entity);

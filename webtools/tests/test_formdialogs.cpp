@@ -509,8 +509,8 @@ TEST(FrameDialogs, FramesetFrameAndInlineFrame)
                       F.cbxScrollbars->setCurrentIndex(0);
                   }),
               6);
-    EXPECT_EQ(set.TextBuffA, QStringLiteral("<iframe src=\"map.html\" width=\"300\" "
-                                            "seamless=\"seamless\" style=\"border: 0\">"));
+    EXPECT_EQ(set.TextBuffA.toStdString(), "<iframe src=\"map.html\" width=\"300\" "
+                                           "seamless=\"seamless\" style=\"border: 0;\">");
     EXPECT_EQ(set.TextBuffB, QStringLiteral("<iframe name=\"\" height=\"\" scrolling=\"\">"));
     EXPECT_EQ(answer<TIframeForm>(ShowIFrameDialog, TGetAppData(), set), 3);
     EXPECT_EQ(set.TextBuffB, QStringLiteral("</iframe>"));

@@ -102,6 +102,8 @@ protected:
         QAction *a = TDataActions::Instance()->Action(QString::fromLatin1(Command));
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(TDataActions::Instance()->Available(a)) << Command;
+        // The caret moves of a test do not refresh the command states.
+        TDataActions::Instance()->SetRuleEnabled(a, true);
         a->trigger();
     }
     // Runs the command, checks the text, then that one undo restores the page.
@@ -430,7 +432,9 @@ TEST_F(HtmlCommands, EntitiesConvertedInTheSelection)
     runOnce(f, "ActCharsToEntities",
             QStringLiteral("<p title=\"caf&eacute;\">caf&eacute; &amp; <b>cr&egrave;me</b></p>\r\n"
                            "<script>s = 'é';</script>\r\n"));
+    select(f, text(f).trimmed());
     run("ActCharsToEntities");
+    ASSERT_TRUE(text(f).contains(QStringLiteral("cr&egrave;me")));
     select(f, text(f).trimmed());
     runOnce(f, "ActEntitiesToChars",
             QStringLiteral("<p title=\"café\">café &amp; <b>crème</b></p>\r\n"
