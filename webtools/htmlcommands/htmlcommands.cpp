@@ -183,22 +183,12 @@ void listCommand()
     if (!e)
         return;
     TCaretTag tag;
-    foundation::TReceivedData r;
     if (TagAtCaret(tag) && (tag.Name == QLatin1String("ul") || tag.Name == QLatin1String("ol"))) {
-        if (foundation::CallTagDialog(ShowListDialog, 1,
-                                      QStringLiteral("#tag#=") + tag.Name + kCrLf + tag.Attributes,
-                                      r) != 6)
-            return;
-        {
-            documents::edit::TEditGroup group(*e);
-            documents::UpdateTagAttributes(r.TextA, r.TextB, true);
-            TCaretTag current;
-            if (r.TextC.compare(tag.Name, Qt::CaseInsensitive) != 0 && TagAtCaret(current))
-                RenameElement(*e, current, documents::ConvertTagCase(r.TextC));
-        }
-        refreshInspector();
+        EditElementRenaming(*e, tag, ShowListDialog,
+                            QStringLiteral("#tag#=") + tag.Name + kCrLf + tag.Attributes);
         return;
     }
+    foundation::TReceivedData r;
     if (foundation::CallTagDialog(ShowListDialog, 0, QString(), r) > 0)
         documents::WrapLinesAsList(r.TextA, indentUnit() + QStringLiteral("<li>"),
                                    QStringLiteral("</li>"), r.TextB);

@@ -267,19 +267,8 @@ void cellCommand()
         foundation::ExecuteTagDialog(ShowCellDialog, 0, QString());
         return;
     }
-    foundation::TReceivedData r;
-    if (foundation::CallTagDialog(ShowCellDialog, 1,
-                                  tag.Attributes + QStringLiteral("#tag#=") + tag.Name + kCrLf,
-                                  r) != 6)
-        return;
-    {
-        documents::edit::TEditGroup group(*e);
-        documents::UpdateTagAttributes(r.TextA, r.TextB, true);
-        TCaretTag current;
-        if (r.TextC.compare(tag.Name, Qt::CaseInsensitive) != 0 && TagAtCaret(current))
-            renameElement(*e, current, documents::ConvertTagCase(r.TextC));
-    }
-    refreshInspector();
+    EditElementRenaming(*e, tag, ShowCellDialog,
+                        tag.Attributes + QStringLiteral("#tag#=") + tag.Name + kCrLf);
 }
 
 } // namespace
@@ -289,9 +278,20 @@ QString TagAttributeValue(const QString &Attributes, const QString &Name)
     return attributeValue(Attributes, Name);
 }
 
-void RenameElement(editor::TCustomEasyEdit &E, const TCaretTag &Old, const QString &NewName)
+void EditElementRenaming(editor::TCustomEasyEdit &E, const TCaretTag &Tag,
+                         const foundation::TTagDialogFunc &Dialog, const QString &Attributes)
 {
-    renameElement(E, Old, NewName);
+    foundation::TReceivedData r;
+    if (foundation::CallTagDialog(Dialog, 1, Attributes, r) != 6)
+        return;
+    {
+        documents::edit::TEditGroup group(E);
+        documents::UpdateTagAttributes(r.TextA, r.TextB, true);
+        TCaretTag current;
+        if (r.TextC.compare(Tag.Name, Qt::CaseInsensitive) != 0 && TagAtCaret(current))
+            renameElement(E, current, documents::ConvertTagCase(r.TextC));
+    }
+    refreshInspector();
 }
 
 bool TagAtCaret(TCaretTag &Tag)

@@ -12,7 +12,7 @@
 #include "webtools/tagdialogs/tagcommands.h"
 #include "webtools/tagdialogs/tagform.h"
 
-#include "shell/tests/DocumentsFixture.h"
+#include "TagCommandFixture.h"
 
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -39,12 +39,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 } // namespace
 
-class HtmlCommands : public WithDocuments {
+class HtmlCommands : public TagDialogCommands {
 protected:
     void SetUp() override
     {
-        WithDocuments::SetUp();
-        InstallTagDialogCommands();
+        TagDialogCommands::SetUp();
         previousPrompts = std::make_unique<foundation::ScopedPromptHandlers>(
             [this](const QString &Text, foundation::MessageKind, const QString &) {
                 shown << Text;
@@ -57,28 +56,11 @@ protected:
     }
     void TearDown() override
     {
-        SetTagDialogRunner({});
         SetHtmlFileChooser({});
         SetViewportRunner({});
         ProjectRootResolver() = {};
         previousPrompts.reset();
-        WithDocuments::TearDown();
-    }
-    documents::TChildForm *page(const QByteArray &Text, const char *Name = "page.html")
-    {
-        documents::TChildForm *f = open(QString::fromLatin1(Name), Text);
-        EXPECT_NE(f, nullptr);
-        return f;
-    }
-    static QString text(documents::TChildForm *F)
-    {
-        return F->Editor->Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
-    }
-    static void caretAt(documents::TChildForm *F, const QString &Before)
-    {
-        const int at = int(text(F).indexOf(Before));
-        ASSERT_GE(at, 0) << Before.toStdString();
-        F->Editor->SetCurrentPosition(F->Editor->PosToTextPoint(at + int(Before.size())));
+        TagDialogCommands::TearDown();
     }
     static void select(documents::TChildForm *F, const QString &What)
     {
@@ -86,25 +68,6 @@ protected:
         ASSERT_GE(at, 0) << What.toStdString();
         F->Editor->SetSelStart(at);
         F->Editor->SetSelLength(int(What.size()));
-    }
-    template <typename Form> void script(const std::function<void(Form &)> &Edit)
-    {
-        SetTagDialogRunner([Edit](TTagForm &F) {
-            auto *form = dynamic_cast<Form *>(&F);
-            EXPECT_NE(form, nullptr) << typeid(F).name();
-            if (form)
-                Edit(*form);
-            return form != nullptr;
-        });
-    }
-    void run(const char *Command)
-    {
-        QAction *a = TDataActions::Instance()->Action(QString::fromLatin1(Command));
-        ASSERT_NE(a, nullptr);
-        ASSERT_TRUE(TDataActions::Instance()->Available(a)) << Command;
-        // The caret moves of a test do not refresh the command states.
-        TDataActions::Instance()->SetRuleEnabled(a, true);
-        a->trigger();
     }
     // Runs the command, checks the text, then that one undo restores the page.
     void runOnce(documents::TChildForm *F, const char *Command, const QString &Expected)
