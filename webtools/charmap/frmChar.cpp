@@ -90,6 +90,7 @@ TfmChar::TfmChar(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowCloseBu
     InsertButt = new QPushButton(tr("Insert"), this);
     InsertButt->setDefault(true);
     CloseButt = new QPushButton(tr("Close"), this);
+    CloseButt->setAutoDefault(false);
     buttons->addWidget(cbCloseOnInsert);
     buttons->addStretch();
     buttons->addWidget(InsertButt);

@@ -159,9 +159,11 @@ TListBoxForm::TListBoxForm(QWidget *Parent) : TTagForm(Parent)
     btnDown = new QToolButton(this);
     btnDown->setArrowType(Qt::DownArrow);
     btnDown->setToolTip(tr("Move Down"));
-    for (QWidget *w : {static_cast<QWidget *>(btnAdd), static_cast<QWidget *>(btnRemove),
-                       static_cast<QWidget *>(btnEdit)})
-        buttons->addWidget(w);
+    // Return answers the dialog, whichever list button was used last.
+    for (QPushButton *b : {btnAdd, btnRemove, btnEdit}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
     auto *moves = new QHBoxLayout;
     moves->addWidget(btnUp);
     moves->addWidget(btnDown);
