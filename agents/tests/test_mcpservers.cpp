@@ -16,6 +16,7 @@
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -451,6 +452,43 @@ TEST_F(McpServers, LaunchContextDescribesTheSession)
                                 QString(15000, 'p') + "\r\n[...truncated by the IDE]\r\n"));
     // Codex reads the selection whole.
     EXPECT_TRUE(agents::BuildLaunchContext("OpenAI Codex").contains(QString(601, 'x') + "\r\n```"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
+{
+    const QString css = put("a.css", "a{}\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f);
+    agents::TIdeTools tools;
+    auto rewrite = [&](const QByteArray &Bytes, int Seconds) {
+        put("a.css", Bytes);
+        QFile file(css);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(Seconds),
+                         QFileDevice::FileModificationTime);
+    };
+
+    rewrite("b{}\r\n", 5);
+    tools.ScanDocuments();
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+    EXPECT_FALSE(f->IsModified());
+    EXPECT_EQ(f->FAge, documents::FileAge(css));
+
+    // Unsaved edits in the IDE win over the disk.
+    f->SetModified(true);
+    rewrite("c{}\r\n", 10);
+    tools.ScanDocuments();
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+
+    QFile log(dir.filePath("claudecode.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(
+        ("auto-reload (changed on disk while CLI connected): " + css).toUtf8()));
 }
 
 } // namespace
