@@ -65,6 +65,16 @@ public:
         : FSocket(Socket), FHandler(std::move(Handler))
     {
         connect(Socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
+        // A client that opens a connection and never finishes its request
+        // would hold one of the few connections a session allows.
+        FTimeout.setSingleShot(true);
+        connect(&FTimeout, &QTimer::timeout, this, [this] {
+            if (!FDone) {
+                FDone = true;
+                FSocket->abort();
+            }
+        });
+        FTimeout.start(30000);
     }
 
 private:
@@ -111,6 +121,7 @@ private:
     void deliver()
     {
         FDone = true;
+        FTimeout.stop();
         FHandler(FSocket, FRequest);
     }
     void finish(int Status)
@@ -126,6 +137,7 @@ private:
     int FHeaderEnd = -1;
     qint64 FLength = 0;
     bool FDone = false;
+    QTimer FTimeout;
 };
 
 } // namespace
