@@ -72,8 +72,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(Calls.dump()));
         f.close();
-        const QString script =
-            QFileInfo(QStringLiteral(__FILE__)).path() + QStringLiteral("/mcp/mcp_client.mjs");
+        const QString script = QStringLiteral(CORVANE_TEST_DIR "/mcp/mcp_client.mjs");
         QProcess node;
         node.start(QStringLiteral("node"),
                    {QStringLiteral("--experimental-websocket"), QStringLiteral("--no-warnings"),
