@@ -491,3 +491,41 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(McpServers, SelectionChangesReachTheClientOnceEach)
+{
+    const QString css = put("a.css", "a{}\r\nb{}\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(server->Port()));
+    ASSERT_TRUE(waitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.write(upgrade("GET / HTTP/1.1",
+                    "x-claude-code-ide-authorization: " + server->AuthToken().toLatin1() + "\r\n"));
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("\r\n\r\n"); }));
+    got.clear();
+    s.write(maskedText(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("selection_changed"); }));
+    EXPECT_TRUE(got.contains(agents::PathToFileUrl(css).toUtf8()));
+
+    // Two quick pings, one notification; an unchanged selection, none.
+    got.clear();
+    documents::FindDocumentByFileName(css)->Editor->SetCurrentPosition(QPoint(1, 1));
+    server->SelectionPing();
+    server->SelectionPing();
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("selection_changed"); }));
+    waitFor([] { return false; }, 400);
+    got += s.readAll();
+    EXPECT_EQ(got.count("selection_changed"), 1);
+    got.clear();
+    server->SelectionPing();
+    waitFor([] { return false; }, 400);
+    EXPECT_FALSE((got += s.readAll()).contains("selection_changed"));
+}
+
+} // namespace
