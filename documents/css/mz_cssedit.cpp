@@ -318,7 +318,11 @@ bool SetCssRuleProperty(const QString &Name, const QString &Value, const QString
             before = u' ' + declaration;
             after = QStringLiteral(" ");
         }
-        inserted = separator + before + Value + after;
+        // A rule whose declarations each end with ";" on their own lines
+        // gets one that does too.
+        const QString ending =
+            data.Multiline && (data.EndSemiColon || blank) ? QStringLiteral(";") : QString();
+        inserted = separator + before + Value + ending + after;
         valueOffset = int(separator.size() + before.size());
     }
     {
