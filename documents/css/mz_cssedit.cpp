@@ -318,11 +318,7 @@ bool SetCssRuleProperty(const QString &Name, const QString &Value, const QString
             before = u' ' + declaration;
             after = QStringLiteral(" ");
         }
-        // A rule whose declarations each end with ";" on their own lines
-        // gets one that does too.
-        const QString ending =
-            data.Multiline && (data.EndSemiColon || blank) ? QStringLiteral(";") : QString();
-        inserted = separator + before + Value + ending + after;
+        inserted = separator + before + Value + after;
         valueOffset = int(separator.size() + before.size());
     }
     {

@@ -125,7 +125,7 @@ TEST_F(CssCommands, FormattingByCaretContext)
          "a { color: blue }\r\np { color: red; font-weight: bold }"},
         // The caret in a declaration's value.
         {"b.css", "p {\r\n  color: re|d;\r\n}\r\nq { x: y }", "ActCSSItalic",
-         "p {\r\n  color: red;\r\n  font-style: italic;\r\n}\r\nq { x: y }"},
+         "p {\r\n  color: red;\r\n  font-style: italic\r\n}\r\nq { x: y }"},
         // A last declaration without ";" gets one before the new declaration.
         {"c.css", "p { color: red| }", "ActCSSUnderline",
          "p { color: red; text-decoration: underline }"},
@@ -261,7 +261,7 @@ TEST_F(CssCommands, ParagraphByContext)
     ASSERT_NE(f, nullptr);
     answers << "text-align=center\nmargin-left=\nmargin-top=4px\nline-height=";
     runAndUndo(f, "ActCSSParagraph",
-               "a { }\r\np {\r\n  color: red;\r\n  text-align: center;\r\n  margin-top: 4px;\r\n}"
+               "a { }\r\np {\r\n  color: red;\r\n  text-align: center;\r\n  margin-top: 4px\r\n}"
                "\r\nb { }",
                "rule");
     EXPECT_TRUE(offered[0].contains("margin-left=1.5em")) << offered[0].toStdString();
