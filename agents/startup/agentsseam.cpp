@@ -1,5 +1,6 @@
 #include "agents/startup/agentsseam.h"
 
+#include "agents/startup/aitoolhooks.h"
 #include "agents/workers/toolworkers.h"
 #include "agents/writes/documentwindows.h"
 
@@ -14,6 +15,7 @@ void InstallAgents()
     shell::Hooks().Agents.ShutdownAgentBridges = [] { ShutdownToolWorkers(); };
     // The AI is busy while a search or glob of the model still runs.
     ai::SetToolSearchRunningHook(AnyToolSearchRunning);
+    InstallAIToolHooks();
 }
 
 } // namespace agents
