@@ -4,6 +4,7 @@
 #include "ai/frontend/aiseams.h"
 #include "ai/permissions/frmAISettings.h"
 #include "ai/tools/aitoolround.h"
+#include "ai/tools/toolargs.h"
 #include "foundation/constants.h"
 
 #include <QDir>
@@ -13,45 +14,15 @@
 namespace ai {
 
 using json = nlohmann::ordered_json;
+using namespace toolargs;
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcTools, "corvane.ai.tools")
 
-QString q(const std::string &S)
-{
-    return QString::fromStdString(S);
-}
-
 bool has(const json &Args, const char *Key)
 {
     return Args.is_object() && Args.contains(Key) && !Args[Key].is_null();
-}
-
-QString str(const json &Args, const char *Key)
-{
-    if (!Args.is_object())
-        return {};
-    auto it = Args.find(Key);
-    if (it == Args.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return q(it->get<std::string>());
-    return q(it->dump());
-}
-
-bool boolean(const json &Args, const char *Key, bool Default)
-{
-    if (!Args.is_object())
-        return Default;
-    auto it = Args.find(Key);
-    if (it == Args.end())
-        return Default;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_string())
-        return it->get<std::string>() == "true";
-    return Default;
 }
 
 // A present but null line counts as 1; absent is 0.
@@ -149,17 +120,6 @@ bool GetJsonArrayParam(json &Args, const std::string &Name, json &Array)
 }
 
 namespace {
-
-QStringList stringArray(json &Args, const char *Name)
-{
-    QStringList out;
-    json a;
-    if (GetJsonArrayParam(Args, Name, a))
-        for (const json &e : a)
-            if (e.is_string())
-                out << q(e.get<std::string>());
-    return out;
-}
 
 void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &Invalid)
 {

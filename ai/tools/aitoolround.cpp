@@ -1,4 +1,5 @@
 #include "ai/tools/aitoolround.h"
+#include "ai/tools/toolargs.h"
 
 #include "ai/conversation/aiconversation.h"
 #include "ai/frontend/aifrontend.h"
@@ -17,6 +18,7 @@
 namespace ai {
 
 using json = nlohmann::ordered_json;
+using namespace toolargs;
 
 namespace {
 
@@ -56,21 +58,6 @@ QJsonObject slotToJson(const TToolRoundSlot &S, bool Full)
     return o;
 }
 
-QString q(const std::string &S)
-{
-    return QString::fromStdString(S);
-}
-
-QString str(const json &Args, const char *Key)
-{
-    if (!Args.is_object())
-        return {};
-    auto it = Args.find(Key);
-    if (it == Args.end() || it->is_null())
-        return {};
-    return it->is_string() ? q(it->get<std::string>()) : q(it->dump());
-}
-
 int integer(const json &Args, const char *Key, int Default)
 {
     auto it = Args.find(Key);
@@ -86,29 +73,6 @@ int integer(const json &Args, const char *Key, int Default)
         return ok ? v : Default;
     }
     return Default;
-}
-
-bool boolean(const json &Args, const char *Key, bool Default)
-{
-    auto it = Args.find(Key);
-    if (it == Args.end())
-        return Default;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_string())
-        return it->get<std::string>() == "true";
-    return Default;
-}
-
-QStringList stringArray(json &Args, const char *Name)
-{
-    QStringList out;
-    json a;
-    if (GetJsonArrayParam(Args, Name, a))
-        for (const json &e : a)
-            if (e.is_string())
-                out << q(e.get<std::string>());
-    return out;
 }
 
 int limited(int Value, int Default, int Max)

@@ -254,19 +254,23 @@
         (data.slots || []).forEach(function (s) { r.slots[s.id] = s; drawSlot(r, s); });
         drawRoundHeader(r);
     }
-    function roundUpdate(data) {
-        var r = rounds[data.id];
-        if (!r)
-            return;
-        r.phase = data.phase;
-        r.replyQueued = !!data.reply_queued;
-        (data.slots || []).forEach(function (s) {
+    // Short slot forms carry only the state and status.
+    function mergeSlots(r, slots) {
+        (slots || []).forEach(function (s) {
             var full = r.slots[s.id] || { id: s.id };
             full.state = s.state;
             full.status = s.status || "";
             r.slots[s.id] = full;
             drawSlot(r, full);
         });
+    }
+    function roundUpdate(data) {
+        var r = rounds[data.id];
+        if (!r)
+            return;
+        r.phase = data.phase;
+        r.replyQueued = !!data.reply_queued;
+        mergeSlots(r, data.slots);
         drawRoundHeader(r);
     }
     function roundClose(data) {
@@ -275,13 +279,7 @@
             return;
         r.closed = true;
         r.reason = data.reason;
-        (data.slots || []).forEach(function (s) {
-            var full = r.slots[s.id] || { id: s.id };
-            full.state = s.state;
-            full.status = s.status || "";
-            r.slots[s.id] = full;
-            drawSlot(r, full);
-        });
+        mergeSlots(r, data.slots);
         r.el.classList.add("closed");
         drawRoundHeader(r);
     }
