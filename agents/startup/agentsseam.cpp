@@ -2,6 +2,7 @@
 
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/wsmcpserver.h"
+#include "agents/startup/aitoolhooks.h"
 #include "agents/workers/toolworkers.h"
 #include "agents/writes/documentwindows.h"
 
@@ -22,6 +23,7 @@ void InstallAgents()
     documents::AssistantHooks().ClaudeCodeSelectionPing = [] { ClaudeCodeSelectionPing(); };
     // The AI is busy while a search or glob of the model still runs.
     ai::SetToolSearchRunningHook(AnyToolSearchRunning);
+    InstallAIToolHooks();
 }
 
 } // namespace agents
