@@ -158,6 +158,12 @@ struct TExtensibilityHooks {
     // The macro player's state: last used macro, run count, counting mode.
     std::function<void(const QString &LastUsed)> InitMacroPlayer;
     std::function<QString()> MacroLastUsed;
+    // The conflict message when a snippet or a macro owns Key; empty when
+    // neither does.
+    std::function<QString(const QKeySequence &Key)> UserShortcutConflict;
+    // The macro, snippet, plug-in and help commands, once the main window
+    // and the commands exist.
+    std::function<void()> InstallCommands;
 };
 
 // AI assistant.

@@ -2,6 +2,7 @@
 
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/plugins/pluginstore.h"
+#include "extensibility/startup/reuseseam.h"
 
 #include "documents/completion/completion.h"
 #include "documents/hooks/dochooks.h"
@@ -57,6 +58,7 @@ void InstallExtensibility()
                         bool &AllowPopup) {
         FireShowHintSignal(LanguageCode, Hint, Key, AllowPopup);
     };
+    InstallReuse();
 }
 
 void RemoveExtensibility()
@@ -76,6 +78,7 @@ void RemoveExtensibility()
     c.FireAutoComplete = nullptr;
     c.FireAutoCompleteInsert = nullptr;
     c.FireShowHint = nullptr;
+    RemoveReuse();
 }
 
 } // namespace extensibility

@@ -302,18 +302,19 @@ void TfmShortcuts::AssignShortcut()
         return;
     QTreeWidgetItem *item = row(selected);
     for (;;) {
-        const auto &ask = AskCombination();
-        std::optional<QKeySequence> key;
-        if (ask) {
-            key = ask(this, ShortCutFromText(item->text(1)).value(0));
-        } else {
-            TfmShortcutAssign dialog(this, ShortCutFromText(item->text(1)).value(0));
-            if (dialog.exec() == QDialog::Accepted)
-                key = dialog.Combination();
-        }
+        const std::optional<QKeySequence> key =
+            AskShortcutCombination(this, ShortCutFromText(item->text(1)).value(0));
         if (!key)
             return;
         const QString text = ShortCutToText(*key);
+        // Snippets and macros keep their keys: only commands give them up.
+        if (const auto &owner = Hooks().Extensibility.UserShortcutConflict) {
+            const QString taken = owner(*key);
+            if (!taken.isEmpty()) {
+                foundation::ShowMessage(taken, foundation::MessageKind::Information, windowTitle());
+                continue;
+            }
+        }
         QTreeWidgetItem *other = nullptr;
         for (int i = 0; !text.isEmpty() && i < RowCount(); ++i)
             if (i != selected && RowShortcut(i) == text)
@@ -330,6 +331,16 @@ void TfmShortcuts::AssignShortcut()
         item->setText(1, text);
         return;
     }
+}
+
+std::optional<QKeySequence> AskShortcutCombination(QWidget *Parent, const QKeySequence &Current)
+{
+    if (const auto &ask = TfmShortcuts::AskCombination())
+        return ask(Parent, Current);
+    TfmShortcutAssign dialog(Parent, Current);
+    if (dialog.exec() == QDialog::Accepted)
+        return dialog.Combination();
+    return std::nullopt;
 }
 
 void TfmShortcuts::done(int Result)

@@ -66,6 +66,10 @@ private:
     QPushButton *btnAssign = nullptr;
 };
 
+// "Assign Shortcut" (or the tests' replacement): a combination, starting
+// from Current; nothing when cancelled.
+std::optional<QKeySequence> AskShortcutCombination(QWidget *Parent, const QKeySequence &Current);
+
 // Keyboard Shortcuts: the dialog, then keyboard.ini applied again.
 void InstallShortcutCommands(TDataActions &Actions);
 

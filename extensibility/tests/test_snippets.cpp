@@ -1,0 +1,401 @@
+// The snippet library: library.xml and its backup, damaged files, prompt
+// tokens, insertion into a document (mid-line, around a selection, over a
+// column block), and the Library panel's filter, commands and drops.
+
+#include "ReuseFixture.h"
+
+#include "extensibility/snippets/frmLibSnippet.h"
+#include "extensibility/snippets/pnLibrary.h"
+
+#include "editor/EasyEditSource.h"
+
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+
+using namespace extensibility;
+
+namespace {
+
+class Snippets : public ReuseFixture {
+protected:
+    TSnippetLibrary &lib() { return *SnippetLibrary(); }
+    // HTML\Inline with "bold" (wraps) and "note" (prompts), HTML with a
+    // subfolder first, CSS with "reset".
+    void fill()
+    {
+        TFolderCollection &f = lib().Folders();
+        f.AddFolder("HTML");
+        f.AddFolder("CSS");
+        TFolderCollectionItem *html = f.Folder(0);
+        html->SubFolders->AddFolder("Inline");
+        TFolderCollectionItem *inl = html->SubFolders->Folder(0);
+        inl->Snippets.AddSnippet("bold", "<b>", "</b>", "bb", 0);
+        inl->Snippets.AddSnippet("note", "<!-- %[Who]% -->", "", "", 0);
+        html->Snippets.AddSnippet("para", "<p>", "</p>", "", 0);
+        f.Folder(1)->Snippets.AddSnippet("reset", "  * { margin: 0 }\r\n", "", "rs", 0);
+    }
+    TSnippetCollectionItem *snippet(const QString &Folder, const QString &Title)
+    {
+        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
+        return f ? static_cast<TSnippetCollectionItem *>(
+                       FindCollectionItemByTitle(f->Snippets, Title))
+                 : nullptr;
+    }
+    static QStringList treeText(QTreeWidget *T)
+    {
+        QStringList out;
+        std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *N, int D) {
+            out << QString(D * 2, ' ') + N->text(0) + (N->isExpanded() ? "+" : "");
+            for (int i = 0; i < N->childCount(); ++i)
+                walk(N->child(i), D + 1);
+        };
+        for (int i = 0; i < T->topLevelItemCount(); ++i)
+            walk(T->topLevelItem(i), 0);
+        return out;
+    }
+    static QTreeWidgetItem *find(QTreeWidget *T, const QString &Text)
+    {
+        const auto items = T->findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
+        return items.isEmpty() ? nullptr : items.first();
+    }
+};
+
+TEST_F(Snippets, TextsKeepTheirBlanksAndBreaksThroughTheFile)
+{
+    fill();
+    ASSERT_TRUE(lib().SaveToFile());
+    FreeSnippetLibrary();
+    CreateSnippetLibrary(libraryFile());
+    TSnippetCollectionItem *s = snippet("CSS", "reset");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Contents1, "  * { margin: 0 }\r\n");
+    EXPECT_EQ(s->CallWord, "rs");
+    ASSERT_TRUE(snippet("HTML\\Inline\\", "bold"));
+    EXPECT_EQ(snippet("HTML\\Inline", "bold")->Contents2, "</b>");
+    EXPECT_FALSE(FindFolderByPath(lib().Folders(), "HTML\\Nope"));
+    EXPECT_FALSE(FindFolderByPath(lib().Folders(), ""));
+}
+
+TEST_F(Snippets, TitlesAreUniquePerCollectionAndLoseTheirBackslashes)
+{
+    TFolderCollection &f = lib().Folders();
+    EXPECT_TRUE(f.AddFolder("a\\b"));
+    EXPECT_EQ(f.Folder(0)->Title, "ab");
+    EXPECT_TRUE(f.AddFolder("ab2"));
+    EXPECT_FALSE(f.AddFolder("ab2"));
+    EXPECT_TRUE(f.Folder(0)->Snippets.AddSnippet("x", "1", "", "", 0));
+    EXPECT_FALSE(f.Folder(0)->Snippets.AddSnippet("x", "2", "", "", 0));
+    EXPECT_TRUE(f.Folder(1)->Snippets.AddSnippet("x", "3", "", "", 0)) << "another folder";
+}
+
+TEST_F(Snippets, EmptiedLibraryComesBackFromTheBackupAtTheNextStart)
+{
+    fill();
+    ASSERT_TRUE(lib().SaveToFile());
+    ASSERT_TRUE(lib().SaveToFile());
+    EXPECT_TRUE(QFile::exists(libraryFile() + ".bak"));
+    lib().Folders().Clear();
+    ASSERT_TRUE(lib().SaveToFile());
+    QFile f(libraryFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<Folder-list>"));
+    f.close();
+    FreeSnippetLibrary();
+    CreateSnippetLibrary(libraryFile());
+    EXPECT_EQ(lib().Folders().Count(), 2);
+}
+
+TEST_F(Snippets, DamagedLibraryIsKeptAsideReportedAndNeverOverwritten)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short", "<?xml version = \"1.0\"?><Folder-list><Folder><Title>Mine</Title>"},
+        {"not xml", "\x89PNG\r\n\x1a\n garbage"},
+    };
+    for (const auto &c : cases) {
+        FreeSnippetLibrary();
+        QDir(QFileInfo(libraryFile()).path()).removeRecursively();
+        QDir().mkpath(QFileInfo(libraryFile()).path());
+        {
+            QFile f(libraryFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        messages.clear();
+        CreateSnippetLibrary(libraryFile());
+        EXPECT_EQ(lib().Folders().Count(), 0) << c.name;
+        ASSERT_EQ(messages.size(), 1) << c.name;
+        EXPECT_TRUE(messages[0].contains("library.xml.damaged")) << c.name;
+        // The user adds something and it is saved: the damaged file stays.
+        lib().Folders().AddFolder("New");
+        ASSERT_TRUE(lib().SaveToFile());
+        QFile aside(libraryFile() + ".damaged");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(aside.readAll(), c.bytes) << c.name;
+    }
+    // A second damaged file does not replace the first one kept aside.
+    FreeSnippetLibrary();
+    {
+        QFile f(libraryFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("broken");
+    }
+    CreateSnippetLibrary(libraryFile());
+    EXPECT_TRUE(QFile::exists(libraryFile() + ".damaged"));
+    EXPECT_TRUE(QFile::exists(libraryFile() + ".damaged-2"));
+    EXPECT_EQ(lib().Folders().Count(), 0) << "nothing else to read: no backup was made yet";
+}
+
+TEST_F(Snippets, PromptTokens)
+{
+    const struct {
+        const char *text;
+        QStringList answers;
+        const char *result;
+        bool cancelled;
+        QStringList asked;
+    } cases[] = {
+        {"<a href=\"%[URL]%\">%[URL]%</a>",
+         {"x.html"},
+         "<a href=\"x.html\">x.html</a>",
+         false,
+         {"URL="}},
+        {"%[Size]=[12px]%", {"14px"}, "14px", false, {"Size=12px"}},
+        {"%[a=b]% %[a=b]%", {"v"}, "v v", false, {"a=b="}},
+        {"%[one]%%[two]%%[three]%", {"1", "<cancel>", "3"}, "13", true, {"one=", "two=", "three="}},
+        {"100%[ no end", {}, "100%[ no end", false, {}},
+        // An answer that looks like a token is taken as it is.
+        {"%[x]%", {"%[x]%"}, "%[x]%", false, {"x="}},
+    };
+    for (const auto &c : cases) {
+        answers = c.answers;
+        inputs.clear();
+        bool cancelled = false;
+        QString result;
+        ExpandSnippetPrompts(c.text, cancelled, result);
+        EXPECT_EQ(cancelled, c.cancelled) << c.text;
+        if (!c.cancelled) {
+            EXPECT_EQ(result, c.result) << c.text;
+        }
+        EXPECT_EQ(inputs, c.asked) << c.text;
+    }
+}
+
+TEST_F(Snippets, InsertionMidLineAroundASelectionAndOverAColumnBlock)
+{
+    fill();
+    TpnLibrary panel;
+    documents::TChildForm *form = open("page.html", "abcd\nefgh\nijkl\n");
+    editor::TCustomEasyEdit *e = editorOf(form);
+    panel.Tree->setCurrentItem(find(panel.Tree, "bold"));
+    ASSERT_TRUE(IsSnippetNode(panel.Tree->currentItem()));
+
+    // In the middle of a line: the caret lands between the two parts.
+    e->SetCurrentPosition(QPoint(2, 0));
+    panel.TreeDblClick();
+    EXPECT_EQ(lines(e).at(0), "ab<b></b>cd");
+    EXPECT_EQ(e->CurrentPosition(), QPoint(5, 0));
+
+    // Around a selection, which stays selected between them.
+    e->SetCurrentPosition(QPoint(3, 1));
+    e->SetSelection(editor::TRect{1, 1, 3, 1}, editor::TEasySelType::slStream);
+    panel.TreeDblClick();
+    EXPECT_EQ(lines(e).at(1), "e<b>fg</b>h");
+    EXPECT_EQ(e->GetSelText(), "fg");
+
+    // Over a column block: the block's text is wrapped where the block was.
+    e->SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+    e->SetCurrentPosition(QPoint(1, 2));
+    e->SetSelection(editor::TRect{1, 2, 3, 3}, editor::TEasySelType::slBlock);
+    const QString block = e->GetSelText();
+    panel.TreeDblClick();
+    const QString all = lines(e).join("\n");
+    EXPECT_TRUE(all.contains("<b>")) << all.toStdString();
+    EXPECT_TRUE(all.contains("</b>")) << all.toStdString();
+    EXPECT_EQ(all.count("<b>"), 3) << all.toStdString();
+    EXPECT_EQ(all.count("</b>"), 3) << all.toStdString();
+    EXPECT_TRUE(lines(e).at(2).startsWith("i<b>jk")) << all.toStdString();
+    (void)block;
+
+    // A prompt is asked first; cancelling it inserts nothing.
+    panel.Tree->setCurrentItem(find(panel.Tree, "note"));
+    const QString before = lines(e).join("\n");
+    answers = {"<cancel>"};
+    panel.TreeDblClick();
+    EXPECT_EQ(lines(e).join("\n"), before);
+    answers = {"Ann"};
+    e->SetSelection(editor::TRect{}, editor::TEasySelType::slNone);
+    e->SetCurrentPosition(QPoint(0, 0));
+    panel.TreeDblClick();
+    EXPECT_TRUE(lines(e).at(0).startsWith("<!-- Ann -->")) << lines(e).at(0).toStdString();
+}
+
+TEST_F(Snippets, FilterShowsMatchingTitlesAndCallWordsWithTheirFolders)
+{
+    fill();
+    TpnLibrary panel;
+    panel.show();
+    panel.edFilter->setText("B");
+    EXPECT_FALSE(panel.Tree->isVisible());
+    EXPECT_TRUE(panel.FilteredTreeView->isVisible());
+    EXPECT_EQ(treeText(panel.FilteredTreeView), (QStringList{"HTML+", "  Inline+", "    bold"}));
+    panel.edFilter->setText("RS");
+    EXPECT_EQ(treeText(panel.FilteredTreeView), (QStringList{"CSS+", "  reset"}));
+    // Selecting a filtered node selects its original.
+    panel.FilteredTreeView->setCurrentItem(find(panel.FilteredTreeView, "reset"));
+    EXPECT_EQ(panel.Tree->currentItem()->text(0), "reset");
+    EXPECT_TRUE(panel.ActEditSnippet->isEnabled());
+    panel.edFilter->clear();
+    EXPECT_TRUE(panel.Tree->isVisible());
+    EXPECT_FALSE(panel.FilteredTreeView->isVisible());
+    EXPECT_FALSE(find(panel.Tree, "HTML")->isExpanded()) << "the full tree keeps its expansion";
+}
+
+TEST_F(Snippets, NewSnippetStartsWithTheSelectionAndIsSavedWithItsShortcut)
+{
+    fill();
+    TpnLibrary panel;
+    documents::TChildForm *form = open("page.html", "hello world\n");
+    editor::TCustomEasyEdit *e = editorOf(form);
+    e->SetSelection(editor::TRect{0, 0, 5, 0}, editor::TEasySelType::slStream);
+    panel.Tree->setCurrentItem(find(panel.Tree, "reset")); // a snippet: its folder gets it
+    QString seen;
+    SnippetEditorRunner() = [&](TfmLibSnippet &D) {
+        seen = D.edBefore->toPlainText();
+        D.edName->setText("gr\\eet");
+        D.edHotKey->setKeySequence(QKeySequence("Ctrl+Alt+G"));
+        D.accept();
+        return D.result() == QDialog::Accepted;
+    };
+    panel.NewSnippet();
+    SnippetEditorRunner() = nullptr;
+    EXPECT_EQ(seen, "hello");
+    TSnippetCollectionItem *s = snippet("CSS", "greet");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Contents1, "hello");
+    EXPECT_TRUE(find(panel.Tree, "greet"));
+    // Saved at once, and the key is in the table.
+    FreeSnippetLibrary();
+    CreateSnippetLibrary(libraryFile());
+    ASSERT_TRUE(snippet("CSS", "greet"));
+    BuildKBShortcuts();
+    TKBShortcutData d;
+    ASSERT_TRUE(FindKBShortcut(ShortcutValue(QKeySequence("Ctrl+Alt+G")), d));
+    EXPECT_EQ(d.AssignedType, TKBShortcutType::kbsLibrary);
+    EXPECT_EQ(d.Description, "greet");
+}
+
+TEST_F(Snippets, SnippetEditorTakesModifiedSpaceAndKeepsItsOwnKey)
+{
+    fill();
+    TSnippetCollectionItem *bold = snippet("HTML\\Inline", "bold");
+    bold->ShCut = ShortcutValue(QKeySequence("Ctrl+Space"));
+    BuildKBShortcuts();
+    TfmLibSnippet dialog;
+    dialog.SetShortcutValue(0);
+    dialog.show();
+    dialog.edHotKey->setFocus();
+    QTest::keyClick(dialog.edHotKey, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(dialog.ShortcutValue(), bold->ShCut);
+    // Reopening the snippet with its own key is no conflict.
+    messages.clear();
+    SnippetEditorRunner() = [](TfmLibSnippet &D) {
+        D.accept();
+        return D.result() == QDialog::Accepted;
+    };
+    EXPECT_TRUE(ShowSnippetEditor(nullptr, *bold));
+    EXPECT_TRUE(messages.isEmpty());
+    // Another snippet may not take it.
+    TSnippetCollectionItem *para = snippet("HTML", "para");
+    SnippetEditorRunner() = [](TfmLibSnippet &D) {
+        D.edHotKey->setKeySequence(QKeySequence("Ctrl+Space"));
+        D.accept();
+        return D.result() == QDialog::Accepted;
+    };
+    EXPECT_FALSE(ShowSnippetEditor(nullptr, *para));
+    SnippetEditorRunner() = nullptr;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("already assigned to the snippet \"bold\""));
+}
+
+TEST_F(Snippets, DeletingAsksForFoldersWithContentAndSnippetsOnly)
+{
+    fill();
+    lib().Folders().AddFolder("Empty");
+    TpnLibrary panel;
+    questions.clear();
+    panel.Tree->setCurrentItem(find(panel.Tree, "Empty"));
+    panel.DeleteNode();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(lib().Folders().FolderExists("Empty"));
+    // Default answer No keeps the snippet.
+    panel.Tree->setCurrentItem(find(panel.Tree, "para"));
+    panel.DeleteNode();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(snippet("HTML", "para"));
+}
+
+TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
+{
+    fill();
+    TFolderCollectionItem *css = FindFolderByPath(lib().Folders(), "CSS");
+    css->Snippets.AddSnippet("one", "1", "", "", 0);
+    css->Snippets.AddSnippet("two", "2", "", "", 0);
+    TpnLibrary panel;
+    auto titles = [&](const QString &Folder) {
+        QStringList out;
+        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
+        for (int i = 0; f && i < f->Snippets.Count(); ++i)
+            out << f->Snippets.Snippet(i)->Title;
+        return out;
+    };
+    // A snippet dropped on the third snippet of another folder goes right before it.
+    panel.Tree->setCurrentItem(find(panel.Tree, "bold"));
+    ASSERT_TRUE(panel.Tree->DropOnto(find(panel.Tree, "two")));
+    EXPECT_EQ(titles("CSS"), (QStringList{"reset", "one", "bold", "two"}));
+    EXPECT_EQ(titles("HTML\\Inline"), (QStringList{"note"}));
+    // A folder dropped onto its own subfolder stays.
+    panel.Tree->setCurrentItem(find(panel.Tree, "HTML"));
+    EXPECT_FALSE(panel.Tree->DropOnto(find(panel.Tree, "Inline")));
+    // A folder dropped on another folder moves under it.
+    panel.Tree->setCurrentItem(find(panel.Tree, "Inline"));
+    ASSERT_TRUE(panel.Tree->DropOnto(find(panel.Tree, "CSS")));
+    EXPECT_TRUE(FindFolderByPath(lib().Folders(), "CSS\\Inline"));
+    EXPECT_FALSE(FindFolderByPath(lib().Folders(), "HTML\\Inline"));
+    EXPECT_EQ(titles("CSS\\Inline"), (QStringList{"note"}));
+    // The moves are on disk.
+    FreeSnippetLibrary();
+    CreateSnippetLibrary(libraryFile());
+    EXPECT_EQ(titles("CSS"), (QStringList{"reset", "one", "bold", "two"}));
+}
+
+TEST_F(Snippets, ADraggedSnippetCarriesItsFormatAndItsText)
+{
+    fill();
+    TpnLibrary panel;
+    std::unique_ptr<QMimeData> data(panel.Tree->mimeData({find(panel.Tree, "bold")}));
+    EXPECT_TRUE(data->hasFormat(kSnippetMime));
+    EXPECT_EQ(data->text(), "<b></b>");
+    std::unique_ptr<QMimeData> folder(panel.Tree->mimeData({find(panel.Tree, "HTML")}));
+    EXPECT_FALSE(folder->hasFormat(kSnippetMime));
+}
+
+TEST_F(Snippets, TemplatesComeDepthFirstFromTheLibrary)
+{
+    fill();
+    TSnippetArray t;
+    lib().GetTemplateSnippets(t);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0]->Title, "bold");
+    EXPECT_EQ(t[1]->Title, "reset");
+    const std::vector<documents::TSnippet> hooked = documents::PluginHooks().GetTemplateSnippets();
+    ASSERT_EQ(hooked.size(), 2u);
+    EXPECT_EQ(hooked[1].Callword, "rs");
+}
+
+} // namespace

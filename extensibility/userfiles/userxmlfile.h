@@ -1,0 +1,34 @@
+#pragma once
+
+// The user's own XML collections (the snippet library, the saved macros):
+// read with a fall-back to the previous version kept beside the file, and
+// written so that neither a damaged file nor a full disk costs the user
+// what they had. A file that cannot be read is moved aside and reported,
+// because writing the empty collection over it would lose it for good.
+
+#include <QString>
+
+namespace foundation {
+class TXMLCollection;
+}
+
+namespace extensibility {
+
+// Reads FileName into Collection. A file that exists but holds no readable
+// root element is renamed (SetDamagedFileAside) and reported. When that
+// gives no item and FileName + ".bak" exists, the backup is read instead.
+void LoadUserCollection(foundation::TXMLCollection &Collection, const QString &FileName,
+                        const QString &What);
+// Writes Collection to FileName. With RotateBackup and an existing file,
+// that file's content becomes FileName + ".bak" first. False, with a
+// warning shown, when something could not be written; the previous file is
+// then still whole.
+bool SaveUserCollection(const foundation::TXMLCollection &Collection, const QString &FileName,
+                        bool RotateBackup, const QString &What);
+// Whether Text (a whole file) holds the root element Tag, complete.
+bool HasRootElement(const QString &Text, const QString &Tag);
+// Renames FileName to FileName + ".damaged" (".damaged-2" ... when taken);
+// the new name, empty when the rename failed.
+QString SetDamagedFileAside(const QString &FileName);
+
+} // namespace extensibility
