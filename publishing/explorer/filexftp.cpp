@@ -1,7 +1,7 @@
 #include "publishing/explorer/filexftp.h"
 
-#include "documents/htmledit/filemarkup.h"
 #include "documents/hooks/dochooks.h"
+#include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
@@ -222,8 +222,15 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
         }
     };
     MyFtp->FOnOverwrite = [this](const QString &F, TFtpOverwriteAction &A, bool &All,
-                                 const QString &L,
-                                 const QString &R) { AskFtpOverwrite(this, F, A, All, L, R); };
+                                 const QString &L, const QString &R) {
+        // Our own temporary copies are made empty beforehand: nothing to ask.
+        if (FWaiting) {
+            A = foaOverwrite;
+            All = true;
+            return;
+        }
+        AskFtpOverwrite(this, F, A, All, L, R);
+    };
     MyFtp->FOnFileAltered = [this](const QString &Name) {
         const QList<QTreeWidgetItem *> found = RemoteFileList->findItems(Name, Qt::MatchExactly);
         if (!found.isEmpty())
