@@ -8,6 +8,7 @@
 #include "search/startup/searchseam.h"
 #include "shell/startup/startup.h"
 #include "webtools/codetools/codetoolsseam.h"
+#include "webtools/csscommands/csscommands.h"
 #include "webtools/inspector/inspectorseam.h"
 #include "webtools/pickers/pickersseam.h"
 #include "webtools/tagdialogs/tagcommands.h"
@@ -23,5 +24,6 @@ int main(int argc, char **argv)
     webtools::InstallCodeTools();
     webtools::InstallPickers();
     webtools::InstallTagDialogs();
+    webtools::InstallCssCommands();
     return shell::RunProgram(argc, argv);
 }

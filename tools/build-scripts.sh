@@ -33,6 +33,8 @@ place node_modules/prettier/plugins/postcss.js data/scripts/prettier/postcss.js
 # asks for source maps.
 place node_modules/csso/dist/csso.js data/scripts/csso/csso.js
 place node_modules/terser/dist/bundle.min.js data/scripts/terser/bundle.min.js
+# JSHint's own browser build sets the global JSHINT.
+place node_modules/jshint/dist/jshint.js data/scripts/jshint/jshint.js
 # js-beautify's HTML beautifier is a UMD build that sets window.html_beautify
 # (with its CSS and JavaScript beautifiers for <style> and <script>).
 mkdir -p data/scripts/beautifyhtml

@@ -241,6 +241,9 @@ TEST(GlobMatch, PiecesFitLeftToRight)
         {"a.css", "[ab].css", true},
         {"a.scss", "*.css", false},
         {"\\css\\a.css", "/css/*.css", true},
+        {"a.css/b.txt", "**/*.css", false},
+        {"x/css/", "**/css", true},
+        {"x/a.CSS", "**/*.css", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.Path) + " ~ " + c.Pattern);

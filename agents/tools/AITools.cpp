@@ -1,10 +1,14 @@
 #include "agents/tools/AITools.h"
 
 #include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
 #include "foundation/SearchUtils.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 
 #include <QCollator>
@@ -525,6 +529,48 @@ QString GetOpenFilesList(int MaxLength)
         }
     }
     return out;
+}
+
+void OpenFileLink(const QString &Link)
+{
+    const int bar = int(Link.indexOf(u'|'));
+    const QString path = bar < 0 ? Link : Link.left(bar);
+    int line = 0;
+    if (bar >= 0 && !Link.mid(bar + 1).trimmed().isEmpty()) {
+        bool ok = false;
+        line = Link.mid(bar + 1).trimmed().toInt(&ok);
+        if (!ok)
+            return;
+    }
+    const QString full = ResolvePathAgainstRoot(path, GetToolRootFolder());
+    if (full.isEmpty() || !QFileInfo(full).isFile()) {
+        foundation::ShowMessage(
+            QString(foundation::OpenError)
+                .replace(QStringLiteral("%s"),
+                         foundation::GetDisplayFileName(full.isEmpty() ? path : full)),
+            foundation::MessageKind::Warning, QStringLiteral("Corvane"));
+        return;
+    }
+    if (!documents::FindDocumentByFileName(full))
+        documents::OpenFile(full, false);
+    documents::TChildForm *f = documents::FindDocumentByFileName(full);
+    if (!f)
+        return;
+    f->Show();
+    if (line > 0 && f->Editor) {
+        editor::TEasyEdit *e = f->Editor;
+        const QPoint old = e->CurrentPosition();
+        e->SetCurrentPosition(QPoint(0, std::min(line - 1, std::max(0, e->LineCount() - 1))));
+        // A line at the very top reads better with some lines above it.
+        if (e->CurrentPosition().y() == e->EmGetFirstVisibleLine())
+            e->SetWindowLine(std::max(0, e->WindowLine() - 5));
+        if (e->CurrentPosition() != old && e->EditSource()) {
+            e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
+            e->EditSource()->PlaceNavigateBackMark(e->CurrentPosition().y(), 0, old, true);
+        }
+    }
+    if (f->Editor)
+        f->Editor->setFocus();
 }
 
 } // namespace agents

@@ -60,6 +60,11 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
 // project root are shown relative to it.
 QString GetOpenFilesList(int MaxLength);
 
+// Opens a file link of the chat or terminal page: a path, optionally
+// followed by "|" and a 1-based line. A line that is not a number does
+// nothing; a missing file is reported to the user.
+void OpenFileLink(const QString &Link);
+
 // Text without one leading line break (CR LF, CR or LF).
 QString RemoveLeadingLineBreak(const QString &Text);
 

@@ -53,6 +53,16 @@ bool TGlobPattern::Matches(const QString &Path) const
         path = path.toLower();
     if (path.startsWith(u'/'))
         path.remove(0, 1);
+    // Without a trailing "**" the last segment of the pattern must match the
+    // file name: most paths of a tree fail there, before any splitting.
+    if (!FOpenEnd && !FPieces.empty() && !FPieces.back().isEmpty()) {
+        QStringView name(path);
+        if (name.endsWith(u'/'))
+            name.chop(1);
+        const qsizetype slash = name.lastIndexOf(u'/');
+        if (!foundation::MatchesWildcard(name.mid(slash + 1).toString(), FPieces.back().last()))
+            return false;
+    }
     const QStringList segs = Segments(path);
     int pos = 0;
     for (const QStringList &ps : FPieces) {

@@ -1,11 +1,14 @@
 #include "ai/startup/aiseam.h"
 
 #include "ai/account/mz_account.h"
+#include "ai/chat/pnAIChat.h"
 #include "ai/models/aimodels.h"
+#include "ai/permissions/frmAISettings.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
+#include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/startup/startup.h"
 
@@ -75,7 +78,16 @@ void InstallAI()
     h.ModelListWithoutThinking = [] { return GetModelListWithoutThinking(); };
     h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
     h.SettingsChanged = [] { UpdateAICommands(); };
+    InstallAIChatPanel();
     h.InstallCommands = [] {
+        if (shell::TDataActions *actions = shell::TDataActions::Instance()) {
+            actions->SetHandler(QStringLiteral("ActAITools"),
+                                [](QAction *) { ShowAIToolsDialog(shell::Mirovel()); });
+            actions->SetHandler(QStringLiteral("ActAIToolsDisable"), [](QAction *Sender) {
+                ToggleAIToolsDisabled();
+                Sender->setChecked(!foundation::Options.Tools.AIEnableTools);
+            });
+        }
         UpdateAICommands();
         static bool connected = false;
         if (!connected && qApp) {

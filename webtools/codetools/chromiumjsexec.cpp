@@ -7,10 +7,12 @@
 #include "documents/preview/pagescheme.h"
 #include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
+#include "language/jsxparser.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -111,7 +113,7 @@ QString TChromiumJsExecuter::SettingsLine(const QString &SettingsFile)
 void TChromiumJsExecuter::createPage()
 {
     FReady = false;
-    IsCssCombLoaded = IsPrettierLoaded = IsCssoLoaded = false;
+    IsJsHintLoaded = IsCssCombLoaded = IsPrettierLoaded = IsCssoLoaded = false;
     IsHtmlBeautifyLoaded = IsTerserLoaded = false;
     LoadedPrettierScripts.clear();
     auto *page = new documents::TPageHost();
@@ -219,13 +221,48 @@ QString TChromiumJsExecuter::execTool(const TToolLoad &Load, bool &Loaded, const
     TRequest r;
     r.Code = code;
     r.Channel = Channel.isEmpty() ? QLatin1String(Load.DefaultChannel) : Channel;
-    r.Payload = Load.Header
-                    ? documents::GetActiveFileName() + QLatin1Char('\n') +
-                          SettingsLine(settingsfile) + QLatin1Char('\n') + joinLines(*Strings)
-                    : joinLines(*Strings);
+    QString settings = SettingsLine(settingsfile);
+    const bool lint = Load.OverrideMaxErr >= 0;
+    if (lint && Load.OverrideMaxErr > 0) {
+        static const QRegularExpression maxerr(QStringLiteral("[\"]maxerr[\"]\\:[ ]*[0-9]+"));
+        settings.replace(maxerr,
+                         QStringLiteral("\"maxerr\":") + QString::number(Load.OverrideMaxErr));
+    }
+    r.Payload = Load.Header ? documents::GetActiveFileName() + QLatin1Char('\n') + settings +
+                                  QLatin1Char('\n') + joinLines(*Strings)
+                            : joinLines(*Strings);
+    if (lint && Load.OverrideMaxErr > 0 && r.Payload.size() > 1000000)
+        r.Payload.clear();
+    if (lint && !r.Payload.isEmpty())
+        r.Payload = NeutraliseJsx(std::move(r.Payload));
     r.Reply = ReplyChannel(r.Channel);
     submit(std::move(r));
     return QString();
+}
+
+QString TChromiumJsExecuter::ExecJsLint(const QString &filename, const QString &settingsfile,
+                                        const QStringList &Strings, int OverrideMaxErr)
+{
+    TToolLoad load{{"jshint.js"}, false, true, "MZ_EXEC_JSHINT"};
+    load.OverrideMaxErr = qMax(0, OverrideMaxErr);
+    return execTool(load, IsJsHintLoaded, filename, settingsfile, &Strings, QString());
+}
+
+QString TChromiumJsExecuter::NeutraliseJsx(QString Payload)
+{
+    int pos = 1;
+    language::TJsxTagMarkers markers;
+    language::TJsxParser::ListJsxTags(Payload, pos, markers);
+    for (const language::TJsxTagMarker &m : markers) {
+        if (m.Length < 2 || m.Start < 1 || m.Start - 1 + m.Length > Payload.size())
+            continue;
+        QChar *p = Payload.data() + (m.Start - 1);
+        for (int i = 0; i < m.Length; ++i)
+            if (p[i] != QLatin1Char('\r') && p[i] != QLatin1Char('\n'))
+                p[i] = QLatin1Char(' ');
+        p[0] = p[1] = QLatin1Char('\'');
+    }
+    return Payload;
 }
 
 QString TChromiumJsExecuter::ExecPrettier(const QString &filename, const QString &settingsfile,

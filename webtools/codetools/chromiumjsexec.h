@@ -78,6 +78,16 @@ public:
                              const QStringList *Strings);
     // Terser on "MZ_EXEC_TERSER"; the payload is the text alone.
     QString ExecTerser(const QString &filename, const QStringList *Strings);
+    // JSHint on "MZ_EXEC_JSHINT", with the settings line like Prettier. With
+    // OverrideMaxErr above 0 the settings' "maxerr" becomes that number, and
+    // a payload over a million characters goes out empty (the page then says
+    // the script is too large).
+    QString ExecJsLint(const QString &filename, const QString &settingsfile,
+                       const QStringList &Strings, int OverrideMaxErr);
+    // The payload treatment of a lint request: JSX tags become an empty
+    // string literal and blanks, so JSHint reads plain JavaScript and its line
+    // and column numbers still match the text.
+    static QString NeutraliseJsx(QString Payload);
     // Runs script (when not empty), then sends params on channelname. No
     // answer is expected, so no time-out applies.
     void ExecJavaScript(const QString &script, const QString &channelname, const QString &params);
@@ -86,6 +96,7 @@ public:
     void SetTimeout(int Milliseconds) { FTimeoutMs = Milliseconds; }
     int Timeout() const { return FTimeoutMs; }
 
+    bool IsJsHintLoaded = false;
     bool IsCssCombLoaded = false;
     bool IsPrettierLoaded = false;
     bool IsCssoLoaded = false;
@@ -123,6 +134,7 @@ private:
         bool LibrariesAlone = false; // run on their own before handler.js
         bool Header = true;          // the payload starts with file name and settings
         const char *DefaultChannel = "";
+        int OverrideMaxErr = -1; // 0 or more: a lint request (ExecJsLint)
     };
     QString execTool(const TToolLoad &Load, bool &Loaded, const QString &filename,
                      const QString &settingsfile, const QStringList *Strings,

@@ -2,7 +2,11 @@
 
 #include "webtools/codetools/chromiumjsexec.h"
 #include "webtools/codetools/externalexec.h"
+#include "webtools/externaltools/externaltools.h"
 #include "webtools/formatters/formattersettings.h"
+#include "webtools/tidy/tidyruns.h"
+#include "webtools/validators/csevalidator.h"
+#include "webtools/validators/frmW3Validator.h"
 
 #include "documents/open/mz_documents.h"
 #include "documents/window/childdoc.h"
@@ -74,6 +78,22 @@ void MinifyJavaScriptCode()
             foundation::MessageKind::Information);
 }
 
+void ExecuteTidyTask()
+{
+    if (!documents::GetActiveEditor())
+        return;
+    const QString task = GetDefaultTidyTask();
+    if (task.isEmpty()) {
+        foundation::ShowMessage(
+            QStringLiteral("The default HTML Tidy task is not set. Mark one task of \"%1\" "
+                           "with default=1.")
+                .arg(TidyDataFile()),
+            foundation::MessageKind::Information);
+        return;
+    }
+    RunTidyTask(task);
+}
+
 void InstallCodeToolCommands()
 {
     shell::TDataActions *actions = shell::TDataActions::Instance();
@@ -92,11 +112,33 @@ void InstallCodeToolCommands()
     actions->SetHandler(QStringLiteral("ActHTMLFormatter"), [](QAction *) { FormatHTMLCode(); });
     actions->SetHandler(QStringLiteral("ActJavascriptMinify"),
                         [](QAction *) { MinifyJavaScriptCode(); });
+    actions->SetHandler(QStringLiteral("ActTidyRun"), [](QAction *) { ExecuteTidyTask(); });
+    actions->SetHandler(QStringLiteral("ActHTMLW3Valid"),
+                        [](QAction *) { RunW3Validator(TW3ValidatorType::w3HTML); });
+    actions->SetHandler(QStringLiteral("ActCSSW3Valid"),
+                        [](QAction *) { RunW3Validator(TW3ValidatorType::w3CSS); });
+    actions->SetHandler(QStringLiteral("ActCseValidator"), [](QAction *) { RunCseValidator(); });
+    // The validator library is the user's own; without one there is nothing to run.
+    actions->SetUnavailableReason(
+        QStringLiteral("ActCseValidator"),
+        CseLibraryPath().isEmpty()
+            ? QStringLiteral(
+                  "Needs the CSE HTML Validator library: set its path (\"Library\" under "
+                  "Tools\\CSE Validator in the settings).")
+            : QString());
 }
 
 void InstallCodeTools()
 {
     ToolSettingsDialog() = &ShowFormatterSettings;
+    // The user tools' runner must be in place before the window environment
+    // loads the tools, or their commands stay disabled.
+    auto previous = shell::Hooks().WebTools.InstallCommands;
+    shell::Hooks().WebTools.InstallCommands = [previous] {
+        if (previous)
+            previous();
+        InstallExternalTools();
+    };
     shell::Hooks().WebTools.CreateJsExecuter = [] {
         CreateJsExecuter(shell::Mirovel());
         InstallCodeToolCommands();

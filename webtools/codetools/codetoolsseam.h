@@ -16,5 +16,7 @@ void CompressCSSCode();
 void RunCSSCombCommand(int Kind);
 void FormatHTMLCode();
 void MinifyJavaScriptCode();
+// The default Tidy task on the active document.
+void ExecuteTidyTask();
 
 } // namespace webtools

@@ -1,5 +1,7 @@
 #include "webtools/codetools/externalexec.h"
 
+#include "webtools/codetools/toolmessages.h"
+
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -8,6 +10,9 @@
 #include "language/langutil.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace webtools {
@@ -164,24 +169,16 @@ QString ApplyBlocks(const QString &Text, const std::vector<TTextBlock> &Blocks)
     return out;
 }
 
-void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCustomEasyEdit *Editor)
+void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCustomEasyEdit *Editor,
+                   bool InPanel)
 {
-    QString text = Error;
-    if (Jump) {
-        static const QRegularExpression prefix(QStringLiteral("^\\[[0-9]+\\]"),
-                                               QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch m = prefix.match(text);
-        if (m.hasMatch()) {
-            text.remove(prefix);
-            bool ok = false;
-            int n = m.captured().mid(1, m.capturedLength() - 2).toInt(&ok);
-            if (!ok)
-                n = 1;
-            if (Editor && Editor->EditSource())
-                Editor->EditSource()->JumpTo(0, qMax(0, BaseLine + n - 1));
-        }
-    }
-    foundation::ShowMessage(ToolErrorText(text), foundation::MessageKind::Warning);
+    const TToolMessage m = ToolErrorMessage(Error, BaseLine);
+    // Without Jump the row still names the place (a double-click goes there)
+    // but the caret stays where the user left it.
+    if (Jump && m.Line > 0 && Editor && Editor->EditSource())
+        Editor->EditSource()->JumpTo(0, m.Line - 1);
+    if (!InPanel || !ShowToolMessages(QStringLiteral("Code Tools"), {m}))
+        foundation::ShowMessage(ToolErrorText(m.Text), foundation::MessageKind::Warning);
     if (Editor)
         Editor->setFocus(Qt::OtherFocusReason);
 }
@@ -450,6 +447,102 @@ bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Ed
 void ProcessTerserResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
 {
     processReply(Msg, ExtraObject, true, true);
+}
+
+namespace {
+
+// A lint run: the line of the document its text starts on.
+class TLintRunTarget : public TToolRunTarget {
+public:
+    int BaseLine = 0;
+};
+
+} // namespace
+
+bool RunJsHintTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
+                   bool &Found)
+{
+    Found = false;
+    if (!Handler)
+        return false;
+    TChromiumJsExecuter *exec = GetJsExecuter();
+    const QString script = scriptsFolder() + QStringLiteral("jshint/script.js");
+    if (!exec || !QFileInfo(script).isFile())
+        return true;
+    auto run = std::make_shared<TLintRunTarget>();
+    run->Editor = &Editor;
+    run->Text = EditorText(Editor);
+    QString code = run->Text;
+    if (AsBlocks) {
+        const int selStart = Editor.GetSelStart();
+        const int selFrom = offsetOf(run->Text, Editor.PosToTextPoint(selStart));
+        const int selTo =
+            offsetOf(run->Text, Editor.PosToTextPoint(selStart + Editor.GetSelLength()));
+        const std::optional<TTextBlock> block = FindScriptBlock(run->Text, selFrom, selTo);
+        if (!block)
+            return true;
+        code = run->Text.mid(block->Start, block->Length);
+        run->BaseLine = lineOf(run->Text, block->Start);
+    }
+    Found = true;
+    exec->RegisterEvent(TChromiumJsExecuter::ReplyChannel(QStringLiteral("MZ_EXEC_JSHINT")),
+                        Handler, run);
+    const QString error = exec->ExecJsLint(
+        script, ToolConfigFile(QStringLiteral("jshint"), QStringLiteral(".jshintrc")),
+        code.split(QLatin1Char('\n')), 0);
+    if (!error.isEmpty())
+        ShowToolError(error, 0, false, &Editor);
+    return true;
+}
+
+QList<TToolMessage> JsHintMessages(const TJsReply &Msg, int BaseLine)
+{
+    QList<TToolMessage> out;
+    if (!Msg.Error.isEmpty()) {
+        out << ToolErrorMessage(Msg.Error, BaseLine);
+        return out;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(Msg.Value.toUtf8(), &parse);
+    if (!doc.isArray()) {
+        TToolMessage m;
+        m.Text = QStringLiteral("JSHint gave an answer that could not be read.");
+        out << m;
+        return out;
+    }
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        TToolMessage m;
+        m.Line = o.value(QStringLiteral("line")).toInt() > 0
+                     ? BaseLine + o.value(QStringLiteral("line")).toInt()
+                     : 0;
+        m.Column = o.value(QStringLiteral("column")).toInt();
+        const QString code = o.value(QStringLiteral("code")).toString();
+        m.Kind = code.startsWith(u'E') ? 2 : code.startsWith(u'I') ? 0 : 1;
+        m.Text = o.value(QStringLiteral("message")).toString();
+        if (!code.isEmpty())
+            m.Text += QStringLiteral(" (") + code + QLatin1Char(')');
+        out << m;
+    }
+    return out;
+}
+
+void ProcessJsHintResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject)
+{
+    auto run = std::dynamic_pointer_cast<TLintRunTarget>(ExtraObject);
+    QList<TToolMessage> messages = JsHintMessages(Msg, run ? run->BaseLine : 0);
+    if (messages.isEmpty()) {
+        TToolMessage none;
+        none.Kind = 0;
+        none.Text = QStringLiteral("JSHint found no problems.");
+        messages << none;
+    }
+    if (!ShowToolMessages(QStringLiteral("JSHint"), messages)) {
+        QStringList lines;
+        for (const TToolMessage &m : messages)
+            lines << ToolMessageCaption(m);
+        foundation::ShowMessage(lines.join(QLatin1Char('\n')), foundation::MessageKind::Warning);
+    }
 }
 
 std::optional<TTextBlock> FindScriptBlock(const QString &Text, int SelStart, int SelEnd)

@@ -7,6 +7,7 @@
 // back after the document changed, or after it was closed, is not applied.
 
 #include "webtools/codetools/chromiumjsexec.h"
+#include "webtools/codetools/toolmessages.h"
 
 #include <QPointer>
 #include <QString>
@@ -111,12 +112,25 @@ void ProcessHTMLBeautifyResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObj
 bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
                    bool &Found);
 void ProcessTerserResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+// JSHint on a script, or with AsBlocks on the <script> element of a page
+// chosen as for Terser, with the options of "jshint/.jshintrc". Found as for
+// Terser. The findings go to the Output panel.
+bool RunJsHintTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
+                   bool &Found);
+// The findings of a reply as messages on document lines; an error of the tool
+// itself is one error message.
+QList<TToolMessage> JsHintMessages(const TJsReply &Msg, int BaseLine);
+void ProcessJsHintResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
+
 // The <script> element enclosing SelEnd, else the first one starting at or
 // after SelStart (LF offsets of Text).
 std::optional<TTextBlock> FindScriptBlock(const QString &Text, int SelStart, int SelEnd);
 
-// Reports a tool error: a leading "[n]" names the line (1-based, counted from
-// BaseLine) the caret goes to when Jump is set.
-void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCustomEasyEdit *Editor);
+// Reports a tool error in the Output panel (InPanel; a message box when there
+// is none, or for a modal dialog's preview). With Jump a leading "[n]" names
+// the line (1-based, counted from BaseLine) the caret goes to, and the row
+// names that line and the column the error gives.
+void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCustomEasyEdit *Editor,
+                   bool InPanel = true);
 
 } // namespace webtools

@@ -1,6 +1,7 @@
 #include "webtools/formatters/formattersettings.h"
 
 #include "webtools/codetools/externalexec.h"
+#include "webtools/formatters/frmCSSBeautyCssComb.h"
 
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
@@ -254,7 +255,7 @@ void TFormatterSettingsDialog::refreshExample()
 void TFormatterSettingsDialog::previewReply(const TJsReply &Msg)
 {
     if (!Msg.Error.isEmpty()) {
-        ShowToolError(Msg.Error, 0, true, EditorExample);
+        ShowToolError(Msg.Error, 0, true, EditorExample, false);
         return;
     }
     QString text = Msg.Value;
@@ -501,6 +502,8 @@ bool ShowFormatterSettings(const QString &Tool, const QString &Language)
         auto *p = new TfmCSSBeautyPrettier(QApplication::activeWindow());
         p->CssLanguageName = Language.isEmpty() ? QStringLiteral("css") : Language;
         dialog.reset(p);
+    } else if (Tool == QLatin1String("csscomb")) {
+        dialog.reset(new TfmCSSBeautyCssComb(QApplication::activeWindow()));
     } else if (Tool == QLatin1String("beautifyhtml")) {
         dialog.reset(new TfmHTMLBeauty(QApplication::activeWindow()));
     } else {

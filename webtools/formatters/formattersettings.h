@@ -124,8 +124,8 @@ private:
 };
 
 // Shows the settings dialog of a tool before an interactive run: false when
-// it was cancelled. Tool is "prettier" (Language "css", "less" or "scss") or
-// "beautifyhtml"; other tools have no dialog yet and run as configured.
+// it was cancelled. Tool is "prettier" (Language "css", "less" or "scss"),
+// "csscomb" or "beautifyhtml"; any other tool runs as configured.
 bool ShowFormatterSettings(const QString &Tool, const QString &Language);
 
 } // namespace webtools

@@ -9,6 +9,7 @@
 #include "language/langutil.h"
 #include "shell/actions/dmActions.h"
 #include "shell/services.h"
+#include "webtools/htmlcommands/htmlcommands.h"
 #include "webtools/tagdialogs/html_dialogs.h"
 
 #include <QGuiApplication>
@@ -266,22 +267,32 @@ void cellCommand()
         foundation::ExecuteTagDialog(ShowCellDialog, 0, QString());
         return;
     }
-    foundation::TReceivedData r;
-    if (foundation::CallTagDialog(ShowCellDialog, 1,
-                                  tag.Attributes + QStringLiteral("#tag#=") + tag.Name + kCrLf,
-                                  r) != 6)
-        return;
-    {
-        documents::edit::TEditGroup group(*e);
-        documents::UpdateTagAttributes(r.TextA, r.TextB, true);
-        TCaretTag current;
-        if (r.TextC.compare(tag.Name, Qt::CaseInsensitive) != 0 && TagAtCaret(current))
-            renameElement(*e, current, documents::ConvertTagCase(r.TextC));
-    }
-    refreshInspector();
+    EditElementRenaming(*e, tag, ShowCellDialog,
+                        tag.Attributes + QStringLiteral("#tag#=") + tag.Name + kCrLf);
 }
 
 } // namespace
+
+QString TagAttributeValue(const QString &Attributes, const QString &Name)
+{
+    return attributeValue(Attributes, Name);
+}
+
+void EditElementRenaming(editor::TCustomEasyEdit &E, const TCaretTag &Tag,
+                         const foundation::TTagDialogFunc &Dialog, const QString &Attributes)
+{
+    foundation::TReceivedData r;
+    if (foundation::CallTagDialog(Dialog, 1, Attributes, r) != 6)
+        return;
+    {
+        documents::edit::TEditGroup group(E);
+        documents::UpdateTagAttributes(r.TextA, r.TextB, true);
+        TCaretTag current;
+        if (r.TextC.compare(Tag.Name, Qt::CaseInsensitive) != 0 && TagAtCaret(current))
+            renameElement(E, current, documents::ConvertTagCase(r.TextC));
+    }
+    refreshInspector();
+}
 
 bool TagAtCaret(TCaretTag &Tag)
 {
@@ -326,6 +337,7 @@ void InstallTagDialogCommands()
     actions->SetHandler(QStringLiteral("ActHTMLLine"), [](QAction *) { lineCommand(); });
     actions->SetHandler(QStringLiteral("ActHTMLTable"), [](QAction *) { tableCommand(); });
     actions->SetHandler(QStringLiteral("ActHTMLCell"), [](QAction *) { cellCommand(); });
+    InstallHtmlCommands();
 }
 
 void InstallTagDialogs()

@@ -278,4 +278,11 @@ QComboBox *MakeEditableList(QWidget *Parent, const QStringList &Items)
     return box;
 }
 
+QComboBox *MakeFixedList(QWidget *Parent, const QStringList &Items)
+{
+    auto *box = new QComboBox(Parent);
+    box->addItems(Items);
+    return box;
+}
+
 } // namespace webtools

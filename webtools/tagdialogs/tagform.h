@@ -48,12 +48,13 @@ public:
 
     void accept() override;
 
-protected:
-    // The OK / Cancel / Help row every dialog ends with.
-    QDialogButtonBox *MakeButtons();
     // A file chosen through a Browse button, as a URL relative to the
     // document; its folder becomes BrowseDir. Empty when cancelled.
     QString BrowseForFile(const QString &Title, const QString &Filter);
+
+protected:
+    // The OK / Cancel / Help row every dialog ends with.
+    QDialogButtonBox *MakeButtons();
     // An error box over the dialog.
     void ShowError(const QString &Text);
 };
@@ -119,5 +120,7 @@ QLabel *BuddyLabel(const QString &Text, QWidget *Buddy);
 void MakeNumberField(QLineEdit *Edit, int Max);
 // An editable list box.
 QComboBox *MakeEditableList(QWidget *Parent, const QStringList &Items);
+// A list box that offers only its items.
+QComboBox *MakeFixedList(QWidget *Parent, const QStringList &Items);
 
 } // namespace webtools

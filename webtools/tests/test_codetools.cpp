@@ -7,6 +7,8 @@
 #include "webtools/codetools/chromiumjsexec.h"
 #include "webtools/codetools/externalexec.h"
 
+#include "search/output/pnOutput.h"
+
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
@@ -19,8 +21,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace webtools;
 using namespace codetools_test;
@@ -387,6 +392,21 @@ TEST_F(CodeToolRuns, FailuresLeaveTheDocumentAndSayWhy)
         EXPECT_FALSE(messages[0].contains(QStringLiteral("[5]")));
         EXPECT_EQ(ed.EditSource()->CurrentPosition().y(), c.CaretLine < 0 ? 0 : c.CaretLine);
     }
+}
+
+TEST_F(CodeToolRuns, WithTheOutputPanelAnErrorBecomesARowNamingItsLine)
+{
+    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
+    const QString broken = QStringLiteral("<style>a{}</style>\n<style>\nb{}\nc{}}}\n</style>");
+    ed.SetText(broken);
+    format(true);
+    EXPECT_EQ(EditorText(ed), broken);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    ASSERT_EQ(panel->lvOutput->topLevelItemCount(), 1);
+    const QString row = panel->lvOutput->topLevelItem(0)->text(0);
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Line 4"))) << row.toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral("Unexpected }"))) << row.toStdString();
+    EXPECT_EQ(ed.EditSource()->CurrentPosition().y(), 3);
 }
 
 TEST_F(CodeToolRuns, AReplyForAChangedDocumentIsDropped)

@@ -6,6 +6,8 @@
 #include "webtools/codetools/chromiumjsexec.h"
 #include "webtools/codetools/externalexec.h"
 
+#include "search/output/pnOutput.h"
+
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -19,8 +21,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace webtools;
 using namespace codetools_test;
@@ -338,4 +343,46 @@ TEST_F(CodeToolDocumentRuns, UserCopyOfTheConfigurationWins)
     EXPECT_TRUE(EditorText(ed).contains(QStringLiteral("\n\t<body>")))
         << EditorText(ed).toStdString();
     foundation::AppFolders.SettingsFolder = saved;
+}
+
+TEST(CodeToolLint, JsxTagsBecomeAnEmptyStringOfTheSameLength)
+{
+    const struct {
+        const char *Name, *Text, *Expected;
+    } cases[] = {
+        {"one element", "var a = <b>hi</b>;", "var a = ''       ;"},
+        {"a line break stays", "f(<div\nid=\"x\"/>);", "f(''  \n        );"},
+        {"comparisons are no tags", "if (a < b && c > d) x();", "if (a < b && c > d) x();"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TChromiumJsExecuter::NeutraliseJsx(QLatin1String(c.Text)),
+                  QLatin1String(c.Expected));
+    }
+}
+
+TEST_F(CodeToolDocumentRuns, JsHintListsItsFindingsOnTheDocumentLines)
+{
+    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
+    const QString page = QStringLiteral("<p>x</p>\n<script>\nvar a = 1\nvar el = <div\n"
+                                        "  id=\"x\">hi</div>;\n</script>");
+    ed.SetText(page);
+    ed.SetSelStart(int(page.indexOf(QStringLiteral("var el"))));
+    bool found = false;
+    ASSERT_TRUE(RunJsHintTool(counted(&ProcessJsHintResults), ed, true, found));
+    ASSERT_TRUE(found);
+    waitFor(1);
+    EXPECT_EQ(EditorText(ed), page);
+    QTreeWidget *list = panel->lvOutput;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QString row = list->topLevelItem(0)->text(0);
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Line 3:10: Missing semicolon. (W033)")))
+        << row.toStdString();
+
+    ed.SetText(QStringLiteral("var ok = 1;\n"));
+    handled = 0;
+    ASSERT_TRUE(RunJsHintTool(counted(&ProcessJsHintResults), ed, false, found));
+    waitFor(1);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("JSHint found no problems."));
 }

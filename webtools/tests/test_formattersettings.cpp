@@ -3,6 +3,7 @@
 // configuration that does not parse: reported, and never overwritten.
 
 #include "webtools/formatters/formattersettings.h"
+#include "webtools/formatters/frmCSSBeautyCssComb.h"
 
 #include "webtools/codetools/externalexec.h"
 
@@ -11,10 +12,17 @@
 #include "foundation/prompts.h"
 #include "testing/TestSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +93,7 @@ TEST_F(FormatterSettings, PrettierReadsTheUserCopyAndOkWritesEveryKeyInOrder)
 
 TEST_F(FormatterSettings, AConfigurationThatDoesNotParseIsReportedAndKept)
 {
-    for (const char *file : {".prettierrc.json", ".jsbeautifyrc"}) {
+    for (const char *file : {".prettierrc.json", ".jsbeautifyrc", ".csscomb.json"}) {
         SCOPED_TRACE(file);
         messages.clear();
         const QByteArray broken = "{\"printWidth\": 100, oops";
@@ -93,6 +101,8 @@ TEST_F(FormatterSettings, AConfigurationThatDoesNotParseIsReportedAndKept)
         std::unique_ptr<TFormatterSettingsDialog> dialog;
         if (QLatin1String(file) == QLatin1String(".prettierrc.json"))
             dialog = std::make_unique<TfmCSSBeautyPrettier>();
+        else if (QLatin1String(file) == QLatin1String(".csscomb.json"))
+            dialog = std::make_unique<TfmCSSBeautyCssComb>();
         else
             dialog = std::make_unique<TfmHTMLBeauty>();
         EXPECT_FALSE(dialog->ParseError().isEmpty());
@@ -119,4 +129,137 @@ TEST_F(FormatterSettings, HtmlKeysFollowTheirCheckBoxes)
     EXPECT_EQ(o.value("unformatted").toString(), QStringLiteral("pre,code"));
     // Not in the file: its box stays clear and the key is left out.
     EXPECT_FALSE(o.contains("extra_liners"));
+}
+
+namespace {
+
+QJsonObject acceptCssComb(TfmCSSBeautyCssComb &Dialog, const QString &File)
+{
+    static_cast<QDialog &>(Dialog).accept();
+    EXPECT_EQ(Dialog.result(), QDialog::Accepted);
+    return QJsonDocument::fromJson(readAll(File)).object();
+}
+
+} // namespace
+
+TEST_F(FormatterSettings, CssCombKeysFollowTheirControls)
+{
+    const QString file = settings.filePath(".csscomb.json");
+    const struct {
+        const char *Name;
+        std::function<void(TfmCSSBeautyCssComb &)> Set;
+        std::function<void(const QJsonObject &)> Check;
+    } cases[] = {
+        {"don't change leaves the key out",
+         [](TfmCSSBeautyCssComb &d) { d.cbSpaceBeforeOpeningBrace->setCurrentIndex(0); },
+         [](const QJsonObject &o) { EXPECT_FALSE(o.contains("space-before-opening-brace")); }},
+        {"remove spaces writes the empty string",
+         [](TfmCSSBeautyCssComb &d) { d.cbSpaceBeforeOpeningBrace->setCurrentIndex(3); },
+         [](const QJsonObject &o) {
+             ASSERT_TRUE(o.value("space-before-opening-brace").isString());
+             EXPECT_EQ(o.value("space-before-opening-brace").toString(), QString());
+         }},
+        {"line break and expanded colours",
+         [](TfmCSSBeautyCssComb &d) {
+             d.cbSpaceAfterOpeningBrace->setCurrentIndex(1);
+             d.cbColorShorthand->setCurrentIndex(1);
+             d.cbSpaceBeforeCombinator->setCurrentIndex(2);
+         },
+         [](const QJsonObject &o) {
+             EXPECT_EQ(o.value("space-after-opening-brace").toString(), QStringLiteral("\n"));
+             EXPECT_EQ(o.value("color-shorthand"), QJsonValue(false));
+             EXPECT_EQ(o.value("space-before-combinator").toString(), QStringLiteral(" "));
+         }},
+        {"spaces as block indent",
+         [](TfmCSSBeautyCssComb &d) {
+             d.chBlockIndent->setChecked(true);
+             d.rbIndentSpaces->setChecked(true);
+             d.seIndentSpaces->setValue(4);
+         },
+         [](const QJsonObject &o) {
+             EXPECT_EQ(o.value("block-indent").toString(), QStringLiteral("    "));
+             EXPECT_EQ(o.value("tab-size").toInt(), 4);
+         }},
+        {"a tab as block indent",
+         [](TfmCSSBeautyCssComb &d) {
+             d.chBlockIndent->setChecked(true);
+             d.rbIndentTab->setChecked(true);
+         },
+         [](const QJsonObject &o) {
+             EXPECT_EQ(o.value("block-indent").toString(), QStringLiteral("\t"));
+             EXPECT_FALSE(o.contains("tab-size"));
+         }},
+        {"no sorting still sorts unknown properties",
+         [](TfmCSSBeautyCssComb &d) {
+             d.cbSortOrder->setCurrentIndex(0);
+             d.chSortOrderFallback->setChecked(false);
+         },
+         [](const QJsonObject &o) {
+             EXPECT_FALSE(o.contains("sort-order"));
+             EXPECT_EQ(o.value("sort-order-fallback").toString(), QStringLiteral("abc"));
+         }},
+        {"default sorting copies the preset",
+         [](TfmCSSBeautyCssComb &d) {
+             d.cbSortOrder->setCurrentIndex(2);
+             d.chSortOrderFallback->setChecked(false);
+         },
+         [](const QJsonObject &o) {
+             EXPECT_TRUE(o.value("sort-order").isArray());
+             EXPECT_GT(o.value("sort-order").toArray().size(), 0);
+             EXPECT_EQ(o.value("-mirovel-sort-order-index").toInt(), 2);
+             EXPECT_FALSE(o.contains("sort-order-fallback"));
+         }},
+        {"lines between rulesets cleared keeps the count",
+         [](TfmCSSBeautyCssComb &d) {
+             d.chLinesBetweenRulesets->setChecked(false);
+             d.seLinesBetweenRulesets->setValue(2);
+         },
+         [](const QJsonObject &o) {
+             EXPECT_FALSE(o.contains("lines-between-rulesets"));
+             EXPECT_EQ(o.value("-mirovel-lines-between-rulesets-index").toInt(), 2);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(file);
+        TfmCSSBeautyCssComb dialog;
+        c.Set(dialog);
+        c.Check(acceptCssComb(dialog, file));
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(FormatterSettings, CssCombReadsWhatItWroteAndDropsUnknownKeys)
+{
+    const QString file = settings.filePath(".csscomb.json");
+    testing_support::writeFile(file, "{\"block-indent\": \"   \", \"sort-order-fallback\": \"abc\","
+                                     " \"-mirovel-sort-order-index\": 0,"
+                                     " \"-mirovel-lines-between-rulesets-index\": 2,"
+                                     " \"space-after-colon\": \" \", \"color-case\": \"upper\","
+                                     " \"quotes\": \"sideways\", \"always-semicolon\": true,"
+                                     " \"my-own-key\": 1}");
+    TfmCSSBeautyCssComb dialog;
+    EXPECT_TRUE(dialog.chBlockIndent->isChecked());
+    EXPECT_TRUE(dialog.rbIndentSpaces->isChecked());
+    EXPECT_EQ(dialog.seIndentSpaces->value(), 3);
+    EXPECT_TRUE(dialog.chSortOrderFallback->isChecked());
+    EXPECT_FALSE(dialog.chLinesBetweenRulesets->isChecked());
+    EXPECT_FALSE(dialog.seLinesBetweenRulesets->isEnabled());
+    EXPECT_EQ(dialog.seLinesBetweenRulesets->value(), 2);
+    EXPECT_EQ(dialog.cbSpaceAfterColon->currentIndex(), 2);
+    EXPECT_EQ(dialog.cbColorCase->currentIndex(), 2);
+    // A value no item stands for selects none, and writes nothing back.
+    EXPECT_EQ(dialog.cbQuotes->currentIndex(), -1);
+    EXPECT_EQ(dialog.cbElementCase->currentIndex(), 0);
+
+    const QJsonObject o = acceptCssComb(dialog, file);
+    EXPECT_FALSE(o.contains("my-own-key"));
+    EXPECT_FALSE(o.contains("quotes"));
+    EXPECT_EQ(o.value("block-indent").toString(), QStringLiteral("   "));
+    EXPECT_EQ(o.value("color-case").toString(), QStringLiteral("upper"));
+    EXPECT_TRUE(o.value("always-semicolon").toBool());
+    EXPECT_FALSE(o.value("remove-comments").toBool());
+    const QByteArray written = readAll(file);
+    EXPECT_LT(written.indexOf("\"remove-empty-rulesets\""), written.indexOf("\"always-semicolon\""));
+    EXPECT_LT(written.indexOf("\"strip-spaces\""), written.indexOf("\"remove-comments\""));
 }

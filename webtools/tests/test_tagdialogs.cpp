@@ -12,7 +12,8 @@
 #include "webtools/tagdialogs/tagform.h"
 
 #include "InspectorPrint.h"
-#include "shell/tests/DocumentsFixture.h"
+#include "TagCommandFixture.h"
+#include "TagDialogScript.h"
 
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -44,25 +45,6 @@ QString replaceConfig()
     foundation::AppendConfigValue(config, QStringLiteral("HTMLSpec"), QStringLiteral("x.ini"));
     foundation::AppendConfigValue(config, QStringLiteral("DoingReplace"), QStringLiteral("true"));
     return config;
-}
-
-// Runs a dialog's entry point with a scripted user: Edit fills the
-// controls, and the answer is built as OK builds it (or Cancel).
-template <typename Form>
-qint32 answer(qint32 (*Entry)(QObject *, const TGetAppData *, TSetAppData *),
-              const TGetAppData &Get, TSetAppData &Set,
-              const std::function<void(Form &)> &Edit = {}, bool Ok = true)
-{
-    const TTagDialogRunner previous = SetTagDialogRunner([&](TTagForm &F) {
-        auto *form = dynamic_cast<Form *>(&F);
-        EXPECT_NE(form, nullptr);
-        if (form && Edit)
-            Edit(*form);
-        return Ok;
-    });
-    const qint32 code = Entry(nullptr, &Get, &Set);
-    SetTagDialogRunner(previous);
-    return code;
 }
 
 TGetAppData replacing(const QString &Attributes)
@@ -550,52 +532,6 @@ TEST(LinkCommand, MailParametersAfterTheSubjectAreKept)
 
 #define EXPECT_TEXT(Form, Expected)                                                                \
     EXPECT_EQ(text(Form).toStdString(), (QString(Expected) + kCrLf).toStdString())
-
-class TagDialogCommands : public WithDocuments {
-protected:
-    void SetUp() override
-    {
-        WithDocuments::SetUp();
-        InstallTagDialogCommands();
-    }
-    void TearDown() override
-    {
-        SetTagDialogRunner({});
-        WithDocuments::TearDown();
-    }
-    documents::TChildForm *page(const QByteArray &Text, const char *Name = "page.html")
-    {
-        documents::TChildForm *f = open(QString::fromLatin1(Name), Text);
-        EXPECT_NE(f, nullptr);
-        return f;
-    }
-    static QString text(documents::TChildForm *F)
-    {
-        return F->Editor->Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
-    }
-    static void caretAt(documents::TChildForm *F, const QString &Before)
-    {
-        const int at = int(text(F).indexOf(Before));
-        ASSERT_GE(at, 0) << Before.toStdString();
-        F->Editor->SetCurrentPosition(F->Editor->PosToTextPoint(at + int(Before.size())));
-    }
-    template <typename Form> void script(const std::function<void(Form &)> &Edit)
-    {
-        SetTagDialogRunner([Edit](TTagForm &F) {
-            auto *form = dynamic_cast<Form *>(&F);
-            EXPECT_NE(form, nullptr);
-            if (form)
-                Edit(*form);
-            return form != nullptr;
-        });
-    }
-    void run(const char *Command)
-    {
-        QAction *a = TDataActions::Instance()->Action(QString::fromLatin1(Command));
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-    }
-};
 
 // Editing keeps what the dialog does not manage exactly as it was: unknown
 // and duplicate attributes, their quoting, and the empty-element ending.

@@ -1,0 +1,211 @@
+#include "agents/bridge/ideagentbridge.h"
+
+#include "agents/log/agentlog.h"
+#include "agents/writes/filewrites.h"
+
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "foundation/constants.h"
+#include "foundation/myunicode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace agents {
+
+namespace {
+
+using documents::TChildForm;
+
+[[noreturn]] void fail(const QString &Message)
+{
+    throw std::runtime_error(Message.toStdString());
+}
+
+QString decodedText(const QString &Path)
+{
+    return foundation::DecodeFileTextQuiet(Path);
+}
+
+constexpr qint64 kReadLimit = 8388608;
+
+} // namespace
+
+TIDEAgentBridge::TIDEAgentBridge(const QString &WorkDir) : FImpl(std::make_unique<TIdeTools>())
+{
+    FWorkDir = QDir::cleanPath(QDir(WorkDir).absolutePath());
+    FImpl->FWorkspaceOverride = FWorkDir;
+}
+
+TIDEAgentBridge::~TIDEAgentBridge() = default;
+
+json TIDEAgentBridge::Tools()
+{
+    json list = BuildIdeToolList();
+    list[0]["description"] =
+        "Review proposed complete file contents in an editable IDE diff dialog. On acceptance the "
+        "IDE SAVES the file and returns the actual saved contents. Do not write it again. On "
+        "rejection no changes are applied. old_file_path and new_file_path must name the same "
+        "file (also for new files). Use readDocument first to include any unsaved editor "
+        "changes.";
+    list.push_back({{"name", "getLaunchContext"},
+                    {"description", "Get this session's initial IDE state, full selected text, "
+                                    "project notes, user preferences and original user request."},
+                    {"inputSchema", {{"type", "object"}, {"properties", json::object()}}}});
+    list.push_back(
+        {{"name", "readDocument"},
+         {"description", "Read the full live editor buffer including unsaved changes, or read a "
+                         "project text file from disk. Use before proposing an edit."},
+         {"inputSchema",
+          {{"type", "object"},
+           {"properties", {{"filePath", {{"type", "string"}}}}},
+           {"required", json::array({"filePath"})}}}});
+    return list;
+}
+
+QString TIDEAgentBridge::ResolveSessionPath(const QString &Path) const
+{
+    QString p = Path.trimmed();
+    if (p.isEmpty())
+        fail(QStringLiteral("A file path is required."));
+    if (p.startsWith(QStringLiteral("FTP::")) || p.startsWith(u'*'))
+        fail(QStringLiteral("This tool requires a named local file."));
+    p.replace(u'\\', u'/');
+    if (!QDir::isAbsolutePath(p))
+        p = FWorkDir + u'/' + p;
+    p = QDir::cleanPath(p);
+    // Links are followed, so a link inside the folder cannot lead outside it.
+    QString real = p;
+    const QFileInfo info(p);
+    if (info.exists())
+        real = info.canonicalFilePath();
+    else if (QFileInfo(info.path()).exists())
+        real = QFileInfo(info.path()).canonicalFilePath() + u'/' + info.fileName();
+    const QString root = QFileInfo(FWorkDir).canonicalFilePath().isEmpty()
+                             ? FWorkDir
+                             : QFileInfo(FWorkDir).canonicalFilePath();
+    const bool inside = real == root || real.startsWith(root + u'/');
+    if (!inside && !documents::FindDocumentByFileName(p))
+        fail(QStringLiteral("File is outside this session's project. Open it in the IDE first."));
+    return p;
+}
+
+json TIDEAgentBridge::ReadDocument(const json &Args)
+{
+    const QString path = ResolveSessionPath(
+        Args.is_object() && Args.contains("filePath") ? ToQ(Args["filePath"]) : QString());
+    if (TChildForm *f = documents::FindDocumentByFileName(path))
+        return TextResult(JsonText({{"filePath", path.toStdString()},
+                                    {"text", f->TextWithBreaks().toStdString()},
+                                    {"dirty", f->IsModified()}}));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(file.errorString());
+    if (file.size() > kReadLimit)
+        fail(QStringLiteral("File is too large for the editor tool (8 MB limit)."));
+    file.close();
+    return TextResult(JsonText({{"filePath", path.toStdString()},
+                                {"text", decodedText(path).toStdString()},
+                                {"dirty", false}}));
+}
+
+json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
+{
+    auto a = [&](const char *n) {
+        return Args.is_object() && Args.contains(n) ? ToQ(Args[n]) : QString();
+    };
+    const QString p = ResolveSessionPath(a("new_file_path"));
+    if (!a("old_file_path").trimmed().isEmpty() &&
+        QDir::cleanPath(ResolveSessionPath(a("old_file_path"))) != QDir::cleanPath(p))
+        return ErrorResult(
+            QStringLiteral("Renaming through openDiff is not supported; use the same path."));
+    if (!Args.is_object() || !Args.contains("new_file_contents") ||
+        !Args["new_file_contents"].is_string())
+        return ErrorResult(
+            QStringLiteral("new_file_contents is required (an empty string is allowed)."));
+    const QString proposed = a("new_file_contents");
+    const bool existed = QFileInfo(p).isFile();
+    const QString diskText = existed ? decodedText(p) : QString();
+    TChildForm *w = documents::FindDocumentByFileName(p);
+    const QString oldText = w ? w->TextWithBreaks() : diskText;
+
+    FImpl->FActiveDiffs.push_back(std::make_unique<TActiveDiff>());
+    TActiveDiff *diff = FImpl->FActiveDiffs.back().get();
+    diff->RequestKey = RequestId;
+    diff->TabName = a("tab_name");
+    TIdeTools::TReview r;
+    auto drop = [&] {
+        std::erase_if(FImpl->FActiveDiffs, [diff](const auto &d) { return d.get() == diff; });
+    };
+    try {
+        r = FImpl->RunReview(*diff, QFileInfo(p).fileName(), oldText, proposed, !existed && !w);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    drop();
+    if (r.Cancelled)
+        return ErrorResult(QStringLiteral("Diff review was cancelled; no file was saved."));
+    if (r.Result != 0)
+        return TextResult(QStringList{QStringLiteral("DIFF_REJECTED"), r.Message});
+
+    TChildForm *now = documents::FindDocumentByFileName(p);
+    if (now && now->TextWithBreaks() != oldText)
+        return ErrorResult(QStringLiteral(
+            "Editor changed during review. Read it again and propose a fresh diff."));
+    if (QFileInfo(p).isFile() != existed)
+        return ErrorResult(
+            QStringLiteral("File was created or removed during review. Read it again."));
+    if (existed && decodedText(p) != diskText)
+        return ErrorResult(QStringLiteral("File changed on disk during review. Read it again."));
+
+    const QString finalText = MatchProposal(r.Text, proposed);
+    bool opened = false;
+    QString error;
+    const TDocumentWrite how = AgentDocuments().Write(p, finalText, existed, opened, error);
+    if (how == TDocumentWrite::NotOpened || how == TDocumentWrite::CreateFailed)
+        return ErrorResult(QStringLiteral("Could not open the document to save it."));
+    if (how == TDocumentWrite::SaveFailed || !QFileInfo(p).isFile())
+        return ErrorResult(
+            QStringLiteral("Save failed. The accepted changes remain unsaved in the IDE."));
+    return TextResult(QStringList{
+        QStringLiteral("FILE_SAVED"), decodedText(p),
+        QStringLiteral("The IDE saved this content. Respect any user changes and do not write it "
+                       "again.")});
+}
+
+std::optional<json> TIDEAgentBridge::Call(const QString &RequestId, const QString &ToolName,
+                                          const json &Args, const QString &LaunchContext)
+{
+    if (ToolName == QStringLiteral("getLaunchContext"))
+        return TextResult(LaunchContext);
+    if (ToolName == QStringLiteral("readDocument"))
+        return ReadDocument(Args);
+    if (ToolName == QStringLiteral("openDiff"))
+        return ReviewAndSave(RequestId, Args);
+    json args = Args.is_object() ? Args : json::object();
+    if (ToolName == QStringLiteral("openFile") || ToolName == QStringLiteral("saveDocument") ||
+        ToolName == QStringLiteral("checkDocumentDirty"))
+        args["filePath"] = ResolveSessionPath(ToQ(args.value("filePath", json()))).toStdString();
+    if (ToolName == QStringLiteral("search_php_symbols")) {
+        if (ToQ(args.value("symbol", json())).isEmpty())
+            return ErrorResult(QStringLiteral("symbol is required"));
+        if (QDir::cleanPath(GetAgentWorkspaceFolder()) != FWorkDir)
+            return ErrorResult(QStringLiteral(
+                "The active IDE project changed. Switch back to this session's project to search "
+                "its symbols."));
+    }
+    if (ToolName == QStringLiteral("openFile")) // a bridge tool raises rather than answering
+        return FImpl->ToolOpenFile(args);
+    return FImpl->Dispatch(ToolName, nullptr, RequestId, args);
+}
+
+void TIDEAgentBridge::CancelRequest(const QString &RequestId)
+{
+    FImpl->CancelRequest(RequestId);
+}
+
+} // namespace agents

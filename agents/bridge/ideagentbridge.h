@@ -1,0 +1,37 @@
+#pragma once
+
+// The IDE tools as one Codex session sees them: every path is confined to
+// the session's working folder (a file open in the IDE excepted), the
+// review saves the accepted file itself, and two tools are added: the launch
+// context and the live buffer.
+
+#include "agents/bridge/idetools.h"
+
+namespace agents {
+
+class TIDEAgentBridge {
+public:
+    explicit TIDEAgentBridge(const QString &WorkDir);
+    ~TIDEAgentBridge();
+
+    // The tool list of the session server (15 tools).
+    static json Tools();
+    // Throws std::runtime_error with the message for the agent. No value:
+    // the review was cancelled and the call is not answered.
+    std::optional<json> Call(const QString &RequestId, const QString &ToolName, const json &Args,
+                             const QString &LaunchContext);
+    void CancelRequest(const QString &RequestId);
+    json ReviewAndSave(const QString &RequestId, const json &Args);
+    QString ResolveSessionPath(const QString &Path) const;
+    json ReadDocument(const json &Args);
+
+    void SetReloadEnabled(bool Value) { FImpl->FAgentReloadEnabled = Value; }
+    QString WorkDir() const { return FWorkDir; }
+    TIdeTools &Impl() { return *FImpl; }
+
+private:
+    std::unique_ptr<TIdeTools> FImpl;
+    QString FWorkDir;
+};
+
+} // namespace agents

@@ -1,0 +1,27 @@
+#pragma once
+
+// The one diagnostic file of the agent servers and launches, and the short
+// Markdown snapshot that tells an agent what the user was doing when it
+// started.
+
+#include <QString>
+
+namespace agents {
+
+// Appends one time-stamped line to "claudecode.log" in the settings folder.
+// Any thread; a line that cannot be written is lost without notice.
+void AgentLog(const QString &Text);
+// Network texts are cut so whole files do not flood the log.
+QString ShortenForLog(const QString &Text);
+// The log in use (tests point it elsewhere; empty: the default).
+QString AgentLogFileName();
+void SetAgentLogFileName(const QString &FileName);
+
+// The launch-context document, CR LF line ends. A "Claude Code" session
+// gets a long selection cut; other agents get it whole.
+QString BuildLaunchContext(const QString &AgentName);
+
+// The program's title as agents see it.
+QString AgentIdeName();
+
+} // namespace agents

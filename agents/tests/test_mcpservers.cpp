@@ -1,0 +1,531 @@
+// The agent servers against real clients: the official MCP SDK (run by
+// node) over WebSocket and HTTP, and raw sockets for what a well-behaved
+// client never sends. The tools work on the real main window's documents.
+
+#include "AgentFixture.h"
+
+#include "agents/bridge/idetools.h"
+#include "agents/log/agentlog.h"
+#include "agents/mcp/httpmcp.h"
+#include "agents/mcp/wsmcpserver.h"
+#include "agents/writes/documentwindows.h"
+
+#include "shell/tests/DocumentsFixture.h"
+
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <sys/stat.h>
+
+namespace {
+
+using agents::json;
+using agenttest::waitFor;
+
+class McpServers : public WithDocuments {
+protected:
+    void SetUp() override
+    {
+        WithDocuments::SetUp();
+        env->set("CLAUDE_CONFIG_DIR", dir.filePath("claude").toUtf8());
+        project = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/site");
+        QDir().mkpath(project);
+        agents::SetToolRootFolderSource([this] { return project + u'/'; });
+        agents::SetAgentLogFileName(dir.filePath("claudecode.log"));
+        review = std::make_shared<agenttest::ScriptedReview>();
+        agents::SetFileReview(review);
+        agents::SetAgentDocuments(agents::MakeDocumentWindows());
+    }
+    void TearDown() override
+    {
+        agents::ShutdownCodexServers();
+        agents::ShutdownAgentBridges();
+        agents::SetFileReview(nullptr);
+        agents::SetAgentDocuments(nullptr);
+        agents::SetToolRootFolderSource({});
+        agents::SetAgentLogFileName(QString());
+        WithDocuments::TearDown();
+    }
+    QString put(const QString &Rel, const QByteArray &Bytes)
+    {
+        const QString path = project + u'/' + Rel;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+        return path;
+    }
+    // Runs the SDK client while this thread keeps serving the IDE.
+    json runClient(const QString &Mode, const QString &Url, const QString &Token, const json &Calls)
+    {
+        const QString callsFile = dir.filePath("calls.json");
+        QFile f(callsFile);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(Calls.dump()));
+        f.close();
+        const QString script = QStringLiteral(CORVANE_TEST_DIR "/mcp/mcp_client.mjs");
+        QProcess node;
+        node.start(QStringLiteral("node"),
+                   {QStringLiteral("--experimental-websocket"), QStringLiteral("--no-warnings"),
+                    script, Mode, Url, Token, callsFile});
+        if (!node.waitForStarted(10000)) {
+            ADD_FAILURE() << "node is missing (tools/setup.sh installs nodejs)";
+            return json();
+        }
+        EXPECT_TRUE(waitFor([&] { return node.state() == QProcess::NotRunning; }, 60000));
+        const QByteArray out = node.readAllStandardOutput();
+        const json r = json::parse(out.toStdString(), nullptr, false);
+        EXPECT_TRUE(r.is_object())
+            << out.toStdString() << node.readAllStandardError().toStdString();
+        EXPECT_FALSE(r.contains("error")) << r.dump();
+        return r;
+    }
+    static json result(const json &Run, const std::string &Name)
+    {
+        for (const json &r : Run["results"])
+            if (r["name"] == Name)
+                return r;
+        return json();
+    }
+    QString project;
+    std::shared_ptr<agenttest::ScriptedReview> review;
+};
+
+TEST_F(McpServers, SdkClientOverWebSocketCallsEveryIdeTool)
+{
+    const QString page = put("index.html", "<p>\r\n  hello world\r\n</p>\r\n");
+    const QString css = put("site.css", "a { color: red }\r\n");
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+
+    const json calls = json::array(
+        {{{"name", "openFile"},
+          {"arguments",
+           {{"filePath", "index.html"}, {"startText", "hello"}, {"endText", "world"}}}},
+         {{"name", "getCurrentSelection"}},
+         {{"name", "getOpenEditors"}},
+         {{"name", "getWorkspaceFolders"}},
+         {{"name", "getDiagnostics"}},
+         {{"name", "checkDocumentDirty"}, {"arguments", {{"filePath", page.toStdString()}}}},
+         {{"name", "saveDocument"}, {"arguments", {{"filePath", "index.html"}}}},
+         {{"name", "openDiff"},
+          {"arguments",
+           {{"old_file_path", css.toStdString()},
+            {"new_file_path", css.toStdString()},
+            {"new_file_contents", "a { color: blue }\n"},
+            {"tab_name", "css tab"}}}},
+         {{"name", "close_tab"}, {"arguments", {{"tab_name", "nothing"}}}},
+         {{"name", "closeAllDiffTabs"}},
+         {{"name", "search_php_symbols"}, {"arguments", {{"symbol", ""}}}},
+         {{"name", "ide_info"}},
+         {{"name", "noSuchTool"}}});
+    const json run = runClient("ws", "ws://127.0.0.1:" + QString::number(server->Port()),
+                               server->AuthToken(), calls);
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["tools"].size(), 13u);
+    EXPECT_EQ(run["tools"][0], "openDiff");
+    EXPECT_EQ(run["server"]["name"], "Corvane");
+
+    EXPECT_EQ(result(run, "openFile")["texts"][0], ("Opened file: " + page).toStdString());
+    const json sel = json::parse(result(run, "getCurrentSelection")["texts"][0].get<std::string>());
+    EXPECT_EQ(sel["text"], "hello world");
+    EXPECT_EQ(sel["selection"]["start"]["line"], 1);
+    EXPECT_EQ(sel["selection"]["start"]["character"], 2);
+    EXPECT_EQ(sel["fileUrl"], agents::PathToFileUrl(page).toStdString());
+    const json tabs = json::parse(result(run, "getOpenEditors")["texts"][0].get<std::string>());
+    ASSERT_EQ(tabs["tabs"].size(), 2u);
+    EXPECT_EQ(tabs["tabs"][1]["label"], "index.html");
+    EXPECT_EQ(tabs["tabs"][1]["isActive"], true);
+    EXPECT_EQ(tabs["tabs"][0]["languageId"], "css");
+    const json ws = json::parse(result(run, "getWorkspaceFolders")["texts"][0].get<std::string>());
+    EXPECT_EQ(ws["rootPath"], project.toStdString());
+    EXPECT_EQ(result(run, "getDiagnostics")["texts"][0], "[]");
+    EXPECT_NE(
+        result(run, "checkDocumentDirty")["texts"][0].get<std::string>().find("\"isDirty\":false"),
+        std::string::npos);
+    EXPECT_EQ(result(run, "saveDocument")["texts"][0], ("Saved: " + page).toStdString());
+    // The agent writes the accepted file itself; the IDE only answers.
+    const json diff = result(run, "openDiff");
+    EXPECT_EQ(diff["texts"], json::array({"FILE_SAVED", "a { color: blue }\n"}));
+    // The review starts from the live editor text.
+    EXPECT_TRUE(review->LastBefore.startsWith(QStringLiteral("a { color: red }\r\n")));
+    EXPECT_EQ(result(run, "close_tab")["texts"][0], "TAB_CLOSED");
+    EXPECT_EQ(result(run, "closeAllDiffTabs")["texts"][0], "CLOSED_ALL_DIFF_TABS");
+    EXPECT_EQ(result(run, "search_php_symbols")["texts"][0], "symbol parameter is required");
+    EXPECT_TRUE(result(run, "search_php_symbols")["isError"].get<bool>());
+    EXPECT_NE(result(run, "ide_info")["texts"][0].get<std::string>().find("<main_menu>"),
+              std::string::npos);
+    EXPECT_EQ(result(run, "noSuchTool")["texts"][0], "Unknown tool: noSuchTool");
+}
+
+TEST_F(McpServers, SdkClientOverHttpServesASessionConfinedToItsFolder)
+{
+    const QString page = put("index.html", "<p>old</p>\r\n");
+    const QString outside = dir.filePath("secret.txt");
+    QFile s(outside);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("secret");
+    s.close();
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex1", project, "Fix the page", url, token));
+    const json calls =
+        json::array({{{"name", "getLaunchContext"}},
+                     {{"name", "readDocument"}, {"arguments", {{"filePath", "index.html"}}}},
+                     {{"name", "readDocument"}, {"arguments", {{"filePath", "../secret.txt"}}}},
+                     {{"name", "openDiff"},
+                      {"arguments",
+                       {{"old_file_path", "css/new.css"},
+                        {"new_file_path", "css/new.css"},
+                        {"new_file_contents", "b { margin: 0 }\n"},
+                        {"tab_name", "t"}}}},
+                     {{"name", "getWorkspaceFolders"}}});
+    const json run = runClient("http", url, token, calls);
+    ASSERT_TRUE(run.is_object());
+    EXPECT_EQ(run["tools"].size(), 15u);
+    EXPECT_EQ(run["tools"][14], "readDocument");
+    const std::string context = run["results"][0]["texts"][0];
+    EXPECT_NE(context.find("## User request\r\nFix the page"), std::string::npos);
+    const json doc = json::parse(run["results"][1]["texts"][0].get<std::string>());
+    EXPECT_EQ(doc["text"], "<p>old</p>\r\n");
+    EXPECT_TRUE(run["results"][2]["isError"].get<bool>());
+    EXPECT_EQ(run["results"][2]["texts"][0],
+              "IDE tool failed: File is outside this session's project. Open it in the IDE first.");
+    // The bridge saves the accepted new file, folders included.
+    EXPECT_EQ(run["results"][3]["texts"][0], "FILE_SAVED");
+    QFile saved(project + "/css/new.css");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.startsWith("b { margin: 0 }")) << bytes.data();
+    // The answer is what reached the disk, not what was proposed.
+    EXPECT_EQ(run["results"][3]["texts"][1].get<std::string>(), bytes.toStdString());
+
+    // The extras endpoint offers its two tools to the same SDK.
+    agents::StartAgentBridges();
+    agents::TClaudeCodeHttpMcp *extras = agents::ExtrasEndpoint();
+    ASSERT_TRUE(extras);
+    const json extra =
+        runClient("http", "http://127.0.0.1:" + QString::number(extras->Port()) + "/mcp",
+                  extras->Token(), json::array({{{"name", "ide_info"}}}));
+    EXPECT_EQ(extra["tools"], json::array({"search_php_symbols", "ide_info"}));
+    EXPECT_FALSE(extra["results"][0]["isError"].get<bool>());
+}
+
+// --- What a well-behaved client never sends ----------------------------------------------
+
+QByteArray exchange(quint16 Port, const QByteArray &Request, int WaitMs = 5000)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, Port);
+    EXPECT_TRUE(waitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.write(Request);
+    QByteArray got;
+    waitFor(
+        [&] {
+            got += s.readAll();
+            return s.state() != QAbstractSocket::ConnectedState ||
+                   (got.contains("\r\n\r\n") && got.startsWith("HTTP/1.1 101"));
+        },
+        WaitMs);
+    got += s.readAll();
+    return got;
+}
+
+QByteArray upgrade(const QByteArray &Line, const QByteArray &Extra)
+{
+    return Line +
+           "\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+           Extra + "\r\n";
+}
+
+QByteArray maskedText(const QByteArray &Payload, bool ClaimHuge = false)
+{
+    QByteArray f;
+    f.append(char(0x81));
+    if (ClaimHuge) {
+        f.append(char(0x80 | 127));
+        const quint64 n = 104857601;
+        for (int i = 7; i >= 0; --i)
+            f.append(char((n >> (8 * i)) & 0xFF));
+        return f + QByteArray(4, '\0');
+    }
+    f.append(char(0x80 | Payload.size()));
+    const QByteArray key("\x01\x02\x03\x04", 4);
+    f.append(key);
+    for (int i = 0; i < Payload.size(); ++i)
+        f.append(char(Payload[i] ^ key[i % 4]));
+    return f;
+}
+
+TEST_F(McpServers, WebSocketHandshakeAndMessagesAreChecked)
+{
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    const QByteArray token = server->AuthToken().toLatin1();
+    const QByteArray auth = "x-claude-code-ide-authorization: " + token + "\r\n";
+    struct Case {
+        const char *what;
+        QByteArray request;
+        const char *status;
+    } cases[] = {
+        {"no token", upgrade("GET / HTTP/1.1", ""), "HTTP/1.1 401"},
+        {"wrong token", upgrade("GET / HTTP/1.1", "x-claude-code-ide-authorization: nope\r\n"),
+         "HTTP/1.1 401"},
+        {"a browser page", upgrade("GET / HTTP/1.1", auth + "Origin: https://evil.example\r\n"),
+         "HTTP/1.1 403"},
+        {"not GET", upgrade("POST / HTTP/1.1", auth), "HTTP/1.1 400"},
+        {"token in other case",
+         upgrade("GET / HTTP/1.1", "x-claude-code-ide-authorization: " + token.toUpper() + "\r\n"),
+         "HTTP/1.1 101"},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(exchange(quint16(server->Port()), c.request).startsWith(c.status)) << c.what;
+
+    // Malformed JSON gets a JSON-RPC error and the connection stays; a frame
+    // over the limit ends it.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(server->Port()));
+    ASSERT_TRUE(waitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.write(upgrade("GET / HTTP/1.1", auth + "Sec-WebSocket-Protocol: mcp, other\r\n"));
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("\r\n\r\n"); }));
+    EXPECT_TRUE(got.contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"));
+    EXPECT_TRUE(got.contains("Sec-WebSocket-Protocol: mcp\r\n"));
+    got.clear();
+    s.write(maskedText("{not json"));
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("-32700"); })) << got.data();
+    got.clear();
+    s.write(maskedText(R"({"jsonrpc":"2.0","id":3,"method":"nope"})"));
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("Method not found: nope"); }));
+    s.write(maskedText({}, true));
+    EXPECT_TRUE(waitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+QByteArray post(const QByteArray &Path, const QByteArray &Headers, const QByteArray &Body,
+                const QByteArray &Verb = "POST")
+{
+    return Verb + " " + Path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + Headers +
+           "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body;
+}
+
+TEST_F(McpServers, HttpRequestsAreChecked)
+{
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex2", project, "x", url, token));
+    const quint16 port = quint16(QUrl(url).port());
+    const QByteArray auth = "x-ide-auth: " + token.toLatin1() + "\r\n";
+    const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    struct Case {
+        const char *what;
+        QByteArray request;
+        const char *status;
+        const char *body;
+    } cases[] = {
+        {"no token", post("/mcp", "", ping), "HTTP/1.1 401", ""},
+        {"token in other case",
+         post("/mcp", "x-ide-auth: " + token.toUpper().toLatin1() + "\r\n", ping), "HTTP/1.1 401",
+         ""},
+        {"a browser page", post("/mcp", auth + "Origin: http://localhost\r\n", ping),
+         "HTTP/1.1 401", ""},
+        {"trailing slash", post("/mcp/", auth, ping), "HTTP/1.1 404", ""},
+        {"lower-case verb", post("/mcp", auth, ping, "post"), "HTTP/1.1 405", ""},
+        {"no body", post("/mcp", auth, ""), "HTTP/1.1 413", ""},
+        {"over 16 MiB", "POST /mcp HTTP/1.1\r\n" + auth + "Content-Length: 16777217\r\n\r\n{",
+         "HTTP/1.1 413", ""},
+        {"not JSON", post("/mcp", auth, "{oops"), "HTTP/1.1 200", "\"code\":-32700"},
+        {"a notification",
+         post("/mcp", auth, R"({"jsonrpc":"2.0","method":"notifications/initialized"})"),
+         "HTTP/1.1 202", ""},
+        {"old protocol kept",
+         post(
+             "/mcp", auth,
+             R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"),
+         "HTTP/1.1 200", "\"protocolVersion\":\"2025-03-26\""},
+        {"ping", post("/mcp", auth, ping), "HTTP/1.1 200", "\"result\":{}"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray got = exchange(port, c.request);
+        EXPECT_TRUE(got.startsWith(c.status)) << c.what << ": " << got.left(200).data();
+        EXPECT_TRUE(got.contains(c.body)) << c.what << ": " << got.left(400).data();
+    }
+}
+
+// --- Files the servers write ------------------------------------------------------------
+
+QString masked(QString Text, const QList<QPair<QString, QString>> &Values)
+{
+    for (const auto &[value, mask] : Values)
+        Text.replace(value, mask);
+    return Text;
+}
+
+TEST_F(McpServers, LockFileIsPrivateAndGoesAtShutdown)
+{
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    const QString lock = server->LockFilePath();
+    EXPECT_EQ(lock, dir.filePath("claude") + "/ide/" + QString::number(server->Port()) + ".lock");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(lock).path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = masked(QString::fromUtf8(f.readAll()),
+                                {{server->AuthToken(), "TOKEN"},
+                                 {project, "WORKSPACE"},
+                                 {QString::number(QCoreApplication::applicationPid()), "PID"}});
+    EXPECT_EQ(text, R"({"pid":PID,"workspaceFolders":["WORKSPACE"],"ideName":"Corvane",)"
+                    R"("transport":"ws","runningInWindows":false,"authToken":"TOKEN"})");
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                    .match(server->AuthToken())
+                    .hasMatch());
+
+    // A lock file of a process that is gone is cleared at the next start.
+    QFile stale(dir.filePath("claude") + "/ide/1.lock");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(R"({"pid":0})");
+    stale.close();
+    server->RefreshLockFile();
+    EXPECT_FALSE(stale.exists());
+
+    // The shell's shutdown hook stops the servers and takes the file away.
+    Hooks().Agents.ShutdownAgentBridges = [] { agents::ShutdownAgentBridges(); };
+    Hooks().Agents.ShutdownAgentBridges();
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_FALSE(agents::IsAgentBridgeRunning());
+
+    // The log holds the start, the lock file (without its token) and the stop.
+    QFile log(dir.filePath("claudecode.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(lines.contains("=== server started on 127.0.0.1:"));
+    EXPECT_TRUE(lines.contains("lock file written: "));
+    EXPECT_TRUE(lines.contains("\"authToken\":\"(hidden)\""));
+    EXPECT_TRUE(lines.contains("removing stale lock file: 1.lock"));
+    EXPECT_TRUE(lines.contains("=== server stopping ==="));
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  )").match(lines).hasMatch());
+}
+
+TEST_F(McpServers, LaunchContextDescribesTheSession)
+{
+    const QString page = put("index.html", QByteArray("<p>") + QByteArray(601, 'x') + "</p>\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(page, false));
+    documents::TChildForm *form = documents::FindDocumentByFileName(page);
+    ASSERT_TRUE(form && form->Editor);
+    form->Show();
+    form->Editor->SetSelection(editor::TRect{3, 0, 604, 0}, editor::TEasySelType::slStream);
+    foundation::Options.Tools.AIUserContext = QString(20000, 'p');
+
+    const QString claude =
+        masked(agents::BuildLaunchContext("Claude Code"), {{project, "WORKSPACE"}});
+    const QString golden =
+        "# IDE launch context\r\n"
+        "Generated by Corvane when this Claude Code session was launched.\r\n"
+        "This is a snapshot - use the IDE MCP tools for current editor state.\r\n"
+        "\r\n## Workspace\r\n"
+        "- No IDE project open; working folder: WORKSPACE\r\n"
+        "\r\n## Active file\r\n- WORKSPACE/index.html\r\n"
+        "- User selection: lines 1-1\r\n```\r\n" +
+        QString(600, 'x') + "\r\n[...selection truncated]\r\n```\r\n";
+    EXPECT_TRUE(claude.startsWith(golden)) << claude.left(900).toStdString();
+    EXPECT_TRUE(claude.endsWith("## User preferences (set by the user in the IDE AI settings)\r\n"
+                                "Always honor communication-style preferences; apply technical "
+                                "preferences to implementation tasks.\r\n" +
+                                QString(15000, 'p') + "\r\n[...truncated by the IDE]\r\n"));
+    // Codex reads the selection whole.
+    EXPECT_TRUE(agents::BuildLaunchContext("OpenAI Codex").contains(QString(601, 'x') + "\r\n```"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
+{
+    const QString css = put("a.css", "a{}\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f);
+    agents::TIdeTools tools;
+    auto rewrite = [&](const QByteArray &Bytes, int Seconds) {
+        put("a.css", Bytes);
+        QFile file(css);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(Seconds),
+                         QFileDevice::FileModificationTime);
+    };
+
+    rewrite("b{}\r\n", 5);
+    tools.ScanDocuments();
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+    EXPECT_FALSE(f->IsModified());
+    EXPECT_EQ(f->FAge, documents::FileAge(css));
+
+    // Unsaved edits in the IDE win over the disk.
+    f->SetModified(true);
+    rewrite("c{}\r\n", 10);
+    tools.ScanDocuments();
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+
+    QFile log(dir.filePath("claudecode.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(
+        ("auto-reload (changed on disk while CLI connected): " + css).toUtf8()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(McpServers, SelectionChangesReachTheClientOnceEach)
+{
+    const QString css = put("a.css", "a{}\r\nb{}\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(server->Port()));
+    ASSERT_TRUE(waitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.write(upgrade("GET / HTTP/1.1",
+                    "x-claude-code-ide-authorization: " + server->AuthToken().toLatin1() + "\r\n"));
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("\r\n\r\n"); }));
+    got.clear();
+    s.write(maskedText(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("selection_changed"); }));
+    EXPECT_TRUE(got.contains(agents::PathToFileUrl(css).toUtf8()));
+
+    // Two quick pings, one notification; an unchanged selection, none.
+    got.clear();
+    documents::FindDocumentByFileName(css)->Editor->SetCurrentPosition(QPoint(1, 1));
+    server->SelectionPing();
+    server->SelectionPing();
+    ASSERT_TRUE(waitFor([&] { return (got += s.readAll()).contains("selection_changed"); }));
+    waitFor([] { return false; }, 400);
+    got += s.readAll();
+    EXPECT_EQ(got.count("selection_changed"), 1);
+    got.clear();
+    server->SelectionPing();
+    waitFor([] { return false; }, 400);
+    EXPECT_FALSE((got += s.readAll()).contains("selection_changed"));
+}
+
+} // namespace

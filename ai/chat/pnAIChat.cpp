@@ -1,0 +1,885 @@
+#include "ai/chat/pnAIChat.h"
+
+#include "ai/conversation/aiconversation.h"
+#include "ai/frontend/aifrontend.h"
+#include "ai/models/aimodels.h"
+#include "ai/models/aitools.h"
+#include "ai/permissions/frmAISettings.h"
+#include "ai/preview/frmAIPreview.h"
+#include "ai/prompt/aiprompt.h"
+#include "ai/tools/aitoolbackend.h"
+#include "documents/open/mz_documents.h"
+#include "documents/preview/MarkdownProcessorLineNumbers.h"
+#include "documents/preview/pagehost.h"
+#include "foundation/constants.h"
+#include "foundation/global.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+#include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/pernolyu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ai {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcChat, "corvane.ai.chat")
+
+QPointer<TpnAIChat> &chatPanel()
+{
+    static QPointer<TpnAIChat> panel;
+    return panel;
+}
+
+bool mainWindowClosing()
+{
+    return shell::ClosedByMessage;
+}
+
+QString jsonText(const QJsonObject &O)
+{
+    return QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact));
+}
+
+// The toolbar: component name and command, in order; an empty name is a
+// separator.
+const std::vector<std::pair<QString, QString>> &toolbarItems()
+{
+    static const std::vector<std::pair<QString, QString>> items = {
+        {QStringLiteral("btnAsk"), QStringLiteral("ActAIAsk")},
+        {QStringLiteral("btnWrite"), QStringLiteral("ActAIWrite")},
+        {QStringLiteral("btnModify"), QStringLiteral("ActAIModify")},
+        {{}, {}},
+        {QStringLiteral("btnCheck"), QStringLiteral("ActAICheck")},
+        {QStringLiteral("btnExplain"), QStringLiteral("ActAIExplain")},
+        {QStringLiteral("btnSimplify"), QStringLiteral("ActAISimplify")},
+        {QStringLiteral("btnComments"), QStringLiteral("ActAIComments")},
+        {{}, {}},
+        {QStringLiteral("btnHistory"), QStringLiteral("ActAILoadChat")},
+    };
+    return items;
+}
+
+QAction *command(const QString &Name)
+{
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    return actions ? actions->Action(Name) : nullptr;
+}
+
+bool hasDocument()
+{
+    const TAIDocumentAccess &d = DocumentAccess();
+    return d.HasDocument && d.HasDocument();
+}
+
+QString selectedText()
+{
+    const TAIDocumentAccess &d = DocumentAccess();
+    return hasDocument() && d.SelectedText ? d.SelectedText() : QString();
+}
+
+QString appTitle()
+{
+    return QApplication::applicationDisplayName().isEmpty()
+               ? QStringLiteral("Corvane")
+               : QApplication::applicationDisplayName();
+}
+
+const char *const kNotRecorded[] = {
+    "home_init",     "set_translations", "show_abort_button",          "show_long_warning",
+    "set_restoring", "add_error",        "add_error_with_compression", "round_update"};
+
+} // namespace
+
+QString RenderChatMarkdown(const QString &Text)
+{
+    documents::TCommonMarkProcessor processor;
+    processor.AllowUnsafe = false;
+    return processor.process(Text);
+}
+
+TpnAIChat *ChatPanel()
+{
+    return chatPanel();
+}
+
+TpnAIChat::TpnAIChat(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("pnAIChat"));
+    chatPanel() = this;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Toolbar = new QToolBar(this);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    for (const auto &[name, commandName] : toolbarItems()) {
+        if (name.isEmpty()) {
+            Toolbar->addSeparator();
+            continue;
+        }
+        if (QAction *a = command(commandName)) {
+            Toolbar->addAction(a);
+            if (QWidget *button = Toolbar->widgetForAction(a))
+                button->setObjectName(name);
+        }
+    }
+    layout->addWidget(Toolbar);
+    MainPanel = new QWidget(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    auto *inner = new QVBoxLayout(MainPanel);
+    inner->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(MainPanel, 1);
+
+    FDefaultUrl = QUrl::fromLocalFile(foundation::GetExeDir() +
+                                      QStringLiteral("data/scripts/aichat/") + FDefaultFile)
+                      .toString();
+
+    FRounds.SendToPage = [this](const QString &Command, const QString &Data, bool Immediate) {
+        if (Immediate)
+            SendDirect(Command, Data);
+        else
+            SendToPage(Command, Data);
+    };
+    FRounds.ShowError = [this](const QString &Text) { AddAIChatError(Text); };
+    FRounds.AskDenyMessage = [](std::function<void(const QString &, const QStringList &)> Done) {
+        QString text;
+        if (foundation::InputQuery(
+                QStringLiteral("Deny Request"),
+                QStringLiteral("Enter reason for denying this request or tell AI what to do "
+                               "differently..."),
+                text))
+            Done(text, {});
+    };
+    FRounds.FileReviewActive = [] { return FileReviewActive(); };
+    FRounds.SetFileReviewActive = [](bool On) { SetFileReviewActive(On); };
+
+    BrowserMessageTimer.setInterval(50);
+    connect(&BrowserMessageTimer, &QTimer::timeout, this, &TpnAIChat::browserMessageTick);
+    BrowserMessageTimer.start();
+    AIRequestQueueTimer.setInterval(100);
+    connect(&AIRequestQueueTimer, &QTimer::timeout, this, &TpnAIChat::requestQueueTick);
+    AIRequestQueueTimer.start();
+    createBrowser();
+}
+
+TpnAIChat::~TpnAIChat()
+{
+    MsgQueue.clear();
+    FRounds.FreeRound();
+    if (chatPanel() == this)
+        chatPanel() = nullptr;
+    ClearAIRequestQueue();
+}
+
+void TpnAIChat::createBrowser()
+{
+    if (WebkitBrowser)
+        return;
+    if (FHistoryLoadedOnce)
+        resetPage();
+    WebkitBrowser = new documents::TPageHost(MainPanel);
+    WebkitBrowser->setObjectName(QStringLiteral("WebkitBrowser"));
+    MainPanel->layout()->addWidget(WebkitBrowser);
+    WebkitBrowser->OnPageMessage = [this](const documents::TPageMessage &M) { onPageMessage(M); };
+    WebkitBrowser->OnNavigationRequest = [this](const QUrl &Url,
+                                                QWebEnginePage::NavigationType Type, bool Main) {
+        if (!Main || Type == QWebEnginePage::NavigationTypeRedirect)
+            return true;
+        if (Url.path().endsWith(FDefaultFile))
+            return true;
+        const QString scheme = Url.scheme();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+            Type == QWebEnginePage::NavigationTypeLinkClicked)
+            QMetaObject::invokeMethod(
+                this, [Url] { documents::TPageHost::OpenOutside()(Url); }, Qt::QueuedConnection);
+        return false;
+    };
+    connect(WebkitBrowser, &QWebEngineView::loadFinished, this, [this](bool) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (chatPanel() == this && !mainWindowClosing())
+                    pageLoaded();
+            },
+            Qt::QueuedConnection);
+    });
+    WebkitBrowser->Navigate(QUrl(FDefaultUrl));
+}
+
+void TpnAIChat::resetPage()
+{
+    CanPreview = false;
+    MsgQueue.clear();
+}
+
+void TpnAIChat::pageLoaded()
+{
+    CanPreview = true;
+    if (foundation::ShellServices().DarkThemeFlag && WebkitBrowser)
+        WebkitBrowser->RunScript(QStringLiteral(
+            "try{document.body.classList.add('dark-mode');"
+            "document.documentElement.setAttribute('data-color-scheme','dark');}catch(e){}"));
+    SendTranslations();
+    if (!FHistoryLoadedOnce) {
+        FHistoryLoadedOnce = true;
+        DeleteOldConversations();
+        LoadCurrentConversation();
+    } else if (ChatHistory().HasHistory()) {
+        std::vector<TQueued> kept;
+        for (const TQueued &m : MsgQueue)
+            if (!m.Recorded)
+                kept.push_back(m);
+        MsgQueue.swap(kept);
+        RestoreConversationHistory();
+    }
+    if (!ChatHistory().HasHistory())
+        InitializeHomePanel();
+    emit PageLoaded();
+}
+
+void TpnAIChat::deliver(const QString &Command, const QString &Data)
+{
+    if (WebkitBrowser)
+        WebkitBrowser->SendNoWait(Command, Data);
+}
+
+void TpnAIChat::SendToPage(const QString &Command, const QString &Data)
+{
+    if (mainWindowClosing())
+        return;
+    bool recorded = false;
+    if (ChatHistory().Recording() &&
+        std::none_of(std::begin(kNotRecorded), std::end(kNotRecorded),
+                     [&](const char *C) { return Command == QLatin1String(C); })) {
+        ChatHistory().RecordDisplayEvent(Command, Data,
+                                         ChatHistory().GetCurrentAPIMessageCount() - 1);
+        recorded = true;
+    }
+    if (CanPreview && WebkitBrowser)
+        deliver(Command, Data);
+    else
+        MsgQueue.push_back({Command, Data, recorded});
+}
+
+void TpnAIChat::SendDirect(const QString &Command, const QString &Data)
+{
+    if (CanPreview && WebkitBrowser)
+        deliver(Command, Data);
+}
+
+void TpnAIChat::browserMessageTick()
+{
+    if (mainWindowClosing())
+        return;
+    if (!WebkitBrowser && chatPanel() == this)
+        createBrowser();
+    if (CanPreview && WebkitBrowser && !MsgQueue.empty()) {
+        std::vector<TQueued> queue;
+        queue.swap(MsgQueue);
+        for (const TQueued &m : queue)
+            deliver(m.Command, m.Data);
+    }
+}
+
+void TpnAIChat::requestQueueTick()
+{
+    if (mainWindowClosing())
+        return;
+    FRounds.SubmitResolvedRound();
+    ProcessAIRequestQueue();
+    updateBusyCaption();
+}
+
+void TpnAIChat::updateBusyCaption()
+{
+    QDockWidget *dock = shell::ToolPanelDock(shell::TToolPanel::AIChat);
+    if (!dock)
+        return;
+    if (IsAIBusy()) {
+        FBusyIdleTicks = 0;
+        if (!FBusyCaptionOn) {
+            FBusyCaptionOn = true;
+            FBusyCaptionTick = 0;
+            FBusyCaptionBase = dock->windowTitle();
+        }
+    } else if (FBusyCaptionOn) {
+        if (++FBusyIdleTicks >= 5) {
+            FBusyCaptionOn = false;
+            dock->setWindowTitle(FBusyCaptionBase);
+            return;
+        }
+    }
+    if (!FBusyCaptionOn)
+        return;
+    static const QChar frames[] = {QChar(0x25F4), QChar(0x25F7), QChar(0x25F6), QChar(0x25F5)};
+    ++FBusyCaptionTick;
+    const QString caption = QString(frames[(FBusyCaptionTick / 3) % 4]) + u' ' + FBusyCaptionBase;
+    if (dock->windowTitle() != caption)
+        dock->setWindowTitle(caption);
+}
+
+// --- Host-to-page commands ------------------------------------------------------------------
+
+void TpnAIChat::AddAIChatQuestion(const QString &Text, bool Editable)
+{
+    SendToPage(Editable ? QStringLiteral("add_question") : QStringLiteral("add_question_readonly"),
+               Text);
+}
+
+void TpnAIChat::AddAIChatCode(const QString &Code)
+{
+    SendToPage(QStringLiteral("add_code"), Code);
+}
+
+void TpnAIChat::AddToolsStatus()
+{
+    const QString text = GetToolsStatusText();
+    if (!text.isEmpty())
+        SendToPage(QStringLiteral("add_tools_status"), text);
+}
+
+void TpnAIChat::AddAISentFiles(const QString &DisplayPaths)
+{
+    SendToPage(QStringLiteral("add_sent_files"), DisplayPaths);
+}
+
+void TpnAIChat::SendFileSentInfo(const QString &DisplayPath)
+{
+    SendToPage(QStringLiteral("file_sent"), DisplayPath);
+}
+
+void TpnAIChat::sendEditorColors()
+{
+    if (!WebkitBrowser || !CanPreview)
+        return;
+    // A page that lost its script asks to be loaded again.
+    QString script =
+        QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { MirovelData.Send('%1', "
+                       "JSON.stringify({command: 'NeedsReload', text: ''})); } ")
+            .arg(QLatin1String(kChatChannel));
+    QString font = foundation::Options.Font.Name;
+    font.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    script += QStringLiteral("document.documentElement.style.setProperty('--editor-font', "
+                             "'\\'%1\\',monospace'); } catch(e) {}")
+                  .arg(font);
+    WebkitBrowser->RunScript(script);
+}
+
+void TpnAIChat::AddAIChatResponse(const QString &Text)
+{
+    sendEditorColors();
+    SendToPage(QStringLiteral("add_response"), RenderChatMarkdown(Text));
+}
+
+void TpnAIChat::AddAIChatThought(const QString &Text)
+{
+    SendToPage(QStringLiteral("add_thought"), Text);
+}
+
+void TpnAIChat::UpdatePartialResponse(const QString &Text)
+{
+    SendToPage(QStringLiteral("add_partial_response"), RenderChatMarkdown(Text));
+}
+
+void TpnAIChat::UpdatePartialThought(const QString &Text)
+{
+    SendToPage(QStringLiteral("add_partial_thought"), Text);
+}
+
+void TpnAIChat::AddAIChatError(const QString &Text)
+{
+    SendToPage(QStringLiteral("add_error"), Text);
+}
+
+void TpnAIChat::AddAIChatErrorWithCompressionButton(const QString &Text)
+{
+    SendToPage(QStringLiteral("add_error_with_compression"), Text);
+}
+
+void TpnAIChat::ClearAIChat()
+{
+    MsgQueue.clear();
+    FRounds.CancelRoundSilently(QStringLiteral("clear"));
+    if (ChatHistory().HasHistory())
+        SaveCurrentConversation();
+    if (AIToolBackend().StopAllToolSearches)
+        AIToolBackend().StopAllToolSearches();
+    ChatHistory().Clear();
+    foundation::Options.Tools.AICurrentConversationFile.clear();
+    SendToPage(QStringLiteral("clear"), foundation::ShellServices().DarkThemeFlag
+                                            ? QStringLiteral("1")
+                                            : QStringLiteral("0"));
+}
+
+void TpnAIChat::StartHistoryRecording()
+{
+    ChatHistory().StartRecording();
+}
+
+namespace {
+const QString kFasterHint =
+    QStringLiteral("Switch to GPT 5 mini for much faster and only a little bit less accurate "
+                   "results.");
+}
+
+void TpnAIChat::ShowAbortButton()
+{
+    SendToPage(QStringLiteral("show_abort_button"),
+               foundation::Options.Tools.AIEngine == QLatin1String("OpenAI GPT-4o")
+                   ? QStringLiteral("20|") + kFasterHint
+                   : QString());
+}
+
+void TpnAIChat::SendGPT40Hint()
+{
+    const QString &engine = foundation::Options.Tools.AIEngine;
+    if (engine == QLatin1String("OpenAI GPT-4o") ||
+        engine == QLatin1String("OpenAI o3-mini-high") ||
+        engine == QLatin1String("OpenAI o4-mini-high"))
+        SendToPage(QStringLiteral("add_timeout_hint"), QStringLiteral("20|") + kFasterHint);
+}
+
+void TpnAIChat::ShowLongWarning(int UserMessages, bool Severe)
+{
+    SendToPage(QStringLiteral("show_long_warning"),
+               QString::number(UserMessages) + u'|' + (Severe ? u'2' : u'1'));
+}
+
+void TpnAIChat::SendSelectionStatus(bool HasSelection)
+{
+    SendToPage(QStringLiteral("set_selection_status"),
+               HasSelection ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TpnAIChat::SelectionUpdated()
+{
+    SendSelectionStatus(hasDocument() && !selectedText().isEmpty());
+}
+
+void TpnAIChat::SendFileValidationResult(const QString &FileNames)
+{
+    SendToPage(QStringLiteral("file_validation_result"), FileNames);
+}
+
+void TpnAIChat::InitializeHomePanel()
+{
+    QJsonArray buttons;
+    for (const auto &[name, commandName] : toolbarItems()) {
+        if (name.isEmpty())
+            continue;
+        QAction *a = command(commandName);
+        if (!a)
+            continue;
+        QString hint = a->toolTip();
+        const int bar = hint.indexOf(u'|');
+        if (bar >= 0)
+            hint = hint.mid(bar + 1);
+        if (hint.isEmpty())
+            hint = a->text().remove(u'&');
+        buttons.append(
+            QJsonObject{{QStringLiteral("name"), hint}, {QStringLiteral("command"), name}});
+    }
+    QJsonArray models;
+    for (const QString &model : foundation::AIEngineList()) {
+        if (model == QLatin1String("Claude Code") || model == QLatin1String("OpenAI Codex"))
+            continue;
+        QJsonObject m{{QStringLiteral("name"), ModelWithoutThinking(model)},
+                      {QStringLiteral("description"), AIModelDescription(model)}};
+        if (model == foundation::Options.Tools.AIEngine)
+            m[QStringLiteral("selected")] = 1;
+        models.append(m);
+    }
+    QString title = QStringLiteral("AI Chat");
+    if (QDockWidget *dock = shell::ToolPanelDock(shell::TToolPanel::AIChat))
+        title = FBusyCaptionOn ? FBusyCaptionBase : dock->windowTitle();
+    SendToPage(QStringLiteral("home_init"), jsonText({{QStringLiteral("title"), title},
+                                                      {QStringLiteral("buttons"), buttons},
+                                                      {QStringLiteral("models"), models}}));
+}
+
+void TpnAIChat::SendTranslations()
+{
+    static const char *const texts[][2] = {
+        {"continue_conversation", "Continue conversation"},
+        {"waiting_for_response", "Waiting for response..."},
+        {"abort", "Abort"},
+        {"conversation_getting_long",
+         "The conversation is getting long. Start a new conversation to improve speed and reduce "
+         "credit consumption."},
+        {"conversation_very_long",
+         "The conversation is very long. Every message now consumes a large amount of credits, "
+         "and responses may become slower and less accurate. Use Summarize & Continue or start a "
+         "new conversation."},
+        {"add_source_code", "Add files"},
+        {"translate_select_ai_model", "Select AI Model"},
+        {"copy", "Copy"},
+        {"insert", "Insert"},
+        {"diff", "Diff"},
+        {"open", "Open"},
+        {"summarize_continue", "Summarize & Continue"},
+        {"reason", "Reason:"},
+        {"writing_file", "Writing file:"},
+        {"applying_changes_to", "Applying changes to:"},
+        {"error", "Error:"},
+        {"already_exists", "already exists"},
+        {"file_does_not_exist", "does not exist"},
+        {"file_not_in_project", "is not in the current project or working directory"},
+        {"file_successfully_written", "has been successfully written to disk"},
+        {"file_successfully_updated", "has been successfully updated"},
+        {"file_successfully_deleted", "has been successfully deleted"},
+        {"task_status_finished", "Finished"},
+        {"task_status_error", "Error"},
+        {"task_status_stopped", "Stopped"},
+        {"sending_results", "Sending results to the AI..."},
+        {"waiting_for_decisions_header", "AI is waiting for %d decision(s)"},
+        {"running_tools_header", "Running tools, %d of %d done"},
+        {"reply_queued", "Your reply is queued"},
+        {"allow", "Allow"},
+        {"deny", "Deny"},
+        {"deny_with_message", "Deny with message"},
+        {"allow_all", "Allow all (%d)"},
+        {"deny_all", "Deny all"},
+        {"round_cancel", "Cancel"},
+        {"reply", "Reply..."},
+        {"stop", "Stop"},
+        {"stopping", "Stopping..."},
+        {"executing", "Executing..."},
+        {"request_denied", "Request denied"},
+        {"denied_replied_instead", "Denied, you replied instead"},
+        {"error_invalid_params", "Error, invalid parameters"},
+        {"stopped_partial", "Stopped, partial result"},
+        {"cancelled", "Cancelled"},
+        {"of_done", "%d of %d done"},
+        {"preview_content", "Preview content"},
+        {"show_changes", "Show changes"},
+        {"hide", "Hide"},
+        {"selected", "Selected:"},
+        {"unresolved_note", "Session ended before the requests were answered"},
+    };
+    QJsonObject o;
+    for (const auto &t : texts)
+        o[QString::fromLatin1(t[0])] = QString::fromUtf8(t[1]);
+    // Qt's objects sort their keys; the page looks them up by name.
+    SendToPage(QStringLiteral("set_translations"), jsonText(o));
+}
+
+void TpnAIChat::RestoreConversationHistory()
+{
+    if (!ChatHistory().HasHistory())
+        return;
+    ChatHistory().StopRecording();
+    try {
+        const QList<TAIChatDisplayEvent> events = ChatHistory().GetDisplayEventsForReplay();
+        SendDirect(QStringLiteral("clear"), foundation::ShellServices().DarkThemeFlag
+                                                ? QStringLiteral("1")
+                                                : QStringLiteral("0"));
+        SendDirect(QStringLiteral("set_restoring"), QStringLiteral("1"));
+        const TToolRound *open = FRounds.Round();
+        for (const TAIChatDisplayEvent &e : events) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(e.Data.toUtf8(), &error);
+            const bool isObject = error.error == QJsonParseError::NoError && doc.isObject();
+            if (open && isObject &&
+                (e.Command == QLatin1String("round_show") ||
+                 e.Command == QLatin1String("round_close")) &&
+                doc.object().value(QStringLiteral("id")).toString() == open->Id)
+                continue;
+            if (e.Command == QLatin1String("tools_request_command") || !isObject) {
+                SendDirect(e.Command, e.Data);
+            } else {
+                QJsonObject o = doc.object();
+                if (!o.value(QStringLiteral("dontSendResponse")).isBool())
+                    o[QStringLiteral("dontSendResponse")] = true;
+                SendDirect(e.Command, jsonText(o));
+            }
+        }
+        SendDirect(QStringLiteral("set_restoring"), QStringLiteral("0"));
+        if (open)
+            FRounds.SendRoundShow(true);
+    } catch (...) {
+    }
+    ChatHistory().StartRecording();
+}
+
+// --- Tool rounds ---------------------------------------------------------------------------
+
+void TpnAIChat::ProcessToolsRequest(const QString &ToolCalls)
+{
+    FRounds.ProcessToolsRequest(ToolCalls);
+}
+
+bool TpnAIChat::HasOpenRound() const
+{
+    return FRounds.HasOpenRound();
+}
+
+bool TpnAIChat::RoundHasRunningSlots() const
+{
+    return FRounds.RoundHasRunningSlots();
+}
+
+void TpnAIChat::CancelRoundSilently(const QString &Reason)
+{
+    FRounds.CancelRoundSilently(Reason);
+}
+
+void TpnAIChat::ReplyInsteadOfRound(const QString &Prompt, const QString &ShowPrompt, int Action,
+                                    const QStringList &Files, bool FromDialog, bool DenyPending)
+{
+    FRounds.ReplyInsteadOfRound(Prompt, ShowPrompt, Action, Files, FromDialog, DenyPending);
+}
+
+bool TpnAIChat::HasFocus() const
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f && (f == this || isAncestorOf(f));
+}
+
+// --- Page-to-host commands -----------------------------------------------------------------
+
+void TpnAIChat::onPageMessage(const documents::TPageMessage &Message)
+{
+    if (Message.Name != QLatin1String("sendtobrowser") || Message.Args.size() < 2 ||
+        Message.Args[0] != QLatin1String(kChatChannel))
+        return;
+    const QString text = Message.Args[1];
+    QMetaObject::invokeMethod(
+        this, [this, text] { HandlePageCommand(text); }, Qt::QueuedConnection);
+}
+
+void TpnAIChat::HandlePageCommand(const QString &Text)
+{
+    try {
+        const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8());
+        if (!doc.isObject())
+            return;
+        const QJsonObject o = doc.object();
+        const QString cmd = o.value(QStringLiteral("command")).toString();
+        const QString text = o.value(QStringLiteral("text")).toString();
+        if (cmd == QLatin1String("InsertText")) {
+            insertText(text, false);
+        } else if (cmd == QLatin1String("DiffText")) {
+            insertText(text, true);
+        } else if (cmd == QLatin1String("ToEditor")) {
+            if (hasDocument() && DocumentAccess().FocusEditor)
+                DocumentAccess().FocusEditor();
+        } else if (cmd == QLatin1String("ShowFileToUser")) {
+            const int bar = text.lastIndexOf(u'|');
+            const QString file = bar < 0 ? text : text.left(bar);
+            bool ok = false;
+            const int line = bar < 0 ? 0 : text.mid(bar + 1).toInt(&ok);
+            if (!file.isEmpty())
+                documents::OpenFileAtLine(file, ok ? line : 0, 0);
+        } else if (cmd == QLatin1String("SendMessage")) {
+            const TAIAgentHandOff &h = AgentHandOff();
+            if (h.IsCodexModelSelected && h.IsCodexModelSelected() && h.StartCodexWithPrompt) {
+                h.StartCodexWithPrompt(text, {});
+                AddAIChatResponse(QStringLiteral("Opened in the OpenAI Codex terminal window."));
+            } else if (h.IsClaudeCodeModelSelected && h.IsClaudeCodeModelSelected() &&
+                       h.StartClaudeCodeWithPrompt) {
+                h.StartClaudeCodeWithPrompt(text);
+                AddAIChatResponse(QStringLiteral("Opened in the Claude Code terminal window."));
+            } else {
+                TAIRequestQueueItem item;
+                item.Prompt = text;
+                item.ShowPrompt = text;
+                item.Action = aiCustom;
+                item.CanUseTools = true;
+                item.FromDialog = true;
+                item.HistoryMode = TAIHistoryMode::ahmContinueLast;
+                EnqueueAIRequestFirst(item);
+            }
+        } else if (cmd == QLatin1String("EditMessage")) {
+            editMessage(text, o.value(QStringLiteral("index")).toInt(),
+                        o.value(QStringLiteral("files")).toString());
+        } else if (cmd == QLatin1String("CompressConversation")) {
+            if (FRounds.HasOpenRound())
+                AddAIChatError(QStringLiteral("Finish or abort the pending tool requests before "
+                                              "summarizing the conversation."));
+            else
+                CompressConversation();
+        } else if (cmd == QLatin1String("Abort")) {
+            abort();
+        } else if (cmd == QLatin1String("Close")) {
+            shell::CloseAIChatPanel();
+        } else if (cmd == QLatin1String("NeedsReload")) {
+            resetPage();
+            if (WebkitBrowser)
+                WebkitBrowser->Navigate(QUrl(FDefaultUrl));
+        } else if (cmd == QLatin1String("ValidateFilePaths")) {
+            validateFilePaths(text);
+        } else if (cmd == QLatin1String("ProcessToolsRequest")) {
+            FRounds.ProcessToolsRequest(text);
+        } else if (cmd == QLatin1String("ExecuteToolAction")) {
+            qCDebug(lcChat) << "ExecuteToolAction from a legacy card ignored";
+        } else if (cmd == QLatin1String("RoundAction")) {
+            FRounds.HandleRoundAction(o.value(QStringLiteral("action")).toString(),
+                                      o.value(QStringLiteral("id")).toString(), text,
+                                      o.value(QStringLiteral("slot")).toString());
+        } else if (cmd == QLatin1String("AIAction")) {
+            aiAction(text);
+        } else if (cmd == QLatin1String("AIModel")) {
+            const QString model = ModelWithThinking(text);
+            if (foundation::AIEngineList().join(u'\n').contains(model))
+                foundation::Options.Tools.AIEngine = model;
+        } else if (cmd == QLatin1String("StopSearch")) {
+            const QString id = o.value(QStringLiteral("toolCallId")).toString();
+            if (!id.isEmpty())
+                FRounds.HandleRoundAction(QStringLiteral("stop"), QString(), QString(), id);
+        }
+    } catch (...) {
+        // A page message never takes the program down.
+    }
+}
+
+void TpnAIChat::insertText(const QString &Text, bool Diff)
+{
+    TAIDocumentAccess &d = DocumentAccess();
+    if (!Diff) {
+        if (!hasDocument())
+            return;
+        TfmAIPreview preview;
+        preview.SetPreview(Text, QString(), false);
+        if (d.ReplaceSelection)
+            d.ReplaceSelection(preview.GetPreview());
+        if (d.FocusEditor)
+            d.FocusEditor();
+        return;
+    }
+    if (!hasDocument() || selectedText().isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("Please select some text first."),
+                                foundation::MessageKind::Information, appTitle());
+        return;
+    }
+    TfmAIPreview preview(window());
+    preview.SetPreview(Text, QString(), true);
+    if (preview.exec() == QDialog::Accepted) {
+        if (d.ReplaceSelection)
+            d.ReplaceSelection(preview.GetPreview());
+        if (d.FocusEditor)
+            d.FocusEditor();
+    }
+}
+
+void TpnAIChat::validateFilePaths(const QString &Text)
+{
+    const auto project = CurrentAIProject();
+    if (!project) {
+        SendFileValidationResult(QString());
+        return;
+    }
+    QString root = QDir::fromNativeSeparators(project->RootFolder);
+    if (!root.endsWith(u'/'))
+        root += u'/';
+    QStringList kept;
+    for (const QString &piece : Text.split(u'|')) {
+        if (piece.isEmpty())
+            continue;
+        QString p = QDir::fromNativeSeparators(piece);
+        if (p.startsWith(u'/'))
+            p.remove(0, 1);
+        // Only names inside the project count; ".." could leave it.
+        const QString full = QDir::cleanPath(root + p);
+        if (!full.startsWith(root))
+            continue;
+        if (QFileInfo(full).isFile())
+            kept << piece;
+    }
+    SendFileValidationResult(kept.join(u'|'));
+}
+
+void TpnAIChat::editMessage(const QString &Text, int Index, const QString &Files)
+{
+    QString edited = Text;
+    if (!foundation::InputQuery(QStringLiteral("Edit Message"), QStringLiteral("Message:"), edited))
+        return;
+    QStringList files = Files.isEmpty() ? QStringList() : Files.split(u'|');
+    if (const auto project = CurrentAIProject(); project && !project->RootFolder.isEmpty()) {
+        QString root = QDir::fromNativeSeparators(project->RootFolder);
+        if (!root.endsWith(u'/'))
+            root += u'/';
+        for (QString &f : files)
+            if (!QFileInfo::exists(f) && QFileInfo::exists(root + f))
+                f = root + f;
+    }
+    FRounds.CancelRoundSilently(QStringLiteral("message edited"));
+    if (ChatHistory().HasHistory())
+        SaveCurrentConversation();
+    foundation::Options.Tools.AICurrentConversationFile.clear();
+    ChatHistory().ResetConversationStartTime();
+    SendToPage(QStringLiteral("clear_from_message"), QString::number(Index));
+    if (Index != 0) {
+        SetAIHistory(HistoryBeforeUserMessage(Text, Index));
+        SubmitAIRequest(edited, edited, aiCustom, TAIHistoryMode::ahmContinueLast, {}, files, false,
+                        true, true);
+    } else {
+        AIRequestWithMeta(edited, edited, aiAsk, TAIHistoryMode::ahmNewConversation, {}, files,
+                          false, true, true);
+    }
+}
+
+void TpnAIChat::aiAction(const QString &Name)
+{
+    for (const auto &[name, commandName] : toolbarItems()) {
+        if (name != Name)
+            continue;
+        QAction *a = command(commandName);
+        if (!a)
+            continue;
+        if (a->isEnabled()) {
+            a->trigger();
+        } else if (!hasDocument()) {
+            foundation::ShowMessage(QStringLiteral("AI functionality expects a file to work with, "
+                                                   "but there are no open files."),
+                                    foundation::MessageKind::Information, appTitle());
+        } else if (selectedText().isEmpty()) {
+            foundation::ShowMessage(QStringLiteral("Please select some text first."),
+                                    foundation::MessageKind::Information, appTitle());
+        }
+    }
+}
+
+void TpnAIChat::abort()
+{
+    SetRoundCancelled(true);
+    CancelCurrentAIRequest();
+    ClearAIRequestQueue();
+    if (AIToolBackend().StopAllToolSearches)
+        AIToolBackend().StopAllToolSearches();
+    if (FRounds.HasOpenRound())
+        FRounds.AbortRound();
+}
+
+void InstallAIChatPanel()
+{
+    shell::TToolPanelContent content;
+    content.Create = [] { return static_cast<QWidget *>(new TpnAIChat); };
+    content.Focus = [] {
+        TpnAIChat *p = ChatPanel();
+        if (!p || !p->Browser())
+            return false;
+        p->Browser()->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    shell::SetToolPanelContent(shell::TToolPanel::AIChat, content);
+    SetAIChatPanelHooks([]() -> TAIChatPanel * { return ChatPanel(); },
+                        [](bool Create) {
+                            if (ChatPanel() || Create)
+                                shell::ShowAIChatPanel(false);
+                        });
+}
+
+} // namespace ai

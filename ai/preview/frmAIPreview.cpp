@@ -1,0 +1,417 @@
+#include "ai/preview/frmAIPreview.h"
+
+#include "ai/frontend/aiseams.h"
+#include "documents/editing/editprocs.h"
+#include "documents/open/mz_documents.h"
+#include "documents/preview/pagehost.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace ai {
+
+namespace {
+
+QString languageFromCaret()
+{
+    const TAIDocumentAccess &d = DocumentAccess();
+    if (!d.HasDocument || !d.HasDocument() || !d.ActiveCodeData)
+        return {};
+    switch (d.ActiveCodeData()) {
+    case 4:
+        return QStringLiteral("javascript");
+    case 3:
+        return QStringLiteral("css");
+    case 6:
+        return QStringLiteral("php");
+    case 1:
+        return d.ActiveDocType && d.ActiveDocType() == 9 ? QStringLiteral("php-template")
+                                                         : QStringLiteral("html");
+    default:
+        return {};
+    }
+}
+
+QString withFinalBreak(const QString &Text)
+{
+    // As an editor line list gives it back: CR LF breaks and a final one.
+    QString t = Text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (!t.isEmpty() && !t.endsWith(u'\n'))
+        t += u'\n';
+    t.replace(u'\n', QLatin1String("\r\n"));
+    return t;
+}
+
+} // namespace
+
+TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("fmAIPreview"));
+    setWindowTitle(QStringLiteral("AI Code Preview"));
+    resize(900, 600);
+    auto *layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    tsNormal = new QWidget;
+    tsNormal->setObjectName(QStringLiteral("tsNormal"));
+    auto *normal = new QVBoxLayout(tsNormal);
+    lbReplaceSelected = new QLabel(QStringLiteral("Replace selected with this?"), tsNormal);
+    lbReplaceFile = new QLabel(QStringLiteral("Replace file contents with this?"), tsNormal);
+    lbCreateFile = new QLabel(QStringLiteral("Create this file?"), tsNormal);
+    for (QLabel *l : {lbReplaceSelected, lbReplaceFile, lbCreateFile})
+        normal->addWidget(l);
+    EditorExample = new QPlainTextEdit(tsNormal);
+    EditorExample->setObjectName(QStringLiteral("EditorExample"));
+    EditorExample->setReadOnly(true);
+    EditorExample->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(foundation::Options.Font.Name, foundation::Options.Font.Size);
+    font.setStyleHint(QFont::Monospace);
+    EditorExample->setFont(font);
+    normal->addWidget(EditorExample, 1);
+    tsDiff = new QWidget;
+    tsDiff->setObjectName(QStringLiteral("tsDiff"));
+    new QVBoxLayout(tsDiff);
+    tsDiff->layout()->setContentsMargins(0, 0, 0, 0);
+    PageControl->addTab(tsNormal, QStringLiteral("Complete"));
+    PageControl->addTab(tsDiff, QStringLiteral("Diff"));
+    layout->addWidget(PageControl, 1);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == tsDiff)
+            CreateDiffBrowser();
+    });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto button = [&](const char *Name, const QString &Caption) {
+        auto *b = new QPushButton(Caption, this);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    btnAcceptFile = button("btnAcceptFile", QStringLiteral("Accept and Save"));
+    btnDenyFile = button("btnDenyFile", QStringLiteral("Deny"));
+    btnDenyWithMessage = button("btnDenyWithMessage", QStringLiteral("Deny with message..."));
+    btnOK = button("btnOK", QStringLiteral("OK"));
+    btnOK->setDefault(true);
+    btnCancel = button("btnCancel", QStringLiteral("Cancel"));
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TfmAIPreview::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnAcceptFile, &QPushButton::clicked, this, &TfmAIPreview::btnAcceptFileClick);
+    connect(btnDenyFile, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(btnDenyWithMessage, &QPushButton::clicked, this,
+            &TfmAIPreview::btnDenyWithMessageClick);
+
+    BrowserMessageTimer = new QTimer(this);
+    BrowserMessageTimer->setInterval(50);
+    connect(BrowserMessageTimer, &QTimer::timeout, this, &TfmAIPreview::flush);
+}
+
+TfmAIPreview::~TfmAIPreview()
+{
+    *FLive = false;
+    MsgQueue.clear();
+}
+
+void TfmAIPreview::CreateDiffBrowser()
+{
+    if (WebkitBrowser)
+        return;
+    WebkitBrowser = new documents::TPageHost(tsDiff);
+    WebkitBrowser->setObjectName(QStringLiteral("WebkitBrowser"));
+    tsDiff->layout()->addWidget(WebkitBrowser);
+    std::weak_ptr<bool> live = FLive;
+    WebkitBrowser->OnPageMessage = [this, live](const documents::TPageMessage &M) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, live, M] {
+                if (!live.expired() && *live.lock())
+                    onPageMessage(M);
+            },
+            Qt::QueuedConnection);
+    };
+    // The diff page shows texts; it goes nowhere.
+    WebkitBrowser->OnNavigationRequest = [](const QUrl &Url, QWebEnginePage::NavigationType,
+                                            bool Main) {
+        return !Main || Url.path().endsWith(QLatin1String("/diff.htm"));
+    };
+    connect(WebkitBrowser, &QWebEngineView::loadFinished, this, [this, live](bool) {
+        if (live.expired())
+            return;
+        CanPreview = true;
+        flush();
+        emit DiffPageReady();
+    });
+    BrowserMessageTimer->start();
+    WebkitBrowser->Navigate(QUrl::fromLocalFile(foundation::GetExeDir() +
+                                                QStringLiteral("data/scripts/diff/diff.htm")));
+}
+
+void TfmAIPreview::sendToPage(const QString &Command, const QString &Data)
+{
+    MsgQueue.push_back({Command, Data});
+    flush();
+}
+
+void TfmAIPreview::flush()
+{
+    if (!CanPreview || !WebkitBrowser)
+        return;
+    std::vector<TMsg> queue;
+    queue.swap(MsgQueue);
+    for (const TMsg &m : queue)
+        WebkitBrowser->SendNoWait(m.Command, m.Data);
+}
+
+QString TfmAIPreview::extensionFor(bool ForFile) const
+{
+    const QString lang = PreviewCodeLangName.toLower();
+    if (lang == QLatin1String("javascript") || lang == QLatin1String("js"))
+        return QStringLiteral(".js");
+    if (lang == QLatin1String("markdown") || lang == QLatin1String("md"))
+        return QStringLiteral(".md");
+    for (const char *l : {"php", "php-template", "css", "html"})
+        if (lang == QLatin1String(l))
+            return u'.' + lang;
+    if (!ForFile) {
+        const TAIDocumentAccess &d = DocumentAccess();
+        if (d.HasDocument && d.HasDocument() && d.ActiveFileName) {
+            const QString suffix = QFileInfo(d.ActiveFileName()).suffix().toLower().trimmed();
+            if (!suffix.isEmpty())
+                return u'.' + suffix;
+        }
+    }
+    return u'.' + lang;
+}
+
+void TfmAIPreview::queueDoDiff(const QString &Left, const QString &Right, const QString &Ext,
+                               const QString &Title1, const QString &Title2)
+{
+    const QJsonObject o{{QStringLiteral("filetext1"), Left},
+                        {QStringLiteral("filetext2"), Right},
+                        {QStringLiteral("filename1"), QStringLiteral("filename1") + Ext},
+                        {QStringLiteral("filename2"), QStringLiteral("filename2") + Ext},
+                        {QStringLiteral("leftReadOnly"), true},
+                        {QStringLiteral("rightReadOnly"), false},
+                        {QStringLiteral("filetitle1"), Title1},
+                        {QStringLiteral("filetitle2"), Title2}};
+    sendToPage(QStringLiteral("do_diff"),
+               QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+
+void TfmAIPreview::SetPreview(const QString &CodeFragment, const QString &Langname, bool DiffOnly)
+{
+    DiffOnlyMode = DiffOnly;
+    FileMode = false;
+    btnOK->show();
+    btnCancel->show();
+    btnAcceptFile->hide();
+    btnDenyFile->hide();
+    btnDenyWithMessage->hide();
+    lbReplaceSelected->show();
+    lbReplaceFile->hide();
+    lbCreateFile->hide();
+    PreviewCodeLangName = Langname.isEmpty() ? languageFromCaret() : Langname;
+    EditorExample->setPlainText(CodeFragment);
+    if (DiffOnlyMode || foundation::Options.Tools.AIPreviewPreferDiff) {
+        PageControl->setCurrentWidget(tsDiff);
+        CreateDiffBrowser();
+    }
+    PageControl->setTabVisible(PageControl->indexOf(tsNormal), !DiffOnlyMode);
+}
+
+void TfmAIPreview::SetPreviewForFile(const QString &OldContent, const QString &NewContent,
+                                     const QString &Langname, bool IsNewFile)
+{
+    DiffOnlyMode = !IsNewFile;
+    FileMode = true;
+    FNewContent = NewContent;
+    btnOK->hide();
+    btnCancel->hide();
+    btnAcceptFile->show();
+    btnDenyFile->show();
+    btnDenyWithMessage->show();
+    lbReplaceSelected->hide();
+    lbReplaceFile->setVisible(!IsNewFile);
+    lbCreateFile->setVisible(IsNewFile);
+    PreviewCodeLangName = Langname.isEmpty() ? languageFromCaret() : Langname;
+    EditorExample->setPlainText(NewContent);
+    if (IsNewFile) {
+        PageControl->setCurrentWidget(tsNormal);
+        PageControl->setTabVisible(PageControl->indexOf(tsDiff), false);
+        return;
+    }
+    PageControl->setTabVisible(PageControl->indexOf(tsDiff), true);
+    PageControl->setCurrentWidget(tsDiff);
+    CreateDiffBrowser();
+    queueDoDiff(withFinalBreak(OldContent), EditorExample->toPlainText(), extensionFor(true),
+                QStringLiteral("Current file content"), QStringLiteral("New file content"));
+}
+
+QString TfmAIPreview::PreviewText() const
+{
+    return EditorExample->toPlainText();
+}
+
+QString TfmAIPreview::GetPreview() const
+{
+    QString result = EditorExample->toPlainText();
+    const TAIDocumentAccess &d = DocumentAccess();
+    if (!d.HasDocument || !d.HasDocument())
+        return result;
+    if (editor::TCustomEasyEdit *e = documents::GetActiveEditor()) {
+        QStringList lines = result.split(QStringLiteral("\n"));
+        for (QString &l : lines)
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+        const bool tabs = !foundation::Options.Settings.TabsToSpaces;
+        documents::AdaptPastedIndentation(*e, lines, foundation::Options.Settings.BlockIndent,
+                                          tabs);
+        documents::IndentInsertedLines(*e, lines, tabs);
+        result = lines.join(u'\n');
+    }
+    const QString selected = d.SelectedText ? d.SelectedText() : QString();
+    if ((result.endsWith(u'\r') || result.endsWith(u'\n')) && !selected.endsWith(u'\r') &&
+        !selected.endsWith(u'\n')) {
+        if (result.endsWith(u'\n'))
+            result.chop(1);
+        if (result.endsWith(u'\r'))
+            result.chop(1);
+    }
+    return result;
+}
+
+void TfmAIPreview::RequestContents()
+{
+    sendToPage(QStringLiteral("request_contents"), QString());
+}
+
+void TfmAIPreview::onPageMessage(const documents::TPageMessage &Message)
+{
+    if (Message.Name != QLatin1String("sendtobrowser") || Message.Args.size() < 2 ||
+        Message.Args[0] != QLatin1String(kDiffChannel))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(Message.Args[1].toUtf8()).object();
+    const QString cmd = o.value(QStringLiteral("command")).toString();
+    if (cmd == QLatin1String("AskDiffContents") && !FileMode) {
+        const TAIDocumentAccess &d = DocumentAccess();
+        const QString selected = d.SelectedText ? d.SelectedText() : QString();
+        queueDoDiff(selected, EditorExample->toPlainText(), extensionFor(false),
+                    QStringLiteral("Selected text"), QStringLiteral("AI code"));
+    } else if (cmd == QLatin1String("DiffContents")) {
+        QStringList lines;
+        for (const QJsonValue &v : o.value(QStringLiteral("filetext2")).toArray())
+            lines << v.toString();
+        EditorExample->setPlainText(lines.join(QStringLiteral("\r\n")));
+        done(QDialog::Accepted);
+    }
+}
+
+void TfmAIPreview::btnOKClick()
+{
+    if (PageControl->currentWidget() == tsDiff) {
+        if (!DiffOnlyMode)
+            foundation::Options.Tools.AIPreviewPreferDiff = true;
+        RequestContents();
+        return;
+    }
+    if (!DiffOnlyMode)
+        foundation::Options.Tools.AIPreviewPreferDiff = false;
+    done(QDialog::Accepted);
+}
+
+void TfmAIPreview::btnAcceptFileClick()
+{
+    if (PageControl->currentWidget() == tsDiff)
+        RequestContents();
+    else
+        done(QDialog::Accepted);
+}
+
+void TfmAIPreview::btnDenyWithMessageClick()
+{
+    for (QPushButton *b : {btnAcceptFile, btnDenyFile, btnDenyWithMessage})
+        b->setEnabled(false);
+    QString text;
+    const bool sent =
+        foundation::InputQuery(QStringLiteral("Deny Request"),
+                               QStringLiteral("Enter reason for denying this request or tell AI "
+                                              "what to do differently..."),
+                               text);
+    if (!sent || text.trimmed().isEmpty()) {
+        for (QPushButton *b : {btnAcceptFile, btnDenyFile, btnDenyWithMessage})
+            b->setEnabled(true);
+        return;
+    }
+    DenialMessage = text;
+    done(2);
+}
+
+int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const QString &NewContent,
+                      bool IsNewFile, QString &Text, QString &Message,
+                      std::function<void(TfmAIPreview *)> Observer, bool HideDenyWithMessage)
+{
+    QString lang;
+    const QString ext = QFileInfo(FileName).suffix().toLower();
+    if (ext == QLatin1String("html") || ext == QLatin1String("htm") ||
+        ext == QLatin1String("xhtml"))
+        lang = QStringLiteral("html");
+    else if (ext == QLatin1String("xml") || ext == QLatin1String("svg"))
+        lang = QStringLiteral("xml");
+    else if (ext == QLatin1String("css") || ext == QLatin1String("scss") ||
+             ext == QLatin1String("sass") || ext == QLatin1String("less"))
+        lang = QStringLiteral("css");
+    else if (ext == QLatin1String("js") || ext == QLatin1String("mjs"))
+        lang = QStringLiteral("javascript");
+    else if (ext == QLatin1String("php"))
+        lang = QStringLiteral("php");
+    else if (ext == QLatin1String("md") || ext == QLatin1String("markdown"))
+        lang = QStringLiteral("markdown");
+    TfmAIPreview dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(
+        (IsNewFile ? QStringLiteral("Create New File:") : QStringLiteral("Update File:")) + u' ' +
+        FileName);
+    dialog.SetPreviewForFile(OldContent, NewContent, lang, IsNewFile);
+    if (HideDenyWithMessage)
+        dialog.btnDenyWithMessage->hide();
+    if (Observer)
+        Observer(&dialog);
+    const int result = dialog.exec();
+    if (Observer)
+        Observer(nullptr);
+    if (result == QDialog::Accepted) {
+        Text = dialog.PreviewText();
+        if (!NewContent.endsWith(u'\r') && !NewContent.endsWith(u'\n')) {
+            if (Text.endsWith(QLatin1String("\r\n")))
+                Text.chop(2);
+            else if (Text.endsWith(u'\n'))
+                Text.chop(1);
+        }
+        return 0;
+    }
+    Text = NewContent;
+    if (result == 2) {
+        Message = dialog.DenialMessage;
+        return 2;
+    }
+    return 1;
+}
+
+} // namespace ai

@@ -1,0 +1,103 @@
+#pragma once
+
+// What AI-made code looks like before it enters a document: the code alone
+// ("Complete") and side by side with what it replaces ("Diff", our own diff
+// page, whose right side the user may edit before taking it). Selection mode
+// replaces the editor's selection; file mode proposes a whole file's new
+// content, to accept, deny, or deny with a message for the model.
+//
+// The dialog is also the filter that fits AI code to the document's
+// indentation before it is inserted, without being shown.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace documents {
+class TPageHost;
+struct TPageMessage;
+} // namespace documents
+
+namespace ai {
+
+inline constexpr char kDiffChannel[] = "Webkit Diff Channel";
+
+class TfmAIPreview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmAIPreview(QWidget *Parent = nullptr);
+    ~TfmAIPreview() override;
+
+    void SetPreview(const QString &CodeFragment, const QString &Langname, bool DiffOnlyMode);
+    void SetPreviewForFile(const QString &OldContent, const QString &NewContent,
+                           const QString &Langname, bool IsNewFile);
+    QString GetPreview() const;
+    QString PreviewText() const;
+
+    QTabWidget *PageControl = nullptr;
+    QWidget *tsNormal = nullptr;
+    QWidget *tsDiff = nullptr;
+    QLabel *lbReplaceSelected = nullptr;
+    QLabel *lbReplaceFile = nullptr;
+    QLabel *lbCreateFile = nullptr;
+    QPlainTextEdit *EditorExample = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnAcceptFile = nullptr;
+    QPushButton *btnDenyFile = nullptr;
+    QPushButton *btnDenyWithMessage = nullptr;
+    documents::TPageHost *WebkitBrowser = nullptr;
+
+    QString DenialMessage;
+    bool DiffOnlyMode = false;
+    bool FileMode = false;
+    bool PageReady() const { return CanPreview; }
+    QString PreviewCodeLangName;
+
+    // Asks the diff page for its right side; the dialog closes with OK when
+    // it answers (the buttons do this on the "Diff" tab).
+    void RequestContents();
+
+signals:
+    void DiffPageReady();
+
+private:
+    void CreateDiffBrowser();
+    void sendToPage(const QString &Command, const QString &Data);
+    void flush();
+    void onPageMessage(const documents::TPageMessage &Message);
+    void queueDoDiff(const QString &Left, const QString &Right, const QString &Ext,
+                     const QString &Title1, const QString &Title2);
+    QString extensionFor(bool ForFile) const;
+    void btnOKClick();
+    void btnAcceptFileClick();
+    void btnDenyWithMessageClick();
+
+    bool CanPreview = false;
+    struct TMsg {
+        QString Command, Data;
+    };
+    std::vector<TMsg> MsgQueue;
+    QTimer *BrowserMessageTimer = nullptr;
+    std::shared_ptr<bool> FLive;
+    QString FNewContent;
+};
+
+// File mode, modal: 0 accepted (Text the accepted, possibly edited text), 1
+// denied, 2 denied with Message. Observer gets the dialog before it shows
+// and null after it closed, so its owner can close it from outside.
+int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const QString &NewContent,
+                      bool IsNewFile, QString &Text, QString &Message,
+                      std::function<void(TfmAIPreview *)> Observer = {},
+                      bool HideDenyWithMessage = false);
+
+} // namespace ai

@@ -1,0 +1,244 @@
+// The chat panel with its real page in the embedded browser: what a reply
+// may put in the page, two tool rounds against the service fixture with the
+// user's consent given and refused, and the change preview taking an edited
+// right side into an editor as one undo step.
+
+#include "AIFakes.h"
+#include "AIFixture.h"
+
+#include "ai/chat/pnAIChat.h"
+#include "ai/frontend/aifrontend.h"
+#include "ai/preview/frmAIPreview.h"
+#include "ai/tools/aitoolbackend.h"
+#include "documents/preview/pagehost.h"
+#include "documents/tests/PageWaits.h"
+#include "editor/EasyEditor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+using ai::json;
+using aifixture::TStep;
+
+namespace {
+
+QByteArray answer(const QString &Response, const json &ToolUse = json())
+{
+    json history = json::array();
+    history.push_back({{"role", "system"}, {"content", "S"}});
+    history.push_back({{"role", "user"}, {"content", "Q"}});
+    history.push_back({{"role", "assistant"}, {"content", Response.toStdString()}});
+    json o = {{"response", Response.toStdString()}, {"history", history}, {"remaining_credits", 9}};
+    if (!ToolUse.is_null())
+        o["tool_use"] = ToolUse.dump();
+    return QByteArray::fromStdString(o.dump());
+}
+
+json toolCall(const char *Id, const char *Name, const json &Args)
+{
+    return {{"id", Id},
+            {"type", "function"},
+            {"function", {{"name", Name}, {"arguments", Args.dump()}}}};
+}
+
+class ChatPanel : public aitest::AIServiceTest {
+protected:
+    void SetUp() override
+    {
+        aitest::AIServiceTest::SetUp();
+        foundation::AppFolders.Base = folder.path() + "/data/";
+        foundation::Options.Tools.AIEngine = "OpenAI GPT Luna";
+        foundation::Options.Tools.AICurrentConversationFile.clear();
+        foundation::Options.Tools.AIEnableTools = true;
+        aitest::resetAIState();
+        savedBackend = ai::AIToolBackend();
+        panel = new ai::TpnAIChat;
+        ai::SetAIChatPanelHooks([] { return static_cast<ai::TAIChatPanel *>(ai::ChatPanel()); },
+                                [](bool) {});
+        panel->resize(700, 800);
+        panel->show();
+        ASSERT_TRUE(page_waits::waitUntil([&] { return panel->PageReady(); }, 30000))
+            << "the chat page did not load from " << panel->DefaultUrl().toStdString();
+        // The load end's own messages are in the page.
+        ASSERT_TRUE(page_waits::waitUntil(
+            [&] { return eval("typeof Mirovel_OnData") == QVariant("function"); }));
+    }
+    void TearDown() override
+    {
+        delete panel;
+        ai::AIToolBackend() = savedBackend;
+        aitest::resetAIState();
+        aitest::AIServiceTest::TearDown();
+    }
+    QVariant eval(const QString &Script) { return page_waits::eval(panel->Browser(), Script); }
+    bool pageHas(const QString &Selector, int Ms = 20000)
+    {
+        return page_waits::waitUntil(
+            [&] {
+                return eval(
+                           QStringLiteral("!!document.querySelector(%1)")
+                               .arg(QString::fromUtf8(json(Selector.toStdString()).dump().c_str())))
+                    .toBool();
+            },
+            Ms);
+    }
+
+    ai::TpnAIChat *panel = nullptr;
+    ai::TAIToolBackend savedBackend;
+};
+
+TEST_F(ChatPanel, HostileReplyMarkupStaysInert)
+{
+    aitest::TFakeDocument doc;
+    doc.install();
+    panel->AddAIChatResponse("Here <script>window.__pwned='script'</script>\n\n"
+                             "<img src=x onerror=\"window.__pwned='img'\">\n\n"
+                             "[click](javascript:window.__pwned='link') and "
+                             "<a href=\"javascript:window.__pwned='raw'\">raw</a> and "
+                             "[fine](https://example.com/)\n\n"
+                             "```css\na { color: red }\n```\n");
+    panel->AddAIChatError("<img src=x onerror=\"window.__pwned='error'\"><b>Boom</b>"
+                          "<a href=\"javascript:window.__pwned='error-link'\">x</a>");
+    // A tool title carries the model's file name into the page.
+    foundation::Options.Tools.AIToolsReadPermission = 1;
+    panel->ProcessToolsRequest(QString::fromStdString(
+        json::array(
+            {toolCall("t1", "read_file",
+                      {{"filename", "<img src=x onerror=\"window.__pwned='title'\">.css"}})})
+            .dump()));
+    ASSERT_TRUE(pageHas(".response pre"));
+    ASSERT_TRUE(pageHas(".error"));
+    ASSERT_TRUE(pageHas(".round .slot-title"));
+    // Clicking every link in the page runs nothing either.
+    eval("document.querySelectorAll('.response a, .error a').forEach(function (a) { a.click(); })");
+    QTest::qWait(300);
+    EXPECT_EQ(eval("String(window.__pwned)").toString(), "undefined");
+    EXPECT_EQ(
+        eval("document.querySelectorAll('#log script, #log img, #log [onerror]').length").toInt(),
+        0);
+    EXPECT_EQ(eval("Array.from(document.querySelectorAll('#log "
+                   "a[href]:not(.file-link)')).map(function (a) "
+                   "{ return a.getAttribute('href'); }).join(' ')")
+                  .toString(),
+              "https://example.com/");
+    EXPECT_TRUE(eval("document.querySelector('.error b').textContent === 'Boom'").toBool())
+        << "harmless markup is kept";
+    EXPECT_TRUE(eval("document.querySelector('.round .slot-title').textContent.indexOf('onerror') "
+                     ">= 0")
+                    .toBool())
+        << "the hostile name shows as text";
+
+    // The code block's insert button sends the code to the editor.
+    eval("document.querySelector('.code-bar button.insert').click()");
+    ASSERT_TRUE(page_waits::waitUntil([&] { return !doc.Replaced.isEmpty(); }));
+    EXPECT_EQ(doc.Replaced, QStringList{"a { color: red }"});
+}
+
+TEST_F(ChatPanel, TwoToolRoundsWithConsentGivenAndRefused)
+{
+    QDir(folder.path()).mkpath("site");
+    QFile f(folder.path() + "/site/a.css");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("body { margin: 0 }\n");
+    f.close();
+    QStringList ran;
+    ai::TAIToolBackend &b = ai::AIToolBackend();
+    b.ReadFile = [&](const QString &File, int, int) {
+        ran << "read " + File;
+        QFile in(folder.path() + "/site/" + File);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    };
+    b.GlobAsync = [&](const QString &Pattern, const QString &, const QStringList &, const QString &,
+                      int, ai::TAIToolDone Done, bool, int) {
+        ran << "glob " + Pattern;
+        Done("a.css", true);
+    };
+    foundation::Options.Tools.AIToolsReadPermission = 1;
+    foundation::Options.Tools.AIToolsBrowsePermission = 1;
+    service.Script(
+        "ai-prompt",
+        {TStep::Answer(200,
+                       answer("Let me look.",
+                              json::array({toolCall("t1", "read_file", {{"filename", "a.css"}})}))),
+         TStep::Answer(200, answer("And the others.",
+                                   json::array({toolCall("t2", "glob", {{"pattern", "*.js"}})}))),
+         TStep::Answer(200, answer("The sheet sets **no margin**."))});
+
+    eval("document.getElementById('input').value = 'What does a.css do?';"
+         "document.getElementById('composer').requestSubmit();");
+    ASSERT_TRUE(pageHas(".round .slot button.allow"));
+    EXPECT_TRUE(ran.isEmpty()) << "nothing runs before the user allows it";
+    eval("document.querySelector('.round .slot button.allow').click()");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 2, 20000));
+    EXPECT_EQ(ran, QStringList{"read a.css"});
+    const QByteArray second = service.Requests("ai-prompt").at(1).Body;
+    EXPECT_TRUE(second.contains("t1")) << second.toStdString();
+    EXPECT_TRUE(second.contains("body { margin: 0 }")) << second.toStdString();
+
+    ASSERT_TRUE(pageHas(".round:not(.closed) .slot button.deny"));
+    eval("document.querySelector('.round:not(.closed) .slot button.deny').click()");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 3, 20000));
+    EXPECT_EQ(ran, QStringList{"read a.css"}) << "the refused glob never ran";
+    const QByteArray third = service.Requests("ai-prompt").at(2).Body;
+    EXPECT_TRUE(third.contains("Request denied by user.")) << third.toStdString();
+
+    ASSERT_TRUE(page_waits::waitUntil([&] {
+        return eval("Array.from(document.querySelectorAll('.response strong')).some(function (s) "
+                    "{ return s.textContent === 'no margin'; })")
+            .toBool();
+    }));
+    EXPECT_EQ(eval("document.querySelectorAll('.round.closed').length").toInt(), 2);
+    EXPECT_FALSE(panel->HasOpenRound());
+}
+
+TEST_F(ChatPanel, TheChangePreviewTakesAnEditedRightSideAsOneUndoStep)
+{
+    editor::TEasyEdit e;
+    e.SetLines({"a {", "  color: red;", "}"});
+    e.SelectAll();
+    ai::TAIDocumentAccess &d = ai::DocumentAccess();
+    d.HasDocument = [] { return true; };
+    d.SelectedText = [&] { return e.GetSelText(); };
+    d.ActiveFileName = [] { return QStringLiteral("/site/a.css"); };
+    d.ActiveCodeData = [] { return 3; };
+    d.ActiveDocType = [] { return 3; };
+    d.ReplaceSelection = [&](const QString &Text) { e.SetSelText(Text); };
+    d.FocusEditor = [] {};
+    const QString before = e.Lines()->GetTextAsStr(e.LineBreak());
+
+    bool edited = false;
+    // The page is driven as the user would: once the diff shows, the right
+    // side's second line is changed by hand and OK is pressed.
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+        if (!preview || !preview->PageReady() || edited)
+            return;
+        const QVariant rows = page_waits::eval(preview->WebkitBrowser,
+                                               "document.querySelectorAll('#rows td.r').length");
+        if (rows.toInt() < 3)
+            return;
+        edited = true;
+        page_waits::eval(preview->WebkitBrowser,
+                         "document.querySelectorAll('#rows td.r')[1].textContent = "
+                         "'  color: green;'");
+        preview->btnOK->click();
+    });
+    driver.start();
+    panel->HandlePageCommand(
+        R"({"command":"DiffText","text":"a {\n  color: blue;\n  margin: 0;\n}\n"})");
+    driver.stop();
+    ASSERT_TRUE(edited) << "the diff page never showed both sides";
+    const QString after = e.Lines()->GetTextAsStr(e.LineBreak());
+    EXPECT_TRUE(after.contains("color: green;")) << after.toStdString();
+    EXPECT_TRUE(after.contains("margin: 0;")) << after.toStdString();
+    EXPECT_FALSE(after.contains("blue")) << after.toStdString();
+    e.Undo();
+    EXPECT_EQ(e.Lines()->GetTextAsStr(e.LineBreak()), before) << "one undo step restores it";
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+// The agent tools as the chat's tool rounds reach them. The tools live in the
+// coding-agent integration, which is built on top of the AI assistant, so it
+// installs them here at start-up; until then every call answers that the
+// tool is not available, and tests install their own.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace ai {
+
+struct TAIToolOutput {
+    QString Result; // for the model
+    QString Status; // one line for the chat page
+    bool Error = false;
+};
+
+using TAIToolDone = std::function<void(const QString &Text, bool Success)>;
+
+struct TAIToolBackend {
+    std::function<QString(const QString &Keywords)> GetIDEInfo;
+    std::function<QString(const QString &Symbol)> SearchPhpSymbols;
+    std::function<void(const QString &Text, bool IsRegex, bool CaseSensitive,
+                       const QString &ToolCallId, int MaxLineLength, const QStringList &Files,
+                       int MaxDepth, int TimeoutSeconds, int MaxResults,
+                       const QStringList &FilePatterns, const QStringList &Directories,
+                       TAIToolDone Done)>
+        SearchContentAsync;
+    std::function<void(const QString &Pattern, const QString &Cwd, const QStringList &Ignore,
+                       const QString &ToolCallId, int TimeoutSeconds, TAIToolDone Done,
+                       bool CaseSensitive, int MaxResults)>
+        GlobAsync;
+    std::function<QString(const QString &FileName, int LineFrom, int LineTo)> ReadFile;
+    std::function<bool(const QString &FileName, QString &DisplayName, QString &FullPath)>
+        ResolveToolFilePath;
+    std::function<QString(const QString &Path, const QString &Pattern, const QString &Regex,
+                          int TimeoutSeconds, bool IncludeHidden, int MaxFiles, int MaxDepth,
+                          bool Recursive)>
+        ListFiles;
+    std::function<TAIToolOutput(const QString &FileName, const QString &Content)> WriteEntireFile;
+    // Blocks as the JSON text of an array.
+    std::function<TAIToolOutput(const QString &FileName, const QString &Blocks,
+                                const QString &Reason)>
+        ApplyDiff;
+    std::function<bool(const QString &FileName)> IsFileWriteInProgress;
+    std::function<bool(const QString &ToolCallId)> TakeToolStoppedFlag;
+    // Asks the search, else the glob, running under the id to stop.
+    std::function<bool(const QString &ToolCallId)> StopToolSearch;
+    std::function<void()> StopAllToolSearches;
+    std::function<bool()> AnyToolSearchRunning;
+};
+
+TAIToolBackend &AIToolBackend();
+
+} // namespace ai

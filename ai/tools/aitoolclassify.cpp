@@ -1,0 +1,358 @@
+// Reading one tool call of the model: which consent it needs, what the user
+// is asked, and the short title of its row in the chat.
+
+#include "ai/frontend/aiseams.h"
+#include "ai/permissions/frmAISettings.h"
+#include "ai/tools/aitoolround.h"
+#include "ai/tools/toolargs.h"
+#include "foundation/constants.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace ai {
+
+using json = nlohmann::ordered_json;
+using namespace toolargs;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTools, "corvane.ai.tools")
+
+bool has(const json &Args, const char *Key)
+{
+    return Args.is_object() && Args.contains(Key) && !Args[Key].is_null();
+}
+
+// A present but null line counts as 1; absent is 0.
+int line(const json &Args, const char *Key)
+{
+    if (!Args.is_object())
+        return 0;
+    auto it = Args.find(Key);
+    if (it == Args.end())
+        return 0;
+    if (it->is_null())
+        return 1;
+    if (it->is_number())
+        return int(it->get<double>());
+    if (it->is_string())
+        return q(it->get<std::string>()).trimmed().toInt();
+    return 0;
+}
+
+QString displayName(const QString &FileName)
+{
+    QString name = FileName;
+    if (const auto project = CurrentAIProject(); project && !project->RootFolder.isEmpty()) {
+        const QString root = QDir::cleanPath(project->RootFolder) + u'/';
+        QString full = QDir::fromNativeSeparators(FileName);
+        if (full.startsWith(root)) {
+            name = full.mid(root.size());
+            if (name.isEmpty())
+                name = QFileInfo(full).fileName();
+        }
+    }
+    return name;
+}
+
+QString fileLink(const QString &FileName, int Line = 0)
+{
+    const QString open = Line > 0 ? QStringLiteral("<file_link line=\"%1\">").arg(Line)
+                                  : QStringLiteral("<file_link>");
+    return open + displayName(FileName).toHtmlEscaped() + QStringLiteral("</file_link>");
+}
+
+} // namespace
+
+QString GenerateToolCallId(const QString &Text)
+{
+    quint32 h = 0;
+    for (QChar c : Text)
+        h = ((h << 5) | (h >> 27)) ^ c.unicode();
+    return QStringLiteral("gen_") + QStringLiteral("%1").arg(h, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+bool IsCurrentFolderPath(const QString &Path)
+{
+    const QString p = Path.trimmed();
+    return p.isEmpty() || p == QLatin1String(".") || p == QLatin1String("./") ||
+           p == QLatin1String(".\\");
+}
+
+bool GetJsonArrayParam(json &Args, const std::string &Name, json &Array)
+{
+    if (!Args.is_object())
+        return false;
+    auto it = Args.find(Name);
+    if (it == Args.end() || it->is_null())
+        return false;
+    if (it->is_array()) {
+        Array = *it;
+        return true;
+    }
+    if (!it->is_string())
+        return false;
+    QString text = q(it->get<std::string>()).trimmed();
+    if (text.endsWith(QLatin1String("</invoke>"))) {
+        text.chop(9);
+        text = text.trimmed();
+    }
+    if (!text.startsWith(u'[') || !text.endsWith(u']'))
+        return false;
+    if (Name == "diff_blocks" && (!text.contains(QLatin1String("search_content")) ||
+                                  !text.contains(QLatin1String("replace_content"))))
+        return false;
+    try {
+        json parsed = json::parse(text.toStdString());
+        if (!parsed.is_array())
+            return false;
+        *it = parsed;
+        Array = parsed;
+        return true;
+    } catch (const std::exception &) {
+        qCDebug(lcTools).noquote()
+            << QStringLiteral("Warning: Could not parse %1 parameter as JSON array: %2")
+                   .arg(q(Name), text);
+        return false;
+    }
+}
+
+namespace {
+
+void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &Invalid)
+{
+    QString &title = Slot.Title;
+    QString &message = Slot.Message;
+    auto both = [&](const QString &Text) { title = message = Text; };
+    if (Name == QLatin1String("ide_info")) {
+        both(QStringLiteral("Get IDE info"));
+    } else if (Name == QLatin1String("status_update")) {
+        QString m = str(Args, "message").trimmed();
+        both(m.isEmpty() ? QStringLiteral("Reporting progress...") : m);
+    } else if (Name == QLatin1String("search_php_symbols")) {
+        const QString symbol = Args.is_object() ? str(Args, "symbol") : QStringLiteral("(invalid)");
+        title = QStringLiteral("Search PHP symbol \"%1\"").arg(symbol);
+        if (symbol.isEmpty() || !Args.is_object()) {
+            Invalid = true;
+            message = QStringLiteral(
+                "AI wants to search for PHP symbols but provided invalid parameters");
+        } else {
+            message = QStringLiteral("AI wants to search for PHP symbol \"%1\"").arg(symbol);
+        }
+    } else if (Name == QLatin1String("search_content")) {
+        const QString text = str(Args, "text");
+        if (text.isEmpty()) {
+            Invalid = true;
+            message =
+                QStringLiteral("AI wants to search for content but provided invalid parameters");
+            return;
+        }
+        const QString word = boolean(Args, "is_regex", false) ? QStringLiteral("regex pattern")
+                                                              : QStringLiteral("text");
+        const QStringList files = stringArray(Args, "files");
+        if (files.size() == 1) {
+            title = QStringLiteral("Search for %1 \"%2\" in file %3")
+                        .arg(word, text, fileLink(files[0]));
+            message = QStringLiteral("AI wants to search for %1 \"%2\" in file %3")
+                          .arg(word, text, fileLink(files[0]));
+        } else if (files.size() > 1) {
+            title = QStringLiteral("Search for %1 \"%2\" in %3 specific files")
+                        .arg(word, text)
+                        .arg(files.size());
+            message = QStringLiteral("AI wants to search for %1 \"%2\" in %3 specific files")
+                          .arg(word, text)
+                          .arg(files.size());
+        } else {
+            QStringList dirs = stringArray(Args, "directories");
+            if (dirs.size() == 1 && IsCurrentFolderPath(dirs[0]))
+                dirs.clear();
+            const QStringList patterns = stringArray(Args, "filename_patterns");
+            QString suffix;
+            if (dirs.size() == 1)
+                suffix += QStringLiteral(" in directory \"%1\"").arg(dirs[0]);
+            else if (dirs.size() > 1)
+                suffix += QStringLiteral(" in %1 directories").arg(dirs.size());
+            if (!patterns.isEmpty())
+                suffix += QStringLiteral(" (%1)").arg(patterns.join(QStringLiteral(", ")));
+            title = QStringLiteral("Search for %1 \"%2\" in files").arg(word, text) + suffix;
+            message = QStringLiteral("AI wants to search for %1 \"%2\" in files").arg(word, text) +
+                      suffix;
+        }
+    } else if (Name == QLatin1String("read_file")) {
+        const QString file = str(Args, "filename");
+        if (file.isEmpty()) {
+            Invalid = true;
+            message = QStringLiteral("AI wants to read a file but provided invalid parameters");
+            return;
+        }
+        int from = line(Args, "line_from"), to = line(Args, "line_to");
+        if (from > 0 && to > 0 && to < from)
+            to = from + 50;
+        const QString link = fileLink(file, from);
+        if (from <= 0 && to <= 0) {
+            title = QStringLiteral("Read file %1").arg(link);
+            message = QStringLiteral("AI wants to read entire file %1").arg(link);
+        } else if (from <= 0) {
+            title = QStringLiteral("Read file %1 (lines 1-%2)").arg(link).arg(to);
+            message = QStringLiteral("AI wants to read file %1 (from beginning to line %2)")
+                          .arg(link)
+                          .arg(to);
+        } else if (to <= 0) {
+            title = QStringLiteral("Read file %1 (lines %2-end)").arg(link).arg(from);
+            message = QStringLiteral("AI wants to read file %1 (from line %2 to end)")
+                          .arg(link)
+                          .arg(from);
+        } else {
+            title = QStringLiteral("Read file %1 (lines %2-%3)").arg(link).arg(from).arg(to);
+            message = QStringLiteral("AI wants to read file %1 (lines %2 to %3, %4 lines total)")
+                          .arg(link)
+                          .arg(from)
+                          .arg(to)
+                          .arg(to - from + 1);
+        }
+    } else if (Name == QLatin1String("glob")) {
+        const QString pattern = str(Args, "pattern");
+        if (pattern.isEmpty()) {
+            Invalid = true;
+            message = QStringLiteral(
+                "AI wants to find files using glob pattern but provided invalid parameters");
+            return;
+        }
+        const QString cwd = str(Args, "cwd");
+        if (!IsCurrentFolderPath(cwd)) {
+            title = QStringLiteral("Glob \"%1\" in directory \"%2\"").arg(pattern, cwd);
+            message = QStringLiteral(
+                          "AI wants to find files matching glob pattern \"%1\" in directory \"%2\"")
+                          .arg(pattern, cwd);
+        } else {
+            title = QStringLiteral("Glob \"%1\"").arg(pattern);
+            message = QStringLiteral(
+                          "AI wants to find files matching glob pattern \"%1\" in project root")
+                          .arg(pattern);
+        }
+    } else if (Name == QLatin1String("list_files")) {
+        const QString all = boolean(Args, "recursive", true) ? QStringLiteral("all ") : QString();
+        QString pattern = str(Args, "pattern");
+        if (pattern.isEmpty())
+            pattern = QStringLiteral("*.*");
+        QString path = str(Args, "path");
+        if (IsCurrentFolderPath(path))
+            path.clear();
+        const QString regex = str(Args, "filename_regex");
+        if (!path.isEmpty() && !regex.isEmpty()) {
+            title = QStringLiteral("List %1files (%2) with regex filter \"%3\" in directory \"%4\"")
+                        .arg(all, pattern, regex, path);
+            message = QStringLiteral("AI wants to list %1files matching pattern \"%2\" with regex "
+                                     "filter \"%3\" in directory \"%4\"")
+                          .arg(all, pattern, regex, path);
+        } else if (!path.isEmpty()) {
+            title = QStringLiteral("List %1files (%2) in directory \"%3\"").arg(all, pattern, path);
+            message = QStringLiteral(
+                          "AI wants to list %1files matching pattern \"%2\" in directory \"%3\"")
+                          .arg(all, pattern, path);
+        } else if (!regex.isEmpty()) {
+            title = QStringLiteral("List %1files (%2) with regex filter \"%3\"")
+                        .arg(all, pattern, regex);
+            message = QStringLiteral("AI wants to list %1files matching pattern \"%2\" with regex "
+                                     "filter \"%3\" in project root")
+                          .arg(all, pattern, regex);
+        } else {
+            title = QStringLiteral("List %1files (%2)").arg(all, pattern);
+            message =
+                QStringLiteral("AI wants to list %1files matching pattern \"%2\" in project root")
+                    .arg(all, pattern);
+        }
+    } else if (Name == QLatin1String("write_entire_file") || Name == QLatin1String("apply_diff")) {
+        const QString file = str(Args, "filename");
+        if (file.isEmpty()) {
+            Invalid = true;
+            message = QStringLiteral("AI wants to write a file but provided invalid parameters: ") +
+                      Slot.Arguments;
+            return;
+        }
+        both((Name == QLatin1String("apply_diff") ? QStringLiteral("Receive File Changes")
+                                                  : QStringLiteral("Receive File Content")) +
+             QStringLiteral(": ") + fileLink(file));
+    } else if (Name != QLatin1String("user_choice")) {
+        message = QStringLiteral("AI wants to execute function: %1").arg(Name);
+    }
+}
+
+} // namespace
+
+void ClassifyToolCall(const json &Call, TToolRoundSlot &Slot)
+{
+    bool invalid = false;
+    try {
+        const QString type = str(Call, "type");
+        if (type != QLatin1String("function")) {
+            invalid = true;
+            Slot.Message = QStringLiteral("Unsupported tool request type \"%1\"").arg(type);
+        } else if (!Call.contains("function") || !Call["function"].is_object()) {
+            invalid = true;
+            Slot.Message = QStringLiteral("Tool request without a function object");
+        } else {
+            const json &fn = Call["function"];
+            const QString name = str(fn, "name");
+            if (name.isEmpty()) {
+                invalid = true;
+                Slot.Message = QStringLiteral("Tool request without a function name");
+            } else {
+                Slot.FunctionName = name;
+                Slot.Arguments = has(fn, "arguments") ? str(fn, "arguments") : QStringLiteral("{}");
+                Slot.CanStop =
+                    name == QLatin1String("search_content") || name == QLatin1String("glob");
+                json args;
+                try {
+                    args = json::parse(Slot.Arguments.toStdString());
+                } catch (const std::exception &) {
+                    args = json::object();
+                }
+                if (!args.is_object() && name != QLatin1String("search_php_symbols"))
+                    args = json::object();
+                classifyTexts(name, args, Slot, invalid);
+                if (name == QLatin1String("user_choice") && !invalid && args.is_object()) {
+                    Slot.Options = stringArray(args, "options");
+                    const QString question = str(args, "question");
+                    if (!question.isEmpty())
+                        Slot.Message = question;
+                    Slot.Title = Slot.Message;
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        invalid = true;
+        Slot.Message = QString::fromUtf8(e.what());
+    }
+    if (Slot.Message.isEmpty())
+        Slot.Message = invalid ? QStringLiteral("Invalid tool request") : Slot.FunctionName;
+    if (Slot.Title.isEmpty())
+        Slot.Title = Slot.Message;
+    const QString &n = Slot.FunctionName;
+    // A tool the user switched off is never run, whatever the model sends.
+    const int level = ToolPermissionLevel(n);
+    if (!invalid && (level == 0 || (level > 0 && !foundation::Options.Tools.AIEnableTools))) {
+        Slot.Refused = true;
+        Slot.Message = QStringLiteral("AI wants to use \"%1\", which your tool permissions do "
+                                      "not allow")
+                           .arg(n);
+        Slot.Title = Slot.Message;
+        invalid = true;
+    }
+    if (invalid)
+        Slot.Consent = TToolConsent::tcInvalid;
+    else if (n == QLatin1String("ide_info") || n == QLatin1String("status_update"))
+        Slot.Consent = TToolConsent::tcNone;
+    else if (n == QLatin1String("user_choice"))
+        Slot.Consent = Slot.Options.isEmpty() ? TToolConsent::tcAsk : TToolConsent::tcChoice;
+    else if (n == QLatin1String("write_entire_file") || n == QLatin1String("apply_diff"))
+        // The write asks through its review, unless the write permission
+        // lets it through.
+        Slot.Consent = TToolConsent::tcAuto;
+    else
+        Slot.Consent = ToolPermissionLevel(n) == 2 ? TToolConsent::tcAuto : TToolConsent::tcAsk;
+}
+
+} // namespace ai

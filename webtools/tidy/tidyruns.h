@@ -1,0 +1,67 @@
+#pragma once
+
+// HTML Tidy on the active document: the named tasks of "tidy.dat" (one
+// section a task, Tidy's options as name=value), a run of Debian's `tidy` on
+// a copy in the private temporary folder with a configuration made from the
+// task, and Tidy's messages in the Output panel. Tidy starts from an argument
+// list; no file name or option value ever passes through a shell.
+
+#include <QString>
+#include <QStringList>
+
+class QTreeWidget;
+
+namespace foundation {
+class TEncoding;
+}
+
+namespace editor {
+class TCustomEasyEdit;
+}
+
+namespace webtools {
+
+// The task store: "tidy.dat" in the user settings folder.
+QString TidyDataFile();
+// The Tidy program started for a run: "tidy" from the search path unless set
+// (tests point it at a stand-in).
+QString &TidyProgram();
+
+QString GetDefaultTidyTask();
+void SetDefaultTidyTask(const QString &Name);
+bool TidyTaskExists(const QString &Name);
+void ReadTidyTaskNames(QStringList &Strings);
+// Task name and "Yes" for the default one, a row each.
+void FillTidyTaskList(QTreeWidget *ListView);
+
+// The configuration text of a task in Tidy's "name: value" form, one option
+// a line: empty options and "default" left out, "write-back: yes" always
+// (Tidy rewrites the copy; the run decides whether the document takes it),
+// and with Utf8 the encodings unless the task sets them. WriteBack tells
+// whether the task wants the document replaced; ForceOutput whether it wants
+// that even when Tidy reports errors.
+QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput, bool Utf8);
+
+// What a run lists: Tidy's message lines up to its summary line, then its
+// closing information text, with the copy's path shown as Caption.
+QStringList TidyOutputMessages(const QString &Output, const QString &CopyPath,
+                               const QString &Caption);
+// The image index of a message line: 1 warning, 2 error, 3 the "must be
+// fixed" note, -1 none.
+int TidyMessageImage(const QString &Line);
+// Lists the messages in the Output panel (unless only errors are wanted and
+// there are none); false when there is no panel to list them in.
+bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QString &Caption);
+
+// Runs the named task on Editor (the document's Caption names it in the
+// messages). A document in a single-byte Encoding goes to Tidy in it; any
+// other (null included) as UTF-8, the encoding Tidy is then told. False, with
+// Error set, when Tidy could not run or was stopped; the document is then
+// untouched. It is replaced only when the task asks for it, Tidy gave text,
+// and Tidy reported no errors unless the task forces its output.
+bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const QString &Caption,
+                   const foundation::TEncoding *Encoding, QString &Error);
+// The task on the active document; errors in a message box.
+void RunTidyTask(const QString &Task);
+
+} // namespace webtools

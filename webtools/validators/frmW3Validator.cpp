@@ -1,0 +1,218 @@
+#include "webtools/validators/frmW3Validator.h"
+
+#include "webtools/codetools/externalexec.h"
+
+#include "documents/open/mz_documents.h"
+#include "editor/EasyEditor.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
+#include "platform/CheckedFile.h"
+#include "shell/mainwindow/pernolyu.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHttpMultiPart>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+namespace webtools {
+
+namespace {
+
+const char kKey[] = "\\Software\\Vendrel\\Corvane\\7.0\\Tools\\W3C Validator";
+
+QString valueName(TW3ValidatorType Kind)
+{
+    return Kind == TW3ValidatorType::w3CSS ? QStringLiteral("CSSAddress")
+                                           : QStringLiteral("HTMLAddress");
+}
+
+QString testFileName(TW3ValidatorType Kind)
+{
+    return Kind == TW3ValidatorType::w3CSS ? QStringLiteral("w3test.css")
+                                           : QStringLiteral("w3test.htm");
+}
+
+} // namespace
+
+QString W3ValidatorAddress(TW3ValidatorType Kind)
+{
+    QString address;
+    try {
+        foundation::TRegistryAPI reg;
+        if (reg.OpenKeyReadOnly(QLatin1String(kKey)) && reg.ValueExists(valueName(Kind)))
+            address = reg.ReadString(valueName(Kind)).trimmed();
+    } catch (...) {
+        // An unreadable setting counts as unset: the public service.
+    }
+    if (!address.isEmpty())
+        return address;
+    return Kind == TW3ValidatorType::w3CSS
+               ? QStringLiteral("https://jigsaw.w3.org/css-validator/validator")
+               : QStringLiteral("https://validator.w3.org/nu/");
+}
+
+void SetW3ValidatorAddress(TW3ValidatorType Kind, const QString &Address)
+{
+    foundation::TRegistryAPI reg;
+    if (reg.OpenKey(QLatin1String(kKey), true))
+        reg.WriteString(valueName(Kind), Address);
+}
+
+QString W3ValidatorBase(TW3ValidatorType Kind)
+{
+    const QString address = W3ValidatorAddress(Kind);
+    return address.left(address.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString RewriteW3Answer(const QString &Page, const QString &TestFileName,
+                        const QString &DocumentPath, TW3ValidatorType Kind)
+{
+    QString out = Page;
+    const QString local =
+        QStringLiteral("file://") +
+        (!DocumentPath.isEmpty() && QFileInfo(DocumentPath).isFile() ? DocumentPath : QString());
+    const qsizetype scheme = out.indexOf(QLatin1String("file://"));
+    const qsizetype name = out.indexOf(TestFileName);
+    if (scheme >= 0 && name >= 0 && scheme < name)
+        out.replace(out.mid(scheme, name + TestFileName.size() - scheme), local);
+    // A base element escapes its address like any attribute value.
+    out.replace(
+        QLatin1String("<head>"),
+        QStringLiteral("<head><base href=\"%1\">").arg(W3ValidatorBase(Kind).toHtmlEscaped()));
+    return out;
+}
+
+TfmW3Validator::TfmW3Validator(QWidget *Owner, TW3ValidatorType Kind, const QString &Text,
+                               const QString &DocumentPath)
+    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ValidatorKind(Kind), FHttp(new QNetworkAccessManager(this)), FText(Text),
+      FDocumentPath(DocumentPath)
+{
+    setWindowTitle(tr("Connecting"));
+    setModal(true);
+    auto *row = new QHBoxLayout(this);
+    auto *image = new QLabel;
+    image->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    row->addWidget(image);
+    MsgLabel = new QLabel;
+    row->addWidget(MsgLabel, 1);
+    FHttp->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    OpenAnswer = [](const QString &File) { QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
+}
+
+TfmW3Validator::~TfmW3Validator() = default;
+
+void TfmW3Validator::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    Retries = 0;
+    MsgLabel->setText(tr("Connecting to W3 %1 Validator...\r\nPlease wait a moment.")
+                          .arg(ValidatorKind == TW3ValidatorType::w3CSS ? QStringLiteral("CSS")
+                                                                        : QStringLiteral("HTML")));
+    QTimer::singleShot(100, this, [this] { attempt(); });
+}
+
+void TfmW3Validator::attempt()
+{
+    ++Retries;
+    QString testFile, error;
+    try {
+        testFile = foundation::GetTempFilePath(testFileName(ValidatorKind));
+    } catch (const std::exception &e) {
+        foundation::ShowMessage(QString::fromUtf8(e.what()), foundation::MessageKind::Error);
+        reject();
+        return;
+    }
+    if (!platform::writeFileChecked(testFile, FText.toUtf8(), &error)) {
+        foundation::ShowMessage(error, foundation::MessageKind::Error);
+        reject();
+        return;
+    }
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    const auto field = [form](const char *Name, const char *Value) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(QLatin1String(Name)));
+        part.setBody(Value);
+        form->append(part);
+    };
+    const bool css = ValidatorKind == TW3ValidatorType::w3CSS;
+    if (css) {
+        field("submit", "Check");
+        field("usermedium", "all");
+    }
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"")
+                       .arg(testFileName(ValidatorKind)));
+    file.setHeader(QNetworkRequest::ContentTypeHeader,
+                   css ? QStringLiteral("text/css") : QStringLiteral("text/html"));
+    file.setBody(FText.toUtf8());
+    form->append(file);
+
+    QNetworkRequest request{QUrl(W3ValidatorAddress(ValidatorKind))};
+    request.setTransferTimeout(20000);
+    QNetworkReply *reply = FHttp->post(request, form);
+    form->setParent(reply);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, testFile] { finished(reply, testFile); });
+}
+
+void TfmW3Validator::finished(QNetworkReply *Reply, const QString &TestFile)
+{
+    Reply->deleteLater();
+    QString page;
+    if (Reply->error() != QNetworkReply::NoError)
+        foundation::ShowMessage(tr("The remote web site could not be reached."),
+                                foundation::MessageKind::Error);
+    else
+        page = QString::fromUtf8(Reply->readAll());
+    QFile::remove(TestFile);
+    if (!page.isEmpty()) {
+        QString error;
+        const QString answer = foundation::GetTempFilePath(QStringLiteral("w3valid.htm"));
+        const QString text =
+            RewriteW3Answer(page, testFileName(ValidatorKind), FDocumentPath, ValidatorKind);
+        if (platform::writeFileChecked(answer, text.toUtf8(), &error)) {
+            TempFile = answer;
+            if (OpenAnswer)
+                OpenAnswer(answer);
+            accept();
+        } else {
+            foundation::ShowMessage(error, foundation::MessageKind::Error);
+            reject();
+        }
+        return;
+    }
+    if (Retries >= 3) {
+        reject();
+        return;
+    }
+    QTimer::singleShot(100, this, [this] { attempt(); });
+}
+
+void RunW3Validator(TW3ValidatorType Kind)
+{
+    editor::TCustomEasyEdit *ed = documents::GetActiveEditor();
+    if (!ed)
+        return;
+    QString path = documents::GetActiveFileName();
+    if (path.startsWith(QLatin1Char('*')))
+        path.clear();
+    TfmW3Validator dialog(shell::Mirovel(), Kind, EditorText(*ed), path);
+    dialog.exec();
+    if (!dialog.TempFile.isEmpty())
+        if (shell::TMirovel *w = shell::Mirovel(); w && !w->TempFiles.contains(dialog.TempFile))
+            w->TempFiles << dialog.TempFile;
+}
+
+} // namespace webtools
