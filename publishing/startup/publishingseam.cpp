@@ -1,5 +1,6 @@
 #include "publishing/startup/publishingseam.h"
 
+#include "publishing/explorer/panFilex.h"
 #include "publishing/ftp/ftpthread.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
@@ -48,6 +49,7 @@ void InstallPublishing()
     };
     h.DeleteFtpTempFiles = [] { DeleteFtpTempFiles(); };
     InstallRemoteDocuments();
+    InstallFileExplorer();
 }
 
 } // namespace publishing

@@ -1,0 +1,236 @@
+#include "publishing/dialogs/fmconnect.h"
+
+#include "publishing/dialogs/ftpdialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace publishing {
+
+namespace {
+
+// What quick connect remembers for the run; never the password.
+struct TQuickMemory {
+    bool Has = false;
+    TFtpServerType ServerType = fstFTP;
+    QString Host, User, KeyFile;
+    int Port = 0;
+    bool Passive = true;
+};
+
+TQuickMemory &quickMemory()
+{
+    static TQuickMemory memory;
+    return memory;
+}
+
+int defaultPort(int Type)
+{
+    switch (Type) {
+    case fstSFTP:
+        return 22;
+    case fstFTPSImplicit:
+        return 990;
+    default:
+        return 21;
+    }
+}
+
+} // namespace
+
+TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
+{
+    setWindowTitle(QStringLiteral("Connect"));
+    auto *form = new QFormLayout(this);
+    edLabel = new QLineEdit(this);
+    edHost = new QLineEdit(this);
+    edPort = new QLineEdit(QStringLiteral("21"), this);
+    edPort->setMaxLength(5);
+    cbxServerType = new QComboBox(this);
+    cbxServerType->addItems({QStringLiteral("FTP"), QStringLiteral("SFTP (SSH)"),
+                             QStringLiteral("FTPS (TLS/SSL)"), QStringLiteral("FTPES (TLS/SSL)")});
+    edUser = new QLineEdit(this);
+    edPassword = new QLineEdit(this);
+    edPassword->setEchoMode(QLineEdit::Password);
+    cbPassive = new QCheckBox(QStringLiteral("P&assive Mode"), this);
+    cbPassive->setChecked(true);
+    edInitialDir = new QLineEdit(this);
+    edKeyFile = new QLineEdit(this);
+    btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+    cbRememberDir = new QCheckBox(QStringLiteral("&Remember Last Directory"), this);
+    cbRememberDir->setChecked(true);
+    lbTip = new QLabel(QStringLiteral("Quick Connect does not save FTP site info. To avoid "
+                                      "re-entering the data, add FTP site."),
+                       this);
+    lbTip->setWordWrap(true);
+    lbTip->hide();
+    auto *labelCaption = new QLabel(QStringLiteral("&Label:"), this);
+    labelCaption->setBuddy(edLabel);
+    form->addRow(labelCaption, edLabel);
+    FLabelRow[0] = labelCaption;
+    FLabelRow[1] = edLabel;
+    form->addRow(QStringLiteral("&Host:"), edHost);
+    form->addRow(QStringLiteral("P&ort:"), edPort);
+    form->addRow(QStringLiteral("&Server Type:"), cbxServerType);
+    form->addRow(QStringLiteral("&Username:"), edUser);
+    form->addRow(QStringLiteral("&Password:"), edPassword);
+    form->addRow(QString(), cbPassive);
+    form->addRow(QStringLiteral("&Initial Dir:"), edInitialDir);
+    auto *key = new QHBoxLayout;
+    key->addWidget(edKeyFile, 1);
+    key->addWidget(btnBrowse);
+    form->addRow(QStringLiteral("Key File:"), key);
+    form->addRow(QString(), cbRememberDir);
+    form->addRow(lbTip);
+    auto *buttons = new QDialogButtonBox(this);
+    btnOK = buttons->addButton(QStringLiteral("Connect"), QDialogButtonBox::AcceptRole);
+    btnOK->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmConnect::ConfirmAndAccept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(cbxServerType, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        edPort->setText(QString::number(defaultPort(Index)));
+        updateEnabling();
+    });
+    connect(edHost, &QLineEdit::textChanged, this, &TfrmConnect::updateEnabling);
+    connect(edLabel, &QLineEdit::textChanged, this, &TfrmConnect::updateEnabling);
+    connect(cbRememberDir, &QCheckBox::toggled, this, &TfrmConnect::updateEnabling);
+    connect(btnBrowse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QString(), edKeyFile->text(),
+                                                          QStringLiteral("All files (*)"));
+        if (!file.isEmpty())
+            edKeyFile->setText(file);
+    });
+    updateEnabling();
+}
+
+void TfrmConnect::updateEnabling()
+{
+    const bool sftp = cbxServerType->currentIndex() == fstSFTP;
+    cbPassive->setEnabled(!sftp);
+    edKeyFile->setEnabled(sftp);
+    btnBrowse->setEnabled(sftp);
+    edInitialDir->setEnabled(!cbRememberDir->isChecked() || cbRememberDir->isHidden());
+    btnOK->setEnabled(!edHost->text().trimmed().isEmpty());
+}
+
+void TfrmConnect::SetQuick()
+{
+    setWindowTitle(QStringLiteral("Quick Connect"));
+    btnOK->setText(QStringLiteral("Connect"));
+    cbRememberDir->setChecked(false);
+    for (QWidget *w : FLabelRow)
+        w->hide();
+    cbRememberDir->hide();
+    lbTip->show();
+    const TQuickMemory &m = quickMemory();
+    if (m.Has) {
+        cbxServerType->setCurrentIndex(m.ServerType);
+        edHost->setText(m.Host);
+        if (m.Port != 0)
+            edPort->setText(QString::number(m.Port));
+        edUser->setText(m.User);
+        edKeyFile->setText(m.KeyFile);
+        cbPassive->setChecked(m.Passive);
+    }
+    updateEnabling();
+}
+
+void TfrmConnect::SetValues(const TFtpSiteFormValues &V)
+{
+    edLabel->setText(V.Label);
+    edHost->setText(V.Host);
+    cbxServerType->setCurrentIndex(qBound(0, int(V.ServerType), 3));
+    edPort->setText(QString::number(V.Port));
+    edUser->setText(V.User);
+    edPassword->setText(V.Password);
+    cbPassive->setChecked(V.Passive);
+    edInitialDir->setText(V.InitialDir);
+    cbRememberDir->setChecked(V.RememberDir);
+    edKeyFile->setText(V.KeyFile);
+    KeyPassPhrase = V.KeyPassPhrase;
+    updateEnabling();
+}
+
+TFtpSiteFormValues TfrmConnect::Values() const
+{
+    TFtpSiteFormValues v;
+    v.Label = edLabel->text();
+    v.Host = edHost->text().trimmed();
+    v.Port = edPort->text().toInt();
+    v.ServerType = TFtpServerType(cbxServerType->currentIndex());
+    v.User = edUser->text();
+    v.Password = edPassword->text();
+    v.Passive = cbPassive->isChecked();
+    v.InitialDir = edInitialDir->text();
+    v.RememberDir = cbRememberDir->isChecked();
+    v.KeyFile = edKeyFile->text();
+    v.KeyPassPhrase = KeyPassPhrase;
+    return v;
+}
+
+void TfrmConnect::ConfirmAndAccept()
+{
+    const QString port = edPort->text();
+    bool digits = !port.isEmpty();
+    for (QChar c : port)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits)
+        edPort->setText(QStringLiteral("21"));
+    if (edLabel->text().isEmpty())
+        edLabel->setText(edHost->text());
+    if (digits) {
+        TQuickMemory &m = quickMemory();
+        m.Has = true;
+        m.ServerType = TFtpServerType(cbxServerType->currentIndex());
+        m.Host = edHost->text();
+        m.Port = edPort->text().toInt();
+        m.User = edUser->text();
+        m.KeyFile = edKeyFile->text();
+        m.Passive = cbPassive->isChecked();
+    }
+    accept();
+}
+
+void ForgetQuickConnect()
+{
+    quickMemory() = TQuickMemory();
+}
+
+bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values)
+{
+    TfrmConnect form(Owner);
+    form.SetQuick();
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    Values = form.Values();
+    return true;
+}
+
+void InstallFtpDialogs()
+{
+    InstallFtpFormDialogs();
+    SetFtpSiteDialog([](QWidget *Owner, TFtpSiteFormValues &Values, bool Editing) {
+        TfrmConnect form(Owner);
+        form.setWindowTitle(Editing ? QStringLiteral("Edit FTP Site")
+                                    : QStringLiteral("Add FTP Site"));
+        form.btnOK->setText(QStringLiteral("OK"));
+        form.SetValues(Values);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        Values = form.Values();
+        return true;
+    });
+}
+
+} // namespace publishing

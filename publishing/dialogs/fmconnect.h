@@ -1,0 +1,50 @@
+#pragma once
+
+// "Connect": the site form (label, host, port, server type, user, password,
+// passive mode, initial folder, key file) and its quick-connect mode, which
+// keeps what was typed, never the password, for the rest of the run.
+
+#include "publishing/sites/ftp_lib.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace publishing {
+
+class TfrmConnect : public QDialog {
+public:
+    explicit TfrmConnect(QWidget *Parent = nullptr);
+
+    void SetQuick();
+    void SetValues(const TFtpSiteFormValues &Values);
+    TFtpSiteFormValues Values() const;
+    // The OK step: the port checked, an empty label taken from the host, the
+    // quick-connect memory updated; then the form closes with OK.
+    void ConfirmAndAccept();
+
+    QLineEdit *edLabel = nullptr, *edHost = nullptr, *edPort = nullptr, *edUser = nullptr,
+              *edPassword = nullptr, *edInitialDir = nullptr, *edKeyFile = nullptr;
+    QComboBox *cbxServerType = nullptr;
+    QCheckBox *cbPassive = nullptr, *cbRememberDir = nullptr;
+    QPushButton *btnBrowse = nullptr, *btnOK = nullptr;
+    QLabel *lbTip = nullptr;
+    QString KeyPassPhrase;
+
+private:
+    void updateEnabling();
+    QWidget *FLabelRow[2] = {};
+};
+
+// The quick-connect memory (for tests: forget it).
+void ForgetQuickConnect();
+// Shows the form in quick mode; true with the values when the user connects.
+bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values);
+// The site and options dialogs become the program's.
+void InstallFtpDialogs();
+
+} // namespace publishing

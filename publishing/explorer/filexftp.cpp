@@ -1,0 +1,636 @@
+#include "publishing/explorer/filexftp.h"
+
+#include "documents/hooks/dochooks.h"
+#include "documents/htmledit/filemarkup.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "foundation/constants.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
+#include "publishing/browser/fmmain.h"
+#include "publishing/dialogs/fmconnect.h"
+#include "publishing/ftp/ftpthread.h"
+#include "publishing/remote/ftpremote.h"
+#include "publishing/remote/listview.h"
+#include "publishing/remote/remotecmds.h"
+#include "publishing/sites/ftp_lib.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace publishing {
+
+namespace {
+
+constexpr int kDisconnectMs = 3000;
+
+// Remote names inserted into a document are taken as they are in the folder
+// shown; only those that hold markup characters are refused.
+QString remoteDocumentPath(const QString &ConName, const QString &Folder, const QString &Name)
+{
+    return QStringLiteral("FTP::") + ConName + QLatin1Char('\\') + Folder + QLatin1Char('|') + Name;
+}
+
+} // namespace
+
+TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("FtpPage"));
+    setAcceptDrops(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FBar = new QToolBar(this);
+    FBar->setIconSize(QSize(16, 16));
+    auto add = [this](const char *Icon, const QString &Caption, const QString &Name,
+                      std::function<void()> Run, bool Tagged) {
+        QAction *a = new QAction(QIcon::fromTheme(QString::fromLatin1(Icon)), Caption, this);
+        a->setObjectName(Name);
+        a->setToolTip(QString(Caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+        connect(a, &QAction::triggered, this, std::move(Run));
+        if (Tagged)
+            FTagged << a;
+        addAction(a);
+        return a;
+    };
+    FConnect = add(
+        "network-connect", QStringLiteral("&Connect"), QStringLiteral("CmdConnect"),
+        [this] { Connect(); }, false);
+    FDisconnect = add(
+        "network-disconnect", QStringLiteral("&Disconnect"), QStringLiteral("CmdDisconnect"),
+        [this] { Disconnect(); }, false);
+    FSiteAdd = add(
+        "list-add", QStringLiteral("&Add FTP Site..."), QStringLiteral("CmdSiteAdd"),
+        [this] {
+            if (AddFtpSite(lvConnections, FtpSettings))
+                SaveFtpSettings(FtpSettings, foundation::PortableMode);
+        },
+        false);
+    FSiteRemove = add(
+        "list-remove", QStringLiteral("&Remove FTP Site"), QStringLiteral("CmdSiteDelete"),
+        [this] {
+            if (DeleteSelectedFtpSite(lvConnections, FtpSettings))
+                SaveFtpSettings(FtpSettings, foundation::PortableMode);
+        },
+        false);
+    QAction *up = add(
+        "go-up", QStringLiteral("&Level Up"), QStringLiteral("CmdFtpUp"), [this] { LevelUp(); },
+        true);
+    QAction *mkdir = add(
+        "folder-new", QStringLiteral("&Create Directory"), QStringLiteral("CmdFtpDirectory"),
+        [this] { FtpMakeDirPrompt(MyFtp); }, true);
+    QAction *refresh = add(
+        "view-refresh", QStringLiteral("R&efresh"), QStringLiteral("CmdFtpRefresh"),
+        [this] { Refresh(); }, true);
+    FStop = add(
+        "process-stop", QStringLiteral("&Stop"), QStringLiteral("CmdFtpStop"),
+        [this] { MyFtp->Abort(); }, false);
+    QAction *options = add(
+        "configure", QStringLiteral("FTP &Options..."), QStringLiteral("CmdFtpSettings"),
+        [this] {
+            if (ShowFtpOptions(nullptr))
+                SaveFtpSettings(FtpSettings, foundation::PortableMode);
+        },
+        false);
+    QAction *explorer = add(
+        "folder-remote", QStringLiteral("FTP Explorer"), QStringLiteral("CmdFtpExplorer"),
+        [this] {
+            // The window opens where this page is.
+            if (TfrmMain *w = TfrmMain::ShowFtpManager())
+                w->ConnectLikeOther(FConName, MyFtp);
+        },
+        false);
+    for (QAction *a : {FConnect, FDisconnect, FSiteAdd, FSiteRemove, up, mkdir, explorer, refresh,
+                       FStop, options})
+        FBar->addAction(a);
+    layout->addWidget(FBar);
+
+    FStack = new QStackedWidget(this);
+    auto *sites = new QWidget(FStack);
+    auto *sitesLayout = new QVBoxLayout(sites);
+    sitesLayout->setContentsMargins(0, 0, 0, 0);
+    edFilter = new QLineEdit(sites);
+    edFilter->setPlaceholderText(QStringLiteral("Filter"));
+    edFilter->setClearButtonEnabled(true);
+    edFilter->hide();
+    connect(edFilter, &QLineEdit::textChanged, this, &TFilexFtpPage::ApplyFilter);
+    sitesLayout->addWidget(edFilter);
+    lvConnections = new QTreeWidget(sites);
+    lvConnections->setObjectName(QStringLiteral("lvConnections"));
+    lvConnections->setHeaderHidden(true);
+    lvFilteredConnections = new QTreeWidget(sites);
+    lvFilteredConnections->setHeaderHidden(true);
+    lvFilteredConnections->setRootIsDecorated(false);
+    lvFilteredConnections->hide();
+    for (QTreeWidget *t : {lvConnections, lvFilteredConnections}) {
+        sitesLayout->addWidget(t, 1);
+        connect(t, &QTreeWidget::itemActivated, this, [this] { Connect(); });
+    }
+    connect(lvFilteredConnections, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *Item) {
+                // The filtered node stands for the site of the same index.
+                QTreeWidgetItem *parent =
+                    lvConnections->topLevelItem(lvConnections->topLevelItemCount() - 1);
+                const int index = Item ? Item->data(0, Qt::UserRole).toInt() : -1;
+                lvConnections->setCurrentItem(parent && index >= 0 ? parent->child(index)
+                                                                   : nullptr);
+            });
+    FStack->addWidget(sites);
+
+    auto *split = new QSplitter(Qt::Vertical, FStack);
+    RemoteFolderTree = new QTreeWidget(split);
+    RemoteFolderTree->setObjectName(QStringLiteral("RemoteFolderTree"));
+    RemoteFolderTree->setHeaderHidden(true);
+    RemoteFileList = new QTreeWidget(split);
+    RemoteFileList->setObjectName(QStringLiteral("RemoteFileList"));
+    RemoteFileList->setRootIsDecorated(false);
+    RemoteFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    RemoteFileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    RemoteFileList->viewport()->installEventFilter(this);
+    connect(RemoteFileList, &QTreeWidget::customContextMenuRequested, this,
+            &TFilexFtpPage::listMenu);
+    connect(RemoteFileList, &QTreeWidget::itemActivated, this, [this] { listActivated(); });
+    connect(RemoteFolderTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *Item) {
+                if (!Item || !MyFtp->Connected())
+                    return;
+                QString folder = Item->data(0, TFileListViewHelper::kPathRole).toString();
+                QString current = MyFtp->CurrentDirectory();
+                while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+                    folder.chop(1);
+                while (current.size() > 1 && current.endsWith(QLatin1Char('/')))
+                    current.chop(1);
+                if (!folder.isEmpty() && folder != current)
+                    ChangeInto(folder);
+            });
+    split->setSizes({100, 300});
+    FStack->addWidget(split);
+    layout->addWidget(FStack, 1);
+
+    auto *status = new QWidget(this);
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(4, 2, 4, 2);
+    StatusLabel = new QLabel(status);
+    ProgressBar = new QProgressBar(status);
+    ProgressBar->setRange(0, 0);
+    ProgressBar->setMaximumWidth(80);
+    ProgressBar->hide();
+    statusLayout->addWidget(StatusLabel, 1);
+    statusLayout->addWidget(ProgressBar);
+    layout->addWidget(status);
+
+    FDisconnectTimer = new QTimer(this);
+    FDisconnectTimer->setSingleShot(true);
+    FDisconnectTimer->setInterval(kDisconnectMs);
+    connect(FDisconnectTimer, &QTimer::timeout, this, [this] {
+        if (MyFtp->Connected())
+            MyFtp->Abort();
+    });
+
+    MyFtp = new TFtpThread;
+    MyFtp->FOnConnected = [this](TFtpThread *) { onConnected(); };
+    MyFtp->FOnDisconnected = [this](TFtpThread *) { onDisconnected(); };
+    MyFtp->FOnBusy = [this](TFtpThread *) { onBusy(); };
+    MyFtp->FOnReady = [this](TFtpThread *) { onReady(); };
+    MyFtp->FOnList = [this](TFtpThread *) { onList(); };
+    MyFtp->FOnError = [this](TFtpError, const QString &M) { onError(M); };
+    MyFtp->FOnNeedRefresh = [this](TFtpThread *) { Refresh(); };
+    MyFtp->FOnFileReceived = [this](TFtpThread *) { onFileReceived(); };
+    MyFtp->FOnFileSent = [this](TFtpThread *) {
+        Refresh();
+        if (!TempFtpFileNameForCopy.isEmpty()) {
+            QFile::remove(TempFtpFileNameForCopy);
+            TempFtpFileNameForCopy.clear();
+        }
+    };
+    MyFtp->FOnOverwrite = [this](const QString &F, TFtpOverwriteAction &A, bool &All,
+                                 const QString &L, const QString &R) {
+        // Our own temporary copies are made empty beforehand: nothing to ask.
+        if (FWaiting) {
+            A = foaOverwrite;
+            All = true;
+            return;
+        }
+        AskFtpOverwrite(this, F, A, All, L, R);
+    };
+    MyFtp->FOnFileAltered = [this](const QString &Name) {
+        const QList<QTreeWidgetItem *> found = RemoteFileList->findItems(Name, Qt::MatchExactly);
+        if (!found.isEmpty())
+            RemoteFileList->setCurrentItem(found.first());
+    };
+    MyFtp->SetAutoList(true);
+    MyListHelper = std::make_unique<TFileListViewHelper>(RemoteFileList, RemoteFolderTree);
+    onDisconnected();
+}
+
+TFilexFtpPage::~TFilexFtpPage()
+{
+    if (MyFtp) {
+        MyFtp->Detach();
+        MyFtp->Terminate();
+        MyFtp = nullptr;
+    }
+}
+
+void TFilexFtpPage::RefreshFtpSiteList()
+{
+    FillFtpSiteTree(lvConnections, FtpSettings, nullptr);
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(lvConnections); *it; ++it)
+        ++nodes;
+    edFilter->setVisible(nodes > 10);
+    if (!edFilter->text().isEmpty())
+        ApplyFilter(edFilter->text());
+}
+
+void TFilexFtpPage::ApplyFilter(const QString &Text)
+{
+    lvFilteredConnections->clear();
+    if (Text.isEmpty()) {
+        lvFilteredConnections->hide();
+        lvConnections->show();
+        return;
+    }
+    const QString needle = Text.toLower();
+    for (QTreeWidgetItemIterator it(lvConnections); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (!node->parent() || !node->text(0).toLower().contains(needle))
+            continue;
+        auto *copy = new QTreeWidgetItem(QStringList{node->text(0)});
+        copy->setIcon(0, node->icon(0));
+        copy->setData(0, Qt::UserRole, node->parent()->indexOfChild(node));
+        lvFilteredConnections->addTopLevelItem(copy);
+    }
+    lvConnections->hide();
+    lvFilteredConnections->show();
+}
+
+bool TFilexFtpPage::Connect()
+{
+    QTreeWidgetItem *node = lvConnections->currentItem();
+    if (!node || MyFtp->Connected())
+        return false;
+    const TFtpLibMessages &m = FtpLibMessages();
+    TFtpConnectionData data;
+    QString initial;
+    QString name;
+    if (node->parent()) {
+        const int index = node->parent()->indexOfChild(node);
+        bool cancelled = false;
+        GetSiteConnectionData(index, this, MyFtp, cancelled, data);
+        if (cancelled)
+            return false;
+        const TFtpSite &site = FtpSettings.FtpSites[index];
+        initial = site.InitialDir;
+        name = site.Name;
+    } else if (node->text(0) == m.QuickConnectNode) {
+        TFtpSiteFormValues v;
+        if (!ShowQuickConnect(this, v))
+            return false;
+        data.Server = v.Host.trimmed();
+        data.Port = v.Port;
+        data.ServerType = v.ServerType;
+        data.Username = v.User;
+        data.Password = v.Password;
+        data.Passive = v.Passive;
+        data.KeyFile = v.KeyFile;
+        data.KeyPassPhrase = v.KeyPassPhrase;
+        name = data.Server + QLatin1Char(':') + QString::number(data.Port);
+    } else {
+        foundation::ShowMessage(m.NoProjectFtp, foundation::MessageKind::Information);
+        return false;
+    }
+    FConName = name;
+    MyFtp->SetConnection(data);
+    MyFtp->SetInitialDirectory(initial);
+    ApplyFtpProxySettings(MyFtp);
+    MyFtp->Connect();
+    StatusLabel->setText(QStringLiteral("Connecting to ") + data.Server);
+    return true;
+}
+
+void TFilexFtpPage::Disconnect()
+{
+    MyFtp->Disconnect();
+    FDisconnectTimer->start();
+}
+
+void TFilexFtpPage::LevelUp()
+{
+    RemoteFileList->clearSelection();
+    MyFtp->ChangeDir(QStringLiteral(".."));
+}
+
+void TFilexFtpPage::ChangeInto(const QString &Folder)
+{
+    RemoteFileList->clearSelection();
+    MyFtp->ChangeDir(Folder);
+}
+
+void TFilexFtpPage::Refresh()
+{
+    if (MyFtp->Connected())
+        MyFtp->List();
+}
+
+void TFilexFtpPage::EnableFtpActions(bool Enable)
+{
+    for (QAction *a : std::as_const(FTagged))
+        a->setEnabled(Enable);
+}
+
+void TFilexFtpPage::onConnected()
+{
+    ProgressBar->hide();
+    StatusLabel->setText(QStringLiteral("Connected to ") + MyFtp->Connection().Server);
+    FStack->setCurrentIndex(1);
+    for (QAction *a : FTagged)
+        a->setVisible(true);
+    FSiteAdd->setVisible(false);
+    FSiteRemove->setVisible(false);
+    EnableFtpActions(true);
+    FDisconnect->setEnabled(true);
+    FConnect->setEnabled(false);
+}
+
+void TFilexFtpPage::onDisconnected()
+{
+    FWaiting = false;
+    MyListHelper->ClearItems();
+    MyListHelper->ClearTree();
+    ProgressBar->hide();
+    StatusLabel->setText(QStringLiteral("Disconnected"));
+    FStack->setCurrentIndex(0);
+    for (QAction *a : FTagged)
+        a->setVisible(false);
+    FSiteAdd->setVisible(true);
+    FSiteRemove->setVisible(true);
+    EnableFtpActions(false);
+    FDisconnect->setEnabled(false);
+    FConnect->setEnabled(true);
+    FStop->setEnabled(false);
+    FDisconnectTimer->stop();
+}
+
+void TFilexFtpPage::onBusy()
+{
+    setAcceptDrops(false);
+    ProgressBar->show();
+    EnableFtpActions(false);
+    FStop->setEnabled(true);
+}
+
+void TFilexFtpPage::onReady()
+{
+    setAcceptDrops(true);
+    ProgressBar->hide();
+    if (MyFtp->Connected()) {
+        RemoteFileList->setToolTip(QStringLiteral("ftp://") + MyFtp->Connection().Server +
+                                   MyFtp->CurrentDirectory());
+        StatusLabel->setText(MyFtp->Connection().Server + MyFtp->CurrentDirectory());
+        EnableFtpActions(true);
+        FDisconnect->setEnabled(true);
+    }
+    FStop->setEnabled(false);
+}
+
+void TFilexFtpPage::onList()
+{
+    const TRemoteFileList list = MyFtp->FileList();
+    MyListHelper->PopulateList(list);
+    MyListHelper->PopulateTree(list, MyFtp->CurrentDirectory());
+    const int index = FindFtpSite(FConName);
+    if (index >= 0 && FtpSettings.FtpSites[index].RemDir)
+        FtpSettings.FtpSites[index].InitialDir = MyFtp->CurrentDirectory();
+}
+
+void TFilexFtpPage::onError(const QString &Message)
+{
+    ProgressBar->hide();
+    LastError = Message;
+    StatusLabel->setText(QStringLiteral("FTP Error: ") + Message);
+    foundation::ShowMessage(QStringLiteral("FTP Error: ") + Message,
+                            foundation::MessageKind::Error);
+}
+
+void TFilexFtpPage::listActivated()
+{
+    MyListHelper->RefreshSelectedLists();
+    if (!MyListHelper->SelectedDirs.isEmpty()) {
+        const QString dir = MyListHelper->SelectedDirs.first();
+        if (dir == QLatin1String(".."))
+            LevelUp();
+        else
+            ChangeInto(dir);
+        return;
+    }
+    if (!MyListHelper->SelectedFiles.isEmpty())
+        OpenSelected();
+}
+
+void TFilexFtpPage::OpenSelected()
+{
+    if (!MyFtp->Connected())
+        return;
+    MyListHelper->RefreshSelectedLists();
+    if (MyListHelper->SelectedFiles.isEmpty())
+        return;
+    MyFtp->SetAsciiExts(FtpSettings.AsciiExts);
+    FWaiting = true;
+    FGetFiles = MyListHelper->SelectedFiles;
+    FTempFiles.clear();
+    MakeFtpTempFileNames(FTempFiles, FGetFiles.size());
+    MyFtp->GetFiles(FTempFiles, FGetFiles);
+}
+
+void TFilexFtpPage::onFileReceived()
+{
+    if (!FWaiting)
+        return;
+    FWaiting = false;
+    openDownloaded();
+}
+
+void TFilexFtpPage::openDownloaded()
+{
+    const QString folder = MyFtp->CurrentDirectory();
+    for (int i = 0; i < FGetFiles.size() && i < FTempFiles.size(); ++i) {
+        const QString temp = FTempFiles[i];
+        if (!QFileInfo::exists(temp))
+            continue;
+        const QString path = remoteDocumentPath(FConName, folder, LocalNameToRemote(FGetFiles[i]));
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        QString text = foundation::DecodeFileText(temp, enc, detected, true, 0);
+        QFile::remove(temp);
+        if (enc && enc == foundation::GetTextEncoding(0) && foundation::Options.Files.AnsiUtf8)
+            enc = foundation::GetTextEncoding(2);
+        documents::TChildForm *open = nullptr;
+        for (const QString &name : documents::GetOpenFileNames())
+            if (name.compare(path, Qt::CaseInsensitive) == 0)
+                open = documents::FindDocumentByFileName(name);
+        if (open) {
+            const auto answer = foundation::AskQuestion(
+                QStringLiteral("File %1 is already open. Do you want to revert to the remote "
+                               "version of the file?")
+                    .arg(foundation::GetDisplayFileName(path)),
+                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                foundation::PromptAnswer::No);
+            if (answer == foundation::PromptAnswer::Yes)
+                documents::ReloadDocumentText(open, text, false, false, true);
+            else
+                documents::FormManager().SetActiveChild(open);
+            continue;
+        }
+        documents::CreateDocumentWindow(path, QString(), text, false, false, enc);
+    }
+}
+
+void TFilexFtpPage::UploadFiles(const QStringList &Files)
+{
+    if (!MyFtp->Connected() || Files.isEmpty())
+        return;
+    MyListHelper->ProcessDrop(Files);
+    FtpUploadDroppedFiles(MyFtp, MyListHelper.get());
+}
+
+void TFilexFtpPage::DragInFtp()
+{
+    MyListHelper->RefreshSelectedLists();
+    if (!MyListHelper->SelectedFiles.isEmpty())
+        documents::InsertFileDropMarkup(MyListHelper->SelectedFiles.first(), true);
+}
+
+void TFilexFtpPage::startDrag()
+{
+    MyListHelper->RefreshSelectedLists();
+    if (MyListHelper->SelectedFiles.isEmpty())
+        return;
+    auto *data = new QMimeData;
+    data->setText(MyListHelper->SelectedFiles.first());
+    data->setData(QString::fromLatin1(kFilexFtpMime),
+                  MyListHelper->SelectedFiles.join(QLatin1Char('\n')).toUtf8());
+    auto *drag = new QDrag(RemoteFileList);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
+bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == RemoteFileList->viewport()) {
+        if (Event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(Event);
+            FPressed = e->button() == Qt::LeftButton;
+            FPressPos = e->position().toPoint();
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            FPressed = false;
+        } else if (Event->type() == QEvent::MouseMove && FPressed) {
+            auto *e = static_cast<QMouseEvent *>(Event);
+            if ((e->position().toPoint() - FPressPos).manhattanLength() >=
+                QApplication::startDragDistance()) {
+                FPressed = false;
+                startDrag();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TFilexFtpPage::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls() && MyFtp->Connected() && acceptDrops())
+        Event->acceptProposedAction();
+}
+
+void TFilexFtpPage::dropEvent(QDropEvent *Event)
+{
+    QStringList files;
+    for (const QUrl &u : Event->mimeData()->urls())
+        if (u.isLocalFile())
+            files << u.toLocalFile();
+    // Only plain files go straight up; folders need the publish selection,
+    // which is not here yet.
+    QStringList plain;
+    for (const QString &f : std::as_const(files))
+        if (QFileInfo(f).isFile())
+            plain << f;
+    if (plain.size() != files.size())
+        foundation::ShowMessage(QStringLiteral("Folders are uploaded with Upload Folder."),
+                                foundation::MessageKind::Information);
+    UploadFiles(plain);
+    Event->acceptProposedAction();
+}
+
+void TFilexFtpPage::listMenu(const QPoint &Pos)
+{
+    MyListHelper->RefreshSelectedLists();
+    const bool any =
+        !MyListHelper->SelectedFiles.isEmpty() || !MyListHelper->SelectedDirs.isEmpty();
+    const bool connected = MyFtp->Connected() && !MyFtp->VeryBusy();
+    QMenu menu(this);
+    auto item = [&](const QString &Caption, bool Enabled, std::function<void()> Run) {
+        QAction *a = menu.addAction(Caption, this, std::move(Run));
+        a->setEnabled(connected && Enabled);
+    };
+    item(QStringLiteral("&Open Selected"), !MyListHelper->SelectedFiles.isEmpty(),
+         [this] { OpenSelected(); });
+    item(QStringLiteral("&Level Up"), true, [this] { LevelUp(); });
+    item(QStringLiteral("&Create Directory"), true, [this] { FtpMakeDirPrompt(MyFtp); });
+    menu.addSeparator();
+    item(QStringLiteral("Ne&w File..."), true, [this] {
+        FtpNewRemoteFile(MyFtp,
+                         foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding));
+    });
+    menu.addSeparator();
+    item(QStringLiteral("&Delete"), any, [this] { FtpDeleteSelected(MyFtp, MyListHelper.get()); });
+    item(QStringLiteral("&Rename"), any, [this] { FtpRenameSelected(MyFtp, MyListHelper.get()); });
+    item(QStringLiteral("&Duplicate..."),
+         MyListHelper->SelectedFiles.size() == 1 && MyListHelper->SelectedDirs.isEmpty(), [this] {
+             TempFtpFileNameForCopy = MakeFtpTempFileName();
+             FtpDuplicateSelected(MyFtp, MyListHelper.get(), TempFtpFileNameForCopy);
+         });
+    item(QStringLiteral("&Move..."), any, [this] { FtpMoveSelected(MyFtp, MyListHelper.get()); });
+    menu.addSeparator();
+    item(QStringLiteral("&Permissions (CHMOD)..."), any,
+         [this] { FtpChmodSelected(MyFtp, MyListHelper.get()); });
+    menu.addSeparator();
+    item(QStringLiteral("R&efresh"), true, [this] { Refresh(); });
+    QAction *stop = menu.addAction(QStringLiteral("&Stop"), this, [this] { MyFtp->Abort(); });
+    stop->setEnabled(MyFtp->VeryBusy());
+    menu.addSeparator();
+    item(QStringLiteral("&Upload Files..."), true,
+         [this] { FtpUploadWithDialog(MyFtp, this, QString()); });
+    item(QStringLiteral("D&ownload Files..."), any,
+         [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), QString(), false); });
+    menu.addSeparator();
+    QMenu *sort = menu.addMenu(QStringLiteral("Sor&t by"));
+    const char *sorts[] = {"&Name", "&Type", "&Size", "&Date"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = sort->addAction(QString::fromLatin1(sorts[i]), this,
+                                     [this, i] { MyListHelper->SetSortBase(TFileSortBase(i)); });
+        a->setCheckable(true);
+        a->setChecked(MyListHelper->SortBase() == TFileSortBase(i));
+    }
+    menu.exec(RemoteFileList->viewport()->mapToGlobal(Pos));
+}
+
+} // namespace publishing

@@ -1,0 +1,188 @@
+// The File Explorer in the main window: the shell's panel gets the form,
+// editors take its drags as markup, and its settings dialog.
+
+#include "documents/hooks/dochooks.h"
+#include "documents/htmledit/filemarkup.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyDrop.h"
+#include "editor/EasyEditor.h"
+#include "foundation/constants.h"
+#include "publishing/browser/fmmain.h"
+#include "publishing/dialogs/fmconnect.h"
+#include "publishing/explorer/filexftp.h"
+#include "publishing/explorer/panFilex.h"
+#include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/services.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace publishing {
+
+namespace {
+
+documents::TChildForm *formOf(QWidget *Widget)
+{
+    for (QWidget *w = Widget; w; w = w->parentWidget())
+        if (auto *f = dynamic_cast<documents::TChildForm *>(w))
+            return f;
+    return nullptr;
+}
+
+// A drop from the explorer goes into the document dropped on.
+bool explorerDrop(editor::TCustomEasyEdit *Editor, const QMimeData *Data)
+{
+    const QString local = QString::fromLatin1(kFilexLocalMime);
+    const QString remote = QString::fromLatin1(kFilexFtpMime);
+    const bool isLocal = Data->hasFormat(local);
+    if (!isLocal && !Data->hasFormat(remote))
+        return false;
+    if (documents::TChildForm *form = formOf(Editor);
+        form && documents::FormManager().ActiveChild() != form)
+        documents::FormManager().SetActiveChild(form);
+    const QStringList names = QString::fromUtf8(Data->data(isLocal ? local : remote))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return false;
+    return documents::InsertFileDropMarkup(names.first(), !isLocal);
+}
+
+} // namespace
+
+void ApplyFilexSettings(const TFilexSettingsValues &Values)
+{
+    foundation::TGeneralOptions &g = foundation::Options.General;
+    g.FilexFilter =
+        Values.Filter.trimmed().isEmpty() ? QStringLiteral("*") : Values.Filter.trimmed();
+    if (Values.Root == 0)
+        g.FilexTreeRoot = QStringLiteral("Desktop");
+    else if (Values.Root == 1)
+        g.FilexTreeRoot.clear();
+    else if (QFileInfo(Values.Folder).isDir())
+        g.FilexTreeRoot = Values.Folder;
+    g.ShowHiddenFiles = Values.ShowHidden;
+}
+
+bool ShowFilexSettings(QWidget *Owner)
+{
+    const foundation::TGeneralOptions &g = foundation::Options.General;
+    QDialog dialog(Owner);
+    dialog.setWindowTitle(QStringLiteral("File Explorer Settings"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("&Show Files of Type:"), &dialog));
+    auto *filter = new QComboBox(&dialog);
+    filter->setEditable(true);
+    filter->addItems(
+        {QStringLiteral("*"),
+         QStringLiteral("*.htm;*.html;*.css;*.js;*.php;*.php3;*.asp;*.aspx;*.txt;*.inc;"),
+         QStringLiteral(
+             "*.htm;*.html;*.css;*.js;*.php;*.php3;*.asp;*.aspx;*.txt;*.inc;*.gif;*.jpg;*.png;"),
+         QStringLiteral("*.gif;*.jpg;*.png;"),
+         QStringLiteral("*.htm;*.html;*.php;*.php3;*.asp;*.aspx;")});
+    filter->setEditText(g.FilexFilter);
+    layout->addWidget(filter);
+    auto *group = new QGroupBox(QStringLiteral("Folder Tree Root"), &dialog);
+    auto *gl = new QVBoxLayout(group);
+    auto *desktop = new QRadioButton(QStringLiteral("&Desktop"), group);
+    auto *drives = new QRadioButton(QStringLiteral("&My Computer"), group);
+    auto *custom = new QRadioButton(QStringLiteral("&Custom Folder:"), group);
+    auto *folder = new QLineEdit(group);
+    auto *browse = new QPushButton(QStringLiteral("&Browse..."), group);
+    gl->addWidget(desktop);
+    gl->addWidget(drives);
+    gl->addWidget(custom);
+    auto *row = new QHBoxLayout;
+    row->addWidget(folder, 1);
+    row->addWidget(browse);
+    gl->addLayout(row);
+    layout->addWidget(group);
+    auto *hidden = new QCheckBox(QStringLiteral("S&how Hidden Files and Folders"), &dialog);
+    hidden->setChecked(g.ShowHiddenFiles);
+    layout->addWidget(hidden);
+    if (g.FilexTreeRoot.isEmpty())
+        drives->setChecked(true);
+    else if (g.FilexTreeRoot == QLatin1String("Desktop"))
+        desktop->setChecked(true);
+    else {
+        custom->setChecked(true);
+        folder->setText(g.FilexTreeRoot);
+    }
+    QObject::connect(custom, &QRadioButton::clicked, folder, [folder] { folder->setFocus(); });
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const QString dir = QFileDialog::getExistingDirectory(
+            &dialog, QStringLiteral("Select Folder:"), folder->text());
+        if (!dir.isEmpty()) {
+            folder->setText(dir);
+            custom->setChecked(true);
+        }
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    TFilexSettingsValues v;
+    v.Filter = filter->currentText();
+    v.Root = desktop->isChecked() ? 0 : drives->isChecked() ? 1 : 2;
+    v.Folder = folder->text();
+    v.ShowHidden = hidden->isChecked();
+    ApplyFilexSettings(v);
+    return true;
+}
+
+void InstallFileExplorer()
+{
+    InstallFtpDialogs();
+    editor::ForeignDropHandler() = explorerDrop;
+    shell::TToolPanelContent content;
+    content.Create = []() -> QWidget * {
+        return TpnFilex::Instance() ? TpnFilex::Instance() : new TpnFilex(nullptr);
+    };
+    content.Focus = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        if (!p)
+            return false;
+        p->FileList->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    shell::SetToolPanelContent(shell::TToolPanel::FileExplorer, content);
+    shell::SetFileExplorerBrowser([](const QString &Folder) {
+        if (TpnFilex *p = TpnFilex::Instance()) {
+            if (p->CurrentPage() != TpnFilex::pgFolders)
+                p->cmdLocalClick(TpnFilex::pgFolders, false);
+            p->BrowseTo(Folder);
+        }
+    });
+    // The main window's commands are made after the subsystems install
+    // themselves; the command hook runs once they exist.
+    std::function<void()> &commands = shell::Hooks().WebTools.InstallCommands;
+    commands = [previous = commands] {
+        if (previous)
+            previous();
+        if (shell::TDataActions *actions = shell::TDataActions::Instance())
+            actions->SetHandler(QStringLiteral("ActFtpManager"),
+                                [](QAction *) { TfrmMain::ShowFtpManager(); });
+    };
+    shell::Hooks().Publishing.FileExplorerActivateProject = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->ActivateProject(foundation::Options.Settings.SelectedProject);
+    };
+}
+
+} // namespace publishing

@@ -1,0 +1,804 @@
+#include "publishing/explorer/panFilex.h"
+
+#include "documents/editing/mz_editor.h"
+#include "documents/htmledit/filemarkup.h"
+#include "documents/open/mz_documents.h"
+#include "foundation/constants.h"
+#include "foundation/myunicode.h"
+#include "foundation/prompts.h"
+#include "foundation/services.h"
+#include "platform/Trash.h"
+#include "publishing/explorer/filexftp.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace publishing {
+
+namespace {
+
+TpnFilex *&instance()
+{
+    static TpnFilex *panel = nullptr;
+    return panel;
+}
+
+TFilexProjectReader &projectReader()
+{
+    static TFilexProjectReader reader;
+    return reader;
+}
+
+bool readProject(TFilexProject &Project)
+{
+    return projectReader() && projectReader()(Project);
+}
+
+QStringList masksOf(const QString &Filter)
+{
+    QStringList masks;
+    for (const QString &m : Filter.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!m.trimmed().isEmpty())
+            masks << m.trimmed();
+    // "*.*" also names files without a dot, as it does on the desktop it comes from.
+    if (masks.contains(QStringLiteral("*.*")))
+        masks << QStringLiteral("*");
+    return masks.isEmpty() ? QStringList{QStringLiteral("*")} : masks;
+}
+
+bool samePath(const QString &A, const QString &B)
+{
+    return QDir::cleanPath(A) == QDir::cleanPath(B);
+}
+
+bool isBelow(const QString &Path, const QString &Root)
+{
+    const QString root = QDir::cleanPath(Root);
+    const QString path = QDir::cleanPath(Path);
+    return path == root ||
+           path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+bool isPicture(const QString &FileName)
+{
+    static const QStringList exts = {QStringLiteral("JPG"),  QStringLiteral("GIF"),
+                                     QStringLiteral("BMP"),  QStringLiteral("PNG"),
+                                     QStringLiteral("JPEG"), QStringLiteral("WEBP"),
+                                     QStringLiteral("SVG")};
+    return exts.contains(QFileInfo(FileName).suffix().toUpper());
+}
+
+// Column order of the model: Name, Size, Type, Date Modified; the sort kinds
+// are name, date, type, size.
+int columnOfKind(int Kind)
+{
+    switch (Kind) {
+    case 2:
+        return 3;
+    case 3:
+        return 2;
+    case 4:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QMimeData *TFilexModel::mimeData(const QModelIndexList &Indexes) const
+{
+    QStringList paths;
+    QList<QUrl> urls;
+    for (const QModelIndex &i : Indexes) {
+        if (i.column() != 0)
+            continue;
+        const QString p = filePath(i);
+        paths << p;
+        urls << QUrl::fromLocalFile(p);
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(paths.join(QLatin1Char('\n')));
+    data->setData(QString::fromLatin1(kFilexLocalMime), paths.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+void SetFilexProjectReader(TFilexProjectReader Reader)
+{
+    projectReader() = std::move(Reader);
+}
+
+TpnFilex *TpnFilex::Instance()
+{
+    return instance();
+}
+
+TpnFilex::TpnFilex(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("pnFilex"));
+    setWindowTitle(QStringLiteral("File Explorer"));
+    instance() = this;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FPages = new QStackedWidget(this);
+    auto *local = new QWidget(FPages);
+    buildLocalPage(local);
+    FPages->addWidget(local);
+    FFtpPage = new TFilexFtpPage(FPages);
+    FPages->addWidget(FFtpPage);
+    layout->addWidget(FPages, 1);
+
+    auto *bottom = new QToolBar(this);
+    bottom->setObjectName(QStringLiteral("tbPages"));
+    auto *group = new QActionGroup(this);
+    const char *captions[] = {"Folders", "Project", "FTP"};
+    for (int i = 0; i < 3; ++i) {
+        QAction *a = bottom->addAction(QString::fromLatin1(captions[i]));
+        a->setCheckable(true);
+        group->addAction(a);
+        FButtons[i] = qobject_cast<QToolButton *>(bottom->widgetForAction(a));
+        connect(a, &QAction::triggered, this, [this, i] { cmdLocalClick(TPage(i), true); });
+    }
+    FButtons[0]->setChecked(true);
+    layout->addWidget(bottom);
+
+    // Creation: the stored view, details and sort.
+    const foundation::TGeneralOptions &g = foundation::Options.General;
+    if (g.FilexFileSort == 0)
+        foundation::Options.General.FilexFileSort = 1;
+    SetViewMode(qBound(0, g.FilexView, 2));
+    SetViewDetails(g.ViewDetails);
+    FSortActions[qBound(1, qAbs(g.FilexFileSort), 4) - 1]->setChecked(true);
+    RefreshOptions();
+}
+
+TpnFilex::~TpnFilex()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void TpnFilex::buildLocalPage(QWidget *Page)
+{
+    auto *layout = new QVBoxLayout(Page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QToolBar(Page);
+    bar->setObjectName(QStringLiteral("tbLocal"));
+    bar->setIconSize(QSize(16, 16));
+    QAction *up =
+        bar->addAction(QIcon::fromTheme(QStringLiteral("go-up")), QStringLiteral("&Up One Level"));
+    up->setObjectName(QStringLiteral("CmdUp"));
+    connect(up, &QAction::triggered, this, &TpnFilex::Up);
+    QAction *mk = bar->addAction(QIcon::fromTheme(QStringLiteral("folder-new")),
+                                 QStringLiteral("&Create New Folder"));
+    mk->setObjectName(QStringLiteral("CmdMakeDir"));
+    connect(mk, &QAction::triggered, this, [this] { MakeDir(); });
+    QAction *nf = bar->addAction(QIcon::fromTheme(QStringLiteral("document-new")),
+                                 QStringLiteral("&New File..."));
+    nf->setObjectName(QStringLiteral("CmdNewFile"));
+    connect(nf, &QAction::triggered, this, [this] { NewFile(); });
+
+    auto *viewMenu = new QMenu(QStringLiteral("View"), this);
+    auto *viewGroup = new QActionGroup(this);
+    const char *views[] = {"&Combined View", "&List View", "&Tree View"};
+    for (int i = 0; i < 3; ++i) {
+        FViewActions[i] = viewMenu->addAction(QString::fromLatin1(views[i]));
+        FViewActions[i]->setCheckable(true);
+        viewGroup->addAction(FViewActions[i]);
+        connect(FViewActions[i], &QAction::triggered, this, [this, i] { SetViewMode(i); });
+    }
+    viewMenu->addSeparator();
+    FDetailsAction = viewMenu->addAction(QStringLiteral("View Details"));
+    FDetailsAction->setCheckable(true);
+    connect(FDetailsAction, &QAction::triggered, this, [this](bool On) { SetViewDetails(On); });
+    viewMenu->addSeparator();
+    auto *sortGroup = new QActionGroup(this);
+    const char *sorts[] = {"Sort by &Name", "Sort by &Date", "Sort by &Type", "Sort by &Size"};
+    for (int i = 0; i < 4; ++i) {
+        FSortActions[i] = viewMenu->addAction(QString::fromLatin1(sorts[i]));
+        FSortActions[i]->setCheckable(true);
+        sortGroup->addAction(FSortActions[i]);
+        connect(FSortActions[i], &QAction::triggered, this, [this, i] { ChooseSort(i + 1); });
+    }
+    QAction *view = bar->addAction(QIcon::fromTheme(QStringLiteral("view-list-details")),
+                                   QStringLiteral("View"));
+    view->setMenu(viewMenu);
+    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(view)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    QAction *options = bar->addAction(QIcon::fromTheme(QStringLiteral("configure")),
+                                      QStringLiteral("&Options..."));
+    options->setObjectName(QStringLiteral("CmdOptions"));
+    options->setToolTip(QStringLiteral("Folder Options"));
+    connect(options, &QAction::triggered, this, &TpnFilex::ShowSettings);
+    QAction *curr = bar->addAction(QIcon::fromTheme(QStringLiteral("go-jump")),
+                                   QStringLiteral("&Activate Folder of Current File"));
+    curr->setObjectName(QStringLiteral("CmdCurrDir"));
+    connect(curr, &QAction::triggered, this, &TpnFilex::CmdCurrDirExecute);
+    layout->addWidget(bar);
+
+    Splitter = new QSplitter(Qt::Vertical, Page);
+    TreeModel = new TFilexModel(this);
+    TreeModel->setReadOnly(false);
+    ListModel = new TFilexModel(this);
+    ListModel->setReadOnly(false);
+    ListModel->setNameFilterDisables(false);
+    ShellTree = new QTreeView(Splitter);
+    ShellTree->setObjectName(QStringLiteral("ShellTree"));
+    ShellTree->setModel(TreeModel);
+    for (int c = 1; c < 4; ++c)
+        ShellTree->hideColumn(c);
+    ShellTree->setHeaderHidden(true);
+    FileList = new QTreeView(Splitter);
+    FileList->setObjectName(QStringLiteral("FileList"));
+    FileList->setModel(ListModel);
+    FileList->setRootIsDecorated(false);
+    FileList->setSortingEnabled(true);
+    FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (QTreeView *v : {ShellTree, FileList}) {
+        v->setDragEnabled(true);
+        v->setDragDropMode(QAbstractItemView::DragOnly);
+        v->setEditTriggers(QAbstractItemView::EditKeyPressed);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        const bool tree = v == ShellTree;
+        connect(v, &QTreeView::customContextMenuRequested, this,
+                [this, tree](const QPoint &P) { localMenu(tree, P); });
+        connect(v, &QTreeView::activated, this,
+                [this, tree](const QModelIndex &I) { openIndex(tree, I); });
+    }
+    connect(ShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &Current) {
+                // Combined view: the tree's folder fills the list.
+                if (FViewMode == 0 && Current.isValid() && TreeModel->isDir(Current))
+                    FileList->setRootIndex(ListModel->setRootPath(TreeModel->filePath(Current)));
+            });
+    connect(FileList->header(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int Column, Qt::SortOrder Order) {
+                static const int kinds[] = {1, 4, 3, 2};
+                const int kind = kinds[qBound(0, Column, 3)];
+                foundation::Options.General.FilexFileSort =
+                    Order == Qt::DescendingOrder ? -kind : kind;
+                FSortActions[kind - 1]->setChecked(true);
+            });
+    layout->addWidget(Splitter, 1);
+    const int pct = qBound(5, foundation::Options.General.FilexSplitter, 95);
+    Splitter->setSizes({pct * 10, (100 - pct) * 10});
+    foundation::TFileExplorerServices &x = foundation::FileExplorerServices();
+    x.RememberLastFolder = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RememberLastFolder();
+    };
+    x.RememberProjectLastFolder = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RememberProjectLastFolder();
+    };
+    x.SplitterPercent = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        if (!p)
+            return foundation::Options.General.FilexSplitter;
+        const QList<int> s = p->Splitter->sizes();
+        const int total = s.value(0) + s.value(1);
+        return total > 0 ? qRound(100.0 * s.value(0) / total)
+                         : foundation::Options.General.FilexSplitter;
+    };
+    x.ProjectChecked = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        return p && p->CurrentPage() == pgProject;
+    };
+}
+
+QString TpnFilex::treeRootPath() const
+{
+    const QString root = foundation::Options.General.FilexTreeRoot;
+    if (root.isEmpty())
+        return QDir::rootPath();
+    if (root == QLatin1String("Desktop")) {
+        const QString desk = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        return QFileInfo(desk).isDir() ? desk : QDir::homePath();
+    }
+    return root;
+}
+
+void TpnFilex::setTreeRoot(const QString &Root)
+{
+    if (!FTreeRoot.isEmpty() && samePath(FTreeRoot, Root))
+        return;
+    FTreeRoot = Root;
+    ShellTree->setRootIndex(TreeModel->setRootPath(Root));
+    if (FViewMode != 0)
+        FileList->setRootIndex(ListModel->setRootPath(Root));
+}
+
+void TpnFilex::applyFilter()
+{
+    const bool hidden = foundation::Options.General.ShowHiddenFiles;
+    const QDir::Filters base = QDir::NoDotAndDotDot | (hidden ? QDir::Hidden : QDir::Filters());
+    TreeModel->setFilter(base | QDir::AllDirs | (FViewMode == 2 ? QDir::Files : QDir::Filters()));
+    ListModel->setFilter(base | QDir::Files | (FViewMode == 1 ? QDir::AllDirs : QDir::Filters()));
+    const QStringList masks = masksOf(CurrentFileFilter);
+    ListModel->setNameFilters(masks);
+    TreeModel->setNameFilters(FViewMode == 2 ? masks : QStringList());
+    TreeModel->setNameFilterDisables(false);
+}
+
+void TpnFilex::RefreshOptions()
+{
+    CurrentFileFilter = foundation::Options.General.FilexFilter;
+    CurrentExcludeFilters.clear();
+    applyFilter();
+    setTreeRoot(treeRootPath());
+}
+
+void TpnFilex::RefreshFileExplorer()
+{
+    // The models watch the folders; a refresh re-reads what they may have missed.
+    const QString list = ListRoot();
+    const QString tree = TreePath();
+    ListModel->setRootPath(QString());
+    FileList->setRootIndex(ListModel->setRootPath(list));
+    if (!tree.isEmpty())
+        ShellTree->setCurrentIndex(TreeModel->index(tree));
+}
+
+QString TpnFilex::ListRoot() const
+{
+    return ListModel->rootPath();
+}
+
+QString TpnFilex::TreePath() const
+{
+    const QModelIndex i = ShellTree->currentIndex();
+    return i.isValid() ? TreeModel->filePath(i) : QString();
+}
+
+bool TpnFilex::BrowseTo(const QString &Folder)
+{
+    if (!QFileInfo(Folder).isDir())
+        return false;
+    const QString folder = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    FileList->setRootIndex(ListModel->setRootPath(folder));
+    if (FViewMode != 1) {
+        const QModelIndex i = TreeModel->index(folder);
+        ShellTree->setCurrentIndex(i);
+        ShellTree->scrollTo(i);
+        ShellTree->expand(i);
+    }
+    return true;
+}
+
+QStringList TpnFilex::SelectedPaths(bool FromTree) const
+{
+    QTreeView *v = FromTree ? ShellTree : FileList;
+    TFilexModel *m = FromTree ? TreeModel : ListModel;
+    QStringList paths;
+    for (const QModelIndex &i : v->selectionModel()->selectedRows(0))
+        paths << m->filePath(i);
+    if (paths.isEmpty() && v->currentIndex().isValid() && FromTree)
+        paths << m->filePath(v->currentIndex());
+    return paths;
+}
+
+void TpnFilex::SetViewMode(int Mode)
+{
+    FViewMode = Mode;
+    foundation::Options.General.FilexView = Mode;
+    if (FViewActions[Mode])
+        FViewActions[Mode]->setChecked(true);
+    applyFilter();
+    ShellTree->setVisible(Mode != 1);
+    FileList->setVisible(Mode != 2);
+    if (Mode == 1) {
+        QString path = TreePath();
+        if (!path.isEmpty() && !QFileInfo(path).isDir())
+            path = QFileInfo(path).path();
+        if (!path.isEmpty())
+            FileList->setRootIndex(ListModel->setRootPath(path));
+    } else if (Mode == 2 && !ListRoot().isEmpty()) {
+        const QModelIndex i = TreeModel->index(ListRoot());
+        ShellTree->setCurrentIndex(i);
+        ShellTree->expand(i);
+    }
+}
+
+void TpnFilex::SetViewDetails(bool On)
+{
+    foundation::Options.General.ViewDetails = On;
+    FDetailsAction->setChecked(On);
+    FileList->setHeaderHidden(!On);
+    for (int c = 1; c < 4; ++c)
+        FileList->setColumnHidden(c, !On);
+}
+
+void TpnFilex::ChooseSort(int Kind)
+{
+    int &code = foundation::Options.General.FilexFileSort;
+    code = qAbs(code) == Kind ? -code : Kind;
+    ApplySort();
+}
+
+void TpnFilex::ApplySort()
+{
+    const int code = foundation::Options.General.FilexFileSort;
+    const int kind = qBound(1, qAbs(code == 0 ? 1 : code), 4);
+    FSortActions[kind - 1]->setChecked(true);
+    QSignalBlocker block(FileList->header());
+    FileList->sortByColumn(columnOfKind(kind), code < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TpnFilex::openIndex(bool FromTree, const QModelIndex &Index)
+{
+    TFilexModel *m = FromTree ? TreeModel : ListModel;
+    if (!Index.isValid())
+        return;
+    if (m->isDir(Index)) {
+        if (!FromTree)
+            BrowseTo(m->filePath(Index));
+        return;
+    }
+    ExplorerOpenFile(m->filePath(Index), false);
+}
+
+void TpnFilex::ExplorerOpenFile(const QString &FileName, bool ExecImages)
+{
+    // Programs are not started from here: a double-click on a file opens it
+    // for editing, never runs what it is.
+    if (isPicture(FileName)) {
+        if (ExecImages)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+        else
+            documents::InsertImageMarkup(FileName);
+        return;
+    }
+    documents::OpenFile(FileName, false);
+}
+
+void TpnFilex::InsertSelected(bool FromTree)
+{
+    const QStringList paths = SelectedPaths(FromTree);
+    if (paths.isEmpty() || QFileInfo(paths.first()).isDir() || !documents::GetActiveChild())
+        return;
+    const QString file = paths.first();
+    if (isPicture(file)) {
+        documents::InsertImageMarkup(file);
+        return;
+    }
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    const QString text = foundation::DecodeFileText(file, enc, detected, true, 0);
+    documents::InsertTextIndented(text);
+}
+
+void TpnFilex::DragIn(bool FromTree)
+{
+    const QStringList paths = SelectedPaths(FromTree);
+    if (!paths.isEmpty())
+        documents::InsertFileDropMarkup(paths.first());
+}
+
+QString TpnFilex::menuFolder() const
+{
+    if (FViewMode == 2) {
+        const QString p = TreePath();
+        return QFileInfo(p).isDir() ? p : QFileInfo(p).path();
+    }
+    return ListRoot();
+}
+
+bool TpnFilex::NewFile()
+{
+    const QString folder = menuFolder();
+    if (folder.isEmpty())
+        return false;
+    QString name;
+    if (!foundation::InputQuery(QStringLiteral("Create File"),
+                                QStringLiteral("Enter file name with extension."), name))
+        return false;
+    name = name.trimmed();
+    // A name, not a path: it must not climb out of the folder shown.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
+        name == QLatin1String(".")) {
+        if (!name.isEmpty())
+            foundation::ShowMessage(QStringLiteral("\"%1\" is not a valid file name.").arg(name),
+                                    foundation::MessageKind::Error);
+        return false;
+    }
+    const QString path = QDir(folder).filePath(name);
+    if (QFileInfo::exists(path)) {
+        foundation::ShowMessage(QStringLiteral("File %1 already exists.").arg(path),
+                                foundation::MessageKind::Error);
+        return false;
+    }
+    QString error;
+    if (!foundation::SaveTextToFile(
+            QString(), path, foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding),
+            &error)) {
+        foundation::ShowMessage(QStringLiteral("Could not create %1.\r\n%2").arg(path, error),
+                                foundation::MessageKind::Error);
+        return false;
+    }
+    RefreshFileExplorer();
+    FileList->setCurrentIndex(ListModel->index(path));
+    FileList->setFocus();
+    return true;
+}
+
+bool TpnFilex::MakeDir()
+{
+    const QString folder = FViewMode == 1 ? ListRoot() : menuFolder();
+    if (folder.isEmpty())
+        return false;
+    QString name = QStringLiteral("New Folder");
+    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
+        name = QStringLiteral("New Folder (%1)").arg(n);
+    if (!foundation::InputQuery(QStringLiteral("Create New Folder"),
+                                QStringLiteral("Enter folder name."), name))
+        return false;
+    name = name.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
+        name == QLatin1String(".") || !QDir(folder).mkdir(name)) {
+        foundation::ShowMessage(QStringLiteral("Could not create the folder \"%1\".").arg(name),
+                                foundation::MessageKind::Error);
+        return false;
+    }
+    RefreshFileExplorer();
+    return true;
+}
+
+bool TpnFilex::DeleteSelected(bool FromTree)
+{
+    const QStringList paths = SelectedPaths(FromTree);
+    if (paths.isEmpty())
+        return false;
+    const QString what = paths.size() == 1
+                             ? QStringLiteral("\"%1\"").arg(QFileInfo(paths[0]).fileName())
+                             : QStringLiteral("these %1 items").arg(paths.size());
+    if (foundation::AskQuestion(QStringLiteral("Move %1 to the trash?").arg(what),
+                                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                                foundation::PromptAnswer::Yes) != foundation::PromptAnswer::Yes)
+        return false;
+    QStringList failed;
+    for (const QString &p : paths) {
+        QString error;
+        if (!platform::moveToTrash(p, nullptr, &error))
+            failed << p + QStringLiteral(": ") + error;
+    }
+    RefreshFileExplorer();
+    if (!failed.isEmpty()) {
+        foundation::ShowMessage(QStringLiteral("Could not move to the trash:\r\n") +
+                                    failed.join(QStringLiteral("\r\n")),
+                                foundation::MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TpnFilex::RenameSelected(bool FromTree, const QString &NewName)
+{
+    QTreeView *v = FromTree ? ShellTree : FileList;
+    TFilexModel *m = FromTree ? TreeModel : ListModel;
+    const QModelIndex i = v->currentIndex().siblingAtColumn(0);
+    if (!i.isValid())
+        return false;
+    if (NewName.isEmpty()) {
+        v->edit(i);
+        return true;
+    }
+    // The model renames and refuses names with a separator.
+    return m->setData(i, NewName, Qt::EditRole);
+}
+
+void TpnFilex::Up()
+{
+    if (FPage == pgProject) {
+        TFilexProject p;
+        if (readProject(p) && samePath(ListRoot(), p.RootFolder))
+            return;
+    }
+    if (FViewMode == 2) {
+        const QModelIndex parent = ShellTree->currentIndex().parent();
+        if (parent.isValid() && parent != ShellTree->rootIndex())
+            ShellTree->setCurrentIndex(parent);
+        return;
+    }
+    QDir d(ListRoot());
+    if (d.cdUp())
+        BrowseTo(d.path());
+}
+
+void TpnFilex::CmdCurrDirExecute()
+{
+    const QString file = documents::GetActiveFileName();
+    if (file.isEmpty() || file.startsWith(QLatin1Char('*')) ||
+        file.startsWith(QLatin1String("FTP::"), Qt::CaseInsensitive))
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (FPage == pgProject) {
+        TFilexProject p;
+        if (!readProject(p) || !isBelow(folder, p.RootFolder)) {
+            FButtons[0]->setChecked(true);
+            cmdLocalClick(pgFolders, false);
+        }
+    } else if (FPage == pgFtp) {
+        FButtons[0]->setChecked(true);
+        cmdLocalClick(pgFolders, false);
+    }
+    if (FViewMode != 1 && !isBelow(folder, FTreeRoot.isEmpty() ? treeRootPath() : FTreeRoot)) {
+        foundation::ShowMessage(QStringLiteral("Folder can not be displayed, because it is located "
+                                               "outside the current Folder Tree View root."),
+                                foundation::MessageKind::Information);
+        return;
+    }
+    BrowseTo(folder);
+}
+
+void TpnFilex::RememberLastFolder()
+{
+    if (FPage != pgFolders)
+        return;
+    const QString p = FViewMode == 1 ? ListRoot() : TreePath();
+    if (!p.isEmpty())
+        foundation::Options.General.FilexDirectory = p;
+}
+
+void TpnFilex::RememberProjectLastFolder()
+{
+    // The project store keeps the folder; until it is there, nothing to do.
+}
+
+bool TpnFilex::ActivateProject(const QString &ProjectName)
+{
+    TFilexProject p;
+    if (ProjectName.isEmpty() || !readProject(p) || !QFileInfo(p.RootFolder).isDir())
+        return false;
+    FLastProject = ProjectName;
+    CurrentFileFilter = p.FileTypes.isEmpty() ? QStringLiteral("*") : p.FileTypes;
+    CurrentExcludeFilters = p.ExcludeFilters;
+    applyFilter();
+    setTreeRoot(p.RootFolder);
+    BrowseTo(!p.LastFolder.isEmpty() && isBelow(p.LastFolder, p.RootFolder) &&
+                     QFileInfo(p.LastFolder).isDir()
+                 ? p.LastFolder
+                 : p.RootFolder);
+    if (FPage != pgProject) {
+        FButtons[1]->setChecked(true);
+        cmdLocalClick(pgProject, false);
+    }
+    return true;
+}
+
+void TpnFilex::cmdLocalClick(TPage Page, bool User)
+{
+    if (User) {
+        if (FPage == pgProject)
+            RememberProjectLastFolder();
+        else
+            RememberLastFolder();
+    }
+    switch (Page) {
+    case pgFolders:
+        FPage = pgFolders;
+        foundation::Options.General.FilexProject = false;
+        FPages->setCurrentIndex(0);
+        FTreeRoot.clear();
+        RefreshOptions();
+        BrowseTo(foundation::Options.General.FilexDirectory);
+        break;
+    case pgProject: {
+        foundation::Options.General.FilexProject = true;
+        TFilexProject p;
+        const QString name = readProject(p) ? p.Name : QString();
+        FPage = pgProject;
+        FPages->setCurrentIndex(0);
+        if (!ActivateProject(name)) {
+            FButtons[0]->setChecked(true);
+            cmdLocalClick(pgFolders, false);
+            foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a "
+                                                   "valid project from the Project menu."),
+                                    foundation::MessageKind::Information);
+        }
+        break;
+    }
+    case pgFtp:
+        FPage = pgFtp;
+        foundation::Options.General.FilexProject = false;
+        FPages->setCurrentIndex(1);
+        FFtpPage->RefreshFtpSiteList();
+        break;
+    }
+    FButtons[FPage]->setChecked(true);
+}
+
+void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
+{
+    FlagMenuFromTree = FromTree;
+    QTreeView *v = FromTree ? ShellTree : FileList;
+    const QModelIndex at = v->indexAt(Pos);
+    if (at.isValid() && !v->selectionModel()->isSelected(at))
+        v->setCurrentIndex(at);
+    const QStringList sel = at.isValid() ? SelectedPaths(FromTree) : QStringList();
+    const bool file = !sel.isEmpty() && QFileInfo(sel.first()).isFile();
+    QMenu menu(this);
+    if (file) {
+        menu.addAction(QStringLiteral("&Open"), this,
+                       [this, sel] { ExplorerOpenFile(sel.first(), true); });
+        QAction *ins = menu.addAction(QStringLiteral("&Insert"), this,
+                                      [this, FromTree] { InsertSelected(FromTree); });
+        ins->setEnabled(documents::GetActiveChild() != nullptr);
+        menu.addSeparator();
+    }
+    menu.addAction(QStringLiteral("&New File..."), this, [this] { NewFile(); });
+    menu.addAction(QStringLiteral("&Create New Folder"), this, [this] { MakeDir(); });
+    menu.addAction(QStringLiteral("Open Containing Folder"), this,
+                   [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(menuFolder())); });
+    if (!sel.isEmpty()) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("&Delete"), this,
+                       [this, FromTree] { DeleteSelected(FromTree); });
+        menu.addAction(QStringLiteral("Rena&me"), this,
+                       [this, FromTree] { RenameSelected(FromTree); });
+        menu.addAction(QStringLiteral("Copy &Path"), this, [sel] {
+            QMimeData *d = new QMimeData;
+            d->setText(sel.join(QLatin1Char('\n')));
+            QGuiApplication::clipboard()->setMimeData(d);
+        });
+    }
+    if (!FromTree) {
+        menu.addSeparator();
+        for (QAction *a : FSortActions)
+            menu.addAction(a);
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("R&efresh"), this, &TpnFilex::RefreshFileExplorer);
+    menu.exec(v->viewport()->mapToGlobal(Pos));
+}
+
+void TpnFilex::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (FlagAlreadyShown)
+        return;
+    FlagAlreadyShown = true;
+    if (foundation::Options.General.FilexProject && ActivateProject(QStringLiteral("current")))
+        return;
+    QString &dir = foundation::Options.General.FilexDirectory;
+    if (!dir.isEmpty() && !QFileInfo(dir).isDir())
+        dir.clear();
+    BrowseTo(dir.isEmpty() ? QDir::homePath() : dir);
+    ApplySort();
+}
+
+void TpnFilex::hideEvent(QHideEvent *Event)
+{
+    if (FPage == pgProject)
+        RememberProjectLastFolder();
+    else
+        RememberLastFolder();
+    QWidget::hideEvent(Event);
+}
+
+void TpnFilex::ShowSettings()
+{
+    if (ShowFilexSettings(this))
+        RefreshOptions();
+}
+
+} // namespace publishing

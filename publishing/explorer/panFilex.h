@@ -1,0 +1,150 @@
+#pragma once
+
+// The docked File Explorer: local folders (a folder tree above a file list),
+// the current project's folders, and a page that browses FTP sites. Files
+// open in editors, go into documents as markup (by menu or by dragging them
+// onto an editor), and are created, renamed and moved to the desktop trash
+// here.
+
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+
+namespace publishing {
+
+class TFilexFtpPage;
+
+// The drag format of the explorer's local files (the paths, one a line).
+inline constexpr char kFilexLocalMime[] = "application/x-corvane-filex-local";
+
+// A file system model whose drags carry the explorer's own format and copy
+// only: a drop on an editor inserts markup and must never move the file.
+class TFilexModel : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    QMimeData *mimeData(const QModelIndexList &Indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+};
+
+// What the panel needs of the current project. The project store fills it;
+// until then there is no current project.
+struct TFilexProject {
+    QString Name;
+    QString RootFolder;
+    QString FileTypes;      // ;-separated masks
+    QString ExcludeFilters; // ;-separated masks
+    QString LastFolder;
+};
+using TFilexProjectReader = std::function<bool(TFilexProject &Project)>;
+void SetFilexProjectReader(TFilexProjectReader Reader);
+
+class TpnFilex : public QWidget {
+public:
+    explicit TpnFilex(QWidget *Parent = nullptr);
+    ~TpnFilex() override;
+
+    // The one panel of the program; null until it is made.
+    static TpnFilex *Instance();
+
+    // --- the pages ----------------------------------------------------------------------
+    enum TPage { pgFolders, pgProject, pgFtp };
+    // Applies a page; User: a click (the folder of the page left is remembered).
+    void cmdLocalClick(TPage Page, bool User);
+    TPage CurrentPage() const { return FPage; }
+    bool ActivateProject(const QString &ProjectName);
+
+    // --- the local views ----------------------------------------------------------------
+    void RefreshOptions();
+    void RefreshFileExplorer();
+    void RememberLastFolder();
+    void RememberProjectLastFolder();
+    // Shows Folder in the views (the list's root; the tree selects it).
+    bool BrowseTo(const QString &Folder);
+    QString ListRoot() const;
+    QString TreePath() const;
+    // The selected paths of the tree (FromTree) or the list.
+    QStringList SelectedPaths(bool FromTree) const;
+    void SetViewMode(int Mode); // 0 combined, 1 list, 2 tree
+    void SetViewDetails(bool On);
+    // Kind 1 name, 2 date, 3 type, 4 size: the same kind again flips the order.
+    void ChooseSort(int Kind);
+    void ApplySort();
+
+    // --- the commands -------------------------------------------------------------------
+    void ExplorerOpenFile(const QString &FileName, bool ExecImages);
+    void InsertSelected(bool FromTree);
+    void DragIn(bool FromTree);
+    bool NewFile();
+    bool MakeDir();
+    // Moves the selection to the desktop trash after asking; the paths that
+    // could not be moved are reported.
+    bool DeleteSelected(bool FromTree);
+    bool RenameSelected(bool FromTree, const QString &NewName = QString());
+    void Up();
+    void CmdCurrDirExecute();
+    void ShowSettings();
+
+    TFilexFtpPage *FtpPage() const { return FFtpPage; }
+
+    QTreeView *ShellTree = nullptr;
+    QTreeView *FileList = nullptr;
+    TFilexModel *TreeModel = nullptr;
+    TFilexModel *ListModel = nullptr;
+    QSplitter *Splitter = nullptr;
+    QString CurrentFileFilter;
+    QString CurrentExcludeFilters;
+    bool FlagAlreadyShown = false;
+    bool FlagMenuFromTree = false;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
+
+private:
+    void buildLocalPage(QWidget *Page);
+    void applyFilter();
+    void setTreeRoot(const QString &Root);
+    QString treeRootPath() const;
+    void localMenu(bool FromTree, const QPoint &Pos);
+    void openIndex(bool FromTree, const QModelIndex &Index);
+    QString menuFolder() const;
+
+    TPage FPage = pgFolders;
+    QStackedWidget *FPages = nullptr;
+    QToolButton *FButtons[3] = {};
+    TFilexFtpPage *FFtpPage = nullptr;
+    QWidget *FProjectsButton = nullptr;
+    QAction *FViewActions[3] = {};
+    QAction *FDetailsAction = nullptr;
+    QAction *FSortActions[4] = {};
+    QString FLastProject;
+    QString FTreeRoot;
+    int FViewMode = 0;
+};
+
+// The settings dialog's choices.
+struct TFilexSettingsValues {
+    QString Filter;
+    int Root = 1; // 0 desktop, 1 the drives, 2 a custom folder
+    QString Folder;
+    bool ShowHidden = true;
+};
+// Applies the dialog's values to the options; a custom folder that does not
+// exist keeps the previous root.
+void ApplyFilexSettings(const TFilexSettingsValues &Values);
+bool ShowFilexSettings(QWidget *Owner);
+
+// Makes the panel the shell's File Explorer, and editors take its drags.
+void InstallFileExplorer();
+
+} // namespace publishing
