@@ -51,16 +51,16 @@ function(corvane_precompile_owners)
   endif()
 endfunction()
 
-# The folder macros (CORVANE_SOURCE_DIR, CORVANE_TEST_DIR) go only on the test
-# units that use them, directly or through a header beside them: absolute
-# folders on every unit's command line would keep a clone in another folder
-# from hitting the compiler cache.
+# The folder macros (CORVANE_SOURCE_DIR, CORVANE_TEST_DIR, CORVANE_DATA_DIR)
+# go only on the test units that use them, directly or through a header beside
+# them: absolute folders on every unit's command line would keep a clone in
+# another folder from hitting the compiler cache.
 function(corvane_test_folder_macros exe tests)
   set(macro_headers)
   foreach(s ${tests})
     if(s MATCHES "\\.h$")
       file(READ ${s} text)
-      if(text MATCHES "CORVANE_(SOURCE|TEST)_DIR")
+      if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
         get_filename_component(header ${s} NAME)
         list(APPEND macro_headers ${header})
       endif()
@@ -72,7 +72,7 @@ function(corvane_test_folder_macros exe tests)
     endif()
     file(READ ${s} text)
     set(uses FALSE)
-    if(text MATCHES "CORVANE_(SOURCE|TEST)_DIR")
+    if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
       set(uses TRUE)
     endif()
     foreach(header ${macro_headers})
@@ -84,7 +84,8 @@ function(corvane_test_folder_macros exe tests)
     if(uses)
       set_property(SOURCE ${s} APPEND PROPERTY COMPILE_DEFINITIONS
         CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+        CORVANE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
     endif()
   endforeach()
 endfunction()
