@@ -18,18 +18,10 @@ function(corvane_precompile target header)
     target_precompile_headers(${target} REUSE_FROM corvane_pch)
   elseif(header STREQUAL "cmake/pch_tests.h" AND TARGET corvane_pch_tests)
     target_precompile_headers(${target} REUSE_FROM corvane_pch_tests)
-    corvane_drop_testcase_dirs(${target})
   else()
     target_precompile_headers(${target} PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>)
   endif()
-endfunction()
-
-# Qt Test names each program's folders in macros its header reads; they differ
-# per program and would make the shared header unusable. Nothing here asks Qt
-# Test to find files (QFINDTESTDATA): the tests have their own folder macros.
-function(corvane_drop_testcase_dirs target)
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
 # The owners of the shared precompiled headers: empty libraries nothing links.
@@ -56,8 +48,46 @@ function(corvane_precompile_owners)
     endif()
     target_precompile_headers(corvane_pch_tests PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:<cmake/pch_tests.h$<ANGLE-R>>)
-    corvane_drop_testcase_dirs(corvane_pch_tests)
   endif()
+endfunction()
+
+# The folder macros (CORVANE_SOURCE_DIR, CORVANE_TEST_DIR, CORVANE_DATA_DIR)
+# go only on the test units that use them, directly or through a header beside
+# them: absolute folders on every unit's command line would keep a clone in
+# another folder from hitting the compiler cache.
+function(corvane_test_folder_macros exe tests)
+  set(macro_headers)
+  foreach(s ${tests})
+    if(s MATCHES "\\.h$")
+      file(READ ${s} text)
+      if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
+        get_filename_component(header ${s} NAME)
+        list(APPEND macro_headers ${header})
+      endif()
+    endif()
+  endforeach()
+  foreach(s ${tests})
+    if(NOT s MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(READ ${s} text)
+    set(uses FALSE)
+    if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
+      set(uses TRUE)
+    endif()
+    foreach(header ${macro_headers})
+      string(FIND "${text}" "${header}\"" at)
+      if(at GREATER -1)
+        set(uses TRUE)
+      endif()
+    endforeach()
+    if(uses)
+      set_property(SOURCE ${s} APPEND PROPERTY COMPILE_DEFINITIONS
+        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+        CORVANE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+    endif()
+  endforeach()
 endfunction()
 
 # A test program as CORVANE_TEST_SHARD_COUNT ctest entries ("<name>/<i>"),
@@ -118,9 +148,7 @@ function(corvane_subsystem name)
       set(exe ${lib}_tests)
       add_executable(${exe} ${tests})
       target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
-      target_compile_definitions(${exe} PRIVATE
-        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+      corvane_test_folder_macros(${exe} "${tests}")
       add_dependencies(${exe} corvane_data)
       corvane_precompile(${exe} cmake/pch_tests.h)
       if(CORVANE_TEST_SHARDS)
