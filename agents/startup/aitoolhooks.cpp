@@ -1,5 +1,6 @@
 #include "agents/startup/aitoolhooks.h"
 
+#include "agents/bridge/idetools.h"
 #include "agents/diffs/diffblocks.h"
 #include "agents/tools/AITools.h"
 #include "agents/workers/ThreadedGlob.h"
@@ -69,6 +70,8 @@ void InstallAIToolHooks()
         return convert(
             ApplyDiffBlocksTool(File, nlohmann::json::parse(Blocks.toStdString()), Reason));
     };
+    b.GetIDEInfo = GetIDEInfo;
+    b.SearchPhpSymbols = SearchPhpSymbols;
     b.IsFileWriteInProgress = IsFileWriteInProgress;
     b.TakeToolStoppedFlag = TakeToolStoppedFlag;
     b.StopToolSearch = [](const QString &Id) { return StopContentSearch(Id) || StopGlob(Id); };
