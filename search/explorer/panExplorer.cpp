@@ -519,11 +519,25 @@ void TpnExplorer::buildAside(editor::TCustomEasyEdit &Edit,
                              const std::function<TExplorerItems(const QString &)> &Build,
                              bool Fresh, bool ScrollBack, int Key)
 {
+    // A big document's tree waits for the document's first paint after an open or a
+    // switch: the user's view of the document comes first, then the tree.
+    constexpr int kAfterPaintMs = 50;
+    const quint64 generation = FBuildGeneration;
+    QPointer<editor::TCustomEasyEdit> edit(&Edit);
+    QTimer::singleShot(kAfterPaintMs, this,
+                       [this, edit, generation, Build, Fresh, ScrollBack, Key] {
+                           if (edit && FBuildGeneration == generation)
+                               readAside(*edit, Build, Fresh, ScrollBack, Key);
+                       });
+}
+
+void TpnExplorer::readAside(editor::TCustomEasyEdit &Edit,
+                            const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
+                            bool ScrollBack, int Key)
+{
     const editor::TEasyStrings &lines = Edit.EditSource()->Strings();
     const quint64 generation = FBuildGeneration;
     QPointer<TpnExplorer> self(this);
-    // What was read aside is laid onto the tree in a later turn of the loop, after the
-    // document's first paint: the tree waits, the user's view of the document does not.
     const auto lay = [self, generation, Fresh, ScrollBack](const TExplorerItems &Items) {
         if (!self || self->FBuildGeneration != generation || !self->isVisible())
             return;
@@ -539,7 +553,7 @@ void TpnExplorer::buildAside(editor::TCustomEasyEdit &Edit,
     };
     if (auto hit = std::find_if(FAsideItems.begin(), FAsideItems.end(), same);
         hit != FAsideItems.end()) {
-        QTimer::singleShot(0, this, [lay, items = hit->Items] { lay(items); });
+        lay(hit->Items);
         return;
     }
 

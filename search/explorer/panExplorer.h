@@ -105,6 +105,9 @@ private:
     void buildAside(editor::TCustomEasyEdit &Edit,
                     const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
                     bool ScrollBack, int Key);
+    void readAside(editor::TCustomEasyEdit &Edit,
+                   const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
+                   bool ScrollBack, int Key);
     void hookEditor(editor::TCustomEasyEdit *Edit);
     void sourceChanged();
     int caretLanguage() const;
