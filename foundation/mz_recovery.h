@@ -29,10 +29,8 @@ QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
 // copies can be written again.
 void SaveRecoveryState(bool AllAtOnce = false);
 inline constexpr char kRecoveryWriter[] = "crash recovery";
-// Documents whose text is longer than this are copied in slices: a copy made at once
-// holds the window for as long as it takes, and a few megabytes already show as a
-// stall between keys.
-inline constexpr qint64 kSlicedRecoveryChars = 1 << 20;
+// Documents whose text is longer than this are copied in slices.
+inline constexpr qint64 kSlicedRecoveryChars = 4 << 20;
 
 // Offers the recovery data at start-up and reopens the documents when the
 // user accepts. False when CrashRecovery is off or nothing was restored.

@@ -7,6 +7,7 @@
 #include "documents/codedata/codedata.h"
 #include "documents/open/mz_documents.h"
 #include "documents/state/frmSaveConfirm.h"
+#include "foundation/mz_recovery.h"
 #include "foundation/prompts.h"
 #include "search/explorer/exploreritems.h"
 #include "search/explorer/panExplorer.h"
@@ -59,13 +60,15 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     search::TpnExplorer *explorer = search::pnExplorer();
     ASSERT_TRUE(explorer && explorer->isVisible());
 
+    // Past the size whose recovery copies are written in slices too: an edited document
+    // below it is copied whole by the recovery timer, which may fire during the pause.
     QByteArray sheet;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 70000; ++i)
         sheet += ".rule-" + QByteArray::number(i) +
                  " > a:hover {\n  color: #a0b0c0;\n"
                  "  margin: 0 auto " +
                  QByteArray::number(i % 97) + "px;\n}\n";
-    ASSERT_GT(sheet.size(), search::kExplorerSyncChars);
+    ASSERT_GT(sheet.size(), foundation::kSlicedRecoveryChars);
     const QString file = writeFile("site/big.css", sheet);
     ASSERT_TRUE(shell::Hooks().Documents.OpenFile(file, false));
     documents::TChildForm *form = formOf(file);
@@ -73,7 +76,7 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     editor::TEasyEdit &edit = *form->Editor;
     edit.setFocus();
     const editor::TEasyStrings &lines = *edit.Lines();
-    ASSERT_EQ(lines.Count(), 160001); // and the empty line after the last break
+    ASSERT_EQ(lines.Count(), 280001); // and the empty line after the last break
 
     // The explorer lists the beginning and says that there is more.
     ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
@@ -155,6 +158,9 @@ TEST_F(BigDocument, SwitchingTabsReadsNoWholeTextAndShowsEachDocumentsItems)
         })) << i;
         EXPECT_FALSE(shows(onAlpha ? QStringLiteral(".beta-0 a") : QStringLiteral(".alpha-0 a")));
     }
+    EXPECT_EQ(alpha->Editor->Lines()->WholeTextReads(), alphaReads);
+    EXPECT_EQ(beta->Editor->Lines()->WholeTextReads(), betaReads);
+
     // An edit of the document shown is read again on the next switch to it.
     ASSERT_EQ(documents::GetActiveChild(), beta);
     beta->Editor->SetCurrentPosition(QPoint(1, 0));
@@ -163,8 +169,6 @@ TEST_F(BigDocument, SwitchingTabsReadsNoWholeTextAndShowsEachDocumentsItems)
     ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral(".alpha-0 a")); }));
     next->trigger();
     EXPECT_TRUE(waitFor([&] { return shows(QStringLiteral(".zbeta-0 a")); }));
-    EXPECT_EQ(alpha->Editor->Lines()->WholeTextReads(), alphaReads);
-    EXPECT_EQ(beta->Editor->Lines()->WholeTextReads(), betaReads);
 }
 
 } // namespace
