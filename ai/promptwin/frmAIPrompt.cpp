@@ -142,7 +142,10 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("fmAIPrompt"));
     setWindowTitle(QStringLiteral("AI Prompt"));
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+    // A dialog rather than a tool window: a tool window shares the main
+    // window's shortcuts, and the main menu's Alt+A would take the key of
+    // "Add files".
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setMinimumSize(480, 120);
     resize(601, 129 + 70);

@@ -26,7 +26,10 @@ TSavedPrompt readPromptSection(const foundation::TMemDataFile &File, const QStri
 {
     TSavedPrompt p;
     p.Name = File.ReadString(Section, kName, QStringLiteral("Untitled"));
-    p.Prompt = shell::UnescapeValue(File.ReadString(Section, kPromptEnc, QString()));
+    // The file keeps line breaks as CR LF; the prompt window's text breaks
+    // lines with LF alone, and a prompt sent again must compare equal.
+    p.Prompt = shell::UnescapeValue(File.ReadString(Section, kPromptEnc, QString()))
+                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return p;
 }
 

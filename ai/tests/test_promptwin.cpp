@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using ai::json;
 
@@ -218,9 +219,10 @@ TEST_F(PromptWindowTest, APromptWithTwoAttachedFilesReachesTheService)
     });
     json history = json::array({{{"role", "user"}, {"content", "q"}},
                                 {{"role", "assistant"}, {"content", "Looks fine."}}});
-    service.Script("ai-prompt", {aifixture::TStep::Answer(200, QByteArray::fromStdString(json{
-                                                                   {"response", "Looks fine."},
-                                                                   {"history", history}}.dump()))});
+    const json answer = {
+        {"response", "Looks fine."}, {"history", history}, {"remaining_credits", 41}};
+    service.Script("ai-prompt",
+                   {aifixture::TStep::Answer(200, QByteArray::fromStdString(answer.dump()))});
 
     ai::ShowAIPrompt(ai::aiAsk);
     ai::TfmAIPrompt *w = ai::SharedPromptWindow();

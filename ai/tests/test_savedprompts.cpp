@@ -10,8 +10,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -64,14 +64,17 @@ TEST_F(SavedPromptsTest, PromptsWithEscapedCharactersReadBackUnchanged)
     again.LoadPrompts();
     ASSERT_EQ(again.SavedPrompts.size(), prompts.size());
     for (int i = 0; i < prompts.size(); ++i) {
+        // Line breaks come back as the prompt window writes them: LF.
         QString expected = prompts.at(i);
-        // A lone line feed is a line break like any other and comes back as CR LF.
-        expected.replace(QRegularExpression("(?<!\r)\n"), "\r\n");
+        expected.replace("\r\n", "\n");
         EXPECT_EQ(again.SavedPrompts.at(i).Prompt, expected) << i;
         EXPECT_EQ(again.SavedPrompts.at(i).Name, QStringLiteral("Name %1 & more").arg(i));
     }
     ASSERT_EQ(again.RecentPrompts.size(), 1);
-    EXPECT_EQ(again.RecentPrompts.at(0).Prompt, prompts.at(1));
+    EXPECT_EQ(again.RecentPrompts.at(0).Prompt, "first line\nsecond line\n\tindented");
+    // Sent again as the window writes it, it is the same recent prompt.
+    again.AddRecentPrompt("first line\nsecond line\n\tindented");
+    EXPECT_EQ(again.RecentPrompts.size(), 1);
     EXPECT_EQ(again.RecentPrompts.at(0).Name, "first linesecond ...");
 }
 
