@@ -70,13 +70,6 @@ public:
     }
 };
 
-QString appTitle()
-{
-    return QApplication::applicationDisplayName().isEmpty()
-               ? QStringLiteral("Corvane")
-               : QApplication::applicationDisplayName();
-}
-
 } // namespace
 
 TfmAIHistory::TfmAIHistory(QWidget *Parent) : QDialog(Parent)
@@ -195,7 +188,7 @@ void TfmAIHistory::btnLoadClick()
     QString error;
     if (!LoadConversationIntoChat(item->FileName, &error)) {
         foundation::ShowMessage(QStringLiteral("Error loading conversation: ") + error,
-                                foundation::MessageKind::Error, appTitle());
+                                foundation::MessageKind::Error, QString());
         return;
     }
     accept();
@@ -209,13 +202,13 @@ void TfmAIHistory::btnDeleteClick()
     if (foundation::AskQuestion(QStringLiteral("Delete this conversation?"),
                                 foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
                                 foundation::PromptAnswer::No,
-                                appTitle()) != foundation::PromptAnswer::Yes)
+                                QString()) != foundation::PromptAnswer::Yes)
         return;
     const QString file = item->FileName;
     QString error;
     if (!DeleteConversation(file, &error)) {
         foundation::ShowMessage(QStringLiteral("Error deleting conversation: ") + error,
-                                foundation::MessageKind::Error, appTitle());
+                                foundation::MessageKind::Error, QString());
         return;
     }
     FCurrentConversationFile = foundation::Options.Tools.AICurrentConversationFile;

@@ -70,13 +70,6 @@ struct TGuard {
     }
 };
 
-QString appTitle()
-{
-    return QApplication::applicationDisplayName().isEmpty()
-               ? QStringLiteral("Corvane")
-               : QApplication::applicationDisplayName();
-}
-
 bool hasDocument()
 {
     const TAIDocumentAccess &d = DocumentAccess();
@@ -106,7 +99,7 @@ bool loggedIn()
                                                "register on the Account page now?"),
                                 foundation::PromptButtons::OkCancel,
                                 foundation::MessageKind::Question, foundation::PromptAnswer::Ok,
-                                appTitle()) == foundation::PromptAnswer::Ok)
+                                QString()) == foundation::PromptAnswer::Ok)
         shell::ShowPreferences(shell::Mirovel(), QStringLiteral("Account"));
     return false;
 }
@@ -376,7 +369,7 @@ void TfmAIPrompt::btnSubmitClick()
     }
     if (tbModify->isChecked() && !hasSelection()) {
         foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                foundation::MessageKind::Information, appTitle());
+                                foundation::MessageKind::Information, QString());
         return;
     }
     const bool modify = tbModify->isChecked();
@@ -451,7 +444,7 @@ bool TfmAIPrompt::PasteImage()
     if (!image.save(path, "PNG")) {
         foundation::ShowMessage(QStringLiteral("The pasted image could not be saved to %1.")
                                     .arg(QDir::toNativeSeparators(path)),
-                                foundation::MessageKind::Error, appTitle());
+                                foundation::MessageKind::Error, QString());
         return true;
     }
     if (shell::TMirovel *main = shell::Mirovel())
@@ -556,7 +549,7 @@ void ShowAIPrompt(int PromptType)
                         {}, PromptType == aiSimplify || PromptType == aiComment, false, true);
     else
         foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                foundation::MessageKind::Information, appTitle());
+                                foundation::MessageKind::Information, QString());
 }
 
 TfmAIPrompt *ShowAIPromptWithCallback(const TSubmitCallback &Callback, const QString &Caption,

@@ -3,6 +3,7 @@
 // filter, twins across categories and the memory of sent files.
 
 #include "AIFakes.h"
+#include "AIFixture.h"
 
 #include "ai/filepicker/frmAIAddFile.h"
 #include "ai/promptwin/frmAIPrompt.h"
@@ -21,18 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &Done, int TimeoutMs = 20000)
-{
-    QDeadlineTimer deadline(TimeoutMs);
-    while (!Done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class FilePickerTest : public ::testing::Test {
 protected:
@@ -58,8 +47,7 @@ protected:
         QFile bin(root + "data.bin");
         ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
         bin.write(QByteArray("\x00\x01\x02\x00binary", 10));
-        project = {
-            "Site", root, QString(), {"build/*", "*.min.js"}, "*.html;*.css;*.js;*.png"};
+        project = {"Site", root, QString(), {"build/*", "*.min.js"}, "*.html;*.css;*.js;*.png"};
         ai::SetAIProjectReader([this] { return std::optional<ai::TAIProject>(project); });
     }
     void TearDown() override
@@ -98,7 +86,7 @@ protected:
     void loadProject(ai::TfmAIAddFile &Picker)
     {
         ASSERT_TRUE(Picker.LoadProjectFilesAsync("Site", ai::TFileCategory::fcProject, false));
-        ASSERT_TRUE(waitFor([&] { return !Picker.IsLoadingProject(); }));
+        ASSERT_TRUE(aitest::waitFor([&] { return !Picker.IsLoadingProject(); }));
     }
 
     QTemporaryDir dir;
@@ -115,8 +103,8 @@ TEST_F(FilePickerTest, ProjectFilesFollowFileTypesAndExclusions)
     for (QTreeWidgetItem *n : picker.FileNodes(ai::TFileCategory::fcProject))
         listed << picker.NodeInfo(n)->FileName;
     listed.sort();
-    EXPECT_EQ(listed,
-              (QStringList{"css/big.css", "css/huge.css", "css/site.css", "index.html", "js/app.js"}))
+    EXPECT_EQ(listed, (QStringList{"css/big.css", "css/huge.css", "css/site.css", "index.html",
+                                   "js/app.js"}))
         << "no hidden folders, no binary types, no excluded files, only the project's types";
     QTreeWidgetItem *site = node(picker, ai::TFileCategory::fcProject, "css/site.css");
     ASSERT_TRUE(site);

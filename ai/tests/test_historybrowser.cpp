@@ -23,25 +23,12 @@ using ai::json;
 
 namespace {
 
-class HistoryBrowserTest : public ::testing::Test {
+class HistoryBrowserTest : public aitest::AIUserDataTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        testing_support::usePrivateUserFolders(env, dir.path());
-        saved = foundation::Options;
-        savedFolders = foundation::AppFolders;
-        foundation::AppFolders.Base = dir.path() + "/data/";
-        foundation::Options.Tools.AICurrentConversationFile.clear();
-        aitest::resetAIState();
-        folder = ai::ConversationFolder();
+        aitest::AIUserDataTest::SetUp();
         index = folder + "index.json";
-    }
-    void TearDown() override
-    {
-        aitest::resetAIState();
-        foundation::Options = saved;
-        foundation::AppFolders = savedFolders;
     }
     // A saved conversation with an answer, started at Start.
     void save(const QString &FileName, const QString &Title, const QDateTime &Start)
@@ -81,11 +68,7 @@ protected:
         return list;
     }
 
-    QTemporaryDir dir;
-    testing_support::ScopedEnvironment env;
-    foundation::TProgramOptions saved;
-    foundation::TAppFolders savedFolders;
-    QString folder, index;
+    QString index;
     const QDateTime now = QDateTime::currentDateTime();
 };
 
