@@ -194,6 +194,9 @@ bool TThreadedGlobber::Walk(const QByteArray &Native, const QString &Folder, TWa
     // Every file is taken in the order of the sorted full paths, as each
     // folder's sorted entries are taken depth first; only names that can
     // match have their paths made.
+    // Also checked per folder: a tree of folders alone must stop as well.
+    if (Halted())
+        return false;
     std::vector<TEntry> entries;
     if (!ReadFolder(Native, entries))
         return true;
