@@ -1,5 +1,7 @@
 #include "extensibility/manager/frmPlugins.h"
 
+#include "extensibility/manager/plugincatalog.h"
+
 #include "extensibility/plugins/pluginscripts.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/plugins/pluginstore.h"
@@ -86,15 +88,15 @@ TfmPlugins::TfmPlugins(QWidget *Parent) : QDialog(Parent)
     row->addWidget(PluginList, 1);
     row->addLayout(buttons);
     pages->addTab(installed, QStringLiteral("Installed Plugins"));
-    // The catalogue is a web page of the program's maker; with no address
-    // configured there is nothing to show, and the page says so.
-    auto *catalog = new QLabel(
-        QStringLiteral("The online plug-in catalogue is not available: no catalogue address is "
-                       "configured. Install plug-in packages (.zip) with \"Install...\"."),
-        pages);
-    catalog->setWordWrap(true);
-    catalog->setAlignment(Qt::AlignCenter);
+    auto *catalog =
+        new TPluginCatalogPage([] { return PluginCatalogAddress(PluginCatalogBase()); }, pages);
+    catalog->OnInstall = [this](const QString &File) { InstallFromFile(File); };
+    CatalogPage = catalog;
     pages->addTab(catalog, QStringLiteral("Plugin Catalog"));
+    connect(pages, &QTabWidget::currentChanged, this, [pages, catalog](int Index) {
+        if (pages->widget(Index) == catalog)
+            catalog->Activate();
+    });
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();

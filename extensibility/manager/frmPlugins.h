@@ -16,6 +16,8 @@ class QTableWidget;
 
 namespace extensibility {
 
+class TPluginCatalogPage;
+
 class TfmPlugins : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     QPushButton *btnInstall = nullptr, *btnShortcuts = nullptr, *btnOptions = nullptr,
                 *btnDisable = nullptr, *btnEnable = nullptr, *btnRemove = nullptr,
                 *btnAbout = nullptr;
+    TPluginCatalogPage *CatalogPage = nullptr;
 
     void FillList();
     void SelectPlugin(const QString &Name);
