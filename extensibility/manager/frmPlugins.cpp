@@ -12,6 +12,7 @@
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -312,6 +314,16 @@ void DisablePlugin(const QString &Name)
 void EnablePlugin(const QString &Name)
 {
     forEachNamed(Name, [](TfmPlugins &D) { D.Enable(); });
+}
+
+void TScriptablePlugins::DisablePlugin(const QString &Name)
+{
+    QTimer::singleShot(0, qApp, [Name] { extensibility::DisablePlugin(Name); });
+}
+
+void TScriptablePlugins::EnablePlugin(const QString &Name)
+{
+    QTimer::singleShot(0, qApp, [Name] { extensibility::EnablePlugin(Name); });
 }
 
 // ---------------------------------------------------------------------------

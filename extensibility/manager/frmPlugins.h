@@ -55,6 +55,17 @@ void ManagePlugins();
 void DisablePlugin(const QString &Name);
 void EnablePlugin(const QString &Name);
 
+// The scripts' `PluginManager` object. A plug-in may switch itself off from
+// its own script, so the change runs on the main loop's next turn, after the
+// calling script has returned, never under its feet.
+class TScriptablePlugins : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void DisablePlugin(const QString &Name);
+    Q_INVOKABLE void EnablePlugin(const QString &Name);
+};
+
 // The catalogue's address: Base + "?installed=" + the installed list
 // ("Name[Version]" joined by ","); empty without a base address.
 QString PluginCatalogAddress(const QString &Base);
