@@ -51,45 +51,6 @@ function(corvane_precompile_owners)
   endif()
 endfunction()
 
-# The folder macros (CORVANE_SOURCE_DIR, CORVANE_TEST_DIR, CORVANE_DATA_DIR)
-# go only on the test units that use them, directly or through a header beside
-# them: absolute folders on every unit's command line would keep a clone in
-# another folder from hitting the compiler cache.
-function(corvane_test_folder_macros exe tests)
-  set(macro_headers)
-  foreach(s ${tests})
-    if(s MATCHES "\\.h$")
-      file(READ ${s} text)
-      if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
-        get_filename_component(header ${s} NAME)
-        list(APPEND macro_headers ${header})
-      endif()
-    endif()
-  endforeach()
-  foreach(s ${tests})
-    if(NOT s MATCHES "\\.cpp$")
-      continue()
-    endif()
-    file(READ ${s} text)
-    set(uses FALSE)
-    if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
-      set(uses TRUE)
-    endif()
-    foreach(header ${macro_headers})
-      string(FIND "${text}" "${header}\"" at)
-      if(at GREATER -1)
-        set(uses TRUE)
-      endif()
-    endforeach()
-    if(uses)
-      set_property(SOURCE ${s} APPEND PROPERTY COMPILE_DEFINITIONS
-        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-        CORVANE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
-    endif()
-  endforeach()
-endfunction()
-
 # A test program as CORVANE_TEST_SHARD_COUNT ctest entries ("<name>/<i>"),
 # each running every n-th case in one process; GoogleTest picks the cases.
 # A failing shard prints only its failures (--gtest_brief); rerun one case
@@ -148,7 +109,6 @@ function(corvane_subsystem name)
       set(exe ${lib}_tests)
       add_executable(${exe} ${tests})
       target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
-      corvane_test_folder_macros(${exe} "${tests}")
       add_dependencies(${exe} corvane_data)
       corvane_precompile(${exe} cmake/pch_tests.h)
       if(CORVANE_TEST_SHARDS)
