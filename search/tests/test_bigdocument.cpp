@@ -72,6 +72,10 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     edit.setFocus();
     const editor::TEasyStrings &lines = *edit.Lines();
     ASSERT_EQ(lines.Count(), 160001); // and the empty line after the last break
+    // The crash-recovery copy of the edited sheet (every 3 s, whole below 4 M characters)
+    // is a read of its own, not one the keys or the explorer cause: on a loaded machine
+    // the steps below last long enough for it to fall among them.
+    window->RecoveryTimer->stop();
 
     // The explorer lists the beginning and says that there is more.
     ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
