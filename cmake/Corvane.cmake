@@ -141,3 +141,42 @@ function(corvane_fuzzers name)
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()
+
+# moc through a cache kept beside the compiler cache (cmake/moc-cache.py):
+# moc preprocesses every header's whole include graph, and a fresh build
+# folder otherwise spends a minute or two of a warm build re-running it.
+# Call once, after every target is defined.
+function(corvane_moc_cache)
+  if(NOT CORVANE_MOC_CACHE OR NOT CCACHE_PROGRAM)
+    return()
+  endif()
+  # The system's interpreter first: a version manager's shim can take seconds
+  # a start, once per header.
+  find_program(CORVANE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(CORVANE_PYTHON3 python3)
+  if(NOT CORVANE_PYTHON3 OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(moc Qt6::moc LOCATION)
+  set(wrapper ${CMAKE_BINARY_DIR}/moc-cache)
+  file(WRITE ${wrapper}.new
+    "#!/bin/sh\n"
+    "exec '${CORVANE_PYTHON3}' '${CMAKE_SOURCE_DIR}/cmake/moc-cache.py' '${moc}' '${CMAKE_SOURCE_DIR}' \\\n"
+    "  \"\${CORVANE_MOC_CACHE_DIR:-\${XDG_CACHE_HOME:-\$HOME/.cache}/corvane-moc}\" \"\$@\"\n")
+  file(CHMOD ${wrapper}.new PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(RENAME ${wrapper}.new ${wrapper})
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
