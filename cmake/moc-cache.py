@@ -26,7 +26,7 @@ import tempfile
 
 ROOT_MARK = "@ROOT@"
 # Bump when the entry layout or the key changes.
-FORMAT = "1"
+FORMAT = "2"
 
 
 def digest(path):
@@ -88,6 +88,13 @@ class Call:
     def rel(self, path):
         return ROOT_MARK + path[len(self.root) - 1:] if path.startswith(self.root) else path
 
+    def rel_arg(self, arg):
+        """An option with this clone's folder in it ("-I<root>/x") made the same in every clone."""
+        arg = arg.replace(self.root, ROOT_MARK + "/")
+        if arg.endswith(self.root[:-1]):
+            arg = arg[:-len(self.root) + 1] + ROOT_MARK
+        return arg
+
     def abs(self, path):
         return self.root[:-1] + path[len(ROOT_MARK):] if path.startswith(ROOT_MARK) else path
 
@@ -95,7 +102,7 @@ class Call:
         st = os.stat(self.moc)
         h = hashlib.sha256()
         for part in [FORMAT, self.moc, str(st.st_size), str(st.st_mtime_ns),
-                     digest(self.header), digest(self.predefs)] + [self.rel(a) for a in self.args]:
+                     digest(self.header), digest(self.predefs)] + [self.rel_arg(a) for a in self.args]:
             h.update(part.encode() + b"\0")
         return h.hexdigest()
 
