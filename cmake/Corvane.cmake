@@ -55,24 +55,14 @@ endfunction()
 # each running every n-th case in one process; GoogleTest picks the cases.
 # A failing shard prints only its failures (--gtest_brief); rerun one case
 # with bin/<program> --gtest_filter=Suite.Case.
-#
-# The programs that run a minute or more on two processors, longest first:
-# CTest starts them first, so that the short ones fill in around them rather
-# than a long one starting late and running alone at the end.
-set(CORVANE_LONG_TESTS webtools shell publishing documents search)
 function(corvane_test_shards name exe)
-  list(FIND CORVANE_LONG_TESTS ${name} rank)
-  set(cost 0)
-  if(rank GREATER -1)
-    math(EXPR cost "100 - ${rank}")
-  endif()
   math(EXPR last "${CORVANE_TEST_SHARD_COUNT} - 1")
   foreach(i RANGE 0 ${last})
     add_test(NAME ${name}/${i} COMMAND ${exe} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${name}/${i} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${CORVANE_TEST_SHARD_COUNT};GTEST_SHARD_INDEX=${i}"
-      TIMEOUT 1200 COST ${cost})
+      TIMEOUT 1200)
   endforeach()
 endfunction()
 
