@@ -51,45 +51,6 @@ function(corvane_precompile_owners)
   endif()
 endfunction()
 
-# The folder macros (CORVANE_SOURCE_DIR, CORVANE_TEST_DIR, CORVANE_DATA_DIR)
-# go only on the test units that use them, directly or through a header beside
-# them: absolute folders on every unit's command line would keep a clone in
-# another folder from hitting the compiler cache.
-function(corvane_test_folder_macros exe tests)
-  set(macro_headers)
-  foreach(s ${tests})
-    if(s MATCHES "\\.h$")
-      file(READ ${s} text)
-      if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
-        get_filename_component(header ${s} NAME)
-        list(APPEND macro_headers ${header})
-      endif()
-    endif()
-  endforeach()
-  foreach(s ${tests})
-    if(NOT s MATCHES "\\.cpp$")
-      continue()
-    endif()
-    file(READ ${s} text)
-    set(uses FALSE)
-    if(text MATCHES "CORVANE_(SOURCE|TEST|DATA)_DIR")
-      set(uses TRUE)
-    endif()
-    foreach(header ${macro_headers})
-      string(FIND "${text}" "${header}\"" at)
-      if(at GREATER -1)
-        set(uses TRUE)
-      endif()
-    endforeach()
-    if(uses)
-      set_property(SOURCE ${s} APPEND PROPERTY COMPILE_DEFINITIONS
-        CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        CORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-        CORVANE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
-    endif()
-  endforeach()
-endfunction()
-
 # A test program as CORVANE_TEST_SHARD_COUNT ctest entries ("<name>/<i>"),
 # each running every n-th case in one process; GoogleTest picks the cases.
 # A failing shard prints only its failures (--gtest_brief); rerun one case
@@ -148,7 +109,6 @@ function(corvane_subsystem name)
       set(exe ${lib}_tests)
       add_executable(${exe} ${tests})
       target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
-      corvane_test_folder_macros(${exe} "${tests}")
       add_dependencies(${exe} corvane_data)
       corvane_precompile(${exe} cmake/pch_tests.h)
       if(CORVANE_TEST_SHARDS)
@@ -180,4 +140,43 @@ function(corvane_fuzzers name)
     target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
   endforeach()
+endfunction()
+
+# moc through a cache kept beside the compiler cache (cmake/moc-cache.py):
+# moc preprocesses every header's whole include graph, and a fresh build
+# folder otherwise spends a minute or two of a warm build re-running it.
+# Call once, after every target is defined.
+function(corvane_moc_cache)
+  if(NOT CORVANE_MOC_CACHE OR NOT CCACHE_PROGRAM)
+    return()
+  endif()
+  # The system's interpreter first: a version manager's shim can take seconds
+  # a start, once per header.
+  find_program(CORVANE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(CORVANE_PYTHON3 python3)
+  if(NOT CORVANE_PYTHON3 OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(moc Qt6::moc LOCATION)
+  set(wrapper ${CMAKE_BINARY_DIR}/moc-cache)
+  file(WRITE ${wrapper}.new
+    "#!/bin/sh\n"
+    "exec '${CORVANE_PYTHON3}' '${CMAKE_SOURCE_DIR}/cmake/moc-cache.py' '${moc}' '${CMAKE_SOURCE_DIR}' \\\n"
+    "  \"\${CORVANE_MOC_CACHE_DIR:-\${XDG_CACHE_HOME:-\$HOME/.cache}/corvane-moc}\" \"\$@\"\n")
+  file(CHMOD ${wrapper}.new PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(RENAME ${wrapper}.new ${wrapper})
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

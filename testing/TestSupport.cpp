@@ -1,5 +1,7 @@
 #include "testing/TestSupport.h"
 
+#include "testing/TestFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,34 @@
 
 namespace testing_support {
 
+QString sourceDir()
+{
+    return QStringLiteral(CORVANE_SOURCE_DIR);
+}
+
 QString dataDir()
 {
-    return QStringLiteral(CORVANE_DATA_DIR);
+    return sourceDir() + QStringLiteral("/data");
+}
+
+QString testDir()
+{
+    // Asked from static initialisers too, before any QCoreApplication exists.
+    static const QString dir = [] {
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        QString name = QFileInfo(program).fileName();
+        // A program rebuilt while it runs reads as "... (deleted)".
+        name.remove(QStringLiteral(" (deleted)"));
+        const QString prefix = QStringLiteral("corvane_");
+        const QString suffix = QStringLiteral("_tests");
+        if (!name.startsWith(prefix) || !name.endsWith(suffix)) {
+            qFatal("testDir(): %s is not a test program corvane_<subsystem>_tests",
+                   qPrintable(program));
+        }
+        name = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        return sourceDir() + QLatin1Char('/') + name + QStringLiteral("/tests");
+    }();
+    return dir;
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)

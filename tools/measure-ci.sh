@@ -11,8 +11,8 @@
 # the clone goes; default a fresh folder under /tmp, removed afterwards unless
 # CORVANE_MEASURE_KEEP=1).
 # Prints the wall time of the whole run, of configure+build and of the tests,
-# the compile and link shares of the build (from .ninja_log) and the ten
-# slowest build steps and tests.
+# the compile, moc and link shares of the build (from .ninja_log), the units
+# that missed the compiler cache, and the ten slowest build steps and tests.
 set -euo pipefail
 mode="${1:?usage: tools/measure-ci.sh cold|warm}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,21 +30,25 @@ cd "$dir/src"
 log="$dir/ci.log"
 start=$(date +%s.%N)
 status=0
+# Which units hit the compiler cache in this run alone.
+export CCACHE_STATSLOG="$dir/ccache-stats.log"
 /usr/bin/time -f '%e s wall, %U s user, %S s system' -o "$dir/time.txt" \
   taskset -c "$cpus" .ci/run > "$log" 2>&1 || status=$?
 end=$(date +%s.%N)
 
 echo "== .ci/run, $mode ccache, cpus $cpus: exit $status"
 echo "whole run: $(cat "$dir/time.txt")"
-python3 - "$dir/src/build/.ninja_log" "$log" <<'EOF'
-import re, sys
-rows = []
+python3 - "$dir/src/build/.ninja_log" "$log" "$CCACHE_STATSLOG" <<'EOF'
+import os, re, sys
+rows = {}
 with open(sys.argv[1]) as f:
     for line in f:
         if line.startswith('#'):
             continue
-        start, end, _, out, _ = line.rstrip('\n').split('\t')
-        rows.append((int(start), int(end), out))
+        start, end, _, out, cmdhash = line.rstrip('\n').split('\t')
+        # A step with several outputs has a line for each.
+        rows.setdefault((int(start), int(end), cmdhash), out)
+rows = [(s, e, out) for (s, e, _), out in rows.items()]
 if rows:
     span = (max(e for _, e, _ in rows) - min(s for s, _, _ in rows)) / 1000
     def kind(out):
@@ -52,6 +56,8 @@ if rows:
             return 'compile'
         if out.startswith('bin/') or out.endswith('.a'):
             return 'link'
+        if '_autogen/' in out:
+            return 'moc'
         return 'other'
     total = {}
     for s, e, out in rows:
@@ -61,6 +67,18 @@ if rows:
     print("ten slowest build steps:")
     for s, e, out in sorted(rows, key=lambda r: r[0] - r[1])[:10]:
         print(f"  {(e - s) / 1000:7.1f} s  {out}")
+if os.path.exists(sys.argv[3]):
+    calls = []  # (unit, its counters), one a compiler call
+    for line in open(sys.argv[3], errors='replace'):
+        line = line.strip()
+        if line.startswith('# '):
+            calls.append((line[2:], set()))
+        elif calls and line:
+            calls[-1][1].add(line)
+    misses = sorted(u for u, r in calls if 'cache_miss' in r)
+    print(f"compiler cache: {len(calls) - len(misses)} of {len(calls)} calls hit")
+    for u in misses[:10]:
+        print(f"  missed: {u}")
 text = open(sys.argv[2], errors='replace').read()
 m = re.search(r'Total Test time \(real\) =\s*([\d.]+) sec', text)
 if m:

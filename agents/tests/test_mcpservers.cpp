@@ -15,6 +15,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "testing/TestFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -72,7 +73,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(Calls.dump()));
         f.close();
-        const QString script = QStringLiteral(CORVANE_TEST_DIR "/mcp/mcp_client.mjs");
+        const QString script = testing_support::testDir() + "/mcp/mcp_client.mjs";
         QProcess node;
         node.start(QStringLiteral("node"),
                    {QStringLiteral("--experimental-websocket"), QStringLiteral("--no-warnings"),

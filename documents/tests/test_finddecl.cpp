@@ -5,6 +5,7 @@
 #include "DocFixture.h"
 
 #include "documents/navigation/finddecl.h"
+#include "testing/TestFolders.h"
 
 #include <QDirIterator>
 
@@ -17,8 +18,7 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
-        const QString from =
-            QStringLiteral(CORVANE_SOURCE_DIR "/language/tests/fixtures/phpproject");
+        const QString from = testing_support::sourceDir() + "/language/tests/fixtures/phpproject";
         QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();

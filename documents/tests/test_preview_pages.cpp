@@ -6,6 +6,7 @@
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
 #include "documents/preview/previewpage.h"
 #include "foundation/myunicode.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QRegularExpression>
@@ -18,7 +19,7 @@ namespace {
 
 QString fixture(const QString &Name)
 {
-    return QStringLiteral(CORVANE_TEST_DIR "/fixtures/preview/") + Name;
+    return testing_support::testDir() + "/fixtures/preview/" + Name;
 }
 
 QString readFixture(const QString &Name)

@@ -7,9 +7,10 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/tests/test_parser_support.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
-#include "editor/tests/test_parser_support.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ struct TScriptsDir {
 QString Fixture(const char *Name)
 {
     return QString::fromUtf8(
-        testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + Name));
+        testing_support::readFile(testing_support::testDir() + "/fixtures/" + Name));
 }
 
 // The fixture repeated up to at least Lines lines.

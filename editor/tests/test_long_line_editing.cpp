@@ -7,6 +7,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/tests/test_parser_support.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ struct TScriptsDir {
 QString Fixture(const char *Name)
 {
     return QString::fromUtf8(
-        testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + Name));
+        testing_support::readFile(testing_support::testDir() + "/fixtures/" + Name));
 }
 
 // The fixture's lines run together into one line of at least MinLen

@@ -1,5 +1,6 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "testing/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ struct HtmlView {
     explicit HtmlView(const QString &text)
     {
         html.setObjectName("HTMLParser");
-        SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+        SetParserScriptsDir(testing_support::dataDir() + "/parsers");
         EXPECT_TRUE(InitParserScript(html));
         e.SetParser(&html);
         TCustomEasyEditSource *s = e.EditSource();

@@ -2,6 +2,7 @@
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyStrings.h"
+#include "testing/TestFolders.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(PaintPass, GutterFoldButtonsLineNumbersAndMinimap)
 {
     TEasyEditorParser html;
     html.setObjectName(QStringLiteral("HTMLParser"));
-    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     InitParserScript(html);
     TEasyEdit e;
     e.resize(700, 320);

@@ -5,6 +5,7 @@
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyStrings.h"
+#include "testing/TestFolders.h"
 
 #include <QApplication>
 #include <QImage>
@@ -451,7 +452,7 @@ TEST(PaintView, HighlightedWordsGetTheirBackground)
     // Highlights belong to the runs of syntax painting: the editor has a highlighter.
     TEasyEditorParser css;
     css.setObjectName(QStringLiteral("CSSParser"));
-    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     InitParserScript(css);
     TEasyEdit e;
     e.resize(500, 120);

@@ -4,6 +4,7 @@
 // per call), for every shipped script over every fixture.
 
 #include "editor/EasyParserScripts.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QDir>
@@ -131,7 +132,7 @@ struct TCorpus {
 std::vector<TCorpus> Corpora()
 {
     std::vector<TCorpus> all;
-    const QDir fixtures(QStringLiteral(CORVANE_TEST_DIR "/fixtures"));
+    const QDir fixtures(testing_support::testDir() + "/fixtures");
     for (const QString &name : fixtures.entryList(QDir::Files, QDir::Name)) {
         const QString text = QString::fromUtf8(testing_support::readFile(fixtures.filePath(name)));
         const QStringList lines = text.split(QLatin1Char('\n'));

@@ -3,6 +3,7 @@
 
 #include "editor/EasyParserMatch.h"
 #include "editor/EasyParserScripts.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QDir>
@@ -191,7 +192,7 @@ TEST(ParserFastMatch, ShapesItCannotHandleStayWithTheEngine)
 TEST(ParserFastMatch, EveryShippedRuleAgreesOnTheFixtures)
 {
     QStringList texts = kEdgeTexts;
-    const QDir fixtures(QStringLiteral(CORVANE_TEST_DIR "/fixtures"));
+    const QDir fixtures(testing_support::testDir() + "/fixtures");
     for (const QString &name : fixtures.entryList(QDir::Files)) {
         const QString text = QString::fromUtf8(testing_support::readFile(fixtures.filePath(name)));
         texts += text.split(QLatin1Char('\n'));

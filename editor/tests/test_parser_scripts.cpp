@@ -3,6 +3,7 @@
 
 #include "editor/EasyParserScripts.h"
 #include "editor/tests/test_parser_support.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ namespace {
 
 QString FixturePath(const char *Name)
 {
-    return QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + QLatin1String(Name);
+    return testing_support::testDir() + "/fixtures/" + QLatin1String(Name);
 }
 
 // Collects warnings while alive.

@@ -1,6 +1,7 @@
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStylesAccess.h"
 #include "foundation/global.h"
+#include "testing/TestFolders.h"
 
 #include <QTemporaryDir>
 
@@ -18,7 +19,7 @@ protected:
     {
         oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+        SetParserScriptsDir(testing_support::dataDir() + "/parsers");
         parser.setObjectName(QStringLiteral("CSSParser"));
         ASSERT_TRUE(InitParserScript(parser));
     }

@@ -4,6 +4,7 @@
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyPrint.h"
+#include "testing/TestFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ TEST(PrintColor, StylesLoseTheirColoursOnlyWithoutColourPrinting)
                             QStringLiteral(".txt"));
     TEasyEditorParser html;
     html.setObjectName(QStringLiteral("HTMLParser"));
-    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     InitParserScript(html);
     TEasyEdit source;
     source.SetParser(&html);

@@ -1,5 +1,6 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "testing/TestFolders.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -347,7 +348,7 @@ TEST(EditorPaint, HighlightedCssUsesTheStylesColours)
 {
     TEasyEditorParser css;
     css.setObjectName("CSSParser");
-    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     ASSERT_TRUE(InitParserScript(css));
     TEasyEdit e;
     e.resize(400, 80);
@@ -385,7 +386,7 @@ TEST(EditorBinding, OptionsTellTheSourceWhatToKeepAndColoursReachTheParser)
 {
     TEasyEditorParser css;
     css.setObjectName("CSSParser");
-    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     ASSERT_TRUE(InitParserScript(css));
     TEasyEdit e;
     e.SetParser(&css);
@@ -408,7 +409,7 @@ TEST(EditorPaint, HighlightersCustomStyleFunctionHasTheLastWord)
 {
     TEasyEditorParser css;
     css.setObjectName("CSSParser");
-    SetParserScriptsDir(QStringLiteral(CORVANE_DATA_DIR "/parsers"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     ASSERT_TRUE(InitParserScript(css));
     int calls = 0;
     css.SetCustomStyleFunction([&](QObject *, QObject *edit, int, int line, int, int,

@@ -20,6 +20,7 @@
 #include "search/startup/searchseam.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/mz_status.h"
+#include "testing/TestFolders.h"
 
 #include <QDirIterator>
 #include <QDockWidget>
@@ -82,7 +83,7 @@ protected:
     // A copy of a plug-in kept with the tests.
     QString copyTestPlugin(const QString &Name, const QString &Folder)
     {
-        const QString from = QString(CORVANE_TEST_DIR) + "/plugins/" + Name;
+        const QString from = testing_support::testDir() + "/plugins/" + Name;
         const QString to = pluginsFolder() + Folder + "/";
         QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -7,6 +7,7 @@
 #include "language/langutil_jsitems.h"
 #include "language/langutil_style.h"
 #include "language/validcss.h"
+#include "testing/TestFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ namespace {
 std::vector<std::pair<QString, QByteArray>> found(const char *fuzzer)
 {
     std::vector<std::pair<QString, QByteArray>> inputs;
-    const QDir dir(QStringLiteral(CORVANE_TEST_DIR "/fixtures/fuzz/") + QLatin1String(fuzzer));
+    const QDir dir(testing_support::testDir() + "/fixtures/fuzz/" + QLatin1String(fuzzer));
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
@@ -67,7 +68,7 @@ TEST(FuzzFindings, Validator)
             bool nothing = false;
             TCSSVldtnRslts results;
             ValidateCssText(text, QStringLiteral("CSS Actual"), html, nothing,
-                            QStringLiteral(CORVANE_SOURCE_DIR "/data"), results);
+                            testing_support::sourceDir() + "/data", results);
             for (const TCSSVldtnRslt &r : results)
                 for (const TVldtnMsg &m : r.Messages)
                     EXPECT_LE(m.Start, text.size() + 1) << qPrintable(name);

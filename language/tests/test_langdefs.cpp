@@ -1,6 +1,7 @@
 #include "language/langutil.h"
 
 #include "foundation/datafiles.h"
+#include "testing/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace language;
 
 namespace {
 
-const QString kTags = QStringLiteral(CORVANE_TEST_DIR "/fixtures/mldefs/Tags.ini");
+const QString kTags = testing_support::testDir() + "/fixtures/mldefs/Tags.ini";
 
 QStringList sectionOf(const foundation::TMemDataFile &file, const QString &section)
 {
@@ -117,7 +118,7 @@ class ShippedTagDefinitions : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(ShippedTagDefinitions, EveryOfferedTagIsDefined)
 {
-    const QString path = QStringLiteral(CORVANE_DATA_DIR "/mldefs/") + QLatin1String(GetParam()) +
+    const QString path = testing_support::dataDir() + "/mldefs/" + QLatin1String(GetParam()) +
                          QStringLiteral(".ini");
     const foundation::TMemDataFile file(path);
     QStringList tags =
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedTagDefinitions,
 
 TEST(ShippedHtml5Definitions, Essentials)
 {
-    const foundation::TMemDataFile file(QStringLiteral(CORVANE_DATA_DIR "/mldefs/HTML 5.ini"));
+    const foundation::TMemDataFile file(testing_support::dataDir() + "/mldefs/HTML 5.ini");
     QStringList img = sectionOf(file, QStringLiteral("img"));
     ExpandTagDefinitionMacros(file, img);
     SortAttributesEventsLast(img);
@@ -168,8 +169,8 @@ TEST(ShippedHtml5Definitions, Essentials)
 
     const QString page = QStringLiteral("<!doctype html><ul><li><img src=a.png><br>text");
     TMarkupTag tag;
-    ASSERT_TRUE(FindUnclosedTag(page, page.size(), tag,
-                                QStringLiteral(CORVANE_DATA_DIR "/mldefs/HTML 5.ini")));
+    ASSERT_TRUE(
+        FindUnclosedTag(page, page.size(), tag, testing_support::dataDir() + "/mldefs/HTML 5.ini"));
     EXPECT_EQ(tag.Name, QStringLiteral("li"));
     EXPECT_EQ(GetDocTypeName(page), QStringLiteral("HTML 5"));
 }

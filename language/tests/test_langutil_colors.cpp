@@ -1,6 +1,7 @@
 #include "language/langutil_colors.h"
 
 #include "foundation/colorutils.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 struct ColourNames {
     ColourNames()
     {
-        foundation::SetColorNamesFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/colors.ini"));
+        foundation::SetColorNamesFile(testing_support::testDir() + "/fixtures/colors.ini");
     }
 };
 

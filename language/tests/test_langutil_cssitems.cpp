@@ -1,5 +1,6 @@
 #include "language/langutil_cssitems.h"
 
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QDir>
@@ -249,7 +250,7 @@ TEST(CssItems, DocumentVariablesBeyondTheOutlineCaps)
 // once; results never depend on what another thread is doing.
 TEST(CssItems, ParsingOnSeveralThreadsAgrees)
 {
-    const QString path = QStringLiteral(CORVANE_TEST_DIR "/fixtures/bootstrap.css");
+    const QString path = testing_support::testDir() + "/fixtures/bootstrap.css";
     TCSSItems reference;
     ParseCssItems(path, reference, true);
     ASSERT_GT(reference.size(), 1000);

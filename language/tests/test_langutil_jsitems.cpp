@@ -1,4 +1,5 @@
 #include "language/langutil_jsitems.h"
+#include "testing/TestFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@ using namespace language;
 
 namespace {
 
-const QString kProject = QStringLiteral(CORVANE_TEST_DIR "/fixtures/jsproject");
+const QString kProject = testing_support::testDir() + "/fixtures/jsproject";
 
 const char *kindName(TJsItemType t)
 {

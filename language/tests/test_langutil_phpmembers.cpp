@@ -9,6 +9,7 @@
 #include "foundation/datafiles.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "language/tests/HighlightedEditor.h"
+#include "testing/TestFolders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ using namespace language;
 
 namespace {
 
-const QString kProject = QStringLiteral(CORVANE_TEST_DIR "/fixtures/phpproject");
+const QString kProject = testing_support::testDir() + "/fixtures/phpproject";
 constexpr int kBase = kFindDeclarationBase;
 
 QString fixture(const QString &name)

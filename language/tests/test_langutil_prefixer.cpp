@@ -1,6 +1,7 @@
 #include "language/langutil_prefixer.h"
 
 #include "foundation/colorutils.h"
+#include "testing/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,12 @@ using namespace language;
 
 namespace {
 
-const QString kPrefixes = QStringLiteral(CORVANE_TEST_DIR "/fixtures/prefixes.ini");
+const QString kPrefixes = testing_support::testDir() + "/fixtures/prefixes.ini";
 
 std::string prefixize(const char *css)
 {
     static const bool names = [] {
-        foundation::SetColorNamesFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/colors.ini"));
+        foundation::SetColorNamesFile(testing_support::testDir() + "/fixtures/colors.ini");
         return true;
     }();
     Q_UNUSED(names);

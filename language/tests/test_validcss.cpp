@@ -1,5 +1,6 @@
 #include "language/validcss.h"
 
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using namespace language;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(CORVANE_TEST_DIR "/fixtures");
+const QString kFixtures = testing_support::testDir() + "/fixtures";
 
 struct Found {
     TMsgTYPE type;
@@ -560,7 +561,7 @@ TEST(CssValidator, FrameworkLeftoversAreNoErrors)
         bool nothing = true;
         TCSSVldtnRslts results;
         ValidateCssText(QLatin1String(css), QStringLiteral("CSS Actual"), false, nothing,
-                        QStringLiteral(CORVANE_SOURCE_DIR "/data"), results);
+                        testing_support::sourceDir() + "/data", results);
         return messagesOf(results);
     };
     EXPECT_TRUE(onlyInfo(shipped("@font-face { font-family: FontAwesome; src: url(a.woff2) }\n"

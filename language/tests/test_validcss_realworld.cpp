@@ -4,6 +4,7 @@
 
 #include "foundation/colorutils.h"
 
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 // The program's own data folder: the default profile and the colour names.
 QString profileFolder()
 {
-    return QStringLiteral(CORVANE_DATA_DIR);
+    return testing_support::dataDir();
 }
 
 QString errorsOf(const QString &css, const TCSSVldtnRslts &results)
@@ -39,7 +40,7 @@ class RealWorldSheets : public ::testing::TestWithParam<const char *> {};
 TEST_P(RealWorldSheets, ValidateWithoutErrors)
 {
     const QString css = QString::fromUtf8(testing_support::readFile(
-        QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + QLatin1String(GetParam())));
+        testing_support::testDir() + "/fixtures/" + QLatin1String(GetParam())));
     ASSERT_FALSE(css.isEmpty());
     bool nothing = true;
     TCSSVldtnRslts results;
@@ -68,15 +69,15 @@ class RealWorldPrefixing : public ::testing::TestWithParam<const char *> {};
 // still validates without errors.
 TEST_P(RealWorldPrefixing, PrefixedSheetStillValidates)
 {
-    foundation::SetColorNamesFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/colors.ini"));
+    foundation::SetColorNamesFile(testing_support::testDir() + "/fixtures/colors.ini");
     const QString css = QString::fromUtf8(testing_support::readFile(
-        QStringLiteral(CORVANE_TEST_DIR "/fixtures/") + QLatin1String(GetParam())));
+        testing_support::testDir() + "/fixtures/" + QLatin1String(GetParam())));
     TStyleSelectors rules;
     ParseStyleSheet(css, true, rules);
     EXPECT_GT(rules.size(), 50);
 
     const QString prefixed =
-        PrefixizeCss(css, QStringLiteral(CORVANE_SOURCE_DIR "/data/prefixizer.ini"));
+        PrefixizeCss(css, testing_support::sourceDir() + "/data/prefixizer.ini");
     EXPECT_GT(prefixed.size(), css.size() / 2);
     bool nothing = true;
     TCSSVldtnRslts results;
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorldPrefixing,
 TEST(TodaysCss, ValidatesAndOutlinesWithTheShippedProfile)
 {
     const QString css = QString::fromUtf8(
-        testing_support::readFile(QStringLiteral(CORVANE_TEST_DIR "/fixtures/modern.css")));
+        testing_support::readFile(testing_support::testDir() + "/fixtures/modern.css"));
     ASSERT_FALSE(css.isEmpty());
     bool nothing = true;
     TCSSVldtnRslts results;

@@ -1,5 +1,7 @@
 #include "ServerFixtures.h"
 
+#include "testing/TestFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,20 +15,18 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#ifndef CORVANE_TEST_DIR
-#define CORVANE_TEST_DIR ""
-#endif
-
 namespace publishing_tests {
 
 namespace {
 
 QString serverScript()
 {
-    const QString here = QStringLiteral(CORVANE_TEST_DIR);
-    if (!here.isEmpty())
-        return here + QStringLiteral("/servers/ftpserver.py");
-    return QStringLiteral(CORVANE_SOURCE_DIR "/publishing/tests/servers/ftpserver.py");
+#ifdef CORVANE_TEST_DIR
+    // The FTP bench compiles this file with its own folder and no test support.
+    return QStringLiteral(CORVANE_TEST_DIR "/servers/ftpserver.py");
+#else
+    return testing_support::testDir() + QStringLiteral("/servers/ftpserver.py");
+#endif
 }
 
 bool run(const QString &Program, const QStringList &Args, QString *Error, QByteArray *Out = nullptr)

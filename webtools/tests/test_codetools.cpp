@@ -15,6 +15,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 #include "webtools/tests/CodeToolsTestSupport.h"
 
@@ -38,7 +39,7 @@ namespace {
 // Prettier of the pinned package run by node on the same input.
 QString nodePrettier(const QString &Text, const QString &Parser)
 {
-    const QString module = QStringLiteral(CORVANE_SOURCE_DIR "/node_modules/prettier");
+    const QString module = testing_support::sourceDir() + "/node_modules/prettier";
     if (!QFileInfo::exists(module + QStringLiteral("/package.json"))) {
         ADD_FAILURE() << "prettier is not installed in node_modules: run tools/setup.sh";
         return {};
@@ -169,7 +170,7 @@ TEST_F(CodeToolPage, PrettierOnAFrameworkSheet)
 {
     // A real sheet of the kind users format: minified, vendor hacks, data URIs.
     const QString sheet = QString::fromUtf8(
-        readAll(QStringLiteral(CORVANE_SOURCE_DIR "/language/tests/fixtures/normalize.css")));
+        readAll(testing_support::sourceDir() + "/language/tests/fixtures/normalize.css"));
     ASSERT_FALSE(sheet.isEmpty());
     TReplies replies;
     exec->RegisterEvent(QStringLiteral("MZ_EXEC_CSSPRETTIER_RESULTS:7"), replies.Handler());

@@ -13,6 +13,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 #include "webtools/tests/CodeToolsTestSupport.h"
 
@@ -34,7 +35,7 @@ namespace {
 
 QString sourceFile(const char *Relative)
 {
-    QFile f(QStringLiteral(CORVANE_SOURCE_DIR "/") + QLatin1String(Relative));
+    QFile f(testing_support::sourceDir() + "/" + QLatin1String(Relative));
     if (!f.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << Relative << " is missing (node_modules: run tools/setup.sh)";
         return {};
@@ -47,7 +48,7 @@ QString sourceFile(const char *Relative)
 QString nodeTool(const QString &Tool, const QString &Text, const QString &Settings = QString(),
                  const QString &Syntax = QStringLiteral("css"))
 {
-    const QString modules = QStringLiteral(CORVANE_SOURCE_DIR "/node_modules");
+    const QString modules = testing_support::sourceDir() + "/node_modules";
     static const char *const program = R"JS(
 const [tool, m, settings, syntax] = process.argv.slice(1);
 const fs = require('fs');

@@ -7,6 +7,7 @@
 #include "foundation/prompts.h"
 #include "search/output/pnOutput.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -18,6 +19,12 @@
 using namespace webtools;
 
 namespace {
+
+// The stand-in libraries sit beside the test program.
+QString fakeCse(const char *Name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(Name);
+}
 
 class CseValidator : public ::testing::Test {
 protected:
@@ -37,18 +44,19 @@ protected:
 TEST_F(CseValidator, MissingOrIncompleteLibrariesAreExplained)
 {
     const struct {
-        const char *Name, *Path;
+        const char *Name;
+        QString Path;
         int Result;
         const char *Says;
     } cases[] = {
-        {"none set", "", 1, "CSE Validator not found."},
-        {"not there", "/nonexistent/libcse.so", 1, "CSE Validator not found."},
-        {"lacks a name", CORVANE_FAKECSE_INCOMPLETE, 2, "Could not load CSE Validator."},
+        {"none set", QString(), 1, "CSE Validator not found."},
+        {"not there", QStringLiteral("/nonexistent/libcse.so"), 1, "CSE Validator not found."},
+        {"lacks a name", fakeCse(CORVANE_FAKECSE_INCOMPLETE), 2, "Could not load CSE Validator."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         questions.clear();
-        SetCseLibraryPath(QLatin1String(c.Path));
+        SetCseLibraryPath(c.Path);
         EXPECT_EQ(LoadCseValidator(), c.Result);
         TfmCseValidator dialog(nullptr);
         EXPECT_FALSE(dialog.TryLoadCse());
@@ -56,13 +64,13 @@ TEST_F(CseValidator, MissingOrIncompleteLibrariesAreExplained)
         EXPECT_TRUE(questions[0].startsWith(QLatin1String(c.Says))) << questions[0].toStdString();
     }
     // The whole library, named later in the same run, binds.
-    SetCseLibraryPath(QStringLiteral(CORVANE_FAKECSE));
+    SetCseLibraryPath(fakeCse(CORVANE_FAKECSE));
     EXPECT_EQ(LoadCseValidator(), 0);
 }
 
 TEST_F(CseValidator, AJobListsTheValidatorsMessagesAndFreesItsHandles)
 {
-    SetCseLibraryPath(QStringLiteral(CORVANE_FAKECSE));
+    SetCseLibraryPath(fakeCse(CORVANE_FAKECSE));
     TfmCseValidator dialog(nullptr);
     ASSERT_TRUE(dialog.TryLoadCse());
     ASSERT_EQ(dialog.ListBox->count(), 2);
@@ -78,7 +86,7 @@ TEST_F(CseValidator, AJobListsTheValidatorsMessagesAndFreesItsHandles)
     EXPECT_EQ(messages[0].Column, 3);
     EXPECT_EQ(messages[2].Text, QStringLiteral("Job 1, mode 6"));
 
-    QLibrary library(QStringLiteral(CORVANE_FAKECSE));
+    QLibrary library(fakeCse(CORVANE_FAKECSE));
     auto handles = reinterpret_cast<int (*)()>(library.resolve("CSEGetNumberOfHandles"));
     ASSERT_NE(handles, nullptr);
     EXPECT_EQ(handles(), 0);

@@ -10,6 +10,7 @@
 #include "editor/EasyPopupForm.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
+#include "testing/TestFolders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,8 +25,7 @@ protected:
     void SetUp() override
     {
         CaretFixture::SetUp();
-        documents::DefinitionFolderOverride() =
-            QStringLiteral(CORVANE_TEST_DIR "/completion/defs/");
+        documents::DefinitionFolderOverride() = testing_support::testDir() + "/completion/defs/";
         keptChoosers = documents::ValueChooserHooks();
         documents::ValueChooserHooks() = {};
     }

@@ -3,6 +3,7 @@
 #include "LibraryFixture.h"
 #include "language/index/externalLibraryAPI_db.h"
 #include "language/langutil_cssitems.h"
+#include "testing/TestFolders.h"
 
 #include <sqlite3.h>
 
@@ -234,7 +235,7 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        platform::setProgramFolderOverride(QStringLiteral(CORVANE_SOURCE_DIR));
+        platform::setProgramFolderOverride(testing_support::sourceDir());
         LoadExternalLibraries();
     }
     static QStringList Names(const TCSSItems &Items)
