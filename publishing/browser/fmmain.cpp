@@ -578,8 +578,8 @@ void TfrmMain::CmdOpenExecute()
 
 void TfrmMain::fileReceived()
 {
-    if (!FWaiting)
-        return;
+    // Reached only for downloads meant for opening: OK, a double-click or
+    // the list's Open Selected.
     FWaiting = false;
     FGetFiles = Remote->FGetFiles;
     FTempFiles = Remote->FTempFiles;
