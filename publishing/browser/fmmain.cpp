@@ -612,7 +612,9 @@ void TfrmMain::reject()
 {
     if (Remote->MyFtp->Connected() && Remote->MyFtp->VeryBusy())
         Remote->MyFtp->Abort();
-    QDialog::reject();
+    // Esc in the manager stops what runs; only the dialogs close on it.
+    if (FOperation != fdoManage && FOperation != fdoManageProject)
+        QDialog::reject();
 }
 
 bool TfrmMain::BrowseLocal(const QString &Folder)

@@ -16,6 +16,20 @@
 
 namespace publishing_tests {
 
+// The stored site "loop" for a loopback FTP server, starting in Folder.
+inline publishing::TFtpSite LoopSite(const TFtpTestServer &Server, const QString &Folder)
+{
+    publishing::TFtpSite s;
+    s.Name = QStringLiteral("loop");
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = Server.Port();
+    s.Username = Server.User();
+    s.Password = Server.Password();
+    s.Passive = true;
+    s.InitialDir = Folder;
+    return s;
+}
+
 // Connects Page to stored site Index and waits until Shown is listed.
 inline bool ConnectPage(publishing::TFilexFtpPage *Page, int Index, const QString &Shown)
 {

@@ -293,15 +293,7 @@ protected:
         testing_support::writeFile(served + "/www/index.html", "<p>remote</p>\n");
         QString error;
         ASSERT_TRUE(server.Start(served, {}, &error)) << error.toStdString();
-        TFtpSite s;
-        s.Name = "loop";
-        s.Host = "127.0.0.1";
-        s.Port = server.Port();
-        s.Username = server.User();
-        s.Password = server.Password();
-        s.Passive = true;
-        s.InitialDir = "/www";
-        FtpSettings.FtpSites = {s};
+        FtpSettings.FtpSites = {LoopSite(server, "/www")};
         InstallRemoteDocuments();
     }
     void TearDown() override

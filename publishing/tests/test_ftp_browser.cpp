@@ -89,15 +89,7 @@ protected:
         testing_support::writeFile(served + "/www/index.html", "<p>remote</p>\n");
         QString error;
         ASSERT_TRUE(server.Start(served, {}, &error)) << error.toStdString();
-        TFtpSite s;
-        s.Name = "loop";
-        s.Host = "127.0.0.1";
-        s.Port = server.Port();
-        s.Username = server.User();
-        s.Password = server.Password();
-        s.Passive = true;
-        s.InitialDir = "/www";
-        FtpSettings.FtpSites = {s};
+        FtpSettings.FtpSites = {LoopSite(server, "/www")};
         foundation::Options.General.FilexDirectory = site;
     }
     void TearDown() override
@@ -136,6 +128,15 @@ protected:
             return W->result();
         });
     }
+    // The remote side shows Folder and the window has taken it in.
+    bool waitRemote(TfrmMain *W, const QString &Folder)
+    {
+        return WaitUntil([&] {
+            const TFolderHistory &h = W->RemoteHistory;
+            return !W->Remote->MyFtp->VeryBusy() && h.Items.value(h.Index) == Folder &&
+                   W->Remote->MyFtp->CurrentDirectory() == Folder;
+        });
+    }
     bool waitAccepted(TfrmMain *W)
     {
         return WaitUntil([W] { return W->result() == QDialog::Accepted; });
@@ -161,30 +162,30 @@ TEST_F(FtpBrowserTest, SynchronizedBrowsingMovesTheOtherSide)
 
     // Remote into img: the local side follows; up again: it comes back.
     w->ChangeRemoteFolder("img");
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www/img"));
+    ASSERT_TRUE(waitRemote(w, "/www/img"));
     EXPECT_EQ(w->LocalFolder(), site + "/img");
     w->Remote->LevelUp();
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www"));
+    ASSERT_TRUE(waitRemote(w, "/www"));
     EXPECT_EQ(w->LocalFolder(), site);
 
     // Local img, then local css: the remote side takes the same way.
     ASSERT_TRUE(w->BrowseLocal(site + "/img"));
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www/img"));
+    ASSERT_TRUE(waitRemote(w, "/www/img"));
     ASSERT_TRUE(w->BrowseLocal(site + "/css"));
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www/css"));
+    ASSERT_TRUE(waitRemote(w, "/www/css"));
     EXPECT_TRUE(w->SynchronizedBrowsing());
 
     // Back on the remote side goes to img, and the local side with it.
     w->RemoteBack();
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www/img"));
+    ASSERT_TRUE(waitRemote(w, "/www/img"));
     EXPECT_EQ(w->LocalFolder(), site + "/img");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     // A remote folder with no local twin switches synchronizing off.
     w->Remote->LevelUp();
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www"));
+    ASSERT_TRUE(waitRemote(w, "/www"));
     w->ChangeRemoteFolder("only-remote");
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www/only-remote"));
+    ASSERT_TRUE(waitRemote(w, "/www/only-remote"));
     EXPECT_FALSE(w->SynchronizedBrowsing());
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith("Could not change local directory.\r\nDisabling "
@@ -194,7 +195,7 @@ TEST_F(FtpBrowserTest, SynchronizedBrowsingMovesTheOtherSide)
 
     // And a local folder with no remote twin too.
     w->Remote->LevelUp();
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www"));
+    ASSERT_TRUE(waitRemote(w, "/www"));
     w->SetSynchronizedBrowsing(true);
     messages.clear();
     ASSERT_TRUE(w->BrowseLocal(site + "/only-local"));
@@ -225,7 +226,7 @@ TEST_F(FtpBrowserTest, LocalHistoryAndBookmarks)
     // The remote list belongs to the site.
     w->AddRemoteBookmark();
     w->ChangeRemoteFolder("img");
-    ASSERT_TRUE(WaitForFolder(w->Remote, "/www/img"));
+    ASSERT_TRUE(waitRemote(w, "/www/img"));
     w->AddRemoteBookmark();
     EXPECT_EQ(FtpSettings.FtpSites[0].RemoteBookmarks, "/www|/www/img");
 
