@@ -134,6 +134,8 @@ struct TPublishingHooks {
     std::function<void(const QString &Project, const QString &Folder)> SetProjectBrowseDir;
     // The file explorer panel shows the current project.
     std::function<void()> FileExplorerActivateProject;
+    // Gives the FTP commands their handlers once the command set exists.
+    std::function<void()> InstallCommands;
 };
 
 // Extensibility.

@@ -1,23 +1,44 @@
 #pragma once
 
-// "Browse FTP", the site manager window: local files on the left, the FTP
-// side on the right (the site list, or once connected the remote folders
-// and files), with uploads of the local selection, downloads into the
-// local folder, and back and forward through the remote folders visited.
+// "Browse FTP": local files on the left, the FTP side on the right (the site
+// list, or once connected the remote folders and files). It runs as the one
+// modeless site manager, or as a modal dialog through which a document is
+// opened from a server, saved to it, published with its linked files, or a
+// remote folder is picked. Both sides keep back and forward histories and
+// bookmarks, and synchronized browsing moves one side along with the other.
 
+#include <QDialog>
 #include <QStringList>
-#include <QWidget>
+
+#include <functional>
 
 class QAction;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPushButton;
 class QSplitter;
 class QTreeView;
+class QWidget;
+
+namespace foundation {
+class TEncoding;
+}
 
 namespace publishing {
 
 class TFilexFtpPage;
 class TFilexModel;
 class TFtpThread;
+
+enum TFtpDialogOperation : int {
+    fdoOpen = 0,
+    fdoSave,
+    fdoFolders,
+    fdoPublish,
+    fdoManage,
+    fdoManageProject,
+};
 
 // The visited folders of one side: pushing a folder other than the current
 // one cuts the forward entries.
@@ -37,7 +58,18 @@ struct TFolderHistory {
     }
 };
 
-class TfrmMain : public QWidget {
+// The way from folder From to folder To ("../css", "img", "../../a/b"),
+// both absolute and "/"-separated; empty when they are the same. Folders
+// meet at a separator, never inside a name, and a way over the root goes
+// down the other branch.
+QString SynchroRelativePath(const QString &From, const QString &To);
+
+// A bookmark list: a folder already listed keeps its place; a new one goes
+// at the end. Stored as the folders joined with "|".
+QStringList SplitBookmarks(const QString &Stored);
+void AddBookmark(QStringList &List, const QString &Folder);
+
+class TfrmMain : public QDialog {
 public:
     explicit TfrmMain(QWidget *Parent = nullptr);
     ~TfrmMain() override;
@@ -45,6 +77,11 @@ public:
     // The one manager window; made and brought to the front.
     static TfrmMain *ShowFtpManager();
     static TfrmMain *Instance();
+
+    // Sets the operation and arranges the window for it (the bottom panel,
+    // the OK caption, folders only for a folder pick).
+    void SetOperation(TFtpDialogOperation Operation);
+    TFtpDialogOperation Operation() const { return FOperation; }
 
     // Connects like Other when Other is connected and this one is not: the
     // same site, in Other's current folder.
@@ -56,6 +93,35 @@ public:
     void DownloadSelected();
     void RemoteBack();
     void RemoteForward();
+    void LocalBack();
+    void LocalForward();
+    // A remote folder change as the user asks it: the local side follows
+    // when browsing is synchronized.
+    void ChangeRemoteFolder(const QString &Folder);
+    void SetSynchronizedBrowsing(bool On);
+    bool SynchronizedBrowsing() const;
+
+    void AddLocalBookmark();
+    void AddRemoteBookmark();
+    void EditLocalBookmarks();
+    void EditRemoteBookmarks();
+    QStringList LocalBookmarks;
+    QStringList RemoteBookmarks;
+
+    // OK of the dialog operations (also Enter in the name field and a
+    // double-click on remote files).
+    void CmdOpenExecute();
+
+    // What the caller sets before showing and reads after OK.
+    TFtpDialogOperation FOperation = fdoManage;
+    QString FName;
+    QString FText;
+    const foundation::TEncoding *FEncoding = nullptr;
+    QString FPublishBase;
+    QStringList FGetFiles, FTempFiles;
+    bool FWaiting = false;
+    bool FStatusOk = false;
+    QString TempFtpFileName;
 
     TFilexFtpPage *Remote = nullptr;
     QTreeView *LocalList = nullptr;
@@ -63,12 +129,67 @@ public:
     QLineEdit *LocalPath = nullptr;
     TFolderHistory RemoteHistory;
     QString RemoteHistoryServer;
+    TFolderHistory LocalHistory;
+
+    QWidget *BottomPanel = nullptr;
+    QLabel *lbTip = nullptr;
+    QLabel *lbFileName = nullptr;
+    QLineEdit *edFileName = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QAction *CmdSynchronizedBrowsing = nullptr;
+
+protected:
+    void reject() override;
 
 private:
     void remoteReady();
+    void remoteBusy();
+    void remoteConnected();
+    void remoteError(const QString &Message);
+    void fileReceived();
+    void fileSent();
+    void remoteSelectionChanged();
+    void updateOk();
+    void updateLocalHistoryActions();
+    void fillBookmarkMenu(QMenu *Menu, bool Local);
+    void storeLocalBookmarks();
+    void storeRemoteBookmarks();
+    void finishModal();
+    bool editBookmarks(QStringList &List);
+
     QSplitter *FSplitter = nullptr;
     QAction *FBack = nullptr, *FForward = nullptr;
+    QAction *FLocalBack = nullptr, *FLocalForward = nullptr;
+    QMenu *FRemoteBookmarks = nullptr;
     bool FHistoryMove = false;
+    bool FLocalHistoryMove = false;
+    bool FIsSynchroBrowsing = false;
+    bool WaitingForFolderChange = false;
+    bool FSynchroChangeStarted = false;
+    std::function<void(const QString &)> FPageError;
 };
+
+// The modal operations. Each makes a window for its operation, runs it and
+// reads its results; true on OK.
+// Files := the chosen remote ids, TempFiles := their downloaded copies.
+bool FtpBrowseOpen(QStringList &Files, QStringList &TempFiles,
+                   const foundation::TEncoding *Encoding);
+// Proposes the remote name of a remote document, the file name of a local
+// one, nothing for an untitled one ("*..."); FileName := the remote id.
+bool FtpBrowseSave(QString &FileName, const QString &Text, const foundation::TEncoding *Encoding);
+// Folder := the remote folder as an id with an empty file part.
+bool FtpBrowseFolder(QString &Folder);
+// Uploads BaseFile and Files (relative to BaseFile's folder).
+bool FtpBrowsePublish(const QString &BaseFile, const QString &Text, const QStringList &Files,
+                      const foundation::TEncoding *Encoding);
+// Runs a modal window and returns its result (tests drive it instead);
+// returns the previous runner.
+using TFtpBrowseRunner = std::function<int(TfrmMain *Window)>;
+TFtpBrowseRunner SetFtpBrowseRunner(TFtpBrowseRunner Runner);
+
+// The bookmark editor the window runs (tests answer it); returns the previous.
+using TBookmarkEditor = std::function<bool(QWidget *Owner, QStringList &Items)>;
+TBookmarkEditor SetBookmarkEditor(TBookmarkEditor Editor);
 
 } // namespace publishing

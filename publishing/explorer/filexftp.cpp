@@ -335,13 +335,14 @@ void TFilexFtpPage::Disconnect()
 
 void TFilexFtpPage::LevelUp()
 {
-    RemoteFileList->clearSelection();
-    MyFtp->ChangeDir(QStringLiteral(".."));
+    ChangeInto(QStringLiteral(".."));
 }
 
 void TFilexFtpPage::ChangeInto(const QString &Folder)
 {
     RemoteFileList->clearSelection();
+    if (OnChangingFolder)
+        OnChangingFolder(Folder);
     MyFtp->ChangeDir(Folder);
 }
 
@@ -442,7 +443,11 @@ void TFilexFtpPage::listActivated()
             ChangeInto(dir);
         return;
     }
-    if (!MyListHelper->SelectedFiles.isEmpty())
+    if (MyListHelper->SelectedFiles.isEmpty())
+        return;
+    if (OnActivateFiles)
+        OnActivateFiles();
+    else
         OpenSelected();
 }
 
@@ -472,11 +477,22 @@ void TFilexFtpPage::onFileReceived()
 void TFilexFtpPage::openDownloaded()
 {
     const QString folder = MyFtp->CurrentDirectory();
-    for (int i = 0; i < FGetFiles.size() && i < FTempFiles.size(); ++i) {
-        const QString temp = FTempFiles[i];
+    for (QString &name : FGetFiles)
+        name = remoteDocumentPath(FConName, folder, LocalNameToRemote(name));
+    if (OnDownloaded) {
+        OnDownloaded();
+        return;
+    }
+    OpenFtpDownloadedFiles(FGetFiles, FTempFiles);
+}
+
+void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &TempFiles)
+{
+    for (int i = 0; i < RemoteIds.size() && i < TempFiles.size(); ++i) {
+        const QString &temp = TempFiles[i];
         if (!QFileInfo::exists(temp))
             continue;
-        const QString path = remoteDocumentPath(FConName, folder, LocalNameToRemote(FGetFiles[i]));
+        const QString &path = RemoteIds[i];
         const foundation::TEncoding *enc = nullptr;
         bool detected = false;
         QString text = foundation::DecodeFileText(temp, enc, detected, true, 0);
@@ -500,7 +516,7 @@ void TFilexFtpPage::openDownloaded()
                 documents::FormManager().SetActiveChild(open);
             continue;
         }
-        documents::CreateDocumentWindow(path, QString(), text, false, false, enc);
+        documents::OpenLoadedFile(path, text, enc, false);
     }
 }
 

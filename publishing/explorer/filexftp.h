@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -25,6 +26,12 @@ namespace publishing {
 
 class TFtpThread;
 class TFileListViewHelper;
+
+// Opens downloaded copies as the remote documents they stand for (RemoteIds
+// and TempFiles index by index): a document already open is reverted when
+// the user agrees, else brought forward; a new one enters the reopen list.
+// Each copy is deleted once read; a missing one is skipped.
+void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &TempFiles);
 
 // The drag format of remote names (one a line: the connection name, then the
 // names as they are in the folder shown).
@@ -65,6 +72,14 @@ public:
     QStringList FGetFiles, FTempFiles;
     QString TempFtpFileNameForCopy;
     QString LastError;
+    // Set by a window that takes the downloaded copies itself: runs in place
+    // of opening them, with FGetFiles already turned into remote ids.
+    std::function<void()> OnDownloaded;
+    // Runs before the worker changes folder (Folder as asked: a path, ".."
+    // or a name in the folder shown).
+    std::function<void(const QString &Folder)> OnChangingFolder;
+    // Runs in place of Open Selected when files are double-clicked.
+    std::function<void()> OnActivateFiles;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;

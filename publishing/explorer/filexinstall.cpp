@@ -8,6 +8,9 @@
 #include "editor/EasyDrop.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
+#include "foundation/myunicode.h"
+#include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/dialogs/fmconnect.h"
 #include "publishing/explorer/filexftp.h"
@@ -146,6 +149,50 @@ bool ShowFilexSettings(QWidget *Owner)
     return true;
 }
 
+void OpenFromFtp()
+{
+    QStringList files, temps;
+    if (FtpBrowseOpen(files, temps,
+                      foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding)))
+        OpenFtpDownloadedFiles(files, temps);
+    if (TpnFilex *p = TpnFilex::Instance(); p && p->FtpPage())
+        p->FtpPage()->RefreshFtpSiteList();
+}
+
+bool SaveToFtp()
+{
+    const auto &busy = shell::Hooks().Publishing.FtpTransferActive;
+    if (busy && busy()) {
+        foundation::ShowMessage(QStringLiteral("Another FTP transfer is in progress. Only one "
+                                               "FTP transfer is supported at a time."),
+                                foundation::MessageKind::Information);
+        return false;
+    }
+    documents::TChildForm *form = documents::FormManager().ActiveChild();
+    if (!form)
+        return false;
+    QString name = form->FName;
+    const QString text = foundation::ApplyLineBreakStyle(form->TextWithBreaks(),
+                                                         foundation::Options.Files.TextFormat);
+    const bool ok = FtpBrowseSave(name, text, form->TextEncoding);
+    if (ok) {
+        // The document is the remote file from now on.
+        form->SetModified(false);
+        form->FlagIsDirty = false;
+        form->FName = name;
+        form->FCaption = name;
+        documents::UpdateDocumentPanel(form, 1);
+        const auto &status = documents::ShellHooks().SetStatusModified;
+        if (status)
+            status(false);
+        if (const auto &title = documents::ShellHooks().UpdateAppTitle)
+            title();
+    }
+    if (TpnFilex *p = TpnFilex::Instance(); p && p->FtpPage())
+        p->FtpPage()->RefreshFtpSiteList();
+    return ok;
+}
+
 void InstallFileExplorer()
 {
     InstallFtpDialogs();
@@ -171,13 +218,14 @@ void InstallFileExplorer()
     });
     // The main window's commands are made after the subsystems install
     // themselves; the command hook runs once they exist.
-    std::function<void()> &commands = shell::Hooks().WebTools.InstallCommands;
-    commands = [previous = commands] {
-        if (previous)
-            previous();
-        if (shell::TDataActions *actions = shell::TDataActions::Instance())
-            actions->SetHandler(QStringLiteral("ActFtpManager"),
-                                [](QAction *) { TfrmMain::ShowFtpManager(); });
+    shell::Hooks().Publishing.InstallCommands = [] {
+        shell::TDataActions *actions = shell::TDataActions::Instance();
+        if (!actions)
+            return;
+        actions->SetHandler(QStringLiteral("ActFtpManager"),
+                            [](QAction *) { TfrmMain::ShowFtpManager(); });
+        actions->SetHandler(QStringLiteral("ActFTPOpen"), [](QAction *) { OpenFromFtp(); });
+        actions->SetHandler(QStringLiteral("ActFTPSave"), [](QAction *) { SaveToFtp(); });
     };
     shell::Hooks().Publishing.FileExplorerActivateProject = [] {
         if (TpnFilex *p = TpnFilex::Instance())

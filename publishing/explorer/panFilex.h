@@ -147,4 +147,9 @@ bool ShowFilexSettings(QWidget *Owner);
 // Makes the panel the shell's File Explorer, and editors take its drags.
 void InstallFileExplorer();
 
+// "Open from FTP" and "Save to FTP" through the modal FTP window. Save to
+// FTP makes the active document the remote file chosen.
+void OpenFromFtp();
+bool SaveToFtp();
+
 } // namespace publishing

@@ -2,7 +2,7 @@
 // operations (trash in a private data folder), and the FTP page against the
 // loopback FTP server.
 
-#include "ServerFixtures.h"
+#include "FtpPageFixture.h"
 
 #include "documents/tests/DocFixture.h"
 
@@ -13,9 +13,11 @@
 #include "publishing/explorer/filexftp.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/ftp/ftpthread.h"
+#include "publishing/remote/ftpremote.h"
 #include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
+#include "publishing/transfer/fmtransfer.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -291,38 +293,30 @@ protected:
         testing_support::writeFile(served + "/www/index.html", "<p>remote</p>\n");
         QString error;
         ASSERT_TRUE(server.Start(served, {}, &error)) << error.toStdString();
-        TFtpSite s;
-        s.Name = "loop";
-        s.Host = "127.0.0.1";
-        s.Port = server.Port();
-        s.Username = server.User();
-        s.Password = server.Password();
-        s.Passive = true;
-        s.InitialDir = "/www";
-        FtpSettings.FtpSites = {s};
+        FtpSettings.FtpSites = {LoopSite(server, "/www")};
+        InstallRemoteDocuments();
+    }
+    void TearDown() override
+    {
+        for (TfrmTransfer *w : TfrmTransfer::Windows())
+            w->Cancel();
+        WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 30000);
+        FilexTest::TearDown();
+        FtpTransferBusy = false;
+    }
+    QByteArray servedBytes(const QString &Name) const
+    {
+        QFile f(served + "/www/" + Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     TFilexFtpPage *connect()
     {
         panel->cmdLocalClick(TpnFilex::pgFtp, true);
         TFilexFtpPage *p = panel->FtpPage();
-        QTreeWidgetItem *sites =
-            p->lvConnections->topLevelItem(p->lvConnections->topLevelItemCount() - 1);
-        p->lvConnections->setCurrentItem(sites->child(0));
-        EXPECT_TRUE(p->Connect());
-        EXPECT_TRUE(WaitUntil([&] {
-            return p->MyFtp->Connected() && !p->MyFtp->VeryBusy() &&
-                   p->MyListHelper->ShownNames().contains("index.html");
-        })) << p->LastError.toStdString();
+        EXPECT_TRUE(ConnectPage(p, 0, "index.html")) << p->LastError.toStdString();
         return p;
     }
-    void selectRemote(TFilexFtpPage *P, const QString &Name)
-    {
-        const QList<QTreeWidgetItem *> items = P->RemoteFileList->findItems(Name, Qt::MatchExactly);
-        ASSERT_FALSE(items.isEmpty()) << Name.toStdString();
-        P->RemoteFileList->clearSelection();
-        items.first()->setSelected(true);
-        P->RemoteFileList->setCurrentItem(items.first());
-    }
+    void selectRemote(TFilexFtpPage *P, const QString &Name) { SelectRemote(P, Name); }
     QTemporaryDir servedDir;
     QString served = servedDir.path();
 };
@@ -367,16 +361,14 @@ TEST_F(FilexFtpTest, BrowsesUploadsAndDragsRemoteNames)
     EXPECT_TRUE(WaitUntil([&] { return !p->MyFtp->Connected(); }));
 }
 
-// Open Selected does not yet bring the downloaded copy into a document
-// window here: left disabled until that path is mended.
-TEST_F(FilexFtpTest, DISABLED_OpensRemoteFilesAsDocuments)
+TEST_F(FilexFtpTest, OpensRemoteFilesAsDocuments)
 {
     startServer();
     TFilexFtpPage *p = connect();
     // Opened as a remote document of the site's folder.
     selectRemote(p, "index.html");
     p->OpenSelected();
-    const QString id = "FTP::loop\\/www/|index.html";
+    const QString id = "FTP::loop\\/www|index.html";
     ASSERT_TRUE(WaitUntil([&] { return documents::FindDocumentByFileName(id) != nullptr; }))
         << documents::GetOpenFileNames().join(',').toStdString()
         << messages.join('\n').toStdString();
@@ -391,6 +383,102 @@ TEST_F(FilexFtpTest, DISABLED_OpensRemoteFilesAsDocuments)
     ASSERT_TRUE(WaitUntil([&] { return !questions.isEmpty(); }));
     EXPECT_TRUE(questions.last().Text.contains("is already open"));
     EXPECT_EQ(count(), 1);
+    EXPECT_EQ(documents::ShellHooks().ReopenList.value(0), id);
+
+    // Edited and saved: the upload puts it back where it came from.
+    documents::TChildForm *doc = documents::FindDocumentByFileName(id);
+    doc->Editor->SetSelText(QStringLiteral("<h1>edited</h1>\r\n"));
+    ASSERT_TRUE(doc->IsModified());
+    doc->SaveFile(doc->FName, 0, false);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(doc->IsModified()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(servedBytes("index.html").startsWith("<h1>edited</h1>"))
+        << servedBytes("index.html").toStdString();
+    EXPECT_TRUE(servedBytes("index.html").contains("<p>remote</p>"));
+
+    // Reverting (Yes) takes the server's text back.
+    testing_support::writeFile(served + "/www/index.html", "<p>changed there</p>\n");
+    answers = {foundation::PromptAnswer::Yes};
+    selectRemote(p, "index.html");
+    p->OpenSelected();
+    ASSERT_TRUE(WaitUntil([&] { return doc->TextWithBreaks().contains("changed there"); }));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(FilexFtpTest, FailedUploadKeepsTheRemoteDocumentModifiedAndSaysSo)
+{
+    startServer();
+    TFilexFtpPage *p = connect();
+    selectRemote(p, "index.html");
+    p->OpenSelected();
+    const QString id = "FTP::loop\\/www|index.html";
+    ASSERT_TRUE(WaitUntil([&] { return documents::FindDocumentByFileName(id) != nullptr; }));
+    documents::TChildForm *doc = documents::FindDocumentByFileName(id);
+    p->Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return !p->MyFtp->Connected(); }));
+    server.Stop();
+
+    doc->Editor->SetSelText(QStringLiteral("<h1>lost?</h1>\r\n"));
+    const QString edited = doc->TextWithBreaks();
+    messages.clear();
+    doc->SaveFile(doc->FName, 0, false);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->TextWithBreaks(), edited);
+    ASSERT_FALSE(messages.isEmpty()) << "the failure is reported";
+    EXPECT_TRUE(messages.join('\n').contains("Could not complete the transfer."))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(servedBytes("index.html"), "<p>remote</p>\n");
+}
+
+// The same road over SSH: opened from the page, saved back by a transfer
+// window that connects on its own.
+TEST_F(FilexTest, RemoteDocumentOverSftpRoundTrip)
+{
+    TSshTestServer ssh;
+    QString error;
+    ASSERT_TRUE(ssh.Start({}, &error)) << error.toStdString();
+    QTemporaryDir remoteDir;
+    const QString root = remoteDir.path();
+    testing_support::writeFile(root + "/site.css", "body { margin: 0; }\n");
+    TFtpSite s;
+    s.Name = "ssh";
+    s.Host = "127.0.0.1";
+    s.Port = ssh.Port();
+    s.ServerType = fstSFTP;
+    s.Username = ssh.User();
+    s.Password = ssh.Password();
+    s.InitialDir = root;
+    FtpSettings.FtpSites = {s};
+    InstallRemoteDocuments();
+    // The host key is new: trusted once, remembered for the save.
+    answers = {foundation::PromptAnswer::Yes, foundation::PromptAnswer::Yes};
+
+    panel->cmdLocalClick(TpnFilex::pgFtp, true);
+    TFilexFtpPage *p = panel->FtpPage();
+    ASSERT_TRUE(ConnectPage(p, 0, "site.css"))
+        << p->LastError.toStdString() << messages.join('\n').toStdString();
+    SelectRemote(p, "site.css");
+    p->OpenSelected();
+    const QString id = "FTP::ssh\\" + p->MyFtp->CurrentDirectory() + "|site.css";
+    ASSERT_TRUE(WaitUntil([&] { return documents::FindDocumentByFileName(id) != nullptr; }))
+        << documents::GetOpenFileNames().join(',').toStdString();
+    documents::TChildForm *doc = documents::FindDocumentByFileName(id);
+    EXPECT_TRUE(doc->TextWithBreaks().contains("margin: 0"));
+
+    doc->Editor->SetSelText(QStringLiteral("a { color: red; }\r\n"));
+    doc->SaveFile(doc->FName, 0, false);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 30000))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(doc->IsModified()) << messages.join('\n').toStdString();
+    QFile f(root + "/site.css");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.startsWith("a { color: red; }")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("margin: 0"));
+    p->Disconnect();
+    WaitUntil([&] { return !p->MyFtp->Connected(); });
 }
 
 TEST_F(FilexFtpTest, SiteFilterListsMatchesInAnyCase)

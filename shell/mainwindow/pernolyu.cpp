@@ -372,6 +372,7 @@ void TMirovel::createMenus()
         actions->BuildMenus(this);
         InstallCommandHandlers(*actions, *this);
         CallHook(Hooks().WebTools.InstallCommands);
+        CallHook(Hooks().Publishing.InstallCommands);
         CallHook(Hooks().Extensibility.InstallCommands);
         for (QToolBar *bar : {barStandard, barSearch, barHTML, barCSS})
             bar->show();
