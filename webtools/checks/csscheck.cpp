@@ -150,7 +150,12 @@ bool PrefixizeEditor(editor::TCustomEasyEdit &Editor, bool StyleSheet)
 {
     WaitCursor wait;
     const QString before = EditorText(Editor);
-    const QString after = PrefixizeText(before, StyleSheet);
+    QString after = PrefixizeText(before, StyleSheet);
+    // The prefixer may hand back CR LF breaks or a final break: the same
+    // text for the editor, and no reason for an undo step.
+    after.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (after.endsWith(QLatin1Char('\n')) && !before.endsWith(QLatin1Char('\n')))
+        after.chop(1);
     if (after == before)
         return false;
     ReplaceDocumentText(Editor, after);

@@ -70,18 +70,20 @@ TEST(CssCheck, MessagesListLastRuleFirstAndGoToTheirPlace)
         for (qsizetype j = 0; j < results[i].Messages.size(); ++j)
             expected << results[i].Selector.trimmed();
     ASSERT_GE(expected.size(), 3);
+    // The validator keeps its newest rule first: listed from its last
+    // result back, the rows follow the document.
     EXPECT_EQ(captions(*panel), expected);
-    EXPECT_EQ(captions(*panel).first(), QStringLiteral("i"));
+    EXPECT_EQ(captions(*panel), (QStringList{"a", "b", "i"}));
 
     // The row of the rule with a tab goes to the value's character, tabs
     // counted as the editor counts them.
     ed.SetCurrentPosition(QPoint(0, 0));
-    ASSERT_TRUE(doubleClickRow(*panel, QStringLiteral("12px")) ||
-                doubleClickRow(*panel, QStringLiteral("color")));
-    EXPECT_EQ(ed.CharacterPos().y(), 2);
-    const int column = ed.CharacterPos().x();
-    EXPECT_GE(column, 1);
-    EXPECT_LE(column, 8);
+    ASSERT_TRUE(doubleClickRow(*panel, QStringLiteral("12px")));
+    const QPoint caret = ed.CurrentPosition();
+    EXPECT_EQ(caret.y(), 2);
+    const QString line = EditorText(ed).split(QLatin1Char('\n')).value(2);
+    EXPECT_TRUE(line.mid(ed.GetRealChar(caret.y(), caret.x())).startsWith(QLatin1String("12px")))
+        << line.toStdString() << " at " << caret.x();
 }
 
 TEST(CssCheck, RowsKeepTheirDocument)
