@@ -308,7 +308,9 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
     clock.start();
     std::unique_ptr<QProgressDialog> progress;
     bool stopped = false;
-    while (!tidy.waitForFinished(50)) {
+    // waitForFinished answers false once the process has ended, and the
+    // events run below may well be the ones that see it end: ask the state.
+    while (tidy.state() != QProcess::NotRunning && !tidy.waitForFinished(50)) {
         if (!progress && clock.elapsed() > 1000) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("HTML Tidy is running..."),
                                                          QStringLiteral("Stop"), 0, 0,
