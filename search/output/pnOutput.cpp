@@ -381,7 +381,7 @@ void TpnOutput::Initialize()
     lvOutput->setColumnCount(1);
     lvOutput->header()->setStretchLastSection(true);
     ValidationSource = -1;
-    SetMessageEditor(documents::GetActiveEditor());
+    SetMessageEditor(nullptr);
     if (documents::ShellHooks().SetEditorFocus)
         documents::ShellHooks().SetEditorFocus();
 }

@@ -99,10 +99,10 @@ public:
                                 const QStringList &SubItems = {}, const QString &Data = {});
     // 0 HTML Tidy, 1 the CSS check, 2 the CSE HTML Validator.
     int ValidationSource = -1;
-    // The document the listed messages are about: the active one when the
-    // list was emptied, unless the tool says which. A double-click goes to
-    // that document, not to whichever is active by then, and to none once
-    // it is closed.
+    // The document the listed messages are about, when the tool that lists
+    // them says which (emptying the list forgets it: rows then name the
+    // active document). A double-click goes to that document, not to
+    // whichever is active by then, and to none once it is closed.
     void SetMessageEditor(editor::TCustomEasyEdit *Editor);
     editor::TCustomEasyEdit *MessageEditor() const;
     QTreeWidget *lvOutput;
