@@ -381,8 +381,31 @@ void TpnOutput::Initialize()
     lvOutput->setColumnCount(1);
     lvOutput->header()->setStretchLastSection(true);
     ValidationSource = -1;
+    SetMessageEditor(nullptr);
     if (documents::ShellHooks().SetEditorFocus)
         documents::ShellHooks().SetEditorFocus();
+}
+
+void TpnOutput::SetMessageEditor(TCustomEasyEdit *Editor)
+{
+    FMessageEditor = Editor;
+    FHasMessageEditor = Editor != nullptr;
+}
+
+TCustomEasyEdit *TpnOutput::MessageEditor() const
+{
+    if (!FHasMessageEditor)
+        return documents::GetActiveEditor();
+    TCustomEasyEdit *edit = FMessageEditor.data();
+    if (!edit)
+        return nullptr;
+    // Bring its document forward: the user may have switched tabs since.
+    documents::TChildFormList &m = documents::FormManager();
+    for (int i = 0; i < m.GetFormCount(); ++i)
+        if (TChildForm *f = m.GetChild(i);
+            f && f->Editor == edit && f != documents::GetActiveChild())
+            f->Show();
+    return edit;
 }
 
 QTreeWidgetItem *TpnOutput::AddMessage(const QString &Caption, int ImageIndex,
@@ -545,7 +568,7 @@ void TpnOutput::jumpTo(TCustomEasyEdit *Edit, int Line, int Column)
 bool TpnOutput::openLocation(const TOutputLocation &Location)
 {
     if (Location.InActiveDocument) {
-        jumpTo(documents::GetActiveEditor(), Location.Line, Location.Column);
+        jumpTo(MessageEditor(), Location.Line, Location.Column);
         return true;
     }
     QList<TChildForm *> forms;
@@ -573,7 +596,10 @@ void TpnOutput::lvOutputDblClick()
         return;
     const int image = item->data(0, Qt::UserRole).toInt();
     const QString caption = item->text(0);
-    TCustomEasyEdit *edit = documents::GetActiveEditor();
+    const bool sourced =
+        (image >= 0 && image <= 2 && ValidationSource == 2) ||
+        ((image == 1 || image == 2) && (ValidationSource == 0 || ValidationSource == 1));
+    TCustomEasyEdit *edit = sourced ? MessageEditor() : nullptr;
     const auto jumpToPoint = [&](int Line, int Column) {
         if (!edit)
             return;

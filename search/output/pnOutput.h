@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -98,6 +99,12 @@ public:
                                 const QStringList &SubItems = {}, const QString &Data = {});
     // 0 HTML Tidy, 1 the CSS check, 2 the CSE HTML Validator.
     int ValidationSource = -1;
+    // The document the listed messages are about, when the tool that lists
+    // them says which (emptying the list forgets it: rows then name the
+    // active document). A double-click goes to that document, not to
+    // whichever is active by then, and to none once it is closed.
+    void SetMessageEditor(editor::TCustomEasyEdit *Editor);
+    editor::TCustomEasyEdit *MessageEditor() const;
     QTreeWidget *lvOutput;
 
     // ---- The results tree ----
@@ -173,6 +180,8 @@ private:
 
     TFindResultsModel *FModel;
     TTodoModel *FTodo;
+    QPointer<editor::TCustomEasyEdit> FMessageEditor;
+    bool FHasMessageEditor = false;
 };
 
 // The program's panel, made on first use; null before.

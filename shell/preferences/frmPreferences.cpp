@@ -671,6 +671,9 @@ bool TfmPreferences::Apply()
     foundation::TProgramOptions &o = foundation::Options;
     // 1. Options from the controls.
     ControlsToOptions(this, o);
+    for (const prefui::TExtraPrefField &field : std::as_const(prefui::ExtraPrefFields()))
+        if (auto *edit = findChild<QLineEdit *>(field.ObjectName); edit && field.Write)
+            field.Write(edit->text().trimmed());
     if (auto *engine = child<QComboBox>("cbxAIEngine"))
         o.Tools.AIEngine = foundation::NormalizeAIEngine(
             Hooks().AI.ModelWithThinking ? Hooks().AI.ModelWithThinking(engine->currentText())

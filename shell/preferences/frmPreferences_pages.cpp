@@ -606,6 +606,28 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 child<QLineEdit>("edDiffPath")
                     ->setText(f + QStringLiteral(" \"%file1\" \"%file2\""));
         });
+        for (const TExtraPrefField &field : std::as_const(ExtraPrefFields())) {
+            if (field.Page != Name)
+                continue;
+            auto *edit = new QLineEdit(page);
+            edit->setObjectName(field.ObjectName);
+            edit->setPlaceholderText(field.Placeholder);
+            if (field.Read)
+                edit->setText(field.Read());
+            auto *row = new QHBoxLayout;
+            row->addWidget(edit, 1);
+            if (field.BrowseFile) {
+                auto *pick = button(page, QStringLiteral("Browse..."));
+                row->addWidget(pick);
+                connect(pick, &QPushButton::clicked, this, [this, edit] {
+                    const QString f = QFileDialog::getOpenFileName(this, QString(), edit->text());
+                    if (!f.isEmpty())
+                        edit->setText(f);
+                });
+            }
+            layout->addWidget(buddyLabel(page, field.Label, edit));
+            layout->addLayout(row);
+        }
     } else if (Name == QLatin1String("AI")) {
         auto *row = new QHBoxLayout;
         auto *engine = new QComboBox(page);

@@ -237,9 +237,23 @@ void addEditButtons(const TListPage &List, const QString &EditCaption, bool Doub
 }
 
 // Three fields of an external tool; Name or Params may be fixed.
+QList<TExtraPrefField> &ExtraPrefFields()
+{
+    static QList<TExtraPrefField> fields;
+    return fields;
+}
+
+TEditToolDialog &EditToolDialog()
+{
+    static TEditToolDialog dialog;
+    return dialog;
+}
+
 bool editTool(QWidget *Owner, QString &Name, QString &Path, QString &Params, bool NameFixed,
               bool ParamsFixed)
 {
+    if (EditToolDialog())
+        return EditToolDialog()(Owner, Name, Path, Params, NameFixed, ParamsFixed);
     QDialog dialog(Owner);
     dialog.setWindowTitle(QStringLiteral("Add Tool"));
     auto *name = new QLineEdit(Name, &dialog);

@@ -60,6 +60,24 @@ void addEditButtons(const TListPage &List, const QString &EditCaption, bool Doub
                     std::function<void()> After = {});
 
 // Name, path and parameters of an external tool; Name or Params may be fixed.
+// The web tools install their definition dialog here; until then a plain
+// form stands in.
+using TEditToolDialog = std::function<bool(QWidget *Owner, QString &Name, QString &Path,
+                                           QString &Params, bool NameFixed, bool ParamsFixed)>;
+TEditToolDialog &EditToolDialog();
+
+// Text settings that higher subsystems keep themselves (a library path, a
+// service address), shown on a page of the dialog and written back on OK.
+struct TExtraPrefField {
+    QString Page;       // the page's name, e.g. "External Tools - Integration"
+    QString ObjectName; // of the line edit
+    QString Label;
+    QString Placeholder;
+    bool BrowseFile = false;
+    std::function<QString()> Read;
+    std::function<void(const QString &)> Write;
+};
+QList<TExtraPrefField> &ExtraPrefFields();
 bool editTool(QWidget *Owner, QString &Name, QString &Path, QString &Params, bool NameFixed,
               bool ParamsFixed);
 

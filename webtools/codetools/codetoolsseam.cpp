@@ -1,9 +1,12 @@
 #include "webtools/codetools/codetoolsseam.h"
 
+#include "webtools/checks/csscheck.h"
 #include "webtools/codetools/chromiumjsexec.h"
 #include "webtools/codetools/externalexec.h"
 #include "webtools/externaltools/externaltools.h"
+#include "webtools/externaltools/frmAddTool.h"
 #include "webtools/formatters/formattersettings.h"
+#include "webtools/tidy/frmTidy.h"
 #include "webtools/tidy/tidyruns.h"
 #include "webtools/validators/csevalidator.h"
 #include "webtools/validators/frmW3Validator.h"
@@ -13,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/preferences/prefwidgets.h"
 #include "shell/services.h"
 
 namespace webtools {
@@ -83,15 +87,16 @@ void ExecuteTidyTask()
     if (!documents::GetActiveEditor())
         return;
     const QString task = GetDefaultTidyTask();
-    if (task.isEmpty()) {
-        foundation::ShowMessage(
-            QStringLiteral("The default HTML Tidy task is not set. Mark one task of \"%1\" "
-                           "with default=1.")
-                .arg(TidyDataFile()),
-            foundation::MessageKind::Information);
+    if (!task.isEmpty()) {
+        RunTidyTask(task);
         return;
     }
-    RunTidyTask(task);
+    if (foundation::AskQuestion(QStringLiteral("The default HTML Tidy task is not set. Would you "
+                                               "like to set it now?"),
+                                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                                foundation::PromptAnswer::Yes,
+                                QStringLiteral("HTML Tidy")) == foundation::PromptAnswer::Yes)
+        ConfigureTidy();
 }
 
 void InstallCodeToolCommands()
@@ -113,24 +118,81 @@ void InstallCodeToolCommands()
     actions->SetHandler(QStringLiteral("ActJavascriptMinify"),
                         [](QAction *) { MinifyJavaScriptCode(); });
     actions->SetHandler(QStringLiteral("ActTidyRun"), [](QAction *) { ExecuteTidyTask(); });
+    actions->SetHandler(QStringLiteral("ActTidyConfig"), [](QAction *) { ConfigureTidy(); });
+    actions->SetHandler(QStringLiteral("ActCSSValidate"), [](QAction *) { CssCheckCommand(); });
+    actions->SetHandler(QStringLiteral("ActCSSPrefixize"), [](QAction *) { PrefixizeCommand(); });
+    LoadTidyTasksMenu();
     actions->SetHandler(QStringLiteral("ActHTMLW3Valid"),
                         [](QAction *) { RunW3Validator(TW3ValidatorType::w3HTML); });
     actions->SetHandler(QStringLiteral("ActCSSW3Valid"),
                         [](QAction *) { RunW3Validator(TW3ValidatorType::w3CSS); });
     actions->SetHandler(QStringLiteral("ActCseValidator"), [](QAction *) { RunCseValidator(); });
+    UpdateCseCommand();
+}
+
+void UpdateCseCommand()
+{
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    if (!actions)
+        return;
     // The validator library is the user's own; without one there is nothing to run.
     actions->SetUnavailableReason(
         QStringLiteral("ActCseValidator"),
         CseLibraryPath().isEmpty()
-            ? QStringLiteral(
-                  "Needs the CSE HTML Validator library: set its path (\"Library\" under "
-                  "Tools\\CSE Validator in the settings).")
+            ? QStringLiteral("Needs the CSE HTML Validator library: set its path in Preferences, "
+                             "External Tools - Integration.")
             : QString());
+}
+
+void InstallPreferenceFields()
+{
+    QList<shell::prefui::TExtraPrefField> &fields = shell::prefui::ExtraPrefFields();
+    const QString page = QStringLiteral("External Tools - Integration");
+    for (const shell::prefui::TExtraPrefField &f : std::as_const(fields))
+        if (f.ObjectName == QLatin1String("edCseLibrary"))
+            return;
+    shell::prefui::TExtraPrefField cse;
+    cse.Page = page;
+    cse.ObjectName = QStringLiteral("edCseLibrary");
+    cse.Label = QStringLiteral("CSE HTML &Validator library:");
+    cse.Placeholder = QStringLiteral("none: the command stays disabled");
+    cse.BrowseFile = true;
+    cse.Read = [] { return CseLibraryPath(); };
+    cse.Write = [](const QString &Path) {
+        if (Path == CseLibraryPath())
+            return;
+        SetCseLibraryPath(Path);
+        UpdateCseCommand();
+    };
+    fields << cse;
+    const struct {
+        const char *Name, *Label;
+        TW3ValidatorType Kind;
+    } services[] = {
+        {"edW3HtmlAddress", "W3C &HTML validator address:", TW3ValidatorType::w3HTML},
+        {"edW3CssAddress", "W3C &CSS validator address:", TW3ValidatorType::w3CSS},
+    };
+    for (const auto &s : services) {
+        shell::prefui::TExtraPrefField f;
+        f.Page = page;
+        f.ObjectName = QLatin1String(s.Name);
+        f.Label = QLatin1String(s.Label);
+        const TW3ValidatorType kind = s.Kind;
+        f.Placeholder = QStringLiteral("empty: the public service, ") + W3ValidatorAddress(kind);
+        f.Read = [kind] { return StoredW3ValidatorAddress(kind); };
+        f.Write = [kind](const QString &Address) {
+            if (Address != StoredW3ValidatorAddress(kind))
+                SetW3ValidatorAddress(kind, Address);
+        };
+        fields << f;
+    }
 }
 
 void InstallCodeTools()
 {
     ToolSettingsDialog() = &ShowFormatterSettings;
+    shell::prefui::EditToolDialog() = &EditExternalTool;
+    InstallPreferenceFields();
     // The user tools' runner must be in place before the window environment
     // loads the tools, or their commands stay disabled.
     auto previous = shell::Hooks().WebTools.InstallCommands;

@@ -16,7 +16,12 @@ void CompressCSSCode();
 void RunCSSCombCommand(int Kind);
 void FormatHTMLCode();
 void MinifyJavaScriptCode();
-// The default Tidy task on the active document.
+// The default Tidy task on the active document; without one, the offer to
+// set it.
 void ExecuteTidyTask();
+// The CSE validator command says why it is disabled while no library is set.
+void UpdateCseCommand();
+// The validator settings' fields in Preferences.
+void InstallPreferenceFields();
 
 } // namespace webtools

@@ -177,7 +177,7 @@ void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCusto
     // but the caret stays where the user left it.
     if (Jump && m.Line > 0 && Editor && Editor->EditSource())
         Editor->EditSource()->JumpTo(0, m.Line - 1);
-    if (!InPanel || !ShowToolMessages(QStringLiteral("Code Tools"), {m}))
+    if (!InPanel || !ShowToolMessages(QStringLiteral("Code Tools"), {m}, Editor))
         foundation::ShowMessage(ToolErrorText(m.Text), foundation::MessageKind::Warning);
     if (Editor)
         Editor->setFocus(Qt::OtherFocusReason);

@@ -48,7 +48,7 @@ QString ToolMessageCaption(const TToolMessage &Message)
     return QStringLiteral("Line %1: %2").arg(Message.Line).arg(first);
 }
 
-search::TpnOutput *PrepareMessageList(const QString &Title)
+search::TpnOutput *PrepareMessageList(const QString &Title, editor::TCustomEasyEdit *Editor)
 {
     shell::ShowOutputPanel(true);
     if (!search::pnOutput() && shell::Mirovel())
@@ -57,14 +57,17 @@ search::TpnOutput *PrepareMessageList(const QString &Title)
     if (!panel)
         return nullptr;
     panel->Initialize();
+    if (Editor)
+        panel->SetMessageEditor(Editor);
     panel->lvOutput->setHeaderLabels({Title});
     panel->lvOutput->setHeaderHidden(false);
     return panel;
 }
 
-bool ShowToolMessages(const QString &Title, const QList<TToolMessage> &Messages)
+bool ShowToolMessages(const QString &Title, const QList<TToolMessage> &Messages,
+                      editor::TCustomEasyEdit *Editor)
 {
-    search::TpnOutput *panel = PrepareMessageList(Title);
+    search::TpnOutput *panel = PrepareMessageList(Title, Editor);
     if (!panel)
         return false;
     QTreeWidget *list = panel->lvOutput;

@@ -12,6 +12,10 @@ namespace search {
 class TpnOutput;
 }
 
+namespace editor {
+class TCustomEasyEdit;
+}
+
 namespace webtools {
 
 struct TToolMessage {
@@ -32,11 +36,14 @@ TToolMessage ToolErrorMessage(const QString &Error, int BaseLine);
 QString ToolMessageCaption(const TToolMessage &Message);
 
 // Shows the Output panel's message list emptied, headed Title, with no
-// message source; null when there is no panel.
-search::TpnOutput *PrepareMessageList(const QString &Title);
+// message source; null when there is no panel. The rows go to Editor's
+// document on a double-click (null: the document active now).
+search::TpnOutput *PrepareMessageList(const QString &Title,
+                                      editor::TCustomEasyEdit *Editor = nullptr);
 
 // Empties the message list under Title and lists Messages. False when there
 // is no Output panel to show them in.
-bool ShowToolMessages(const QString &Title, const QList<TToolMessage> &Messages);
+bool ShowToolMessages(const QString &Title, const QList<TToolMessage> &Messages,
+                      editor::TCustomEasyEdit *Editor = nullptr);
 
 } // namespace webtools

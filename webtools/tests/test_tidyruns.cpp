@@ -226,3 +226,26 @@ TEST_F(TidyRuns, ATidyThatCannotStartSaysSoAndChangesNothing)
     EXPECT_TRUE(error.contains(QStringLiteral("could not be started"))) << error.toStdString();
     EXPECT_EQ(EditorText(ed), QStringLiteral("<p>x"));
 }
+
+TEST_F(TidyRuns, TidyFivesClosingParagraphsAreListedWholeOrNotAtAll)
+{
+    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
+    // Tidy 5 breaks the lines of its closing paragraphs inside sentences.
+    const QString output = QStringLiteral(
+        "line 1 column 1 - Warning: missing <!DOCTYPE> declaration\n"
+        "Tidy found 1 warning and 0 errors!\n\n\n"
+        "About HTML Tidy: https://github.com/htacg/tidy-html5\n"
+        "Bug reports and comments: https://github.com/htacg/tidy-html5/issues\n"
+        "Lobby your company to join the W3C: http://www.w3.org/Consortium\n\n"
+        "Do you speak a language other than English, or a different variant of \n"
+        "English? Consider helping us to localize HTML Tidy. For details please see \n"
+        "https://github.com/htacg/tidy-html5/blob/master/README/LOCALIZE.md\n\n"
+        "This document has errors that must be fixed before\n"
+        "using HTML Tidy to generate a tidied up version.\n");
+    ASSERT_TRUE(ParseTidyOutput(output, QString(), QString()));
+    EXPECT_EQ(rows(*panel),
+              (QStringList{"line 1 column 1 - Warning: missing <!DOCTYPE> declaration",
+                           "Tidy found 1 warning and 0 errors!",
+                           "This document has errors that must be fixed before using HTML Tidy "
+                           "to generate a tidied up version."}));
+}

@@ -78,6 +78,7 @@ QString &TidyProgram()
 QString GetDefaultTidyTask()
 {
     foundation::TMemDataFile data(TidyDataFile());
+    data.SetCaseSensitiveSections(true);
     QString found;
     for (int i = 0; i < data.SectionCount(); ++i)
         if (data.ReadInteger(data.SectionName(i), QStringLiteral("default"), 0) > 0)
@@ -88,6 +89,7 @@ QString GetDefaultTidyTask()
 void SetDefaultTidyTask(const QString &Name)
 {
     foundation::TMemDataFile data(TidyDataFile());
+    data.SetCaseSensitiveSections(true);
     for (int i = 0; i < data.SectionCount(); ++i)
         data.WriteInteger(data.SectionName(i), QStringLiteral("default"),
                           data.SectionName(i) == Name ? 1 : 0);
@@ -97,6 +99,7 @@ void SetDefaultTidyTask(const QString &Name)
 bool TidyTaskExists(const QString &Name)
 {
     foundation::TMemDataFile data(TidyDataFile());
+    data.SetCaseSensitiveSections(true);
     for (int i = 0; i < data.SectionCount(); ++i)
         if (data.SectionName(i) == Name)
             return true;
@@ -107,6 +110,7 @@ void ReadTidyTaskNames(QStringList &Strings)
 {
     Strings.clear();
     foundation::TMemDataFile data(TidyDataFile());
+    data.SetCaseSensitiveSections(true);
     for (int i = 0; i < data.SectionCount(); ++i)
         Strings << data.SectionName(i);
 }
@@ -115,6 +119,7 @@ void FillTidyTaskList(QTreeWidget *ListView)
 {
     ListView->clear();
     foundation::TMemDataFile data(TidyDataFile());
+    data.SetCaseSensitiveSections(true);
     for (int i = 0; i < data.SectionCount(); ++i) {
         const QString name = data.SectionName(i);
         const bool isDefault = data.ReadInteger(name, QStringLiteral("default"), 0) > 0;
@@ -126,6 +131,7 @@ QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput, 
 {
     QStringList lines;
     foundation::TMemDataFile data(TidyDataFile());
+    data.SetCaseSensitiveSections(true);
     for (int i = 0; i < data.SectionCount(); ++i)
         if (data.SectionName(i) == Task) {
             lines = data.SectionLines(i);
@@ -198,17 +204,29 @@ QStringList TidyOutputMessages(const QString &Output, const QString &CopyPath,
         if (isSummary(line))
             break;
     }
-    // The closing text: paragraphs become single lines, a blank line between.
-    QString rest = lines.mid(walked).join(QStringLiteral("\r\n"));
-    rest.replace(QStringLiteral("\r\n\r\n\r\n\r\n"), QStringLiteral("\n"));
-    rest.replace(QStringLiteral("\r\n\r\n"), QStringLiteral(" "));
-    rest.replace(QStringLiteral("\n"), QStringLiteral("\r\n\r\n"));
-    if (!rest.isEmpty())
-        messages << rest.split(QStringLiteral("\r\n"));
+    // The closing text: each paragraph (lines up to a blank one) becomes one
+    // message. Tidy 5 breaks its paragraphs inside sentences, so a paragraph
+    // is only whole when its lines are joined; listed line by line, the
+    // remark after "About HTML Tidy:" would show in pieces.
+    QStringList paragraph;
+    const auto flush = [&] {
+        if (!paragraph.isEmpty())
+            messages << paragraph.join(QLatin1Char(' '));
+        paragraph.clear();
+    };
+    for (qsizetype i = walked; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            flush();
+        else
+            paragraph << line;
+    }
+    flush();
     return messages;
 }
 
-bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QString &Caption)
+bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QString &Caption,
+                     editor::TCustomEasyEdit *Editor)
 {
     if (Output.trimmed().isEmpty())
         return true;
@@ -223,7 +241,7 @@ bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QStri
         if (!any)
             return true;
     }
-    search::TpnOutput *panel = PrepareMessageList(QStringLiteral("HTML Tidy"));
+    search::TpnOutput *panel = PrepareMessageList(QStringLiteral("HTML Tidy"), Editor);
     if (!panel)
         return false;
     panel->ValidationSource = 0;
@@ -290,7 +308,9 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
     clock.start();
     std::unique_ptr<QProgressDialog> progress;
     bool stopped = false;
-    while (!tidy.waitForFinished(50)) {
+    // waitForFinished answers false once the process has ended, and the
+    // events run below may well be the ones that see it end: ask the state.
+    while (tidy.state() != QProcess::NotRunning && !tidy.waitForFinished(50)) {
         if (!progress && clock.elapsed() > 1000) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("HTML Tidy is running..."),
                                                          QStringLiteral("Stop"), 0, 0,
@@ -328,7 +348,7 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
                 ReplaceDocumentText(Editor, after);
         }
     }
-    ParseTidyOutput(output, copy, Caption);
+    ParseTidyOutput(output, copy, Caption, &Editor);
     return true;
 }
 

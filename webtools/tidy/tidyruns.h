@@ -51,7 +51,9 @@ QStringList TidyOutputMessages(const QString &Output, const QString &CopyPath,
 int TidyMessageImage(const QString &Line);
 // Lists the messages in the Output panel (unless only errors are wanted and
 // there are none); false when there is no panel to list them in.
-bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QString &Caption);
+// Double-clicks go to Editor's document (null: the active one).
+bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QString &Caption,
+                     editor::TCustomEasyEdit *Editor = nullptr);
 
 // Runs the named task on Editor (the document's Caption names it in the
 // messages). A document in a single-byte Encoding goes to Tidy in it; any

@@ -43,16 +43,21 @@ QString testFileName(TW3ValidatorType Kind)
 
 } // namespace
 
-QString W3ValidatorAddress(TW3ValidatorType Kind)
+QString StoredW3ValidatorAddress(TW3ValidatorType Kind)
 {
-    QString address;
     try {
         foundation::TRegistryAPI reg;
         if (reg.OpenKeyReadOnly(QLatin1String(kKey)) && reg.ValueExists(valueName(Kind)))
-            address = reg.ReadString(valueName(Kind)).trimmed();
+            return reg.ReadString(valueName(Kind)).trimmed();
     } catch (...) {
         // An unreadable setting counts as unset: the public service.
     }
+    return QString();
+}
+
+QString W3ValidatorAddress(TW3ValidatorType Kind)
+{
+    const QString address = StoredW3ValidatorAddress(Kind);
     if (!address.isEmpty())
         return address;
     return Kind == TW3ValidatorType::w3CSS

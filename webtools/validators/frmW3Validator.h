@@ -22,6 +22,8 @@ enum class TW3ValidatorType { w3HTML, w3CSS };
 // The address a kind of document is posted to: the setting ("HTMLAddress" or
 // "CSSAddress" under the W3C validator key) or the public service.
 QString W3ValidatorAddress(TW3ValidatorType Kind);
+// The address the user set; empty: the public service.
+QString StoredW3ValidatorAddress(TW3ValidatorType Kind);
 void SetW3ValidatorAddress(TW3ValidatorType Kind, const QString &Address);
 // The folder of that address, the base the answer page's links resolve from.
 QString W3ValidatorBase(TW3ValidatorType Kind);
