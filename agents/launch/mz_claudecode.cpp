@@ -54,14 +54,6 @@ QString claudeProfileId(int N)
     return N == 1 ? QStringLiteral("claude") : QStringLiteral("claude%1").arg(N);
 }
 
-// Single quotes for /bin/sh: nothing inside is expanded.
-QString shellQuote(const QString &S)
-{
-    QString q = S;
-    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
 QString lines(const QStringList &L)
 {
     return L.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -111,7 +103,7 @@ QString postToolHook(const QString &NoteFile)
             QStringLiteral("."),
         QStringLiteral("# Feeds IDE diff-dialog outcomes back to the model as additionalContext."),
         QStringLiteral("cat >/dev/null"),
-        QStringLiteral("f=") + shellQuote(NoteFile),
+        QStringLiteral("f=") + QuoteIfNeeded(NoteFile),
         QStringLiteral("[ -f \"$f\" ] || exit 0"),
         QStringLiteral("note=$(tr -d '\\000-\\010\\013\\014\\016-\\037' <\"$f\" | sed -e "
                        "'s/\\\\/\\\\\\\\/g' -e 's/\"/\\\\\"/g' -e 's/\\t/\\\\t/g' -e "
@@ -254,15 +246,15 @@ QString npmGlobalPrefix()
     return asked;
 }
 
-QString executableIn(const QString &Folder, const QString &Name)
+} // namespace
+
+QString ExecutableIn(const QString &Folder, const QString &Name)
 {
     if (Folder.isEmpty())
         return {};
     const QFileInfo fi(QDir(Folder).filePath(Name));
     return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
 }
-
-} // namespace
 
 QString NpmGlobalBinFolder()
 {
@@ -272,13 +264,13 @@ QString NpmGlobalBinFolder()
 
 QString FindClaudeCli()
 {
-    if (QString p = executableIn(QDir::homePath() + QStringLiteral("/.local/bin"),
+    if (QString p = ExecutableIn(QDir::homePath() + QStringLiteral("/.local/bin"),
                                  QStringLiteral("claude"));
         !p.isEmpty())
         return p;
     if (QString p = SearchOnPath(QStringLiteral("claude")); !p.isEmpty())
         return p;
-    return executableIn(NpmGlobalBinFolder(), QStringLiteral("claude"));
+    return ExecutableIn(NpmGlobalBinFolder(), QStringLiteral("claude"));
 }
 
 QString GetClaudeWorkFolder()
@@ -398,10 +390,10 @@ QString WriteClaudeSettingsFile()
     nlohmann::ordered_json root;
     nlohmann::ordered_json preHook{
         {"type", "command"},
-        {"command", (QStringLiteral("/bin/sh ") + shellQuote(pre)).toStdString()}};
+        {"command", (QStringLiteral("/bin/sh ") + QuoteIfNeeded(pre)).toStdString()}};
     nlohmann::ordered_json postHook{
         {"type", "command"},
-        {"command", (QStringLiteral("/bin/sh ") + shellQuote(post)).toStdString()}};
+        {"command", (QStringLiteral("/bin/sh ") + QuoteIfNeeded(post)).toStdString()}};
     root["hooks"]["PreToolUse"] = nlohmann::ordered_json::array(
         {{{"matcher", "Bash"}, {"hooks", nlohmann::ordered_json::array({preHook})}}});
     root["hooks"]["PostToolUse"] =

@@ -27,6 +27,8 @@ QString GetQuickActionPrompt(const QString &Prompt, int ActionType);
 void StartClaudeCode();
 void StartClaudeCodeWithPrompt(const QString &Prompt);
 
+// Folder/Name when it is an executable file; empty otherwise.
+QString ExecutableIn(const QString &Folder, const QString &Name);
 // An executable of that name on PATH; empty when none.
 QString SearchOnPath(const QString &FileName);
 // The "bin" folder of npm's global prefix (where `npm install -g` puts

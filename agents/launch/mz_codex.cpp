@@ -24,14 +24,6 @@ QString codexProfileId(int N)
     return QStringLiteral("codex%1").arg(N);
 }
 
-QString executableIn(const QString &Folder, const QString &Name)
-{
-    if (Folder.isEmpty())
-        return {};
-    const QFileInfo fi(QDir(Folder).filePath(Name));
-    return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
-}
-
 bool sameFolder(const QString &A, const QString &B)
 {
     return QDir::cleanPath(A) == QDir::cleanPath(B);
@@ -107,15 +99,15 @@ void UpdateCodexAvailability()
 QString FindCodexCli()
 {
     if (const QString dir = qEnvironmentVariable("CODEX_INSTALL_DIR"); !dir.isEmpty())
-        if (QString p = executableIn(dir, QStringLiteral("codex")); !p.isEmpty())
+        if (QString p = ExecutableIn(dir, QStringLiteral("codex")); !p.isEmpty())
             return p;
     if (QString p =
-            executableIn(QDir::homePath() + QStringLiteral("/.local/bin"), QStringLiteral("codex"));
+            ExecutableIn(QDir::homePath() + QStringLiteral("/.local/bin"), QStringLiteral("codex"));
         !p.isEmpty())
         return p;
     if (QString p = SearchOnPath(QStringLiteral("codex")); !p.isEmpty())
         return p;
-    return executableIn(NpmGlobalBinFolder(), QStringLiteral("codex"));
+    return ExecutableIn(NpmGlobalBinFolder(), QStringLiteral("codex"));
 }
 
 QString GetCodexWorkFolder()

@@ -102,9 +102,16 @@ QDockWidget *dockInMainWindow(const TTerminalProfile &Profile, QWidget *Form)
     dock->setAttribute(Qt::WA_DeleteOnClose);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
-    QDockWidget *chat = shell::ToolPanelDock(shell::TToolPanel::AIChat);
-    if (chat && chat->isVisible() && main->dockWidgetArea(chat) != Qt::NoDockWidgetArea)
-        main->tabifyDockWidget(chat, dock);
+    // Beside the AI chat when it shows, else as a tab of the messages panel,
+    // whose width suits a terminal.
+    QDockWidget *beside = nullptr;
+    for (shell::TToolPanel p : {shell::TToolPanel::AIChat, shell::TToolPanel::Output}) {
+        QDockWidget *d = shell::ToolPanelDock(p);
+        if (!beside && d && d->isVisible() && main->dockWidgetArea(d) != Qt::NoDockWidgetArea)
+            beside = d;
+    }
+    if (beside)
+        main->tabifyDockWidget(beside, dock);
     else
         main->addDockWidget(Qt::BottomDockWidgetArea, dock);
     shell::DockFormIntoPanel(dock, Form);
