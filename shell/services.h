@@ -201,6 +201,8 @@ struct TAgentHooks {
     std::function<void()> ShutdownCodexServers;
     std::function<void()> ShutdownAgentBridges;
     std::function<void()> UpdateClaudeCodeAvailability;
+    // Gives the agents' commands their handlers.
+    std::function<void()> InstallCommands;
 };
 
 struct TShellHooks {

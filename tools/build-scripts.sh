@@ -63,3 +63,9 @@ fi
 # The settings dialog copies "sort-order" from these presets.
 place node_modules/csscomb/config/csscomb.json data/scripts/csscomb/presets/csscomb.json
 place node_modules/csscomb/config/zen.json data/scripts/csscomb/presets/zen.json
+
+# xterm.js draws the terminal panel's page; its UMD builds set the globals
+# Terminal and FitAddon.
+place node_modules/@xterm/xterm/lib/xterm.js data/scripts/terminal/xterm.min.js
+place node_modules/@xterm/xterm/css/xterm.css data/scripts/terminal/xterm.css
+place node_modules/@xterm/addon-fit/lib/addon-fit.js data/scripts/terminal/addon-fit.js

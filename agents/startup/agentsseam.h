@@ -7,5 +7,7 @@
 namespace agents {
 
 void InstallAgents();
+// The Claude Code and Codex launches, their commands and the terminal panels.
+void InstallAgentLaunches();
 
 } // namespace agents

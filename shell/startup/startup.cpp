@@ -333,6 +333,7 @@ int RunProgram(int &argc, char **argv)
     CallHook(Hooks().Search.CreateFindDialogs);
     CallHook(Hooks().Documents.CreateSmartTagPopup);
     CallHook(Hooks().AI.InstallCommands);
+    CallHook(Hooks().Agents.InstallCommands);
 
     // The desktop ending the session runs the normal close with its questions.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

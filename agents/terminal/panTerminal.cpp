@@ -1,0 +1,701 @@
+#include "agents/terminal/panTerminal.h"
+
+#include "agents/log/agentlog.h"
+#include "agents/tools/AITools.h"
+
+#include "documents/preview/chromiumhandlers.h"
+#include "documents/preview/pagehost.h"
+#include "foundation/constants.h"
+#include "foundation/proclib.h"
+#include "foundation/services.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/pernolyu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+
+namespace agents {
+
+namespace {
+
+constexpr int kChunkBytes = 32768;
+constexpr char kSessionTag[] = "mz_conpty pty r1";
+
+QList<TpnTerminal *> &panels()
+{
+    static QList<TpnTerminal *> list;
+    return list;
+}
+
+TTerminalDocker &docker()
+{
+    static TTerminalDocker d;
+    return d;
+}
+
+bool live(TpnTerminal *Panel)
+{
+    return panels().contains(Panel);
+}
+
+bool programClosing()
+{
+    return shell::ClosedByMessage;
+}
+
+QString jsonText(const QJsonObject &O)
+{
+    return QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject themeColours(bool Dark)
+{
+    static const char *const names[] = {
+        "background",  "foreground",    "cursor",      "selectionBackground",
+        "black",       "red",           "green",       "yellow",
+        "blue",        "magenta",       "cyan",        "white",
+        "brightBlack", "brightRed",     "brightGreen", "brightYellow",
+        "brightBlue",  "brightMagenta", "brightCyan",  "brightWhite"};
+    static const char *const dark[] = {"#1e1e1e", "#cccccc", "#ffffff", "#264f78", "#000000",
+                                       "#cd3131", "#0dbc79", "#e5e510", "#2472c8", "#bc3fbc",
+                                       "#11a8cd", "#e5e5e5", "#666666", "#f14c4c", "#23d18b",
+                                       "#f5f543", "#3b8eea", "#d670d6", "#29b8db", "#ffffff"};
+    static const char *const light[] = {"#ffffff", "#333333", "#000000", "#add6ff", "#000000",
+                                        "#cd3131", "#107c10", "#949800", "#0451a5", "#bc05bc",
+                                        "#0598bc", "#555555", "#666666", "#cd3131", "#14ce14",
+                                        "#b5ba00", "#0451a5", "#bc05bc", "#0598bc", "#a5a5a5"};
+    QJsonObject o;
+    for (int i = 0; i < 20; ++i)
+        o.insert(QLatin1String(names[i]), QLatin1String(Dark ? dark[i] : light[i]));
+    return o;
+}
+
+QDockWidget *dockOf(QWidget *W)
+{
+    for (QWidget *p = W ? W->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto *d = qobject_cast<QDockWidget *>(p))
+            return d;
+    return nullptr;
+}
+
+QDockWidget *dockInMainWindow(const TTerminalProfile &Profile, QWidget *Form)
+{
+    shell::TMirovel *main = shell::Mirovel();
+    if (!main)
+        return nullptr;
+    auto *dock = new QDockWidget(Profile.Title, main);
+    dock->setObjectName(TerminalPanelName(Profile.Id));
+    dock->setAttribute(Qt::WA_DeleteOnClose);
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    // Beside the AI chat when it shows, else as a tab of the messages panel,
+    // whose width suits a terminal.
+    QDockWidget *beside = nullptr;
+    for (shell::TToolPanel p : {shell::TToolPanel::AIChat, shell::TToolPanel::Output}) {
+        QDockWidget *d = shell::ToolPanelDock(p);
+        if (!beside && d && d->isVisible() && main->dockWidgetArea(d) != Qt::NoDockWidgetArea)
+            beside = d;
+    }
+    if (beside)
+        main->tabifyDockWidget(beside, dock);
+    else
+        main->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    shell::DockFormIntoPanel(dock, Form);
+    return dock;
+}
+
+} // namespace
+
+QString QuoteIfNeeded(const QString &Name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(Name).hasMatch())
+        return Name;
+    QString q = Name;
+    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString TTerminalProfile::CommandLine() const
+{
+    QStringList parts;
+    for (const QString &a : Arguments)
+        parts << QuoteIfNeeded(a);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString TerminalPageFolder()
+{
+    return foundation::GetExeDir() + QStringLiteral("data/scripts/terminal/");
+}
+
+bool IsTerminalAvailable()
+{
+    const QString dir = TerminalPageFolder();
+    return IsConPtyAvailable() && QFileInfo::exists(dir + QStringLiteral("terminal.htm")) &&
+           QFileInfo::exists(dir + QStringLiteral("xterm.min.js"));
+}
+
+QString TerminalPanelName(const QString &Id)
+{
+    QString name = Id;
+    for (QChar &c : name)
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'))))
+            c = QLatin1Char('_');
+    return QStringLiteral("dockPanelTerm_") + name;
+}
+
+QList<TpnTerminal *> TerminalPanels()
+{
+    return panels();
+}
+
+TpnTerminal *FindTerminalByProfileId(const QString &Id)
+{
+    for (TpnTerminal *p : panels())
+        if (p->Profile().Id.compare(Id, Qt::CaseInsensitive) == 0)
+            return p;
+    return nullptr;
+}
+
+void SetTerminalDocker(TTerminalDocker Docker)
+{
+    docker() = std::move(Docker);
+}
+
+TpnTerminal *ShowTerminalProfile(const TTerminalProfile &Profile, bool Reuse)
+{
+    TpnTerminal *panel = FindTerminalByProfileId(Profile.Id);
+    if (!panel) {
+        panel = new TpnTerminal;
+        QDockWidget *dock = docker() ? docker()(Profile, panel) : dockInMainWindow(Profile, panel);
+        if (!dock && !panel->parentWidget()) {
+            // No main window: a window of its own still shows the program.
+            panel->setAttribute(Qt::WA_DeleteOnClose);
+            panel->setWindowTitle(Profile.Title);
+            panel->resize(900, 500);
+        }
+    }
+    if (QDockWidget *dock = dockOf(panel)) {
+        dock->show();
+        dock->raise();
+    } else {
+        panel->show();
+    }
+    if (!Reuse || !panel->SessionBusy())
+        panel->RunProfile(Profile);
+    panel->FocusTerminal();
+    return panel;
+}
+
+void CloseAllTerminals()
+{
+    const QList<TpnTerminal *> list = panels();
+    if (list.isEmpty())
+        return;
+    AgentLog(QStringLiteral("terminals shutdown: %1 panel(s)").arg(list.size()));
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        if (TConPtySession *s = (*it)->Session())
+            s->Terminate();
+    AgentLog(QStringLiteral("terminals shutdown done"));
+}
+
+TTerminalRestart &RestartHook()
+{
+    static TTerminalRestart hook;
+    return hook;
+}
+
+QString &TpnTerminal::ClipFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// ---------------------------------------------------------------------------
+
+TpnTerminal::TpnTerminal(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("pnTerminal"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FRecreateTimer.setInterval(1000);
+    connect(&FRecreateTimer, &QTimer::timeout, this, [this] { watchdogTick(); });
+    panels().append(this);
+}
+
+TpnTerminal::~TpnTerminal()
+{
+    panels().removeAll(this);
+    FRecreateTimer.stop();
+    FSession.reset();
+}
+
+bool TpnTerminal::ResolvedDarkMode() const
+{
+    switch (FProfile.ThemeMode) {
+    case ttmDark:
+        return true;
+    case ttmLight:
+        return false;
+    default:
+        return foundation::ShellServices().DarkThemeFlag;
+    }
+}
+
+QString TpnTerminal::pageUrl() const
+{
+    QUrl url = QUrl::fromLocalFile(TerminalPageFolder() + QStringLiteral("terminal.htm"));
+    if (!ResolvedDarkMode())
+        url.setQuery(QStringLiteral("light=1"));
+    return url.toString();
+}
+
+void TpnTerminal::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    EnsureBrowser();
+}
+
+void TpnTerminal::EnsureBrowser()
+{
+    if (FBrowserRequested)
+        return;
+    FBrowserRequested = true;
+    setStyleSheet(ResolvedDarkMode() ? QStringLiteral("background:#1e1e1e;")
+                                     : QStringLiteral("background:#ffffff;"));
+    createBrowser();
+    requestPage();
+    AgentLog(QStringLiteral("term browser requested [") + FProfile.Id +
+             QStringLiteral("] initial"));
+    FRecreateTimer.start();
+}
+
+void TpnTerminal::createBrowser()
+{
+    FBrowser = new documents::TPageHost(this);
+    FBrowser->setObjectName(QStringLiteral("TerminalBrowser"));
+    layout()->addWidget(FBrowser);
+    FBrowser->OnPageMessage = [this](const documents::TPageMessage &M) {
+        if (M.Name != QLatin1String(documents::kMsgToBrowser) ||
+            M.Arg(0) != QLatin1String(documents::kChannelTerminal))
+            return;
+        const QString text = M.Arg(1);
+        QPointer<TpnTerminal> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, text] {
+                if (self && live(self))
+                    self->HandlePageMessage(text);
+            },
+            Qt::QueuedConnection);
+    };
+    FBrowser->OnNavigationRequest = [](const QUrl &Url, QWebEnginePage::NavigationType,
+                                       bool IsMainFrame) {
+        return !IsMainFrame || Url.toString().toLower().contains(QLatin1String("terminal.htm"));
+    };
+    connect(FBrowser->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus, int Code) {
+                AgentLog(QStringLiteral("term renderer TERMINATED status=%1").arg(Code));
+                QPointer<TpnTerminal> self(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [self] {
+                        if (self && live(self) && !programClosing())
+                            self->rendererGone();
+                    },
+                    Qt::QueuedConnection);
+            });
+    connect(FBrowser, &QWebEngineView::titleChanged, this, [this](const QString &Title) {
+        if (Title.startsWith(QLatin1String("mz-")))
+            AgentLog(QStringLiteral("term page reports: ") + Title);
+    });
+    connect(FBrowser, &QWebEngineView::loadFinished, this, [this](bool Ok) {
+        AgentLog(QStringLiteral("term page loaded status=") +
+                 (Ok ? QStringLiteral("1") : QStringLiteral("0")));
+    });
+}
+
+void TpnTerminal::requestPage()
+{
+    FPageReady = false;
+    FHandshakeTicks = 0;
+    FAwaitingAck = false;
+    if (FBrowser)
+        FBrowser->Navigate(QUrl(pageUrl()));
+}
+
+void TpnTerminal::rendererGone()
+{
+    FPageReady = false;
+    FAwaitingAck = false;
+    FRepaintOnReady = true;
+    FHandshakeTicks = 0;
+    FReloads = 0;
+    if (FBrowser)
+        FBrowser->Navigate(QUrl(pageUrl()));
+}
+
+void TpnTerminal::watchdogTick()
+{
+    if (programClosing() || !FBrowserRequested)
+        return;
+    if (!FBrowser) {
+        createBrowser();
+        FRepaintOnReady = true;
+        requestPage();
+        return;
+    }
+    if (FPageReady) {
+        FHandshakeTicks = 0;
+        return;
+    }
+    if (++FHandshakeTicks <= 14)
+        return;
+    FHandshakeTicks = 0;
+    if (FReloads > 1) {
+        if (FRebuilds >= 3)
+            return;
+        ++FRebuilds;
+        AgentLog(QStringLiteral("term page handshake TIMEOUT [") + FProfile.Id +
+                 QStringLiteral("] - closing the browser for recreation"));
+        FBrowser->deleteLater();
+        FBrowser = nullptr;
+        FReloads = 0;
+        return;
+    }
+    ++FReloads;
+    AgentLog(QStringLiteral("term page handshake TIMEOUT [%1] - reload #%2")
+                 .arg(FProfile.Id)
+                 .arg(FReloads));
+    FRepaintOnReady = true;
+    FBrowser->ReloadWithoutCache();
+}
+
+void TpnTerminal::PostToPage(const QString &Command, const QString &Data)
+{
+    if (FBrowser)
+        FBrowser->SendNoWait(Command, Data);
+}
+
+void TpnTerminal::sendInit()
+{
+    FResolvedDark = ResolvedDarkMode();
+    const foundation::TFontOptions &font = foundation::Options.Font;
+    QJsonObject o;
+    o.insert(QStringLiteral("theme"), themeColours(FResolvedDark));
+    o.insert(QStringLiteral("fontFamily"), font.Name);
+    o.insert(QStringLiteral("fontSize"), qRound(font.Size * 96.0 / 72.0));
+    o.insert(QStringLiteral("dark"), FResolvedDark);
+    o.insert(QStringLiteral("shiftEnterNewline"), FProfile.ShiftEnterNewline);
+    PostToPage(QStringLiteral("init"), jsonText(o));
+    AgentLog(QStringLiteral("term init sent [") + FProfile.Id + QStringLiteral("] dark=") +
+             (FResolvedDark ? QStringLiteral("True") : QStringLiteral("False")) +
+             QStringLiteral(" shiftEnterNewline=") +
+             (FProfile.ShiftEnterNewline ? QStringLiteral("True") : QStringLiteral("False")) +
+             QStringLiteral(" font=") + font.Name);
+}
+
+void TpnTerminal::HandlePageMessage(const QString &Text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8());
+    if (!doc.isObject())
+        return;
+    const QJsonObject o = doc.object();
+    const QString command = o.value(QStringLiteral("command")).toString();
+    const auto num = [&](const char *Name, qint64 Default) {
+        const QJsonValue v = o.value(QLatin1String(Name));
+        return v.isDouble() ? static_cast<qint64>(v.toDouble()) : Default;
+    };
+    const QString text = o.value(QStringLiteral("text")).toString();
+    if (command == QLatin1String("Loaded")) {
+        FSentBytes = FSentSum = 0;
+        FChunkSeq = 0;
+        FHandshakeTicks = 0;
+        sendInit();
+    } else if (command == QLatin1String("Ready")) {
+        FPageReady = true;
+        FHandshakeTicks = 0;
+        FReloads = 0;
+        FAwaitingAck = false;
+        FCols = static_cast<int>(num("cols", FCols));
+        FRows = static_cast<int>(num("rows", FRows));
+        if (FPendingStart) {
+            FPendingStart = false;
+            StartSessionNow();
+        } else {
+            if (FRepaintOnReady && SessionRunning() && FRows > 1) {
+                // A new page starts empty: a size change makes the program redraw.
+                FSession->Resize(FCols, FRows - 1);
+                FSession->Resize(FCols, FRows);
+            } else if (FSession) {
+                FSession->Resize(FCols, FRows);
+            }
+            FRepaintOnReady = false;
+            FlushOutput();
+        }
+    } else if (command == QLatin1String("Ack")) {
+        FAwaitingAck = false;
+        const qint64 n = num("n", -1), c = num("c", -1);
+        if (n >= 0 && (n != FSentBytes || c != FSentSum))
+            AgentLog(QStringLiteral("TERM STREAM MISMATCH [%1] sent=%2/%3 page=%4/%5 seq=%6")
+                         .arg(FProfile.Id)
+                         .arg(FSentBytes)
+                         .arg(FSentSum)
+                         .arg(n)
+                         .arg(c)
+                         .arg(FChunkSeq));
+        FlushOutput();
+    } else if (command == QLatin1String("Input")) {
+        if (FSession)
+            FSession->WriteInput(text);
+    } else if (command == QLatin1String("Resize")) {
+        FCols = static_cast<int>(num("cols", FCols));
+        FRows = static_cast<int>(num("rows", FRows));
+        if (FSession)
+            FSession->Resize(FCols, FRows);
+    } else if (command == QLatin1String("Restart")) {
+        if (!RestartHook() || !RestartHook()(FProfile.Id, FProfile.WorkDir))
+            RunProfile(FProfile);
+    } else if (command == QLatin1String("Copy")) {
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+    } else if (command == QLatin1String("Paste")) {
+        PanelPaste();
+    } else if (command == QLatin1String("OpenFile")) {
+        OpenTerminalLink(text);
+    } else if (command == QLatin1String("Drop")) {
+        if (!text.isEmpty()) {
+            PostToPage(QStringLiteral("paste"), text);
+            FocusTerminal();
+        }
+    } else if (command == QLatin1String("PasteSpecial")) {
+        PasteSpecial();
+    } else if (command == QLatin1String("Title")) {
+        SetPanelTitle(text);
+    } else if (command == QLatin1String("Diag")) {
+        AgentLog(QStringLiteral("term-diag [") + FProfile.Id + QStringLiteral("] ") + text);
+    }
+}
+
+void TpnTerminal::RunProfile(const TTerminalProfile &Profile)
+{
+    FProfile = Profile;
+    if (FPageReady) {
+        StartSessionNow();
+        return;
+    }
+    FPendingStart = true;
+    if (isVisible())
+        EnsureBrowser();
+}
+
+void TpnTerminal::StartSessionNow()
+{
+    FSession.reset();
+    FExitPending = false;
+    FOutBuf.clear();
+    FAwaitingAck = false;
+    FChunkSeq = 0;
+    auto session = std::make_unique<TConPtySession>();
+    session->OnData = [this](const QByteArray &Chunk) { AppendOutput(Chunk); };
+    session->OnExit = [this](quint32 Code) { SessionExited(Code); };
+    AgentLog(QStringLiteral("term session start [") + FProfile.Id + QStringLiteral("] ") +
+             QLatin1String(kSessionTag) + QStringLiteral(" | OS: ") +
+             QSysInfo::prettyProductName());
+    // The profile's variables go to the child alone; the program's own
+    // environment is never touched.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Whatever terminal the program itself was started from, its children
+    // talk to xterm.js.
+    env.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    env.insert(QStringLiteral("COLORTERM"), QStringLiteral("truecolor"));
+    for (qsizetype i = 0; i < FProfile.EnvNames.size(); ++i)
+        env.insert(FProfile.EnvNames[i], FProfile.EnvValues.value(i));
+    if (session->Start(FProfile.Arguments, FProfile.WorkDir, FCols, FRows, env)) {
+        FSession = std::move(session);
+        PostToPage(QStringLiteral("session_started"), QString());
+        return;
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("text"), QStringLiteral("Failed to start: ") + FProfile.CommandLine());
+    o.insert(QStringLiteral("dark"), FResolvedDark);
+    PostToPage(QStringLiteral("status"), jsonText(o));
+}
+
+void TpnTerminal::AppendOutput(const QByteArray &Chunk)
+{
+    FOutBuf += Chunk;
+    FlushOutput();
+}
+
+void TpnTerminal::FlushOutput()
+{
+    if (FAwaitingAck || FOutBuf.isEmpty() || !FBrowser || !FPageReady) {
+        postExitWhenDrained();
+        return;
+    }
+    const QByteArray chunk = FOutBuf.left(kChunkBytes);
+    FOutBuf.remove(0, chunk.size());
+    FAwaitingAck = true;
+    ++FChunkSeq;
+    FSentBytes += chunk.size();
+    quint64 sum = static_cast<quint64>(FSentSum);
+    for (char b : chunk)
+        sum += static_cast<unsigned char>(b);
+    FSentSum = static_cast<qint64>(sum % 4294967296ULL);
+    PostToPage(QStringLiteral("term_data"), QString::fromLatin1(chunk.toBase64()));
+}
+
+void TpnTerminal::SessionExited(quint32 Code)
+{
+    // The exit note belongs after everything the program printed, some of
+    // which may still wait for the page.
+    FExitPending = true;
+    FExitCode = Code;
+    // The session object is inside its own exit call: it goes once that returns.
+    if (FSession)
+        FSession.release()->deleteLater();
+    FlushOutput();
+}
+
+void TpnTerminal::postExitWhenDrained()
+{
+    if (!FExitPending || FAwaitingAck || !FOutBuf.isEmpty() || !FPageReady)
+        return;
+    FExitPending = false;
+    QJsonObject o;
+    o.insert(QStringLiteral("code"), static_cast<qint64>(FExitCode));
+    o.insert(QStringLiteral("dark"), FResolvedDark);
+    PostToPage(QStringLiteral("session_exited"), jsonText(o));
+}
+
+bool TpnTerminal::SessionRunning() const
+{
+    return FSession && FSession->Running();
+}
+
+bool TpnTerminal::SessionBusy() const
+{
+    return FPendingStart || SessionRunning();
+}
+
+void TpnTerminal::FocusTerminal()
+{
+    PostToPage(QStringLiteral("focus"), QString());
+    if (FBrowser)
+        FBrowser->setFocus();
+}
+
+void TpnTerminal::PanelCopy()
+{
+    PostToPage(QStringLiteral("copy_selection"), QString());
+}
+
+void TpnTerminal::PanelPaste()
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (mime && mime->hasText() && !mime->hasUrls() && !mime->text().isEmpty()) {
+        PostToPage(QStringLiteral("paste"), mime->text());
+        FocusTerminal();
+        return;
+    }
+    PasteSpecial();
+}
+
+void TpnTerminal::PasteSpecial()
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime)
+        return;
+    QString out;
+    if (mime->hasUrls()) {
+        QStringList names;
+        for (const QUrl &u : mime->urls())
+            if (u.isLocalFile())
+                names << QuoteIfNeeded(u.toLocalFile());
+        out = names.join(QLatin1Char(' '));
+    } else if (mime->hasImage()) {
+        try {
+            QString folder = ClipFolderOverride();
+            if (folder.isEmpty())
+                folder = foundation::GetTempFilePath(QStringLiteral("mz_terminal_clip"));
+            QDir().mkpath(folder);
+            static bool purged = false;
+            if (!purged) {
+                purged = true;
+                const QDateTime limit = QDateTime::currentDateTime().addDays(-2);
+                for (const QFileInfo &fi :
+                     QDir(folder).entryInfoList({QStringLiteral("clip_*.png")}, QDir::Files))
+                    if (fi.lastModified() < limit)
+                        QFile::remove(fi.absoluteFilePath());
+            }
+            const QString file =
+                folder + QStringLiteral("/clip_") +
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")) +
+                QStringLiteral(".png");
+            const QImage image = qvariant_cast<QImage>(mime->imageData());
+            if (!image.save(file, "PNG"))
+                throw std::runtime_error("cannot save the picture");
+            out = QuoteIfNeeded(file);
+        } catch (const std::exception &e) {
+            AgentLog(QStringLiteral("special paste failed [") + FProfile.Id + QStringLiteral("] ") +
+                     QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (out.isEmpty())
+        return;
+    PostToPage(QStringLiteral("paste"), out);
+    FocusTerminal();
+}
+
+void TpnTerminal::SetPanelTitle(const QString &Text)
+{
+    QString t = Text.trimmed();
+    if (t.isEmpty())
+        t = FProfile.Title;
+    if (t.size() > 60)
+        t = t.left(57) + QStringLiteral("...");
+    if (QDockWidget *dock = dockOf(this))
+        dock->setWindowTitle(t);
+    else if (isWindow())
+        setWindowTitle(t);
+}
+
+void TpnTerminal::OpenTerminalLink(const QString &Text)
+{
+    QString t = Text.trimmed();
+    while (!t.isEmpty() && QStringLiteral("),.;]").contains(t.back()))
+        t.chop(1);
+    int line = 0;
+    const int colon = t.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 2 && colon < t.size() - 1) {
+        bool ok = false;
+        const int n = t.mid(colon + 1).toInt(&ok);
+        if (ok && n > 0) {
+            line = n;
+            t = t.left(colon);
+        }
+    }
+    if (!QDir::isAbsolutePath(t) && !FProfile.WorkDir.isEmpty() &&
+        QFileInfo::exists(QDir(FProfile.WorkDir).filePath(t)))
+        t = QDir(FProfile.WorkDir).filePath(t);
+    OpenFileLink(line > 0 ? t + QLatin1Char('|') + QString::number(line) : t);
+}
+
+} // namespace agents
