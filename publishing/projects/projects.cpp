@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <exception>
+#include <optional>
 
 namespace publishing {
 
@@ -202,23 +203,14 @@ void WriteProject(const QString &Name, const QString &RootFolder, const QString 
                   const QString &LibraryPaths, const QString &ProjectContext, bool Temporary)
 {
     LastCreatedProjectName() = Name;
-    if (!ensureDataFolder())
-        return;
-    foundation::TMemDataFile file(ProjectsFileName());
-    file.WriteString(Name, kRootFolder, RootFolder);
-    file.WriteString(Name, kFileTypes, FileTypes);
-    file.WriteString(Name, kExcludeFilters, ExcludeFilters);
-    file.WriteString(Name, kFtpFolder, FtpFolder);
-    file.WriteString(Name, kLibraryPaths, LibraryPaths);
-    file.WriteString(Name, kProjectContext, ProjectContext);
-    file.WriteString(Name, kBrowseFolder, RootFolder);
-    file.WriteBool(Name, kTemporary, Temporary);
-    save(file);
+    UpdateProject(Name, RootFolder, FileTypes, ExcludeFilters, FtpFolder, LibraryPaths,
+                  ProjectContext, Temporary);
 }
 
 void UpdateProject(const QString &Name, const QString &RootFolder, const QString &FileTypes,
                    const QString &ExcludeFilters, const QString &FtpFolder,
-                   const QString &LibraryPaths, const QString &ProjectContext)
+                   const QString &LibraryPaths, const QString &ProjectContext,
+                   std::optional<bool> Temporary)
 {
     if (!ensureDataFolder())
         return;
@@ -230,6 +222,8 @@ void UpdateProject(const QString &Name, const QString &RootFolder, const QString
     file.WriteString(Name, kLibraryPaths, LibraryPaths);
     file.WriteString(Name, kProjectContext, ProjectContext);
     file.WriteString(Name, kBrowseFolder, RootFolder);
+    if (Temporary)
+        file.WriteBool(Name, kTemporary, *Temporary);
     save(file);
 }
 

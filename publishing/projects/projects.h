@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace publishing {
 
 struct TProjectFolder {
@@ -42,10 +44,11 @@ void WriteProject(const QString &Name, const QString &RootFolder, const QString 
                   const QString &ExcludeFilters, const QString &FtpFolder,
                   const QString &LibraryPaths, const QString &ProjectContext, bool Temporary);
 // What "Project Properties" writes for an existing project: every key but
-// Temporary and LastFolder, values already encoded.
+// LastFolder (and Temporary unless given), values already encoded.
 void UpdateProject(const QString &Name, const QString &RootFolder, const QString &FileTypes,
                    const QString &ExcludeFilters, const QString &FtpFolder,
-                   const QString &LibraryPaths, const QString &ProjectContext);
+                   const QString &LibraryPaths, const QString &ProjectContext,
+                   std::optional<bool> Temporary = std::nullopt);
 void WriteProjectRecord(const QString &Name, const TProjectFolder &Project);
 void SaveProjectBrowseFolder(const QString &Name, const QString &Folder);
 void DeleteProject(const QString &Name);
