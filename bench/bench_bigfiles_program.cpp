@@ -28,6 +28,9 @@
 // bench/peer_kate.cpp as the top of bench_open.cpp says, into the folder of this program.
 //
 //   bench_bigfiles_program [--benchmark_filter=...]
+//
+// A row takes well under a minute on a quiet machine; run one at a time with a filter
+// (--benchmark_filter=Corvane/Keys_100MB), and watch its progress on stderr.
 
 #include "bench/BenchSupport.h"
 #include "bench/BigFilesChild.h"
@@ -57,6 +60,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,11 +73,31 @@ constexpr char kScenarioVar[] = "CORVANE_BIGBENCH_SCENARIO";
 constexpr char kFileVar[] = "CORVANE_BIGBENCH_FILE";
 constexpr int kPaceMs = 60;
 
-// Keys per place; CORVANE_BIGBENCH_KEYS overrides it for a quick look.
+// Keys per place: enough for a p99 that is not the single worst key, few enough that a
+// row ends in well under a minute on a busy machine. CORVANE_BIGBENCH_KEYS overrides it.
 int keysPerPlace()
 {
     const int n = qEnvironmentVariableIntValue("CORVANE_BIGBENCH_KEYS");
-    return n > 0 ? n : 150;
+    return n > 0 ? n : 60;
+}
+
+// The main thread's processor time: on a busy machine the wall time also holds the
+// waits for a processor, this only the program's own work.
+double mainCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Progress on stderr, unbuffered, so that a slow row shows where it is.
+QElapsedTimer sinceStart;
+void progress(const char *Step)
+{
+    if (!sinceStart.isValid())
+        sinceStart.start();
+    std::fprintf(stderr, "[bigbench %7.1f s] %s\n", double(sinceStart.elapsed()) / 1000, Step);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,7 +168,7 @@ void sendKey(int Key, Qt::KeyboardModifiers Mods, const QString &Text = QString(
 }
 
 struct Latencies {
-    std::vector<double> Samples;
+    std::vector<double> Samples, Cpu;
     double Stall = 0;
     void put(const char *Prefix)
     {
@@ -158,6 +182,11 @@ struct Latencies {
         out[p + "_p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
         out[p + "_max_ms"] = ms.back();
         out[p + "_max_stall_ms"] = Stall;
+        std::sort(Cpu.begin(), Cpu.end());
+        if (!Cpu.empty()) {
+            out[p + "_cpu_median_ms"] = Cpu[Cpu.size() / 2];
+            out[p + "_cpu_p99_ms"] = Cpu[std::min(Cpu.size() - 1, Cpu.size() * 99 / 100)];
+        }
     }
 };
 
@@ -167,10 +196,12 @@ void typeKeys(int Count, const std::function<void(int)> &Send, Latencies &L)
     for (int i = 0; i < Count; ++i) {
         QElapsedTimer k;
         k.start();
+        const double cpu = mainCpuMs();
         const int before = watch->Paints;
         Send(i);
         waitForPaint(before);
         L.Samples.push_back(Ms(k));
+        L.Cpu.push_back(mainCpuMs() - cpu);
         idle(std::max(0, kPaceMs - int(k.elapsed())), &L.Stall);
     }
 }
@@ -196,11 +227,13 @@ bool openTimed(const QString &File)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu = mainCpuMs();
     const int before = watch->Paints;
     if (!documents::OpenFile(File, false))
         return false;
     waitForPaint(before);
     out["open_ms"] = Ms(t);
+    out["open_cpu_ms"] = mainCpuMs() - cpu;
     return true;
 }
 
@@ -244,11 +277,13 @@ void runScenario()
         a->trigger();
     idle(500);
     out["rss_before_MB"] = StatusMB("VmRSS:");
+    progress("opening");
     if (!openTimed(file)) {
         std::printf("error=1\n");
         std::_Exit(3);
     }
     AnnounceFirstScreen();
+    progress("first screen");
     idle(3000);
     out["rss_open_MB"] = StatusMB("VmRSS:");
     editor::TEasyEdit &e = *active()->Editor;
@@ -262,12 +297,15 @@ void runScenario()
         Latencies end, middle, deep;
         caretTo(lines - 1, e.Lines()->LineLength(lines - 1));
         out["rss_at_end_MB"] = StatusMB("VmRSS:");
+        progress("typing at the end");
         typeLetters(keysPerPlace(), end);
         out["rss_typed_end_MB"] = StatusMB("VmRSS:");
         caretTo(lines / 2, 4);
+        progress("typing in the middle");
         typeLetters(keysPerPlace(), middle);
         out["rss_typed_middle_MB"] = StatusMB("VmRSS:");
         caretTo(std::min(1000000, lines - 1), 2);
+        progress("typing at line 1,000,000");
         typeLetters(keysPerPlace(), deep);
         end.put("end");
         middle.put("middle");
@@ -276,6 +314,7 @@ void runScenario()
     } else if (scenario == QLatin1String("moves")) {
         Latencies moves;
         caretTo(lines / 3, 0);
+        progress("moving the caret");
         typeKeys(
             2 * keysPerPlace(),
             [](int i) {
@@ -300,13 +339,15 @@ void runScenario()
         }
         waitForPaint(before);
         idle(3000);
+        progress("switching tabs");
         Latencies tabs;
         typeKeys(
-            20, [](int) { sendKey(Qt::Key_Tab, Qt::ControlModifier); }, tabs);
+            keysPerPlace() / 2, [](int) { sendKey(Qt::Key_Tab, Qt::ControlModifier); }, tabs);
         tabs.put("switch");
     } else if (scenario == QLatin1String("type-line")) {
         Latencies end;
         caretTo(0, e.Lines()->LineLength(0));
+        progress("typing at the end of the line");
         typeLetters(std::min(60, keysPerPlace()), end);
         end.put("end");
     } else if (scenario == QLatin1String("close")) {
@@ -316,10 +357,12 @@ void runScenario()
         typeLetters(5, end);
         end.put("end");
         out["rss_MB"] = StatusMB("VmRSS:");
+        progress("closing");
         closing = true;
         requestClose(closeTimer);
         return; // the figures follow when the loop has ended
     }
+    progress("done");
     finish();
     std::_Exit(0);
 }
@@ -389,7 +432,13 @@ bool run(const QString &Program, const QStringList &Args, const QProcessEnvironm
         Error = QStringLiteral("%1 did not start").arg(Program);
         return false;
     }
-    p.waitForFinished(900000);
+    // A row that hangs is reported, not waited on for ever.
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        Error = QStringLiteral("%1 did not finish within 5 minutes").arg(Program);
+        return false;
+    }
     Wall = Ms(t);
     const QByteArray got = p.readAllStandardOutput();
     for (const QByteArray &kv : got.simplified().split(' ')) {

@@ -194,14 +194,18 @@ int typeScenario(const QString &Scenario, const QString &File, const QString &Se
         idle(1500);
     };
 
+    // The same count as the program's side (CORVANE_BIGBENCH_KEYS, else 60 per place).
+    const int perPlace = qEnvironmentVariableIntValue("CORVANE_BIGBENCH_KEYS") > 0
+                             ? qEnvironmentVariableIntValue("CORVANE_BIGBENCH_KEYS")
+                             : 60;
     if (Scenario == QLatin1String("keys")) {
         Latencies end, middle, deep;
         caretTo(lines - 1, doc->lineLength(lines - 1));
-        typeLetters(150, end);
+        typeLetters(perPlace, end);
         caretTo(lines / 2, 4);
-        typeLetters(150, middle);
+        typeLetters(perPlace, middle);
         caretTo(std::min(1000000, lines - 1), 2);
-        typeLetters(150, deep);
+        typeLetters(perPlace, deep);
         end.put("end");
         middle.put("middle");
         deep.put("line1M");
@@ -209,7 +213,7 @@ int typeScenario(const QString &Scenario, const QString &File, const QString &Se
         Latencies moves;
         caretTo(lines / 3, 0);
         typeKeys(
-            300,
+            2 * perPlace,
             [](int i) {
                 static const int keys[] = {
                     Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageDown,
@@ -235,7 +239,7 @@ int typeScenario(const QString &Scenario, const QString &File, const QString &Se
         idle(3000);
         Latencies tabs;
         typeKeys(
-            20,
+            perPlace / 2,
             [&](int) {
                 stack.setCurrentIndex(1 - stack.currentIndex());
                 stack.currentWidget()->setFocus();

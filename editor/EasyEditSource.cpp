@@ -1621,6 +1621,10 @@ void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
         if (OnExecuteMacroOperation)
             OnExecuteMacroOperation(2, code, R.Data);
         break;
+    case oprMacroFind:
+        if (OnExecuteMacroOperation)
+            OnExecuteMacroOperation(8, 0, R.Data);
+        break;
     default:
         break;
     }

@@ -1219,4 +1219,9 @@ public:
     using TCustomEasyEdit::TCustomEasyEdit;
 };
 
+// Replays a search kept in a macro (oprMacroFind): the editor, the text and
+// the TMacroFindFlag options. The search subsystem installs it; without it
+// such a step does nothing.
+std::function<void(TCustomEasyEdit *, const QString &, int)> &MacroFindHook();
+
 } // namespace editor

@@ -467,7 +467,14 @@ void TCustomEasyEdit::replaySelection(std::uint8_t code, const TEasyUndoData *da
         lineEnd = data->DeltaY != 0;
     }
     FSelStart = anchor; // keyboard selection goes on from here after the macro
-    SelectBlock(false, type, &lineEnd, [this, code] { Navigate(code); }, anchor);
+    SelectBlock(
+        false, type, &lineEnd, [this, code] { Navigate(code); }, anchor);
+}
+
+std::function<void(TCustomEasyEdit *, const QString &, int)> &MacroFindHook()
+{
+    static std::function<void(TCustomEasyEdit *, const QString &, int)> hook;
+    return hook;
 }
 
 void TCustomEasyEdit::ExecuteMacroOperation(int id, int code, const TEasyUndoData *data)
@@ -497,6 +504,10 @@ void TCustomEasyEdit::ExecuteMacroOperation(int id, int code, const TEasyUndoDat
             QChar k = data->AString.isEmpty() ? QChar() : data->AString[0];
             InsertTypedText(data->AString, k);
         }
+        break;
+    case 8:
+        if (data && MacroFindHook())
+            MacroFindHook()(this, data->AString, data->Len);
         break;
     default:
         break;

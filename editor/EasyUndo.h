@@ -37,7 +37,13 @@ enum TEasyOperation : uint8_t {
     oprMacroSetSelection,
     oprMacroProcessKey,
     oprLinesCollapsed,
+    // A search made while a macro records: AString the text looked for, Len
+    // the options (TMacroFindFlag). Kept as the search, not as the selection
+    // it made, so the replayed macro finds the next occurrence.
+    oprMacroFind,
 };
+
+enum TMacroFindFlag { mfMatchCase = 1, mfWholeWord = 2, mfRegExpr = 4, mfBackward = 8 };
 
 // The data a record carries, by operation: caret deltas (oprNavigate), the
 // removed text with its codes (oprDelete), whole removed lines (oprDeleteBlock),

@@ -216,6 +216,73 @@ TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)
     EXPECT_FALSE(s->Text.contains(QStringLiteral("leak.css"))) << qPrintable(s->Text);
 }
 
+TEST_F(WorkerTest, GlobTakesFilesInTheOrderOfTheirSortedPathsAndCountsUpToTheLimit)
+{
+    // Names whose order by full path differs from a folder-by-folder order
+    // ("a-b" < "a.css" < "a/"), case, characters beyond ASCII, a name with a
+    // blank, hidden files and folders, links to a file and to a folder.
+    const char *names[] = {
+        "o/a-b.css",    "o/a.css",        "o/a/x.css",          "o/B.css",
+        "o/b.css",      "o/z.css",        "o/a b/c.css",        "o/.dot.css",
+        "o/.hid/h.css", "o/\xC3\xA9.css", "o/\xEF\xBD\x81.css", "o/\xF0\x9F\x98\x80.css",
+        "o/n/a.txt",    "o/n.css"};
+    for (const char *n : names)
+        put(QString::fromUtf8(n), "x\n");
+    ASSERT_TRUE(
+        QFile::link(root + QStringLiteral("/o/z.css"), root + QStringLiteral("/o/lnk.css")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/o/a"), root + QStringLiteral("/o/dirlink")));
+
+    // What the listing must hold, in the order full paths sort in.
+    QStringList all;
+    for (const char *n : names)
+        if (!QByteArray(n).contains("/.hid/"))
+            all << root + u'/' + QString::fromUtf8(n);
+    all << root + QStringLiteral("/o/lnk.css");
+    for (const char *n : {"css/site.css", "css/x/deep.css", "js/app.js", "js/app.min.js",
+                          "src/a.js", "src/x/y/b.js", "lib/src/c.js", "a.css"})
+        all << root + u'/' + QLatin1String(n);
+    std::sort(all.begin(), all.end());
+
+    struct Case {
+        const char *Pattern;
+        int MaxResults;
+    } cases[] = {{"**/*.css", 1000}, {"**/*.css", 4}, {"o/*.css", 1000}, {"**", 5},
+                 {"*.CSS", 1000},    {"a*/*", 1000},  {"**/a/*", 1000},  {"*.txt", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Pattern) + " max " + std::to_string(c.MaxResults));
+        // The loop the results must come from: every file in turn, up to
+        // the limit; the file that reaches it is not counted as processed.
+        QStringList expected;
+        int processed = 0;
+        bool hitLimit = false;
+        for (const QString &f : all) {
+            if (expected.size() >= c.MaxResults) {
+                hitLimit = true;
+                break;
+            }
+            if (MatchGlob(f.mid(root.size() + 1), QString::fromUtf8(c.Pattern))) {
+                expected << f;
+                if (expected.size() >= c.MaxResults) {
+                    hitLimit = true;
+                    break;
+                }
+            }
+            ++processed;
+        }
+        TThreadedGlobber::TSettings s;
+        s.Pattern = QString::fromUtf8(c.Pattern);
+        s.Cwd = root;
+        s.MaxResults = c.MaxResults;
+        TThreadedGlobber g(s);
+        g.start();
+        ASSERT_TRUE(g.wait(10000));
+        EXPECT_EQ(g.Outcome().Results, expected);
+        EXPECT_EQ(g.Outcome().ProcessedFiles, processed);
+        EXPECT_EQ(g.Outcome().HitLimit, hitLimit);
+        EXPECT_EQ(g.Outcome().TotalFound, expected.size());
+    }
+}
+
 TEST(GlobMatch, PiecesFitLeftToRight)
 {
     struct Case {

@@ -12,7 +12,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <filesystem>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace agents {
 
@@ -46,6 +50,24 @@ TGlobPattern::TGlobPattern(const QString &Pattern, bool CaseSensitive)
     FOpenEnd = pattern.endsWith(QLatin1String("**"));
 }
 
+bool TGlobPattern::LastSegmentMatches(const QString &LoweredName) const
+{
+    // Without a trailing "**" the last segment of the pattern must match the
+    // file name: most paths of a tree fail there, before any splitting.
+    if (FOpenEnd || FPieces.empty() || FPieces.back().isEmpty())
+        return true;
+    return foundation::MatchesWildcard(LoweredName, FPieces.back().last());
+}
+
+bool TGlobPattern::NameMayMatch(const QString &Name) const
+{
+    // A backslash in a name becomes a separator when the path is matched,
+    // so such a name is left to the whole match.
+    if (Name.contains(u'\\') || Name.contains(u'/'))
+        return true;
+    return LastSegmentMatches(FCaseSensitive ? Name : Name.toLower());
+}
+
 bool TGlobPattern::Matches(const QString &Path) const
 {
     QString path = foundation::BackslashToSlash(Path);
@@ -53,14 +75,12 @@ bool TGlobPattern::Matches(const QString &Path) const
         path = path.toLower();
     if (path.startsWith(u'/'))
         path.remove(0, 1);
-    // Without a trailing "**" the last segment of the pattern must match the
-    // file name: most paths of a tree fail there, before any splitting.
-    if (!FOpenEnd && !FPieces.empty() && !FPieces.back().isEmpty()) {
+    {
         QStringView name(path);
         if (name.endsWith(u'/'))
             name.chop(1);
         const qsizetype slash = name.lastIndexOf(u'/');
-        if (!foundation::MatchesWildcard(name.mid(slash + 1).toString(), FPieces.back().last()))
+        if (!LastSegmentMatches(name.mid(slash + 1).toString()))
             return false;
     }
     const QStringList segs = Segments(path);
@@ -86,39 +106,140 @@ bool MatchGlob(const QString &Path, const QString &Pattern, bool CaseSensitive)
     return TGlobPattern(Pattern, CaseSensitive).Matches(Path);
 }
 
-QStringList TThreadedGlobber::ListTree(const QString &Base)
+namespace {
+
+struct TEntry {
+    QByteArray Name;
+    bool Folder = false;
+};
+
+// Whether folder entry A comes before B in the order of the full paths they
+// lead to: a folder's paths go on with "/", so it sorts as its name and "/".
+// Bytes compare as UTF-16 does as long as they differ at an ASCII byte;
+// where both differ beyond ASCII the decoded names decide.
+bool EntryBefore(const TEntry &A, const TEntry &B)
 {
-    // One walk without a stat per file (the entry type comes with the
-    // listing). Folders whose names begin with "." are not entered, and
-    // neither are links to folders: they may lead out of the project, or
-    // round in a circle.
-    namespace fs = std::filesystem;
-    QStringList files;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs::path(QFile::encodeName(Base).toStdString()),
-                                        fs::directory_options::skip_permission_denied, ec);
-    int count = 0;
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (++count % 100 == 0 &&
-            (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing))
-            break;
-        const fs::directory_entry &e = *it;
-        const std::string name = e.path().filename().string();
-        std::error_code typeError;
-        if (e.is_symlink(typeError)) {
-            if (e.is_regular_file(typeError))
-                files << QFile::decodeName(e.path().c_str());
+    const qsizetype na = A.Name.size() + (A.Folder ? 1 : 0);
+    const qsizetype nb = B.Name.size() + (B.Folder ? 1 : 0);
+    const auto at = [](const TEntry &E, qsizetype I) {
+        return I < E.Name.size() ? uchar(E.Name[I]) : uchar('/');
+    };
+    const qsizetype common = std::min(na, nb);
+    for (qsizetype i = 0; i < common; ++i) {
+        const uchar a = at(A, i), b = at(B, i);
+        if (a == b)
             continue;
-        }
-        if (e.is_directory(typeError)) {
-            if (!name.empty() && name[0] == '.')
-                it.disable_recursion_pending();
-            continue;
-        }
-        files << QFile::decodeName(e.path().c_str());
+        if (a >= 0x80 && b >= 0x80)
+            return QFile::decodeName(A.Name) + (A.Folder ? QStringLiteral("/") : QString()) <
+                   QFile::decodeName(B.Name) + (B.Folder ? QStringLiteral("/") : QString());
+        return a < b;
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    return na < nb;
+}
+
+// The entries of one folder, sorted; false when it cannot be read. Links
+// count as files when they lead to one and are passed over otherwise (a
+// link to a folder may lead out of the project, or round in a circle).
+bool ReadFolder(const QByteArray &Path, std::vector<TEntry> &Entries)
+{
+    Entries.clear();
+    DIR *d = ::opendir(Path.constData());
+    if (!d)
+        return false;
+    const int fd = ::dirfd(d);
+    while (const dirent *e = ::readdir(d)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_LNK) {
+            if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            type = DT_REG;
+        }
+        TEntry entry;
+        entry.Name = QByteArray(name);
+        entry.Folder = type == DT_DIR;
+        // Folders whose names begin with "." are not entered.
+        if (entry.Folder && name[0] == '.')
+            continue;
+        Entries.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(Entries.begin(), Entries.end(), EntryBefore);
+    return true;
+}
+
+} // namespace
+
+struct TThreadedGlobber::TWalk {
+    TGlobPattern Pattern;
+    std::vector<TGlobPattern> Ignore;
+    QString Prefix; // the working folder and "/", taken off the paths matched
+};
+
+bool TThreadedGlobber::Halted()
+{
+    return StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing;
+}
+
+bool TThreadedGlobber::Walk(const QByteArray &Native, const QString &Folder, TWalk &W)
+{
+    // Every file is taken in the order of the sorted full paths, as each
+    // folder's sorted entries are taken depth first; only names that can
+    // match have their paths made.
+    // Also checked per folder: a tree of folders alone must stop as well.
+    if (Halted())
+        return false;
+    std::vector<TEntry> entries;
+    if (!ReadFolder(Native, entries))
+        return true;
+    for (const TEntry &e : entries) {
+        if (e.Folder) {
+            if (!Walk(Native + '/' + e.Name, Folder + QFile::decodeName(e.Name) + u'/', W))
+                return false;
+            continue;
+        }
+        if (Halted())
+            return false;
+        if (FOutcome.TotalFound >= FSettings.MaxResults) {
+            FOutcome.HitLimit = true;
+            return false;
+        }
+        const QString name = QFile::decodeName(e.Name);
+        if (W.Pattern.NameMayMatch(name)) {
+            const QString file = Folder + name;
+            QString rel = file;
+            if (rel.startsWith(W.Prefix))
+                rel.remove(0, W.Prefix.size());
+            if (W.Pattern.Matches(rel)) {
+                bool ignored = false;
+                for (const TGlobPattern &ig : W.Ignore)
+                    if (ig.Matches(rel)) {
+                        ignored = true;
+                        break;
+                    }
+                if (ignored) {
+                    ++FOutcome.ExcludedFiles;
+                } else {
+                    FOutcome.Results << file;
+                    ++FOutcome.TotalFound;
+                    if (FOutcome.TotalFound >= FSettings.MaxResults) {
+                        FOutcome.HitLimit = true;
+                        return false;
+                    }
+                }
+            }
+        }
+        ++FOutcome.ProcessedFiles;
+    }
+    return true;
 }
 
 TThreadedGlobber::TThreadedGlobber(TSettings Settings, QObject *Parent)
@@ -134,42 +255,14 @@ void TThreadedGlobber::run()
     if (QFileInfo(base).isFile())
         base = QFileInfo(base).absolutePath();
     if (!StopRequested() && QFileInfo(base).isDir()) {
-        const QStringList files = ListTree(base);
-        const QString prefix = FSettings.Cwd + u'/';
-        const TGlobPattern pattern(FSettings.Pattern, FSettings.CaseSensitive);
-        std::vector<TGlobPattern> ignore;
+        TWalk w{TGlobPattern(FSettings.Pattern, FSettings.CaseSensitive), {}, FSettings.Cwd + u'/'};
         for (const QString &ig : FSettings.Ignore)
-            ignore.emplace_back(ig, FSettings.CaseSensitive);
-        for (const QString &file : files) {
-            if (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
-                break;
-            if (FOutcome.TotalFound >= FSettings.MaxResults) {
-                FOutcome.HitLimit = true;
-                break;
-            }
-            QString rel = file;
-            if (rel.startsWith(prefix))
-                rel.remove(0, prefix.size());
-            if (pattern.Matches(rel)) {
-                bool ignored = false;
-                for (const TGlobPattern &ig : ignore)
-                    if (ig.Matches(rel)) {
-                        ignored = true;
-                        break;
-                    }
-                if (ignored) {
-                    ++FOutcome.ExcludedFiles;
-                } else {
-                    FOutcome.Results << file;
-                    ++FOutcome.TotalFound;
-                    if (FOutcome.TotalFound >= FSettings.MaxResults) {
-                        FOutcome.HitLimit = true;
-                        break;
-                    }
-                }
-            }
-            ++FOutcome.ProcessedFiles;
-        }
+            w.Ignore.emplace_back(ig, FSettings.CaseSensitive);
+        QByteArray native = QFile::encodeName(base);
+        while (native.size() > 1 && native.endsWith('/'))
+            native.chop(1);
+        const QString folder = base.endsWith(u'/') ? base : base + u'/';
+        Walk(native, folder, w);
     }
     FOutcome.TimedOut = TimedOut();
     FOutcome.Stopped = StoppedByRequest();

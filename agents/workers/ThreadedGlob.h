@@ -48,7 +48,11 @@ protected:
     void run() override;
 
 private:
-    QStringList ListTree(const QString &Base);
+    struct TWalk;
+    // Lists the tree under a folder and matches its files as they come;
+    // false once the walk has to end (stop, time-out, result limit).
+    bool Walk(const QByteArray &Native, const QString &Folder, TWalk &W);
+    bool Halted();
 
     TSettings FSettings;
     TOutcome FOutcome;
@@ -59,8 +63,12 @@ class TGlobPattern {
 public:
     TGlobPattern(const QString &Pattern, bool CaseSensitive);
     bool Matches(const QString &Path) const;
+    // False when no path ending in this file name can match.
+    bool NameMayMatch(const QString &Name) const;
 
 private:
+    bool LastSegmentMatches(const QString &LoweredName) const;
+
     std::vector<QStringList> FPieces;
     bool FOpenEnd = false;
     bool FCaseSensitive = false;

@@ -7,6 +7,7 @@
 #include "ai/permissions/frmAISettings.h"
 #include "ai/preview/frmAIPreview.h"
 #include "ai/prompt/aiprompt.h"
+#include "ai/promptwin/frmAIPrompt.h"
 #include "ai/tools/aitoolbackend.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
@@ -702,6 +703,10 @@ void TpnAIChat::HandlePageCommand(const QString &Text)
                 item.HistoryMode = TAIHistoryMode::ahmContinueLast;
                 EnqueueAIRequestFirst(item);
             }
+        } else if (cmd == QLatin1String("Followup")) {
+            ShowAIPrompt(aiCustom);
+        } else if (cmd == QLatin1String("Add Files")) {
+            AddFilesToChat(text, window());
         } else if (cmd == QLatin1String("EditMessage")) {
             editMessage(text, o.value(QStringLiteral("index")).toInt(),
                         o.value(QStringLiteral("files")).toString());
@@ -803,9 +808,6 @@ void TpnAIChat::validateFilePaths(const QString &Text)
 
 void TpnAIChat::editMessage(const QString &Text, int Index, const QString &Files)
 {
-    QString edited = Text;
-    if (!foundation::InputQuery(QStringLiteral("Edit Message"), QStringLiteral("Message:"), edited))
-        return;
     QStringList files = Files.isEmpty() ? QStringList() : Files.split(u'|');
     if (const auto project = CurrentAIProject(); project && !project->RootFolder.isEmpty()) {
         QString root = QDir::fromNativeSeparators(project->RootFolder);
@@ -815,18 +817,30 @@ void TpnAIChat::editMessage(const QString &Text, int Index, const QString &Files
             if (!QFileInfo::exists(f) && QFileInfo::exists(root + f))
                 f = root + f;
     }
+    QPointer<TpnAIChat> self(this);
+    OpenEditMessageWindow(Text, Index, files,
+                          [self, Text, Index](const QString &Edited, const QStringList &NewFiles) {
+                              if (self)
+                                  self->resendEdited(Text, Index, Edited, NewFiles);
+                          });
+}
+
+void TpnAIChat::resendEdited(const QString &Original, int Index, const QString &Edited,
+                             const QStringList &Files)
+{
     FRounds.CancelRoundSilently(QStringLiteral("message edited"));
     if (ChatHistory().HasHistory())
         SaveCurrentConversation();
     foundation::Options.Tools.AICurrentConversationFile.clear();
+    foundation::SaveAICurrentConversationFile();
     ChatHistory().ResetConversationStartTime();
     SendToPage(QStringLiteral("clear_from_message"), QString::number(Index));
     if (Index != 0) {
-        SetAIHistory(HistoryBeforeUserMessage(Text, Index));
-        SubmitAIRequest(edited, edited, aiCustom, TAIHistoryMode::ahmContinueLast, {}, files, false,
+        SetAIHistory(HistoryBeforeUserMessage(Original, Index));
+        SubmitAIRequest(Edited, Edited, aiCustom, TAIHistoryMode::ahmContinueLast, {}, Files, false,
                         true, true);
     } else {
-        AIRequestWithMeta(edited, edited, aiAsk, TAIHistoryMode::ahmNewConversation, {}, files,
+        AIRequestWithMeta(Edited, Edited, aiAsk, TAIHistoryMode::ahmNewConversation, {}, Files,
                           false, true, true);
     }
 }

@@ -99,6 +99,8 @@ private:
     void insertText(const QString &Text, bool Diff);
     void validateFilePaths(const QString &Text);
     void editMessage(const QString &Text, int Index, const QString &Files);
+    void resendEdited(const QString &Original, int Index, const QString &Edited,
+                      const QStringList &Files);
     void aiAction(const QString &Name);
     void abort();
 

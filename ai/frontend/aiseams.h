@@ -43,6 +43,9 @@ struct TAIProject {
     QString RootFolder;
     QString ProjectContext;
     QStringList ExcludeFilters;
+    // The file masks of the project's files (";"-separated); empty lists
+    // every file.
+    QString FileTypes;
 };
 // The selected project; none until the project store installs its reader.
 std::optional<TAIProject> CurrentAIProject();

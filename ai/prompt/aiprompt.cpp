@@ -759,8 +759,13 @@ void DoAIRequestBatch(const TAIRequestQueue &Items)
     TAIChatPanel *panel = AIChatPanel();
     if (panel) {
         if (r.NewConversation) {
+            // Clearing the chat empties the recorder, but the title was
+            // just taken from this request: without it the history browser
+            // lists the conversation untitled and cannot find it by name.
+            const QString title = ChatHistory().GetConversationTitle();
             panel->ClearAIChat();
             panel->StartHistoryRecording();
+            ChatHistory().SetConversationTitle(title);
         }
         if (r.Action == aiAsk)
             panel->AddToolsStatus();

@@ -2,8 +2,11 @@
 
 #include "ai/account/mz_account.h"
 #include "ai/chat/pnAIChat.h"
+#include "ai/frontend/aifrontend.h"
+#include "ai/historybrowser/frmAIHistory.h"
 #include "ai/models/aimodels.h"
 #include "ai/permissions/frmAISettings.h"
+#include "ai/promptwin/frmAIPrompt.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
 #include "foundation/constants.h"
@@ -79,6 +82,17 @@ void InstallAI()
     h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
     h.SettingsChanged = [] { UpdateAICommands(); };
     InstallAIChatPanel();
+    SetPromptWindowHook([] {
+        if (TfmAIPrompt *w = SharedPromptWindow()) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+    });
+    SetPromptWindowFocusHook([] {
+        TfmAIPrompt *w = SharedPromptWindow();
+        return w && w->isVisible() && w->isActiveWindow();
+    });
     h.InstallCommands = [] {
         if (shell::TDataActions *actions = shell::TDataActions::Instance()) {
             actions->SetHandler(QStringLiteral("ActAITools"),
@@ -87,6 +101,16 @@ void InstallAI()
                 ToggleAIToolsDisabled();
                 Sender->setChecked(!foundation::Options.Tools.AIEnableTools);
             });
+            const std::pair<const char *, int> prompts[] = {
+                {"ActAIAsk", aiAsk},         {"ActAIWrite", aiWrite},
+                {"ActAIModify", aiModify},   {"ActAICheck", aiCheck},
+                {"ActAIExplain", aiExplain}, {"ActAISimplify", aiSimplify},
+                {"ActAIComments", aiComment}};
+            for (const auto &[name, type] : prompts)
+                actions->SetHandler(QString::fromLatin1(name),
+                                    [type = type](QAction *) { ShowAIPrompt(type); });
+            actions->SetHandler(QStringLiteral("ActAILoadChat"),
+                                [](QAction *) { ShowAIHistory(shell::Mirovel()); });
         }
         UpdateAICommands();
         static bool connected = false;

@@ -9,8 +9,12 @@
 #include "ai/models/aitools.h"
 #include "ai/reply/aireply.h"
 #include "foundation/constants.h"
+#include "testing/TestSupport.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace aitest {
 
@@ -104,5 +108,35 @@ inline void usePanel(TFakePanel &Panel)
 {
     ai::SetAIChatPanelHooks([&Panel] { return &Panel; }, [](bool) {});
 }
+
+// The user data folder of a test: private, with the options and folders
+// put back afterwards and the AI state fresh on both ends.
+class AIUserDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        testing_support::usePrivateUserFolders(env, dir.path());
+        saved = foundation::Options;
+        savedFolders = foundation::AppFolders;
+        foundation::AppFolders.Base = dir.path() + "/data/";
+        foundation::Options.Tools.AICurrentConversationFile.clear();
+        resetAIState();
+        folder = ai::ConversationFolder();
+    }
+    void TearDown() override
+    {
+        resetAIState();
+        foundation::Options = saved;
+        foundation::AppFolders = savedFolders;
+    }
+
+    QTemporaryDir dir;
+    testing_support::ScopedEnvironment env;
+    foundation::TProgramOptions saved;
+    foundation::TAppFolders savedFolders;
+    // The conversation folder, with a trailing "/".
+    QString folder;
+};
 
 } // namespace aitest

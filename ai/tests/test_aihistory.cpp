@@ -24,26 +24,17 @@ ai::TAIMessage msg(const QString &Role, const QString &Content)
     return m;
 }
 
-class AIHistoryTest : public ::testing::Test {
+class AIHistoryTest : public aitest::AIUserDataTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        testing_support::usePrivateUserFolders(env, dir.path());
-        saved = foundation::Options;
-        savedFolders = foundation::AppFolders;
-        foundation::AppFolders.Base = dir.path() + "/data/";
-        foundation::Options.Tools.AICurrentConversationFile.clear();
-        aitest::resetAIState();
+        aitest::AIUserDataTest::SetUp();
         ai::SetHistoryDamageReporter([this](const QString &Text) { reports << Text; });
-        folder = ai::ConversationFolder();
     }
     void TearDown() override
     {
         ai::SetHistoryDamageReporter({});
-        aitest::resetAIState();
-        foundation::Options = saved;
-        foundation::AppFolders = savedFolders;
+        aitest::AIUserDataTest::TearDown();
     }
     // A conversation with an answer, as a reply leaves it.
     void converse(const QString &Title, const QString &Answer)
@@ -62,11 +53,6 @@ protected:
         ai::ChatHistory().SyncWithAPIMessageCount(3, 1);
     }
 
-    QTemporaryDir dir;
-    testing_support::ScopedEnvironment env;
-    foundation::TProgramOptions saved;
-    foundation::TAppFolders savedFolders;
-    QString folder;
     QStringList reports;
 };
 

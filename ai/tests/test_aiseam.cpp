@@ -70,9 +70,12 @@ TEST_F(AISeamTest, AICommandsSayWhyTheyAreOff)
     shell::Hooks().AI.SettingsChanged();
     EXPECT_TRUE(actions->Action("ActAIAsk")->isEnabled());
     EXPECT_EQ(actions->Action("ActAIAsk")->statusTip(), "Ask Anything");
-    QAction *write = actions->Action("ActAIWrite");
-    EXPECT_FALSE(write->isEnabled());
-    EXPECT_EQ(write->statusTip(), shell::NotAvailableTip(write->text()));
+    // The prompt window's commands and the history browser run with a service.
+    for (const char *name : {"ActAIWrite", "ActAIExplain", "ActAILoadChat"}) {
+        QAction *a = actions->Action(name);
+        EXPECT_TRUE(a->isEnabled()) << name;
+        EXPECT_NE(a->statusTip(), shell::NotAvailableTip(a->text())) << name;
+    }
 
     foundation::Options.Settings.AIServiceURL = "http://ai.example.com/";
     shell::Hooks().AI.SettingsChanged();

@@ -192,6 +192,8 @@ TEST_F(ChatPanel, TwoToolRoundsWithConsentGivenAndRefused)
     }));
     EXPECT_EQ(eval("document.querySelectorAll('.round.closed').length").toInt(), 2);
     EXPECT_FALSE(panel->HasOpenRound());
+    EXPECT_EQ(ai::ChatHistory().GetConversationTitle(), "What does a.css do?")
+        << "the history lists the conversation by its first question";
 }
 
 TEST_F(ChatPanel, TheChangePreviewTakesAnEditedRightSideAsOneUndoStep)

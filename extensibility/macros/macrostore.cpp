@@ -49,6 +49,7 @@ const QStringList &operationNames()
         "oprMacroSetSelection",
         "oprMacroProcessKey",
         "oprLinesCollapsed",
+        "oprMacroFind",
     };
     return names;
 }
@@ -72,6 +73,7 @@ PayloadKind payloadOf(TEasyOperation Op)
     case editor::oprBreak:
     case editor::oprUpdateData:
     case editor::oprKeyPressDoInsertString:
+    case editor::oprMacroFind:
         return PayloadKind::StringRec;
     case editor::oprMacroSelectBlock:
         return PayloadKind::SelectBlock;

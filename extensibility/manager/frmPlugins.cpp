@@ -1,5 +1,7 @@
 #include "extensibility/manager/frmPlugins.h"
 
+#include "extensibility/manager/plugincatalog.h"
+
 #include "extensibility/plugins/pluginscripts.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/plugins/pluginstore.h"
@@ -10,6 +12,7 @@
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -26,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -86,15 +90,15 @@ TfmPlugins::TfmPlugins(QWidget *Parent) : QDialog(Parent)
     row->addWidget(PluginList, 1);
     row->addLayout(buttons);
     pages->addTab(installed, QStringLiteral("Installed Plugins"));
-    // The catalogue is a web page of the program's maker; with no address
-    // configured there is nothing to show, and the page says so.
-    auto *catalog = new QLabel(
-        QStringLiteral("The online plug-in catalogue is not available: no catalogue address is "
-                       "configured. Install plug-in packages (.zip) with \"Install...\"."),
-        pages);
-    catalog->setWordWrap(true);
-    catalog->setAlignment(Qt::AlignCenter);
+    auto *catalog =
+        new TPluginCatalogPage([] { return PluginCatalogAddress(PluginCatalogBase()); }, pages);
+    catalog->OnInstall = [this](const QString &File) { InstallFromFile(File); };
+    CatalogPage = catalog;
     pages->addTab(catalog, QStringLiteral("Plugin Catalog"));
+    connect(pages, &QTabWidget::currentChanged, this, [pages, catalog](int Index) {
+        if (pages->widget(Index) == catalog)
+            catalog->Activate();
+    });
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -310,6 +314,16 @@ void DisablePlugin(const QString &Name)
 void EnablePlugin(const QString &Name)
 {
     forEachNamed(Name, [](TfmPlugins &D) { D.Enable(); });
+}
+
+void TScriptablePlugins::DisablePlugin(const QString &Name)
+{
+    QTimer::singleShot(0, qApp, [Name] { extensibility::DisablePlugin(Name); });
+}
+
+void TScriptablePlugins::EnablePlugin(const QString &Name)
+{
+    QTimer::singleShot(0, qApp, [Name] { extensibility::EnablePlugin(Name); });
 }
 
 // ---------------------------------------------------------------------------

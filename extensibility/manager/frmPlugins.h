@@ -16,6 +16,8 @@ class QTableWidget;
 
 namespace extensibility {
 
+class TPluginCatalogPage;
+
 class TfmPlugins : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     QPushButton *btnInstall = nullptr, *btnShortcuts = nullptr, *btnOptions = nullptr,
                 *btnDisable = nullptr, *btnEnable = nullptr, *btnRemove = nullptr,
                 *btnAbout = nullptr;
+    TPluginCatalogPage *CatalogPage = nullptr;
 
     void FillList();
     void SelectPlugin(const QString &Name);
@@ -51,6 +54,17 @@ void ManagePlugins();
 // The scripts' PluginManager object.
 void DisablePlugin(const QString &Name);
 void EnablePlugin(const QString &Name);
+
+// The scripts' `PluginManager` object. A plug-in may switch itself off from
+// its own script, so the change runs on the main loop's next turn, after the
+// calling script has returned, never under its feet.
+class TScriptablePlugins : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void DisablePlugin(const QString &Name);
+    Q_INVOKABLE void EnablePlugin(const QString &Name);
+};
 
 // The catalogue's address: Base + "?installed=" + the installed list
 // ("Name[Version]" joined by ","); empty without a base address.

@@ -1,5 +1,7 @@
 #include "extensibility/plugins/pluginscripts.h"
 
+#include "extensibility/manager/frmPlugins.h"
+
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptablechromium.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
@@ -204,6 +206,8 @@ void TPluginScript::RegisterScriptObjectModel()
                        js.newQObject(new TAutoCompleteLibrary(this)));
     global.setProperty(QStringLiteral("AutoComplete"),
                        js.newQObject(new TScriptableAutoComplete(this)));
+    global.setProperty(QStringLiteral("PluginManager"),
+                       js.newQObject(new TScriptablePlugins(this)));
     global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),

@@ -8,6 +8,7 @@
 
 #include "editor/EasyEditSource.h"
 #include "editor/EasyKeys.h"
+#include "search/startup/searchseam.h"
 
 #include "foundation/stringsu.h"
 #include "shell/mainwindow/mz_status.h"
@@ -56,6 +57,44 @@ TEST_F(Macros, RecordedTypingSelectionAndCommandsReplayOnAnotherLine)
     action("ActMacroRun")->trigger();
     EXPECT_EQ(lines(e).at(1), "ALpha beta x");
     EXPECT_EQ(lines(e).at(2), "alpha beta") << "replayed once";
+}
+
+TEST_F(Macros, AFindInARecordingReplaysAsASearchAndSurvivesTheFile)
+{
+    search::InstallSearch();
+    documents::TChildForm *form =
+        open("page.css", "color: red;\nmargin: 0;\ncolor: red;\nmargin: 1px;\ncolor: red;\n"
+                         "margin: 2px;\n");
+    editor::TCustomEasyEdit *e = editorOf(form);
+    e->setFocus();
+    e->SetCurrentPosition(QPoint(2, 1)); // on "margin"
+    record([&] {
+        search::QuickFind(false); // finds the next "margin", on line 4
+        type(e, "padding");
+    });
+    EXPECT_EQ(lines(e).at(3), "padding: 1px;");
+    ASSERT_GT(RecordedMacro().Count(), 0);
+    EXPECT_EQ(RecordedMacro().At(0).Operation, editor::oprMacroFind)
+        << "the search, not the caret moves and selection it made";
+
+    // Replayed from line 4, the macro finds the following "margin".
+    action("ActMacroRun")->trigger();
+    EXPECT_EQ(lines(e).at(5), "padding: 2px;");
+    EXPECT_EQ(lines(e).at(1), "margin: 0;");
+
+    // Stored and read back, the step keeps its text and options.
+    ASSERT_TRUE(MacroStore().AddMacro("find", RecordedMacro(), false));
+    SetMacroStoreFile(QString());
+    TMacrosCollection &store = MacroStore();
+    store.LoadMacrosFromFile();
+    QString title = "find";
+    bool saveAfter = false;
+    editor::TEasyUndoList read;
+    ASSERT_TRUE(store.ReadMacro(title, -1, read, saveAfter));
+    ASSERT_EQ(read.At(0).Operation, editor::oprMacroFind);
+    ASSERT_NE(read.At(0).Data, nullptr);
+    EXPECT_EQ(read.At(0).Data->AString, "margin");
+    EXPECT_EQ(read.At(0).Data->Len, RecordedMacro().At(0).Data->Len);
 }
 
 TEST_F(Macros, RecordingDisablesTheOtherCommandsAndHoldsTheStatusMessage)

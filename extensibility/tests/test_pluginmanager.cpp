@@ -65,6 +65,25 @@ TEST_F(PluginManager, DisableAsksEnableStartsAndScriptsAskNothing)
     EXPECT_TRUE(running("Alpha"));
 }
 
+TEST_F(PluginManager, ScriptsSwitchPluginsThroughPluginManagerEvenThemselves)
+{
+    TPluginScript *alpha = start("Alpha", "function x() {}");
+    TPluginScript *beta = start("Beta", "function x() {}");
+    ASSERT_TRUE(alpha && beta);
+    questions.clear();
+    EXPECT_EQ(evalIn(beta, "PluginManager.DisablePlugin('Alpha'); return 1"), "1");
+    ASSERT_TRUE(waitFor([&] { return !running("Alpha"); }));
+    EXPECT_TRUE(questions.isEmpty()) << "a script is not asked";
+    // A plug-in that switches itself off finishes its call first.
+    EXPECT_EQ(evalIn(beta, "PluginManager.DisablePlugin('Beta'); return 'still here'"),
+              "still here");
+    ASSERT_TRUE(waitFor([&] { return !running("Beta"); }));
+    EXPECT_FALSE(PluginInfos().at(IndexOfPlugin("Beta")).Enabled);
+    TPluginScript *gamma = start("Gamma", "function x() {}");
+    evalIn(gamma, "PluginManager.EnablePlugin('Alpha'); PluginManager.DisablePlugin('Nobody')");
+    EXPECT_TRUE(waitFor([&] { return running("Alpha") != nullptr; }));
+}
+
 TEST_F(PluginManager, CatalogueAddressListsTheInstalledPlugins)
 {
     start("Alpha", "function x() {}");

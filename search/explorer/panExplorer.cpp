@@ -29,6 +29,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
@@ -169,6 +170,7 @@ TpnExplorer::TpnExplorer(QWidget *Parent) : QWidget(Parent)
     setWindowTitle(QStringLiteral("Code Explorer"));
     buildControls();
     ResetExplorer();
+    FAsidePool.setMaxThreadCount(1);
     FEditTimer.setSingleShot(true);
     FEditTimer.setInterval(300);
     connect(&FEditTimer, &QTimer::timeout, this, [this] { ExecuteExplorer(false); });
@@ -444,6 +446,7 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
     bool html = false, css = false, markdown = false;
     // The builder of the language shown, and whether it lays its items onto an empty tree.
     std::function<TExplorerItems(const QString &Text)> build;
+    int key = CurrentLang * 64 + type;
     bool fresh = rebuild;
     if (type == 1 || type == 9 || type == 10 || type == 22) {
         html = true;
@@ -468,6 +471,8 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
             options.Categorize = o.CSSSelCategorize;
             options.VariableReferences = o.CSSExGetVarReferences;
             const bool page = type != 3 && type != 19 && type != 20;
+            key = key * 8 + (options.SeparateGroups ? 1 : 0) + (options.Categorize ? 2 : 0) +
+                  (options.VariableReferences ? 4 : 0);
             build = [page, options, caret](const QString &Text) {
                 return BuildCssItems(Text, page, options, caret);
             };
@@ -483,7 +488,7 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
     ++FBuildGeneration;
     const bool scrollBack = changed || ClearCache;
     if (build && child->TextLength() > kExplorerSyncChars) {
-        buildAside(*edit, build, fresh, scrollBack);
+        buildAside(*edit, build, fresh, scrollBack, key);
     } else if (build) {
         FlagLoadingTree = true;
         if (CurrentLang == elHTML)
@@ -512,33 +517,81 @@ void TpnExplorer::itemsLaid(bool ScrollBack)
 
 void TpnExplorer::buildAside(editor::TCustomEasyEdit &Edit,
                              const std::function<TExplorerItems(const QString &)> &Build,
-                             bool Fresh, bool ScrollBack)
+                             bool Fresh, bool ScrollBack, int Key)
 {
-    // A big document's structure is read on a thread of the pool from a copy of its
-    // beginning: the copy costs a few milliseconds, the reading none of the window's
-    // time, and a result that another rebuild overtook is dropped. Closing the program
-    // waits at most for one such reading of a bounded text.
-    const documents::TNearText head =
-        documents::ReadNearText(Edit.EditSource()->Strings(), 0, 0, 0, kExplorerPrefixChars);
-    const bool cut = !head.AtEnd;
+    // A big document's tree waits for the document's first paint after an open or a
+    // switch: the user's view of the document comes first, then the tree.
+    constexpr int kAfterPaintMs = 50;
+    const quint64 generation = FBuildGeneration;
+    QPointer<editor::TCustomEasyEdit> edit(&Edit);
+    QTimer::singleShot(kAfterPaintMs, this,
+                       [this, edit, generation, Build, Fresh, ScrollBack, Key] {
+                           if (edit && FBuildGeneration == generation)
+                               readAside(*edit, Build, Fresh, ScrollBack, Key);
+                       });
+}
+
+void TpnExplorer::readAside(editor::TCustomEasyEdit &Edit,
+                            const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
+                            bool ScrollBack, int Key)
+{
+    const editor::TEasyStrings &lines = Edit.EditSource()->Strings();
     const quint64 generation = FBuildGeneration;
     QPointer<TpnExplorer> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, generation, Build, text = head.Text, cut, Fresh, ScrollBack]() mutable {
-            TExplorerItems items = Build(text);
-            text = QString();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, generation, items = std::move(items), cut, Fresh, ScrollBack]() mutable {
-                    if (!self || self->FBuildGeneration != generation || !self->isVisible())
-                        return;
-                    self->FlagLoadingTree = true;
-                    self->ApplyItems(LimitExplorerItems(std::move(items), cut), Fresh);
-                    self->FlagLoadingTree = false;
-                    self->itemsLaid(ScrollBack);
-                },
-                Qt::QueuedConnection);
-        });
+    const auto lay = [self, generation, Fresh, ScrollBack](const TExplorerItems &Items) {
+        if (!self || self->FBuildGeneration != generation || !self->isVisible())
+            return;
+        self->FlagLoadingTree = true;
+        self->ApplyItems(Items, Fresh);
+        self->FlagLoadingTree = false;
+        self->itemsLaid(ScrollBack);
+        self->selectCaretItem();
+    };
+    const auto same = [&](const TAsideItems &A) {
+        return A.Store == &lines && A.Stamp == lines.FoldStamp() &&
+               A.Changes == lines.ChangeCount() && A.Key == Key;
+    };
+    if (auto hit = std::find_if(FAsideItems.begin(), FAsideItems.end(), same);
+        hit != FAsideItems.end()) {
+        lay(hit->Items);
+        return;
+    }
+
+    // A big document's structure is read on a thread of its own from a copy of its
+    // beginning: the copy costs a few milliseconds, the reading none of the window's
+    // time, and a result that another rebuild overtook is dropped, as is a reading that
+    // had not started yet. Closing the program waits at most for one such reading of a
+    // bounded text.
+    const documents::TNearText head = documents::ReadNearText(lines, 0, 0, 0, kExplorerPrefixChars);
+    const bool cut = !head.AtEnd;
+    TAsideItems entry;
+    entry.Store = &lines;
+    entry.Stamp = lines.FoldStamp();
+    entry.Changes = lines.ChangeCount();
+    entry.Key = Key;
+    FAsidePool.clear();
+    FAsidePool.start([self, lay, Build, text = head.Text, cut, entry]() mutable {
+        entry.Items = LimitExplorerItems(Build(text), cut);
+        text = QString();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, lay, entry = std::move(entry)]() mutable {
+                if (!self)
+                    return;
+                // Kept for a switch back whether or not it is shown now.
+                constexpr size_t kKept = 4;
+                std::vector<TAsideItems> &kept = self->FAsideItems;
+                kept.erase(
+                    std::remove_if(kept.begin(), kept.end(),
+                                   [&](const TAsideItems &A) { return A.Store == entry.Store; }),
+                    kept.end());
+                if (kept.size() >= kKept)
+                    kept.erase(kept.begin());
+                kept.push_back(entry);
+                lay(kept.back().Items);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TpnExplorer::showLanguageButtons(bool Html, bool Css, bool Markdown)

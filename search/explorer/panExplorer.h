@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -99,9 +100,14 @@ private:
     void focusItem(int Index);
     // What follows the laying of new items onto the tree.
     void itemsLaid(bool ScrollBack);
+    // Key: what the items were built for (the language, the document type and the
+    // builder's options), so that a result read for other settings is not reused.
     void buildAside(editor::TCustomEasyEdit &Edit,
                     const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
-                    bool ScrollBack);
+                    bool ScrollBack, int Key);
+    void readAside(editor::TCustomEasyEdit &Edit,
+                   const std::function<TExplorerItems(const QString &)> &Build, bool Fresh,
+                   bool ScrollBack, int Key);
     void hookEditor(editor::TCustomEasyEdit *Edit);
     void sourceChanged();
     int caretLanguage() const;
@@ -121,6 +127,19 @@ private:
     // Counts the rebuilds, so that a result read aside that a later rebuild overtook
     // is dropped.
     quint64 FBuildGeneration = 0;
+    // The items last read aside for a few big documents, each with the text state it was
+    // read from: switching back to a document that did not change since lays them again
+    // instead of reading its beginning once more. A store is told apart by its fold stamp,
+    // which no other store shares, so a freed store's entry is never taken for a new one.
+    struct TAsideItems {
+        const void *Store = nullptr;
+        quint64 Stamp = 0, Changes = 0;
+        int Key = 0;
+        TExplorerItems Items;
+    };
+    std::vector<TAsideItems> FAsideItems;
+    // One reading at a time: a switch through several big documents reads only the last.
+    QThreadPool FAsidePool;
 };
 
 // The program's panel; null before it is made.

@@ -1,5 +1,7 @@
 #include "search/find/frmFind.h"
 
+#include "search/find/macrofind.h"
+
 #include "search/find/findcontrols.h"
 #include "search/find/searchtexts.h"
 
@@ -40,6 +42,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace search {
 
@@ -470,6 +474,12 @@ void TfmFind::btnFindClick(TFindButton Button)
     if (!documents::GetActiveEditor())
         return;
     ControlsToOptions();
+    // A Find Next in the active document goes into a macro being recorded;
+    // searches across documents and replacements are recorded by their edits.
+    std::optional<TMacroFindRecording> recording;
+    if ((Button == TFindButton::FindNext || Button == TFindButton::Enter) &&
+        Options.Scope != TFindScope::AllOpen)
+        recording.emplace(documents::GetActiveEditor(), Options, Options.Backward);
     const bool close = Engine.Run(Button);
     OptionsToControls();
     LoadPopupValues(PopupMenu, [this](int Tag) { menuClick(Tag); });

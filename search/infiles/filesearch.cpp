@@ -1,4 +1,5 @@
 #include "search/infiles/filesearch.h"
+#include "search/infiles/regexliteral.h"
 
 #include "foundation/datafiles.h"
 #include "foundation/myunicode.h"
@@ -126,19 +127,31 @@ class TBytePrefilter {
 public:
     explicit TBytePrefilter(const TFileSearchRequest &R)
     {
-        if (R.Regex || R.Todo || R.FindText.isEmpty())
+        QString text = R.FindText;
+        if (R.Regex || R.Todo) {
+            // A regular expression is judged by a literal all its matches
+            // hold: most files of a tree lack it, and are passed over without
+            // being decoded or run through the expression.
+            if (R.DecodeEveryFile)
+                return;
+            text = RequiredRegexLiteral(R.FindText);
+            FFromRegex = true;
+        }
+        if (text.isEmpty())
             return;
-        for (QChar c : R.FindText)
+        for (QChar c : text)
             if (c.unicode() >= 0x80 || c.unicode() == 0)
                 return;
-        FNeedle = R.FindText.toLatin1();
-        FIgnoreCase = !R.MatchCase;
+        FNeedle = text.toLatin1();
+        FIgnoreCase = R.Todo ? false : !R.MatchCase;
         if (FIgnoreCase) {
             FNeedle = FNeedle.toLower();
-            // Two characters outside ASCII fold to ASCII letters when case
-            // is ignored (U+0130 to "i", U+212A to "k"): with those letters
-            // in the needle only pure ASCII files are judged by their bytes.
-            FAsciiOnly = FNeedle.contains('i') || FNeedle.contains('k');
+            // Characters outside ASCII fold to ASCII letters when case is
+            // ignored (U+0130 to "i", U+212A to "k", and in the expressions'
+            // Unicode folding U+017F to "s"): with those letters in the
+            // needle only pure ASCII files are judged by their bytes.
+            FAsciiOnly = FNeedle.contains('i') || FNeedle.contains('k') ||
+                         (FFromRegex && FNeedle.contains('s'));
             for (int c = 0; c < 256; ++c)
                 FFold[c] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
         }
@@ -149,7 +162,7 @@ public:
     // needle without line breaks.
     bool ByteSearchable() const
     {
-        return FActive && !FNeedle.contains('\r') && !FNeedle.contains('\n');
+        return FActive && !FFromRegex && !FNeedle.contains('\r') && !FNeedle.contains('\n');
     }
     bool IgnoreCase() const { return FIgnoreCase; }
     bool AsciiOnly() const { return FAsciiOnly; }
@@ -224,6 +237,7 @@ private:
     }
 
     bool FActive = false;
+    bool FFromRegex = false;
     bool FIgnoreCase = false;
     bool FAsciiOnly = false;
     QByteArray FNeedle;

@@ -3,6 +3,7 @@
 #include "search/explorer/panExplorer.h"
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
+#include "search/find/macrofind.h"
 #include "search/goto/frmGotoAnything.h"
 #include "search/infiles/frmFindInFiles.h"
 #include "search/infiles/frmFindInFilesFlat.h"
@@ -268,6 +269,22 @@ void FindReplace(int Mode, bool KeepSearchText)
     f->PrepareShow();
 }
 
+// Replays a search kept in a macro: the Find window takes the step's text
+// and options, as if the user had typed them, and searches from the caret.
+static void replayMacroFind(editor::TCustomEasyEdit *, const QString &Text, int Flags)
+{
+    TfmFind *f = window();
+    if (!f || Text.isEmpty())
+        return;
+    f->SetFindText(Text);
+    f->ControlsToOptions();
+    f->Options.MatchCase = Flags & editor::mfMatchCase;
+    f->Options.WholeWord = Flags & editor::mfWholeWord;
+    f->Options.RegExpr = Flags & editor::mfRegExpr;
+    f->OptionsToControls();
+    FindNextFromCaret(Flags & editor::mfBackward);
+}
+
 bool FindNextFromCaret(bool Backward)
 {
     editor::TCustomEasyEdit *e = documents::GetActiveEditor();
@@ -284,6 +301,8 @@ bool FindNextFromCaret(bool Backward)
         f->SetFindText(box->currentText());
     else if (!Backward && theBar && theBar->isVisible())
         f->SetFindText(theBar->FindValue());
+    f->ControlsToOptions();
+    const TMacroFindRecording recording(e, f->Options, Backward);
     if (e->GetSelLength() > 0) {
         const int start = e->GetSelStart();
         e->SetSelStart(Backward ? start : start + e->GetSelLength());
@@ -420,6 +439,7 @@ void InstallSearch()
 {
     installOutputPanel();
     installExplorerPanel();
+    editor::MacroFindHook() = replayMacroFind;
     shell::TSearchHooks &h = shell::Hooks().Search;
     h.CreateFindFlat = []() -> QWidget * {
         TfmFind *find = window();

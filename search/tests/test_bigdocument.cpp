@@ -5,7 +5,9 @@
 #include "shell/tests/MenuWalkFixture.h"
 
 #include "documents/codedata/codedata.h"
+#include "documents/open/mz_documents.h"
 #include "documents/state/frmSaveConfirm.h"
+#include "foundation/mz_recovery.h"
 #include "foundation/prompts.h"
 #include "search/explorer/exploreritems.h"
 #include "search/explorer/panExplorer.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -57,13 +60,15 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     search::TpnExplorer *explorer = search::pnExplorer();
     ASSERT_TRUE(explorer && explorer->isVisible());
 
+    // Past the size whose recovery copies are written in slices too: an edited document
+    // below it is copied whole by the recovery timer, which may fire during the pause.
     QByteArray sheet;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 70000; ++i)
         sheet += ".rule-" + QByteArray::number(i) +
                  " > a:hover {\n  color: #a0b0c0;\n"
                  "  margin: 0 auto " +
                  QByteArray::number(i % 97) + "px;\n}\n";
-    ASSERT_GT(sheet.size(), search::kExplorerSyncChars);
+    ASSERT_GT(sheet.size(), foundation::kSlicedRecoveryChars);
     const QString file = writeFile("site/big.css", sheet);
     ASSERT_TRUE(shell::Hooks().Documents.OpenFile(file, false));
     documents::TChildForm *form = formOf(file);
@@ -71,7 +76,7 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     editor::TEasyEdit &edit = *form->Editor;
     edit.setFocus();
     const editor::TEasyStrings &lines = *edit.Lines();
-    ASSERT_EQ(lines.Count(), 160001); // and the empty line after the last break
+    ASSERT_EQ(lines.Count(), 280001); // and the empty line after the last break
 
     // The explorer lists the beginning and says that there is more.
     ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
@@ -102,6 +107,68 @@ TEST_F(BigDocument, KeysAndCaretMovesReadNearTheCaretAndTheExplorerReadsAside)
     ASSERT_TRUE(waitFor([&] { return saysThereIsMore(explorer->vstTree); }));
     EXPECT_EQ(explorer->vstTree->topLevelItemCount(), generationItems);
     EXPECT_EQ(lines.WholeTextReads(), reads);
+}
+
+// Switching between two big sheets copies neither text, and each switch shows the
+// explorer items of the document switched to: those read aside for it earlier, while its
+// text has not changed since, or read again once it has.
+TEST_F(BigDocument, SwitchingTabsReadsNoWholeTextAndShowsEachDocumentsItems)
+{
+    if (QAction *explorerCommand = shell::TDataActions::Instance()->Action("ActCodeExplorer");
+        explorerCommand && !explorerCommand->isChecked())
+        explorerCommand->trigger();
+    QApplication::processEvents();
+    search::TpnExplorer *explorer = search::pnExplorer();
+    ASSERT_TRUE(explorer && explorer->isVisible());
+    const auto sheetOf = [](const QByteArray &Name) {
+        QByteArray sheet;
+        for (int i = 0; i < 40000; ++i)
+            sheet += "." + Name + "-" + QByteArray::number(i) + " a {\n  color: red;\n}\n";
+        return sheet;
+    };
+    const QString first = writeFile("site/alpha.css", sheetOf("alpha"));
+    const QString second = writeFile("site/beta.css", sheetOf("beta"));
+    ASSERT_TRUE(shell::Hooks().Documents.OpenFile(first, false));
+    ASSERT_TRUE(shell::Hooks().Documents.OpenFile(second, false));
+    documents::TChildForm *alpha = formOf(first), *beta = formOf(second);
+    ASSERT_TRUE(alpha && beta);
+    ASSERT_GT(alpha->TextLength(), search::kExplorerSyncChars);
+    ASSERT_GT(beta->TextLength(), search::kExplorerSyncChars);
+    // The tree lists the active document's selectors.
+    const auto shows = [explorer](const QString &Selector) {
+        for (QTreeWidgetItemIterator it(explorer->vstTree); *it; ++it)
+            if ((*it)->text(0) == Selector)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral(".beta-0 a")); }));
+    const qint64 alphaReads = alpha->Editor->Lines()->WholeTextReads();
+    const qint64 betaReads = beta->Editor->Lines()->WholeTextReads();
+
+    // The two are neighbours in the tab order, the second one active.
+    QAction *next = shell::TDataActions::Instance()->Action("ActTabNext");
+    QAction *previous = shell::TDataActions::Instance()->Action("ActTabPrevious");
+    ASSERT_TRUE(next && previous);
+    for (int i = 0; i < 4; ++i) {
+        const bool onAlpha = i % 2 == 0;
+        (onAlpha ? previous : next)->trigger();
+        ASSERT_EQ(documents::GetActiveChild(), onAlpha ? alpha : beta);
+        ASSERT_TRUE(waitFor([&] {
+            return shows(onAlpha ? QStringLiteral(".alpha-0 a") : QStringLiteral(".beta-0 a"));
+        })) << i;
+        EXPECT_FALSE(shows(onAlpha ? QStringLiteral(".beta-0 a") : QStringLiteral(".alpha-0 a")));
+    }
+    EXPECT_EQ(alpha->Editor->Lines()->WholeTextReads(), alphaReads);
+    EXPECT_EQ(beta->Editor->Lines()->WholeTextReads(), betaReads);
+
+    // An edit of the document shown is read again on the next switch to it.
+    ASSERT_EQ(documents::GetActiveChild(), beta);
+    beta->Editor->SetCurrentPosition(QPoint(1, 0));
+    QTest::keyClicks(beta->Editor, "z");
+    previous->trigger();
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral(".alpha-0 a")); }));
+    next->trigger();
+    EXPECT_TRUE(waitFor([&] { return shows(QStringLiteral(".zbeta-0 a")); }));
 }
 
 } // namespace

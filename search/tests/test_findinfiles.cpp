@@ -239,6 +239,68 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
     }
 }
 
+TEST_F(FindInFilesTest, RegexSearchesPassOverFilesWithoutTheirLiteralYetFindWhatTheyFoundBefore)
+{
+    // Files the literal pass could misjudge: case variants, letters that
+    // fold to ASCII only under Unicode rules (Kelvin sign, long s), UTF-16,
+    // a single-byte code page, breaks inside and around the match.
+    const QByteArray files[] = {
+        ".btn-primary { color: red }\n.btn-Primary { }\n",
+        "BTN-PRIMARY\r\nmargin: 0 auto;\r\nmargin:0\n",
+        "\xE2\x84\xAA"
+        "elvin \xC5\xBF"
+        "ort\n",
+        "kelvin sort\n",
+        QByteArray("\xFF\xFE", 2) +
+            QByteArray(reinterpret_cast<const char *>(u"colour color .btn-primary\r\n"),
+                       sizeof(u"colour color .btn-primary\r\n") - 2),
+        "caf\xE9 colour \x80 needle-token-for-the-bench\n",
+        "needle-x-for-the-bunch\nneedle-x-for-the-\nbench\n",
+        "nothing to see\n",
+    };
+    for (int i = 0; i < int(std::size(files)); ++i)
+        put(QString("f%1.css").arg(i), files[i]);
+    const char *patterns[] = {
+        "\\.btn-primary\\b",
+        "colou?r",
+        "needle-[a-z]+-for-the-b[aeiou]nch",
+        "(?i)kelvin",
+        "kelvin|sort",
+        "margin:\\s*0",
+        "^[a-z]+-primary",
+        "sort$",
+        "for-the-\\s*bench",
+        "kelvin",
+    };
+    for (const char *p : patterns)
+        for (bool matchCase : {true, false}) {
+            TFileSearchRequest r = request(QString::fromUtf8(p));
+            r.Regex = true;
+            r.MatchCase = matchCase;
+            const TRun fast = run(r);
+            r.DecodeEveryFile = true;
+            const TRun full = run(r);
+            SCOPED_TRACE(QString("%1 case %2").arg(p).arg(matchCase).toStdString());
+            EXPECT_EQ(fast.Summary.Files, full.Summary.Files);
+            EXPECT_EQ(fast.Summary.Matches, full.Summary.Matches);
+            ASSERT_EQ(fast.Files(), full.Files());
+            for (size_t f = 0; f < fast.Hits.size(); ++f) {
+                const search::TFindFile &a = fast.Hits[f].File, &b = full.Hits[f].File;
+                ASSERT_EQ(a.Hits.size(), b.Hits.size());
+                for (size_t h = 0; h < a.Hits.size(); ++h) {
+                    EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
+                    EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
+                    EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
+                }
+            }
+        }
+    // The cases that matter were met: the long s and the Kelvin sign match
+    // "sort" and "kelvin" when case is ignored.
+    TFileSearchRequest r = request("kelvin");
+    r.Regex = true;
+    EXPECT_EQ(run(r).Summary.Matches, 2);
+}
+
 TEST_F(FindInFilesTest, WholeWordsApplyOnlyToTextsOfLettersAndDigits)
 {
     EXPECT_TRUE(search::WholeWordsApply("nav2"));

@@ -118,6 +118,13 @@ void TChromiumJsExecuter::createPage()
     LoadedPrettierScripts.clear();
     auto *page = new documents::TPageHost();
     page->setAttribute(Qt::WA_DontShowOnScreen);
+    // A page that is never shown counts as a background tab: Chromium lowers
+    // its renderer's priority and V8 trades speed for memory there, which
+    // makes a formatter run on a big sheet take twice as long or more. Shown
+    // (though never on screen), it runs as a foreground page; it must not
+    // keep the program open when the last real window closes.
+    page->setAttribute(Qt::WA_QuitOnClose, false);
+    page->show();
     FChromiumOSR = page;
     page->OnPageMessage = [this, page](const documents::TPageMessage &Message) {
         // A page given up after a time-out may still talk while it goes.

@@ -9,6 +9,8 @@
 
 #include "search/output/pnOutput.h"
 
+#include "documents/preview/pagehost.h"
+
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
@@ -16,6 +18,7 @@
 #include "testing/TestSupport.h"
 #include "webtools/tests/CodeToolsTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -211,6 +214,35 @@ TEST_F(CodeToolPage, MissingLibraryIsReportedAndNothingSent)
     EXPECT_FALSE(own.IsPrettierLoaded);
     QTest::qWait(200);
     EXPECT_FALSE(called);
+}
+
+TEST_F(CodeToolPage, ToolsRunInAPageThatCountsAsShownYetKeepsNoWindowOpen)
+{
+    // A hidden page is a background tab to Chromium: its renderer gets a
+    // lower priority and its script engine favours memory over speed.
+    QTemporaryDir dir;
+    testing_support::writeFile(dir.filePath("csso.js"), "/* nothing to load */");
+    const QString script =
+        testing_support::writeFile(dir.filePath("visibility.js"),
+                                   "window.CorvaneTools.MZ_EXEC_VIS = {run: function () {"
+                                   " return document.visibilityState + ' ' + document.hidden; }};");
+    TChromiumJsExecuter own(nullptr, {}, realScripts());
+    TReplies replies;
+    own.RegisterEvent(QStringLiteral("MZ_EXEC_VIS_RESULTS"), replies.Handler());
+    const QStringList lines{QStringLiteral("x")};
+    ASSERT_EQ(own.ExecCSSO(script, &lines, QStringLiteral("MZ_EXEC_VIS")), QString());
+    ASSERT_TRUE(replies.WaitFor(1));
+    EXPECT_EQ(replies.Items[0].Error, QString());
+    EXPECT_EQ(replies.Items[0].Value, QStringLiteral("visible false"));
+
+    int pages = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<documents::TPageHost *>(w) && w->isVisible()) {
+            ++pages;
+            EXPECT_TRUE(w->testAttribute(Qt::WA_DontShowOnScreen));
+            EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose));
+        }
+    EXPECT_GE(pages, 1);
 }
 
 // A tool folder whose Prettier misbehaves on request: the real tool, wrapped

@@ -406,5 +406,8 @@
         document.getElementById("addFiles").addEventListener("click", function () {
             send({ command: "Add Files", text: JSON.stringify({ files: [] }) });
         });
+        document.getElementById("followup").addEventListener("click", function () {
+            send({ command: "Followup", text: "" });
+        });
     });
 })();
