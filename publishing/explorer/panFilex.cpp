@@ -46,6 +46,12 @@ TFilexProjectReader &projectReader()
     return reader;
 }
 
+std::function<void(const QString &)> &lastFolderWriter()
+{
+    static std::function<void(const QString &)> writer;
+    return writer;
+}
+
 bool readProject(TFilexProject &Project)
 {
     return projectReader() && projectReader()(Project);
@@ -119,6 +125,11 @@ QMimeData *TFilexModel::mimeData(const QModelIndexList &Indexes) const
     data->setText(paths.join(QLatin1Char('\n')));
     data->setData(QString::fromLatin1(kFilexLocalMime), paths.join(QLatin1Char('\n')).toUtf8());
     return data;
+}
+
+void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> Writer)
+{
+    lastFolderWriter() = std::move(Writer);
 }
 
 void SetFilexProjectReader(TFilexProjectReader Reader)
@@ -661,7 +672,8 @@ void TpnFilex::RememberLastFolder()
 
 void TpnFilex::RememberProjectLastFolder()
 {
-    // The project store keeps the folder; until it is there, nothing to do.
+    if (lastFolderWriter() && FPage == pgProject)
+        lastFolderWriter()(FViewMode == 1 ? ListRoot() : TreePath());
 }
 
 bool TpnFilex::ActivateProject(const QString &ProjectName)

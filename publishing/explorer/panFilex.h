@@ -47,6 +47,9 @@ struct TFilexProject {
 };
 using TFilexProjectReader = std::function<bool(TFilexProject &Project)>;
 void SetFilexProjectReader(TFilexProjectReader Reader);
+// Keeps the folder the Project page shows with the current project.
+void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> Writer);
+void InstallFilexProjectPage();
 
 class TpnFilex : public QWidget {
 public:

@@ -2,6 +2,7 @@
 
 #include "publishing/explorer/panFilex.h"
 #include "publishing/ftp/ftpthread.h"
+#include "publishing/projects/projects.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/transfer/fmtransfer.h"
@@ -50,6 +51,8 @@ void InstallPublishing()
     h.DeleteFtpTempFiles = [] { DeleteFtpTempFiles(); };
     InstallRemoteDocuments();
     InstallFileExplorer();
+    InstallProjectStore();
+    InstallFilexProjectPage();
 }
 
 } // namespace publishing

@@ -108,6 +108,7 @@ TfrmTransfer::TfrmTransfer()
     connect(MyFtp, &QThread::finished, this, &TfrmTransfer::FtpOnThreadTerminate,
             Qt::QueuedConnection);
 
+    FResultsThread = MyFtp;
     TempFtpFileName = MakeFtpTempFileName();
     liveWindows().append(this);
 }
@@ -330,10 +331,39 @@ void TfrmTransfer::FtpOnOverwrite(const QString &FileName, TFtpOverwriteAction &
     AskFtpOverwrite(this, FileName, Action, ForAll, LocalDate, RemoteDate);
 }
 
+// Progress reaches this window only every few dozen milliseconds inside a
+// batch, so the last step of a small file is often never seen: the results
+// of an upload are settled from what the worker says failed instead.
+void TfrmTransfer::completePublishResults(const QStringList &Failed)
+{
+    if (Command != cmdPublish)
+        return;
+    QStringList done;
+    for (const QString &line : std::as_const(ResultsList)) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        if (Failed.contains(name))
+            continue;
+        done << line;
+    }
+    const QString now = QString::number(dosDateTime(QDateTime::currentDateTime()));
+    for (const QString &f : std::as_const(Files)) {
+        const QString name = QString(f).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (Failed.contains(name))
+            continue;
+        bool known = false;
+        for (const QString &line : std::as_const(done))
+            known = known || line.section(QLatin1Char('='), 0, 0) == name;
+        if (!known)
+            done << name + QLatin1Char('=') + now;
+    }
+    ResultsList = done;
+}
+
 void TfrmTransfer::FtpOnFileSent()
 {
     if (!MyFtp)
         return;
+    completePublishResults({});
     MyFtp->Disconnect();
     MyModalResult = 1;
     endWorker();
@@ -425,6 +455,16 @@ void TfrmTransfer::FtpOnThreadTerminate()
     CanCloseNow = true;
     QPointer<TfrmTransfer> self(this);
     bool succeeded = MyModalResult == 1;
+    if (Command == cmdPublish && !succeeded) {
+        // The worker is done: what it names as failed (and never tried) is
+        // final now. A failure before the batch (a folder that could not be
+        // made, no connection) names nothing and sent nothing.
+        const QStringList failed = FResultsThread ? FResultsThread->FailedItems() : QStringList();
+        if (failed.isEmpty())
+            ResultsList.clear();
+        else
+            completePublishResults(failed);
+    }
     switch (Command) {
     case cmdPublish:
     case cmdReload:

@@ -121,6 +121,8 @@ protected:
 private:
     void startCommand();
     void endWorker();
+    void completePublishResults(const QStringList &Failed);
+    QPointer<TFtpThread> FResultsThread;
 
     QString FText;
     const foundation::TEncoding *FEncoding = nullptr;

@@ -7,7 +7,9 @@
 #include "foundation/proclib.h"
 #include "foundation/sysprocs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
+#include "shell/mainwindow/mainservices.h"
 #include "shell/mainwindow/mz_status.h"
+#include "shell/services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,12 +96,18 @@ bool OpenFolderAsProject(const QString &Folder)
     if (Folder.isEmpty() || !info.isDir())
         return false;
     const QString root = QDir::cleanPath(info.absoluteFilePath());
-    chainProjectHook();
-    language::ResetLibraryItemCaches();
     const QString previous = openName;
     openFolder = root;
     openName = OpenFolderProjectName(root);
     rememberProject(previous, openName, root);
+    // With the project store there, the folder is a project like any other
+    // and becomes current the way every project does.
+    if (Hooks().Publishing.SetCurrentProject) {
+        SwitchProject(openName);
+        return true;
+    }
+    chainProjectHook();
+    language::ResetLibraryItemCaches();
     foundation::Options.Settings.SelectedProject = openName;
     language::ScanProjectFiles(openName, QStringLiteral("*.*"), root, QString(), {}, root, false);
     SetStatusProject(openName);
@@ -109,7 +117,8 @@ bool OpenFolderAsProject(const QString &Folder)
 bool ReopenRememberedFolder()
 {
     const QString name = foundation::Options.Settings.SelectedProject;
-    if (!name.startsWith(u'\\') || !openFolder.isEmpty())
+    // The project store reads the folder's project back itself.
+    if (!name.startsWith(u'\\') || !openFolder.isEmpty() || Hooks().Publishing.SetCurrentProject)
         return false;
     QString root;
     try {
@@ -139,9 +148,8 @@ void CloseOpenedFolder()
 void OpenFolderCommand()
 {
     const QString active = documents::GetActiveFileName();
-    QString folder = active.isEmpty() || active.startsWith(u'*')
-                         ? QString()
-                         : QFileInfo(active).absolutePath();
+    QString folder =
+        active.isEmpty() || active.startsWith(u'*') ? QString() : QFileInfo(active).absolutePath();
     if (!foundation::BrowseForFolder(folder, QStringLiteral("Select Folder:"), true))
         return;
     OpenFolderAsProject(folder);

@@ -1,0 +1,221 @@
+#include "publishing/projects/projectpublish.h"
+
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "foundation/myunicode.h"
+#include "foundation/prompts.h"
+#include "publishing/explorer/panFilex.h"
+#include "publishing/projects/publishscan.h"
+#include "publishing/remote/ftpremote.h"
+#include "publishing/transfer/fmtransfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace publishing {
+
+namespace {
+
+void notInProject()
+{
+    foundation::ShowMessage(kFileNotInProject, foundation::MessageKind::Information);
+}
+
+// The remote folder of a project file: the folder part of its root-relative
+// path with a trailing "/", empty for files at the root.
+QString remoteSubfolder(const QString &Relative)
+{
+    const qsizetype slash = Relative.lastIndexOf(u'/');
+    return slash >= 0 ? Relative.left(slash + 1) : QString();
+}
+
+QString listText(const QStringList &Names)
+{
+    const int shown = 20;
+    QString text = Names.mid(0, shown).join(u'\n');
+    if (Names.size() > shown)
+        text += QStringLiteral("\n... and %1 more").arg(Names.size() - shown);
+    return text;
+}
+
+} // namespace
+
+void ProjectUploadFinished(const QString &ProjectName, const QStringList &Requested,
+                           const QStringList &Results, const QString &Subfolder)
+{
+    QString prefix = Subfolder;
+    if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
+        prefix += u'/';
+    try {
+        RecordProjectUploads(ProjectName, Results, prefix);
+    } catch (const std::exception &e) {
+        foundation::ShowMessage(QStringLiteral("The upload record could not be saved: %1")
+                                    .arg(QString::fromLocal8Bit(e.what())),
+                                foundation::MessageKind::Error);
+    }
+    const QStringList missing = FilesNotCompleted(Requested, Results);
+    if (!missing.isEmpty())
+        foundation::ShowMessage(
+            QStringLiteral("These files were not published and are still listed as "
+                           "unpublished:\n\n") +
+                listText(missing),
+            foundation::MessageKind::Warning);
+}
+
+TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFolder &Project,
+                                  const QStringList &Files, const QStringList &BaseDirs,
+                                  const QString &Subfolder)
+{
+    const TPublishCheck check =
+        CheckPublishableFiles(Project.RootFolder, Project.ExcludeFilters, Files, BaseDirs);
+    if (!check.Refused.isEmpty())
+        foundation::ShowMessage(QStringLiteral("These files are not published:\n\n") +
+                                    listText(check.Refused),
+                                foundation::MessageKind::Warning);
+    if (check.Files.isEmpty())
+        return nullptr;
+    QString target = Project.FtpFolder;
+    if (!Subfolder.isEmpty()) {
+        // The drop target lies below the project's remote folder.
+        const qsizetype bar = target.lastIndexOf(u'|');
+        QString dir = bar >= 0 ? target.left(bar) : target;
+        if (!dir.endsWith(u'/'))
+            dir += u'/';
+        QString sub = Subfolder;
+        while (sub.startsWith(u'/'))
+            sub.remove(0, 1);
+        target = dir + sub + u'|';
+    }
+    const QStringList requested = check.Files;
+    return FtpUploadFiles(
+        check.Files, check.BaseDirs, target, ProjectName,
+        [requested, Subfolder](const QString &Id, const QStringList &Results, void *) {
+            ProjectUploadFinished(Id, requested, Results, Subfolder);
+        },
+        nullptr);
+}
+
+void UploadProjectFile(const QString &FileName, const TProjectFolder &Project)
+{
+    const QString rel = RelativeToRoot(FileName, Project.RootFolder);
+    if (rel.isEmpty() || !QFileInfo(FileName).isFile()) {
+        notInProject();
+        return;
+    }
+    PublishProjectFiles(CurrentProjectName(), Project, {rel}, {Project.RootFolder + u'/'});
+}
+
+void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &Project)
+{
+    QStringList queued;
+    int foreign = 0;
+    for (const QString &f : Files) {
+        const QString rel = RelativeToRoot(f, Project.RootFolder);
+        if (!rel.isEmpty() && QFileInfo(f).isFile())
+            queued << rel;
+        else
+            ++foreign;
+    }
+    if (queued.isEmpty()) {
+        foundation::ShowMessage(
+            QStringLiteral("None of the open files belong to the current project.\n\nOnly files "
+                           "saved in the current project root folder or its subfolders can be "
+                           "published."),
+            foundation::MessageKind::Information);
+        return;
+    }
+    if (foreign > 0)
+        foundation::ShowMessage(QStringLiteral("Some of the open files do not belong to the "
+                                               "current project. These files will not be "
+                                               "published."),
+                                foundation::MessageKind::Information);
+    QStringList bases;
+    for (int i = 0; i < queued.size(); ++i)
+        bases << Project.RootFolder + u'/';
+    PublishProjectFiles(CurrentProjectName(), Project, queued, bases);
+}
+
+void ReloadProjectFileFromFtp(const QString &FileName, const TProjectFolder &Project)
+{
+    const QString rel = RelativeToRoot(FileName, Project.RootFolder);
+    if (rel.isEmpty()) {
+        notInProject();
+        return;
+    }
+    const QString sub = remoteSubfolder(rel);
+    FtpReloadFiles(
+        {QFileInfo(rel).fileName()}, Project.RootFolder + u'/' + sub, Project.FtpFolder, sub,
+        CurrentProjectName(),
+        [FileName](const QString &, const QStringList &Results, void *) {
+            if (Results.isEmpty())
+                return;
+            documents::TChildForm *form = documents::FindDocumentByFileName(FileName);
+            if (!form)
+                return;
+            const QString text = foundation::LoadTextFromFile(FileName);
+            if (QFileInfo(FileName).size() > 0 && text.isEmpty())
+                return;
+            documents::ReloadDocumentText(form, text, false, false, true);
+        },
+        nullptr);
+}
+
+void DownloadAndProcessProjectFile(
+    const QString &FileName, const TProjectFolder &Project,
+    std::function<void(const QString &ProjectFileName, const QString &TempFileName)> Callback,
+    std::function<void()> MissingFileCallback)
+{
+    const QString rel = RelativeToRoot(FileName, Project.RootFolder);
+    if (rel.isEmpty()) {
+        notInProject();
+        return;
+    }
+    const QString sub = remoteSubfolder(rel);
+    const QString name = QFileInfo(rel).fileName();
+    // One private folder per comparison: the remote copy keeps the file's
+    // own name, so the comparison program shows it, and nobody else's
+    // file of that name is overwritten.
+    auto folder =
+        std::make_shared<QString>(foundation::GetTempFilePath(QStringLiteral("mz_ftpcompare")));
+    QDir().mkpath(*folder);
+    FtpDownloadFile(
+        name, Project.RootFolder + u'/', Project.FtpFolder, sub, CurrentProjectName(), false,
+        [FileName, name, folder, Callback](const QString &, const QString &Text, bool,
+                                           const foundation::TEncoding *Encoding) {
+            const QString temp = *folder + u'/' + name;
+            if (!foundation::SaveTextToFile(Text, temp, Encoding)) {
+                foundation::ShowMessage(QStringLiteral("The remote copy could not be saved."),
+                                        foundation::MessageKind::Error);
+                return;
+            }
+            if (Callback)
+                Callback(FileName, temp);
+        },
+        [MissingFileCallback](const QString &) {
+            if (MissingFileCallback)
+                MissingFileCallback();
+        });
+}
+
+void DeleteProjectFileLocalAndRemote(const QString &FileName, const TProjectFolder &Project)
+{
+    const QString rel = RelativeToRoot(FileName, Project.RootFolder);
+    if (rel.isEmpty()) {
+        notInProject();
+        return;
+    }
+    const QString sub = remoteSubfolder(rel);
+    FtpDeleteRemoteFile(QFileInfo(rel).fileName(), Project.RootFolder + u'/' + sub,
+                        Project.FtpFolder, sub, CurrentProjectName(),
+                        [FileName](const QString &, const QString &) {
+                            if (!QFile::moveToTrash(FileName))
+                                QFile::remove(FileName);
+                            if (TpnFilex *p = TpnFilex::Instance())
+                                p->RefreshFileExplorer();
+                        });
+}
+
+} // namespace publishing

@@ -1,0 +1,336 @@
+// The project store takes over the current project program-wide, and the
+// File and Project menus' project, FTP and web commands get their handlers.
+
+#include "publishing/projects/projects.h"
+
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "foundation/constants.h"
+#include "foundation/prompts.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/explorer/panFilex.h"
+#include "publishing/projects/dialogs/fmProjectEditor.h"
+#include "publishing/projects/dialogs/fmProjects.h"
+#include "publishing/projects/dialogs/fmPublishProject.h"
+#include "publishing/projects/projectpublish.h"
+#include "shell/actions/dmActions.h"
+#include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/mainservices.h"
+#include "shell/mainwindow/mz_status.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/notify/updatecheck.h"
+#include "shell/services.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace publishing {
+
+namespace {
+
+const QString kNoProject = QStringLiteral(
+    "There is no project selected. Please select a valid project from the Project menu.");
+const QString kTransferBusy = QStringLiteral(
+    "Another FTP transfer is in progress. Only one FTP transfer is supported at a time.");
+const QString kNoDiffTool =
+    QStringLiteral("You must first specify an external file comparison tool in Preferences.");
+
+void info(const QString &Text)
+{
+    foundation::ShowMessage(Text, foundation::MessageKind::Information);
+}
+
+bool transferActive()
+{
+    const auto &busy = shell::Hooks().Publishing.FtpTransferActive;
+    if (busy && busy()) {
+        info(kTransferBusy);
+        return true;
+    }
+    return false;
+}
+
+// The current project, read fresh; false (told so when Tell) without one.
+bool currentProject(TProjectFolder &Project, bool Tell = true)
+{
+    if (ReadProject(foundation::Options.Settings.SelectedProject, Project))
+        return true;
+    if (Tell)
+        info(kNoProject);
+    return false;
+}
+
+QWidget *mainWindow()
+{
+    return shell::Mirovel();
+}
+
+void saveActive()
+{
+    shell::CallHook(shell::Hooks().Documents.SaveActiveDocument);
+}
+
+void afterEdit(const QString &OldName, const QString &NewName)
+{
+    // A renamed current project stays current under its new name.
+    if (OldName == foundation::Options.Settings.SelectedProject && OldName != NewName)
+        shell::SwitchProject(NewName);
+}
+
+} // namespace
+
+void PublishProject()
+{
+    if (transferActive())
+        return;
+    TProjectFolder project;
+    if (!currentProject(project))
+        return;
+    if (project.FtpFolder.isEmpty()) {
+        info(QStringLiteral("No remote folder is specified for the current project. Please check "
+                            "the project properties."));
+        return;
+    }
+    const QString name = foundation::Options.Settings.SelectedProject;
+    QStringList files, bases;
+    if (!SelectProjectFilesToPublish(mainWindow(), files, bases, name, project) || files.isEmpty())
+        return;
+    PublishProjectFiles(name, project, files, bases);
+}
+
+void CompareWithRemote(const QString &FileName)
+{
+    const QString diff = foundation::Options.Tools.DiffPath;
+    if (diff.isEmpty()) {
+        info(kNoDiffTool);
+        return;
+    }
+    TProjectFolder project;
+    if (!currentProject(project, false))
+        return;
+    DownloadAndProcessProjectFile(
+        FileName, project,
+        [diff](const QString &Local, const QString &Remote) {
+            QString line = diff;
+            line.replace(QStringLiteral("%file1"), Local, Qt::CaseInsensitive);
+            line.replace(QStringLiteral("%file2"), Remote, Qt::CaseInsensitive);
+            // An argument list, never a shell line: the file names stay names.
+            QStringList args = QProcess::splitCommand(line);
+            if (args.isEmpty())
+                return;
+            const QString program = args.takeFirst();
+            if (!QProcess::startDetached(program, args))
+                foundation::ShowMessage(QStringLiteral("The comparison program could not be "
+                                                       "started: ") +
+                                            program,
+                                        foundation::MessageKind::Error);
+        },
+        [] { info(QStringLiteral("File could not be found on FTP server.")); });
+}
+
+namespace {
+
+void compareActiveWithRemote()
+{
+    documents::TChildForm *form = documents::GetActiveChild();
+    if (!form)
+        return;
+    if (foundation::Options.Tools.DiffPath.isEmpty()) {
+        info(kNoDiffTool);
+        return;
+    }
+    QString file = form->IsUntitled() ? QString() : form->FName;
+    if (!QFileInfo(file).isFile()) {
+        if (foundation::AskQuestion(QStringLiteral("You must save this file before you can "
+                                                   "compare it with other files.\r\n\r\nWould "
+                                                   "you like to save it now?"),
+                                    foundation::PromptButtons::OkCancel) !=
+            foundation::PromptAnswer::Ok)
+            return;
+        saveActive();
+        file = form->IsUntitled() ? QString() : form->FName;
+        if (!QFileInfo(file).isFile())
+            return;
+    }
+    if (form->IsModified()) {
+        if (foundation::AskQuestion(
+                QStringLiteral("The document has changed since the last save. You must save the "
+                               "changes before you can compare it with other files.\r\n\r\nSave "
+                               "changes and continue?"),
+                foundation::PromptButtons::OkCancel) != foundation::PromptAnswer::Ok)
+            return;
+        saveActive();
+    }
+    CompareWithRemote(file);
+}
+
+void manageProjects()
+{
+    const QString before = foundation::Options.Settings.SelectedProject;
+    {
+        TfmProjects dlg(mainWindow());
+        dlg.exec();
+    }
+    shell::TMainServicesState &s = shell::MainServicesState();
+    s.LastCreatedProject = LastCreatedProjectName();
+    LastCreatedProjectName().clear();
+    const QString created = s.LastCreatedProject;
+    const QString selected = foundation::Options.Settings.SelectedProject;
+    const bool listed = ProjectNames().contains(selected);
+    shell::ActivateLastCreatedProject();
+    if (listed || (!created.isEmpty() && foundation::Options.Settings.SelectedProject == created))
+        return;
+    Q_UNUSED(before);
+    // The current project is gone.
+    if (TpnFilex *p = TpnFilex::Instance(); p && p->isVisible())
+        p->cmdLocalClick(TpnFilex::pgFolders, false);
+    shell::SwitchProject(QString());
+}
+
+void openUrlFromBox()
+{
+    shell::TMirovel *w = shell::Mirovel();
+    if (!w || !w->cbxURL)
+        return;
+    const QString text = w->cbxURL->currentText();
+    if (text.isEmpty())
+        return;
+    QStringList &history = shell::Environment().UrlHistory;
+    history.removeAll(text);
+    history.prepend(text);
+    w->cbxURL->clear();
+    w->cbxURL->addItems(history);
+    w->cbxURL->setCurrentText(text);
+    shell::OpenUrl(text);
+}
+
+void runUrlBox()
+{
+    shell::TMirovel *w = shell::Mirovel();
+    if (!w || !w->cbxURL || w->cbxURL->currentText().isEmpty())
+        return;
+    const QString text = w->cbxURL->currentText();
+    QStringList &history = shell::Environment().UrlHistory;
+    history.prepend(text);
+    w->cbxURL->clear();
+    w->cbxURL->addItems(history);
+    w->cbxURL->setCurrentText(text);
+    const QUrl url = QFileInfo::exists(text) ? QUrl::fromLocalFile(text) : QUrl(text);
+    if (!QDesktopServices::openUrl(url))
+        info(QStringLiteral("The address could not be opened: ") + text);
+}
+
+void installCommands()
+{
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    if (!actions)
+        return;
+    auto on = [actions](const char *Name, std::function<void()> Run) {
+        actions->SetHandler(QString::fromLatin1(Name), [Run](QAction *) { Run(); });
+    };
+    on("ActProjectNew", [] {
+        QString name;
+        if (!NewProject(mainWindow(), name))
+            return;
+        shell::MainServicesState().LastCreatedProject = name;
+        LastCreatedProjectName().clear();
+        shell::ActivateLastCreatedProject();
+    });
+    on("ActProjectManage", [] { manageProjects(); });
+    on("ActProjectEditCurrent", [] {
+        TProjectFolder project;
+        if (!currentProject(project))
+            return;
+        const QString old = foundation::Options.Settings.SelectedProject;
+        QString name = old;
+        if (EditProject(mainWindow(), name))
+            afterEdit(old, name);
+    });
+    on("ActProjectPublish", [] { PublishProject(); });
+    on("ActProjectUpload", [] {
+        TProjectFolder project;
+        if (!currentProject(project))
+            return;
+        saveActive();
+        const QString file = documents::GetActiveFileName();
+        if (!file.isEmpty())
+            UploadProjectFile(file, project);
+    });
+    on("ActProjectUploadAll", [] {
+        TProjectFolder project;
+        if (!currentProject(project))
+            return;
+        QStringList files;
+        documents::TChildFormList &forms = documents::FormManager();
+        for (int i = 0, n = forms.GetFormCount(); i < n; ++i) {
+            documents::TChildForm *f = forms.GetChild(i);
+            if (!f || f->IsUntitled() || !QFileInfo(f->FName).isFile())
+                continue;
+            f->SaveFile(f->FName, 0, false);
+            files << f->FName;
+        }
+        UploadAllOpenProjectFiles(files, project);
+    });
+    on("ActReloadFromFTP", [] {
+        const QString file = documents::GetActiveFileName();
+        TProjectFolder project;
+        if (file.isEmpty() || file.startsWith(u'*') || !currentProject(project, false))
+            return;
+        ReloadProjectFileFromFtp(file, project);
+    });
+    on("ActCompareWithRemote", [] { compareActiveWithRemote(); });
+    on("ActOpenURL", [] { openUrlFromBox(); });
+    on("ActOpenURL2", [] { runUrlBox(); });
+    TfmPublishProject::CompareWithRemoteHandler() = [](const QString &F) { CompareWithRemote(F); };
+    // These three run the FTP window's open, save and publish modes, which
+    // are not there yet: they stay visible and say so.
+    const QString waits = QStringLiteral("Not available yet: waits for the FTP window's %1 mode.");
+    actions->SetUnavailableReason(QStringLiteral("ActFTPOpen"), waits.arg(QStringLiteral("open")));
+    actions->SetUnavailableReason(QStringLiteral("ActFTPSave"), waits.arg(QStringLiteral("save")));
+    actions->SetUnavailableReason(QStringLiteral("ActPublishToWeb"),
+                                  waits.arg(QStringLiteral("publish")));
+    actions->SetUnavailableReason(QStringLiteral("ActProjectOpenFTP"),
+                                  waits.arg(QStringLiteral("project")));
+}
+
+} // namespace
+
+void InstallProjectStore()
+{
+    language::CurrentProjectHook = [](QString &Name, language::TProjectFolder &Folder) {
+        TProjectFolder p;
+        if (!ReadProject(CurrentProjectName(), p))
+            return false;
+        Name = CurrentProjectName();
+        Folder = {};
+        Folder.RootFolder = p.RootFolder;
+        Folder.FileTypes = p.FileTypes;
+        Folder.ExcludeFilters = p.ExcludeFilters;
+        Folder.LibraryPaths = p.LibraryPaths;
+        return true;
+    };
+    shell::TPublishingHooks &h = shell::Hooks().Publishing;
+    h.SetCurrentProject = [](const QString &Name) { SetCurrentProject(Name); };
+    h.ListProjectNames = [] { return ProjectNames(); };
+    h.ProjectAssetsDir = [](const QString &Name) {
+        TProjectFolder p;
+        if (!ReadProject(Name, p))
+            return QString();
+        return p.AssetsBrowseDir.isEmpty() ? p.RootFolder : p.AssetsBrowseDir;
+    };
+    h.SetProjectBrowseDir = [](const QString &Name, const QString &Folder) {
+        SaveProjectBrowseFolder(Name, Folder);
+    };
+    std::function<void()> &commands = shell::Hooks().WebTools.InstallCommands;
+    commands = [previous = commands] {
+        if (previous)
+            previous();
+        installCommands();
+    };
+}
+
+} // namespace publishing

@@ -1,0 +1,339 @@
+#include "publishing/projects/publishscan.h"
+
+#include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
+#include "publishing/projects/projects.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace publishing {
+
+namespace {
+
+const QString kGeneral = QStringLiteral("General");
+const QString kDateFilter = QStringLiteral("DateFilter");
+const QString kAutoSelect = QStringLiteral("AutoSelectUnpublished");
+
+QString withSep(const QString &Folder)
+{
+    return Folder.endsWith(u'/') ? Folder : Folder + u'/';
+}
+
+QString toKeyForm(QString S)
+{
+    return S.replace(u'/', u'\\');
+}
+
+// Resolves symbolic links of a file below a folder, asking the file system
+// once per folder: a 20,000-file tree has far fewer folders than files.
+class TCanonicalNames {
+public:
+    QString Of(const QString &Path)
+    {
+        const QFileInfo info(Path);
+        if (info.isSymLink())
+            return info.canonicalFilePath();
+        const qsizetype slash = Path.lastIndexOf(u'/');
+        const QString folder = Path.left(slash);
+        auto it = FFolders.constFind(folder);
+        if (it == FFolders.constEnd())
+            it = FFolders.insert(
+                folder,
+                QFileInfo(folder.isEmpty() ? QStringLiteral("/") : folder).canonicalFilePath());
+        return it->isEmpty() ? QString() : *it + Path.mid(slash);
+    }
+
+private:
+    QHash<QString, QString> FFolders;
+};
+
+void addRow(QList<TMyFileRec> &Rows, const QString &Full, const QString &Base)
+{
+    const QFileInfo info(Full);
+    if (!info.isFile())
+        return;
+    TMyFileRec r;
+    r.FullName = Full;
+    r.BaseDir = withSep(Base);
+    r.FileName = Full.mid(r.BaseDir.size());
+    const qsizetype slash = r.FileName.lastIndexOf(u'/');
+    r.Folder = slash >= 0 ? r.FileName.left(slash + 1) : QString();
+    const QDateTime modified = info.lastModified();
+    // A date the packed form cannot hold counts as changed now.
+    r.DateModified = DateTimeToDos(modified.isValid() ? modified : QDateTime::currentDateTime());
+    if (r.DateModified == 0)
+        r.DateModified = DateTimeToDos(QDateTime::currentDateTime());
+    Rows << r;
+}
+
+QDateTime minimumDate(int Filter, const QDateTime &Now)
+{
+    switch (Filter) {
+    case pdfToday:
+        return Now.addSecs(-24 * 3600);
+    case pdfWeek:
+        return Now.addSecs(-168 * 3600);
+    case pdfMonth:
+        return Now.addMonths(-1);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+qint64 DateTimeToDos(const QDateTime &Time)
+{
+    const QDateTime local = Time.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (!d.isValid() || d.year() < 1980 || d.year() > 2107)
+        return 0;
+    return (qint64(d.year() - 1980) << 25) | (qint64(d.month()) << 21) | (qint64(d.day()) << 16) |
+           (qint64(t.hour()) << 11) | (qint64(t.minute()) << 5) | qint64(t.second() / 2);
+}
+
+QDateTime DosToDateTime(qint64 Dos)
+{
+    if (Dos <= 0)
+        return {};
+    const QDate d(int((Dos >> 25) & 0x7F) + 1980, int((Dos >> 21) & 0x0F), int((Dos >> 16) & 0x1F));
+    const QTime t(int((Dos >> 11) & 0x1F), int((Dos >> 5) & 0x3F), int(Dos & 0x1F) * 2);
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+QString TMyFileRec::Key(const QString &Subfolder) const
+{
+    return toKeyForm(Subfolder.isEmpty() ? FileName : withSep(Subfolder) + FileName);
+}
+
+QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel)
+{
+    QList<TMyFileRec> rows;
+    const QString root = Scan.ProjectFolder.isEmpty()
+                             ? QString()
+                             : QDir::cleanPath(QDir::fromNativeSeparators(Scan.ProjectFolder));
+    if (root.isEmpty() && Scan.DroppedItems.isEmpty())
+        return rows;
+    const QDateTime now = Scan.Now.isValid() ? Scan.Now : QDateTime::currentDateTime();
+    const QDateTime minDate = minimumDate(Scan.DateFilter, now);
+    int rejected = 0;
+    if (!root.isEmpty() && QFileInfo(root).isDir()) {
+        QStringList files;
+        foundation::FindFiles(root, Scan.ProjectFilter, true, Cancel, files, false, rejected,
+                              minDate, {}, Scan.ProjectExcludeFilters);
+        // A link inside the tree may lead anywhere; what it leads out of the
+        // project is not the project's to publish.
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        TCanonicalNames canonical;
+        rows.reserve(files.size());
+        for (const QString &f : std::as_const(files)) {
+            if (Cancel)
+                return {};
+            if (!IsBelowFolder(canonical.Of(f), canonicalRoot))
+                continue;
+            if (foundation::MatchesAnyPathMask(f, Scan.ProjectExcludeFilters, root))
+                continue;
+            addRow(rows, f, root);
+        }
+    }
+    for (const QString &item : Scan.DroppedItems) {
+        const QString path = QDir::cleanPath(QDir::fromNativeSeparators(item));
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            addRow(rows, path, info.absolutePath());
+            continue;
+        }
+        QStringList files;
+        foundation::FindFiles(path, Scan.ProjectFilter, true, Cancel, files, false, rejected,
+                              minDate);
+        for (const QString &f : std::as_const(files))
+            addRow(rows, f, info.absolutePath());
+    }
+    if (!Scan.SkipFiles.isEmpty()) {
+        const QSet<QString> skip(Scan.SkipFiles.begin(), Scan.SkipFiles.end());
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const TMyFileRec &r) { return skip.contains(r.FullName); }),
+                   rows.end());
+    }
+    if (!Scan.ProjectName.isEmpty()) {
+        const QHash<QString, qint64> uploads = ReadProjectUploads(Scan.ProjectName);
+        for (TMyFileRec &r : rows)
+            r.DateUploaded = uploads.value(r.Key(Scan.PublishSubfolder).toLower(), 0);
+    }
+    if (Scan.DateFilter == pdfUnpublished)
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const TMyFileRec &r) { return !r.Unpublished(); }),
+                   rows.end());
+    return rows;
+}
+
+QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName)
+{
+    QHash<QString, qint64> uploads;
+    QStringList lines;
+    try {
+        const foundation::TMemDataFile file(ProjectUploadFileName());
+        file.ReadSectionValues(ProjectName, lines);
+    } catch (...) {
+        return uploads;
+    }
+    uploads.reserve(lines.size());
+    for (const QString &line : std::as_const(lines)) {
+        const qsizetype eq = line.lastIndexOf(u'=');
+        if (eq <= 0)
+            continue;
+        bool ok = false;
+        const qint64 value = line.mid(eq + 1).trimmed().toLongLong(&ok);
+        // Records written with "/" (dropped folders of older versions) name
+        // the same files as those written with "\".
+        if (ok && DosToDateTime(value).isValid())
+            uploads.insert(toKeyForm(line.left(eq)).toLower(), value);
+    }
+    return uploads;
+}
+
+void RecordProjectUploads(const QString &ProjectName, const QStringList &Results,
+                          const QString &Prefix)
+{
+    if (ProjectName.isEmpty() || Results.isEmpty() ||
+        !foundation::ForceFolders(foundation::AppFolders.Base))
+        return;
+    foundation::TMemDataFile file(ProjectUploadFileName());
+    for (const QString &line : Results) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        QString name = line.left(eq);
+        while (name.startsWith(u'/'))
+            name.remove(0, 1);
+        file.WriteString(ProjectName, toKeyForm(Prefix + name), line.mid(eq + 1));
+    }
+    file.UpdateFile();
+}
+
+TPublishOptions ReadPublishOptions()
+{
+    TPublishOptions o;
+    try {
+        const foundation::TMemDataFile file(PublishFileName());
+        o.DateFilter = file.ReadInteger(kGeneral, kDateFilter, pdfShowAll);
+        o.AutoSelectUnpublished = file.ReadBool(kGeneral, kAutoSelect, true);
+    } catch (...) {
+    }
+    if (o.DateFilter >= -5 && o.DateFilter <= -1)
+        o.DateFilter = pdfShowAll;
+    return o;
+}
+
+QStringList ReadRememberedSelection(const QString &ProjectName)
+{
+    QStringList lines;
+    if (ProjectName.isEmpty())
+        return lines;
+    try {
+        const foundation::TMemDataFile file(PublishFileName());
+        file.ReadSectionValues(ProjectName, lines);
+    } catch (...) {
+    }
+    lines.removeAll(QString());
+    return lines;
+}
+
+void SaveRememberedSelection(const QString &ProjectName, const QString &Subfolder,
+                             const QList<TMyFileRec> &Rows, bool Remember,
+                             const TPublishOptions &Options)
+{
+    if (ProjectName.isEmpty() || !foundation::ForceFolders(foundation::AppFolders.Base))
+        return;
+    foundation::TMemDataFile file(PublishFileName());
+    QStringList keep;
+    if (!Subfolder.isEmpty() && !Rows.isEmpty()) {
+        // Only the dropped folder's own part of the selection is replaced.
+        const QString first = Rows.first().FileName;
+        const qsizetype slash = first.indexOf(u'/');
+        file.ReadSectionValues(ProjectName, keep);
+        if (slash >= 0) {
+            const QString prefix = toKeyForm(withSep(Subfolder) + first.left(slash + 1)).toLower();
+            keep.erase(
+                std::remove_if(keep.begin(), keep.end(),
+                               [&](const QString &l) { return l.toLower().startsWith(prefix); }),
+                keep.end());
+        }
+    }
+    file.EraseSection(ProjectName);
+    QStringList lines = keep;
+    if (Remember)
+        for (const TMyFileRec &r : Rows)
+            if (r.Checked)
+                lines << r.Key(Subfolder);
+    lines.removeAll(QString());
+    for (const QString &l : std::as_const(lines))
+        file.WriteValue(ProjectName, l);
+    file.WriteInteger(kGeneral, kDateFilter, Options.DateFilter);
+    file.WriteBool(kGeneral, kAutoSelect, Options.AutoSelectUnpublished);
+    file.UpdateFile();
+}
+
+TPublishCheck CheckPublishableFiles(const QString &Root,
+                                    const foundation::TStringArray &ExcludeFilters,
+                                    const QStringList &Files, const QStringList &BaseDirs)
+{
+    TPublishCheck check;
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(Root));
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    TCanonicalNames canonical;
+    for (int i = 0; i < Files.size(); ++i) {
+        const QString rel = QDir::fromNativeSeparators(Files[i]);
+        const QString base = withSep(QDir::fromNativeSeparators(BaseDirs.value(i, root)));
+        const QString full = QDir::cleanPath(base + rel);
+        QString reason;
+        if (canonicalRoot.isEmpty())
+            reason = QStringLiteral("the project root folder does not exist");
+        else if (!QFileInfo(full).isFile())
+            reason = QStringLiteral("the file does not exist");
+        else if (!IsBelowFolder(full, root) || !IsBelowFolder(canonical.Of(full), canonicalRoot))
+            reason = QStringLiteral("outside the project root folder");
+        else if (foundation::MatchesAnyPathMask(full, ExcludeFilters, root))
+            reason = QStringLiteral("excluded from the project");
+        if (!reason.isEmpty()) {
+            check.Refused << rel + QStringLiteral(": ") + reason;
+            continue;
+        }
+        check.Files << rel;
+        check.BaseDirs << base;
+    }
+    return check;
+}
+
+QStringList FilesNotCompleted(const QStringList &Requested, const QStringList &Results)
+{
+    QSet<QString> done;
+    for (const QString &line : Results) {
+        QString name = line.section(u'=', 0, 0).trimmed();
+        name.replace(u'\\', u'/');
+        while (name.startsWith(u'/'))
+            name.remove(0, 1);
+        done.insert(name);
+    }
+    QStringList missing;
+    for (const QString &r : Requested) {
+        const QString name = QDir::fromNativeSeparators(r);
+        // The worker names the remote file it wrote, which may carry the
+        // target folder in front of the relative name.
+        const bool found = done.contains(name) ||
+                           std::any_of(done.begin(), done.end(),
+                                       [&](const QString &d) { return d.endsWith(u'/' + name); });
+        if (!found)
+            missing << r;
+    }
+    return missing;
+}
+
+} // namespace publishing

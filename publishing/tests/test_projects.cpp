@@ -1,0 +1,494 @@
+// The project store, the current project, what a publish lists and lets
+// through, and publishing against the loopback FTP server.
+
+#include "ServerFixtures.h"
+
+#include "documents/tests/DocFixture.h"
+
+#include "foundation/datafiles.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/projects/dialogs/fmProjectEditor.h"
+#include "publishing/projects/dialogs/fmPublishProject.h"
+#include "publishing/projects/projectpublish.h"
+#include "publishing/projects/projects.h"
+#include "publishing/projects/publishscan.h"
+#include "publishing/remote/ftpremote.h"
+#include "publishing/sites/ftp_lib.h"
+#include "publishing/transfer/fmtransfer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+using namespace publishing;
+using namespace publishing_tests;
+
+namespace {
+
+void setModified(const QString &File, const QDateTime &Time)
+{
+    QFile f(File);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(Time, QFileDevice::FileModificationTime));
+}
+
+class ProjectTest : public DocFixture {
+protected:
+    void SetUp() override
+    {
+        DocFixture::SetUp();
+        site = work.path() + "/site";
+        for (const char *f : {"/index.html", "/css/site.css", "/js/app.js", "/img/logo.png"})
+            testing_support::writeFile(site + f, "content");
+    }
+    void TearDown() override
+    {
+        SetCurrentProject(QString());
+        language::CurrentProjectHook = nullptr;
+        DocFixture::TearDown();
+    }
+
+    QString readIni(const QString &File, const QString &Section, const QString &Key)
+    {
+        const foundation::TMemDataFile f(File);
+        return f.ReadString(Section, Key, "<none>");
+    }
+
+    QStringList names(const QList<TMyFileRec> &Rows)
+    {
+        QStringList n;
+        for (const TMyFileRec &r : Rows)
+            n << r.FileName;
+        n.sort();
+        return n;
+    }
+
+    QList<TMyFileRec> scan(const QString &Project, int Filter = pdfShowAll,
+                           const QStringList &Excludes = {})
+    {
+        TPublishScan s;
+        s.ProjectName = Project;
+        s.ProjectFolder = site;
+        s.ProjectExcludeFilters = Excludes;
+        s.DateFilter = Filter;
+        bool cancel = false;
+        return ListPublishFiles(s, cancel);
+    }
+
+    QTemporaryDir work;
+    QString site;
+};
+
+// --- the store ------------------------------------------------------------------------
+
+TEST_F(ProjectTest, WrittenProjectReadsBackAsStored)
+{
+    WriteProject("Shop", site, "*.html;*.css", "node_modules\\*.*|*.log|", "FTP::loop\\/www|",
+                 site + "|" + site + "/lib|", "Line one|||Line two", false);
+    TProjectFolder p;
+    ASSERT_TRUE(ReadProject("Shop", p));
+    EXPECT_TRUE(p.Loaded);
+    EXPECT_EQ(p.RootFolder, site);
+    EXPECT_EQ(p.FileTypes, "*.html;*.css");
+    EXPECT_EQ(p.ExcludeFilters, QStringList({"node_modules\\*.*", "*.log"}));
+    EXPECT_EQ(p.FtpFolder, "FTP::loop\\/www|");
+    EXPECT_EQ(p.LibraryPaths, QStringList({site, site + "/lib"}));
+    EXPECT_EQ(p.ProjectContext, "Line one\r\nLine two");
+    EXPECT_EQ(p.AssetsBrowseDir, site);
+    EXPECT_EQ(p.LastFolder, site + "/");
+    EXPECT_EQ(LastCreatedProjectName(), "Shop");
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "Temporary"), "0");
+
+    // The record form: no trailing "|", the last folder relative to the root.
+    p.ExcludeFilters << ""
+                     << "tmp\\*.*";
+    p.LastFolder = site + "/css";
+    p.ProjectContext = "A\r\nB\nC";
+    WriteProjectRecord("Shop", p);
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "ExcludeFilters"),
+              "node_modules\\*.*|*.log||tmp\\*.*");
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "LastFolder"), "css");
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "ProjectContext"), "A|||B|||C");
+    TProjectFolder q;
+    ASSERT_TRUE(ReadProject("Shop", q));
+    EXPECT_EQ(q.ExcludeFilters.size(), 4); // the empty middle item stays
+    EXPECT_EQ(q.LastFolder, site + "/css");
+
+    p.LastFolder = site;
+    WriteProjectRecord("Shop", p);
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "LastFolder"), "");
+}
+
+TEST_F(ProjectTest, MissingEmptyAndDeletedProjectsDoNotRead)
+{
+    TProjectFolder p;
+    p.RootFolder = "/kept";
+    EXPECT_FALSE(ReadProject("", p));
+    EXPECT_FALSE(ReadProject("Nope", p));
+    EXPECT_EQ(p.RootFolder, "/kept");
+    testing_support::writeFile(ProjectsFileName(), "[Empty]\n\n[Other]\nRootFolder=/x\n");
+    EXPECT_FALSE(ReadProject("Empty", p));
+    EXPECT_FALSE(p.Loaded);
+
+    WriteProject("\\site", site, "*.*", "", "", site, "", true);
+    WriteProject("Blog", site, "*.*", "", "", site, "", false);
+    EXPECT_EQ(ProjectNames(), QStringList({"Blog", "Empty", "Other", "\\site"}));
+
+    // Deleting forgets the remembered selection, keeps the upload record.
+    testing_support::writeFile(PublishFileName(), "[Blog]\nindex.html\n");
+    RecordProjectUploads("Blog", {"index.html=1234567"}, "");
+    SetCurrentProject("Blog");
+    DeleteProject("Blog");
+    EXPECT_EQ(CurrentProjectName(), "Blog");
+    EXPECT_FALSE(ReadProject("Blog", p));
+    EXPECT_TRUE(ReadRememberedSelection("Blog").isEmpty());
+    EXPECT_EQ(readIni(ProjectUploadFileName(), "Blog", "index.html"), "1234567");
+}
+
+TEST_F(ProjectTest, OlderStoredFormsAreReadUpgraded)
+{
+    const QString root = site;
+    testing_support::writeFile(
+        ProjectsFileName(),
+        ("[Old]\nRootFolder=" + root + "/\nFileTypes=*.*\nLastFolder=" + root +
+         "/css\n\n[Older]\nRootFolder=" + QString(root).replace('/', '\\') + "\\\n")
+            .toUtf8());
+    TProjectFolder p;
+    ASSERT_TRUE(ReadProject("Old", p));
+    EXPECT_EQ(p.RootFolder, root);                // trailing separator dropped
+    EXPECT_EQ(p.LibraryPaths, QStringList{root}); // before library paths: the root
+    EXPECT_EQ(p.AssetsBrowseDir, root);           // before the assets folder: the root
+    EXPECT_EQ(p.LastFolder, root + "/css");       // kept absolute
+    ASSERT_TRUE(ReadProject("Older", p));
+    EXPECT_EQ(p.RootFolder, root); // backslashes read as separators
+
+    // Upload records of dropped folders were once written with "/".
+    const qint64 when = DateTimeToDos(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+    testing_support::writeFile(ProjectUploadFileName(),
+                               "[Old]\ncss/site.css=" + QByteArray::number(when) +
+                                   "\nindex.html=bogus\n");
+    const auto uploads = ReadProjectUploads("Old");
+    EXPECT_EQ(uploads.value("css\\site.css"), when);
+    EXPECT_EQ(DosToDateTime(when), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+    EXPECT_FALSE(uploads.contains("index.html"));
+}
+
+TEST_F(ProjectTest, CurrentProjectIsWhatTheProgramReads)
+{
+    InstallProjectStore();
+    WriteProject("Shop", site, "*.css", "", "", site, "", false);
+    SetCurrentProject("Shop");
+    EXPECT_TRUE(CurrentProject().Loaded);
+    QString name;
+    language::TProjectFolder folder;
+    ASSERT_TRUE(language::CurrentProjectHook(name, folder));
+    EXPECT_EQ(name, "Shop");
+    EXPECT_EQ(folder.RootFolder, site);
+    // Readers see edits made after the switch.
+    UpdateProject("Shop", site, "*.html", "", "", site, "");
+    ASSERT_TRUE(language::CurrentProjectHook(name, folder));
+    EXPECT_EQ(folder.FileTypes, "*.html");
+    EXPECT_EQ(CurrentProject().FileTypes, "*.css");
+    SetCurrentProject("Unknown");
+    EXPECT_FALSE(CurrentProject().Loaded);
+    EXPECT_FALSE(language::CurrentProjectHook(name, folder));
+}
+
+// --- the project dialog ---------------------------------------------------------------
+
+TEST_F(ProjectTest, ProjectPropertiesChecksAndWrites)
+{
+    WriteProject("Blog", site, "*.*", "", "", site, "", false);
+    TfmProjectEditor dlg(nullptr);
+    dlg.SetNewProjectProperties();
+    dlg.show();
+    dlg.edName->setText("Blog");
+    dlg.edRoot->setText(site);
+    EXPECT_FALSE(dlg.CheckAccept());
+    EXPECT_TRUE(messages.last().contains("already exists")) << messages.join('\n').toStdString();
+    dlg.edName->setText("Shop");
+    dlg.edRoot->setText(site + "/missing");
+    EXPECT_FALSE(dlg.CheckAccept());
+    EXPECT_TRUE(messages.last().contains("valid and existing project root folder"));
+    dlg.edRoot->setText(site);
+    // The library path follows the root while nobody changed it.
+    ASSERT_EQ(dlg.lbLibraryPaths->count(), 1);
+    EXPECT_EQ(dlg.lbLibraryPaths->item(0)->text(), site);
+    dlg.lbExcludes->addItems({"node_modules\\*.*", "*.log"});
+    dlg.AddExcludedFiles({site + "/css/site.css", work.path() + "/elsewhere.txt"});
+    EXPECT_TRUE(messages.last().contains("current project root folder"));
+    dlg.edAIProjectContext->setPlainText("Use BEM.\n\n");
+    ASSERT_TRUE(dlg.CheckAccept());
+    dlg.WriteNewProject();
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "ExcludeFilters"),
+              "node_modules\\*.*|*.log|css/site.css|");
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "LibraryPaths"), site);
+    EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "ProjectContext"), "Use BEM.||||||");
+
+    // Editing: a rename in letter case alone moves the section in place, and
+    // the instructions are stored trimmed.
+    TfmProjectEditor edit(nullptr);
+    edit.LoadProject("Shop");
+    edit.show();
+    edit.edName->setText("SHOP");
+    ASSERT_TRUE(edit.CheckAccept());
+    edit.WriteEditedProject();
+    EXPECT_EQ(ProjectNames(), QStringList({"Blog", "SHOP"}));
+    EXPECT_EQ(readIni(ProjectsFileName(), "SHOP", "ProjectContext"), "Use BEM.");
+    EXPECT_EQ(readIni(ProjectsFileName(), "SHOP", "Temporary"), "0");
+}
+
+// --- change detection -----------------------------------------------------------------
+
+TEST_F(ProjectTest, UnpublishedListsWhatChangedSinceItsUpload)
+{
+    const QDateTime base = QDateTime::currentDateTime().addDays(-3);
+    for (const char *f : {"/index.html", "/css/site.css", "/js/app.js", "/img/logo.png"})
+        setModified(site + f, base);
+    EXPECT_EQ(names(scan("Shop", pdfUnpublished)).size(), 4); // nothing uploaded yet
+
+    const QString later = QString::number(DateTimeToDos(base.addSecs(60)));
+    RecordProjectUploads(
+        "Shop", {"index.html=" + later, "css/site.css=" + later, "js/app.js=" + later}, "");
+    EXPECT_EQ(names(scan("Shop", pdfUnpublished)), QStringList{"img/logo.png"});
+
+    // Changed after its upload: listed again.
+    setModified(site + "/css/site.css", base.addSecs(3600));
+    EXPECT_EQ(names(scan("Shop", pdfUnpublished)), QStringList({"css/site.css", "img/logo.png"}));
+
+    // The date filters look at the modification time.
+    setModified(site + "/js/app.js", QDateTime::currentDateTime());
+    EXPECT_EQ(names(scan("Shop", pdfToday)), QStringList{"js/app.js"});
+    EXPECT_EQ(names(scan("Shop", pdfShowAll)).size(), 4);
+
+    const auto rows = scan("Shop");
+    for (const TMyFileRec &r : rows) {
+        EXPECT_EQ(r.BaseDir, site + "/");
+        if (r.FileName == "css/site.css") {
+            EXPECT_EQ(r.Folder, "css/");
+            EXPECT_EQ(r.Key(""), "css\\site.css");
+            EXPECT_EQ(r.Key("assets"), "assets\\css\\site.css");
+        }
+    }
+}
+
+TEST_F(ProjectTest, SelectionWindowAutoSelectsRemembersAndMarks)
+{
+    const QDateTime base = QDateTime::currentDateTime().addDays(-3);
+    for (const char *f : {"/index.html", "/css/site.css", "/js/app.js", "/img/logo.png"})
+        setModified(site + f, base);
+    const QString later = QString::number(DateTimeToDos(base.addSecs(60)));
+    RecordProjectUploads("Shop", {"index.html=" + later, "js/app.js=" + later}, "");
+    auto checkedOf = [](TfmPublishProject &W) {
+        QStringList c;
+        for (const TMyFileRec &r : W.Rows())
+            if (r.Checked)
+                c << r.FileName;
+        c.sort();
+        return c;
+    };
+    {
+        TfmPublishProject w(nullptr);
+        w.ProjectName = "Shop";
+        w.ProjectFolder = site;
+        w.LoadFileList();
+        EXPECT_EQ(w.VST->topLevelItemCount(), 4);
+        EXPECT_EQ(checkedOf(w), QStringList({"css/site.css", "img/logo.png"}));
+        EXPECT_EQ(TfmPublishProject::Instance(), &w);
+        // Remember: the next window starts from this choice.
+        w.UnmarkAll();
+        w.VST->findItems("index.html", Qt::MatchExactly).first()->setCheckState(0, Qt::Checked);
+        w.cbRemember->setChecked(true);
+        w.cbAutoSelect->setChecked(false);
+        w.SaveChecked();
+    }
+    EXPECT_EQ(TfmPublishProject::Instance(), nullptr);
+    EXPECT_EQ(ReadRememberedSelection("Shop"), QStringList{"index.html"});
+    {
+        TfmPublishProject w(nullptr);
+        w.ProjectName = "Shop";
+        w.ProjectFolder = site;
+        EXPECT_FALSE(w.cbAutoSelect->isChecked());
+        w.LoadFileList();
+        EXPECT_TRUE(w.cbRemember->isChecked());
+        EXPECT_EQ(checkedOf(w), QStringList{"index.html"});
+        // Marked as published under "Unpublished": the rows leave the list.
+        w.cbxFilter->setCurrentIndex(pdfUnpublished);
+        EXPECT_EQ(w.VST->topLevelItemCount(), 2);
+        w.VST->topLevelItem(0)->setSelected(true);
+        w.VST->topLevelItem(1)->setSelected(true);
+        w.MarkSelectedAsPublished();
+        EXPECT_EQ(w.VST->topLevelItemCount(), 0);
+        w.LoadFileList();
+        EXPECT_EQ(w.VST->topLevelItemCount(), 0);
+        // Turning "Remember" off forgets the selection.
+        w.cbRemember->setChecked(false);
+        w.SaveChecked();
+    }
+    EXPECT_TRUE(ReadRememberedSelection("Shop").isEmpty());
+}
+
+// --- exclusions and the project root ---------------------------------------------------
+
+TEST_F(ProjectTest, NothingOutsideTheRootOrExcludedIsListedOrSent)
+{
+    const QString outside = work.path() + "/private";
+    testing_support::writeFile(outside + "/secret.txt", "password");
+    testing_support::writeFile(outside + "/keys/id_rsa", "key");
+    testing_support::writeFile(site + "/node_modules/lib/index.js", "x");
+    testing_support::writeFile(site + "/debug.log", "x");
+    testing_support::writeFile(site + "/css/old/debug.log", "x");
+    ASSERT_TRUE(QFile::link(outside + "/secret.txt", site + "/secret.txt"));
+    ASSERT_TRUE(QFile::link(outside + "/keys", site + "/keys"));
+    ASSERT_TRUE(QFile::link(site + "/css/site.css", site + "/site-link.css")); // inside: fine
+    const QStringList excludes = {"node_modules\\*.*", "*.log"};
+
+    EXPECT_EQ(
+        names(scan("Shop", pdfShowAll, excludes)),
+        QStringList({"css/site.css", "img/logo.png", "index.html", "js/app.js", "site-link.css"}));
+
+    // What reaches the upload is checked again, whoever made the list.
+    const QString base = site + "/";
+    const TPublishCheck check = CheckPublishableFiles(
+        site, excludes,
+        {"index.html", "secret.txt", "keys/id_rsa", "../private/secret.txt",
+         "node_modules/lib/index.js", "css/old/debug.log", "missing.html", "site-link.css"},
+        QStringList(8, base));
+    EXPECT_EQ(check.Files, QStringList({"index.html", "site-link.css"}));
+    ASSERT_EQ(check.Refused.size(), 6);
+    EXPECT_TRUE(check.Refused[0].startsWith("secret.txt: outside"));
+    EXPECT_TRUE(check.Refused[1].startsWith("keys/id_rsa: outside"));
+    EXPECT_TRUE(check.Refused[2].contains("outside"));
+    EXPECT_TRUE(check.Refused[3].contains("excluded"));
+    EXPECT_TRUE(check.Refused[4].contains("excluded"));
+    EXPECT_TRUE(check.Refused[5].contains("does not exist"));
+    EXPECT_EQ(CheckPublishableFiles(site, {}, {"a.html"}, {outside + "/"}).Files.size(), 0);
+
+    // A root reached through a link is still the project.
+    ASSERT_TRUE(QFile::link(site, work.path() + "/site-alias"));
+    EXPECT_EQ(CheckPublishableFiles(work.path() + "/site-alias", {}, {"index.html"},
+                                    {work.path() + "/site-alias/"})
+                  .Files,
+              QStringList{"index.html"});
+}
+
+// --- publishing against a real server --------------------------------------------------
+
+class ProjectPublishTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ResetFtpSettings();
+        FtpTransferBusy = false;
+        FtpSettings.OverwritePrompt = false;
+        QDir().mkpath(servedDir.path() + "/www");
+        QString error;
+        ASSERT_TRUE(server.Start(servedDir.path(), {}, &error)) << error.toStdString();
+        TFtpSite s;
+        s.Name = "loop";
+        s.Host = "127.0.0.1";
+        s.Port = server.Port();
+        s.Username = server.User();
+        s.Password = server.Password();
+        s.Passive = true;
+        FtpSettings.FtpSites = {s};
+        WriteProject("Shop", site, "*.*", "", "FTP::loop\\/www|", site, "", false);
+        ASSERT_TRUE(ReadProject("Shop", project));
+        SetCurrentProject("Shop");
+    }
+    void TearDown() override
+    {
+        for (TfrmTransfer *w : TfrmTransfer::Windows())
+            w->Cancel();
+        WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 30000);
+        server.Stop();
+        ResetFtpSettings();
+        FtpTransferBusy = false;
+        ProjectTest::TearDown();
+    }
+    bool publish(const QStringList &Files)
+    {
+        TfrmTransfer *w =
+            PublishProjectFiles("Shop", project, Files, QStringList(Files.size(), site + "/"));
+        if (!w)
+            return false;
+        return WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000);
+    }
+    QByteArray remote(const QString &Name)
+    {
+        QFile f(servedDir.path() + "/www/" + Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir servedDir;
+    TFtpTestServer server;
+    TProjectFolder project;
+};
+
+TEST_F(ProjectPublishTest, AFailedFileStaysUnpublishedAndIsNamed)
+{
+    testing_support::writeFile(site + "/css/a.css", "a{}");
+    testing_support::writeFile(site + "/css/b.css", "b{}");
+    testing_support::writeFile(site + "/css/c.css", "c{}");
+    // The server cannot take b.css: a folder holds its name.
+    ASSERT_TRUE(QDir().mkpath(servedDir.path() + "/www/css/b.css/x"));
+    ASSERT_TRUE(publish({"css/a.css", "css/b.css", "css/c.css"}));
+    EXPECT_EQ(remote("css/a.css"), "a{}");
+
+    const auto uploads = ReadProjectUploads("Shop");
+    EXPECT_TRUE(uploads.contains("css\\a.css"));
+    EXPECT_FALSE(uploads.contains("css\\b.css"));
+    const QString told = messages.join('\n');
+    EXPECT_TRUE(told.contains("not published")) << told.toStdString();
+    EXPECT_TRUE(told.contains("css/b.css")) << told.toStdString();
+    QStringList unpublished;
+    for (const TMyFileRec &r : scan("Shop", pdfUnpublished))
+        if (r.FileName.startsWith("css/"))
+            unpublished << r.FileName;
+    unpublished.sort();
+    EXPECT_TRUE(unpublished.contains("css/b.css"));
+    EXPECT_FALSE(unpublished.contains("css/a.css"));
+
+    // Once the server takes it, the next publish sends what is left.
+    ASSERT_TRUE(QDir(servedDir.path() + "/www/css/b.css").removeRecursively());
+    messages.clear();
+    ASSERT_TRUE(publish(unpublished));
+    EXPECT_EQ(remote("css/b.css"), "b{}");
+    EXPECT_EQ(remote("css/c.css"), "c{}");
+    EXPECT_TRUE(ReadProjectUploads("Shop").contains("css\\b.css"));
+    EXPECT_FALSE(messages.join('\n').contains("not published"))
+        << messages.join('\n').toStdString();
+}
+
+TEST_F(ProjectPublishTest, OutsideAndExcludedFilesNeverReachTheServer)
+{
+    testing_support::writeFile(work.path() + "/private/secret.txt", "password");
+    ASSERT_TRUE(QFile::link(work.path() + "/private/secret.txt", site + "/secret.txt"));
+    project.ExcludeFilters = {"*.png"};
+    ASSERT_TRUE(publish({"index.html", "secret.txt", "img/logo.png"}));
+    EXPECT_EQ(remote("index.html"), "content");
+    EXPECT_EQ(remote("secret.txt"), "<missing>");
+    EXPECT_EQ(remote("img/logo.png"), "<missing>");
+    EXPECT_TRUE(messages.join('\n').contains("secret.txt: outside"));
+
+    // Nothing publishable: no transfer at all.
+    EXPECT_EQ(PublishProjectFiles("Shop", project, {"secret.txt"}, {site + "/"}), nullptr);
+
+    // A single file outside the root is refused with the project message.
+    messages.clear();
+    UploadProjectFile(work.path() + "/private/secret.txt", project);
+    EXPECT_EQ(messages, QStringList{kFileNotInProject});
+    EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
+    messages.clear();
+    UploadAllOpenProjectFiles({work.path() + "/private/secret.txt"}, project);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("None of the open files belong"));
+}
+
+} // namespace
