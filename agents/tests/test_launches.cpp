@@ -4,6 +4,7 @@
 // official SDK client, as the real agents do.
 
 #include "AgentFixture.h"
+#include "testing/TestFolders.h"
 
 #include "agents/bridge/idetools.h"
 #include "agents/launch/mz_claudecode.h"
@@ -116,7 +117,8 @@ protected:
         env.set("PATH", (bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
         env.set("CLAUDE_CONFIG_DIR", (base + QStringLiteral("/claude")).toUtf8());
         env.set("CORVANE_FAKE_OUT", out.toUtf8());
-        env.set("CORVANE_MCP_CLIENT", CORVANE_TEST_DIR "/mcp/mcp_client.mjs");
+        env.set("CORVANE_MCP_CLIENT",
+                (testing_support::testDir() + "/mcp/mcp_client.mjs").toUtf8());
         savedSettings = foundation::SettingsFolder();
         foundation::SetSettingsFolder(settings);
         agents::SetNpmGlobalPrefixForTests(base + QStringLiteral("/npm"));
