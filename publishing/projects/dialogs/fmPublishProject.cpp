@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -365,14 +366,16 @@ bool SelectProjectFilesToPublish(QWidget *Owner, QStringList &Files, QStringList
 {
     if (TfmPublishProject::Instance())
         return false;
-    auto *w = new TfmPublishProject(Owner);
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    // Read after exec(): the dialog goes at the end of this call, not when
+    // it closes.
+    QPointer<TfmPublishProject> w = new TfmPublishProject(Owner);
+    const auto drop = qScopeGuard([&w] { delete w.data(); });
     w->ProjectName = ProjectName;
     w->ProjectFolder = Project.RootFolder;
     w->ProjectFilter = Project.FileTypes.isEmpty() ? QStringLiteral("*.*") : Project.FileTypes;
     w->ProjectExcludeFilters = Project.ExcludeFilters;
     w->LoadFileList();
-    if (w->exec() != QDialog::Accepted)
+    if (w->exec() != QDialog::Accepted || !w)
         return false;
     w->SaveChecked();
     w->CollectChecked(Files, BaseDirs);
@@ -385,8 +388,10 @@ bool SelectDroppedFilesToPublish(QWidget *Owner, QStringList &Files, QStringList
 {
     if (TfmPublishProject::Instance())
         return false;
-    auto *w = new TfmPublishProject(Owner);
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    // Read after exec(): the dialog goes at the end of this call, not when
+    // it closes.
+    QPointer<TfmPublishProject> w = new TfmPublishProject(Owner);
+    const auto drop = qScopeGuard([&w] { delete w.data(); });
     w->setWindowTitle(QStringLiteral("Publish files to FTP"));
     w->lbInstruction->setText(QStringLiteral("The directory contains following files.<BR>Please "
                                              "<B>mark the files</B> you wish to <B>upload to "
@@ -409,7 +414,7 @@ bool SelectDroppedFilesToPublish(QWidget *Owner, QStringList &Files, QStringList
     w->LoadFileList();
     if (SelectAll)
         w->MarkAll();
-    if (w->exec() != QDialog::Accepted)
+    if (w->exec() != QDialog::Accepted || !w)
         return false;
     w->SaveChecked();
     w->CollectChecked(Files, BaseDirs);
