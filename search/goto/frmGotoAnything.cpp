@@ -12,6 +12,7 @@
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
+#include "shell/mainwindow/mainservices.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 
@@ -357,7 +358,8 @@ void TfmGotoAnything::Reload()
     SymResults.clear();
     startFileListThread();
     if (!*FStop)
-        ProjectsList = GotoHooks().ProjectNames ? GotoHooks().ProjectNames() : defaultProjectNames();
+        ProjectsList =
+            GotoHooks().ProjectNames ? GotoHooks().ProjectNames() : defaultProjectNames();
 }
 
 void TfmGotoAnything::startFileListThread()
@@ -687,9 +689,8 @@ void TfmGotoAnything::updateSelection()
 {
     const int row = lstResults->currentRow();
     const bool symbolRows = GotoData.Kind == gkSymbol || GotoData.Kind == gkWord;
-    const bool valid =
-        row >= 0 && row < (symbolRows ? SymResults.size() : Results.size()) &&
-        row < lstResults->count();
+    const bool valid = row >= 0 && row < (symbolRows ? SymResults.size() : Results.size()) &&
+                       row < lstResults->count();
     const QString base = QStringLiteral("Goto");
     const QString withFile =
         SelectedFile.isEmpty() ? base : base + QStringLiteral(" - ") + fileNameOf(SelectedFile);
@@ -817,10 +818,12 @@ void TfmGotoAnything::gotoProject(const QString &Name)
     if (Name.isEmpty())
         return;
     close();
+    // As the Project menu's list does: the selected project is remembered and
+    // shown in the status bar, not only handed to the project store.
     if (GotoHooks().SwitchProject)
         GotoHooks().SwitchProject(Name);
     else
-        shell::CallHook(shell::Hooks().Publishing.SetCurrentProject, Name);
+        shell::SwitchProject(Name);
 }
 
 void TfmGotoAnything::gotoSymbol(int Row)

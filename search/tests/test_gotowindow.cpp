@@ -111,8 +111,8 @@ TEST_F(GotoWindow, FindsAFileOfTheProjectAndOpensIt)
     EXPECT_EQ(rows(), QStringList({"css/main.css", "css/theme/main-dark.css", "domain.txt"}));
     EXPECT_EQ(window->SelectedFile, root + "/css/main.css");
     EXPECT_EQ(window->windowTitle(), "Goto - main.css");
-    EXPECT_TRUE(window->lstResults->item(0)->data(Qt::UserRole + 1).toString().contains(
-        "<b>main</b>.css"));
+    EXPECT_TRUE(
+        window->lstResults->item(0)->data(Qt::UserRole + 1).toString().contains("<b>main</b>.css"));
 
     key(Qt::Key_Down);
     EXPECT_EQ(window->SelectedFile, root + "/css/theme/main-dark.css");
@@ -261,6 +261,14 @@ TEST_F(GotoWindow, ProjectsAndTheKindSelector)
     EXPECT_EQ(window->windowTitle(), "Goto - web-shop");
     key(Qt::Key_Return);
     EXPECT_EQ(switchedTo, "web-shop");
+
+    // Without a hook of its own the window switches as the Project menu does,
+    // and the choice is remembered for the next start.
+    search::GotoHooks().SwitchProject = nullptr;
+    open();
+    typeText("\\Blog");
+    key(Qt::Key_Return);
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "Blog");
 
     open();
     for (const auto &[index, text] : {std::pair{1, "@"}, {2, "#"}, {3, ":"}, {4, "\\"}, {0, ""}}) {
