@@ -21,6 +21,7 @@
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/notify/updatecheck.h"
 #include "shell/services.h"
+#include "shell/wizards/wizardcommands.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -144,27 +145,9 @@ void compareActiveWithRemote()
         return;
     }
     QString file = form->IsUntitled() ? QString() : form->FName;
-    if (!QFileInfo(file).isFile()) {
-        if (foundation::AskQuestion(QStringLiteral("You must save this file before you can "
-                                                   "compare it with other files.\r\n\r\nWould "
-                                                   "you like to save it now?"),
-                                    foundation::PromptButtons::OkCancel) !=
-            foundation::PromptAnswer::Ok)
-            return;
-        saveActive();
-        file = form->IsUntitled() ? QString() : form->FName;
-        if (!QFileInfo(file).isFile())
-            return;
-    }
-    if (form->IsModified()) {
-        if (foundation::AskQuestion(
-                QStringLiteral("The document has changed since the last save. You must save the "
-                               "changes before you can compare it with other files.\r\n\r\nSave "
-                               "changes and continue?"),
-                foundation::PromptButtons::OkCancel) != foundation::PromptAnswer::Ok)
-            return;
-        saveActive();
-    }
+    if (!shell::SaveForComparison(file, form->IsModified(), saveActive,
+                                  [form] { return form->IsUntitled() ? QString() : form->FName; }))
+        return;
     CompareWithRemote(file);
 }
 

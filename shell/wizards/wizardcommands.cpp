@@ -164,27 +164,9 @@ void CompareWithCommand(TMirovel *Window)
     QString first = form->FName;
     if (!QFileInfo(first).isFile())
         first = form->SaveTempFile();
-    if (!QFileInfo(first).isFile()) {
-        if (foundation::AskQuestion(QStringLiteral("You must save this file before you can "
-                                                   "compare it with other files.\r\n\r\nWould you "
-                                                   "like to save it now?"),
-                                    foundation::PromptButtons::OkCancel) !=
-            foundation::PromptAnswer::Ok)
-            return;
-        documents::SaveActiveDocument();
-        first = form->FName;
-        if (!QFileInfo(first).isFile())
-            return;
-    }
-    if (form->IsModified()) {
-        if (foundation::AskQuestion(
-                QStringLiteral("The document has changed since the last save. You must save the "
-                               "changes before you can compare it with other files.\r\n\r\nSave "
-                               "changes and continue?"),
-                foundation::PromptButtons::OkCancel) != foundation::PromptAnswer::Ok)
-            return;
-        documents::SaveActiveDocument();
-    }
+    if (!SaveForComparison(first, form->IsModified(), documents::SaveActiveDocument,
+                           [form] { return form->FName; }))
+        return;
     TfmDiffCompare dialog(Window, form->FName, documents::GetOpenFileNames());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -193,6 +175,32 @@ void CompareWithCommand(TMirovel *Window)
         if (documents::TChildForm *other = documents::FindDocumentByFileName(second))
             second = other->SaveTempFile();
     StartComparison(first, second);
+}
+
+bool SaveForComparison(QString &File, bool Modified, const std::function<void()> &Save,
+                       const std::function<QString()> &Saved)
+{
+    if (!QFileInfo(File).isFile()) {
+        if (foundation::AskQuestion(QStringLiteral("You must save this file before you can "
+                                                   "compare it with other files.\r\n\r\nWould you "
+                                                   "like to save it now?"),
+                                    foundation::PromptButtons::OkCancel) !=
+            foundation::PromptAnswer::Ok)
+            return false;
+        Save();
+        File = Saved();
+        return QFileInfo(File).isFile();
+    }
+    if (Modified) {
+        if (foundation::AskQuestion(
+                QStringLiteral("The document has changed since the last save. You must save the "
+                               "changes before you can compare it with other files.\r\n\r\nSave "
+                               "changes and continue?"),
+                foundation::PromptButtons::OkCancel) != foundation::PromptAnswer::Ok)
+            return false;
+        Save();
+    }
+    return true;
 }
 
 void InstallWizardCommands(TDataActions &Actions, TMirovel &Window)

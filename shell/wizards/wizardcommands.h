@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace shell {
 
 class TDataActions;
@@ -23,6 +25,12 @@ QStringList ComparisonCommand(const QString &DiffPath, const QString &First, con
 // Starts the comparison program of the DiffPath option on two files; a
 // failure is told to the user.
 void StartComparison(const QString &First, const QString &Second);
+// Before a comparison the document must be saved as it is: asks to save it
+// when File is not a file yet, or when the document changed since its last
+// save, and saves it through Save. File then holds the saved name (Saved
+// gives it after a save). False when the user declines or nothing was saved.
+bool SaveForComparison(QString &File, bool Modified, const std::function<void()> &Save,
+                       const std::function<QString()> &Saved);
 // Fills the Help menu's Web Links from the list.
 void RefreshWebLinksMenu(TMirovel &Window);
 
