@@ -765,7 +765,11 @@ void TFilexFtpPage::SetListView(int View)
 
 void TFilexFtpPage::SetSortBase(int Base)
 {
-    MyListHelper->SetSortBase(TFileSortBase(qBound(0, Base, 3)));
+    // Choosing a base keeps the direction; only the list's own header
+    // clicks turn it round.
+    const TFileSortBase base = TFileSortBase(qBound(0, Base, 3));
+    if (MyListHelper->SortBase() != base)
+        MyListHelper->SetSortBase(base);
 }
 
 void TFilexFtpPage::UploadFiles(const QStringList &Files)

@@ -579,9 +579,10 @@ TEST_F(FtpBrowserTest, SortOrdersAndViewsOfBothSides)
         EXPECT_TRUE(w->CmdFilesSort[c.sort]->isChecked());
         EXPECT_EQ(w->LocalList->header()->sortIndicatorSection(), c.column);
         EXPECT_EQ(w->LocalList->header()->sortIndicatorOrder(), Qt::AscendingOrder);
-        if (!c.order.isEmpty())
+        if (!c.order.isEmpty()) {
             EXPECT_TRUE(WaitUntil([&] { return localFiles() == c.order; }))
                 << c.sort << ": " << localFiles().join(' ').toStdString();
+        }
     }
     w->SetLocalView(0);
     EXPECT_TRUE(w->LocalList->isHeaderHidden());
@@ -600,6 +601,8 @@ TEST_F(FtpBrowserTest, SortOrdersAndViewsOfBothSides)
         return names;
     };
     ASSERT_TRUE(WaitUntil([&] { return remoteFiles().size() == 4; })); // with index.html
+    EXPECT_EQ(remoteFiles(), (QStringList{"a.css", "b.txt", "c.html", "index.html"}))
+        << "the stored order, ascending";
     const struct {
         int sort;
         QStringList order;
@@ -654,8 +657,17 @@ TEST_F(FtpBrowserTest, ProjectModeStartsInTheProjectsFolders)
     EXPECT_EQ(w->Remote->FConName, "loop");
     EXPECT_EQ(w->LocalFolder(), site + "/img");
     EXPECT_EQ(TfrmMain::ShowFtpProjectManager(), w) << "one manager";
-    // The page offers the project's node.
-    EXPECT_TRUE(FtpTreeHasProjectNode());
+    // The explorer's page offers the project's node, which connects there
+    // under the site's name.
+    {
+        TFilexFtpPage page;
+        page.RefreshFtpSiteList();
+        ASSERT_TRUE(FtpTreeHasProjectNode());
+        page.lvConnections->setCurrentItem(page.lvConnections->topLevelItem(1));
+        ASSERT_TRUE(page.Connect());
+        EXPECT_TRUE(WaitForFolder(&page, "/www/css")) << page.LastError.toStdString();
+        EXPECT_EQ(page.FConName, "loop");
+    }
     delete w;
     ASSERT_EQ(TfrmMain::Instance(), nullptr);
 
