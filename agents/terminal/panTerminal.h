@@ -128,6 +128,19 @@ QString TerminalPanelName(const QString &Id);
 // true when the hook took the restart (a Codex terminal gets a new session).
 using TTerminalRestart = std::function<bool(const QString &Id, const QString &WorkDir)>;
 TTerminalRestart &RestartHook();
+// A link the page found in the terminal text, as the panel opens it: a web
+// address (http, https) goes to the browser; a file, with an optional
+// ":line", ":line:column" or "(line,column)", opens when it lies inside Root
+// (the terminal's folder) under the agent tools' path rules; anything else is
+// refused with a reason for the user.
+struct TTerminalLink {
+    enum TKind { Refused, Web, File } Kind = Refused;
+    QString Target; // the address, or the file's full path
+    int Line = 0;   // 1-based; 0 when not given
+    int Column = 0; // 1-based; 0 when not given
+    QString Reason;
+};
+TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root);
 // A name for the terminal, quoted when a shell would split or expand it.
 QString QuoteIfNeeded(const QString &Name);
 
