@@ -15,16 +15,19 @@
 #include "shell/startup/startup.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -187,6 +190,7 @@ TpnTerminal *ShowTerminalProfile(const TTerminalProfile &Profile, bool Reuse)
     if (!panel) {
         panel = new TpnTerminal;
         QDockWidget *dock = docker() ? docker()(Profile, panel) : dockInMainWindow(Profile, panel);
+        panel->AttachHeaderMenu(dock);
         if (!dock && !panel->parentWidget()) {
             // No main window: a window of its own still shows the program.
             panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -312,6 +316,15 @@ void TpnTerminal::createBrowser()
                                        bool IsMainFrame) {
         return !IsMainFrame || Url.toString().toLower().contains(QLatin1String("terminal.htm"));
     };
+    // The page's own menu would offer navigation; the terminal offers the clipboard.
+    FBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FBrowser, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { showCopyPasteMenu(FBrowser->mapToGlobal(At)); });
+    // Files dropped on the page would reach it without their paths: the panel
+    // takes them. The surface that receives drops is made by the view later.
+    FBrowser->installEventFilter(this);
+    for (QWidget *w : FBrowser->findChildren<QWidget *>())
+        w->installEventFilter(this);
     connect(FBrowser->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int Code) {
                 AgentLog(QStringLiteral("term renderer TERMINATED status=%1").arg(Code));
@@ -666,6 +679,91 @@ void TpnTerminal::PasteSpecial()
         return;
     PostToPage(QStringLiteral("paste"), out);
     FocusTerminal();
+}
+
+namespace {
+
+// The dropped local files as names a shell reads back whole; empty when
+// there are none.
+QString droppedFileNames(const QMimeData *Data)
+{
+    QStringList names;
+    if (Data && Data->hasUrls())
+        for (const QUrl &u : Data->urls())
+            if (u.isLocalFile())
+                names << QuoteIfNeeded(u.toLocalFile());
+    return names.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+bool TpnTerminal::eventFilter(QObject *Watched, QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::ChildAdded:
+        if (Watched == FBrowser)
+            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(Event)->child()))
+                w->installEventFilter(this);
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(Event);
+        if (!droppedFileNames(e->mimeData()).isEmpty()) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(Event);
+        if (!droppedFileNames(e->mimeData()).isEmpty()) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            HandleDrop(e->mimeData());
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TpnTerminal::HandleDrop(const QMimeData *Data)
+{
+    QString out = droppedFileNames(Data);
+    if (out.isEmpty() && Data && Data->hasText())
+        out = Data->text();
+    if (out.isEmpty())
+        return;
+    PostToPage(QStringLiteral("paste"), out);
+    FocusTerminal();
+}
+
+void TpnTerminal::showCopyPasteMenu(const QPoint &GlobalPos)
+{
+    QPointer<TpnTerminal> self(this);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Copy"), this, [self] {
+        if (self)
+            self->PanelCopy();
+    });
+    menu.addAction(QStringLiteral("Paste"), this, [self] {
+        if (self)
+            self->PanelPaste();
+    });
+    menu.exec(GlobalPos);
+}
+
+void TpnTerminal::AttachHeaderMenu(QDockWidget *Panel)
+{
+    if (!Panel)
+        return;
+    Panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Panel, &QWidget::customContextMenuRequested, this,
+            [this, Panel](const QPoint &At) { showCopyPasteMenu(Panel->mapToGlobal(At)); });
 }
 
 void TpnTerminal::SetPanelTitle(const QString &Text)

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QDockWidget;
+class QMimeData;
 
 namespace documents {
 class TPageHost;
@@ -67,6 +68,11 @@ public:
     void PanelCopy();
     void PanelPaste();
     void PasteSpecial();
+    // Files (their names, quoted for a shell) or text dropped on the panel
+    // go to the program as if typed.
+    void HandleDrop(const QMimeData *Data);
+    // The Copy / Paste menu on the dock panel's title.
+    void AttachHeaderMenu(QDockWidget *Panel);
     void SetPanelTitle(const QString &Text);
     void OpenTerminalLink(const QString &Text);
 
@@ -75,6 +81,8 @@ public:
 
 private:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showCopyPasteMenu(const QPoint &GlobalPos);
     void EnsureBrowser();
     void createBrowser();
     void requestPage();
