@@ -122,6 +122,11 @@ QDockWidget *dockInMainWindow(const TTerminalProfile &Profile, QWidget *Form)
     else
         main->addDockWidget(Qt::BottomDockWidgetArea, dock);
     shell::DockFormIntoPanel(dock, Form);
+    // A new bottom area starts at its smallest height; a terminal needs rows.
+    if (!beside) {
+        dock->show();
+        main->resizeDocks({dock}, {std::max(240, main->height() * 2 / 5)}, Qt::Vertical);
+    }
     return dock;
 }
 
