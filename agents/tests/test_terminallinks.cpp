@@ -59,6 +59,7 @@ protected:
         for (int i = 1; i <= 20; ++i)
             css += "a.r" + QByteArray::number(i) + " { color: red; }\n";
         put(project + QStringLiteral("/src/a.css"), css);
+        put(project + u'/' + deepPath(), "p { margin: 0; }\n");
         put(base + QStringLiteral("/outside/secret.css"), "secret");
         QFile::link(base + QStringLiteral("/outside/secret.css"),
                     project + QStringLiteral("/escape.css"));
@@ -108,6 +109,15 @@ protected:
     documents::TChildForm *document(const QString &Path) const
     {
         return documents::FindDocumentByFileName(Path);
+    }
+
+    // A relative path too long for one terminal row.
+    static QString deepPath()
+    {
+        QStringList parts;
+        for (int i = 0; i < 8; ++i)
+            parts << QStringLiteral("a-rather-long-folder-name-%1").arg(i);
+        return parts.join(u'/') + QStringLiteral("/deep.css");
     }
 
     UrlCatcher web;
@@ -168,10 +178,12 @@ TEST_F(TerminalLinks, AClickOnALinkInThePageOpensTheFileAtItsLine)
     p.Arguments = {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                    QStringLiteral("printf '\\033[1msrc/a.css:12:3\\033[0m: warning\\n"
                                   "docs at https://example.com/guide.\\n"
-                                  "cat ../../etc/passwd\\n'; sleep 300")};
+                                  "cat ../../etc/passwd\\n"
+                                  "wrapped: %s:2\\n' \"$1\"; sleep 300"),
+                   QStringLiteral("sh"), deepPath()};
     agents::TpnTerminal *panel = agents::ShowTerminalProfile(p, false);
     panel->resize(900, 400);
-    ASSERT_TRUE(waitFor([&] { return screen(panel).contains(QLatin1String("passwd")); }, 60000))
+    ASSERT_TRUE(waitFor([&] { return screen(panel).contains(QLatin1String("wrapped:")); }, 60000))
         << screen(panel).toStdString();
 
     // What the page takes for links, and where.
@@ -185,8 +197,12 @@ TEST_F(TerminalLinks, AClickOnALinkInThePageOpensTheFileAtItsLine)
     }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("src/a.css:12:3"),
                                   QStringLiteral("https://example.com/guide"),
-                                  QStringLiteral("../../etc/passwd")}));
+                                  QStringLiteral("../../etc/passwd"), deepPath() + ":2"}));
     ASSERT_FALSE(cssLink.isEmpty());
+    // The long one is one link over the rows it wraps across.
+    const QVariantMap wrapped = links.value(3).toMap();
+    EXPECT_GT(wrapped.value(QStringLiteral("endY")).toInt(),
+              wrapped.value(QStringLiteral("y")).toInt());
 
     // A real click on it: the mouse goes over the link, which the page
     // underlines, and the click opens the style sheet at line 12, column 3.
@@ -216,6 +232,34 @@ TEST_F(TerminalLinks, AClickOnALinkInThePageOpensTheFileAtItsLine)
     ASSERT_TRUE(waitFor([&] { return document(css) != nullptr; }, 20000));
     ASSERT_TRUE(document(css)->Editor);
     EXPECT_EQ(document(css)->Editor->CurrentPosition(), QPoint(2, 11));
+
+    // A click on the second row of the wrapped link opens its file.
+    const QVariantMap wrapAt =
+        eval(panel, QStringLiteral("Mirovel_TermCellPoint(%1, %2)")
+                        .arg(wrapped.value(QStringLiteral("endX")).toInt() - 3)
+                        .arg(wrapped.value(QStringLiteral("endY")).toInt()))
+            .toMap();
+    ASSERT_FALSE(wrapAt.isEmpty());
+    const QPoint wrapPoint(wrapAt.value(QStringLiteral("x")).toInt(),
+                           wrapAt.value(QStringLiteral("y")).toInt());
+    // Off the first link first, so the pointer below is the new link's.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QTest::mouseMove(surface, QPoint(surface->width() - 5, surface->height() - 5));
+            return !hovered();
+        },
+        20000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QTest::mouseMove(surface, wrapPoint + QPoint(1, 0));
+            QTest::mouseMove(surface, wrapPoint);
+            return hovered();
+        },
+        20000));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, wrapPoint);
+    const QString deep = project + u'/' + deepPath();
+    ASSERT_TRUE(waitFor([&] { return document(deep) != nullptr; }, 20000));
+    EXPECT_EQ(document(deep)->Editor->CurrentPosition().y(), 1);
 
     // The address goes to the browser; the page's message is what a click sends.
     panel->HandlePageMessage(

@@ -47,27 +47,37 @@
         ")(?::\\d+(?::\\d+)?|\\(\\d+(?:, ?\\d+)?\\))?", "g");
     var TRAIL_RE = /[.,;:!?'"\]}>]+$/;
 
-    // The text of a buffer line with, for each character, its cell.
+    // The text of the logical line around buffer line y (the rows a long
+    // line wraps over), with, for each character, its cell.
     function lineCells(y) {
-        var line = term.buffer.active.getLine(y);
-        if (!line)
+        var buf = term.buffer.active;
+        var first = y, last = y, line;
+        if (!buf.getLine(y))
             return null;
-        var text = "", xs = [], widths = [];
-        for (var x = 0; x < line.length; x++) {
-            var cell = line.getCell(x);
-            if (!cell)
-                break;
-            var w = cell.getWidth();
-            if (w === 0)
-                continue;
-            var ch = cell.getChars() || " ";
-            for (var k = 0; k < ch.length; k++) {
-                text += ch[k];
-                xs.push(x);
-                widths.push(w);
+        while (first > 0 && buf.getLine(first).isWrapped)
+            first--;
+        while ((line = buf.getLine(last + 1)) && line.isWrapped)
+            last++;
+        var text = "", xs = [], ys = [], widths = [];
+        for (var row = first; row <= last; row++) {
+            line = buf.getLine(row);
+            for (var x = 0; x < line.length; x++) {
+                var cell = line.getCell(x);
+                if (!cell)
+                    break;
+                var w = cell.getWidth();
+                if (w === 0)
+                    continue;
+                var ch = cell.getChars() || " ";
+                for (var k = 0; k < ch.length; k++) {
+                    text += ch[k];
+                    xs.push(x);
+                    ys.push(row);
+                    widths.push(w);
+                }
             }
         }
-        return { text: text, xs: xs, widths: widths };
+        return { text: text, xs: xs, ys: ys, widths: widths, first: first };
     }
     function trimLink(text) {
         var t = text.replace(TRAIL_RE, "");
@@ -76,7 +86,8 @@
             t = t.slice(0, -1).replace(TRAIL_RE, "");
         return t;
     }
-    // The links of buffer line y (0-based): {text, start, end} in cells, end inclusive.
+    // The links of the logical line that holds buffer line y (0-based):
+    // {text, start: {x, y}, end: {x, y}} in cells, end inclusive.
     function findLinks(y) {
         var lc = lineCells(y), found = [], taken = [];
         if (!lc)
@@ -89,8 +100,8 @@
                 if (index <= taken[i][1] && last >= taken[i][0])
                     return;
             taken.push([index, last]);
-            found.push({ text: text, start: lc.xs[index],
-                         end: lc.xs[last] + lc.widths[last] - 1 });
+            found.push({ text: text, start: { x: lc.xs[index], y: lc.ys[index] },
+                         end: { x: lc.xs[last] + lc.widths[last] - 1, y: lc.ys[last] } });
         }
         var m;
         URL_RE.lastIndex = 0;
@@ -152,10 +163,13 @@
         });
         term.registerLinkProvider({
             provideLinks: function (lineNumber, callback) {
-                var links = findLinks(lineNumber - 1).map(function (l) {
+                var y = lineNumber - 1;
+                var links = findLinks(y).filter(function (l) {
+                    return l.start.y <= y && l.end.y >= y;
+                }).map(function (l) {
                     return {
-                        range: { start: { x: l.start + 1, y: lineNumber },
-                                 end: { x: l.end + 1, y: lineNumber } },
+                        range: { start: { x: l.start.x + 1, y: l.start.y + 1 },
+                                 end: { x: l.end.x + 1, y: l.end.y + 1 } },
                         text: l.text,
                         decorations: { pointerCursor: true, underline: true },
                         activate: function (ev, text) { openLink(text); }
@@ -262,9 +276,11 @@
             return [];
         var buf = term.buffer.active, out = [];
         for (var y = 0; y < buf.length; y++)
-            findLinks(y).forEach(function (l) {
-                out.push({ text: l.text, x: l.start, y: y });
-            });
+            if (!buf.getLine(y).isWrapped)
+                findLinks(y).forEach(function (l) {
+                    out.push({ text: l.text, x: l.start.x, y: l.start.y,
+                               endX: l.end.x, endY: l.end.y });
+                });
         return out;
     };
     // Where the middle of cell (x, y) of the buffer is on the page, or null
