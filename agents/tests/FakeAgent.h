@@ -6,6 +6,8 @@
 // client (CORVANE_MCP_CLIENT), as the real agents do. With CORVANE_FAKE_STAY
 // set it keeps running.
 
+#include "testing/TestFolders.h"
+
 #include <QFile>
 #include <QString>
 
@@ -50,6 +52,19 @@ inline void installFakeAgent(const QString &Bin, const char *Name)
     f.close();
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The environment the stand-ins run in, under Base: Bin first on PATH, a
+// home and an agent configuration folder of their own, Out for their reports
+// and the SDK client they connect with. Set is the test's environment setter.
+template <typename TSet>
+void useFakeAgentEnvironment(TSet Set, const QString &Base, const QString &Bin, const QString &Out)
+{
+    Set("HOME", (Base + QStringLiteral("/home")).toUtf8());
+    Set("PATH", (Bin + u':' + qEnvironmentVariable("PATH")).toUtf8());
+    Set("CLAUDE_CONFIG_DIR", (Base + QStringLiteral("/claude")).toUtf8());
+    Set("CORVANE_FAKE_OUT", Out.toUtf8());
+    Set("CORVANE_MCP_CLIENT", (testing_support::testDir() + "/mcp/mcp_client.mjs").toUtf8());
 }
 
 } // namespace agenttest

@@ -87,12 +87,9 @@ protected:
         out = base + QStringLiteral("/out");
         for (const QString &d : {settings, project, bin, out, base + QStringLiteral("/home")})
             QDir().mkpath(d);
-        env.set("HOME", (base + QStringLiteral("/home")).toUtf8());
-        env.set("PATH", (bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
-        env.set("CLAUDE_CONFIG_DIR", (base + QStringLiteral("/claude")).toUtf8());
-        env.set("CORVANE_FAKE_OUT", out.toUtf8());
-        env.set("CORVANE_MCP_CLIENT",
-                (testing_support::testDir() + "/mcp/mcp_client.mjs").toUtf8());
+        agenttest::useFakeAgentEnvironment(
+            [this](const char *Name, const QByteArray &Value) { env.set(Name, Value); }, base, bin,
+            out);
         savedSettings = foundation::SettingsFolder();
         foundation::SetSettingsFolder(settings);
         agents::SetNpmGlobalPrefixForTests(base + QStringLiteral("/npm"));

@@ -6,6 +6,7 @@
 
 #include "AgentFixture.h"
 #include "FakeAgent.h"
+#include "TerminalPage.h"
 #include "testing/TestFolders.h"
 
 #include "agents/launch/mz_claudecode.h"
@@ -91,20 +92,9 @@ protected:
     }
     QVariant eval(agents::TpnTerminal *Panel, const QString &Script)
     {
-        QVariant result;
-        bool done = false;
-        Panel->Browser()->page()->runJavaScript(Script, [&](const QVariant &V) {
-            result = V;
-            done = true;
-        });
-        waitFor([&] { return done; }, 10000);
-        return result;
+        return agenttest::evalInTerminal(Panel, Script);
     }
-    QString screen(agents::TpnTerminal *Panel)
-    {
-        return eval(Panel, QStringLiteral("window.Mirovel_TermText ? Mirovel_TermText() : ''"))
-            .toString();
-    }
+    QString screen(agents::TpnTerminal *Panel) { return agenttest::terminalScreen(Panel); }
     // The document showing Path, when one does.
     documents::TChildForm *document(const QString &Path) const
     {
@@ -298,12 +288,9 @@ protected:
         out = base + QStringLiteral("/out");
         for (const QString &d : {project, bin, out, base + QStringLiteral("/home")})
             QDir().mkpath(d);
-        env->set("HOME", (base + QStringLiteral("/home")).toUtf8());
-        env->set("PATH", (bin + u':' + qEnvironmentVariable("PATH")).toUtf8());
-        env->set("CLAUDE_CONFIG_DIR", (base + QStringLiteral("/claude")).toUtf8());
-        env->set("CORVANE_FAKE_OUT", out.toUtf8());
-        env->set("CORVANE_MCP_CLIENT",
-                 (testing_support::testDir() + "/mcp/mcp_client.mjs").toUtf8());
+        agenttest::useFakeAgentEnvironment(
+            [this](const char *Name, const QByteArray &Value) { env->set(Name, Value); }, base, bin,
+            out);
         env->set("CORVANE_FAKE_STAY", "1");
         agenttest::installFakeAgent(bin, "claude");
         agenttest::installFakeAgent(bin, "codex");

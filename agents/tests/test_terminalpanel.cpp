@@ -4,6 +4,7 @@
 // program.
 
 #include "AgentFixture.h"
+#include "TerminalPage.h"
 
 #include "agents/log/agentlog.h"
 #include "agents/terminal/panTerminal.h"
@@ -53,23 +54,11 @@ protected:
         return agents::ShowTerminalProfile(p, false);
     }
 
-    // Runs Script in the page and waits for its answer.
     QVariant eval(agents::TpnTerminal *Panel, const QString &Script)
     {
-        QVariant result;
-        bool done = false;
-        Panel->Browser()->page()->runJavaScript(Script, [&](const QVariant &V) {
-            result = V;
-            done = true;
-        });
-        waitFor([&] { return done; }, 10000);
-        return result;
+        return agenttest::evalInTerminal(Panel, Script);
     }
-    QString screen(agents::TpnTerminal *Panel)
-    {
-        return eval(Panel, QStringLiteral("window.Mirovel_TermText ? Mirovel_TermText() : ''"))
-            .toString();
-    }
+    QString screen(agents::TpnTerminal *Panel) { return agenttest::terminalScreen(Panel); }
     QString log() const
     {
         QFile f(dir.filePath(QStringLiteral("claudecode.log")));
