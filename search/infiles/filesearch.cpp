@@ -17,9 +17,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +247,24 @@ private:
     QByteArray FNeedle;
     char FFold[256] = {};
 };
+
+// A search lists and names tens of thousands of files on threads of its own,
+// and frees it all at the end. glibc hands a thread's freed heap back to the
+// system at once (above 128 KB) and, on the next search, faults it in again
+// page by page: on a virtual machine that cost more than the listing itself.
+// The limits set here are those glibc reaches by itself in a program that
+// has freed a big block once; larger blocks still come from and go back to
+// the system directly.
+void keepFreedHeap()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 
 QString decode(const QByteArray &Bytes, const foundation::TEncoding *&Encoding)
 {
@@ -713,6 +735,7 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         }
     }
 
+    keepFreedHeap();
     const int threadCount =
         std::clamp(Threads > 0 ? Threads : int(std::thread::hardware_concurrency()), 1, 16);
     const TBytePrefilter prefilter(Request);
