@@ -27,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <thread>
 
 #include <sys/resource.h>
 
@@ -229,22 +228,6 @@ void BM_ListTree(benchmark::State &State)
     }
 }
 
-void BM_ListTreeThread(benchmark::State &State)
-{
-    const QString root = Tree().path();
-    for (auto _ : State) {
-        std::thread t([&] {
-        bool cancel = false;
-        int rejected = 0;
-        QStringList files;
-        int seen = 0;
-        foundation::FindFiles(root, QStringLiteral("*"), true, cancel, files, true, rejected, {},
-                              {}, {}, [&](const QString &) { ++seen; });
-        });
-        t.join();
-    }
-}
-BENCHMARK(BM_ListTreeThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchContentLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -52,6 +52,29 @@ TRun run(const TFileSearchRequest &R, int Threads = 3)
     return out;
 }
 
+// The two runs found the same files, and the same hits in them down to
+// their fragments.
+void expectSameHits(const TRun &Got, const TRun &Expected)
+{
+    EXPECT_EQ(Got.Summary.Matches, Expected.Summary.Matches);
+    ASSERT_EQ(Got.Files(), Expected.Files());
+    for (size_t f = 0; f < Got.Hits.size(); ++f) {
+        const search::TFindFile &a = Got.Hits[f].File, &b = Expected.Hits[f].File;
+        SCOPED_TRACE(a.Name.toStdString());
+        ASSERT_EQ(a.itCount, b.itCount);
+        ASSERT_EQ(a.Hits.size(), b.Hits.size());
+        for (size_t h = 0; h < a.Hits.size(); ++h) {
+            EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
+            EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
+            EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
+            EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
+            EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
+            EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
+            EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
+        }
+    }
+}
+
 ino_t inodeOf(const QString &Path)
 {
     struct stat st;
@@ -221,21 +244,7 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
         r.DecodeEveryFile = true;
         const TRun text = run(r);
         SCOPED_TRACE(QString("case %1 words %2").arg(m.MatchCase).arg(m.WholeWord).toStdString());
-        ASSERT_EQ(bytes.Files(), text.Files());
-        for (size_t f = 0; f < bytes.Hits.size(); ++f) {
-            const search::TFindFile &a = bytes.Hits[f].File, &b = text.Hits[f].File;
-            SCOPED_TRACE(a.Name.toStdString());
-            ASSERT_EQ(a.itCount, b.itCount);
-            ASSERT_EQ(a.Hits.size(), b.Hits.size());
-            for (size_t h = 0; h < a.Hits.size(); ++h) {
-                EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
-                EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
-                EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
-                EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
-                EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
-                EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
-            }
-        }
+        expectSameHits(bytes, text);
     }
 }
 
@@ -282,17 +291,7 @@ TEST_F(FindInFilesTest, RegexSearchesPassOverFilesWithoutTheirLiteralYetFindWhat
             const TRun full = run(r);
             SCOPED_TRACE(QString("%1 case %2").arg(p).arg(matchCase).toStdString());
             EXPECT_EQ(fast.Summary.Files, full.Summary.Files);
-            EXPECT_EQ(fast.Summary.Matches, full.Summary.Matches);
-            ASSERT_EQ(fast.Files(), full.Files());
-            for (size_t f = 0; f < fast.Hits.size(); ++f) {
-                const search::TFindFile &a = fast.Hits[f].File, &b = full.Hits[f].File;
-                ASSERT_EQ(a.Hits.size(), b.Hits.size());
-                for (size_t h = 0; h < a.Hits.size(); ++h) {
-                    EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
-                    EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
-                    EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
-                }
-            }
+            expectSameHits(fast, full);
         }
     // The cases that matter were met: the long s and the Kelvin sign match
     // "sort" and "kelvin" when case is ignored.
@@ -327,8 +326,12 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
     };
     for (const auto &f : files)
         put(f.Name, f.Bytes);
-    const QString needles[] = {"kiwi", "KIWI", QString::fromUtf8("café"), QString::fromUtf8("CAFÉ"),
-                               "i", QString::fromUtf8("é kiwi")};
+    const QString needles[] = {"kiwi",
+                               "KIWI",
+                               QString::fromUtf8("café"),
+                               QString::fromUtf8("CAFÉ"),
+                               "i",
+                               QString::fromUtf8("é kiwi")};
     for (const QString &needle : needles)
         for (bool matchCase : {true, false})
             for (bool wholeWord : {false, true}) {
@@ -344,21 +347,7 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
                                  .arg(wholeWord)
                                  .toStdString());
                 EXPECT_EQ(fast.Summary.Files, int(std::size(files)));
-                EXPECT_EQ(fast.Summary.Matches, full.Summary.Matches);
-                ASSERT_EQ(fast.Files(), full.Files());
-                for (size_t i = 0; i < fast.Hits.size(); ++i) {
-                    const search::TFindFile &a = fast.Hits[i].File, &b = full.Hits[i].File;
-                    ASSERT_EQ(a.Hits.size(), b.Hits.size()) << a.Name.toStdString();
-                    for (size_t h = 0; h < a.Hits.size(); ++h) {
-                        EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
-                        EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
-                        EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
-                        EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
-                        EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
-                        EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
-                        EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
-                    }
-                }
+                expectSameHits(fast, full);
             }
     // The table met what it is for: hits in every encoding, a Kelvin sign
     // and a dotted capital I when case is ignored, a hit on a last line
