@@ -294,13 +294,14 @@ TfrmMain *TfrmMain::Instance()
     return manager();
 }
 
-TfrmMain *TfrmMain::ShowFtpManager()
+TfrmMain *TfrmMain::ShowFtpWindow(TFtpDialogOperation Operation)
 {
+    // The one manager: asked for again, it only comes to the front.
     if (!manager()) {
         manager() = new TfrmMain(nullptr);
         manager()->setAttribute(Qt::WA_DeleteOnClose);
         manager()->setModal(false);
-        manager()->SetOperation(fdoManage);
+        manager()->SetOperation(Operation);
         manager()->resize(960, 600);
     }
     manager()->show();
@@ -309,19 +310,14 @@ TfrmMain *TfrmMain::ShowFtpManager()
     return manager();
 }
 
+TfrmMain *TfrmMain::ShowFtpManager()
+{
+    return ShowFtpWindow(fdoManage);
+}
+
 TfrmMain *TfrmMain::ShowFtpProjectManager()
 {
-    if (!manager()) {
-        manager() = new TfrmMain(nullptr);
-        manager()->setAttribute(Qt::WA_DeleteOnClose);
-        manager()->setModal(false);
-        manager()->SetOperation(fdoManageProject);
-        manager()->resize(960, 600);
-    }
-    manager()->show();
-    manager()->raise();
-    manager()->activateWindow();
-    return manager();
+    return ShowFtpWindow(fdoManageProject);
 }
 
 TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
@@ -934,15 +930,7 @@ bool TfrmMain::LocalCreateDir()
 bool TfrmMain::LocalRename(const QString &NewName)
 {
     const QModelIndexList rows = LocalList->selectionModel()->selectedRows(0);
-    const QModelIndex i = rows.size() == 1 ? rows.first() : QModelIndex();
-    if (!i.isValid())
-        return false;
-    if (NewName.isEmpty()) {
-        LocalList->edit(i);
-        return true;
-    }
-    // The model renames and refuses names with a separator.
-    return LocalModel->setData(i, NewName, Qt::EditRole);
+    return RenameLocalItem(LocalList, rows.size() == 1 ? rows.first() : QModelIndex(), NewName);
 }
 
 bool TfrmMain::LocalDelete()

@@ -93,7 +93,9 @@ public:
     explicit TfrmMain(QWidget *Parent = nullptr);
     ~TfrmMain() override;
 
-    // The one manager window; made and brought to the front.
+    // The one modeless manager for Operation (fdoManage or
+    // fdoManageProject); made and brought to the front.
+    static TfrmMain *ShowFtpWindow(TFtpDialogOperation Operation);
     static TfrmMain *ShowFtpManager();
     // The manager on the current project: connected to the project's FTP
     // folder, the local side in the project's folder.

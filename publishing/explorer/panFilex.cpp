@@ -627,16 +627,19 @@ bool TpnFilex::DeleteSelected(bool FromTree)
 bool TpnFilex::RenameSelected(bool FromTree, const QString &NewName)
 {
     QTreeView *v = FromTree ? ShellTree : FileList;
-    TFilexModel *m = FromTree ? TreeModel : ListModel;
-    const QModelIndex i = v->currentIndex().siblingAtColumn(0);
-    if (!i.isValid())
+    return RenameLocalItem(v, v->currentIndex().siblingAtColumn(0), NewName);
+}
+
+bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QString &NewName)
+{
+    if (!Item.isValid())
         return false;
     if (NewName.isEmpty()) {
-        v->edit(i);
+        View->edit(Item);
         return true;
     }
     // The model renames and refuses names with a separator.
-    return m->setData(i, NewName, Qt::EditRole);
+    return View->model()->setData(Item, NewName, Qt::EditRole);
 }
 
 void TpnFilex::Up()

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QSplitter;
@@ -152,6 +153,8 @@ bool ShowFilexSettings(QWidget *Owner);
 // Path := what was made.
 bool CreateLocalFile(const QString &Folder, QString *Path = nullptr);
 bool CreateLocalFolder(const QString &Folder, QString *Path = nullptr);
+// Edits Item's name in View; with NewName, renames it at once.
+bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QString &NewName);
 // Moves Paths to the desktop trash after one question; Refresh runs once the
 // items are gone, before failures are reported.
 bool TrashLocalItems(const QStringList &Paths, const std::function<void()> &Refresh);
