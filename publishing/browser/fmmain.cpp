@@ -12,6 +12,7 @@
 #include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
+#include "shell/mainwindow/mainservices.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -843,6 +844,10 @@ bool TfrmMain::BrowseLocal(const QString &Folder)
     }
     LocalList->setRootIndex(LocalModel->setRootPath(f));
     fillPathBar(LocalPathBar, FLocalPathItems, PathBarItems(f, QStringLiteral("/")), true);
+    // The project's assets folder follows, so the next start is here; the
+    // folder the window was made in is no choice of the user's.
+    if (FProjectStarted)
+        shell::SetAssetsBrowseDir(f);
     if (!FLocalHistoryMove)
         LocalHistory.Push(f);
     FLocalHistoryMove = false;

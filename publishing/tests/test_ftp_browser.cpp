@@ -15,6 +15,7 @@
 #include "publishing/projects/projects.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/remote/remotecmds.h"
+#include "shell/services.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -646,6 +648,18 @@ TEST_F(FtpBrowserTest, ProjectModeStartsInTheProjectsFolders)
     WriteProject("Shop", site, "*.*", "", "FTP::loop\\/www/css|", "", "", false);
     SaveProjectBrowseFolder("Shop", site + "/img");
     SetCurrentProject("Shop");
+    // The project store's hook, as the program installs it: the window
+    // keeps the selected project's assets folder where the user browses.
+    auto &keep = shell::Hooks().Publishing.SetProjectBrowseDir;
+    const auto previous = keep;
+    const auto restore = qScopeGuard([&] {
+        keep = previous;
+        foundation::Options.Settings.SelectedProject.clear();
+    });
+    keep = [](const QString &Name, const QString &Folder) {
+        SaveProjectBrowseFolder(Name, Folder);
+    };
+    foundation::Options.Settings.SelectedProject = "Shop";
 
     TfrmMain *w = TfrmMain::ShowFtpProjectManager();
     EXPECT_EQ(w->Operation(), fdoManageProject);
@@ -657,6 +671,10 @@ TEST_F(FtpBrowserTest, ProjectModeStartsInTheProjectsFolders)
     EXPECT_EQ(w->Remote->FConName, "loop");
     EXPECT_EQ(w->LocalFolder(), site + "/img");
     EXPECT_EQ(TfrmMain::ShowFtpProjectManager(), w) << "one manager";
+    ASSERT_TRUE(w->BrowseLocal(site + "/css"));
+    TProjectFolder stored;
+    ASSERT_TRUE(ReadProject("Shop", stored));
+    EXPECT_EQ(stored.AssetsBrowseDir, site + "/css");
     // The explorer's page offers the project's node, which connects there
     // under the site's name.
     {
