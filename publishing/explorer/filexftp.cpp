@@ -739,10 +739,7 @@ void TFilexFtpPage::publishItems(const QStringList &Items)
     if (FindFtpSite(FConName) < 0) {
         // A quick connection has no stored site a transfer window could
         // reach: the page's own connection sends the files.
-        for (int i = 0; i < files.size(); ++i) {
-            QStringList one{files[i]};
-            FtpUploadRelativeFiles(MyFtp, one, bases.value(i), {});
-        }
+        FtpUploadRelativeFiles(MyFtp, files, QString(), bases);
         return;
     }
     QPointer<TFilexFtpPage> self(this);

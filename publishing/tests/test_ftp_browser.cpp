@@ -754,6 +754,15 @@ TEST_F(FtpBrowserTest, DropPublishWithAFolderAndWithFilesOnly)
     acceptPublishSelection();
     w->UploadFolder();
     ASSERT_TRUE(WaitUntil([&] { return servedBytes("more/c.css") == "c\n"; }, 30000));
+
+    // A quick connection has no stored site for a transfer window: the
+    // window's own connection sends the chosen files.
+    w->Remote->FConName = "127.0.0.1:" + QString::number(server.Port());
+    testing_support::writeFile(site + "/quick/d/e.css", "e\n");
+    acceptPublishSelection();
+    w->Remote->UploadDropped({site + "/quick"});
+    ASSERT_TRUE(WaitUntil([&] { return servedBytes("quick/d/e.css") == "e\n"; }, 30000))
+        << messages.join('\n').toStdString();
 }
 
 TEST_F(FtpBrowserTest, DropsFromTheDesktopGoUpButOwnDragsDoNot)
