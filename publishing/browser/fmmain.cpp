@@ -623,6 +623,7 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
                                     local + QStringLiteral(" not found."),
                                 foundation::MessageKind::Error);
     };
+    Remote->LocalFolderForTransfers = [this] { return TransferFolder(); };
     Remote->OnActivateFiles = [this] {
         if (FOperation == fdoManage || FOperation == fdoManageProject)
             Remote->OpenSelected();

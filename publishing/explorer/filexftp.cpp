@@ -191,8 +191,12 @@ QString ProjectLocalFolder(const QString &RemoteDir)
     if (!ReadProject(CurrentProjectName(), p) || p.RootFolder.isEmpty())
         return QString();
     QString local = p.RootFolder + QLatin1Char('/');
-    const QString base = FtpIdRemoteDir(p.FtpFolder);
-    if (!p.FtpFolder.isEmpty() && RemoteDir.startsWith(base)) {
+    QString base = FtpIdRemoteDir(p.FtpFolder);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    // Below the project's folder only: "/www/cssx" is not in "/www/css".
+    if (!p.FtpFolder.isEmpty() &&
+        (RemoteDir == base || RemoteDir.startsWith(base + QLatin1Char('/')))) {
         QString rest = RemoteDir.mid(base.size());
         if (rest.startsWith(QLatin1Char('/')))
             rest.remove(0, 1);
@@ -755,6 +759,12 @@ void TFilexFtpPage::publishItems(const QStringList &Items)
         this);
 }
 
+QString TFilexFtpPage::TransferFolder() const
+{
+    return LocalFolderForTransfers ? LocalFolderForTransfers()
+                                   : ProjectLocalFolder(MyFtp->CurrentDirectory());
+}
+
 void TFilexFtpPage::SetListView(int View)
 {
     ApplyRemoteListView(MyListHelper.get(), View);
@@ -893,11 +903,10 @@ void TFilexFtpPage::listMenu(const QPoint &Pos)
     stop->setEnabled(MyFtp->VeryBusy());
     menu.addSeparator();
     item(QStringLiteral("&Upload Files..."), true,
-         [this] { FtpUploadWithDialog(MyFtp, this, QString()); });
-    item(QStringLiteral("Upload Folder..."), true,
-         [this] { UploadFolder(ProjectLocalFolder(MyFtp->CurrentDirectory())); });
+         [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
+    item(QStringLiteral("Upload Folder..."), true, [this] { UploadFolder(TransferFolder()); });
     item(QStringLiteral("D&ownload Files..."), any,
-         [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), QString(), false); });
+         [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), TransferFolder(), false); });
     menu.addSeparator();
     QMenu *sort = menu.addMenu(QStringLiteral("Sor&t by"));
     const char *sorts[] = {"&Name", "&Type", "&Size", "&Date"};

@@ -112,6 +112,10 @@ public:
     std::function<void(const QString &Folder)> OnChangingFolder;
     // Runs in place of Open Selected when files are double-clicked.
     std::function<void()> OnActivateFiles;
+    // The local folder transfers start in: the project's folder for the
+    // remote one shown, unless the owner knows better.
+    QString TransferFolder() const;
+    std::function<QString()> LocalFolderForTransfers;
     // Runs when a transfer started here has sent its files.
     std::function<void()> OnPublished;
     // Where downloads dragged out of the list are put, one fresh folder a

@@ -686,6 +686,18 @@ TEST_F(FtpBrowserTest, ProjectModeStartsInTheProjectsFolders)
         EXPECT_TRUE(WaitForFolder(&page, "/www/css")) << page.LastError.toStdString();
         EXPECT_EQ(page.FConName, "loop");
     }
+    // Remote folders below the project's stand for the same folders below
+    // its root.
+    const struct {
+        const char *remote, *local;
+    } mapped[] = {{"/www/css", "/"},
+                  {"/www/css/", "/"},
+                  {"/www/css/print", "/print/"},
+                  {"/www/css/print/a/", "/print/a/"},
+                  {"/www/cssx", "/"},
+                  {"/other", "/"}};
+    for (const auto &m : mapped)
+        EXPECT_EQ(ProjectLocalFolder(m.remote), site + m.local) << m.remote;
     delete w;
     ASSERT_EQ(TfrmMain::Instance(), nullptr);
 
