@@ -29,7 +29,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -328,11 +330,45 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     setSizeGripEnabled(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    FSplitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(FSplitter, 1);
+    auto *panes = new QHBoxLayout;
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+    layout->addLayout(panes, 1);
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setChildrenCollapsible(false);
+    // The stored share goes down to 5 % on either side; the toolbars fold
+    // their buttons away rather than hold the splitter back.
+    constexpr int kMinPaneWidth = 40;
+
+    CmdViewLocalFiles = new QAction(QIcon::fromTheme(QStringLiteral("folder")),
+                                    QStringLiteral("View Local Files"), this);
+    CmdViewLocalFiles->setObjectName(QStringLiteral("CmdViewLocalFiles"));
+    CmdViewLocalFiles->setCheckable(true);
+    CmdViewLocalFiles->setStatusTip(QStringLiteral("Show local file explorer panel"));
+    connect(CmdViewLocalFiles, &QAction::triggered, this, [this](bool On) { ShowLocalFiles(On); });
+
+    // While the local side is hidden a narrow bar stands in for it; the
+    // whole strip below its button opens the side too, so it is easy to hit.
+    LeftBar = new QToolBar(this);
+    LeftBar->setObjectName(QStringLiteral("LeftBar"));
+    LeftBar->setOrientation(Qt::Vertical);
+    LeftBar->setIconSize(QSize(16, 16));
+    LeftBar->addAction(CmdViewLocalFiles);
+    auto *chevron = new QToolButton(LeftBar);
+    chevron->setObjectName(QStringLiteral("LocalChevron"));
+    chevron->setText(QStringLiteral("\u00bb"));
+    chevron->setToolTip(CmdViewLocalFiles->text());
+    chevron->setAutoRaise(true);
+    chevron->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(chevron, &QToolButton::clicked, this, [this] { ShowLocalFiles(true); });
+    LeftBar->addWidget(chevron);
+    panes->addWidget(LeftBar);
+    panes->addWidget(Splitter, 1);
 
     // --- the local side
-    auto *local = new QWidget(FSplitter);
+    auto *local = new QWidget(Splitter);
+    LocalPane = local;
+    local->setMinimumWidth(kMinPaneWidth);
     auto *ll = new QVBoxLayout(local);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->setSpacing(0);
@@ -347,6 +383,7 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
         connect(a, &QAction::triggered, this, std::move(Run));
         return a;
     };
+    bar->addAction(CmdViewLocalFiles);
     CmdSynchronizedBrowsing = bar->addAction(QIcon::fromTheme(QStringLiteral("view-refresh")),
                                              QStringLiteral("Synchronized Browsing"));
     CmdSynchronizedBrowsing->setObjectName(QStringLiteral("CmdSynchronizedBrowsing"));
@@ -448,7 +485,8 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     ll->addWidget(LocalList, 1);
 
     // --- the remote side
-    auto *remote = new QWidget(FSplitter);
+    auto *remote = new QWidget(Splitter);
+    remote->setMinimumWidth(kMinPaneWidth);
     auto *rl = new QVBoxLayout(remote);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
@@ -462,13 +500,27 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     connect(FRemoteBookmarks, &QMenu::aboutToShow, this,
             [this] { fillBookmarkMenu(FRemoteBookmarks, false); });
     menuButton(rbar, QStringLiteral("Bookmarks"), FRemoteBookmarks)->setEnabled(false);
-    QAction *download =
-        rbar->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QStringLiteral("D&ownload..."),
-                        this, &TfrmMain::DownloadSelected);
-    download->setObjectName(QStringLiteral("CmdGet"));
-    tool(rbar, "folder-open", QStringLiteral("Upload Folder..."), QStringLiteral("CmdPutDirectory"),
-         QStringLiteral("Upload local folder to the selected FTP folder"),
-         [this] { UploadFolder(); });
+    CmdUploadSelectedHere =
+        tool(rbar, "go-up", QStringLiteral("&Upload Selected Here"),
+             QStringLiteral("CmdUploadSelectedHere"),
+             QStringLiteral("Upload selected files and folders to the selected FTP folder"),
+             [this] { UploadSelectedHere(); });
+    CmdPut = tool(rbar, "go-up", QStringLiteral("&Upload Files..."), QStringLiteral("CmdPut"),
+                  QStringLiteral("Upload one or more files to the selected FTP folder"),
+                  [this] { UploadFiles(); });
+    auto *putMenu = new QMenu(this);
+    CmdPutDirectory =
+        putMenu->addAction(QIcon::fromTheme(QStringLiteral("folder-open")),
+                           QStringLiteral("Upload Folder..."), this, [this] { UploadFolder(); });
+    CmdPutDirectory->setObjectName(QStringLiteral("CmdPutDirectory"));
+    CmdPutDirectory->setStatusTip(QStringLiteral("Upload local folder to the selected FTP folder"));
+    if (auto *put = qobject_cast<QToolButton *>(rbar->widgetForAction(CmdPut))) {
+        put->setMenu(putMenu);
+        put->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    CmdGet = tool(rbar, "go-down", QStringLiteral("D&ownload..."), QStringLiteral("CmdGet"),
+                  QStringLiteral("Download selected files and directories from the FTP server"),
+                  [this] { DownloadSelected(); });
     auto *remoteView = new QMenu(QStringLiteral("View"), this);
     auto *remoteViews = new QActionGroup(this);
     {
@@ -631,14 +683,15 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
             CmdOpenExecute();
     };
 
-    const int ratio = qBound(5, foundation::Options.General.ftpMainPanelLeftRatioPercent, 95);
-    FSplitter->setSizes({ratio * 10, (100 - ratio) * 10});
-    connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
-        const QList<int> s = FSplitter->sizes();
-        if (s.value(0) + s.value(1) > 0)
-            foundation::Options.General.ftpMainPanelLeftRatioPercent =
-                roundEven(100.0 * s.value(0) / (s.value(0) + s.value(1)));
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> s = Splitter->sizes();
+        if (!FShowLocalFiles || s.value(0) + s.value(1) <= 0)
+            return;
+        FPanelLeftRatio = double(s.value(0)) / (s.value(0) + s.value(1));
+        foundation::Options.General.ftpMainPanelLeftRatioPercent =
+            roundEven(100.0 * FPanelLeftRatio);
     });
+    ShowLocalFiles(false);
     LocalBookmarks = SplitBookmarks(FtpSettings.LocalBookmarks);
     Remote->RefreshFtpSiteList();
     BrowseLocal(foundation::Options.General.FilexDirectory.isEmpty()
@@ -690,6 +743,13 @@ void TfrmMain::updateOk()
     const bool idle = Remote->MyFtp->Connected() && !Remote->MyFtp->VeryBusy() && !FWaiting;
     btnOK->setEnabled(idle && (FOperation == fdoFolders || !edFileName->text().isEmpty()));
     edFileName->setEnabled(!FWaiting);
+    enableTransferCommands(Remote->MyFtp->Connected() && !Remote->MyFtp->VeryBusy());
+}
+
+void TfrmMain::enableTransferCommands(bool Enable)
+{
+    for (QAction *a : {CmdUploadSelectedHere, CmdPut, CmdPutDirectory, CmdGet})
+        a->setEnabled(Enable);
 }
 
 void TfrmMain::remoteSelectionChanged()
@@ -884,7 +944,53 @@ void TfrmMain::DownloadSelected()
 {
     if (!Remote->MyFtp->Connected())
         return;
-    FtpDownloadSelected(Remote->MyFtp, Remote->MyListHelper.get(), TransferFolder(), true);
+    // Without the local side the user has not seen where files would land,
+    // so the project's folder is only proposed.
+    FtpDownloadSelected(Remote->MyFtp, Remote->MyListHelper.get(), TransferFolder(),
+                        FShowLocalFiles);
+}
+
+void TfrmMain::UploadFiles()
+{
+    if (Remote->MyFtp->Connected())
+        FtpUploadWithDialog(Remote->MyFtp, this, TransferFolder());
+}
+
+void TfrmMain::ShowLocalFiles(bool Show, bool Reset)
+{
+    FShowLocalFiles = Show;
+    CmdViewLocalFiles->setChecked(Show);
+    LeftBar->setVisible(!Show);
+    LocalPane->setVisible(Show);
+    // Upload Selected Here needs the local selection; the dialogs stand in
+    // for it while the side is hidden.
+    CmdUploadSelectedHere->setVisible(Show);
+    CmdPut->setVisible(!Show);
+    CmdPutDirectory->setVisible(!Show);
+    if (!Show)
+        return;
+    if (Reset || FPanelLeftRatio <= 0)
+        FPanelLeftRatio =
+            qBound(5, foundation::Options.General.ftpMainPanelLeftRatioPercent, 95) / 100.0;
+    applyPanelRatio();
+    // More Details needs the width the local side now takes.
+    if (Reset && CmdView[rlvMoreDetails]->isChecked())
+        SetRemoteView(rlvDetails);
+}
+
+void TfrmMain::applyPanelRatio()
+{
+    if (!FShowLocalFiles)
+        return;
+    const int room = qMax(0, Splitter->width() - Splitter->handleWidth());
+    const int left = qRound(room * FPanelLeftRatio);
+    Splitter->setSizes({left, room - left});
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *Event)
+{
+    QDialog::resizeEvent(Event);
+    applyPanelRatio();
 }
 
 void TfrmMain::UploadFolder()
@@ -894,7 +1000,7 @@ void TfrmMain::UploadFolder()
 
 QString TfrmMain::TransferFolder() const
 {
-    if (LocalList->isVisibleTo(this) || !Remote->MyFtp->Connected())
+    if (FShowLocalFiles || !Remote->MyFtp->Connected())
         return LocalFolder();
     return ProjectLocalFolder(Remote->MyFtp->CurrentDirectory());
 }
@@ -1026,6 +1132,12 @@ void TfrmMain::updateRemotePathBar()
 void TfrmMain::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
+    // The manager works on both sides; the dialogs start with the remote
+    // side alone and the local one a click away.
+    if (!Event->spontaneous()) {
+        const bool manage = FOperation == fdoManage || FOperation == fdoManageProject;
+        ShowLocalFiles(manage, manage);
+    }
     if (!FProjectStarted) {
         FProjectStarted = true;
         applyProjectStart();
@@ -1073,6 +1185,7 @@ void TfrmMain::remoteBusy()
     FRemoteBookmarks->menuAction()->setEnabled(false);
     btnOK->setEnabled(false);
     edFileName->setEnabled(false);
+    enableTransferCommands(false);
     RemotePathBar->hide();
     // A busy indicator until a transfer reports its bytes.
     Remote->ProgressBar->setRange(0, 0);

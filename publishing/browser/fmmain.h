@@ -1,7 +1,8 @@
 #pragma once
 
-// "Browse FTP": local files on the left, the FTP side on the right (the site
-// list, or once connected the remote folders and files). It runs as the one
+// "Browse FTP": local files on the left (shown in the manager, hidden at
+// first in the dialogs), the FTP side on the right (the site list, or once
+// connected the remote folders and files). It runs as the one
 // modeless site manager, or as a modal dialog through which a document is
 // opened from a server, saved to it, published with its linked files, or a
 // remote folder is picked. Both sides keep back and forward histories and
@@ -116,9 +117,17 @@ public:
     void UploadSelectedHere();
     void DownloadSelected();
     void UploadFolder();
-    // Where transfers start on this computer: the local side's folder, or
-    // the current project's folder that stands for the remote one.
+    // Where transfers start on this computer: the local side's folder while
+    // it shows, else the current project's folder that stands for the remote
+    // one (empty without a project).
     QString TransferFolder() const;
+    // Shows or hides the local side. Reset takes the stored share of the
+    // width again instead of the one last dragged to.
+    void ShowLocalFiles(bool Show, bool Reset = false);
+    bool LocalFilesShown() const { return FShowLocalFiles; }
+    // The local side's share of the width (0 to 1; 0 until first shown).
+    double PanelLeftRatio() const { return FPanelLeftRatio; }
+    void UploadFiles();
 
     // The local side's file commands.
     bool LocalNewFile();
@@ -192,11 +201,19 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QAction *CmdSynchronizedBrowsing = nullptr;
+    QAction *CmdViewLocalFiles = nullptr;
+    QAction *CmdUploadSelectedHere = nullptr;
+    QAction *CmdPut = nullptr, *CmdPutDirectory = nullptr, *CmdGet = nullptr;
+    // The narrow bar that stands for the local side while it is hidden.
+    QToolBar *LeftBar = nullptr;
+    QWidget *LocalPane = nullptr;
+    QSplitter *Splitter = nullptr;
 
 protected:
     void reject() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void remoteReady();
@@ -218,7 +235,11 @@ private:
     void applyProjectStart();
     bool editBookmarks(QStringList &List);
 
-    QSplitter *FSplitter = nullptr;
+    void applyPanelRatio();
+    void enableTransferCommands(bool Enable);
+
+    bool FShowLocalFiles = false;
+    double FPanelLeftRatio = 0;
     QList<TPathBarItem> FRemotePathItems, FLocalPathItems;
     int RememberedDetailsColWidth = 180;
     bool FProjectStarted = false;

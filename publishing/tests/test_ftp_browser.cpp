@@ -27,9 +27,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <cmath>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -831,6 +835,130 @@ TEST_F(FtpBrowserTest, RemoteItemsDraggedOutArriveWhenTheDropAsks)
     EXPECT_EQ(testing_support::readFile(folder + "/img/logo.png"), "png");
     EXPECT_TRUE(data->data("text/uri-list").startsWith("file://"));
     EXPECT_EQ(w->Remote->LastDragFolder, folder) << "one download a drag";
+}
+
+TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
+{
+    const auto expectShown = [](TfrmMain *W, bool Shown, const char *Why) {
+        EXPECT_EQ(W->LocalFilesShown(), Shown) << Why;
+        EXPECT_EQ(W->LocalPane->isVisible(), Shown) << Why;
+        EXPECT_EQ(W->LeftBar->isVisible(), !Shown) << Why;
+        EXPECT_EQ(W->CmdViewLocalFiles->isChecked(), Shown) << Why;
+        // The local selection is the upload's source while the side shows;
+        // the dialogs stand in for it while it does not.
+        EXPECT_EQ(W->CmdUploadSelectedHere->isVisible(), Shown) << Why;
+        EXPECT_EQ(W->CmdPut->isVisible(), !Shown) << Why;
+        EXPECT_EQ(W->CmdPutDirectory->isVisible(), !Shown) << Why;
+    };
+    const struct {
+        TFtpDialogOperation operation;
+        bool shown;
+    } operations[] = {{fdoOpen, false},    {fdoSave, false},  {fdoFolders, false},
+                      {fdoPublish, false}, {fdoManage, true}, {fdoManageProject, true}};
+    for (const auto &o : operations) {
+        TfrmMain w;
+        w.SetOperation(o.operation);
+        w.show();
+        expectShown(&w, o.shown, QByteArray::number(o.operation).constData());
+    }
+
+    // The stored share is kept within 5 to 95 %.
+    const struct {
+        int stored;
+        double ratio;
+    } ratios[] = {{0, 0.05}, {3, 0.05}, {30, 0.30}, {50, 0.50}, {97, 0.95}, {250, 0.95}};
+    for (const auto &r : ratios) {
+        foundation::Options.General.ftpMainPanelLeftRatioPercent = r.stored;
+        TfrmMain w;
+        w.resize(1200, 560);
+        w.show();
+        EXPECT_DOUBLE_EQ(w.PanelLeftRatio(), r.ratio) << r.stored;
+        const QList<int> s = w.Splitter->sizes();
+        EXPECT_NEAR(double(s[0]) / (s[0] + s[1]), r.ratio, 0.02) << r.stored;
+    }
+
+    foundation::Options.General.ftpMainPanelLeftRatioPercent = 50;
+    TfrmMain *w = open(fdoManage);
+    w->resize(1000, 600);
+    ASSERT_TRUE(WaitUntil([&] { return w->width() == 1000; }));
+    // Dragging the splitter sets the share and stores it.
+    const int room = w->Splitter->width() - w->Splitter->handleWidth();
+    w->Splitter->setSizes({room / 4, room - room / 4});
+    emit w->Splitter->splitterMoved(room / 4, 1);
+    EXPECT_NEAR(w->PanelLeftRatio(), 0.25, 0.01);
+    EXPECT_EQ(foundation::Options.General.ftpMainPanelLeftRatioPercent, 25);
+
+    // The toggle keeps the share last dragged to; only the manager's show
+    // takes the stored one again.
+    foundation::Options.General.ftpMainPanelLeftRatioPercent = 70;
+    w->CmdViewLocalFiles->trigger();
+    expectShown(w, false, "toggled off");
+    EXPECT_EQ(w->TransferFolder(), QString()) << "no project, no local folder";
+    w->findChild<QToolButton *>("LocalChevron")->click();
+    expectShown(w, true, "the chevron");
+    EXPECT_NEAR(w->PanelLeftRatio(), 0.25, 0.01);
+    w->CmdViewLocalFiles->trigger();
+    w->CmdViewLocalFiles->trigger();
+    EXPECT_NEAR(w->PanelLeftRatio(), 0.25, 0.01);
+    // A wider window keeps the share.
+    w->resize(1400, 600);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QList<int> s = w->Splitter->sizes();
+        return w->width() == 1400 && std::abs(double(s[0]) / (s[0] + s[1]) - 0.25) < 0.01;
+    }));
+
+    // The reset of the manager's show, and More Details gives way to Details.
+    w->SetRemoteView(rlvMoreDetails);
+    w->ShowLocalFiles(false);
+    w->ShowLocalFiles(true, true);
+    EXPECT_DOUBLE_EQ(w->PanelLeftRatio(), 0.70);
+    EXPECT_TRUE(w->CmdView[rlvDetails]->isChecked());
+}
+
+TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)
+{
+    testing_support::writeFile(served + "/www/img/logo.png", "png");
+    WriteProject("Shop", site, "*.*", "", "FTP::loop\\/www|", "", "", false);
+    SetCurrentProject("Shop");
+    TfrmMain *w = open(fdoOpen);
+    ASSERT_FALSE(w->LocalFilesShown());
+    w->ChangeRemoteFolder("img");
+    ASSERT_TRUE(waitRemote(w, "/www/img"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return w->Remote->MyListHelper->ShownNames().contains("logo.png"); }));
+    EXPECT_EQ(w->TransferFolder(), site + "/img/");
+
+    // Download proposes the project's folder for /www/img; the user had no
+    // local side to see it, so it is asked.
+    QStringList asked;
+    RemoteCommandDialogs().Folder = [&](const QString &, const QString &Start) {
+        asked << Start;
+        return Start;
+    };
+    SelectRemote(w->Remote, "logo.png");
+    ASSERT_TRUE(w->CmdGet->isEnabled());
+    w->CmdGet->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(site + "/img/logo.png"); }))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(testing_support::readFile(site + "/img/logo.png"), "png");
+    EXPECT_EQ(asked, QStringList{site + "/img/"});
+
+    // Upload Files starts its dialog there too.
+    RemoteCommandDialogs().UploadFiles = [&](QWidget *, const QString &Start) {
+        asked << Start;
+        return QStringList();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return w->CmdPut->isEnabled(); }));
+    w->CmdPut->trigger();
+    EXPECT_EQ(asked.value(1), site + "/img/");
+
+    // With the local side shown, its folder is the target, taken as it is.
+    w->CmdViewLocalFiles->trigger();
+    ASSERT_TRUE(w->BrowseLocal(site + "/css"));
+    EXPECT_EQ(w->TransferFolder(), site + "/css");
+    w->DownloadSelected();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(site + "/css/logo.png"); }));
+    EXPECT_EQ(asked.size(), 2) << "no question";
 }
 
 } // namespace
