@@ -570,14 +570,7 @@ TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)
     ResetFtpSettings();
     FtpTransferBusy = false;
     FtpSettings.OverwritePrompt = false;
-    TFtpSite s;
-    s.Name = "ssh";
-    s.Host = "127.0.0.1";
-    s.Port = ssh.Port();
-    s.ServerType = fstSFTP;
-    s.Username = ssh.User();
-    s.Password = ssh.Password();
-    FtpSettings.FtpSites = {s};
+    FtpSettings.FtpSites = {SshSiteOf(ssh, "ssh")};
     // The new host key is trusted.
     answers = {foundation::PromptAnswer::Yes, foundation::PromptAnswer::Yes,
                foundation::PromptAnswer::Yes};
