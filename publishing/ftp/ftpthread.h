@@ -195,8 +195,9 @@ private:
     void doGetFilesAndDirsFromFolder(TArgs &A);
     void doPutFilesAndDirs(TArgs &A);
     void doMoveFilesAndDirs(const TArgs &A);
-    // Makes every missing level of an absolute remote folder.
-    void makeRemoteFolders(const QString &Folder, QStringList &Known);
+    // Makes every missing level of an absolute remote folder; Known holds
+    // the folders found or made so far.
+    void makeRemoteFolders(const QString &Folder, QSet<QString> &Known);
     void doKeepAlive();
     enum TWalkMode { wmCollect, wmDelete, wmChmod };
     void walk(const QString &Dir, const QString &Relative, TWalkMode Mode, int ChmodValue,

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -305,7 +306,7 @@ void TFtpThread::doConnect()
             // A failure here is the one the user needs to see (a folder
             // the account may not make), not the change into it after.
             try {
-                QStringList known;
+                QSet<QString> known;
                 makeRemoteFolders(AbsoluteRemotePath(home, initial), known);
             } catch (const EFtpFailure &e) {
                 if (e.Cause == EFtpFailure::ConnectionLost)
@@ -1018,7 +1019,7 @@ void TFtpThread::doPutFilesAndDirs(TArgs &A)
     folders.sort();
     const QString remembered = CurrentDirectory();
     try {
-        QStringList known;
+        QSet<QString> known;
         for (const QString &folder : std::as_const(folders)) {
             // The folder the batch starts in may be missing too (an SFTP
             // session takes its initial folder on trust).
@@ -1043,20 +1044,21 @@ void TFtpThread::doPutFilesAndDirs(TArgs &A)
     FVeryBusy = false;
 }
 
-void TFtpThread::makeRemoteFolders(const QString &Folder, QStringList &Known)
+void TFtpThread::makeRemoteFolders(const QString &Folder, QSet<QString> &Known)
 {
+    QStringList levels; // "/a", "/a/b", ... down to the folder itself
     QString at = QStringLiteral("/");
     for (const QString &component : Folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at = joinRemote(at, component);
+        levels << at;
+    }
+    const auto isFolder = [this](const QString &Path) {
         if (!FClient->IsConnected())
             throw EFtpFailure(EFtpFailure::NotConnected, QStringLiteral("Not connected."));
-        const QString path = joinRemote(at, component);
-        at = path;
-        if (Known.contains(path))
-            continue;
         FLockProgress = true;
         std::optional<TRemoteAttributes> found;
         try {
-            found = FClient->Stat(path);
+            found = FClient->Stat(Path);
         } catch (const EFtpFailure &e) {
             if (e.Cause == EFtpFailure::ConnectionLost) {
                 FLockProgress = false;
@@ -1064,19 +1066,31 @@ void TFtpThread::makeRemoteFolders(const QString &Folder, QStringList &Known)
             }
         }
         FLockProgress = false;
-        // Servers without MLST answer no size for a folder: changing into it
-        // is the test they all pass.
-        if (!found || !found->IsDirectory) {
-            try {
-                FClient->ChangeDir(path);
-            } catch (const EFtpFailure &e) {
-                if (e.Cause != EFtpFailure::Reply)
-                    throw;
-                FClient->MakeDir(path);
-                forgetCached(path);
-            }
+        if (found && found->IsDirectory)
+            return true;
+        // Servers without MLST answer no size for a folder: changing into
+        // it is the test they all pass.
+        try {
+            FClient->ChangeDir(Path);
+            return true;
+        } catch (const EFtpFailure &e) {
+            if (e.Cause != EFtpFailure::Reply)
+                throw;
+            return false;
         }
-        Known << path;
+    };
+    // From the folder upwards to the first level that is there: levels
+    // above it are never touched, so an account that may not look into its
+    // parents' folders still makes its own.
+    qsizetype make = levels.size();
+    while (make > 0 && !Known.contains(levels[make - 1]) && !isFolder(levels[make - 1]))
+        --make;
+    for (qsizetype i = 0; i < make; ++i)
+        Known.insert(levels[i]);
+    for (qsizetype i = make; i < levels.size(); ++i) {
+        FClient->MakeDir(levels[i]);
+        forgetCached(levels[i]);
+        Known.insert(levels[i]);
     }
 }
 
