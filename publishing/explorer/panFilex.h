@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -155,6 +156,17 @@ struct TFilexSettingsValues {
 // exist keeps the previous root.
 void ApplyFilexSettings(const TFilexSettingsValues &Values);
 bool ShowFilexSettings(QWidget *Owner);
+
+// The local file commands the panel and the FTP window share. Each asks
+// what it needs (the name; whether to trash) and reports failures itself.
+// Path := what was made.
+bool CreateLocalFile(const QString &Folder, QString *Path = nullptr);
+bool CreateLocalFolder(const QString &Folder, QString *Path = nullptr);
+// Edits Item's name in View; with NewName, renames it at once.
+bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QString &NewName);
+// Moves Paths to the desktop trash after one question; Refresh runs once the
+// items are gone, before failures are reported.
+bool TrashLocalItems(const QStringList &Paths, const std::function<void()> &Refresh);
 
 // Makes the panel the shell's File Explorer, and editors take its drags.
 void InstallFileExplorer();

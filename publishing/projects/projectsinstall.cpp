@@ -319,11 +319,6 @@ void installCommands()
     on("ActOpenURL2", [] { runUrlBox(); });
     on("ActPublishToWeb", [] { PublishDocumentToWeb(); });
     TfmPublishProject::CompareWithRemoteHandler() = [](const QString &F) { CompareWithRemote(F); };
-    // The FTP window has no project mode yet: the command stays visible
-    // and says so.
-    actions->SetUnavailableReason(
-        QStringLiteral("ActProjectOpenFTP"),
-        QStringLiteral("Not available yet: waits for the FTP window's project mode."));
 }
 
 } // namespace
