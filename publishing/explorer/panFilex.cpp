@@ -52,6 +52,12 @@ std::function<void(const QString &)> &lastFolderWriter()
     return writer;
 }
 
+TFilexProjectMenu &projectMenu()
+{
+    static TFilexProjectMenu filler;
+    return filler;
+}
+
 bool readProject(TFilexProject &Project)
 {
     return projectReader() && projectReader()(Project);
@@ -130,6 +136,11 @@ QMimeData *TFilexModel::mimeData(const QModelIndexList &Indexes) const
 void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> Writer)
 {
     lastFolderWriter() = std::move(Writer);
+}
+
+void SetFilexProjectMenu(TFilexProjectMenu Filler)
+{
+    projectMenu() = std::move(Filler);
 }
 
 void SetFilexProjectReader(TFilexProjectReader Reader)
@@ -786,6 +797,10 @@ void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
     menu.addAction(QStringLiteral("&Create New Folder"), this, [this] { MakeDir(); });
     menu.addAction(QStringLiteral("Open Containing Folder"), this,
                    [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(menuFolder())); });
+    if (!sel.isEmpty() && FPage == pgProject && projectMenu()) {
+        menu.addSeparator();
+        projectMenu()(menu, sel.first());
+    }
     if (!sel.isEmpty()) {
         menu.addSeparator();
         menu.addAction(QStringLiteral("&Delete"), this,

@@ -16,6 +16,7 @@
 class QAbstractItemView;
 class QAction;
 class QActionGroup;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -50,7 +51,15 @@ using TFilexProjectReader = std::function<bool(TFilexProject &Project)>;
 void SetFilexProjectReader(TFilexProjectReader Reader);
 // Keeps the folder the Project page shows with the current project.
 void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> Writer);
+// The Project page's own entries of the context menu (upload, reload,
+// delete remotely, compare) for the selected path.
+using TFilexProjectMenu = std::function<void(QMenu &Menu, const QString &Path)>;
+void SetFilexProjectMenu(TFilexProjectMenu Filler);
 void InstallFilexProjectPage();
+// "Publish to FTP..." of a folder below the current project's root: the
+// files the user marks go to the matching remote subfolder, and their
+// upload times are recorded below it. False when nothing was started.
+bool PublishProjectFolder(const QString &Folder);
 
 class TpnFilex : public QWidget {
 public:
