@@ -676,6 +676,9 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
                                 foundation::MessageKind::Error);
     };
     Remote->LocalFolderForTransfers = [this] { return TransferFolder(); };
+    Remote->TransferActions = [this] {
+        return QList<QAction *>{CmdUploadSelectedHere, CmdPut, CmdPutDirectory, CmdGet};
+    };
     Remote->OnActivateFiles = [this] {
         if (FOperation == fdoManage || FOperation == fdoManageProject)
             Remote->OpenSelected();

@@ -867,11 +867,17 @@ void TFilexFtpPage::dropEvent(QDropEvent *Event)
 
 void TFilexFtpPage::listMenu(const QPoint &Pos)
 {
+    QMenu menu(this);
+    FillListMenu(menu);
+    menu.exec(RemoteFileList->viewport()->mapToGlobal(Pos));
+}
+
+void TFilexFtpPage::FillListMenu(QMenu &menu)
+{
     MyListHelper->RefreshSelectedLists();
     const bool any =
         !MyListHelper->SelectedFiles.isEmpty() || !MyListHelper->SelectedDirs.isEmpty();
     const bool connected = MyFtp->Connected() && !MyFtp->VeryBusy();
-    QMenu menu(this);
     auto item = [&](const QString &Caption, bool Enabled, std::function<void()> Run) {
         QAction *a = menu.addAction(Caption, this, std::move(Run));
         a->setEnabled(connected && Enabled);
@@ -902,11 +908,17 @@ void TFilexFtpPage::listMenu(const QPoint &Pos)
     QAction *stop = menu.addAction(QStringLiteral("&Stop"), this, [this] { MyFtp->Abort(); });
     stop->setEnabled(MyFtp->VeryBusy());
     menu.addSeparator();
-    item(QStringLiteral("&Upload Files..."), true,
-         [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
-    item(QStringLiteral("Upload Folder..."), true, [this] { UploadFolder(TransferFolder()); });
-    item(QStringLiteral("D&ownload Files..."), any,
-         [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), TransferFolder(), false); });
+    if (TransferActions) {
+        for (QAction *a : TransferActions())
+            if (a->isVisible())
+                menu.addAction(a);
+    } else {
+        item(QStringLiteral("&Upload Files..."), true,
+             [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
+        item(QStringLiteral("Upload Folder..."), true, [this] { UploadFolder(TransferFolder()); });
+        item(QStringLiteral("D&ownload Files..."), any,
+             [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), TransferFolder(), false); });
+    }
     menu.addSeparator();
     QMenu *sort = menu.addMenu(QStringLiteral("Sor&t by"));
     const char *sorts[] = {"&Name", "&Type", "&Size", "&Date"};
@@ -927,7 +939,6 @@ void TFilexFtpPage::listMenu(const QPoint &Pos)
         a->setCheckable(true);
         a->setChecked(d == details);
     }
-    menu.exec(RemoteFileList->viewport()->mapToGlobal(Pos));
 }
 
 } // namespace publishing

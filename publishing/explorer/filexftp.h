@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QLineEdit;
 class QProgressBar;
@@ -116,6 +118,12 @@ public:
     // remote one shown, unless the owner knows better.
     QString TransferFolder() const;
     std::function<QString()> LocalFolderForTransfers;
+    // An owner with its own transfer commands (the FTP window, whose upload
+    // commands follow its local side) lists them in the list menu in place
+    // of the page's Upload Files, Upload Folder and Download.
+    std::function<QList<QAction *>()> TransferActions;
+    // The remote list's context menu for the current selection.
+    void FillListMenu(QMenu &Menu);
     // Runs when a transfer started here has sent its files.
     std::function<void()> OnPublished;
     // Where downloads dragged out of the list are put, one fresh folder a

@@ -23,14 +23,15 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cmath>
@@ -388,7 +389,9 @@ TEST_F(FtpBrowserTest, FolderPickAsksBeforeTakingTheFolderShown)
     driveModal([this](TfrmMain *W) {
         EXPECT_EQ(W->btnOK->text(), "OK");
         EXPECT_EQ(W->lbFileName->text(), "&Directory:");
-        EXPECT_TRUE(W->btnOK->isEnabled()) << "an empty name is allowed here";
+        // The listing shows before the worker reports itself idle.
+        EXPECT_TRUE(WaitUntil([W] { return W->btnOK->isEnabled(); }))
+            << "an empty name is allowed here";
         answers = {foundation::PromptAnswer::No};
         W->CmdOpenExecute();
         ASSERT_FALSE(questions.isEmpty());
@@ -849,6 +852,15 @@ TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
         EXPECT_EQ(W->CmdUploadSelectedHere->isVisible(), Shown) << Why;
         EXPECT_EQ(W->CmdPut->isVisible(), !Shown) << Why;
         EXPECT_EQ(W->CmdPutDirectory->isVisible(), !Shown) << Why;
+        // The remote list's menu offers the same upload commands as the bar.
+        QMenu menu;
+        W->Remote->FillListMenu(menu);
+        QStringList captions;
+        for (const QAction *a : menu.actions())
+            captions << a->text();
+        EXPECT_EQ(captions.contains(QStringLiteral("&Upload Selected Here")), Shown) << Why;
+        EXPECT_EQ(captions.contains(QStringLiteral("&Upload Files...")), !Shown) << Why;
+        EXPECT_TRUE(captions.contains(QStringLiteral("D&ownload..."))) << Why;
     };
     const struct {
         TFtpDialogOperation operation;
