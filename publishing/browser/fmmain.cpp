@@ -679,6 +679,8 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     Remote->TransferActions = [this] {
         return QList<QAction *>{CmdUploadSelectedHere, CmdPut, CmdPutDirectory, CmdGet};
     };
+    Remote->TreeUploadActions = [this] { return QList<QAction *>{CmdUploadSelectedHere, CmdPut}; };
+    Remote->TransferWithoutAsking = [this] { return FShowLocalFiles; };
     Remote->OnActivateFiles = [this] {
         if (FOperation == fdoManage || FOperation == fdoManageProject)
             Remote->OpenSelected();

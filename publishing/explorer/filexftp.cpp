@@ -326,6 +326,13 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     RemoteFileList->viewport()->installEventFilter(this);
     connect(RemoteFileList, &QTreeWidget::customContextMenuRequested, this,
             &TFilexFtpPage::listMenu);
+    RemoteFolderTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RemoteFolderTree, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint &Pos) {
+                QMenu menu(this);
+                FillTreeMenu(menu);
+                menu.exec(RemoteFolderTree->viewport()->mapToGlobal(Pos));
+            });
     connect(RemoteFileList, &QTreeWidget::itemActivated, this, [this] { listActivated(); });
     connect(RemoteFolderTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *Item) {
@@ -870,6 +877,62 @@ void TFilexFtpPage::listMenu(const QPoint &Pos)
     QMenu menu(this);
     FillListMenu(menu);
     menu.exec(RemoteFileList->viewport()->mapToGlobal(Pos));
+}
+
+void TFilexFtpPage::FillTreeMenu(QMenu &menu)
+{
+    // The tree's current item is the folder shown, so the folder commands
+    // act on it.
+    const bool connected = MyFtp->Connected() && !MyFtp->VeryBusy();
+    const bool folder = connected && RemoteFolderTree->currentItem();
+    auto item = [&](const QString &Caption, bool Enabled, std::function<void()> Run) {
+        QAction *a = menu.addAction(Caption, this, std::move(Run));
+        a->setEnabled(Enabled);
+    };
+    item(QStringLiteral("&Create Directory"), connected, [this] { FtpMakeDirPrompt(MyFtp); });
+    menu.addSeparator();
+    item(QStringLiteral("Ne&w File..."), connected, [this] {
+        FtpNewRemoteFile(MyFtp,
+                         foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding));
+    });
+    menu.addSeparator();
+    item(QStringLiteral("&Delete"), folder,
+         [this] { FtpDeleteTreeFolder(MyFtp, MyListHelper.get()); });
+    item(QStringLiteral("&Rename"), folder,
+         [this] { FtpRenameTreeFolder(MyFtp, MyListHelper.get()); });
+    item(QStringLiteral("&Move..."), folder,
+         [this] { FtpMoveTreeFolder(MyFtp, MyListHelper.get()); });
+    menu.addSeparator();
+    item(QStringLiteral("&Permissions (CHMOD)..."), folder,
+         [this] { FtpChmodTreeFolder(MyFtp, MyListHelper.get()); });
+    menu.addSeparator();
+    item(QStringLiteral("R&efresh"), connected, [this] { Refresh(); });
+    item(QStringLiteral("&Stop"), MyFtp->VeryBusy(), [this] { MyFtp->Abort(); });
+    menu.addSeparator();
+    if (TreeUploadActions) {
+        for (QAction *a : TreeUploadActions())
+            if (a->isVisible())
+                menu.addAction(a);
+    } else {
+        item(QStringLiteral("&Upload Files..."), connected,
+             [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
+    }
+    item(QStringLiteral("D&ownload..."), folder, [this] { DownloadTreeFolder(); });
+}
+
+void TFilexFtpPage::DownloadTreeFolder()
+{
+    // A folder lands beside the local twin of the folder shown, unless the
+    // owner shows where it goes.
+    if (TransferWithoutAsking && TransferWithoutAsking()) {
+        FtpDownloadTreeFolders(MyFtp, MyListHelper.get(), TransferFolder(), true);
+        return;
+    }
+    QString local = TransferFolder();
+    while (local.size() > 1 && local.endsWith(QLatin1Char('/')))
+        local.chop(1);
+    FtpDownloadTreeFolders(MyFtp, MyListHelper.get(),
+                           local.isEmpty() ? QString() : QFileInfo(local).path(), false);
 }
 
 void TFilexFtpPage::FillListMenu(QMenu &menu)

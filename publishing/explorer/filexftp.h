@@ -122,8 +122,15 @@ public:
     // commands follow its local side) lists them in the list menu in place
     // of the page's Upload Files, Upload Folder and Download.
     std::function<QList<QAction *>()> TransferActions;
-    // The remote list's context menu for the current selection.
+    // Like TransferActions, for the folder tree's menu.
+    std::function<QList<QAction *>()> TreeUploadActions;
+    // True when the owner shows the local folder transfers go to, so a
+    // folder download need not ask for a target.
+    std::function<bool()> TransferWithoutAsking;
+    // The remote list's and the folder tree's context menus.
     void FillListMenu(QMenu &Menu);
+    void FillTreeMenu(QMenu &Menu);
+    void DownloadTreeFolder();
     // Runs when a transfer started here has sent its files.
     std::function<void()> OnPublished;
     // Where downloads dragged out of the list are put, one fresh folder a

@@ -971,6 +971,33 @@ TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)
     w->DownloadSelected();
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(site + "/css/logo.png"); }));
     EXPECT_EQ(asked.size(), 2) << "no question";
+
+    // The folder tree's Download takes the folder shown (/www/img) into the
+    // local side's folder as it is...
+    QMenu treeMenu;
+    w->Remote->FillTreeMenu(treeMenu);
+    QStringList captions;
+    for (const QAction *a : treeMenu.actions())
+        captions << a->text();
+    EXPECT_TRUE(captions.contains("&Upload Selected Here")) << captions.join('|').toStdString();
+    EXPECT_FALSE(captions.contains("&Upload Files..."));
+    ASSERT_TRUE(captions.contains("D&ownload..."));
+    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->VeryBusy(); }));
+    w->Remote->DownloadTreeFolder();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(site + "/css/img/logo.png"); }))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(asked.size(), 2) << "no question";
+    // ...and without the local side it proposes the parent of the project's
+    // twin folder, where the folder's own name puts it back in place.
+    w->CmdViewLocalFiles->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->VeryBusy(); }));
+    RemoteCommandDialogs().Folder = [&](const QString &, const QString &Start) {
+        asked << Start;
+        return QString();
+    };
+    w->Remote->DownloadTreeFolder();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(QDir::cleanPath(asked.last()), QDir::cleanPath(site));
 }
 
 } // namespace
