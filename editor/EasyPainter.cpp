@@ -61,39 +61,43 @@ void TIndentPainter::SetColor(TColor value)
 
 void TIndentPainter::EditorSourceChanged()
 {
-    FLineIndets.clear();
+    FLineIndents.clear();
     FDrawIndents.clear();
 }
 
 int TIndentPainter::lineIndent(int line)
 {
-    std::int16_t &v = FLineIndets[size_t(line)];
-    if (v == -1) {
-        const QString s = FEditor->PaintLineText(line);
-        if (isBlankText(s)) {
-            v = -2;
-        } else {
-            int n = 0;
-            while (n < s.size() && s[n] == u' ')
-                ++n;
-            v = std::int16_t(std::min(n, 32767));
-        }
+    const auto known = FLineIndents.find(line);
+    if (known != FLineIndents.end())
+        return known->second;
+    std::int16_t v = -2;
+    const QString s = FEditor->PaintLineText(line);
+    if (!isBlankText(s)) {
+        int n = 0;
+        while (n < s.size() && s[n] == u' ')
+            ++n;
+        v = std::int16_t(std::min(n, 32767));
     }
+    FLineIndents.emplace(line, v);
     return v;
 }
 
 int TIndentPainter::GuideIndent(int line)
 {
+    // Only the lines painted lately are remembered: a table for every line cost a big
+    // document megabytes, written again on the first paint after every key.
     const int count = FEditor->PaintLineCount();
-    if (int(FLineIndets.size()) != count + 1) {
-        FLineIndets.assign(size_t(count + 1), -1);
-        FDrawIndents.assign(size_t(count + 1), -1);
+    if (count != FLineCount || FLineIndents.size() > kRememberedLines) {
+        FLineIndents.clear();
+        FDrawIndents.clear();
+        FLineCount = count;
     }
     if (line < 0 || line >= count)
         return 0;
-    std::int16_t &d = FDrawIndents[size_t(line)];
-    if (d != -1)
-        return d;
+    const auto known = FDrawIndents.find(line);
+    if (known != FDrawIndents.end())
+        return known->second;
+    std::int16_t &d = FDrawIndents[line];
     const int own = lineIndent(line);
     if (own != -2) {
         d = std::int16_t(own);
@@ -549,11 +553,10 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
     // Only the columns that can reach the canvas are drawn: a very long line is cut to
     // the part in view, with a few columns either side for glyphs that overhang.
     if (cw > 0 && p->device()) {
-        const QRect canvas =
-            p->hasClipping()
-                ? p->clipBoundingRect().toAlignedRect()
-                : p->transform().inverted().mapRect(QRect(0, 0, p->device()->width(),
-                                                          p->device()->height()));
+        const QRect canvas = p->hasClipping()
+                                 ? p->clipBoundingRect().toAlignedRect()
+                                 : p->transform().inverted().mapRect(
+                                       QRect(0, 0, p->device()->width(), p->device()->height()));
         if (!canvas.isEmpty()) {
             constexpr int Overhang = 8;
             const int first = (canvas.left() - rect.x()) / cw - Overhang;

@@ -165,8 +165,10 @@ public:
 
 private:
     int lineIndent(int line);
-    std::vector<std::int16_t> FLineIndets;
-    std::vector<std::int16_t> FDrawIndents;
+    static constexpr size_t kRememberedLines = 1 << 16;
+    std::unordered_map<int, std::int16_t> FLineIndents; // -2: a blank line
+    std::unordered_map<int, std::int16_t> FDrawIndents;
+    int FLineCount = -1;
     TEasyPaintHost *FEditor;
     TColor FColor = platform::rgb(0xC0, 0xC0, 0xC0);
     QPen FPen;

@@ -29,8 +29,9 @@ QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
 // copies can be written again.
 void SaveRecoveryState(bool AllAtOnce = false);
 inline constexpr char kRecoveryWriter[] = "crash recovery";
-// Documents whose text is longer than this are copied in slices.
-inline constexpr qint64 kSlicedRecoveryChars = 4 << 20;
+// Documents whose text is longer than this are copied in slices: a whole copy of a few
+// million characters already holds the window for tens of milliseconds.
+inline constexpr qint64 kSlicedRecoveryChars = 1 << 20;
 
 // Offers the recovery data at start-up and reopens the documents when the
 // user accepts. False when CrashRecovery is off or nothing was restored.

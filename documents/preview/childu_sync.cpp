@@ -8,6 +8,7 @@
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
+#include "documents/window/childdoc.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
@@ -24,6 +25,18 @@ namespace {
 QString xrayText()
 {
     return PreviewScriptText(PreviewDataFile(QStringLiteral("xray.js")));
+}
+
+// The document's beginning as the caret sync reads it: lines joined by CR LF, as the
+// editor's linear offsets count them.
+TTextPrefixReader prefixReader(const editor::TEasyStrings &Lines)
+{
+    return [&Lines](int MinChars, bool &Whole) {
+        int line = 0, ch = 0;
+        QString text = ReadTextSlice(Lines, line, ch, MinChars, u"\r\n");
+        Whole = line < 0;
+        return text;
+    };
 }
 
 } // namespace
@@ -61,7 +74,8 @@ void TChildForm::SyncWebkitToCaret(bool AfterLoad)
         return;
     QString tag;
     int count = 0;
-    if (ElementAtCaret(TextWithBreaks(), Editor->GetSelStart(), tag, count))
+    if (FArea->CaretSync.Element(EditSource().Strings().ChangeCount(), Editor->GetSelStart(),
+                                 prefixReader(EditSource().Strings()), tag, count))
         FEngine->RunScript(XRayElementScript(xrayText(), tag, count));
     else if (AfterLoad)
         FEngine->RunScript(XRayInitScript(xrayText()));
@@ -71,7 +85,8 @@ void TChildForm::SyncMarkdownPreview(bool Highlight)
 {
     if (!FEngine)
         return;
-    const int line = MarkdownPreviewLine(Editor->CurrentPosition().y(), MarkdownYAMLFrontMatterLines);
+    const int line =
+        MarkdownPreviewLine(Editor->CurrentPosition().y(), MarkdownYAMLFrontMatterLines);
     FEngine->RunScript(MarkdownSyncScript(xrayText(), line, Highlight));
 }
 
@@ -80,8 +95,16 @@ void TChildForm::ScrollMarkdownPreviewToCursor()
     const int tab = TabIndex();
     if (DocType != dtMarkdown || tab < kTabPreview || tab > kTabVSplit || !FEngine)
         return;
-    const int line = MarkdownPreviewLine(Editor->CurrentPosition().y(), MarkdownYAMLFrontMatterLines);
+    const int line =
+        MarkdownPreviewLine(Editor->CurrentPosition().y(), MarkdownYAMLFrontMatterLines);
     FEngine->RunScript(ScrollMarkdownScript(line));
+}
+
+int TChildForm::cssRuleAtCaret()
+{
+    const editor::TEasyStrings &lines = EditSource().Strings();
+    return FArea->CaretSync.CssRule(lines.ChangeCount(), Editor->GetSelStart(),
+                                    prefixReader(lines));
 }
 
 void TChildForm::SyncCssPreviewToRule()
@@ -90,7 +113,7 @@ void TChildForm::SyncCssPreviewToRule()
     if (DocType != dtCSS || (tab != kTabHSplit && tab != kTabVSplit) ||
         (cbxFileLocation && cbxFileLocation->currentIndex() > 0) || PName.isEmpty())
         return;
-    const int rule = CssRuleAtCaret(TextWithBreaks(), Editor->GetSelStart());
+    const int rule = cssRuleAtCaret();
     if (rule < 0)
         return;
     QString address = PName;
@@ -152,7 +175,7 @@ void TChildForm::CaretMovedForSync()
         return;
     if (DocType == dtCSS) {
         // Moves inside one rule leave the preview where the user scrolled it.
-        const int rule = CssRuleAtCaret(TextWithBreaks(), Editor->GetSelStart());
+        const int rule = cssRuleAtCaret();
         if (rule == FArea->LastCssRule)
             return;
         FArea->LastCssRule = rule;

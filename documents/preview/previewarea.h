@@ -4,6 +4,8 @@
 // touches: the toolbar with its Tools menu, the canvas the engine and the
 // rulers sit on inside the scroll box, and the developer tools panel.
 
+#include "documents/preview/previewsync.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -57,7 +59,8 @@ public:
     QAction *BookmarkletSeparator = nullptr;
     QList<QAction *> SizeItems;
     QList<QAction *> BookmarkletItems;
-    int LastCssRule = -1; // the rule a caret move last jumped to
+    int LastCssRule = -1;             // the rule a caret move last jumped to
+    TCaretSyncMemo CaretSync;         // what the caret sync read of the document
     QSplitter *BrowserSite = nullptr; // the preview beside or above the tools
     QWidget *Canvas = nullptr;        // inside the scroll box
     QWidget *DevToolsPanel = nullptr;

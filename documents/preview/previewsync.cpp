@@ -3,15 +3,19 @@
 #include "documents/window/childdoc.h"
 #include "foundation/proclib.h"
 #include "language/langutil.h"
-#include "platform/AppPaths.h"
 #include "language/langutil_htmlitems.h"
 #include "language/langutil_style.h"
+#include "platform/AppPaths.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace documents {
 
@@ -104,9 +108,10 @@ QString MarkdownSyncScript(const QString &XRayText, int Line, bool Highlight)
 {
     // The Markdown page does not carry the script itself; bringing it along
     // makes the call work on a page that has just loaded.
-    return XRayText + kCrLf + QStringLiteral("syncMarkdownToElement(%1, %2);")
-                                  .arg(Line)
-                                  .arg(Highlight ? QStringLiteral("true") : QStringLiteral("false"));
+    return XRayText + kCrLf +
+           QStringLiteral("syncMarkdownToElement(%1, %2);")
+               .arg(Line)
+               .arg(Highlight ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QString ScrollMarkdownScript(int Line)
@@ -114,7 +119,8 @@ QString ScrollMarkdownScript(int Line)
     return QStringLiteral(
                "try{(function(n){var e=document.querySelector(\"[data-source-line='\"+n+\"']\");"
                "if(!e){var a=document.querySelectorAll(\"[data-source-line]\"),b=0;"
-               "for(var i=0;i<a.length;i++){var k=parseInt(a[i].getAttribute(\"data-source-line\"));"
+               "for(var i=0;i<a.length;i++){var "
+               "k=parseInt(a[i].getAttribute(\"data-source-line\"));"
                "if(k<=n&&k>b){b=k;e=a[i];}}}if(e)e.scrollIntoView({block:\"start\"});})(%1);}"
                "catch(x){}")
         .arg(Line);
@@ -188,6 +194,92 @@ int CssRuleAtCaret(const QString &Text, int SelStart)
         if (rules[i].StyleStart <= SelStart && SelStart < rules[i].StyleEnd)
             return i;
     return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The caret sync reading only the beginning of a document
+
+bool TCaretSyncMemo::holds(TKind Kind, quint64 Version, int SelStart) const
+{
+    return FKind == Kind && FVersion == Version && SelStart < FStable;
+}
+
+QString TCaretSyncMemo::read(const TTextPrefixReader &Read, int MinChars, bool &Whole)
+{
+    Whole = false;
+    QString text = Read(MinChars, Whole);
+    FCharsRead += text.size();
+    return text;
+}
+
+int TCaretSyncMemo::CssRule(quint64 Version, int SelStart, const TTextPrefixReader &Read)
+{
+    if (!holds(TKind::Css, Version, SelStart)) {
+        // A rule cut at the end of what was read still encloses every place before
+        // the cut, and every rule after it starts after the place: rules come in the
+        // order their blocks open, nested ones after the rule around them.
+        bool whole = false;
+        const qint64 want = std::max<qint64>(qint64(SelStart) + FMargin, 4 * qint64(FMargin));
+        const QString text = read(Read, int(std::min<qint64>(want, INT_MAX)), whole);
+        language::TStyleSelectors rules;
+        language::ParseStyleSheet(text, false, rules);
+        FRules.clear();
+        FRules.reserve(size_t(rules.size()));
+        for (const language::TStyleSelector &r : std::as_const(rules))
+            FRules.emplace_back(r.StyleStart, r.StyleEnd);
+        FKind = TKind::Css;
+        FVersion = Version;
+        FStable = whole ? std::numeric_limits<qint64>::max() : text.size();
+    }
+    for (size_t i = 0; i < FRules.size(); ++i)
+        if (FRules[i].first <= SelStart && SelStart < FRules[i].second)
+            return int(i);
+    return -1;
+}
+
+bool TCaretSyncMemo::Element(quint64 Version, int SelStart, const TTextPrefixReader &Read,
+                             QString &Tag, int &Count)
+{
+    Tag.clear();
+    Count = 0;
+    if (!holds(TKind::Html, Version, SelStart)) {
+        // An item that starts after the place shows that the parser went past every
+        // item that starts at or before it: those read the same in the whole text. A
+        // tag longer than the margin (an inline drawing's path) makes the read longer.
+        qint64 margin = FMargin;
+        for (;;) {
+            bool whole = false;
+            const QString text =
+                read(Read, int(std::min<qint64>(qint64(SelStart) + margin, INT_MAX)), whole);
+            language::THtmlItems items;
+            language::ParseHtmlItems(text, true, items);
+            const bool past = !items.isEmpty() && items.constLast().Start > SelStart;
+            if (!whole && !past && text.size() < INT_MAX / 2) {
+                margin *= 4;
+                continue;
+            }
+            FTags.clear();
+            QHash<QString, int> counts;
+            // Up to the last item only: it may be cut.
+            const qsizetype usable = whole ? items.size() : items.size() - 1;
+            for (qsizetype i = 0; i < usable; ++i)
+                if (items[i].ItemType == language::htTag)
+                    FTags.push_back(
+                        {items[i].Start, ++counts[items[i].Text.toCaseFolded()], items[i].Text});
+            FKind = TKind::Html;
+            FVersion = Version;
+            FStable = whole ? std::numeric_limits<qint64>::max() : items.constLast().Start;
+            break;
+        }
+    }
+    // The last start tag at or before the place.
+    const auto after = std::upper_bound(FTags.begin(), FTags.end(), SelStart,
+                                        [](int S, const TTag &T) { return S < T.Start; });
+    if (after == FTags.begin())
+        return false;
+    Tag = std::prev(after)->Name;
+    Count = std::prev(after)->Count;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,10 @@
 
 #include <QString>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace documents {
 
 // Synchronisation runs with its command ticked, in the two split views, for
@@ -60,6 +64,49 @@ int MarkdownSourceLine(int Line, int FrontMatterLines);
 // The index of the top-level rule of a style sheet whose braces enclose
 // SelStart; -1 when the caret is in no rule (on a selector, between rules).
 int CssRuleAtCaret(const QString &Text, int SelStart);
+
+// The caret sync on a document's own text, read from its beginning only as far as the
+// answer needs: the element or rule at a place depends on nothing after it (the parsers
+// read left to right), so the text before a place and a little past it gives the answer
+// the whole text gives. What was read is kept for the text version it was read at, so
+// caret moves in an unchanged document read nothing again, and the caret near the top
+// of a big document never reads the rest of it.
+//
+// Read(MinChars, Whole) gives the text from the document's start, at least MinChars
+// long unless the document is shorter (then Whole is set), breaks counted as two.
+using TTextPrefixReader = std::function<QString(int MinChars, bool &Whole)>;
+
+class TCaretSyncMemo {
+public:
+    // Characters read past the place, at least; tests make it small to cut the text
+    // inside rules and tags.
+    explicit TCaretSyncMemo(int Margin = 64 * 1024) : FMargin(std::max(Margin, 1)) {}
+    // As CssRuleAtCaret over the whole text of version Version.
+    int CssRule(quint64 Version, int SelStart, const TTextPrefixReader &Read);
+    // As ElementAtCaret over the whole text of version Version.
+    bool Element(quint64 Version, int SelStart, const TTextPrefixReader &Read, QString &Tag,
+                 int &Count);
+    // Characters read from documents so far; for measurements and tests.
+    qint64 CharsRead() const { return FCharsRead; }
+
+private:
+    enum class TKind { None, Css, Html };
+    struct TTag {
+        int Start;
+        int Count; // start tags of its name (letter case aside) up to it, itself included
+        QString Name;
+    };
+    bool holds(TKind Kind, quint64 Version, int SelStart) const;
+    QString read(const TTextPrefixReader &Read, int MinChars, bool &Whole);
+    int FMargin;
+    TKind FKind = TKind::None;
+    quint64 FVersion = 0;
+    // Answers stand for places below this; every place when the whole text was read.
+    qint64 FStable = -1;
+    std::vector<std::pair<int, int>> FRules; // each rule's StyleStart and StyleEnd
+    std::vector<TTag> FTags;
+    qint64 FCharsRead = 0;
+};
 
 // A file of the program's data folder ("xray.js").
 QString PreviewDataFile(const QString &Name);

@@ -7,6 +7,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/mz_recovery.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -330,4 +331,40 @@ TEST_F(MemoryTest, AStateFileThatCannotBeWrittenIsToldOnce)
     foundation::AppFolders.SettingsFolder = good;
     ResetFileStates();
     WriteFileState(path("a.css"), state, true);
+}
+
+// An edited document of a little over a million characters is copied a slice at a time
+// between events: the recovery step itself never reads its whole text, and the copy that
+// stands at the end holds the edited text.
+TEST_F(MemoryTest, RecoveryCopiesOfMillionCharacterDocumentsAreWrittenInSlices)
+{
+    QByteArray sheet;
+    for (int i = 0; sheet.size() <= foundation::kSlicedRecoveryChars; ++i)
+        sheet += ".r" + QByteArray::number(i) + " { color: red; }\n";
+    ASSERT_LT(sheet.size(), 2 * foundation::kSlicedRecoveryChars);
+    TChildForm *f = open(write("big.css", sheet));
+    ASSERT_TRUE(f);
+    type(f, "x");
+    ASSERT_TRUE(f->FlagIsDirty);
+    const editor::TEasyStrings &lines = *f->Editor->Lines();
+    const qint64 reads = lines.WholeTextReads();
+
+    foundation::SaveRecoveryState();
+    EXPECT_EQ(lines.WholeTextReads(), reads) << "the step copied the whole text";
+    EXPECT_TRUE(f->FlagIsDirty) << "a copy stands only once all of it is written";
+
+    QElapsedTimer t;
+    t.start();
+    while (f->FlagIsDirty && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(f->FlagIsDirty);
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+    QFile copy(foundation::GetRecoveryFileName(f->FName, f->FCaption));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QByteArray expected = "x" + sheet;
+    if (foundation::Options.Files.TextFormat == 0)
+        expected.replace("\n", "\r\n");
+    const QByteArray got = copy.readAll();
+    EXPECT_TRUE(got.endsWith(expected)) << "the copy holds the edited text";
+    EXPECT_LE(got.size() - expected.size(), 3) << "at most a byte order mark before it";
 }

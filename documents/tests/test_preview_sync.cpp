@@ -74,7 +74,8 @@ TEST(PreviewSync, TheMarkingScriptEndsWithTheXPathCall)
     EXPECT_TRUE(script.startsWith(QStringLiteral("if (hideAll2) {hideAll2();}\r\n/*xray*/\r\n")));
     EXPECT_TRUE(script.endsWith(QStringLiteral("xRayElementByXPath(\"(//p)[3]\", 2);")))
         << script.toStdString();
-    EXPECT_TRUE(XRayInitScript(QStringLiteral("/*xray*/")).endsWith(QStringLiteral("xRayInit(2);")));
+    EXPECT_TRUE(
+        XRayInitScript(QStringLiteral("/*xray*/")).endsWith(QStringLiteral("xRayInit(2);")));
 }
 
 TEST(PreviewSync, NamesFromBrokenMarkupNeverReachTheScriptAsCode)
@@ -170,4 +171,88 @@ TEST(PreviewSync, TheRuleAroundTheCaretIsFoundBetweenItsBraces)
     EXPECT_EQ(CssRuleAtCaret(css, int(css.indexOf(QLatin1String(".card"))) + 2), -1); // selector
     EXPECT_EQ(CssRuleAtCaret(css, int(css.indexOf(QLatin1String("}\r\n.card"))) + 1), -1);
     EXPECT_EQ(CssRuleAtCaret(css, int(css.indexOf(QLatin1String("color")))), 2);
+}
+
+namespace {
+
+// A reader over Text that hands out what it is asked for, as the window's reader does.
+TTextPrefixReader readerOf(const QString &Text, int *Longest = nullptr)
+{
+    return [&Text, Longest](int MinChars, bool &Whole) {
+        Whole = MinChars >= Text.size();
+        const QString part = Text.left(MinChars);
+        if (Longest)
+            *Longest = std::max(*Longest, int(part.size()));
+        return part;
+    };
+}
+
+const QString kSheet = QStringLiteral("/* header { not: a rule } */\r\n"
+                                      "a { color: red; }\r\n"
+                                      "@media screen and (min-width: 40em) {\r\n"
+                                      "  .card { margin: 0 auto; }\r\n"
+                                      "  .card > p:hover { padding: 1px; }\r\n"
+                                      "}\r\n"
+                                      ".parent { color: blue;\r\n"
+                                      "  & .child { color: green; }\r\n"
+                                      "  .other { font: 12px \"A } B\"; }\r\n"
+                                      "}\r\n"
+                                      "[data-x=\"{\"] { top: 0; }\r\n"
+                                      "b { background: url(a{b}.png); }\r\n"
+                                      ".open { color: red;\r\n");
+
+const QString kMarkup =
+    QStringLiteral("<html>\r\n<body>\r\n"
+                   "<!-- <p>not a tag</p> -->\r\n"
+                   "<p>one</p>\r\n"
+                   "<P class=\"x > y\">two</P>\r\n"
+                   "<script>if (a < b) { document.write('<p>'); }</script>\r\n"
+                   "<svg><path d=\"M0 0 L10 10 L20 20 L30 30 L40 40 L50 50 L60 60\"/></svg>\r\n"
+                   "<ul><li>a</li><li class=\"x\">b</li></ul>\r\n"
+                   "<p>three <b>bold</b> text</p>\r\n"
+                   "</body>\r\n</html>\r\n");
+
+} // namespace
+
+// Read from the beginning only as far as needed, cut inside rules, comments, strings,
+// nested rules, tags, scripts and long attributes, the caret sync answers at every place
+// as the whole text does.
+TEST(PreviewSync, ReadingOnlyTheBeginningAnswersAsTheWholeTextDoes)
+{
+    for (const int margin : {1, 3, 7, 40}) {
+        TCaretSyncMemo css(margin), html(margin);
+        for (int at = 0; at <= kSheet.size(); ++at)
+            ASSERT_EQ(css.CssRule(1, at, readerOf(kSheet)), CssRuleAtCaret(kSheet, at))
+                << "margin " << margin << " at " << at;
+        for (int at = 0; at <= kMarkup.size(); ++at) {
+            QString tag, wholeTag;
+            int count = 0, wholeCount = 0;
+            const bool found = html.Element(1, at, readerOf(kMarkup), tag, count);
+            ASSERT_EQ(found, ElementAtCaret(kMarkup, at, wholeTag, wholeCount)) << at;
+            ASSERT_EQ(tag, wholeTag) << "margin " << margin << " at " << at;
+            ASSERT_EQ(count, wholeCount) << "margin " << margin << " at " << at;
+        }
+    }
+}
+
+// Near the top of a big sheet the sync reads a little; caret moves in an unchanged text
+// read nothing again, and an edit (a new version) is read anew.
+TEST(PreviewSync, TheCaretSyncReadsLittleAndOncePerVersion)
+{
+    QString sheet;
+    for (int i = 0; i < 20000; ++i)
+        sheet += QStringLiteral(".r%1 { color: red; }\r\n").arg(i);
+    int longest = 0;
+    TCaretSyncMemo memo(1024);
+    const int second = int(sheet.indexOf(QLatin1String("color"), 10));
+    EXPECT_EQ(memo.CssRule(1, second, readerOf(sheet, &longest)), 1);
+    EXPECT_LT(longest, sheet.size() / 50);
+    const qint64 read = memo.CharsRead();
+    for (const int at : {0, 5, 11, 25, 2999})
+        EXPECT_EQ(memo.CssRule(1, at, readerOf(sheet)), CssRuleAtCaret(sheet, at)) << at;
+    EXPECT_EQ(memo.CharsRead(), read) << "moves in an unchanged text read it again";
+
+    sheet.insert(0, QStringLiteral("x { }\r\n"));
+    EXPECT_EQ(memo.CssRule(2, second + 7, readerOf(sheet)), 2);
+    EXPECT_GT(memo.CharsRead(), read);
 }

@@ -344,6 +344,37 @@ TEST_F(PreviewWindow, AStyleSheetPreviewJumpsToTheRuleAtTheCaret)
     EXPECT_TRUE(recorder->Log.isEmpty());
 }
 
+// The jump reads the sheet's beginning through the line store, never its whole text, and
+// follows an edit before the caret.
+TEST_F(PreviewWindow, AStyleSheetPreviewJumpsWithoutCopyingTheSheet)
+{
+    useRecorders();
+    QByteArray sheet;
+    for (int i = 0; i < 50000; ++i)
+        sheet += ".r" + QByteArray::number(i) + " { color: red; }\n";
+    TChildForm *f = open("big.css", sheet);
+    f->TabSetChange(kTabHSplit);
+    const editor::TEasyStrings &lines = *f->Editor->Lines();
+    const qint64 reads = lines.WholeTextReads();
+    const auto jumpFrom = [&](int Line) {
+        recorder->Log.clear();
+        f->Editor->SetCurrentPosition(QPoint(14, Line)); // on "color"
+        f->SyncCssPreviewToRule();
+        return recorder->Log.isEmpty() ? QString() : recorder->Log.last().section('#', -1);
+    };
+    EXPECT_EQ(jumpFrom(3), "3");
+    EXPECT_EQ(jumpFrom(40000), "40000");
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+
+    f->Editor->SetCurrentPosition(QPoint(0, 0));
+    for (QChar c : QStringLiteral("x { top: 0; }"))
+        f->Editor->KeyPressChar(c);
+    const QString rule = jumpFrom(4);
+    EXPECT_EQ(lines.WholeTextReads(), reads);
+    EXPECT_EQ(rule, QString::number(CssRuleAtCaret(f->TextWithBreaks(), f->Editor->GetSelStart())));
+    EXPECT_EQ(rule, "5") << "the rule typed before .r0 counts";
+}
+
 // ---------------------------------------------------------------------------
 // With the real browser
 

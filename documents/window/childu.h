@@ -278,6 +278,8 @@ private:
     void PreviewLoaded(bool Ok);
     void SyncWebkitToCaret(bool AfterLoad);
     void CaretMovedForSync();
+    // The style-sheet rule the caret is in, read from the document's beginning only.
+    int cssRuleAtCaret();
     void BookmarkletClick(int Number);
     void FillToolsMenu();
     void ApplyPreviewSource(bool Load);

@@ -309,6 +309,33 @@ TEST_F(PainterTest, IndentGuidesWithZeroBlockIndentAreClampedAndEnd)
     EXPECT_EQ(painter.IndentPainter().GuideIndent(1), 4);
 }
 
+// Guide indents are remembered for the lines painted lately only: they follow an edit, a
+// change of the line count, and stay right past the number of lines remembered.
+TEST_F(PainterTest, IndentGuidesFollowEditsAndLongBlankRuns)
+{
+    TIndentPainter &guides = painter.IndentPainter();
+    host.lines = {"  a", "", "      b", "", "", "    c"};
+    const int first[] = {2, 6, 6, 6, 6, 4}; // a blank line takes the deeper neighbour
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(guides.GuideIndent(i), first[i]) << i;
+
+    host.lines[2] = "b";
+    guides.EditorSourceChanged();
+    EXPECT_EQ(guides.GuideIndent(2), 0);
+    EXPECT_EQ(guides.GuideIndent(1), 2);
+    host.lines.insert(0, "        z");
+    EXPECT_EQ(guides.GuideIndent(0), 8) << "a new line count is read anew";
+    EXPECT_EQ(guides.GuideIndent(6), 4);
+
+    // A blank run longer than the lines remembered, between two indents.
+    host.lines = QStringList(200000, QString());
+    host.lines.first() = "   x";
+    host.lines.last() = "     y";
+    guides.EditorSourceChanged();
+    for (const int line : {100000, 1, 199998, 150000, 0, 199999})
+        EXPECT_EQ(guides.GuideIndent(line), line == 0 ? 3 : 5) << line;
+}
+
 TEST_F(PainterTest, TextPointsAndPixels)
 {
     host.lines = QStringList(20, "x");
