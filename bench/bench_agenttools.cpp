@@ -14,9 +14,11 @@
 #include "agents/tools/AITools.h"
 #include "agents/workers/ThreadedGlob.h"
 #include "agents/workers/ThreadedSearch.h"
+#include "foundation/proclib.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -64,31 +68,31 @@ QTemporaryDir &Tree()
 
 QString Search(const QString &Text, bool Regex)
 {
-    bool done = false;
+    QEventLoop loop;
     QString result;
     agents::SearchContentAsync(Text, Regex, true, QStringLiteral("bench"), 1000, {}, 10, 300, 1000,
                                {}, {}, [&](const QString &T, bool) {
                                    result = T;
-                                   done = true;
+                                   loop.quit();
                                });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The main thread sleeps in its event loop as the program's does; a
+    // timed processEvents() would poll and take a core from the search.
+    loop.exec();
     return result;
 }
 
 QString Glob(const QString &Pattern)
 {
-    bool done = false;
+    QEventLoop loop;
     QString result;
     agents::GlobAsync(
         Pattern, QString(), {}, QStringLiteral("bench"), 30,
         [&](const QString &T, bool) {
             result = T;
-            done = true;
+            loop.quit();
         },
         false, 1000000);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    loop.exec();
     return result;
 }
 
@@ -110,12 +114,40 @@ QString Peer(const char *Name)
     return path;
 }
 
+// CPU time of every thread of this process (Who = RUSAGE_SELF) or of the
+// peers it ran (RUSAGE_CHILDREN), in ms: on a loaded machine the wall time
+// follows it more than the thread count.
+double CpuMs(int Who)
+{
+    rusage u{};
+    getrusage(Who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Reports the CPU time per iteration of the loop it lives in.
+class CpuCounter {
+public:
+    CpuCounter(benchmark::State &State, int Who) : FState(State), FWho(Who), FStart(CpuMs(Who)) {}
+    ~CpuCounter()
+    {
+        if (FState.iterations() > 0)
+            FState.counters["cpu_ms"] = (CpuMs(FWho) - FStart) / double(FState.iterations());
+    }
+
+private:
+    benchmark::State &FState;
+    int FWho;
+    double FStart;
+};
+
 const QString kLiteral = QStringLiteral("needle-token-for-the-bench");
 const QString kRegex = QStringLiteral("needle-[a-z]+-for-the-b[aeiou]nch");
 
 void BM_SearchContentLiteral(benchmark::State &State)
 {
     Tree();
+    const CpuCounter cpu(State, RUSAGE_SELF);
     for (auto _ : State) {
         const QString r = Search(kLiteral, false);
         if (r.count(QStringLiteral("File: ")) != 20)
@@ -127,6 +159,7 @@ void BM_RipgrepLiteral(benchmark::State &State)
 {
     const QString rg = Peer("rg");
     const QString root = Tree().path();
+    const CpuCounter cpu(State, RUSAGE_CHILDREN);
     for (auto _ : State) {
         const QByteArray out = Run(rg, {"--no-ignore", "-c", "-F", "-e", kLiteral, root});
         if (out.count('\n') != 20)
@@ -137,6 +170,7 @@ void BM_RipgrepLiteral(benchmark::State &State)
 void BM_SearchContentRegex(benchmark::State &State)
 {
     Tree();
+    const CpuCounter cpu(State, RUSAGE_SELF);
     for (auto _ : State) {
         const QString r = Search(kRegex, true);
         if (r.count(QStringLiteral("File: ")) != 20)
@@ -148,6 +182,7 @@ void BM_RipgrepRegex(benchmark::State &State)
 {
     const QString rg = Peer("rg");
     const QString root = Tree().path();
+    const CpuCounter cpu(State, RUSAGE_CHILDREN);
     for (auto _ : State) {
         const QByteArray out = Run(rg, {"--no-ignore", "-c", "-e", kRegex, root});
         if (out.count('\n') != 20)
@@ -177,6 +212,23 @@ void BM_FindCss(benchmark::State &State)
     }
 }
 
+// The listing alone, as the search makes it: the floor under both searches.
+void BM_ListTree(benchmark::State &State)
+{
+    const QString root = Tree().path();
+    for (auto _ : State) {
+        bool cancel = false;
+        int rejected = 0;
+        QStringList files;
+        int seen = 0;
+        foundation::FindFiles(root, QStringLiteral("*"), true, cancel, files, true, rejected, {},
+                              {}, {}, [&](const QString &) { ++seen; });
+        if (seen != kFolders * kFilesPerFolder)
+            State.SkipWithError("the listing missed files");
+    }
+}
+
+BENCHMARK(BM_ListTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchContentLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchContentRegex)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -930,7 +930,11 @@ QString PrefixizeHtmlStyles(const QString &html, const QString &prefixFile)
     int pos = 1;
     TMarkupBlock block;
     while (FindTagBlock(html, pos, QStringLiteral("style"), block)) {
-        const QString rewritten = PrefixizeCss(block.Contents, prefixFile);
+        QString rewritten = PrefixizeCss(block.Contents, prefixFile);
+        // The sheet rewrite drops a final line break, which inside a page would
+        // pull "</style>" up onto the last rule's line.
+        if (block.Contents.endsWith(u'\n') || block.Contents.endsWith(u'\r'))
+            rewritten += QStringLiteral("\r\n");
         if (rewritten != block.Contents)
             changed << Changed{block.Position, int(block.Contents.size()), rewritten};
         if (block.TagEnd <= pos)

@@ -134,6 +134,11 @@ struct TPublishingHooks {
     std::function<void(const QString &Project, const QString &Folder)> SetProjectBrowseDir;
     // The file explorer panel shows the current project.
     std::function<void()> FileExplorerActivateProject;
+    // The colours found in a project's files, one a line: as last scanned,
+    // and scanned anew (empty when Cancelled was set meanwhile; the scan
+    // hands events on, so a Stop button can set it).
+    std::function<QString(const QString &Project)> LoadProjectColors;
+    std::function<QString(const QString &Project, bool &Cancelled)> ScanProjectColors;
     // Gives the FTP commands their handlers once the command set exists.
     std::function<void()> InstallCommands;
 };

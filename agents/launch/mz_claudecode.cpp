@@ -7,6 +7,7 @@
 #include "agents/mcp/wsmcpserver.h"
 
 #include "ai/service/aiconfig.h"
+#include "ai/startup/aiseam.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
@@ -169,6 +170,8 @@ void UpdateClaudeCodeAvailability()
 {
     UpdateCodexAvailability();
     UpdateAgentCommandAndModel("ActAIClaudeCode", kClaude);
+    // "AI Chat" starts a chosen agent even where the AI service is not set up.
+    ai::UpdateAICommands();
 }
 
 bool IsClaudeCodeModelSelected()

@@ -3,24 +3,31 @@
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
 
+#include "documents/open/mz_documents.h"
 #include "documents/preview/chromiumhandlers.h"
 #include "documents/preview/pagehost.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
+#include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/startup/startup.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -115,6 +122,11 @@ QDockWidget *dockInMainWindow(const TTerminalProfile &Profile, QWidget *Form)
     else
         main->addDockWidget(Qt::BottomDockWidgetArea, dock);
     shell::DockFormIntoPanel(dock, Form);
+    // A new bottom area starts at its smallest height; a terminal needs rows.
+    if (!beside) {
+        dock->show();
+        main->resizeDocks({dock}, {std::max(240, main->height() * 2 / 5)}, Qt::Vertical);
+    }
     return dock;
 }
 
@@ -183,6 +195,7 @@ TpnTerminal *ShowTerminalProfile(const TTerminalProfile &Profile, bool Reuse)
     if (!panel) {
         panel = new TpnTerminal;
         QDockWidget *dock = docker() ? docker()(Profile, panel) : dockInMainWindow(Profile, panel);
+        panel->AttachHeaderMenu(dock);
         if (!dock && !panel->parentWidget()) {
             // No main window: a window of its own still shows the program.
             panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -308,6 +321,15 @@ void TpnTerminal::createBrowser()
                                        bool IsMainFrame) {
         return !IsMainFrame || Url.toString().toLower().contains(QLatin1String("terminal.htm"));
     };
+    // The page's own menu would offer navigation; the terminal offers the clipboard.
+    FBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FBrowser, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { showCopyPasteMenu(FBrowser->mapToGlobal(At)); });
+    // Files dropped on the page would reach it without their paths: the panel
+    // takes them. The surface that receives drops is made by the view later.
+    FBrowser->installEventFilter(this);
+    for (QWidget *w : FBrowser->findChildren<QWidget *>())
+        w->installEventFilter(this);
     connect(FBrowser->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int Code) {
                 AgentLog(QStringLiteral("term renderer TERMINATED status=%1").arg(Code));
@@ -664,6 +686,91 @@ void TpnTerminal::PasteSpecial()
     FocusTerminal();
 }
 
+namespace {
+
+// The dropped local files as names a shell reads back whole; empty when
+// there are none.
+QString droppedFileNames(const QMimeData *Data)
+{
+    QStringList names;
+    if (Data && Data->hasUrls())
+        for (const QUrl &u : Data->urls())
+            if (u.isLocalFile())
+                names << QuoteIfNeeded(u.toLocalFile());
+    return names.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+bool TpnTerminal::eventFilter(QObject *Watched, QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::ChildAdded:
+        if (Watched == FBrowser)
+            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(Event)->child()))
+                w->installEventFilter(this);
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(Event);
+        if (!droppedFileNames(e->mimeData()).isEmpty()) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(Event);
+        if (!droppedFileNames(e->mimeData()).isEmpty()) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            HandleDrop(e->mimeData());
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TpnTerminal::HandleDrop(const QMimeData *Data)
+{
+    QString out = droppedFileNames(Data);
+    if (out.isEmpty() && Data && Data->hasText())
+        out = Data->text();
+    if (out.isEmpty())
+        return;
+    PostToPage(QStringLiteral("paste"), out);
+    FocusTerminal();
+}
+
+void TpnTerminal::showCopyPasteMenu(const QPoint &GlobalPos)
+{
+    QPointer<TpnTerminal> self(this);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Copy"), this, [self] {
+        if (self)
+            self->PanelCopy();
+    });
+    menu.addAction(QStringLiteral("Paste"), this, [self] {
+        if (self)
+            self->PanelPaste();
+    });
+    menu.exec(GlobalPos);
+}
+
+void TpnTerminal::AttachHeaderMenu(QDockWidget *Panel)
+{
+    if (!Panel)
+        return;
+    Panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Panel, &QWidget::customContextMenuRequested, this,
+            [this, Panel](const QPoint &At) { showCopyPasteMenu(Panel->mapToGlobal(At)); });
+}
+
 void TpnTerminal::SetPanelTitle(const QString &Text)
 {
     QString t = Text.trimmed();
@@ -677,25 +784,104 @@ void TpnTerminal::SetPanelTitle(const QString &Text)
         setWindowTitle(t);
 }
 
+TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root)
+{
+    TTerminalLink r;
+    QString t = Text.trimmed();
+    // Names in listings and messages come wrapped in quotes or brackets and
+    // followed by sentence punctuation.
+    while (!t.isEmpty() && QStringLiteral("(['\"").contains(t.front()))
+        t.remove(0, 1);
+    for (;;) {
+        if (!t.isEmpty() && QStringLiteral(",.;]'\"").contains(t.back()))
+            t.chop(1);
+        // A closing bracket stays when it closes "(line,column)".
+        else if (t.endsWith(u')') && t.count(u')') > t.count(u'('))
+            t.chop(1);
+        else
+            break;
+    }
+    const auto refuse = [&](const QString &Reason) {
+        r.Kind = TTerminalLink::Refused;
+        r.Reason = Reason;
+        return r;
+    };
+    if (t.isEmpty())
+        return refuse(QStringLiteral("The link is empty."));
+
+    // A scheme is two or more letters before a colon that no digit follows,
+    // so "a.css:12" stays a file and "C:" a drive.
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):(?!\\d)"));
+    if (const QRegularExpressionMatch m = scheme.match(t); m.hasMatch()) {
+        const QString name = m.captured(1).toLower();
+        if (name == QLatin1String("http") || name == QLatin1String("https")) {
+            const QUrl url(t, QUrl::StrictMode);
+            if (!url.isValid() || url.host().isEmpty())
+                return refuse(QStringLiteral("The web address is not valid."));
+            r.Kind = TTerminalLink::Web;
+            r.Target = url.toString(QUrl::FullyEncoded);
+            return r;
+        }
+        if (name != QLatin1String("file"))
+            return refuse(QStringLiteral("Only web addresses (http and https) and files inside the "
+                                         "terminal's folder open from the terminal."));
+        const QUrl url(t);
+        if (!url.isLocalFile() || !url.host().isEmpty())
+            return refuse(QStringLiteral("Only local files open from the terminal."));
+        t = url.toLocalFile();
+    }
+
+    // "name:12", "name:12:3" and the compilers' "name(12,3)".
+    static const QRegularExpression colonLine(QStringLiteral("^(.+?):(\\d+)(?::(\\d+))?$"));
+    static const QRegularExpression parenLine(
+        QStringLiteral("^(.+?)\\((\\d+)(?:,\\s*(\\d+))?\\)$"));
+    QRegularExpressionMatch m = colonLine.match(t);
+    if (!m.hasMatch())
+        m = parenLine.match(t);
+    if (m.hasMatch()) {
+        t = m.captured(1);
+        r.Line = m.captured(2).toInt();
+        r.Column = m.captured(3).toInt();
+    }
+    if (t.startsWith(QLatin1String("~/")))
+        t = QDir::homePath() + t.mid(1);
+
+    const QString root = Root.isEmpty() || Root.endsWith(u'/') ? Root : Root + u'/';
+    const QString joined = ResolvePathAgainstRoot(t, root);
+    QString reason;
+    if (!IsPathInsideRoot(joined.isEmpty() ? t : joined, root, reason))
+        return refuse(reason);
+    const QString full = QDir::cleanPath(joined);
+    const QFileInfo fi(full);
+    if (fi.isDir())
+        return refuse(QStringLiteral("The link names a folder, not a file."));
+    if (!fi.isFile())
+        return refuse(QStringLiteral("There is no such file in the terminal's folder."));
+    r.Kind = TTerminalLink::File;
+    r.Target = full;
+    return r;
+}
+
 void TpnTerminal::OpenTerminalLink(const QString &Text)
 {
-    QString t = Text.trimmed();
-    while (!t.isEmpty() && QStringLiteral("),.;]").contains(t.back()))
-        t.chop(1);
-    int line = 0;
-    const int colon = t.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 2 && colon < t.size() - 1) {
-        bool ok = false;
-        const int n = t.mid(colon + 1).toInt(&ok);
-        if (ok && n > 0) {
-            line = n;
-            t = t.left(colon);
-        }
+    const QString root = FProfile.WorkDir.isEmpty() ? GetToolRootFolder() : FProfile.WorkDir;
+    const TTerminalLink link = ResolveTerminalLink(Text, root);
+    switch (link.Kind) {
+    case TTerminalLink::Web:
+        QDesktopServices::openUrl(QUrl(link.Target, QUrl::StrictMode));
+        return;
+    case TTerminalLink::File:
+        documents::OpenFileAtLine(link.Target, link.Line, std::max(0, link.Column - 1));
+        return;
+    case TTerminalLink::Refused:
+        break;
     }
-    if (!QDir::isAbsolutePath(t) && !FProfile.WorkDir.isEmpty() &&
-        QFileInfo::exists(QDir(FProfile.WorkDir).filePath(t)))
-        t = QDir(FProfile.WorkDir).filePath(t);
-    OpenFileLink(line > 0 ? t + QLatin1Char('|') + QString::number(line) : t);
+    AgentLog(QStringLiteral("term link refused [") + FProfile.Id + QStringLiteral("] ") + Text +
+             QStringLiteral(": ") + link.Reason);
+    foundation::ShowMessage(QStringLiteral("Cannot open \"%1\" from the terminal.\r\n\r\n%2")
+                                .arg(Text.trimmed(), link.Reason),
+                            foundation::MessageKind::Warning,
+                            QString::fromLatin1(shell::kApplicationTitle));
 }
 
 } // namespace agents

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QDockWidget;
+class QMimeData;
 
 namespace documents {
 class TPageHost;
@@ -67,6 +68,11 @@ public:
     void PanelCopy();
     void PanelPaste();
     void PasteSpecial();
+    // Files (their names, quoted for a shell) or text dropped on the panel
+    // go to the program as if typed.
+    void HandleDrop(const QMimeData *Data);
+    // The Copy / Paste menu on the dock panel's title.
+    void AttachHeaderMenu(QDockWidget *Panel);
     void SetPanelTitle(const QString &Text);
     void OpenTerminalLink(const QString &Text);
 
@@ -75,6 +81,8 @@ public:
 
 private:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showCopyPasteMenu(const QPoint &GlobalPos);
     void EnsureBrowser();
     void createBrowser();
     void requestPage();
@@ -128,6 +136,19 @@ QString TerminalPanelName(const QString &Id);
 // true when the hook took the restart (a Codex terminal gets a new session).
 using TTerminalRestart = std::function<bool(const QString &Id, const QString &WorkDir)>;
 TTerminalRestart &RestartHook();
+// A link the page found in the terminal text, as the panel opens it: a web
+// address (http, https) goes to the browser; a file, with an optional
+// ":line", ":line:column" or "(line,column)", opens when it lies inside Root
+// (the terminal's folder) under the agent tools' path rules; anything else is
+// refused with a reason for the user.
+struct TTerminalLink {
+    enum TKind { Refused, Web, File } Kind = Refused;
+    QString Target; // the address, or the file's full path
+    int Line = 0;   // 1-based; 0 when not given
+    int Column = 0; // 1-based; 0 when not given
+    QString Reason;
+};
+TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root);
 // A name for the terminal, quoted when a shell would split or expand it.
 QString QuoteIfNeeded(const QString &Name);
 

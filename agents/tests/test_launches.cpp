@@ -4,6 +4,7 @@
 // official SDK client, as the real agents do.
 
 #include "AgentFixture.h"
+#include "FakeAgent.h"
 #include "testing/TestFolders.h"
 
 #include "agents/bridge/idetools.h"
@@ -30,33 +31,6 @@
 namespace {
 
 using agenttest::waitFor;
-
-const char kFakeAgent[] = R"JS(#!/usr/bin/env node
-const fs = require('fs'), path = require('path'), { execFileSync } = require('child_process');
-const name = path.basename(process.argv[1]);
-const outDir = process.env.CORVANE_FAKE_OUT;
-const args = process.argv.slice(2);
-const env = {};
-for (const k of ['ENABLE_IDE_INTEGRATION', 'CLAUDE_CODE_SSE_PORT', 'ASTRAVO_CODEX_IDE_TOKEN'])
-  env[k] = process.env[k] ?? null;
-fs.writeFileSync(path.join(outDir, name + '.launch.json'), JSON.stringify({ args, cwd: process.cwd(), env }));
-let mode, url, token;
-if (name === 'claude') {
-  const port = process.env.CLAUDE_CODE_SSE_PORT;
-  const lock = JSON.parse(fs.readFileSync(path.join(process.env.CLAUDE_CONFIG_DIR, 'ide', port + '.lock'), 'utf8'));
-  mode = 'ws'; url = 'ws://127.0.0.1:' + port; token = lock.authToken;
-} else {
-  const cfg = args[args.indexOf('-c') + 1];
-  url = /url="([^"]+)"/.exec(cfg)[1]; token = process.env.ASTRAVO_CODEX_IDE_TOKEN; mode = 'http';
-}
-const calls = path.join(outDir, name + '.calls.json');
-fs.writeFileSync(calls, process.env.CORVANE_FAKE_CALLS || '[]');
-const r = execFileSync(process.execPath, ['--experimental-websocket', process.env.CORVANE_MCP_CLIENT, mode, url, token, calls],
-                       { encoding: 'utf8' });
-fs.writeFileSync(path.join(outDir, name + '.client.json'), r);
-console.log('fake ' + name + ' connected');
-if (process.env.CORVANE_FAKE_STAY) setInterval(() => {}, 1000);
-)JS";
 
 class ScopedEnv {
 public:
@@ -113,12 +87,9 @@ protected:
         out = base + QStringLiteral("/out");
         for (const QString &d : {settings, project, bin, out, base + QStringLiteral("/home")})
             QDir().mkpath(d);
-        env.set("HOME", (base + QStringLiteral("/home")).toUtf8());
-        env.set("PATH", (bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
-        env.set("CLAUDE_CONFIG_DIR", (base + QStringLiteral("/claude")).toUtf8());
-        env.set("CORVANE_FAKE_OUT", out.toUtf8());
-        env.set("CORVANE_MCP_CLIENT",
-                (testing_support::testDir() + "/mcp/mcp_client.mjs").toUtf8());
+        agenttest::useFakeAgentEnvironment(
+            [this](const char *Name, const QByteArray &Value) { env.set(Name, Value); }, base, bin,
+            out);
         savedSettings = foundation::SettingsFolder();
         foundation::SetSettingsFolder(settings);
         agents::SetNpmGlobalPrefixForTests(base + QStringLiteral("/npm"));
@@ -149,16 +120,7 @@ protected:
         foundation::strAIEngines = savedList;
     }
 
-    void installFake(const char *Name)
-    {
-        const QString path = bin + u'/' + QLatin1String(Name);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kFakeAgent);
-        f.close();
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
-    }
+    void installFake(const char *Name) { agenttest::installFakeAgent(bin, Name); }
     // Waits for the stand-in's report of its SDK session.
     QJsonObject clientReport(const char *Name, int Ms = 60000)
     {

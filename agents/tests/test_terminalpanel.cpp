@@ -4,13 +4,16 @@
 // program.
 
 #include "AgentFixture.h"
+#include "TerminalPage.h"
 
 #include "agents/log/agentlog.h"
 #include "agents/terminal/panTerminal.h"
 
 #include "documents/preview/pagehost.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -51,23 +54,11 @@ protected:
         return agents::ShowTerminalProfile(p, false);
     }
 
-    // Runs Script in the page and waits for its answer.
     QVariant eval(agents::TpnTerminal *Panel, const QString &Script)
     {
-        QVariant result;
-        bool done = false;
-        Panel->Browser()->page()->runJavaScript(Script, [&](const QVariant &V) {
-            result = V;
-            done = true;
-        });
-        waitFor([&] { return done; }, 10000);
-        return result;
+        return agenttest::evalInTerminal(Panel, Script);
     }
-    QString screen(agents::TpnTerminal *Panel)
-    {
-        return eval(Panel, QStringLiteral("window.Mirovel_TermText ? Mirovel_TermText() : ''"))
-            .toString();
-    }
+    QString screen(agents::TpnTerminal *Panel) { return agenttest::terminalScreen(Panel); }
     QString log() const
     {
         QFile f(dir.filePath(QStringLiteral("claudecode.log")));
@@ -149,6 +140,35 @@ TEST_F(TerminalPanel, PageMessagesReachTheProgramAndThePanel)
     panel->HandlePageMessage(QStringLiteral("not json"));
     panel->HandlePageMessage(QStringLiteral(R"({"command":"Nope"})"));
     EXPECT_TRUE(panel->SessionRunning());
+}
+
+TEST_F(TerminalPanel, FilesDroppedOnThePageAreTypedAsNamesAShellReadsBack)
+{
+    agents::TpnTerminal *panel = show({QStringLiteral("/bin/sh")});
+    ASSERT_TRUE(waitFor([&] { return panel->SessionRunning() && panel->PageReady(); }, 60000));
+    panel->HandlePageMessage(QStringLiteral(R"({"command":"Input","text":"printf '<%s>' "})"));
+    // Where the view takes drops: the surface it made for the page.
+    QWidget *surface = panel->Browser()->focusProxy();
+    ASSERT_TRUE(surface);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/it's a.css")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/plain.css"))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(surface, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(surface, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(
+        waitFor([&] { return screen(panel).contains(QLatin1String("/tmp/plain.css")); }, 20000))
+        << screen(panel).toStdString();
+    panel->HandlePageMessage(QStringLiteral(R"({"command":"Input","text":"\r"})"));
+    EXPECT_TRUE(waitFor(
+        [&] { return screen(panel).contains(QLatin1String("</tmp/it's a.css></tmp/plain.css>")); },
+        20000))
+        << screen(panel).toStdString();
 }
 
 TEST_F(TerminalPanel, TitlesAreCutAndEmptyOnesFallBackToTheProfile)

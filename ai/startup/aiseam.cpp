@@ -11,11 +11,14 @@
 #include "ai/service/mz_ai.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/startup/startup.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDockWidget>
 
 namespace ai {
 
@@ -26,7 +29,34 @@ QString product()
     return QString::fromLatin1(shell::kApplicationTitle);
 }
 
+bool agentChosen()
+{
+    const TAIAgentHandOff &h = AgentHandOff();
+    return (h.IsCodexModelSelected && h.IsCodexModelSelected()) ||
+           (h.IsClaudeCodeModelSelected && h.IsClaudeCodeModelSelected());
+}
+
 } // namespace
+
+void RunAIChatCommand(QAction *Sender)
+{
+    const TAIAgentHandOff &h = AgentHandOff();
+    const bool codex = h.IsCodexModelSelected && h.IsCodexModelSelected();
+    const bool claude = !codex && h.IsClaudeCodeModelSelected && h.IsClaudeCodeModelSelected();
+    if (codex || claude) {
+        // The chat panel stays as it is, and so does the check mark that shows it.
+        if (Sender) {
+            const QDockWidget *dock = shell::ToolPanelDock(shell::TToolPanel::AIChat);
+            Sender->setChecked(dock && !dock->isHidden());
+        }
+        if (codex && h.StartCodexWithPrompt)
+            h.StartCodexWithPrompt(QString(), {});
+        else if (claude && h.StartClaudeCodeWithPrompt)
+            h.StartClaudeCodeWithPrompt(QString());
+        return;
+    }
+    shell::SetToolPanelShown(shell::TToolPanel::AIChat, !Sender || Sender->isChecked(), true);
+}
 
 const QStringList &AICommandNames()
 {
@@ -48,6 +78,9 @@ void UpdateAICommands()
     const QString problem = AIServiceProblem();
     for (const QString &name : AICommandNames())
         actions->SetUnavailableReason(name, problem);
+    // A chosen coding agent runs on the user's own account, not on the service.
+    if (agentChosen())
+        actions->SetUnavailableReason(QStringLiteral("ActAIChat"), QString());
 }
 
 void ShutdownAI()
@@ -111,6 +144,7 @@ void InstallAI()
                                     [type = type](QAction *) { ShowAIPrompt(type); });
             actions->SetHandler(QStringLiteral("ActAILoadChat"),
                                 [](QAction *) { ShowAIHistory(shell::Mirovel()); });
+            actions->SetHandler(QStringLiteral("ActAIChat"), RunAIChatCommand);
         }
         UpdateAICommands();
         static bool connected = false;

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class QAction;
+
 namespace ai {
 
 // Sets the shell's AI hooks.
@@ -17,6 +19,9 @@ const QStringList &AICommandNames();
 // and its status tip says why. Runs when the commands exist and after the
 // preferences were applied.
 void UpdateAICommands();
+// "AI Chat": starts the coding agent that is the chosen model (Codex or
+// Claude Code), else shows or hides the chat panel as Sender's check says.
+void RunAIChatCommand(QAction *Sender);
 // Ends every request at the end of the program.
 void ShutdownAI();
 

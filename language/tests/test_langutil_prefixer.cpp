@@ -114,6 +114,15 @@ TEST(Prefixer, HtmlStyleBlocksAndMissingFile)
     EXPECT_TRUE(out.startsWith(QLatin1String("<p>x</p><style>")));
     EXPECT_FALSE(out.endsWith(QLatin1String("\r\n")));
 
+    // A closing tag on its own line stays there, and an unchanged block is left alone.
+    const QString ownLine =
+        PrefixizeHtmlStyles(QStringLiteral("<style>\r\na {\r\n  display: flex;\r\n}\r\n</style>"
+                                           "<style>\r\nb { color: red; }\r\n</style>"),
+                            kPrefixes);
+    EXPECT_TRUE(ownLine.contains(QLatin1String("}\r\n</style>"))) << ownLine.toStdString();
+    EXPECT_TRUE(ownLine.endsWith(QLatin1String("<style>\r\nb { color: red; }\r\n</style>")))
+        << ownLine.toStdString();
+
     EXPECT_EQ(PrefixizeCss(QStringLiteral("a {\n  display: flex;\n}\n"),
                            kPrefixes + QStringLiteral(".missing")),
               QStringLiteral("a {\r\n  display: flex;\r\n}"));

@@ -7,13 +7,17 @@
 #include "publishing/explorer/filexftp.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/ftp/ftpthread.h"
+#include "publishing/projects/projects.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
+#include "shell/mainwindow/mainservices.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,13 +27,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace publishing {
 
@@ -72,6 +82,29 @@ QToolButton *menuButton(QToolBar *Bar, const QString &Caption, QMenu *Menu)
     b->setPopupMode(QToolButton::InstantPopup);
     Bar->addWidget(b);
     return b;
+}
+
+// Rounds halves to the even neighbour, as the stored percentages expect.
+int roundEven(double Value)
+{
+    return static_cast<int>(std::nearbyint(Value));
+}
+
+// Local sort codes (0 name, 1 date, 2 type, 3 size) to the model's columns.
+constexpr int kLocalSortColumn[4] = {0, 3, 2, 1};
+constexpr int kDefaultNameWidth = 180;
+
+QAction *checkable(QMenu *Menu, QActionGroup *Group, const QString &Caption, const QString &Name,
+                   const QString &Tip, std::function<void()> Run)
+{
+    QAction *a = Menu->addAction(Caption);
+    a->setObjectName(Name);
+    a->setCheckable(true);
+    a->setActionGroup(Group);
+    if (!Tip.isEmpty())
+        a->setStatusTip(Tip);
+    QObject::connect(a, &QAction::triggered, Menu, std::move(Run));
+    return a;
 }
 
 TFtpBrowseRunner &browseRunner()
@@ -194,6 +227,48 @@ QString SynchroRelativePath(const QString &From, const QString &To)
     return way.join(QLatin1Char('/'));
 }
 
+QList<TPathBarItem> PathBarItems(const QString &Folder, const QString &RootCaption)
+{
+    QList<TPathBarItem> items;
+    if (Folder.isEmpty())
+        return items;
+    QStringList pieces = Folder.split(QLatin1Char('/'));
+    if (pieces.size() > 1 && pieces.last().isEmpty())
+        pieces.removeLast();
+    QString target;
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i == 0) {
+            target = pieces[0].isEmpty() ? QStringLiteral("/") : pieces[0];
+            items.append({RootCaption.isEmpty() ? target : RootCaption, target});
+            continue;
+        }
+        if (!target.endsWith(QLatin1Char('/')))
+            target += QLatin1Char('/');
+        target += pieces[i];
+        items.append({pieces[i], target});
+    }
+    return items;
+}
+
+void ShowTransferProgress(QProgressBar *Bar, qint64 Total, qint64 Done)
+{
+    // A range of 0..0 would turn the bar into a busy indicator.
+    if (Total <= 0 || Done < 0) {
+        Bar->setRange(0, 1);
+        Bar->setValue(0);
+        return;
+    }
+    if (Total >= 65536) {
+        Bar->setRange(0, 100);
+        Bar->setFormat(QStringLiteral("%p%"));
+        Bar->setValue(qMin(100, roundEven(100.0 * double(Done) / double(Total))));
+        return;
+    }
+    Bar->setRange(0, int(Total));
+    Bar->setFormat(QStringLiteral("%v / %m"));
+    Bar->setValue(int(qMin(Done, Total)));
+}
+
 QStringList SplitBookmarks(const QString &Stored)
 {
     return Stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
@@ -222,19 +297,30 @@ TfrmMain *TfrmMain::Instance()
     return manager();
 }
 
-TfrmMain *TfrmMain::ShowFtpManager()
+TfrmMain *TfrmMain::ShowFtpWindow(TFtpDialogOperation Operation)
 {
+    // The one manager: asked for again, it only comes to the front.
     if (!manager()) {
         manager() = new TfrmMain(nullptr);
         manager()->setAttribute(Qt::WA_DeleteOnClose);
         manager()->setModal(false);
-        manager()->SetOperation(fdoManage);
+        manager()->SetOperation(Operation);
         manager()->resize(960, 600);
     }
     manager()->show();
     manager()->raise();
     manager()->activateWindow();
     return manager();
+}
+
+TfrmMain *TfrmMain::ShowFtpManager()
+{
+    return ShowFtpWindow(fdoManage);
+}
+
+TfrmMain *TfrmMain::ShowFtpProjectManager()
+{
+    return ShowFtpWindow(fdoManageProject);
 }
 
 TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
@@ -244,16 +330,60 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     setSizeGripEnabled(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    FSplitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(FSplitter, 1);
+    auto *panes = new QHBoxLayout;
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+    layout->addLayout(panes, 1);
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setChildrenCollapsible(false);
+    // The stored share goes down to 5 % on either side; the toolbars fold
+    // their buttons away rather than hold the splitter back.
+    constexpr int kMinPaneWidth = 40;
+
+    CmdViewLocalFiles = new QAction(QIcon::fromTheme(QStringLiteral("folder")),
+                                    QStringLiteral("View Local Files"), this);
+    CmdViewLocalFiles->setObjectName(QStringLiteral("CmdViewLocalFiles"));
+    CmdViewLocalFiles->setCheckable(true);
+    CmdViewLocalFiles->setStatusTip(QStringLiteral("Show local file explorer panel"));
+    connect(CmdViewLocalFiles, &QAction::triggered, this, [this](bool On) { ShowLocalFiles(On); });
+
+    // While the local side is hidden a narrow bar stands in for it; the
+    // whole strip below its button opens the side too, so it is easy to hit.
+    LeftBar = new QToolBar(this);
+    LeftBar->setObjectName(QStringLiteral("LeftBar"));
+    LeftBar->setOrientation(Qt::Vertical);
+    LeftBar->setIconSize(QSize(16, 16));
+    LeftBar->addAction(CmdViewLocalFiles);
+    auto *chevron = new QToolButton(LeftBar);
+    chevron->setObjectName(QStringLiteral("LocalChevron"));
+    chevron->setText(QStringLiteral("\u00bb"));
+    chevron->setToolTip(CmdViewLocalFiles->text());
+    chevron->setAutoRaise(true);
+    chevron->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(chevron, &QToolButton::clicked, this, [this] { ShowLocalFiles(true); });
+    LeftBar->addWidget(chevron);
+    panes->addWidget(LeftBar);
+    panes->addWidget(Splitter, 1);
 
     // --- the local side
-    auto *local = new QWidget(FSplitter);
+    auto *local = new QWidget(Splitter);
+    LocalPane = local;
+    local->setMinimumWidth(kMinPaneWidth);
     auto *ll = new QVBoxLayout(local);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->setSpacing(0);
     auto *bar = new QToolBar(local);
     bar->setIconSize(QSize(16, 16));
+    const auto tool = [this](QToolBar *Bar, const char *Icon, const QString &Caption,
+                             const QString &Name, const QString &Tip, std::function<void()> Run) {
+        QAction *a = Bar->addAction(QIcon::fromTheme(QString::fromLatin1(Icon)), Caption);
+        a->setObjectName(Name);
+        a->setStatusTip(Tip);
+        a->setToolTip(QString(Caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+        connect(a, &QAction::triggered, this, std::move(Run));
+        return a;
+    };
+    bar->addAction(CmdViewLocalFiles);
     CmdSynchronizedBrowsing = bar->addAction(QIcon::fromTheme(QStringLiteral("view-refresh")),
                                              QStringLiteral("Synchronized Browsing"));
     CmdSynchronizedBrowsing->setObjectName(QStringLiteral("CmdSynchronizedBrowsing"));
@@ -268,24 +398,57 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     connect(localMarks, &QMenu::aboutToShow, this,
             [this, localMarks] { fillBookmarkMenu(localMarks, true); });
     menuButton(bar, QStringLiteral("Bookmarks"), localMarks);
-    bar->addAction(QIcon::fromTheme(QStringLiteral("go-up")), QStringLiteral("&Up"), this, [this] {
-        QDir d(LocalFolder());
-        if (d.cdUp())
-            BrowseLocal(d.path());
-    });
-    bar->addAction(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("&Refresh"),
-                   this, [this] { BrowseLocal(LocalFolder()); });
-    QAction *upload = bar->addAction(QIcon::fromTheme(QStringLiteral("go-next")),
-                                     QStringLiteral("&Upload Selected Files"), this,
-                                     &TfrmMain::UploadSelectedHere);
-    upload->setObjectName(QStringLiteral("CmdFilesUpload"));
+    QAction *up =
+        tool(bar, "go-up", QStringLiteral("&Up"), QStringLiteral("CmdFilesUp"),
+             QStringLiteral("Move the current selection one level up"), [this] { LocalUp(); });
+    QAction *mkdir =
+        tool(bar, "folder-new", QStringLiteral("Cr&eate Dir"), QStringLiteral("CmdFilesCreateDir"),
+             QStringLiteral("Create a new directory"), [this] { LocalCreateDir(); });
+    QAction *newFile = tool(bar, "document-new", QStringLiteral("Ne&w File..."),
+                            QStringLiteral("CmdFilesCreateFile"),
+                            QStringLiteral("Create new, empty file"), [this] { LocalNewFile(); });
+    QAction *refresh =
+        tool(bar, "view-refresh", QStringLiteral("&Refresh"), QStringLiteral("CmdFilesRefresh"),
+             QStringLiteral("Refresh folder information"), [this] { BrowseLocal(LocalFolder()); });
+    tool(bar, "edit-rename", QStringLiteral("Re&name"), QStringLiteral("CmdFilesRename"),
+         QStringLiteral("Rename the selected file or directory"), [this] { LocalRename(); });
+    tool(bar, "edit-delete", QStringLiteral("&Delete"), QStringLiteral("CmdFilesDelete"),
+         QStringLiteral("Delete the selected item"), [this] { LocalDelete(); });
+    tool(bar, "go-next", QStringLiteral("&Upload Selected Files"), QStringLiteral("CmdFilesUpload"),
+         QStringLiteral("Upload selected files to the selected FTP folder"),
+         [this] { UploadSelectedHere(); });
+    auto *localView = new QMenu(QStringLiteral("&View"), this);
+    auto *localViews = new QActionGroup(this);
+    CmdFilesList =
+        checkable(localView, localViews, QStringLiteral("List"), QStringLiteral("CmdFilesList"),
+                  QString(), [this] { SetLocalView(0); });
+    CmdFilesDetails =
+        checkable(localView, localViews, QStringLiteral("&Details"),
+                  QStringLiteral("CmdFilesDetails"), QString(), [this] { SetLocalView(1); });
+    auto *localSortMenu = new QMenu(QStringLiteral("&Sort By"), this);
+    auto *localSorts = new QActionGroup(this);
+    {
+        const char *captions[] = {"&Name", "&Date", "&Type", "&Size"};
+        const char *names[] = {"CmdFilesSortName", "CmdFilesSortDate", "CmdFilesSortType",
+                               "CmdFilesSortSize"};
+        for (int i = 0; i < 4; ++i)
+            CmdFilesSort[i] =
+                checkable(localSortMenu, localSorts, QString::fromLatin1(captions[i]),
+                          QString::fromLatin1(names[i]), QString(), [this, i] { SetLocalSort(i); });
+    }
+    localView->addSeparator();
+    localView->addMenu(localSortMenu)->setText(QStringLiteral("S&ort By"));
+    menuButton(bar, QStringLiteral("View"), localView)
+        ->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
     ll->addWidget(bar);
-    LocalPath = new QLineEdit(local);
-    connect(LocalPath, &QLineEdit::returnPressed, this, [this] { BrowseLocal(LocalPath->text()); });
-    ll->addWidget(LocalPath);
+    LocalPathBar = new QToolBar(local);
+    LocalPathBar->setObjectName(QStringLiteral("LocalPathBar"));
+    LocalPathBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ll->addWidget(LocalPathBar);
     LocalModel = new TFilexModel(this);
+    LocalModel->setReadOnly(false);
     LocalModel->setFilter(
-        QDir::AllEntries | QDir::NoDot |
+        QDir::AllEntries | QDir::NoDotAndDotDot |
         (foundation::Options.General.ShowHiddenFiles ? QDir::Hidden : QDir::Filters()));
     LocalList = new QTreeView(local);
     LocalList->setObjectName(QStringLiteral("LocalList"));
@@ -294,16 +457,36 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     LocalList->setSortingEnabled(true);
     LocalList->sortByColumn(0, Qt::AscendingOrder);
     LocalList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LocalList->setEditTriggers(QAbstractItemView::EditKeyPressed);
     LocalList->setDragEnabled(true);
     LocalList->header()->resizeSection(0, 220);
+    LocalList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LocalList, &QTreeView::activated, this, [this](const QModelIndex &I) {
         if (LocalModel->isDir(I))
             BrowseLocal(LocalModel->filePath(I));
     });
+    connect(LocalList, &QTreeView::customContextMenuRequested, this,
+            [this, up, newFile, mkdir, refresh, localView, localSortMenu](const QPoint &Pos) {
+                QMenu menu(this);
+                menu.addActions({up, newFile, mkdir, refresh});
+                menu.addSeparator();
+                menu.addMenu(localView)->setText(QStringLiteral("&View"));
+                menu.addMenu(localSortMenu)->setText(QStringLiteral("&Sort By"));
+                menu.exec(LocalList->viewport()->mapToGlobal(Pos));
+            });
+    for (const auto &[key, run] :
+         std::initializer_list<std::pair<QKeySequence, std::function<void()>>>{
+             {QKeySequence(Qt::Key_Backspace), [this] { LocalUp(); }},
+             {QKeySequence(Qt::Key_Delete), [this] { LocalDelete(); }},
+             {QKeySequence(Qt::Key_F5), [this] { BrowseLocal(LocalFolder()); }}}) {
+        auto *sc = new QShortcut(key, LocalList, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(sc, &QShortcut::activated, this, run);
+    }
     ll->addWidget(LocalList, 1);
 
     // --- the remote side
-    auto *remote = new QWidget(FSplitter);
+    auto *remote = new QWidget(Splitter);
+    remote->setMinimumWidth(kMinPaneWidth);
     auto *rl = new QVBoxLayout(remote);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
@@ -317,13 +500,62 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     connect(FRemoteBookmarks, &QMenu::aboutToShow, this,
             [this] { fillBookmarkMenu(FRemoteBookmarks, false); });
     menuButton(rbar, QStringLiteral("Bookmarks"), FRemoteBookmarks)->setEnabled(false);
-    QAction *download =
-        rbar->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QStringLiteral("D&ownload..."),
-                        this, &TfrmMain::DownloadSelected);
-    download->setObjectName(QStringLiteral("CmdGet"));
+    CmdUploadSelectedHere =
+        tool(rbar, "go-up", QStringLiteral("&Upload Selected Here"),
+             QStringLiteral("CmdUploadSelectedHere"),
+             QStringLiteral("Upload selected files and folders to the selected FTP folder"),
+             [this] { UploadSelectedHere(); });
+    CmdPut = tool(rbar, "go-up", QStringLiteral("&Upload Files..."), QStringLiteral("CmdPut"),
+                  QStringLiteral("Upload one or more files to the selected FTP folder"),
+                  [this] { UploadFiles(); });
+    auto *putMenu = new QMenu(this);
+    CmdPutDirectory =
+        putMenu->addAction(QIcon::fromTheme(QStringLiteral("folder-open")),
+                           QStringLiteral("Upload Folder..."), this, [this] { UploadFolder(); });
+    CmdPutDirectory->setObjectName(QStringLiteral("CmdPutDirectory"));
+    CmdPutDirectory->setStatusTip(QStringLiteral("Upload local folder to the selected FTP folder"));
+    if (auto *put = qobject_cast<QToolButton *>(rbar->widgetForAction(CmdPut))) {
+        put->setMenu(putMenu);
+        put->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    CmdGet = tool(rbar, "go-down", QStringLiteral("D&ownload..."), QStringLiteral("CmdGet"),
+                  QStringLiteral("Download selected files and directories from the FTP server"),
+                  [this] { DownloadSelected(); });
+    auto *remoteView = new QMenu(QStringLiteral("View"), this);
+    auto *remoteViews = new QActionGroup(this);
+    {
+        const char *captions[] = {"&List", "&Details", "L&arge Icons", "&Small Icons",
+                                  "&More Details"};
+        const char *names[] = {"CmdViewList", "CmdViewDetails", "CmdViewLargeIcons",
+                               "CmdViewSmallIcons", "CmdViewMoreDetails"};
+        // Shown in the menu's own order: Large Icons, Small Icons, List,
+        // Details, More Details.
+        for (int i : {2, 3, 0, 1, 4})
+            CmdView[i] = checkable(remoteView, remoteViews, QString::fromLatin1(captions[i]),
+                                   QString::fromLatin1(names[i]), QString(),
+                                   [this, i] { SetRemoteView(i); });
+    }
+    auto *remoteSortMenu = remoteView->addMenu(QStringLiteral("S&ort By"));
+    auto *remoteSorts = new QActionGroup(this);
+    {
+        const char *captions[] = {"&Name", "&Type", "&Size", "&Date"};
+        const char *names[] = {"CmdFtpSName", "CmdFtpSType", "CmdFtpSSize", "CmdFtpSDate"};
+        const char *tips[] = {"Sort by name", "Sort by type", "Sort by size", "Sort by date"};
+        for (int i = 0; i < 4; ++i)
+            CmdFtpSort[i] = checkable(remoteSortMenu, remoteSorts, QString::fromLatin1(captions[i]),
+                                      QString::fromLatin1(names[i]), QString::fromLatin1(tips[i]),
+                                      [this, i] { SetRemoteSort(i); });
+    }
+    menuButton(rbar, QStringLiteral("View"), remoteView)
+        ->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
     FBack->setEnabled(false);
     FForward->setEnabled(false);
     rl->addWidget(rbar);
+    RemotePathBar = new QToolBar(remote);
+    RemotePathBar->setObjectName(QStringLiteral("RemotePathBar"));
+    RemotePathBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    RemotePathBar->hide();
+    rl->addWidget(RemotePathBar);
     Remote = new TFilexFtpPage(remote);
     rl->addWidget(Remote, 1);
 
@@ -369,6 +601,22 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     chain(ftp->FOnBusy, &TfrmMain::remoteBusy);
     chain(ftp->FOnConnected, &TfrmMain::remoteConnected);
     chain(ftp->FOnFileSent, &TfrmMain::fileSent);
+    ftp->FOnProgress = [this](qint64 Total, qint64 Done, qint64, qint64, const QString &,
+                              TFtpInfoType Info) {
+        if (Info != fitFileUpload && Info != fitFileDownload)
+            return;
+        Remote->ProgressBar->show();
+        ShowTransferProgress(Remote->ProgressBar, Total, Done);
+    };
+    const auto received = ftp->FOnFileReceived;
+    ftp->FOnFileReceived = [this, received](TFtpThread *T) {
+        Remote->ProgressBar->hide();
+        Remote->ProgressBar->reset();
+        if (received)
+            received(T);
+        // What came down shows on this side at once.
+        BrowseLocal(LocalFolder());
+    };
     const auto disconnected = ftp->FOnDisconnected;
     ftp->FOnDisconnected = [this, disconnected](TFtpThread *T) {
         if (FStatusOk)
@@ -377,6 +625,9 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
         if (disconnected)
             disconnected(T);
         setWindowTitle(kCaption);
+        FRemotePathItems.clear();
+        RemotePathBar->clear();
+        RemotePathBar->hide();
         FBack->setEnabled(false);
         FForward->setEnabled(false);
         FRemoteBookmarks->menuAction()->setEnabled(false);
@@ -424,6 +675,7 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
                                     local + QStringLiteral(" not found."),
                                 foundation::MessageKind::Error);
     };
+    Remote->LocalFolderForTransfers = [this] { return TransferFolder(); };
     Remote->OnActivateFiles = [this] {
         if (FOperation == fdoManage || FOperation == fdoManageProject)
             Remote->OpenSelected();
@@ -431,19 +683,27 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
             CmdOpenExecute();
     };
 
-    const int ratio = qBound(5, foundation::Options.General.ftpMainPanelLeftRatioPercent, 95);
-    FSplitter->setSizes({ratio * 10, (100 - ratio) * 10});
-    connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
-        const QList<int> s = FSplitter->sizes();
-        if (s.value(0) + s.value(1) > 0)
-            foundation::Options.General.ftpMainPanelLeftRatioPercent =
-                qRound(100.0 * s.value(0) / (s.value(0) + s.value(1)));
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> s = Splitter->sizes();
+        if (!FShowLocalFiles || s.value(0) + s.value(1) <= 0)
+            return;
+        FPanelLeftRatio = double(s.value(0)) / (s.value(0) + s.value(1));
+        foundation::Options.General.ftpMainPanelLeftRatioPercent =
+            roundEven(100.0 * FPanelLeftRatio);
     });
+    ShowLocalFiles(false);
     LocalBookmarks = SplitBookmarks(FtpSettings.LocalBookmarks);
     Remote->RefreshFtpSiteList();
     BrowseLocal(foundation::Options.General.FilexDirectory.isEmpty()
                     ? QDir::homePath()
                     : foundation::Options.General.FilexDirectory);
+    const foundation::TGeneralOptions &g = foundation::Options.General;
+    RememberedDetailsColWidth =
+        g.ftpMainLocalFirstColWidth > 0 ? g.ftpMainLocalFirstColWidth : kDefaultNameWidth;
+    SetLocalView(g.ftpMainLocalView == 1 ? 1 : 0);
+    SetLocalSort(qBound(0, g.ftpMainLocalSort, 3));
+    SetRemoteView(qBound(0, g.ftpMainRemoteView, 4));
+    SetRemoteSort(qBound(0, g.ftpMainRemoteSort, 3));
     SetOperation(fdoManage);
 }
 
@@ -483,6 +743,13 @@ void TfrmMain::updateOk()
     const bool idle = Remote->MyFtp->Connected() && !Remote->MyFtp->VeryBusy() && !FWaiting;
     btnOK->setEnabled(idle && (FOperation == fdoFolders || !edFileName->text().isEmpty()));
     edFileName->setEnabled(!FWaiting);
+    enableTransferCommands(Remote->MyFtp->Connected() && !Remote->MyFtp->VeryBusy());
+}
+
+void TfrmMain::enableTransferCommands(bool Enable)
+{
+    for (QAction *a : {CmdUploadSelectedHere, CmdPut, CmdPutDirectory, CmdGet})
+        a->setEnabled(Enable);
 }
 
 void TfrmMain::remoteSelectionChanged()
@@ -589,6 +856,8 @@ void TfrmMain::fileReceived()
 
 void TfrmMain::fileSent()
 {
+    Remote->ProgressBar->hide();
+    Remote->ProgressBar->reset();
     if (!FWaiting)
         return;
     TFtpThread *ftp = Remote->MyFtp;
@@ -635,7 +904,11 @@ bool TfrmMain::BrowseLocal(const QString &Folder)
         }
     }
     LocalList->setRootIndex(LocalModel->setRootPath(f));
-    LocalPath->setText(f);
+    fillPathBar(LocalPathBar, FLocalPathItems, PathBarItems(f, QStringLiteral("/")), true);
+    // The project's assets folder follows, so the next start is here; the
+    // folder the window was made in is no choice of the user's.
+    if (FProjectStarted)
+        shell::SetAssetsBrowseDir(f);
     if (!FLocalHistoryMove)
         LocalHistory.Push(f);
     FLocalHistoryMove = false;
@@ -664,14 +937,235 @@ void TfrmMain::UploadSelectedHere()
                                 foundation::MessageKind::Information);
         return;
     }
-    Remote->UploadFiles(sel);
+    Remote->UploadDropped(sel);
 }
 
 void TfrmMain::DownloadSelected()
 {
     if (!Remote->MyFtp->Connected())
         return;
-    FtpDownloadSelected(Remote->MyFtp, Remote->MyListHelper.get(), LocalFolder(), true);
+    // Without the local side the user has not seen where files would land,
+    // so the project's folder is only proposed.
+    FtpDownloadSelected(Remote->MyFtp, Remote->MyListHelper.get(), TransferFolder(),
+                        FShowLocalFiles);
+}
+
+void TfrmMain::UploadFiles()
+{
+    if (Remote->MyFtp->Connected())
+        FtpUploadWithDialog(Remote->MyFtp, this, TransferFolder());
+}
+
+void TfrmMain::ShowLocalFiles(bool Show, bool Reset)
+{
+    FShowLocalFiles = Show;
+    CmdViewLocalFiles->setChecked(Show);
+    LeftBar->setVisible(!Show);
+    LocalPane->setVisible(Show);
+    // Upload Selected Here needs the local selection; the dialogs stand in
+    // for it while the side is hidden.
+    CmdUploadSelectedHere->setVisible(Show);
+    CmdPut->setVisible(!Show);
+    CmdPutDirectory->setVisible(!Show);
+    if (!Show)
+        return;
+    if (Reset || FPanelLeftRatio <= 0)
+        FPanelLeftRatio =
+            qBound(5, foundation::Options.General.ftpMainPanelLeftRatioPercent, 95) / 100.0;
+    applyPanelRatio();
+    // More Details needs the width the local side now takes.
+    if (Reset && CmdView[rlvMoreDetails]->isChecked())
+        SetRemoteView(rlvDetails);
+}
+
+void TfrmMain::applyPanelRatio()
+{
+    if (!FShowLocalFiles)
+        return;
+    const int room = qMax(0, Splitter->width() - Splitter->handleWidth());
+    const int left = qRound(room * FPanelLeftRatio);
+    Splitter->setSizes({left, room - left});
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *Event)
+{
+    QDialog::resizeEvent(Event);
+    applyPanelRatio();
+}
+
+void TfrmMain::UploadFolder()
+{
+    Remote->UploadFolder(TransferFolder());
+}
+
+QString TfrmMain::TransferFolder() const
+{
+    if (FShowLocalFiles || !Remote->MyFtp->Connected())
+        return LocalFolder();
+    return ProjectLocalFolder(Remote->MyFtp->CurrentDirectory());
+}
+
+QStringList TfrmMain::LocalShownNames() const
+{
+    QStringList names;
+    const QModelIndex root = LocalList->rootIndex();
+    for (int r = 0; r < LocalModel->rowCount(root); ++r)
+        names << LocalModel->fileName(LocalModel->index(r, 0, root));
+    // The view sorts through the model, so the model's rows are in order.
+    return names;
+}
+
+// --- the local side's commands ----------------------------------------------------------
+
+void TfrmMain::LocalUp()
+{
+    QDir d(LocalFolder());
+    if (d.cdUp())
+        BrowseLocal(d.path());
+}
+
+bool TfrmMain::LocalNewFile()
+{
+    QString path;
+    if (!CreateLocalFile(LocalFolder(), &path))
+        return false;
+    LocalList->setCurrentIndex(LocalModel->index(path));
+    LocalList->setFocus();
+    return true;
+}
+
+bool TfrmMain::LocalCreateDir()
+{
+    return CreateLocalFolder(LocalFolder());
+}
+
+bool TfrmMain::LocalRename(const QString &NewName)
+{
+    const QModelIndexList rows = LocalList->selectionModel()->selectedRows(0);
+    return RenameLocalItem(LocalList, rows.size() == 1 ? rows.first() : QModelIndex(), NewName);
+}
+
+bool TfrmMain::LocalDelete()
+{
+    return TrashLocalItems(LocalSelection(), nullptr);
+}
+
+void TfrmMain::SetLocalView(int View)
+{
+    QHeaderView *header = LocalList->header();
+    if (View == 1) {
+        LocalList->setHeaderHidden(false);
+        for (int c = 1; c < 4; ++c)
+            LocalList->setColumnHidden(c, false);
+        header->resizeSection(0, RememberedDetailsColWidth);
+    } else {
+        if (!LocalList->isHeaderHidden()) {
+            RememberedDetailsColWidth = header->sectionSize(0);
+            foundation::Options.General.ftpMainLocalFirstColWidth = RememberedDetailsColWidth;
+        }
+        LocalList->setHeaderHidden(true);
+        for (int c = 1; c < 4; ++c)
+            LocalList->setColumnHidden(c, true);
+        header->resizeSection(0, qMax(100, qMin(400, LocalList->width() - 20)));
+    }
+    foundation::Options.General.ftpMainLocalView = View == 1 ? 1 : 0;
+    (View == 1 ? CmdFilesDetails : CmdFilesList)->setChecked(true);
+}
+
+void TfrmMain::SetLocalSort(int Sort)
+{
+    Sort = qBound(0, Sort, 3);
+    LocalList->sortByColumn(kLocalSortColumn[Sort], Qt::AscendingOrder);
+    foundation::Options.General.ftpMainLocalSort = Sort;
+    CmdFilesSort[Sort]->setChecked(true);
+}
+
+void TfrmMain::SetRemoteView(int View)
+{
+    View = qBound(0, View, 4);
+    Remote->SetListView(View);
+    foundation::Options.General.ftpMainRemoteView = View;
+    CmdView[RemoteListView(Remote->MyListHelper.get())]->setChecked(true);
+}
+
+void TfrmMain::SetRemoteSort(int Sort)
+{
+    Sort = qBound(0, Sort, 3);
+    Remote->SetSortBase(Sort);
+    foundation::Options.General.ftpMainRemoteSort = Sort;
+    CmdFtpSort[Sort]->setChecked(true);
+}
+
+// --- path bars ------------------------------------------------------------------------
+
+void TfrmMain::fillPathBar(QToolBar *Bar, QList<TPathBarItem> &Shown,
+                           const QList<TPathBarItem> &Items, bool Local)
+{
+    Shown = Items;
+    Bar->clear();
+    for (int i = 0; i < Items.size(); ++i) {
+        if (i > 0)
+            Bar->addSeparator();
+        const QString target = Items[i].Target;
+        QAction *a =
+            Bar->addAction(Items[i].Caption.isEmpty() ? QStringLiteral(" ") : Items[i].Caption);
+        a->setToolTip(target);
+        connect(a, &QAction::triggered, this, [this, target, Local] {
+            if (Local)
+                BrowseLocal(target);
+            else
+                ChangeRemoteFolder(target);
+        });
+    }
+    Bar->setVisible(!Items.isEmpty());
+}
+
+void TfrmMain::updateRemotePathBar()
+{
+    TFtpThread *ftp = Remote->MyFtp;
+    fillPathBar(RemotePathBar, FRemotePathItems,
+                PathBarItems(ftp->CurrentDirectory(), ftp->Connection().Server), false);
+}
+
+// --- showing and closing --------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    // The manager works on both sides; the dialogs start with the remote
+    // side alone and the local one a click away.
+    if (!Event->spontaneous()) {
+        const bool manage = FOperation == fdoManage || FOperation == fdoManageProject;
+        ShowLocalFiles(manage, manage);
+    }
+    if (!FProjectStarted) {
+        FProjectStarted = true;
+        applyProjectStart();
+    }
+}
+
+void TfrmMain::applyProjectStart()
+{
+    TProjectFolder project;
+    if (!ReadProject(CurrentProjectName(), project) || !QFileInfo(project.RootFolder).isDir())
+        return;
+    // The assets folder only while it lies in the project.
+    const QString root = QDir::cleanPath(project.RootFolder);
+    const QString assets = QDir::cleanPath(project.AssetsBrowseDir);
+    const bool below = !project.AssetsBrowseDir.isEmpty() &&
+                       (assets.compare(root, Qt::CaseInsensitive) == 0 ||
+                        assets.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)) &&
+                       QFileInfo(assets).isDir();
+    BrowseLocal(below ? assets : root);
+    if (FOperation == fdoManageProject && !project.FtpFolder.isEmpty())
+        Remote->ConnectProjectFtp();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *Event)
+{
+    if (!LocalList->isHeaderHidden())
+        foundation::Options.General.ftpMainLocalFirstColWidth = LocalList->header()->sectionSize(0);
+    QDialog::closeEvent(Event);
 }
 
 void TfrmMain::remoteConnected()
@@ -691,6 +1185,10 @@ void TfrmMain::remoteBusy()
     FRemoteBookmarks->menuAction()->setEnabled(false);
     btnOK->setEnabled(false);
     edFileName->setEnabled(false);
+    enableTransferCommands(false);
+    RemotePathBar->hide();
+    // A busy indicator until a transfer reports its bytes.
+    Remote->ProgressBar->setRange(0, 0);
 }
 
 void TfrmMain::remoteError(const QString &)
@@ -719,6 +1217,7 @@ void TfrmMain::remoteReady()
         RemoteHistory.Clear();
         RemoteHistoryServer = server;
     }
+    updateRemotePathBar();
     if (!FHistoryMove)
         RemoteHistory.Push(ftp->CurrentDirectory());
     FHistoryMove = false;

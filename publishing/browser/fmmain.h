@@ -1,13 +1,15 @@
 #pragma once
 
-// "Browse FTP": local files on the left, the FTP side on the right (the site
-// list, or once connected the remote folders and files). It runs as the one
+// "Browse FTP": local files on the left (shown in the manager, hidden at
+// first in the dialogs), the FTP side on the right (the site list, or once
+// connected the remote folders and files). It runs as the one
 // modeless site manager, or as a modal dialog through which a document is
 // opened from a server, saved to it, published with its linked files, or a
 // remote folder is picked. Both sides keep back and forward histories and
 // bookmarks, and synchronized browsing moves one side along with the other.
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -16,8 +18,11 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QSplitter;
+class QToolBar;
 class QTreeView;
 class QWidget;
 
@@ -64,6 +69,21 @@ struct TFolderHistory {
 // down the other branch.
 QString SynchroRelativePath(const QString &From, const QString &To);
 
+// One button of a path bar: what it shows and the folder it goes to.
+struct TPathBarItem {
+    QString Caption;
+    QString Target;
+    bool operator==(const TPathBarItem &) const = default;
+};
+// The buttons for Folder ("/"-separated): the first stands for the root and
+// shows RootCaption (the server's name on the remote side); empty pieces
+// between separators are kept, an empty last one is dropped.
+QList<TPathBarItem> PathBarItems(const QString &Folder, const QString &RootCaption);
+
+// Shows a transfer's progress: in percent from 64 KB on, in bytes below;
+// a negative count empties the bar.
+void ShowTransferProgress(QProgressBar *Bar, qint64 Total, qint64 Done);
+
 // A bookmark list: a folder already listed keeps its place; a new one goes
 // at the end. Stored as the folders joined with "|".
 QStringList SplitBookmarks(const QString &Stored);
@@ -74,8 +94,13 @@ public:
     explicit TfrmMain(QWidget *Parent = nullptr);
     ~TfrmMain() override;
 
-    // The one manager window; made and brought to the front.
+    // The one modeless manager for Operation (fdoManage or
+    // fdoManageProject); made and brought to the front.
+    static TfrmMain *ShowFtpWindow(TFtpDialogOperation Operation);
     static TfrmMain *ShowFtpManager();
+    // The manager on the current project: connected to the project's FTP
+    // folder, the local side in the project's folder.
+    static TfrmMain *ShowFtpProjectManager();
     static TfrmMain *Instance();
 
     // Sets the operation and arranges the window for it (the bottom panel,
@@ -91,6 +116,39 @@ public:
     QStringList LocalSelection() const;
     void UploadSelectedHere();
     void DownloadSelected();
+    void UploadFolder();
+    // Where transfers start on this computer: the local side's folder while
+    // it shows, else the current project's folder that stands for the remote
+    // one (empty without a project).
+    QString TransferFolder() const;
+    // Shows or hides the local side. Reset takes the stored share of the
+    // width again instead of the one last dragged to.
+    void ShowLocalFiles(bool Show, bool Reset = false);
+    bool LocalFilesShown() const { return FShowLocalFiles; }
+    // The local side's share of the width (0 to 1; 0 until first shown).
+    double PanelLeftRatio() const { return FPanelLeftRatio; }
+    void UploadFiles();
+
+    // The local side's file commands.
+    bool LocalNewFile();
+    bool LocalCreateDir();
+    // Edits the name of the one selected item in place; with NewName, takes it.
+    bool LocalRename(const QString &NewName = QString());
+    bool LocalDelete();
+    void LocalUp();
+    // 0 list, 1 details.
+    void SetLocalView(int View);
+    // 0 name, 1 date, 2 type, 3 size.
+    void SetLocalSort(int Sort);
+    // See TRemoteListView.
+    void SetRemoteView(int View);
+    // 0 name, 1 type, 2 size, 3 date.
+    void SetRemoteSort(int Sort);
+    // The names the local list shows, in order.
+    QStringList LocalShownNames() const;
+    // The path bars' buttons.
+    QList<TPathBarItem> RemotePathItems() const { return FRemotePathItems; }
+    QList<TPathBarItem> LocalPathItems() const { return FLocalPathItems; }
     void RemoteBack();
     void RemoteForward();
     void LocalBack();
@@ -126,7 +184,12 @@ public:
     TFilexFtpPage *Remote = nullptr;
     QTreeView *LocalList = nullptr;
     TFilexModel *LocalModel = nullptr;
-    QLineEdit *LocalPath = nullptr;
+    QToolBar *LocalPathBar = nullptr;
+    QToolBar *RemotePathBar = nullptr;
+    QAction *CmdFilesList = nullptr, *CmdFilesDetails = nullptr;
+    QAction *CmdFilesSort[4] = {};
+    QAction *CmdView[5] = {};
+    QAction *CmdFtpSort[4] = {};
     TFolderHistory RemoteHistory;
     QString RemoteHistoryServer;
     TFolderHistory LocalHistory;
@@ -138,9 +201,19 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QAction *CmdSynchronizedBrowsing = nullptr;
+    QAction *CmdViewLocalFiles = nullptr;
+    QAction *CmdUploadSelectedHere = nullptr;
+    QAction *CmdPut = nullptr, *CmdPutDirectory = nullptr, *CmdGet = nullptr;
+    // The narrow bar that stands for the local side while it is hidden.
+    QToolBar *LeftBar = nullptr;
+    QWidget *LocalPane = nullptr;
+    QSplitter *Splitter = nullptr;
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void remoteReady();
@@ -156,9 +229,20 @@ private:
     void storeLocalBookmarks();
     void storeRemoteBookmarks();
     void finishModal();
+    void fillPathBar(QToolBar *Bar, QList<TPathBarItem> &Shown, const QList<TPathBarItem> &Items,
+                     bool Local);
+    void updateRemotePathBar();
+    void applyProjectStart();
     bool editBookmarks(QStringList &List);
 
-    QSplitter *FSplitter = nullptr;
+    void applyPanelRatio();
+    void enableTransferCommands(bool Enable);
+
+    bool FShowLocalFiles = false;
+    double FPanelLeftRatio = 0;
+    QList<TPathBarItem> FRemotePathItems, FLocalPathItems;
+    int RememberedDetailsColWidth = 180;
+    bool FProjectStarted = false;
     QAction *FBack = nullptr, *FForward = nullptr;
     QAction *FLocalBack = nullptr, *FLocalForward = nullptr;
     QMenu *FRemoteBookmarks = nullptr;

@@ -1,5 +1,9 @@
 #include "publishing/explorer/filexftp.h"
 
+#include "foundation/sysprocs.h"
+#include "publishing/projects/dialogs/fmPublishProject.h"
+#include "publishing/projects/projects.h"
+
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
@@ -18,18 +22,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -48,7 +57,157 @@ QString remoteDocumentPath(const QString &ConName, const QString &Folder, const 
     return QStringLiteral("FTP::") + ConName + QLatin1Char('\\') + Folder + QLatin1Char('|') + Name;
 }
 
+QString currentProjectFtpFolder()
+{
+    QString folder;
+    GetCurrentProjectFtpFolder(folder);
+    return folder;
+}
+
+// How long a drop waits for the dragged items to arrive before it gives up.
+constexpr int kDragDownloadMs = 10 * 60 * 1000;
+
+const QString kUriList = QStringLiteral("text/uri-list");
+
 } // namespace
+
+// The remote items of one drag. The desktop learns that files come, and
+// they are fetched into a fresh private folder only when a drop asks for
+// them: a drag that ends elsewhere downloads nothing.
+class TRemoteDragData : public QMimeData {
+public:
+    explicit TRemoteDragData(TFilexFtpPage *Page) : FPage(Page) { setProperty(kMarker, true); }
+    static constexpr char kMarker[] = "corvaneRemoteDrag";
+
+    QStringList formats() const override
+    {
+        QStringList f = QMimeData::formats();
+        if (!f.contains(kUriList))
+            f << kUriList;
+        return f;
+    }
+    bool hasFormat(const QString &Mime) const override
+    {
+        return Mime == kUriList || QMimeData::hasFormat(Mime);
+    }
+
+protected:
+    QVariant retrieveData(const QString &Mime, QMetaType Type) const override
+    {
+        if (Mime != kUriList)
+            return QMimeData::retrieveData(Mime, Type);
+        const QList<QUrl> urls = fetch();
+        if (Type.id() == QMetaType::QByteArray || Type.id() == QMetaType::QString) {
+            QByteArray bytes;
+            for (const QUrl &u : urls)
+                bytes += u.toEncoded() + "\r\n";
+            return Type.id() == QMetaType::QString ? QVariant(QString::fromUtf8(bytes))
+                                                   : QVariant(bytes);
+        }
+        QVariantList list;
+        for (const QUrl &u : urls)
+            list << u;
+        return list;
+    }
+
+private:
+    QList<QUrl> fetch() const
+    {
+        if (FFetched)
+            return FUrls;
+        FFetched = true;
+        TFilexFtpPage *page = FPage;
+        if (!page || !page->MyFtp->Connected())
+            return FUrls;
+        TFileListViewHelper *h = page->MyListHelper.get();
+        h->RefreshSelectedLists();
+        const QStringList names = h->SelectedFiles + h->SelectedDirs;
+        if (names.isEmpty())
+            return FUrls;
+        QTemporaryDir dir(foundation::GetTempDir() + QStringLiteral("mzdragXXXXXX"));
+        if (!dir.isValid())
+            return FUrls;
+        dir.setAutoRemove(false);
+        page->LastDragFolder = dir.path();
+        TFtpThread *ftp = page->MyFtp;
+        const quint64 before = ftp->CommandsDone();
+        const QString error = page->LastError;
+        FtpDownloadSelected(ftp, h, dir.path(), true);
+        // The drop waits here: the desktop copies the files as soon as it
+        // has their names.
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!FPage || !FPage->MyFtp->Connected() ||
+                (FPage->MyFtp->CommandsDone() > before && !FPage->MyFtp->VeryBusy()))
+                loop.quit();
+        });
+        QTimer::singleShot(kDragDownloadMs, &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec();
+        if (!FPage || FPage->LastError != error)
+            return FUrls;
+        for (const QString &n : names) {
+            const QString local = QDir(dir.path()).filePath(LocalNameToRemote(n));
+            if (QFileInfo::exists(local))
+                FUrls << QUrl::fromLocalFile(local);
+        }
+        return FUrls;
+    }
+
+    QPointer<TFilexFtpPage> FPage;
+    mutable bool FFetched = false;
+    mutable QList<QUrl> FUrls;
+};
+
+void ApplyRemoteListView(TFileListViewHelper *Helper, int View)
+{
+    QTreeWidget *list = Helper->ListView();
+    const bool report = View == rlvDetails || View == rlvMoreDetails;
+    list->setHeaderHidden(!report);
+    for (int c = 1; c < list->columnCount(); ++c)
+        list->setColumnHidden(c, !report);
+    list->setIconSize(View == rlvLargeIcons ? QSize(32, 32) : QSize(16, 16));
+    if (report)
+        Helper->SetCompactDetails(View == rlvDetails);
+    list->setProperty("remoteView", View);
+}
+
+int RemoteListView(const TFileListViewHelper *Helper)
+{
+    const QTreeWidget *list = Helper->ListView();
+    const QVariant v = list->property("remoteView");
+    if (!v.isValid())
+        return rlvDetails;
+    if (v.toInt() == rlvDetails || v.toInt() == rlvMoreDetails)
+        return list->columnWidth(2) == 0 ? rlvDetails : rlvMoreDetails;
+    return v.toInt();
+}
+
+QString ProjectLocalFolder(const QString &RemoteDir)
+{
+    TProjectFolder p;
+    if (!ReadProject(CurrentProjectName(), p) || p.RootFolder.isEmpty())
+        return QString();
+    QString local = p.RootFolder + QLatin1Char('/');
+    QString base = FtpIdRemoteDir(p.FtpFolder);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    // Below the project's folder only: "/www/cssx" is not in "/www/css".
+    if (!p.FtpFolder.isEmpty() &&
+        (RemoteDir == base || RemoteDir.startsWith(base + QLatin1Char('/')))) {
+        QString rest = RemoteDir.mid(base.size());
+        if (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        if (!rest.isEmpty()) {
+            local += rest;
+            if (!local.endsWith(QLatin1Char('/')))
+                local += QLatin1Char('/');
+        }
+    }
+    return local;
+}
 
 TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
 {
@@ -238,6 +397,7 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     };
     MyFtp->SetAutoList(true);
     MyListHelper = std::make_unique<TFileListViewHelper>(RemoteFileList, RemoteFolderTree);
+    SetListView(foundation::Options.General.FTPViewDetails ? rlvDetails : rlvList);
     onDisconnected();
 }
 
@@ -252,7 +412,11 @@ TFilexFtpPage::~TFilexFtpPage()
 
 void TFilexFtpPage::RefreshFtpSiteList()
 {
-    FillFtpSiteTree(lvConnections, FtpSettings, nullptr);
+    // The project node is offered only when the project names a folder.
+    FillFtpSiteTree(lvConnections, FtpSettings,
+                    currentProjectFtpFolder().isEmpty()
+                        ? std::function<QString()>()
+                        : std::function<QString()>(currentProjectFtpFolder));
     int nodes = 0;
     for (QTreeWidgetItemIterator it(lvConnections); *it; ++it)
         ++nodes;
@@ -314,13 +478,40 @@ bool TFilexFtpPage::Connect()
         data.KeyFile = v.KeyFile;
         data.KeyPassPhrase = v.KeyPassPhrase;
         name = data.Server + QLatin1Char(':') + QString::number(data.Port);
+    } else if (FtpTreeHasProjectNode() && lvConnections->indexOfTopLevelItem(node) == 1) {
+        return ConnectProjectFtp();
     } else {
-        foundation::ShowMessage(m.NoProjectFtp, foundation::MessageKind::Information);
         return false;
     }
     FConName = name;
     MyFtp->SetConnection(data);
     MyFtp->SetInitialDirectory(initial);
+    ApplyFtpProxySettings(MyFtp);
+    MyFtp->Connect();
+    StatusLabel->setText(QStringLiteral("Connecting to ") + data.Server);
+    return true;
+}
+
+bool TFilexFtpPage::ConnectProjectFtp()
+{
+    if (MyFtp->Connected())
+        return false;
+    const QString folder = currentProjectFtpFolder();
+    const int index = folder.isEmpty() ? -1 : FindFtpSite(FtpIdSiteName(folder));
+    if (index < 0) {
+        foundation::ShowMessage(FtpLibMessages().NoProjectFtp,
+                                foundation::MessageKind::Information);
+        return false;
+    }
+    TFtpConnectionData data;
+    bool cancelled = false;
+    GetSiteConnectionData(index, this, MyFtp, cancelled, data);
+    if (cancelled)
+        return false;
+    // Named after the site, so documents opened here save back to it.
+    FConName = FtpSettings.FtpSites[index].Name;
+    MyFtp->SetConnection(data);
+    MyFtp->SetInitialDirectory(FtpIdRemoteDir(folder));
     ApplyFtpProxySettings(MyFtp);
     MyFtp->Connect();
     StatusLabel->setText(QStringLiteral("Connecting to ") + data.Server);
@@ -520,6 +711,74 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
     }
 }
 
+void TFilexFtpPage::UploadDropped(const QStringList &Items)
+{
+    if (!MyFtp->Connected() || Items.isEmpty())
+        return;
+    for (const QString &item : Items)
+        if (QFileInfo(item).isDir()) {
+            publishItems(Items);
+            return;
+        }
+    UploadFiles(Items);
+}
+
+void TFilexFtpPage::UploadFolder(const QString &StartFolder)
+{
+    if (!MyFtp->Connected())
+        return;
+    const QString folder =
+        RemoteCommandDialogs().Folder(QStringLiteral("Select Folder:"), StartFolder);
+    if (!folder.isEmpty())
+        publishItems({folder});
+}
+
+void TFilexFtpPage::publishItems(const QStringList &Items)
+{
+    QStringList files, bases;
+    if (!SelectDroppedFilesToPublish(window(), files, bases, Items, QString(), QString(), true) ||
+        files.isEmpty())
+        return;
+    const QString folder = MyFtp->CurrentDirectory();
+    if (FindFtpSite(FConName) < 0) {
+        // A quick connection has no stored site a transfer window could
+        // reach: the page's own connection sends the files.
+        FtpUploadRelativeFiles(MyFtp, files, QString(), bases);
+        return;
+    }
+    QPointer<TFilexFtpPage> self(this);
+    FtpUploadFiles(
+        files, bases, remoteDocumentPath(FConName, folder, QString()), QStringLiteral("Folder"),
+        [self](const QString &, const QStringList &, void *) {
+            if (!self)
+                return;
+            self->Refresh();
+            if (self->OnPublished)
+                self->OnPublished();
+        },
+        this);
+}
+
+QString TFilexFtpPage::TransferFolder() const
+{
+    return LocalFolderForTransfers ? LocalFolderForTransfers()
+                                   : ProjectLocalFolder(MyFtp->CurrentDirectory());
+}
+
+void TFilexFtpPage::SetListView(int View)
+{
+    ApplyRemoteListView(MyListHelper.get(), View);
+}
+
+void TFilexFtpPage::SetSortBase(int Base)
+{
+    // Choosing a base keeps the direction; only the list's own header
+    // clicks turn it round.
+    const TFileSortBase base = TFileSortBase(qBound(0, Base, 3));
+    if (MyListHelper->SortBase() != base)
+        MyListHelper->SetSortBase(base);
+}
+
 void TFilexFtpPage::UploadFiles(const QStringList &Files)
 {
     if (!MyFtp->Connected() || Files.isEmpty())
@@ -535,15 +794,25 @@ void TFilexFtpPage::DragInFtp()
         documents::InsertFileDropMarkup(MyListHelper->SelectedFiles.first(), true);
 }
 
-void TFilexFtpPage::startDrag()
+QMimeData *TFilexFtpPage::MakeDragData()
 {
     MyListHelper->RefreshSelectedLists();
-    if (MyListHelper->SelectedFiles.isEmpty())
+    const QStringList &files = MyListHelper->SelectedFiles;
+    if (files.isEmpty() && MyListHelper->SelectedDirs.isEmpty())
+        return nullptr;
+    auto *data = new TRemoteDragData(this);
+    if (!files.isEmpty()) {
+        data->setText(files.first());
+        data->setData(QString::fromLatin1(kFilexFtpMime), files.join(QLatin1Char('\n')).toUtf8());
+    }
+    return data;
+}
+
+void TFilexFtpPage::startDrag()
+{
+    QMimeData *data = MakeDragData();
+    if (!data)
         return;
-    auto *data = new QMimeData;
-    data->setText(MyListHelper->SelectedFiles.first());
-    data->setData(QString::fromLatin1(kFilexFtpMime),
-                  MyListHelper->SelectedFiles.join(QLatin1Char('\n')).toUtf8());
     auto *drag = new QDrag(RemoteFileList);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);
@@ -573,7 +842,10 @@ bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
 
 void TFilexFtpPage::dragEnterEvent(QDragEnterEvent *Event)
 {
-    if (Event->mimeData()->hasUrls() && MyFtp->Connected() && acceptDrops())
+    // Our own remote items are not files to send back.
+    const QMimeData *data = Event->mimeData();
+    if (data->hasUrls() && !data->property(TRemoteDragData::kMarker).toBool() &&
+        MyFtp->Connected() && acceptDrops())
         Event->acceptProposedAction();
 }
 
@@ -583,17 +855,14 @@ void TFilexFtpPage::dropEvent(QDropEvent *Event)
     for (const QUrl &u : Event->mimeData()->urls())
         if (u.isLocalFile())
             files << u.toLocalFile();
-    // Only plain files go straight up; folders need the publish selection,
-    // which is not here yet.
-    QStringList plain;
-    for (const QString &f : std::as_const(files))
-        if (QFileInfo(f).isFile())
-            plain << f;
-    if (plain.size() != files.size())
-        foundation::ShowMessage(QStringLiteral("Folders are uploaded with Upload Folder."),
-                                foundation::MessageKind::Information);
-    UploadFiles(plain);
     Event->acceptProposedAction();
+    // The selection window of a folder drop must not run inside the
+    // desktop's drag.
+    QPointer<TFilexFtpPage> self(this);
+    QTimer::singleShot(0, this, [self, files] {
+        if (self)
+            self->UploadDropped(files);
+    });
 }
 
 void TFilexFtpPage::listMenu(const QPoint &Pos)
@@ -634,17 +903,29 @@ void TFilexFtpPage::listMenu(const QPoint &Pos)
     stop->setEnabled(MyFtp->VeryBusy());
     menu.addSeparator();
     item(QStringLiteral("&Upload Files..."), true,
-         [this] { FtpUploadWithDialog(MyFtp, this, QString()); });
+         [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
+    item(QStringLiteral("Upload Folder..."), true, [this] { UploadFolder(TransferFolder()); });
     item(QStringLiteral("D&ownload Files..."), any,
-         [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), QString(), false); });
+         [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), TransferFolder(), false); });
     menu.addSeparator();
     QMenu *sort = menu.addMenu(QStringLiteral("Sor&t by"));
     const char *sorts[] = {"&Name", "&Type", "&Size", "&Date"};
     for (int i = 0; i < 4; ++i) {
-        QAction *a = sort->addAction(QString::fromLatin1(sorts[i]), this,
-                                     [this, i] { MyListHelper->SetSortBase(TFileSortBase(i)); });
+        QAction *a =
+            sort->addAction(QString::fromLatin1(sorts[i]), this, [this, i] { SetSortBase(i); });
         a->setCheckable(true);
         a->setChecked(MyListHelper->SortBase() == TFileSortBase(i));
+    }
+    QMenu *view = menu.addMenu(QStringLiteral("View"));
+    const bool details = RemoteListView(MyListHelper.get()) != rlvList;
+    for (const bool d : {false, true}) {
+        QAction *a = view->addAction(d ? QStringLiteral("&Details") : QStringLiteral("&List"), this,
+                                     [this, d] {
+                                         foundation::Options.General.FTPViewDetails = d;
+                                         SetListView(d ? rlvDetails : rlvList);
+                                     });
+        a->setCheckable(true);
+        a->setChecked(d == details);
     }
     menu.exec(RemoteFileList->viewport()->mapToGlobal(Pos));
 }

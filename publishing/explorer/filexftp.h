@@ -13,6 +13,7 @@
 #include <memory>
 
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QProgressBar;
 class QSplitter;
@@ -32,6 +33,24 @@ class TFileListViewHelper;
 // the user agrees, else brought forward; a new one enters the reopen list.
 // Each copy is deleted once read; a missing one is skipped.
 void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &TempFiles);
+
+// The remote list's views (the window's numbering, also stored): 0 list,
+// 1 details, 2 large icons, 3 small icons, 4 more details.
+enum TRemoteListView : int {
+    rlvList = 0,
+    rlvDetails,
+    rlvLargeIcons,
+    rlvSmallIcons,
+    rlvMoreDetails,
+};
+void ApplyRemoteListView(TFileListViewHelper *Helper, int View);
+// The view the list shows (Details and More Details told apart by the
+// compact columns).
+int RemoteListView(const TFileListViewHelper *Helper);
+
+// The local folder that stands for remote folder RemoteDir in the current
+// project ("/" ended); empty without a project.
+QString ProjectLocalFolder(const QString &RemoteDir);
 
 // The drag format of remote names (one a line: the connection name, then the
 // names as they are in the folder shown).
@@ -53,6 +72,19 @@ public:
     void OpenSelected();
     // Uploads local files into the folder shown.
     void UploadFiles(const QStringList &Files);
+    // Files dropped from the desktop (or Upload Selected of the FTP window):
+    // plain files go up at once; with a folder among them the user picks the
+    // files first and a transfer window sends them.
+    void UploadDropped(const QStringList &Items);
+    // Asks for a local folder, then as a dropped folder.
+    void UploadFolder(const QString &StartFolder);
+    // Connects to the current project's FTP folder; false when there is none
+    // (and says so) or the connection was declined.
+    bool ConnectProjectFtp();
+    // The view of the remote list and its sort order (0 name, 1 type, 2 size,
+    // 3 date).
+    void SetListView(int View);
+    void SetSortBase(int Base);
     void ApplyFilter(const QString &Text);
     void EnableFtpActions(bool Enable);
     // Inserts the first selected remote file into the active document.
@@ -80,6 +112,19 @@ public:
     std::function<void(const QString &Folder)> OnChangingFolder;
     // Runs in place of Open Selected when files are double-clicked.
     std::function<void()> OnActivateFiles;
+    // The local folder transfers start in: the project's folder for the
+    // remote one shown, unless the owner knows better.
+    QString TransferFolder() const;
+    std::function<QString()> LocalFolderForTransfers;
+    // Runs when a transfer started here has sent its files.
+    std::function<void()> OnPublished;
+    // Where downloads dragged out of the list are put, one fresh folder a
+    // drag (tests read it).
+    QString LastDragFolder;
+    // Makes the data of a drag of the selected remote items: the names for
+    // an editor, and files for the desktop that are downloaded only when a
+    // drop asks for them.
+    QMimeData *MakeDragData();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -98,6 +143,8 @@ private:
     void listMenu(const QPoint &Pos);
     void listActivated();
     void startDrag();
+    void publishItems(const QStringList &Items);
+    friend class TRemoteDragData;
 
     QStackedWidget *FStack = nullptr;
     QToolBar *FBar = nullptr;

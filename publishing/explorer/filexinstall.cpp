@@ -226,6 +226,11 @@ void InstallFileExplorer()
                             [](QAction *) { TfrmMain::ShowFtpManager(); });
         actions->SetHandler(QStringLiteral("ActFTPOpen"), [](QAction *) { OpenFromFtp(); });
         actions->SetHandler(QStringLiteral("ActFTPSave"), [](QAction *) { SaveToFtp(); });
+        actions->SetHandler(QStringLiteral("ActProjectOpenFTP"),
+                            [](QAction *) { TfrmMain::ShowFtpProjectManager(); });
+        // Marked as waiting for the FTP window while it was not there.
+        for (const char *name : {"ActFTPOpen", "ActFTPSave", "ActProjectOpenFTP"})
+            actions->SetUnavailableReason(QString::fromLatin1(name), QString());
     };
     shell::Hooks().Publishing.FileExplorerActivateProject = [] {
         if (TpnFilex *p = TpnFilex::Instance())

@@ -52,6 +52,12 @@ std::function<void(const QString &)> &lastFolderWriter()
     return writer;
 }
 
+TFilexProjectMenu &projectMenu()
+{
+    static TFilexProjectMenu filler;
+    return filler;
+}
+
 bool readProject(TFilexProject &Project)
 {
     return projectReader() && projectReader()(Project);
@@ -130,6 +136,11 @@ QMimeData *TFilexModel::mimeData(const QModelIndexList &Indexes) const
 void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> Writer)
 {
     lastFolderWriter() = std::move(Writer);
+}
+
+void SetFilexProjectMenu(TFilexProjectMenu Filler)
+{
+    projectMenu() = std::move(Filler);
 }
 
 void SetFilexProjectReader(TFilexProjectReader Reader)
@@ -514,10 +525,9 @@ QString TpnFilex::menuFolder() const
     return ListRoot();
 }
 
-bool TpnFilex::NewFile()
+bool CreateLocalFile(const QString &Folder, QString *Path)
 {
-    const QString folder = menuFolder();
-    if (folder.isEmpty())
+    if (Folder.isEmpty())
         return false;
     QString name;
     if (!foundation::InputQuery(QStringLiteral("Create File"),
@@ -532,7 +542,7 @@ bool TpnFilex::NewFile()
                                     foundation::MessageKind::Error);
         return false;
     }
-    const QString path = QDir(folder).filePath(name);
+    const QString path = QDir(Folder).filePath(name);
     if (QFileInfo::exists(path)) {
         foundation::ShowMessage(QStringLiteral("File %1 already exists.").arg(path),
                                 foundation::MessageKind::Error);
@@ -546,53 +556,52 @@ bool TpnFilex::NewFile()
                                 foundation::MessageKind::Error);
         return false;
     }
-    RefreshFileExplorer();
-    FileList->setCurrentIndex(ListModel->index(path));
-    FileList->setFocus();
+    if (Path)
+        *Path = path;
     return true;
 }
 
-bool TpnFilex::MakeDir()
+bool CreateLocalFolder(const QString &Folder, QString *Path)
 {
-    const QString folder = FViewMode == 1 ? ListRoot() : menuFolder();
-    if (folder.isEmpty())
+    if (Folder.isEmpty())
         return false;
     QString name = QStringLiteral("New Folder");
-    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
+    for (int n = 2; QFileInfo::exists(QDir(Folder).filePath(name)); ++n)
         name = QStringLiteral("New Folder (%1)").arg(n);
     if (!foundation::InputQuery(QStringLiteral("Create New Folder"),
                                 QStringLiteral("Enter folder name."), name))
         return false;
     name = name.trimmed();
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
-        name == QLatin1String(".") || !QDir(folder).mkdir(name)) {
+        name == QLatin1String(".") || !QDir(Folder).mkdir(name)) {
         foundation::ShowMessage(QStringLiteral("Could not create the folder \"%1\".").arg(name),
                                 foundation::MessageKind::Error);
         return false;
     }
-    RefreshFileExplorer();
+    if (Path)
+        *Path = QDir(Folder).filePath(name);
     return true;
 }
 
-bool TpnFilex::DeleteSelected(bool FromTree)
+bool TrashLocalItems(const QStringList &Paths, const std::function<void()> &Refresh)
 {
-    const QStringList paths = SelectedPaths(FromTree);
-    if (paths.isEmpty())
+    if (Paths.isEmpty())
         return false;
-    const QString what = paths.size() == 1
-                             ? QStringLiteral("\"%1\"").arg(QFileInfo(paths[0]).fileName())
-                             : QStringLiteral("these %1 items").arg(paths.size());
+    const QString what = Paths.size() == 1
+                             ? QStringLiteral("\"%1\"").arg(QFileInfo(Paths[0]).fileName())
+                             : QStringLiteral("these %1 items").arg(Paths.size());
     if (foundation::AskQuestion(QStringLiteral("Move %1 to the trash?").arg(what),
                                 foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
                                 foundation::PromptAnswer::Yes) != foundation::PromptAnswer::Yes)
         return false;
     QStringList failed;
-    for (const QString &p : paths) {
+    for (const QString &p : Paths) {
         QString error;
         if (!platform::moveToTrash(p, nullptr, &error))
             failed << p + QStringLiteral(": ") + error;
     }
-    RefreshFileExplorer();
+    if (Refresh)
+        Refresh();
     if (!failed.isEmpty()) {
         foundation::ShowMessage(QStringLiteral("Could not move to the trash:\r\n") +
                                     failed.join(QStringLiteral("\r\n")),
@@ -602,19 +611,46 @@ bool TpnFilex::DeleteSelected(bool FromTree)
     return true;
 }
 
+bool TpnFilex::NewFile()
+{
+    QString path;
+    if (!CreateLocalFile(menuFolder(), &path))
+        return false;
+    RefreshFileExplorer();
+    FileList->setCurrentIndex(ListModel->index(path));
+    FileList->setFocus();
+    return true;
+}
+
+bool TpnFilex::MakeDir()
+{
+    if (!CreateLocalFolder(FViewMode == 1 ? ListRoot() : menuFolder()))
+        return false;
+    RefreshFileExplorer();
+    return true;
+}
+
+bool TpnFilex::DeleteSelected(bool FromTree)
+{
+    return TrashLocalItems(SelectedPaths(FromTree), [this] { RefreshFileExplorer(); });
+}
+
 bool TpnFilex::RenameSelected(bool FromTree, const QString &NewName)
 {
     QTreeView *v = FromTree ? ShellTree : FileList;
-    TFilexModel *m = FromTree ? TreeModel : ListModel;
-    const QModelIndex i = v->currentIndex().siblingAtColumn(0);
-    if (!i.isValid())
+    return RenameLocalItem(v, v->currentIndex().siblingAtColumn(0), NewName);
+}
+
+bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QString &NewName)
+{
+    if (!Item.isValid())
         return false;
     if (NewName.isEmpty()) {
-        v->edit(i);
+        View->edit(Item);
         return true;
     }
     // The model renames and refuses names with a separator.
-    return m->setData(i, NewName, Qt::EditRole);
+    return View->model()->setData(Item, NewName, Qt::EditRole);
 }
 
 void TpnFilex::Up()
@@ -761,6 +797,10 @@ void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
     menu.addAction(QStringLiteral("&Create New Folder"), this, [this] { MakeDir(); });
     menu.addAction(QStringLiteral("Open Containing Folder"), this,
                    [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(menuFolder())); });
+    if (!sel.isEmpty() && FPage == pgProject && projectMenu()) {
+        menu.addSeparator();
+        projectMenu()(menu, sel.first());
+    }
     if (!sel.isEmpty()) {
         menu.addSeparator();
         menu.addAction(QStringLiteral("&Delete"), this,

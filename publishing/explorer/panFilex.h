@@ -13,8 +13,10 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -49,7 +51,15 @@ using TFilexProjectReader = std::function<bool(TFilexProject &Project)>;
 void SetFilexProjectReader(TFilexProjectReader Reader);
 // Keeps the folder the Project page shows with the current project.
 void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> Writer);
+// The Project page's own entries of the context menu (upload, reload,
+// delete remotely, compare) for the selected path.
+using TFilexProjectMenu = std::function<void(QMenu &Menu, const QString &Path)>;
+void SetFilexProjectMenu(TFilexProjectMenu Filler);
 void InstallFilexProjectPage();
+// "Publish to FTP..." of a folder below the current project's root: the
+// files the user marks go to the matching remote subfolder, and their
+// upload times are recorded below it. False when nothing was started.
+bool PublishProjectFolder(const QString &Folder);
 
 class TpnFilex : public QWidget {
 public:
@@ -146,6 +156,17 @@ struct TFilexSettingsValues {
 // exist keeps the previous root.
 void ApplyFilexSettings(const TFilexSettingsValues &Values);
 bool ShowFilexSettings(QWidget *Owner);
+
+// The local file commands the panel and the FTP window share. Each asks
+// what it needs (the name; whether to trash) and reports failures itself.
+// Path := what was made.
+bool CreateLocalFile(const QString &Folder, QString *Path = nullptr);
+bool CreateLocalFolder(const QString &Folder, QString *Path = nullptr);
+// Edits Item's name in View; with NewName, renames it at once.
+bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QString &NewName);
+// Moves Paths to the desktop trash after one question; Refresh runs once the
+// items are gone, before failures are reported.
+bool TrashLocalItems(const QStringList &Paths, const std::function<void()> &Refresh);
 
 // Makes the panel the shell's File Explorer, and editors take its drags.
 void InstallFileExplorer();

@@ -217,6 +217,18 @@ void TFtpThread::SetInitialDirectory(const QString &Value)
     FInitialDir = Value;
 }
 
+bool TFtpThread::CreateInitialDirectory() const
+{
+    QMutexLocker guard(&FLock);
+    return FCreateInitialDir;
+}
+
+void TFtpThread::SetCreateInitialDirectory(bool Value)
+{
+    QMutexLocker guard(&FLock);
+    FCreateInitialDir = Value;
+}
+
 void TFtpThread::SetKeepAliveTimings(int First, int Base, int Spread)
 {
     FKeepAliveFirst = First;

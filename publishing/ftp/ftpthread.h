@@ -97,6 +97,10 @@ public:
     void SetTransferMode(TFtpTransferMode Value);
     QString InitialDirectory() const;
     void SetInitialDirectory(const QString &Value);
+    // Uploads into a folder that is not there yet: the initial directory
+    // and its missing parents are made on connecting.
+    bool CreateInitialDirectory() const;
+    void SetCreateInitialDirectory(bool Value);
 
     // --- commands -----------------------------------------------------------------
     void Connect();
@@ -191,6 +195,9 @@ private:
     void doGetFilesAndDirsFromFolder(TArgs &A);
     void doPutFilesAndDirs(TArgs &A);
     void doMoveFilesAndDirs(const TArgs &A);
+    // Makes every missing level of an absolute remote folder; Known holds
+    // the folders found or made so far.
+    void makeRemoteFolders(const QString &Folder, QSet<QString> &Known);
     void doKeepAlive();
     enum TWalkMode { wmCollect, wmDelete, wmChmod };
     void walk(const QString &Dir, const QString &Relative, TWalkMode Mode, int ChmodValue,
@@ -230,6 +237,7 @@ private:
     TFtpConnectionData FConnection;
     TFtpConnectionSettings FConnectionSettings;
     QString FInitialDir;
+    bool FCreateInitialDir = false;
     QString FAsciiExts = kDefaultAsciiExts;
     TFtpTransferMode FTransferMode = fmodeBinary;
     bool FStoredSafeMode = true;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -282,12 +283,14 @@ void TFtpThread::doConnect()
     TFtpConnectionSettings settings;
     QString initial;
     TFtpTransferMode mode;
+    bool create = false;
     {
         QMutexLocker guard(&FLock);
         data = FConnection;
         settings = FConnectionSettings;
         initial = FInitialDir;
         mode = FTransferMode;
+        create = FCreateInitialDir;
     }
     if (FServerType == fstSFTP)
         openLog();
@@ -298,7 +301,21 @@ void TFtpThread::doConnect()
             QMutexLocker guard(&FLock);
             FCurrentDir = home;
         }
-        if (!initial.isEmpty()) {
+        bool made = true;
+        if (!initial.isEmpty() && create) {
+            // A failure here is the one the user needs to see (a folder
+            // the account may not make), not the change into it after.
+            try {
+                QSet<QString> known;
+                makeRemoteFolders(AbsoluteRemotePath(home, initial), known);
+            } catch (const EFtpFailure &e) {
+                if (e.Cause == EFtpFailure::ConnectionLost)
+                    throw;
+                report(e, QStringLiteral("Failed to create folder."));
+                made = false;
+            }
+        }
+        if (!initial.isEmpty() && made) {
             const QString target = AbsoluteRemotePath(home, initial);
             if (FServerType == fstSFTP) {
                 QMutexLocker guard(&FLock);
@@ -1002,32 +1019,13 @@ void TFtpThread::doPutFilesAndDirs(TArgs &A)
     folders.sort();
     const QString remembered = CurrentDirectory();
     try {
+        QSet<QString> known;
         for (const QString &folder : std::as_const(folders)) {
-            QString at = remembered.isEmpty() ? QStringLiteral("/") : remembered;
-            for (const QString &component : folder.split(QLatin1Char('/'))) {
-                if (component.isEmpty() || !FClient->IsConnected())
-                    break;
-                const QString path = joinRemote(at, component);
-                FLockProgress = true;
-                std::optional<TRemoteAttributes> found;
-                try {
-                    found = FClient->Stat(path);
-                } catch (const EFtpFailure &e) {
-                    if (e.Cause == EFtpFailure::ConnectionLost)
-                        throw;
-                }
-                FLockProgress = false;
-                if (!found || !found->IsDirectory) {
-                    try {
-                        FClient->ChangeDir(path);
-                    } catch (const EFtpFailure &e) {
-                        if (e.Cause != EFtpFailure::Reply)
-                            throw;
-                        FClient->MakeDir(path);
-                    }
-                }
-                at = path;
-            }
+            // The folder the batch starts in may be missing too (an SFTP
+            // session takes its initial folder on trust).
+            makeRemoteFolders(
+                AbsoluteRemotePath(remembered.isEmpty() ? QStringLiteral("/") : remembered, folder),
+                known);
             FItemName = folder;
             FInfoType = fitMakingDirs;
             raiseProgress(true);
@@ -1044,6 +1042,56 @@ void TFtpThread::doPutFilesAndDirs(TArgs &A)
         uploadBatch(A.LocalNames, A.RemoteNames, A.SafeMode);
     FAbort = false;
     FVeryBusy = false;
+}
+
+void TFtpThread::makeRemoteFolders(const QString &Folder, QSet<QString> &Known)
+{
+    QStringList levels; // "/a", "/a/b", ... down to the folder itself
+    QString at = QStringLiteral("/");
+    for (const QString &component : Folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at = joinRemote(at, component);
+        levels << at;
+    }
+    const auto isFolder = [this](const QString &Path) {
+        if (!FClient->IsConnected())
+            throw EFtpFailure(EFtpFailure::NotConnected, QStringLiteral("Not connected."));
+        FLockProgress = true;
+        std::optional<TRemoteAttributes> found;
+        try {
+            found = FClient->Stat(Path);
+        } catch (const EFtpFailure &e) {
+            if (e.Cause == EFtpFailure::ConnectionLost) {
+                FLockProgress = false;
+                throw;
+            }
+        }
+        FLockProgress = false;
+        if (found && found->IsDirectory)
+            return true;
+        // Servers without MLST answer no size for a folder: changing into
+        // it is the test they all pass.
+        try {
+            FClient->ChangeDir(Path);
+            return true;
+        } catch (const EFtpFailure &e) {
+            if (e.Cause != EFtpFailure::Reply)
+                throw;
+            return false;
+        }
+    };
+    // From the folder upwards to the first level that is there: levels
+    // above it are never touched, so an account that may not look into its
+    // parents' folders still makes its own.
+    qsizetype make = levels.size();
+    while (make > 0 && !Known.contains(levels[make - 1]) && !isFolder(levels[make - 1]))
+        --make;
+    for (qsizetype i = 0; i < make; ++i)
+        Known.insert(levels[i]);
+    for (qsizetype i = make; i < levels.size(); ++i) {
+        FClient->MakeDir(levels[i]);
+        forgetCached(levels[i]);
+        Known.insert(levels[i]);
+    }
 }
 
 // --- moves and permissions -------------------------------------------------------

@@ -44,7 +44,13 @@ QString listText(const QStringList &Names)
 } // namespace
 
 void ProjectUploadFinished(const QString &ProjectName, const QStringList &Requested,
-                           const QStringList &Results, const QString &Subfolder)
+                           const QStringList &Results)
+{
+    SubfolderUploadFinished(ProjectName, Requested, Results, QString());
+}
+
+void SubfolderUploadFinished(const QString &ProjectName, const QStringList &Requested,
+                             const QStringList &Results, const QString &Subfolder)
 {
     QString prefix = Subfolder;
     if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
@@ -93,7 +99,10 @@ TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFold
     return FtpUploadFiles(
         check.Files, check.BaseDirs, target, ProjectName,
         [requested, Subfolder](const QString &Id, const QStringList &Results, void *) {
-            ProjectUploadFinished(Id, requested, Results, Subfolder);
+            if (Subfolder.isEmpty())
+                ProjectUploadFinished(Id, requested, Results);
+            else
+                SubfolderUploadFinished(Id, requested, Results, Subfolder);
         },
         nullptr);
 }

@@ -28,9 +28,21 @@ TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFold
                                   const QStringList &Files, const QStringList &BaseDirs,
                                   const QString &Subfolder = QString());
 
-// Finish handlers: record what arrived and name what did not.
+// Finish handlers: record what arrived (below the drop target Subfolder
+// for a folder published on its own) and name what did not.
 void ProjectUploadFinished(const QString &ProjectName, const QStringList &Requested,
-                           const QStringList &Results, const QString &Subfolder);
+                           const QStringList &Results);
+void SubfolderUploadFinished(const QString &ProjectName, const QStringList &Requested,
+                             const QStringList &Results, const QString &Subfolder);
+
+// "Publish Project to FTP" and the comparison of a project file with its
+// remote copy in the external comparison program.
+void PublishProject();
+void CompareWithRemote(const QString &FileName);
+
+// "Publish to FTP": saves the active document and uploads it, with the
+// local files it links that the user marks, through the FTP window.
+void PublishDocumentToWeb();
 
 void UploadProjectFile(const QString &FileName, const TProjectFolder &Project);
 void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &Project);

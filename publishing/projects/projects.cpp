@@ -1,5 +1,6 @@
 #include "publishing/projects/projects.h"
 
+#include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
@@ -331,36 +332,64 @@ void LoadProjectColors(const QString &Name, QString &Colors)
     }
 }
 
+namespace {
+
+// The extensions of the HTML, CSS and PHP rows of the file type table, as
+// the user configured them.
+QString colorFileExtensions()
+{
+    QStringList lists;
+    for (const foundation::TSupportedFileType &t : std::as_const(foundation::SupportedFileTypes))
+        if (t.DocType == 1 || t.DocType == 3 || t.DocType == 9)
+            lists << t.Extensions;
+    if (lists.isEmpty())
+        lists << QStringLiteral(
+            "htm,html,htt,hta,cfm,sgm,sgml,shtm,shtml,stm,stml,pht,phtml,xhtml,vue,css,php,inc,"
+            "class");
+    return lists.join(u',');
+}
+
+} // namespace
+
 void ScanProjectColors(const QString &Name, bool &Cancelled, QString &Colors)
 {
     Colors.clear();
+    if (Name.isEmpty())
+        return;
     Cancelled = false;
     TProjectFolder p;
-    if (Name.isEmpty() || !ReadProject(Name, p) || p.RootFolder.isEmpty())
+    if (!ReadProject(Name, p) || p.RootFolder.isEmpty())
         return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The window stays live throughout, so that Stop is seen at once:
+    // handing events on every few dozen milliseconds costs the scan nothing.
+    QElapsedTimer pump;
+    const auto keepAlive = [&pump] {
+        if (!pump.isValid() || pump.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            pump.start();
+        }
+    };
     QStringList files;
     int rejected = 0;
-    foundation::FindFiles(p.RootFolder, p.FileTypes, true, Cancelled, files, true, rejected, {}, {},
-                          p.ExcludeFilters);
-    static const QStringList kinds = {QStringLiteral("htm"),   QStringLiteral("html"),
-                                      QStringLiteral("shtml"), QStringLiteral("xhtml"),
-                                      QStringLiteral("vue"),   QStringLiteral("css"),
-                                      QStringLiteral("php"),   QStringLiteral("inc")};
+    foundation::FindFiles(
+        p.RootFolder, p.FileTypes, true, Cancelled, files, true, rejected, {},
+        [&keepAlive](bool &) { keepAlive(); }, p.ExcludeFilters);
+    const QString extensions = colorFileExtensions();
     QStringList colors;
-    QElapsedTimer pump;
-    pump.start();
     for (const QString &f : std::as_const(files)) {
         if (Cancelled)
             break;
-        if (!kinds.contains(QFileInfo(f).suffix().toLower()))
+        if (!foundation::FileMatchesExtensions(extensions, f))
             continue;
-        language::CollectCssColors(foundation::LoadTextFromFile(f), colors);
-        // A Stop button gets its chance every few seconds.
-        if (pump.elapsed() >= 3000) {
-            QCoreApplication::processEvents();
-            pump.restart();
-        }
+        // The collector starts its list afresh for every text.
+        QStringList found;
+        language::CollectCssColors(foundation::LoadTextFromFile(f), found);
+        colors << found;
+        colors.removeDuplicates();
+        keepAlive();
     }
+    QGuiApplication::restoreOverrideCursor();
     if (Cancelled)
         return;
     colors.sort();
@@ -369,11 +398,12 @@ void ScanProjectColors(const QString &Name, bool &Cancelled, QString &Colors)
         return;
     foundation::TMemDataFile file(ProjectColorsFileName());
     file.EraseSection(Name);
-    for (const QString &c : std::as_const(colors)) {
+    for (const QString &c : std::as_const(colors))
         file.WriteValue(Name, c);
+    if (!save(file))
+        return;
+    for (const QString &c : std::as_const(colors))
         Colors += c + u'\n';
-    }
-    save(file);
 }
 
 } // namespace publishing

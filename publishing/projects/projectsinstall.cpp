@@ -9,10 +9,13 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/browser/fmmain.h"
+#include "publishing/explorer/filexftp.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/dialogs/fmProjectEditor.h"
 #include "publishing/projects/dialogs/fmProjects.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
+#include "publishing/projects/linkedfiles.h"
 #include "publishing/projects/projectpublish.h"
 #include "shell/actions/dmActions.h"
 #include "shell/environment/mz_environment.h"
@@ -26,6 +29,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
@@ -151,6 +155,51 @@ void compareActiveWithRemote()
     CompareWithRemote(file);
 }
 
+void refreshFtpSites()
+{
+    if (TpnFilex *p = TpnFilex::Instance(); p && p->FtpPage())
+        p->FtpPage()->RefreshFtpSiteList();
+}
+
+} // namespace
+
+void PublishDocumentToWeb()
+{
+    if (transferActive())
+        return;
+    QPointer<documents::TChildForm> form = documents::GetActiveChild();
+    if (!form)
+        return;
+    if (form->IsUntitled()) {
+        if (foundation::AskQuestion(QStringLiteral("The file needs to be saved before it can be "
+                                                   "published.\r\n\r\nWould you like to save "
+                                                   "it now?"),
+                                    foundation::PromptButtons::YesNo,
+                                    foundation::MessageKind::Question, foundation::PromptAnswer::No,
+                                    QStringLiteral("Publish")) == foundation::PromptAnswer::Yes)
+            saveActive();
+    } else {
+        saveActive();
+    }
+    if (!form || form->IsUntitled())
+        return;
+    // A remote document: the save has put it on its server already.
+    if (form->FName.startsWith(QLatin1String("FTP::"), Qt::CaseInsensitive))
+        return;
+    const QString text = form->TextWithBreaks();
+    QStringList files = CollectLinkedFiles(text, form->FName);
+    if (!files.isEmpty())
+        SelectLinkedFilesToUpload(mainWindow(), files);
+    if (!form)
+        return;
+    FtpBrowsePublish(form->FName,
+                     foundation::ApplyLineBreakStyle(text, foundation::Options.Files.TextFormat),
+                     files, form->TextEncoding);
+    refreshFtpSites();
+}
+
+namespace {
+
 void manageProjects()
 {
     const QString before = foundation::Options.Settings.SelectedProject;
@@ -268,16 +317,8 @@ void installCommands()
     on("ActCompareWithRemote", [] { compareActiveWithRemote(); });
     on("ActOpenURL", [] { openUrlFromBox(); });
     on("ActOpenURL2", [] { runUrlBox(); });
+    on("ActPublishToWeb", [] { PublishDocumentToWeb(); });
     TfmPublishProject::CompareWithRemoteHandler() = [](const QString &F) { CompareWithRemote(F); };
-    // These three run the FTP window's open, save and publish modes, which
-    // are not there yet: they stay visible and say so.
-    const QString waits = QStringLiteral("Not available yet: waits for the FTP window's %1 mode.");
-    actions->SetUnavailableReason(QStringLiteral("ActFTPOpen"), waits.arg(QStringLiteral("open")));
-    actions->SetUnavailableReason(QStringLiteral("ActFTPSave"), waits.arg(QStringLiteral("save")));
-    actions->SetUnavailableReason(QStringLiteral("ActPublishToWeb"),
-                                  waits.arg(QStringLiteral("publish")));
-    actions->SetUnavailableReason(QStringLiteral("ActProjectOpenFTP"),
-                                  waits.arg(QStringLiteral("project")));
 }
 
 } // namespace
@@ -307,6 +348,16 @@ void InstallProjectStore()
     };
     h.SetProjectBrowseDir = [](const QString &Name, const QString &Folder) {
         SaveProjectBrowseFolder(Name, Folder);
+    };
+    h.LoadProjectColors = [](const QString &Name) {
+        QString colors;
+        LoadProjectColors(Name, colors);
+        return colors;
+    };
+    h.ScanProjectColors = [](const QString &Name, bool &Cancelled) {
+        QString colors;
+        ScanProjectColors(Name, Cancelled, colors);
+        return colors;
     };
     std::function<void()> &commands = shell::Hooks().WebTools.InstallCommands;
     commands = [previous = commands] {

@@ -301,6 +301,9 @@ TfrmTransfer *projectTransfer(TFtpTransferCommand Command, const QString &FtpTar
     w->TransferID = TransferId;
     Fill(w);
     startInFolder(w, FtpTarget, SubPath, Command != cmdPublish);
+    // A first publish, or a drop into a new subfolder, goes where nothing
+    // is yet.
+    w->MyFtp->SetCreateInitialDirectory(Command == cmdPublish);
     w->setWindowTitle(
         CaptionName + QStringLiteral(" - ") +
         (Command == cmdDeleteIfExists ? FtpLibMessages().DeleteFile : w->windowTitle()));

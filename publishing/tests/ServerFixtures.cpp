@@ -118,6 +118,18 @@ void KillTree(qint64 Pid)
     ::kill(pid_t(Pid), SIGKILL);
 }
 
+publishing::TFtpSite SshSiteOf(const TSshTestServer &Server, const QString &Name)
+{
+    publishing::TFtpSite s;
+    s.Name = Name;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = Server.Port();
+    s.ServerType = publishing::fstSFTP;
+    s.Username = Server.User();
+    s.Password = Server.Password();
+    return s;
+}
+
 QString FtpServerPython()
 {
     for (const QString &candidate :

@@ -6,6 +6,8 @@
 // by the test that needs it and stopped when the object goes; a missing
 // server program makes start() fail with the reason, never skip.
 
+#include "publishing/sites/ftp_lib.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -101,5 +103,8 @@ private:
 
 // The Python interpreter that has pyftpdlib (Debian's), or empty.
 QString FtpServerPython();
+
+// A stored site record for the running sshd, logging in with its password.
+publishing::TFtpSite SshSiteOf(const TSshTestServer &Server, const QString &Name);
 
 } // namespace publishing_tests

@@ -442,13 +442,7 @@ TEST_F(FilexTest, RemoteDocumentOverSftpRoundTrip)
     QTemporaryDir remoteDir;
     const QString root = remoteDir.path();
     testing_support::writeFile(root + "/site.css", "body { margin: 0; }\n");
-    TFtpSite s;
-    s.Name = "ssh";
-    s.Host = "127.0.0.1";
-    s.Port = ssh.Port();
-    s.ServerType = fstSFTP;
-    s.Username = ssh.User();
-    s.Password = ssh.Password();
+    TFtpSite s = SshSiteOf(ssh, "ssh");
     s.InitialDir = root;
     FtpSettings.FtpSites = {s};
     InstallRemoteDocuments();

@@ -8,16 +8,32 @@
 
 #include "editor/EasyEditor.h"
 #include "foundation/myunicode.h"
+#include "foundation/sysprocs.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
+#include "publishing/projects/dialogs/fmPublishProject.h"
+#include "publishing/projects/projects.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/remote/remotecmds.h"
+#include "shell/services.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <cmath>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -72,6 +88,44 @@ TEST(FtpBrowserPaths, HistoryAndBookmarkLists)
     EXPECT_EQ(marks, (QStringList{"/www", "/www/img", "/cgi"}));
 }
 
+TEST(FtpBrowserPaths, PathBarButtons)
+{
+    using Items = QList<TPathBarItem>;
+    EXPECT_EQ(PathBarItems("/www/img/", "example.org"),
+              (Items{{"example.org", "/"}, {"www", "/www"}, {"img", "/www/img"}}));
+    EXPECT_EQ(PathBarItems("/", "example.org"), (Items{{"example.org", "/"}}));
+    EXPECT_EQ(PathBarItems("/home/ann", "/"),
+              (Items{{"/", "/"}, {"home", "/home"}, {"ann", "/home/ann"}}));
+    // An empty piece between separators keeps its button.
+    EXPECT_EQ(PathBarItems("/a//b", "s"),
+              (Items{{"s", "/"}, {"a", "/a"}, {"", "/a/"}, {"b", "/a/b"}}));
+    EXPECT_TRUE(PathBarItems("", "s").isEmpty());
+}
+
+TEST(FtpBrowserPaths, ProgressInPercentFromSixtyFourKilobytes)
+{
+    const struct {
+        qint64 total, done;
+        int maximum, value;
+    } cases[] = {
+        {70000, 35000, 100, 50},                // percent
+        {1000, 250, 1000, 250},                 // bytes
+        {65536, 65536, 100, 100},               // the first size shown in percent
+        {65535, 100, 65535, 100},               // the last in bytes
+        {200000, 1000, 100, 0},                 // 0.5 %: halves go to the even neighbour
+        {200000, 3000, 100, 2},                 // 1.5 %
+        {70000, 90000, 100, 100},               // never past the end
+        {-1, 10, 1, 0},                         // an unknown total empties the bar
+        {1000, -5, 1, 0},         {0, 0, 1, 0}, // no busy indicator for an empty file
+    };
+    QProgressBar bar;
+    for (const auto &c : cases) {
+        ShowTransferProgress(&bar, c.total, c.done);
+        EXPECT_EQ(bar.maximum(), c.maximum) << c.total << "/" << c.done;
+        EXPECT_EQ(bar.value(), c.value) << c.total << "/" << c.done;
+    }
+}
+
 class FtpBrowserTest : public DocFixture {
 protected:
     void SetUp() override
@@ -94,6 +148,12 @@ protected:
     }
     void TearDown() override
     {
+        for (TfrmTransfer *w : TfrmTransfer::Windows())
+            w->Cancel();
+        WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 30000);
+        FtpTransferBusy = false;
+        delete TfrmMain::Instance();
+        SetCurrentProject(QString());
         SetFtpBrowseRunner(nullptr);
         SetBookmarkEditor(nullptr);
         window.reset();
@@ -367,6 +427,538 @@ TEST_F(FtpBrowserTest, PublishUploadsTheDocumentAndItsLinkedFiles)
     EXPECT_EQ(servedBytes("page.html"), page);
     EXPECT_EQ(servedBytes("css/site.css"), "body {}\n");
     EXPECT_EQ(servedBytes("img/logo.png"), "png");
+}
+
+// --- the window's own commands ---------------------------------------------------------
+
+TEST_F(FtpBrowserTest, PathBarsFollowBothSidesAndTakeThemThere)
+{
+    TfrmMain *w = open(fdoManage);
+    ASSERT_TRUE(waitRemote(w, "/www"));
+    EXPECT_EQ(w->RemotePathItems(), (QList<TPathBarItem>{{"127.0.0.1", "/"}, {"www", "/www"}}));
+    EXPECT_TRUE(w->RemotePathBar->isVisibleTo(w));
+    ASSERT_FALSE(w->LocalPathItems().isEmpty());
+    EXPECT_EQ(w->LocalPathItems().last().Target, site);
+    EXPECT_EQ(w->LocalPathItems().first().Caption, "/");
+
+    // The remote button of the root goes there; the local one of the
+    // parent folder goes up.
+    const QList<QAction *> remote = w->RemotePathBar->actions();
+    auto root = std::find_if(remote.begin(), remote.end(),
+                             [](QAction *A) { return A->text() == "127.0.0.1"; });
+    ASSERT_NE(root, remote.end());
+    (*root)->trigger();
+    ASSERT_TRUE(waitRemote(w, "/"));
+    EXPECT_EQ(w->RemotePathItems().size(), 1);
+
+    w->BrowseLocal(site + "/img");
+    const QString parent = QFileInfo(site).fileName();
+    for (QAction *a : w->LocalPathBar->actions())
+        if (a->text() == parent)
+            a->trigger();
+    EXPECT_EQ(w->LocalFolder(), site);
+
+    w->Remote->Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->Connected(); }));
+    EXPECT_TRUE(w->RemotePathItems().isEmpty());
+    EXPECT_FALSE(w->RemotePathBar->isVisibleTo(w));
+}
+
+TEST_F(FtpBrowserTest, TransferProgressShowsWhileAFileComesDown)
+{
+    // Big enough for several progress steps, in percent.
+    testing_support::writeFile(served + "/www/big.bin", QByteArray(4 * 1024 * 1024, 'x'));
+    TfrmMain *w = open(fdoManage);
+    w->Remote->Refresh();
+    ASSERT_TRUE(WaitUntil([&] {
+        return w->Remote->MyListHelper->ShownNames().contains("big.bin") &&
+               !w->Remote->MyFtp->VeryBusy();
+    }));
+    QProgressBar *bar = w->Remote->ProgressBar;
+    int percentSeen = 0;
+    QObject probe;
+    QObject::connect(bar, &QProgressBar::valueChanged, &probe, [&](int) {
+        if (bar->maximum() == 100)
+            ++percentSeen;
+    });
+    SelectRemote(w->Remote, "big.bin");
+    w->DownloadSelected();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(site + "/big.bin").size() == 4 * 1024 * 1024; }));
+    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->VeryBusy(); }));
+    EXPECT_GT(percentSeen, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !bar->isVisibleTo(w); })) << "hidden once the file is in";
+}
+
+TEST_F(FtpBrowserTest, LocalNewFileFolderRenameAndTrash)
+{
+    TfrmMain *w = open(fdoManage);
+    auto input =
+        foundation::SetInputHandler([](const QString &Caption, const QString &, QString &V) {
+            V = Caption == "Create File" ? "about.html" : "assets";
+            return true;
+        });
+    ASSERT_TRUE(w->LocalNewFile());
+    EXPECT_TRUE(QFileInfo(site + "/about.html").isFile());
+    ASSERT_TRUE(w->LocalCreateDir());
+    EXPECT_TRUE(QFileInfo(site + "/assets").isDir());
+    // A second file of that name is refused and the first one kept.
+    testing_support::writeFile(site + "/about.html", "keep");
+    EXPECT_FALSE(w->LocalNewFile());
+    EXPECT_EQ(QFileInfo(site + "/about.html").size(), 4);
+    foundation::SetInputHandler(input);
+
+    const auto select = [&](const QString &Name) {
+        ASSERT_TRUE(WaitUntil([&] { return w->LocalShownNames().contains(Name); }));
+        w->LocalList->selectionModel()->clear();
+        w->LocalList->selectionModel()->select(w->LocalModel->index(site + "/" + Name),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    };
+    select("about.html");
+    ASSERT_TRUE(w->LocalRename("contact.html"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/contact.html"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/about.html"));
+    // Names with a separator do not move the file elsewhere.
+    select("contact.html");
+    EXPECT_FALSE(w->LocalRename("../contact.html"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/contact.html"));
+
+    // Delete asks, then moves both items to the desktop trash.
+    select("contact.html");
+    w->LocalList->selectionModel()->select(w->LocalModel->index(site + "/assets"),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    answers = {foundation::PromptAnswer::No};
+    EXPECT_FALSE(w->LocalDelete());
+    EXPECT_TRUE(QFileInfo::exists(site + "/contact.html"));
+    answers = {foundation::PromptAnswer::Yes};
+    ASSERT_TRUE(w->LocalDelete()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(site + "/contact.html"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/assets"));
+    const QString trash = path("data/Trash");
+    EXPECT_EQ(testing_support::readFile(trash + "/files/contact.html"), "keep");
+    EXPECT_TRUE(QFileInfo(trash + "/files/assets").isDir());
+    EXPECT_TRUE(QFileInfo::exists(trash + "/info/assets.trashinfo"));
+}
+
+TEST_F(FtpBrowserTest, SortOrdersAndViewsOfBothSides)
+{
+    // Names, sizes, types and dates that each give another order.
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char *name;
+        int size;
+        int ageDays;
+    } files[] = {{"b.txt", 30, 1}, {"a.css", 20, 3}, {"c.html", 10, 2}};
+    for (const auto &f : files) {
+        for (const QString &root : {site, served + "/www"}) {
+            const QString p = root + "/" + f.name;
+            testing_support::writeFile(p, QByteArray(f.size, 'x'));
+            QFile file(p);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                file.setFileTime(now.addDays(-f.ageDays), QFileDevice::FileModificationTime));
+        }
+    }
+    TfrmMain *w = open(fdoManage);
+    const auto localFiles = [&] {
+        QStringList names;
+        for (const QString &n : w->LocalShownNames())
+            if (n.contains('.'))
+                names << n;
+        return names;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return localFiles().size() == 3; }));
+    // The type names come from the desktop's MIME database, so only the
+    // column is checked for that order.
+    const struct {
+        int sort, column;
+        QStringList order;
+    } local[] = {
+        {0, 0, {"a.css", "b.txt", "c.html"}},
+        {1, 3, {"a.css", "c.html", "b.txt"}}, // by the Modified column, oldest first
+        {2, 2, {}},
+        {3, 1, {"c.html", "a.css", "b.txt"}},
+    };
+    for (const auto &c : local) {
+        w->SetLocalSort(c.sort);
+        EXPECT_EQ(foundation::Options.General.ftpMainLocalSort, c.sort);
+        EXPECT_TRUE(w->CmdFilesSort[c.sort]->isChecked());
+        EXPECT_EQ(w->LocalList->header()->sortIndicatorSection(), c.column);
+        EXPECT_EQ(w->LocalList->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        if (!c.order.isEmpty()) {
+            EXPECT_TRUE(WaitUntil([&] { return localFiles() == c.order; }))
+                << c.sort << ": " << localFiles().join(' ').toStdString();
+        }
+    }
+    w->SetLocalView(0);
+    EXPECT_TRUE(w->LocalList->isHeaderHidden());
+    EXPECT_TRUE(w->LocalList->isColumnHidden(3));
+    EXPECT_EQ(foundation::Options.General.ftpMainLocalView, 0);
+    w->SetLocalView(1);
+    EXPECT_FALSE(w->LocalList->isColumnHidden(3));
+    EXPECT_EQ(foundation::Options.General.ftpMainLocalView, 1);
+
+    w->Remote->Refresh();
+    const auto remoteFiles = [&] {
+        QStringList names;
+        for (const QString &n : w->Remote->MyListHelper->ShownNames())
+            if (n.contains('.'))
+                names << n;
+        return names;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return remoteFiles().size() == 4; })); // with index.html
+    EXPECT_EQ(remoteFiles(), (QStringList{"a.css", "b.txt", "c.html", "index.html"}))
+        << "the stored order, ascending";
+    const struct {
+        int sort;
+        QStringList order;
+    } remote[] = {
+        {0, {"a.css", "b.txt", "c.html", "index.html"}},
+        {2, {"c.html", "index.html", "a.css", "b.txt"}},
+        {1, {"a.css", "c.html", "index.html", "b.txt"}},
+    };
+    for (const auto &c : remote) {
+        w->SetRemoteSort(c.sort);
+        EXPECT_EQ(foundation::Options.General.ftpMainRemoteSort, c.sort);
+        EXPECT_TRUE(w->CmdFtpSort[c.sort]->isChecked());
+        EXPECT_EQ(remoteFiles(), c.order) << c.sort;
+    }
+    // Date: the file just written (index.html) comes last.
+    w->SetRemoteSort(3);
+    EXPECT_EQ(remoteFiles().last(), "index.html");
+    EXPECT_EQ(remoteFiles().first(), "a.css");
+
+    QTreeWidget *list = w->Remote->RemoteFileList;
+    w->SetRemoteView(rlvMoreDetails);
+    EXPECT_TRUE(w->CmdView[rlvMoreDetails]->isChecked());
+    EXPECT_GT(list->columnWidth(2), 0);
+    w->SetRemoteView(rlvDetails);
+    EXPECT_TRUE(w->CmdView[rlvDetails]->isChecked());
+    EXPECT_EQ(list->columnWidth(2), 0);
+    w->SetRemoteView(rlvList);
+    EXPECT_TRUE(list->isHeaderHidden());
+    EXPECT_TRUE(list->isColumnHidden(1));
+    EXPECT_EQ(foundation::Options.General.ftpMainRemoteView, rlvList);
+    // A new window takes the stored choices.
+    TfrmMain again;
+    EXPECT_TRUE(again.CmdView[rlvList]->isChecked());
+    EXPECT_TRUE(again.CmdFtpSort[3]->isChecked());
+    EXPECT_TRUE(again.CmdFilesSort[3]->isChecked());
+}
+
+TEST_F(FtpBrowserTest, ProjectModeStartsInTheProjectsFolders)
+{
+    QDir().mkpath(served + "/www/css/print");
+    WriteProject("Shop", site, "*.*", "", "FTP::loop\\/www/css|", "", "", false);
+    SaveProjectBrowseFolder("Shop", site + "/img");
+    SetCurrentProject("Shop");
+    // The project store's hook, as the program installs it: the window
+    // keeps the selected project's assets folder where the user browses.
+    auto &keep = shell::Hooks().Publishing.SetProjectBrowseDir;
+    const auto previous = keep;
+    const auto restore = qScopeGuard([&] {
+        keep = previous;
+        foundation::Options.Settings.SelectedProject.clear();
+    });
+    keep = [](const QString &Name, const QString &Folder) {
+        SaveProjectBrowseFolder(Name, Folder);
+    };
+    foundation::Options.Settings.SelectedProject = "Shop";
+
+    TfrmMain *w = TfrmMain::ShowFtpProjectManager();
+    EXPECT_EQ(w->Operation(), fdoManageProject);
+    ASSERT_TRUE(WaitUntil([&] {
+        return w->Remote->MyFtp->Connected() && !w->Remote->MyFtp->VeryBusy() &&
+               w->Remote->MyListHelper->ShownNames().contains("print");
+    })) << w->Remote->LastError.toStdString();
+    EXPECT_EQ(w->Remote->MyFtp->CurrentDirectory(), "/www/css");
+    EXPECT_EQ(w->Remote->FConName, "loop");
+    EXPECT_EQ(w->LocalFolder(), site + "/img");
+    EXPECT_EQ(TfrmMain::ShowFtpProjectManager(), w) << "one manager";
+    ASSERT_TRUE(w->BrowseLocal(site + "/css"));
+    TProjectFolder stored;
+    ASSERT_TRUE(ReadProject("Shop", stored));
+    EXPECT_EQ(stored.AssetsBrowseDir, site + "/css");
+    // The explorer's page offers the project's node, which connects there
+    // under the site's name.
+    {
+        TFilexFtpPage page;
+        page.RefreshFtpSiteList();
+        ASSERT_TRUE(FtpTreeHasProjectNode());
+        page.lvConnections->setCurrentItem(page.lvConnections->topLevelItem(1));
+        ASSERT_TRUE(page.Connect());
+        EXPECT_TRUE(WaitForFolder(&page, "/www/css")) << page.LastError.toStdString();
+        EXPECT_EQ(page.FConName, "loop");
+    }
+    // Remote folders below the project's stand for the same folders below
+    // its root.
+    const struct {
+        const char *remote, *local;
+    } mapped[] = {{"/www/css", "/"},
+                  {"/www/css/", "/"},
+                  {"/www/css/print", "/print/"},
+                  {"/www/css/print/a/", "/print/a/"},
+                  {"/www/cssx", "/"},
+                  {"/other", "/"}};
+    for (const auto &m : mapped)
+        EXPECT_EQ(ProjectLocalFolder(m.remote), site + m.local) << m.remote;
+    delete w;
+    ASSERT_EQ(TfrmMain::Instance(), nullptr);
+
+    // An assets folder outside the project is not taken.
+    SaveProjectBrowseFolder("Shop", path("elsewhere"));
+    QDir().mkpath(path("elsewhere"));
+    SetCurrentProject("Shop");
+    w = TfrmMain::ShowFtpProjectManager();
+    EXPECT_EQ(w->LocalFolder(), site);
+    ASSERT_TRUE(WaitUntil([&] { return w->Remote->MyFtp->Connected(); }));
+    delete w;
+    ASSERT_EQ(TfrmMain::Instance(), nullptr);
+
+    // Without a remote folder the project mode connects nowhere.
+    WriteProject("Plain", site, "*.*", "", "", "", "", false);
+    SetCurrentProject("Plain");
+    w = TfrmMain::ShowFtpProjectManager();
+    EXPECT_FALSE(w->Remote->MyFtp->Connected());
+    EXPECT_FALSE(FtpTreeHasProjectNode());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Answers the publish selection window with its files as listed.
+void acceptPublishSelection()
+{
+    QTimer::singleShot(50, [] {
+        if (TfmPublishProject *w = TfmPublishProject::Instance())
+            w->btnPublish->click();
+        else
+            acceptPublishSelection();
+    });
+}
+
+TEST_F(FtpBrowserTest, DropPublishWithAFolderAndWithFilesOnly)
+{
+    TfrmMain *w = open(fdoManage);
+    testing_support::writeFile(site + "/one.css", "one\n");
+    testing_support::writeFile(site + "/two.js", "two\n");
+    testing_support::writeFile(site + "/assets/a.css", "a\n");
+    testing_support::writeFile(site + "/assets/sub/b.js", "b\n");
+
+    // Files only: up at once, no selection window.
+    w->Remote->UploadDropped({site + "/one.css", site + "/two.js"});
+    EXPECT_EQ(TfmPublishProject::Instance(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return servedBytes("two.js") == "two\n"; }));
+    EXPECT_EQ(servedBytes("one.css"), "one\n");
+
+    // A folder among them: the selection window, then a transfer window
+    // that keeps the folder's shape.
+    acceptPublishSelection();
+    w->Remote->UploadDropped({site + "/assets", site + "/one.css"});
+    ASSERT_TRUE(WaitUntil([&] { return servedBytes("assets/sub/b.js") == "b\n"; }, 30000))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(servedBytes("assets/a.css"), "a\n");
+    // The list shows the new folder once the transfer is done.
+    EXPECT_TRUE(
+        WaitUntil([&] { return w->Remote->MyListHelper->ShownNames().contains("assets"); }));
+
+    // Upload Folder takes the same way from the folder dialog.
+    testing_support::writeFile(site + "/more/c.css", "c\n");
+    RemoteCommandDialogs().Folder = [&](const QString &Caption, const QString &Start) {
+        EXPECT_EQ(Caption, "Select Folder:");
+        EXPECT_EQ(Start, site);
+        return site + "/more";
+    };
+    acceptPublishSelection();
+    w->UploadFolder();
+    ASSERT_TRUE(WaitUntil([&] { return servedBytes("more/c.css") == "c\n"; }, 30000));
+
+    // A quick connection has no stored site for a transfer window: the
+    // window's own connection sends the chosen files.
+    w->Remote->FConName = "127.0.0.1:" + QString::number(server.Port());
+    testing_support::writeFile(site + "/quick/d/e.css", "e\n");
+    acceptPublishSelection();
+    w->Remote->UploadDropped({site + "/quick"});
+    ASSERT_TRUE(WaitUntil([&] { return servedBytes("quick/d/e.css") == "e\n"; }, 30000))
+        << messages.join('\n').toStdString();
+}
+
+TEST_F(FtpBrowserTest, DropsFromTheDesktopGoUpButOwnDragsDoNot)
+{
+    TfrmMain *w = open(fdoManage);
+    testing_support::writeFile(site + "/dropped.css", "d\n");
+    QMimeData desktop;
+    desktop.setUrls({QUrl::fromLocalFile(site + "/dropped.css")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &desktop, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Remote, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &desktop, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Remote, &drop);
+    ASSERT_TRUE(WaitUntil([&] { return servedBytes("dropped.css") == "d\n"; }));
+
+    // Remote items dragged over their own list are no upload.
+    ASSERT_TRUE(WaitUntil([&] {
+        return w->Remote->MyListHelper->ShownNames().contains("dropped.css") &&
+               !w->Remote->MyFtp->VeryBusy();
+    }));
+    SelectRemote(w->Remote, "dropped.css");
+    std::unique_ptr<QMimeData> own(w->Remote->MakeDragData());
+    ASSERT_TRUE(own);
+    QDragEnterEvent again(QPoint(5, 5), Qt::CopyAction, own.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Remote, &again);
+    EXPECT_FALSE(again.isAccepted());
+    EXPECT_TRUE(w->Remote->LastDragFolder.isEmpty()) << "asking for the formats fetches nothing";
+}
+
+TEST_F(FtpBrowserTest, RemoteItemsDraggedOutArriveWhenTheDropAsks)
+{
+    testing_support::writeFile(served + "/www/img/logo.png", "png");
+    TfrmMain *w = open(fdoManage);
+    w->Remote->MyListHelper->SetSortBase(fsbName);
+    QTreeWidget *list = w->Remote->RemoteFileList;
+    list->clearSelection();
+    for (const char *name : {"index.html", "img"})
+        list->findItems(name, Qt::MatchExactly).first()->setSelected(true);
+    std::unique_ptr<QMimeData> data(w->Remote->MakeDragData());
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->hasUrls());
+    EXPECT_EQ(data->text(), "index.html") << "an editor still gets the name";
+    EXPECT_TRUE(w->Remote->LastDragFolder.isEmpty());
+
+    // The drop reads the list: then the items come down, into a private
+    // folder of their own.
+    const QList<QUrl> urls = data->urls();
+    const QString folder = w->Remote->LastDragFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(foundation::GetTempDir()));
+    ASSERT_EQ(urls.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(urls[0].toLocalFile(), folder + "/index.html");
+    EXPECT_EQ(testing_support::readFile(folder + "/index.html"), "<p>remote</p>\n");
+    EXPECT_EQ(testing_support::readFile(folder + "/img/logo.png"), "png");
+    EXPECT_TRUE(data->data("text/uri-list").startsWith("file://"));
+    EXPECT_EQ(w->Remote->LastDragFolder, folder) << "one download a drag";
+}
+
+TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
+{
+    const auto expectShown = [](TfrmMain *W, bool Shown, const char *Why) {
+        EXPECT_EQ(W->LocalFilesShown(), Shown) << Why;
+        EXPECT_EQ(W->LocalPane->isVisible(), Shown) << Why;
+        EXPECT_EQ(W->LeftBar->isVisible(), !Shown) << Why;
+        EXPECT_EQ(W->CmdViewLocalFiles->isChecked(), Shown) << Why;
+        // The local selection is the upload's source while the side shows;
+        // the dialogs stand in for it while it does not.
+        EXPECT_EQ(W->CmdUploadSelectedHere->isVisible(), Shown) << Why;
+        EXPECT_EQ(W->CmdPut->isVisible(), !Shown) << Why;
+        EXPECT_EQ(W->CmdPutDirectory->isVisible(), !Shown) << Why;
+    };
+    const struct {
+        TFtpDialogOperation operation;
+        bool shown;
+    } operations[] = {{fdoOpen, false},    {fdoSave, false},  {fdoFolders, false},
+                      {fdoPublish, false}, {fdoManage, true}, {fdoManageProject, true}};
+    for (const auto &o : operations) {
+        TfrmMain w;
+        w.SetOperation(o.operation);
+        w.show();
+        expectShown(&w, o.shown, QByteArray::number(o.operation).constData());
+    }
+
+    // The stored share is kept within 5 to 95 %.
+    const struct {
+        int stored;
+        double ratio;
+    } ratios[] = {{0, 0.05}, {3, 0.05}, {30, 0.30}, {50, 0.50}, {97, 0.95}, {250, 0.95}};
+    for (const auto &r : ratios) {
+        foundation::Options.General.ftpMainPanelLeftRatioPercent = r.stored;
+        TfrmMain w;
+        w.resize(1200, 560);
+        w.show();
+        EXPECT_DOUBLE_EQ(w.PanelLeftRatio(), r.ratio) << r.stored;
+        const QList<int> s = w.Splitter->sizes();
+        EXPECT_NEAR(double(s[0]) / (s[0] + s[1]), r.ratio, 0.02) << r.stored;
+    }
+
+    foundation::Options.General.ftpMainPanelLeftRatioPercent = 50;
+    TfrmMain *w = open(fdoManage);
+    w->resize(1000, 600);
+    ASSERT_TRUE(WaitUntil([&] { return w->width() == 1000; }));
+    // Dragging the splitter sets the share and stores it.
+    const int room = w->Splitter->width() - w->Splitter->handleWidth();
+    w->Splitter->setSizes({room / 4, room - room / 4});
+    emit w->Splitter->splitterMoved(room / 4, 1);
+    EXPECT_NEAR(w->PanelLeftRatio(), 0.25, 0.01);
+    EXPECT_EQ(foundation::Options.General.ftpMainPanelLeftRatioPercent, 25);
+
+    // The toggle keeps the share last dragged to; only the manager's show
+    // takes the stored one again.
+    foundation::Options.General.ftpMainPanelLeftRatioPercent = 70;
+    w->CmdViewLocalFiles->trigger();
+    expectShown(w, false, "toggled off");
+    EXPECT_EQ(w->TransferFolder(), QString()) << "no project, no local folder";
+    w->findChild<QToolButton *>("LocalChevron")->click();
+    expectShown(w, true, "the chevron");
+    EXPECT_NEAR(w->PanelLeftRatio(), 0.25, 0.01);
+    w->CmdViewLocalFiles->trigger();
+    w->CmdViewLocalFiles->trigger();
+    EXPECT_NEAR(w->PanelLeftRatio(), 0.25, 0.01);
+    // A wider window keeps the share.
+    w->resize(1400, 600);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QList<int> s = w->Splitter->sizes();
+        return w->width() == 1400 && std::abs(double(s[0]) / (s[0] + s[1]) - 0.25) < 0.01;
+    }));
+
+    // The reset of the manager's show, and More Details gives way to Details.
+    w->SetRemoteView(rlvMoreDetails);
+    w->ShowLocalFiles(false);
+    w->ShowLocalFiles(true, true);
+    EXPECT_DOUBLE_EQ(w->PanelLeftRatio(), 0.70);
+    EXPECT_TRUE(w->CmdView[rlvDetails]->isChecked());
+}
+
+TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)
+{
+    testing_support::writeFile(served + "/www/img/logo.png", "png");
+    WriteProject("Shop", site, "*.*", "", "FTP::loop\\/www|", "", "", false);
+    SetCurrentProject("Shop");
+    TfrmMain *w = open(fdoOpen);
+    ASSERT_FALSE(w->LocalFilesShown());
+    w->ChangeRemoteFolder("img");
+    ASSERT_TRUE(waitRemote(w, "/www/img"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return w->Remote->MyListHelper->ShownNames().contains("logo.png"); }));
+    EXPECT_EQ(w->TransferFolder(), site + "/img/");
+
+    // Download proposes the project's folder for /www/img; the user had no
+    // local side to see it, so it is asked.
+    QStringList asked;
+    RemoteCommandDialogs().Folder = [&](const QString &, const QString &Start) {
+        asked << Start;
+        return Start;
+    };
+    SelectRemote(w->Remote, "logo.png");
+    ASSERT_TRUE(w->CmdGet->isEnabled());
+    w->CmdGet->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(site + "/img/logo.png"); }))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(testing_support::readFile(site + "/img/logo.png"), "png");
+    EXPECT_EQ(asked, QStringList{site + "/img/"});
+
+    // Upload Files starts its dialog there too.
+    RemoteCommandDialogs().UploadFiles = [&](QWidget *, const QString &Start) {
+        asked << Start;
+        return QStringList();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return w->CmdPut->isEnabled(); }));
+    w->CmdPut->trigger();
+    EXPECT_EQ(asked.value(1), site + "/img/");
+
+    // With the local side shown, its folder is the target, taken as it is.
+    w->CmdViewLocalFiles->trigger();
+    ASSERT_TRUE(w->BrowseLocal(site + "/css"));
+    EXPECT_EQ(w->TransferFolder(), site + "/css");
+    w->DownloadSelected();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(site + "/css/logo.png"); }));
+    EXPECT_EQ(asked.size(), 2) << "no question";
 }
 
 } // namespace

@@ -7,14 +7,18 @@
 
 #include "foundation/datafiles.h"
 #include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/browser/fmmain.h"
+#include "publishing/explorer/panFilex.h"
 #include "publishing/projects/dialogs/fmProjectEditor.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
+#include "publishing/projects/linkedfiles.h"
 #include "publishing/projects/projectpublish.h"
 #include "publishing/projects/projects.h"
 #include "publishing/projects/publishscan.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/transfer/fmtransfer.h"
+#include "shell/services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace publishing;
@@ -489,6 +494,312 @@ TEST_F(ProjectPublishTest, OutsideAndExcludedFilesNeverReachTheServer)
     UploadAllOpenProjectFiles({work.path() + "/private/secret.txt"}, project);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith("None of the open files belong"));
+}
+
+TEST_F(ProjectPublishTest, MissingRemoteFoldersAreMadeBeforeTheFilesGo)
+{
+    // Neither the project's remote folder nor the subfolders below it exist.
+    project.FtpFolder = "FTP::loop\\/www/new/deeper|";
+    ASSERT_TRUE(publish({"index.html", "css/site.css", "img/logo.png"}))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(remote("new/deeper/index.html"), "content");
+    EXPECT_EQ(remote("new/deeper/css/site.css"), "content");
+    EXPECT_EQ(remote("new/deeper/img/logo.png"), "content");
+    const auto uploads = ReadProjectUploads("Shop");
+    for (const char *f : {"index.html", "css\\site.css", "img\\logo.png"})
+        EXPECT_TRUE(uploads.contains(f)) << f;
+    EXPECT_FALSE(messages.join('\n').contains("not published"))
+        << messages.join('\n').toStdString();
+
+    // A folder that cannot be made (a file holds its name) is a real
+    // failure: nothing is recorded and the user is told which files wait.
+    testing_support::writeFile(servedDir.path() + "/www/blocked", "a file");
+    project.FtpFolder = "FTP::loop\\/www/blocked/sub|";
+    messages.clear();
+    testing_support::writeFile(site + "/about.html", "about");
+    ASSERT_TRUE(publish({"about.html"}));
+    EXPECT_EQ(remote("blocked/sub/about.html"), "<missing>");
+    EXPECT_FALSE(ReadProjectUploads("Shop").contains("about.html"));
+    const QString told = messages.join('\n');
+    EXPECT_TRUE(told.contains("not published")) << told.toStdString();
+    EXPECT_TRUE(told.contains("about.html")) << told.toStdString();
+}
+
+TEST_F(ProjectPublishTest, PublishedFolderLandsInItsRemoteSubfolderAndIsRecordedBelowIt)
+{
+    testing_support::writeFile(site + "/assets/img/a.png", "A");
+    testing_support::writeFile(site + "/assets/img/deep/b.png", "B");
+    // The selection window, as the user answers it: every file marked.
+    QStringList listed;
+    QString subfolder;
+    QTimer::singleShot(0, [&] {
+        TfmPublishProject *w = TfmPublishProject::Instance();
+        ASSERT_NE(w, nullptr);
+        subfolder = w->PublishSubfolder;
+        for (const TMyFileRec &r : w->Rows())
+            listed << r.FileName;
+        w->MarkAll();
+        w->accept();
+    });
+    ASSERT_TRUE(PublishProjectFolder(site + "/assets/img"));
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000));
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"img/a.png", "img/deep/b.png"}));
+    EXPECT_EQ(subfolder, "assets");
+    // The remote "assets" folder did not exist either.
+    EXPECT_EQ(remote("assets/img/a.png"), "A");
+    EXPECT_EQ(remote("assets/img/deep/b.png"), "B");
+    const auto uploads = ReadProjectUploads("Shop");
+    EXPECT_TRUE(uploads.contains("assets\\img\\a.png")) << uploads.keys().join(',').toStdString();
+    EXPECT_TRUE(uploads.contains("assets\\img\\deep\\b.png"));
+    EXPECT_FALSE(uploads.contains("img\\a.png"));
+
+    // A folder outside the project, or the user's Cancel, sends nothing.
+    EXPECT_FALSE(PublishProjectFolder(work.path()));
+    QTimer::singleShot(0, [] { TfmPublishProject::Instance()->reject(); });
+    EXPECT_FALSE(PublishProjectFolder(site + "/css"));
+    EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
+}
+
+TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)
+{
+    TSshTestServer ssh;
+    QString error;
+    ASSERT_TRUE(ssh.Start({}, &error)) << error.toStdString();
+    QTemporaryDir served;
+    ResetFtpSettings();
+    FtpTransferBusy = false;
+    FtpSettings.OverwritePrompt = false;
+    FtpSettings.FtpSites = {SshSiteOf(ssh, "ssh")};
+    // The new host key is trusted.
+    answers = {foundation::PromptAnswer::Yes, foundation::PromptAnswer::Yes,
+               foundation::PromptAnswer::Yes};
+    TProjectFolder p;
+    WriteProject("Shop", site, "*.*", "", "FTP::ssh\\" + served.path() + "/live/v2|", site, "",
+                 false);
+    ASSERT_TRUE(ReadProject("Shop", p));
+    SetCurrentProject("Shop");
+    ASSERT_NE(
+        PublishProjectFiles("Shop", p, {"index.html", "css/site.css"}, {site + "/", site + "/"}),
+        nullptr);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000));
+    QFile page(served.path() + "/live/v2/index.html");
+    QFile sheet(served.path() + "/live/v2/css/site.css");
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly)) << messages.join('\n').toStdString();
+    EXPECT_TRUE(sheet.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sheet.readAll(), "content");
+    const auto uploads = ReadProjectUploads("Shop");
+    EXPECT_TRUE(uploads.contains("index.html"));
+    EXPECT_TRUE(uploads.contains("css\\site.css"));
+    ResetFtpSettings();
+}
+
+// --- project colours -------------------------------------------------------------------
+
+TEST_F(ProjectTest, ProjectColoursAreScannedStoredReloadedAndStopped)
+{
+    testing_support::writeFile(site + "/css/site.css", "a { color: red } b { color: #abc }");
+    testing_support::writeFile(site + "/index.html", "<style>p { color: #111 }</style>");
+    testing_support::writeFile(site + "/page.php", "<p style=\"color: #abc\">");
+    // Scripts are not read for colours; excluded folders not at all.
+    testing_support::writeFile(site + "/js/app.js", "x = '#222222';");
+    testing_support::writeFile(site + "/vendor/lib.css", "a { color: #333 }");
+    WriteProject("Shop", site, "*.*", "vendor/*|", "", site, "", false);
+
+    QString colors;
+    bool cancelled = true;
+    ScanProjectColors("Shop", cancelled, colors);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(colors, "#111111\n#AABBCC\n#FF0000\n");
+    QString loaded;
+    LoadProjectColors("Shop", loaded);
+    EXPECT_EQ(loaded, colors);
+    QStringList stored;
+    foundation::TMemDataFile(ProjectColorsFileName()).ReadSectionValues("Shop", stored);
+    EXPECT_EQ(stored, QStringList({"#111111", "#AABBCC", "#FF0000"}));
+
+    // Stopped: nothing returned, and the earlier cache stays as it was.
+    testing_support::writeFile(site + "/css/more.css", "a { color: #444 }");
+    QTimer::singleShot(0, [&cancelled] { cancelled = true; });
+    ScanProjectColors("Shop", cancelled, colors);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(colors, "");
+    LoadProjectColors("Shop", loaded);
+    EXPECT_EQ(loaded, "#111111\n#AABBCC\n#FF0000\n");
+
+    // Unknown and unnamed projects give nothing.
+    for (const QString &name : {QString("Nope"), QString()}) {
+        ScanProjectColors(name, cancelled, colors);
+        EXPECT_EQ(colors, "");
+        LoadProjectColors(name, loaded);
+        EXPECT_EQ(loaded, "");
+    }
+}
+
+// --- publishing one page with its linked files ------------------------------------------
+
+class LinkedFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        site = work.path() + "/site";
+        for (const char *f : {"/page.html", "/img/logo.png", "/css/site.css", "/js/app.js",
+                              "/Img/Photo.JPG", "/my photo.jpg", "/sub/page.html"})
+            testing_support::writeFile(site + f, "x");
+        testing_support::writeFile(work.path() + "/outside.png", "x");
+        ASSERT_TRUE(QFile::link(work.path() + "/outside.png", site + "/img/away.png"));
+    }
+    QTemporaryDir work;
+    QString site;
+};
+
+TEST_F(LinkedFilesTest, OnlyLocalPicturesSheetsAndScriptsInThePageFolder)
+{
+    const struct {
+        const char *markup;
+        QStringList expected;
+    } cases[] = {
+        {"<img src=\"img/logo.png\">", {"img/logo.png"}},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\">", {"css/site.css"}},
+        {"<script src=\"js/app.js\"></script>", {"js/app.js"}},
+        {"<img src='./img/../img/logo.png'>", {"img/logo.png"}},
+        {"<img src=\"img\\logo.png\">", {"img/logo.png"}},
+        {"<img src=\"img/logo.png?v=3#top\">", {"img/logo.png"}},
+        {"<img src=\"my%20photo.jpg\">", {"my photo.jpg"}},
+        // The file system tells letter case apart: the name is kept as written.
+        {"<img src=\"Img/Photo.JPG\">", {"Img/Photo.JPG"}},
+        {"<img src=\"img/photo.jpg\">", {}},
+        {"<img src=\"/img/logo.png\">", {}},
+        {"<img src=\"../outside.png\">", {}},
+        {"<img src=\"img/away.png\">", {}}, // a link out of the folder
+        {"<img src=\"img/missing.png\">", {}},
+        {"<img src=\"https://example.com/img/logo.png\">", {}},
+        {"<img src=\"data:image/png;base64,AAAA\">", {}},
+        {"<a href=\"css/site.css\">sheet</a>", {}},
+        {"<img src=\"\">", {}},
+        {"<img src=\"img/logo.png\"><img src=\"img/logo.png\"><script src=\"js/app.js\">"
+         "</script><img src=\"img/./logo.png\">",
+         {"img/logo.png", "js/app.js"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CollectLinkedFiles(QString::fromUtf8(c.markup), site + "/page.html"), c.expected)
+            << c.markup;
+    // From a page in a subfolder, its own folder is the limit.
+    EXPECT_EQ(CollectLinkedFiles("<img src=\"../img/logo.png\">", site + "/sub/page.html"),
+              QStringList());
+}
+
+class PublishDocumentTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        shell::ResetHooks();
+        shell::Hooks().Documents.SaveActiveDocument = [this] {
+            ++saves;
+            documents::TChildForm *f = documents::GetActiveChild();
+            // A remote document's save is its server's business, not this test's.
+            if (f && !f->IsUntitled() && !f->FName.startsWith("FTP::"))
+                f->SaveFile(f->FName, 0, false);
+        };
+        previousRunner = SetFtpBrowseRunner([this](TfrmMain *W) {
+            ++published;
+            base = W->FPublishBase;
+            text = W->FText;
+            linked = W->FTempFiles;
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        SetFtpBrowseRunner(previousRunner);
+        shell::ResetHooks();
+        ProjectTest::TearDown();
+    }
+    // Answers the "Upload Linked Files" window: Mark All and OK, or Skip.
+    void answerLinked(bool MarkAll)
+    {
+        QTimer::singleShot(0, [this, MarkAll] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            offered.clear();
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->item(i)->text();
+            if (!MarkAll) {
+                dlg->reject();
+                return;
+            }
+            for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                if (b->text() == "&Mark All")
+                    b->click();
+            dlg->accept();
+        });
+    }
+
+    TFtpBrowseRunner previousRunner;
+    int saves = 0, published = 0;
+    QString base, text;
+    QStringList linked, offered;
+};
+
+TEST_F(PublishDocumentTest, PageGoesWithTheLinkedFilesTheUserMarks)
+{
+    const QByteArray page = "<link rel=\"stylesheet\" href=\"css/site.css\">\n"
+                            "<img src=\"img/logo.png\"><a href=\"js/app.js\">x</a>\n";
+    write("site/css/site.css", "body {}");
+    write("site/img/logo.png", "png");
+    write("site/js/app.js", "js");
+    documents::TChildForm *f = openShown("site/index.html", page);
+    ASSERT_NE(f, nullptr);
+    f->Editor->SetSelText("<!-- edited -->");
+
+    answerLinked(true);
+    PublishDocumentToWeb();
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(f->IsModified());
+    EXPECT_EQ(offered, QStringList({"css/site.css", "img/logo.png"}));
+    ASSERT_EQ(published, 1);
+    EXPECT_EQ(base, f->FName);
+    EXPECT_TRUE(text.contains("<!-- edited -->"));
+    EXPECT_EQ(linked, QStringList({"css/site.css", "img/logo.png"}));
+
+    // Skip publishes the page alone.
+    answerLinked(false);
+    PublishDocumentToWeb();
+    ASSERT_EQ(published, 2);
+    EXPECT_TRUE(linked.isEmpty());
+
+    // One transfer at a time.
+    shell::Hooks().Publishing.FtpTransferActive = [] { return true; };
+    messages.clear();
+    PublishDocumentToWeb();
+    EXPECT_EQ(published, 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("Another FTP transfer is in progress."));
+}
+
+TEST_F(PublishDocumentTest, UntitledAnsweredNoAndRemoteDocumentsAreNotPublished)
+{
+    documents::TChildForm *untitled = documents::CreateDocumentWindow(
+        "*Untitled1", "Untitled1", "<img src=\"a.png\">", false, true, nullptr);
+    ASSERT_NE(untitled, nullptr);
+    answers = {foundation::PromptAnswer::No};
+    PublishDocumentToWeb();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().Text.startsWith("The file needs to be saved before it can be "
+                                                  "published."));
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(published, 0);
+
+    // A remote document is published by its own save.
+    documents::TChildForm *remoteDoc = documents::CreateDocumentWindow(
+        "FTP::loop\\/www|page.html", "page.html", "<p>x</p>", false, false, nullptr);
+    ASSERT_NE(remoteDoc, nullptr);
+    remoteDoc->Show();
+    PublishDocumentToWeb();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(published, 0);
 }
 
 } // namespace

@@ -15,11 +15,15 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +248,24 @@ private:
     char FFold[256] = {};
 };
 
+// A search lists and names tens of thousands of files on threads of its own,
+// and frees it all at the end. glibc hands a thread's freed heap back to the
+// system at once (above 128 KB) and, on the next search, faults it in again
+// page by page: on a virtual machine that cost more than the listing itself.
+// The limits set here are those glibc reaches by itself in a program that
+// has freed a big block once; larger blocks still come from and go back to
+// the system directly.
+void keepFreedHeap()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
 QString decode(const QByteArray &Bytes, const foundation::TEncoding *&Encoding)
 {
     bool detected = false;
@@ -258,6 +280,21 @@ struct TFileOutcome {
     int Replacements = 0;
     bool Written = false;
     std::optional<TSkippedFile> Skipped;
+};
+
+// A listed file's place in the results. Most files give nothing to report
+// but having been read: only the others keep their whole outcome.
+struct TResultSlot {
+    bool Done = false;
+    bool Read = false;
+    std::unique_ptr<TFileOutcome> Detail;
+
+    TResultSlot() = default;
+    explicit TResultSlot(TFileOutcome &&O) : Done(true), Read(O.Read)
+    {
+        if (O.Matches > 0 || O.Hit || O.Skipped || O.Written || O.Replacements > 0)
+            Detail = std::make_unique<TFileOutcome>(std::move(O));
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -698,17 +735,20 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         }
     }
 
+    keepFreedHeap();
     const int threadCount =
         std::clamp(Threads > 0 ? Threads : int(std::thread::hardware_concurrency()), 1, 16);
     const TBytePrefilter prefilter(Request);
 
     // The files are searched while the rest are being listed. Everything
     // below the lock is shared: the files found so far, a result slot per
-    // file, and whether the listing is over.
+    // file, and whether the listing is over. Every thread takes the lock as
+    // seldom as it can: with one lock per file the lister queued behind the
+    // workers and, on a busy machine, slept there longer than it listed.
     std::mutex lock;
     // Deques: growing them under the lock moves nothing.
     std::deque<QString> files;
-    std::deque<std::optional<TFileOutcome>> results;
+    std::deque<TResultSlot> results;
     bool listed = false;
     int excluded = 0;
     // The delivery waits for the next file in order; workers wait for files
@@ -728,42 +768,65 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
             folder.chop(1);
         foundation::TStringArray excludes(Request.ExcludeMasks.begin(), Request.ExcludeMasks.end());
-        int sinceWake = 0;
+        // Found files wait here until the lock is free: the lister hands
+        // them over in groups and never waits for a worker.
+        std::vector<QString> found;
+        found.reserve(64);
+        const auto handOver = [&](std::unique_lock<std::mutex> &Guard) {
+            for (QString &f : found) {
+                files.push_back(std::move(f));
+                results.emplace_back();
+            }
+            found.clear();
+            Guard.unlock();
+            room.notify_all();
+        };
         try {
             foundation::FindFiles(
                 folder, Request.Filter.trimmed().isEmpty() ? QStringLiteral("*") : Request.Filter,
                 Request.Recursive, cancel, all, true, rejected, {},
                 [&](bool &Cancel) { Cancel = Cancel || Stop.load(); }, excludes,
                 [&](const QString &Path) {
-                    {
-                        std::lock_guard<std::mutex> guard(lock);
-                        files.push_back(Path);
-                        results.emplace_back();
-                    }
-                    if (++sinceWake == 32) {
-                        sinceWake = 0;
-                        room.notify_all();
-                    }
+                    found.push_back(Path);
+                    if (found.size() < 16)
+                        return;
+                    std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+                    // A long queue is handed over even if that means waiting.
+                    if (found.size() >= 4096)
+                        guard.lock();
+                    else if (!guard.try_lock())
+                        return;
+                    handOver(guard);
                 });
         } catch (...) {
         }
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            listed = true;
-            excluded = rejected;
-        }
-        room.notify_all();
+        std::unique_lock<std::mutex> guard(lock);
+        listed = true;
+        excluded = rejected;
+        handOver(guard);
         delivery.notify_all();
     });
 
     const auto work = [&] {
+        // The result of the file searched last goes into its slot under the
+        // same lock that takes the next file.
+        int done = -1;
+        TResultSlot result;
         for (;;) {
-            if (Stop.load())
-                return;
-            const int i = nextIndex.fetch_add(1);
+            const int i = Stop.load() ? -1 : nextIndex.fetch_add(1);
             QString path;
             {
                 std::unique_lock<std::mutex> guard(lock);
+                if (done >= 0) {
+                    results[size_t(done)] = std::move(result);
+                    // The delivery may wait for it while this thread waits
+                    // for room below.
+                    if (done == delivered.load())
+                        delivery.notify_one();
+                    done = -1;
+                }
+                if (i < 0)
+                    return;
                 room.wait(guard, [&] {
                     return Stop.load() ||
                            (i < int(files.size()) && i < delivered.load() + window) ||
@@ -773,15 +836,8 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     return;
                 path = files[size_t(i)];
             }
-            TFileOutcome o = searchOneFile(Request, prefilter, path);
-            bool next;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                results[size_t(i)] = std::move(o);
-                next = i == delivered.load();
-            }
-            if (next)
-                delivery.notify_one();
+            result = TResultSlot(searchOneFile(Request, prefilter, path));
+            done = i;
         }
     };
     std::vector<std::thread> pool;
@@ -802,7 +858,10 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         batch = TFileSearchBatch();
         sinceBatch.restart();
     };
-    const auto deliver = [&](TFileOutcome &o) {
+    const auto deliver = [&](TResultSlot &Slot) {
+        TFileOutcome plain;
+        plain.Read = Slot.Read;
+        TFileOutcome &o = Slot.Detail ? *Slot.Detail : plain;
         if (o.Read) {
             ++summary.Files;
             ++batch.FilesSearched;
@@ -826,25 +885,30 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
             flush();
     };
 
+    // Every result ready in order is taken at once.
+    std::vector<TResultSlot> ready;
     int i = 0;
-    for (;; ++i) {
-        std::optional<TFileOutcome> o;
+    for (;;) {
         {
             std::unique_lock<std::mutex> guard(lock);
             // Woken by the file it waits for and by the end of the listing;
             // the time-out lets a stop through while every worker is busy.
-            while (!Stop.load() && !(i < int(results.size()) && results[size_t(i)]) &&
+            while (!Stop.load() && !(i < int(results.size()) && results[size_t(i)].Done) &&
                    !(listed && i >= int(files.size())))
                 delivery.wait_for(guard, std::chrono::milliseconds(50));
-            if (!(i < int(results.size()) && results[size_t(i)]))
+            while (i < int(results.size()) && results[size_t(i)].Done) {
+                ready.push_back(std::move(results[size_t(i)]));
+                results[size_t(i)].Detail.reset();
+                ++i;
+            }
+            if (ready.empty())
                 break;
-            o = std::move(results[size_t(i)]);
-            results[size_t(i)].reset();
-            delivered = i + 1;
+            delivered = i;
         }
-        if ((i & 63) == 0)
-            room.notify_all();
-        deliver(*o);
+        room.notify_all();
+        for (TResultSlot &slot : ready)
+            deliver(slot);
+        ready.clear();
     }
     lister.join();
     {
@@ -857,8 +921,8 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     // After a stop, the files the threads had at hand are finished too (a
     // replacement may have been written): they are reported with the rest.
     for (; i < int(results.size()); ++i)
-        if (results[size_t(i)])
-            deliver(*results[size_t(i)]);
+        if (results[size_t(i)].Done)
+            deliver(results[size_t(i)]);
     summary.Excluded = excluded;
     summary.Stopped = Stop.load();
     flush();

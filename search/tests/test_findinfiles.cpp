@@ -52,6 +52,29 @@ TRun run(const TFileSearchRequest &R, int Threads = 3)
     return out;
 }
 
+// The two runs found the same files, and the same hits in them down to
+// their fragments.
+void expectSameHits(const TRun &Got, const TRun &Expected)
+{
+    EXPECT_EQ(Got.Summary.Matches, Expected.Summary.Matches);
+    ASSERT_EQ(Got.Files(), Expected.Files());
+    for (size_t f = 0; f < Got.Hits.size(); ++f) {
+        const search::TFindFile &a = Got.Hits[f].File, &b = Expected.Hits[f].File;
+        SCOPED_TRACE(a.Name.toStdString());
+        ASSERT_EQ(a.itCount, b.itCount);
+        ASSERT_EQ(a.Hits.size(), b.Hits.size());
+        for (size_t h = 0; h < a.Hits.size(); ++h) {
+            EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
+            EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
+            EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
+            EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
+            EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
+            EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
+            EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
+        }
+    }
+}
+
 ino_t inodeOf(const QString &Path)
 {
     struct stat st;
@@ -221,21 +244,7 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
         r.DecodeEveryFile = true;
         const TRun text = run(r);
         SCOPED_TRACE(QString("case %1 words %2").arg(m.MatchCase).arg(m.WholeWord).toStdString());
-        ASSERT_EQ(bytes.Files(), text.Files());
-        for (size_t f = 0; f < bytes.Hits.size(); ++f) {
-            const search::TFindFile &a = bytes.Hits[f].File, &b = text.Hits[f].File;
-            SCOPED_TRACE(a.Name.toStdString());
-            ASSERT_EQ(a.itCount, b.itCount);
-            ASSERT_EQ(a.Hits.size(), b.Hits.size());
-            for (size_t h = 0; h < a.Hits.size(); ++h) {
-                EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
-                EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
-                EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
-                EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
-                EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
-                EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
-            }
-        }
+        expectSameHits(bytes, text);
     }
 }
 
@@ -282,23 +291,109 @@ TEST_F(FindInFilesTest, RegexSearchesPassOverFilesWithoutTheirLiteralYetFindWhat
             const TRun full = run(r);
             SCOPED_TRACE(QString("%1 case %2").arg(p).arg(matchCase).toStdString());
             EXPECT_EQ(fast.Summary.Files, full.Summary.Files);
-            EXPECT_EQ(fast.Summary.Matches, full.Summary.Matches);
-            ASSERT_EQ(fast.Files(), full.Files());
-            for (size_t f = 0; f < fast.Hits.size(); ++f) {
-                const search::TFindFile &a = fast.Hits[f].File, &b = full.Hits[f].File;
-                ASSERT_EQ(a.Hits.size(), b.Hits.size());
-                for (size_t h = 0; h < a.Hits.size(); ++h) {
-                    EXPECT_EQ(a.Hits[h].Position, b.Hits[h].Position);
-                    EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
-                    EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
-                }
-            }
+            expectSameHits(fast, full);
         }
     // The cases that matter were met: the long s and the Kelvin sign match
     // "sort" and "kelvin" when case is ignored.
     TFileSearchRequest r = request("kelvin");
     r.Regex = true;
     EXPECT_EQ(run(r).Summary.Matches, 2);
+}
+
+TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
+{
+    // Every file holds the words in its own encoding and break style; the
+    // searches read some of them in their bytes and decode the rest, and
+    // must give what decoding every file gives.
+    const auto utf16 = [](const char16_t *Text, bool Bom) {
+        QByteArray b = Bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
+        for (const char16_t *p = Text; *p; ++p)
+            b += char(*p & 0xFF), b += char(*p >> 8);
+        return b;
+    };
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+    } files[] = {
+        {"bom.css", "\xEF\xBB\xBF/* Caf\xC3\xA9 kiwi */\n.kiwi { }\nKIWI"},
+        {"utf8.css", "a { }\r\n/* CAF\xC3\x89 */ .Kiwi\r\nlast kiwi"},
+        {"utf16.css", utf16(u"one\r\ncafé KIWI\r\nkiwi", true)},
+        {"latin1.css", "/* caf\xE9 */\r\n.kiwi {}\r\nCAF\xC9"},
+        {"cr.css", "kiwi\rcaf\xC3\xA9\rend KiWi"},
+        {"nobreak.css", "no break at the end: caf\xC3\xA9 kiwi"},
+        {"kelvin.css", "\xE2\x84\xAAIWI \xC4\xB0 i\n"},
+        {"none.css", "nothing here\n"},
+    };
+    for (const auto &f : files)
+        put(f.Name, f.Bytes);
+    const QString needles[] = {"kiwi",
+                               "KIWI",
+                               QString::fromUtf8("café"),
+                               QString::fromUtf8("CAFÉ"),
+                               "i",
+                               QString::fromUtf8("é kiwi")};
+    for (const QString &needle : needles)
+        for (bool matchCase : {true, false})
+            for (bool wholeWord : {false, true}) {
+                TFileSearchRequest r = request(needle);
+                r.MatchCase = matchCase;
+                r.WholeWord = wholeWord;
+                const TRun fast = run(r);
+                r.DecodeEveryFile = true;
+                const TRun full = run(r);
+                SCOPED_TRACE(QString("%1 case %2 words %3")
+                                 .arg(needle)
+                                 .arg(matchCase)
+                                 .arg(wholeWord)
+                                 .toStdString());
+                EXPECT_EQ(fast.Summary.Files, int(std::size(files)));
+                expectSameHits(fast, full);
+            }
+    // The table met what it is for: hits in every encoding, a Kelvin sign
+    // and a dotted capital I when case is ignored, a hit on a last line
+    // without a break.
+    TFileSearchRequest r = request("kiwi");
+    EXPECT_EQ(rels(run(r).Files()), (QStringList{"bom.css", "cr.css", "kelvin.css", "latin1.css",
+                                                 "nobreak.css", "utf16.css", "utf8.css"}));
+    r = request(QString::fromUtf8("café"));
+    EXPECT_EQ(run(r).Summary.Matches, 7);
+}
+
+TEST_F(FindInFilesTest, ManyFilesComeBackInTheirSortedOrderWhateverTheThreads)
+{
+    // More files than the workers may run ahead of the delivery, in folders
+    // whose names sort between the files, with hits scattered among them.
+    QStringList expected;
+    for (int i = 0; i < 700; ++i) {
+        const QString name = QString("d%1/%2f%3.css").arg(i % 7).arg(i % 3 ? "" : "sub/").arg(i);
+        const bool hit = i % 5 == 0;
+        const QString path = put(name, hit ? "x\nneedle\n" : "nothing\n");
+        if (hit)
+            expected << path;
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString &A, const QString &B) {
+        const int c = QString::compare(A, B, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : A < B;
+    });
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        int searched = 0;
+        TRun got;
+        std::atomic<bool> stop{false};
+        got.Summary = search::RunFileSearch(
+            request("needle"), stop,
+            [&](search::TFileSearchBatch &&B) {
+                searched += B.FilesSearched;
+                for (auto &h : B.Hits)
+                    got.Hits.push_back(std::move(h));
+            },
+            threads);
+        EXPECT_EQ(got.Files(), expected);
+        EXPECT_EQ(got.Summary.Files, 700);
+        EXPECT_EQ(searched, 700);
+        EXPECT_EQ(got.Summary.Matches, int(expected.size()));
+        EXPECT_FALSE(got.Summary.Stopped);
+    }
 }
 
 TEST_F(FindInFilesTest, WholeWordsApplyOnlyToTextsOfLettersAndDigits)

@@ -157,8 +157,12 @@ void UpdateAppTitle()
 
 QString LoadCSSColors(int Scope)
 {
+    if (Scope == 2) {
+        const QString &project = foundation::Options.Settings.SelectedProject;
+        const auto &load = Hooks().Publishing.LoadProjectColors;
+        return project.isEmpty() || !load ? QString() : load(project);
+    }
     if (Scope != 1)
-        // Projects keep no colours of their own yet.
         return QString();
     TChildForm *form = activeForm();
     static const std::set<int> withCss = {1, 3, 9, 10, 13, 14, 22};

@@ -7,6 +7,7 @@
 #include "foundation/registryAPI.h"
 #include "platform/ColorPalette.h"
 #include "shell/mainwindow/mainservices.h"
+#include "shell/services.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -357,10 +359,7 @@ TfmColorPickerEx::TfmColorPickerEx(QWidget *Owner, bool Compact) : QDialog(Owner
         connect(g, &TColorGrid::colorSelected, this,
                 [this, g](const TColorData &C) { selectFromGrid(g, C); });
     connect(btnSelect, &QPushButton::clicked, this, [this] { btnSelectClick(); });
-    connect(btnRefresh, &QPushButton::clicked, this, [this] {
-        LoadExtraColors(shell::LoadCSSColors(2), 2);
-        SetLayout();
-    });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
 
     cbxResultTypeChange();
     cbxPaletteChange();
@@ -662,6 +661,33 @@ void TfmColorPickerEx::btnSelectClick()
         UpdateGui(screen.Picked.name(QColor::HexRgb), true);
 }
 
+void TfmColorPickerEx::btnRefreshClick()
+{
+    if (FScanning) {
+        *FlagStopRefresh = true;
+        return;
+    }
+    const auto &scan = shell::Hooks().Publishing.ScanProjectColors;
+    const QString project = foundation::Options.Settings.SelectedProject;
+    if (!scan || project.isEmpty())
+        return;
+    FScanning = true;
+    const std::shared_ptr<bool> stop = FlagStopRefresh;
+    *stop = false;
+    btnRefresh->setText(QStringLiteral("Stop"));
+    QPointer<TfmColorPickerEx> self(this);
+    const QString colors = scan(project, *stop);
+    if (!self)
+        return;
+    if (!colors.isEmpty()) {
+        LoadExtraColors(colors, 2);
+        SetLayout();
+    }
+    *FlagStopRefresh = true;
+    FScanning = false;
+    btnRefresh->setText(QStringLiteral("Refresh"));
+}
+
 QString TfmColorPickerEx::ResultText() const
 {
     if (cbxResultType->currentIndex() == cfHexNames && !edName->text().isEmpty() &&
@@ -677,6 +703,8 @@ QString TfmColorPickerEx::ResultText() const
 
 void TfmColorPickerEx::done(int Result)
 {
+    // A project scan still running ends with the dialog.
+    *FlagStopRefresh = true;
     if (Result == QDialog::Accepted)
         CurrentColor = ResultText();
     foundation::TRegistryAPI reg;

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +60,10 @@ public:
     static void AddRecentColor(const QString &Text);
 
     void btnSelectClick();
+    // Scans the selected project's files for colours anew; while a scan
+    // runs the button reads "Stop" and a second click ends it.
+    void btnRefreshClick();
+    bool ScanRunning() const { return FScanning; }
     void cbxPaletteChange();
     void cbxResultTypeChange();
 
@@ -80,6 +86,9 @@ private:
     bool FlagFreezeChanges = false;
     bool LockHSFlag = false;
     bool LockHFlag = false;
+    // Shared with a running scan, which may outlive a closed dialog's frame.
+    std::shared_ptr<bool> FlagStopRefresh = std::make_shared<bool>(true);
+    bool FScanning = false;
     QWidget *FExtra = nullptr;
 };
 

@@ -11,6 +11,7 @@
 
 #include "foundation/colorutils.h"
 #include "foundation/datafiles.h"
+#include "shell/services.h"
 #include "testing/TestSupport.h"
 
 #include <QCheckBox>
@@ -149,6 +150,52 @@ TEST_F(PickerDialogs, GridsPaletteAndExtraColours)
     // Lines that are no colour are not offered.
     form.LoadExtraColors("red\nnot a colour\n#abc", 2);
     EXPECT_EQ(form.ColorGrid2->Colors().size(), 2);
+}
+
+TEST_F(PickerDialogs, ProjectColourScanRunsUntilStoppedOrClosed)
+{
+    foundation::Options.Settings.SelectedProject = "Shop";
+    TfmColorPickerEx form(nullptr);
+    form.SetIncoming("#000000");
+    form.SetLayout();
+    EXPECT_FALSE(form.btnRefresh->isHidden());
+    int runs = 0;
+    std::function<void(bool &)> during;
+    shell::Hooks().Publishing.ScanProjectColors = [&](const QString &Project, bool &Cancelled) {
+        ++runs;
+        EXPECT_EQ(Project, "Shop");
+        EXPECT_FALSE(Cancelled);
+        EXPECT_EQ(form.btnRefresh->text(), "Stop");
+        // The scan hands events on: what the user does meanwhile arrives here.
+        if (during)
+            during(Cancelled);
+        return Cancelled ? QString() : QStringLiteral("#112233\n#445566\n");
+    };
+
+    // A second click stops the scan, and the grid keeps what it had.
+    during = [&](bool &Cancelled) {
+        form.btnRefresh->click();
+        EXPECT_TRUE(Cancelled);
+        EXPECT_EQ(runs, 1) << "a click while scanning must not start another scan";
+    };
+    form.btnRefresh->click();
+    EXPECT_EQ(form.btnRefresh->text(), "Refresh");
+    EXPECT_TRUE(form.ColorGrid2->Colors().isEmpty());
+
+    during = nullptr;
+    form.btnRefresh->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(form.ColorGrid2->Colors().size(), 2);
+    EXPECT_FALSE(form.ColorGrid2->isHidden());
+
+    // Closing the dialog ends a running scan.
+    during = [&](bool &Cancelled) {
+        form.reject();
+        EXPECT_TRUE(Cancelled);
+    };
+    form.btnRefresh->click();
+    EXPECT_EQ(runs, 3);
+    shell::Hooks().Publishing.ScanProjectColors = nullptr;
 }
 
 TEST_F(PickerDialogs, FormatAndRecentColoursAreRemembered)

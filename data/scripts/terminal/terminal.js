@@ -33,6 +33,94 @@
         try { fit.fit(); } catch (e) { /* not laid out yet */ }
     }
 
+    // Links in the terminal text: web addresses, and file names with an
+    // optional ":line", ":line:column" or "(line,column)". The page only
+    // finds them; the host decides what a click may open.
+    var URL_RE = /\bhttps?:\/\/[^\s"'<>`\u0000-\u001f]+/g;
+    var SEG = "[\\w@+~-][\\w.@+~-]*";
+    var PATH_RE = new RegExp(
+        "(?<![\\w/.~:@+-])(?:" +
+        // A rooted path ("/", "./", "../", "~/" or a file address) of any names,
+        "(?:file:\\/\\/\\/?|~\\/|(?:\\.{1,2}\\/)+|\\/)(?:" + SEG + "\\/)*" + SEG +
+        // or a relative one whose last name has an extension.
+        "|(?:" + SEG + "\\/)*[\\w@+~-][\\w@+~-]*(?:\\.[\\w@+~-]+)*\\.[A-Za-z][\\w-]{0,11}" +
+        ")(?::\\d+(?::\\d+)?|\\(\\d+(?:, ?\\d+)?\\))?", "g");
+    var TRAIL_RE = /[.,;:!?'"\]}>]+$/;
+
+    // The text of the logical line around buffer line y (the rows a long
+    // line wraps over), with, for each character, its cell.
+    function lineCells(y) {
+        var buf = term.buffer.active;
+        var first = y, last = y, line;
+        if (!buf.getLine(y))
+            return null;
+        while (first > 0 && buf.getLine(first).isWrapped)
+            first--;
+        while ((line = buf.getLine(last + 1)) && line.isWrapped)
+            last++;
+        var text = "", xs = [], ys = [], widths = [];
+        for (var row = first; row <= last; row++) {
+            line = buf.getLine(row);
+            for (var x = 0; x < line.length; x++) {
+                var cell = line.getCell(x);
+                if (!cell)
+                    break;
+                var w = cell.getWidth();
+                if (w === 0)
+                    continue;
+                var ch = cell.getChars() || " ";
+                for (var k = 0; k < ch.length; k++) {
+                    text += ch[k];
+                    xs.push(x);
+                    ys.push(row);
+                    widths.push(w);
+                }
+            }
+        }
+        return { text: text, xs: xs, ys: ys, widths: widths, first: first };
+    }
+    function trimLink(text) {
+        var t = text.replace(TRAIL_RE, "");
+        // An unbalanced closing bracket belongs to the sentence around it.
+        while (t.endsWith(")") && (t.split(")").length > t.split("(").length))
+            t = t.slice(0, -1).replace(TRAIL_RE, "");
+        return t;
+    }
+    // The links of the logical line that holds buffer line y (0-based):
+    // {text, start: {x, y}, end: {x, y}} in cells, end inclusive.
+    function findLinks(y) {
+        var lc = lineCells(y), found = [], taken = [];
+        if (!lc)
+            return found;
+        function add(index, text) {
+            if (!text)
+                return;
+            var last = index + text.length - 1;
+            for (var i = 0; i < taken.length; i++)
+                if (index <= taken[i][1] && last >= taken[i][0])
+                    return;
+            taken.push([index, last]);
+            found.push({ text: text, start: { x: lc.xs[index], y: lc.ys[index] },
+                         end: { x: lc.xs[last] + lc.widths[last] - 1, y: lc.ys[last] } });
+        }
+        var m;
+        URL_RE.lastIndex = 0;
+        while ((m = URL_RE.exec(lc.text)) !== null)
+            add(m.index, trimLink(m[0]));
+        PATH_RE.lastIndex = 0;
+        while ((m = PATH_RE.exec(lc.text)) !== null) {
+            if (m[0].length === 0) {
+                PATH_RE.lastIndex++;
+                continue;
+            }
+            add(m.index, trimLink(m[0]));
+        }
+        return found;
+    }
+    function openLink(text) {
+        send({ command: "OpenFile", text: text });
+    }
+
     function create(opts) {
         term = new Terminal({
             allowProposedApi: true,
@@ -72,6 +160,23 @@
                 return false;
             }
             return true;
+        });
+        term.registerLinkProvider({
+            provideLinks: function (lineNumber, callback) {
+                var y = lineNumber - 1;
+                var links = findLinks(y).filter(function (l) {
+                    return l.start.y <= y && l.end.y >= y;
+                }).map(function (l) {
+                    return {
+                        range: { start: { x: l.start.x + 1, y: l.start.y + 1 },
+                                 end: { x: l.end.x + 1, y: l.end.y + 1 } },
+                        text: l.text,
+                        decorations: { pointerCursor: true, underline: true },
+                        activate: function (ev, text) { openLink(text); }
+                    };
+                });
+                callback(links.length ? links : undefined);
+            }
         });
         var host = document.getElementById("term");
         host.addEventListener("drop", function (ev) {
@@ -163,6 +268,31 @@
             }
         }
         return -1;
+    };
+
+    // The links on the screen, as a click would find them.
+    window.Mirovel_TermLinks = function () {
+        if (!term)
+            return [];
+        var buf = term.buffer.active, out = [];
+        for (var y = 0; y < buf.length; y++)
+            if (!buf.getLine(y).isWrapped)
+                findLinks(y).forEach(function (l) {
+                    out.push({ text: l.text, x: l.start.x, y: l.start.y,
+                               endX: l.end.x, endY: l.end.y });
+                });
+        return out;
+    };
+    // Where the middle of cell (x, y) of the buffer is on the page, or null
+    // when it is scrolled out of view.
+    window.Mirovel_TermCellPoint = function (x, y) {
+        var screen = term && term.element && term.element.querySelector(".xterm-screen");
+        var row = y - term.buffer.active.viewportY;
+        if (!screen || row < 0 || row >= term.rows)
+            return null;
+        var r = screen.getBoundingClientRect();
+        var w = r.width / term.cols, h = r.height / term.rows;
+        return { x: Math.round(r.left + (x + 0.5) * w), y: Math.round(r.top + (row + 0.5) * h) };
     };
 
     document.title = "mz-terminal page loaded";
