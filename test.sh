@@ -5,7 +5,11 @@ source "$(dirname "$0")/tools/common.sh"
 corvane_setup
 # The suite runs as shards (a few processes per test program); they spend
 # most of their time waiting on timers and Chromium, so twice as many run as
-# there are processors.
+# there are processors. CORVANE_JOBS caps both the build's and the tests'
+# parallel jobs on a shared machine.
+if [ -n "${CORVANE_JOBS:-}" ]; then
+  export CMAKE_BUILD_PARALLEL_LEVEL="$CORVANE_JOBS"
+fi
 corvane_build -DCORVANE_TEST_SHARDS=ON
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$(( $(nproc) * 2 ))" "$@"
+ctest --test-dir "$BUILD" --output-on-failure --parallel "${CORVANE_JOBS:-$(( $(nproc) * 2 ))}" "$@"

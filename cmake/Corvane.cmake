@@ -66,6 +66,93 @@ function(corvane_test_shards name exe)
   endforeach()
 endfunction()
 
+# Unity builds: a target's C++ units compiled CORVANE_UNITY_BATCH at a time,
+# each batch one generated unit that includes its members. Every unit pays
+# some seconds before its first line (loading the 200 MB precompiled header
+# and GCC's end-of-unit pass over everything the headers left pending), more
+# than most units' own code costs; batches pay it once for several units.
+#
+# The generated units name their members by their path under the source root,
+# found through the include path, so they hold no absolute path and a clone in
+# another folder hits the compiler cache. Members are taken in path order, so
+# a new file moves only the batches after it.
+#
+# A unit stays on its own when it is listed in CORVANE_UNITY_ALONE (its
+# helpers' names clash with a neighbour's), has SKIP_UNITY_BUILD_INCLUSION, per-file
+# compile settings or SKIP_PRECOMPILE_HEADERS, or includes its own moc output
+# (which AUTOMOC finds only in units it compiles). Deferred to the end of the
+# calling folder, so properties set after corvane_subsystem() count.
+set(CORVANE_UNITY_ALONE
+  ai/tests/test_aiprompt.cpp
+  editor/tests/test_keys_editor.cpp
+  language/tests/libraries/test_externalLibraryAPI_project.cpp
+  language/tests/test_langutil_csscontext.cpp
+  language/tests/test_langutil_php.cpp
+  language/tests/test_langutil_phpmembers.cpp
+  platform/tests/test_SecretStore.cpp
+  platform/tests/test_Trash.cpp
+  shell/tests/test_notify.cpp)
+
+function(corvane_unity target)
+  if(NOT CORVANE_UNITY)
+    return()
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _corvane_unity_batches [[${target}]])")
+endfunction()
+
+# Writes the batch collected so far (a macro: it moves the caller's counters).
+macro(_corvane_unity_write)
+  if(NOT content STREQUAL "")
+    file(GENERATE OUTPUT ${dir}/unity_${batch}.cpp CONTENT "${content}")
+    list(APPEND generated ${dir}/unity_${batch}.cpp)
+  endif()
+  math(EXPR batch "${batch} + 1")
+  set(content "")
+  set(in_batch 0)
+endmacro()
+
+function(_corvane_unity_batches target)
+  get_target_property(srcs ${target} SOURCES)
+  set(units)
+  foreach(src ${srcs})
+    if(src MATCHES "\\.cpp$")
+      list(APPEND units ${src})
+    endif()
+  endforeach()
+  list(SORT units)
+  # Units that stay alone still count towards their batch, so taking one out
+  # leaves every other batch as it was.
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(batch 0)
+  set(content "")
+  set(in_batch 0)
+  set(generated)
+  foreach(src ${units})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(nopch ${src} SKIP_PRECOMPILE_HEADERS)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    get_source_file_property(incs ${src} INCLUDE_DIRECTORIES)
+    file(STRINGS ${src} own_moc REGEX "#include +\"[^\"]*\\.moc\"")
+    if(NOT (skip OR nopch OR defs OR opts OR incs OR own_moc OR rel IN_LIST CORVANE_UNITY_ALONE))
+      string(APPEND content "#include \"${rel}\"\n")
+      set_source_files_properties(${src} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL CORVANE_UNITY_BATCH)
+      _corvane_unity_write()
+    endif()
+  endforeach()
+  _corvane_unity_write()
+  target_sources(${target} PRIVATE ${generated})
+  # Anonymous-namespace fixtures are, to GCC, types from another file once
+  # included; the warning means nothing for a unit that is a list of units.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # One static library per subsystem folder, built from every source file in the
 # folder and its concern subfolders, and one GoogleTest executable from every
 # source file under its tests/. Globbing keeps parallel work on one subsystem
@@ -111,6 +198,7 @@ function(corvane_subsystem name)
       target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
       add_dependencies(${exe} corvane_data)
       corvane_precompile(${exe} cmake/pch_tests.h)
+      corvane_unity(${exe})
       if(CORVANE_TEST_SHARDS)
         corvane_test_shards(${name} ${exe})
       else()

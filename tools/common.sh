@@ -18,5 +18,5 @@ corvane_build() {
   elif [ $# -gt 0 ]; then
     cmake -S "$ROOT" -B "$BUILD" "$@" > /dev/null
   fi
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  cmake --build "$BUILD" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
