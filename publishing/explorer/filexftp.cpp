@@ -879,6 +879,22 @@ void TFilexFtpPage::listMenu(const QPoint &Pos)
     menu.exec(RemoteFileList->viewport()->mapToGlobal(Pos));
 }
 
+namespace {
+
+// Lists the owner's commands that apply now; false when the owner has none
+// and the page's own commands serve.
+bool addOwnerActions(QMenu &Menu, const std::function<QList<QAction *>()> &Actions)
+{
+    if (!Actions)
+        return false;
+    for (QAction *a : Actions())
+        if (a->isVisible())
+            Menu.addAction(a);
+    return true;
+}
+
+} // namespace
+
 void TFilexFtpPage::FillTreeMenu(QMenu &menu)
 {
     // The tree's current item is the folder shown, so the folder commands
@@ -909,14 +925,9 @@ void TFilexFtpPage::FillTreeMenu(QMenu &menu)
     item(QStringLiteral("R&efresh"), connected, [this] { Refresh(); });
     item(QStringLiteral("&Stop"), MyFtp->VeryBusy(), [this] { MyFtp->Abort(); });
     menu.addSeparator();
-    if (TreeUploadActions) {
-        for (QAction *a : TreeUploadActions())
-            if (a->isVisible())
-                menu.addAction(a);
-    } else {
+    if (!addOwnerActions(menu, TreeUploadActions))
         item(QStringLiteral("&Upload Files..."), connected,
              [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
-    }
     item(QStringLiteral("D&ownload..."), folder, [this] { DownloadTreeFolder(); });
 }
 
@@ -971,11 +982,7 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
     QAction *stop = menu.addAction(QStringLiteral("&Stop"), this, [this] { MyFtp->Abort(); });
     stop->setEnabled(MyFtp->VeryBusy());
     menu.addSeparator();
-    if (TransferActions) {
-        for (QAction *a : TransferActions())
-            if (a->isVisible())
-                menu.addAction(a);
-    } else {
+    if (!addOwnerActions(menu, TransferActions)) {
         item(QStringLiteral("&Upload Files..."), true,
              [this] { FtpUploadWithDialog(MyFtp, this, TransferFolder()); });
         item(QStringLiteral("Upload Folder..."), true, [this] { UploadFolder(TransferFolder()); });
