@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #if defined(__linux__)
@@ -127,11 +128,18 @@ bool IsStringInArray(const QString &S, const TArrayOfString &Items)
 
 struct TPcreRegex::Impl {
     pcre2_code *code = nullptr;
-    bool jit = false;
+    // The same pattern with CR LF as the only line end, for texts broken by
+    // CR LF; made on first use.
+    pcre2_code *crlfCode = nullptr;
+    std::once_flag crlfOnce;
+    QString pattern;
+    uint32_t options = 0;
     ~Impl()
     {
         if (code)
             pcre2_code_free(code);
+        if (crlfCode)
+            pcre2_code_free(crlfCode);
     }
 };
 
@@ -200,6 +208,47 @@ struct JitStack {
 
 thread_local JitStack t_jitStack;
 
+pcre2_code *compileWithNewline(const QString &Pattern, uint32_t Options, uint32_t Newline, int &Err,
+                               PCRE2_SIZE &ErrOffset)
+{
+    pcre2_compile_context *ctx = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(ctx, Newline);
+    pcre2_code *code =
+        pcre2_compile(sptr(Pattern), PCRE2_SIZE(Pattern.size()), Options, &Err, &ErrOffset, ctx);
+    pcre2_compile_context_free(ctx);
+    if (code)
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+// Whether the first line break of Subject is CR LF. Searches call this for
+// every match in one text, so the last answer is kept per thread: a text with
+// no break at all would otherwise be read to its end each time.
+bool breaksWithCrLf(QStringView Subject)
+{
+    thread_local const QChar *lastData = nullptr;
+    thread_local qsizetype lastSize = -1;
+    thread_local bool lastAnswer = false;
+    if (Subject.data() == lastData && Subject.size() == lastSize)
+        return lastAnswer;
+    bool crlf = false;
+    const qsizetype n = Subject.size();
+    const QChar *p = Subject.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'\n')
+            break;
+        if (c == u'\r') {
+            crlf = i + 1 < n && p[i + 1] == u'\n';
+            break;
+        }
+    }
+    lastData = Subject.data();
+    lastSize = n;
+    lastAnswer = crlf;
+    return crlf;
+}
+
 } // namespace
 
 TPcreRegex::TPcreRegex(const QString &Pattern, const Options &Opts) : d(new Impl)
@@ -229,17 +278,14 @@ void TPcreRegex::compile(const QString &Pattern, const Options &Opts)
         options |= PCRE2_EXTENDED;
     if (Opts.Literal)
         options |= PCRE2_LITERAL;
-    pcre2_compile_context *ctx = pcre2_compile_context_create(nullptr);
-    // Documents carry CR LF, CR or LF line ends; all of them end a line.
-    pcre2_set_newline(ctx, PCRE2_NEWLINE_ANYCRLF);
     int err = 0;
     PCRE2_SIZE errOffset = 0;
-    d->code =
-        pcre2_compile(sptr(Pattern), PCRE2_SIZE(Pattern.size()), options, &err, &errOffset, ctx);
-    pcre2_compile_context_free(ctx);
+    // Documents carry CR LF, CR or LF line ends; all of them end a line.
+    d->code = compileWithNewline(Pattern, options, PCRE2_NEWLINE_ANYCRLF, err, errOffset);
     if (!d->code)
         throw ERegexError(pcreErrorText(err).toStdString(), int(errOffset));
-    d->jit = pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE) == 0;
+    d->pattern = Pattern;
+    d->options = options;
     uint32_t cc = 0;
     pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &cc);
     m_captureCount = int(cc);
@@ -263,14 +309,29 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
 {
     if (Offset < 0 || Offset > Subject.size())
         return false;
+    // With any of CR, LF and CR LF ending a line, "$" also matches between
+    // the CR and the LF of a pair, and "\s+$" would eat the CR of every line
+    // it trims, leaving the text with mixed line breaks. A text broken by
+    // CR LF is searched with CR LF as its only line end instead.
+    const pcre2_code *code = d->code;
+    if (breaksWithCrLf(Subject)) {
+        std::call_once(d->crlfOnce, [this] {
+            int err = 0;
+            PCRE2_SIZE errOffset = 0;
+            d->crlfCode =
+                compileWithNewline(d->pattern, d->options, PCRE2_NEWLINE_CRLF, err, errOffset);
+        });
+        if (d->crlfCode)
+            code = d->crlfCode;
+    }
     pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
     const uint32_t opts =
         (NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | (NotEmpty ? PCRE2_NOTEMPTY : 0);
-    int rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
-                         opts, md, t_jitStack.context);
+    int rc = pcre2_match(code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset), opts,
+                         md, t_jitStack.context);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
         // The interpreter keeps its backtracking data on the heap.
-        rc = pcre2_match(d->code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
+        rc = pcre2_match(code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
                          opts | PCRE2_NO_JIT, md, nullptr);
     }
     if (rc < 0) {

@@ -112,6 +112,36 @@ TEST(StringProcs, RegexReplaceAndMatch)
     EXPECT_THROW(RegexMatch("x", "(", false), ERegexError);
 }
 
+// Line-end anchors never split a CR LF pair: trimming trailing blanks with a
+// pattern whose class takes in CR keeps every line break whole, in CR LF
+// texts, LF texts, and in texts with no break before the first match.
+TEST(StringProcs, LineEndAnchorsKeepCrLfPairsWhole)
+{
+    struct Case {
+        const char *subject, *pattern, *replacement, *expected;
+    } cases[] = {
+        {"a  \r\nb \t\r\nc", "\\s+$", "", "a\r\nb\r\nc"},
+        {"a  \r\nb \t\r\nc", "\\s*$", "", "a\r\nb\r\nc"},
+        {"a;\r\nb;\r\nc", "\\s*$", "|", "a;|\r\nb;|\r\nc|"},
+        {"a  \nb \t\nc", "\\s+$", "", "a\nb\nc"},
+        {"x {\r\n  color: red;   \r\n}\r\n", "[ \\t\\r]+$", "", "x {\r\n  color: red;\r\n}\r\n"},
+        {"one\r\ntwo", "^\\s*t", "T", "one\r\nTwo"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RegexReplace(QString::fromUtf8(c.subject), c.pattern,
+                               QString::fromUtf8(c.replacement), false),
+                  QString::fromUtf8(c.expected))
+            << c.subject << " / " << c.pattern;
+    // The same pattern object serves texts of both kinds, one after the other.
+    const TPcreRegex re("\\s+$", false);
+    TPcreRegex::Match m;
+    const QString crlf = "a \r\nb", lf = "a \nb";
+    ASSERT_TRUE(re.FindAt(crlf, 0, m));
+    EXPECT_EQ(m.length(), 1);
+    ASSERT_TRUE(re.FindAt(lf, 0, m));
+    EXPECT_EQ(m.length(), 1);
+}
+
 TEST(StringProcs, RegexEscapeAndUtf8CharCount)
 {
     EXPECT_EQ(RegexEscape("a.b*c"), "a\\.b\\*c");
@@ -243,7 +273,11 @@ TEST(PageWarmer, FaultsInPagesWithoutChangingWhatIsWritten)
 
     // Small buffers and a null one are left alone.
     unsigned char small[64] = {7};
-    { TPageWarmer warm(small, sizeof small); }
+    {
+        TPageWarmer warm(small, sizeof small);
+    }
     EXPECT_EQ(small[0], 7);
-    { TPageWarmer warm(nullptr, Bytes); }
+    {
+        TPageWarmer warm(nullptr, Bytes);
+    }
 }
