@@ -557,8 +557,16 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
         (Watched == Editor->viewport() && Event->type() == QEvent::MouseButtonPress))
         CloseSmartTag();
     if (Watched == Editor) {
-        if (Event->type() == QEvent::FocusIn && !FlagClosed &&
-            (FormManager().ActiveChild() != this || currentChild != this))
+        if (Event->type() == QEvent::FocusIn && !Editor->isVisible()) {
+            // The menu bar hands focus back to the widget that had it when
+            // the menu was entered, even after another tab came forward
+            // meanwhile. Taking it would let the next command, or the next
+            // keys, act on a document the user no longer sees.
+            TChildForm *shown = FormManager().ActiveChild();
+            if (shown && shown != this && shown->Editor->isVisible())
+                shown->Editor->setFocus(static_cast<QFocusEvent *>(Event)->reason());
+        } else if (Event->type() == QEvent::FocusIn && !FlagClosed &&
+                   (FormManager().ActiveChild() != this || currentChild != this))
             FormActivate();
         else if (Event->type() == QEvent::FocusOut)
             EditorExit();

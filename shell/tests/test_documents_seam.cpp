@@ -1,6 +1,8 @@
 #include "DocumentsFixture.h"
 
 #include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
@@ -11,8 +13,8 @@
 #include "platform/ColorPalette.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
-#include "shell/mainwindow/docarea.h"
 #include "shell/environment/mz_environment.h"
+#include "shell/mainwindow/docarea.h"
 #include "shell/startup/documentsseam.h"
 
 #include <QApplication>
@@ -220,8 +222,8 @@ TEST_F(WithDocuments, TheWordAtTheCaretOfAStyleSheetStopsAtItsPunctuation)
         QPoint at;
         const char *word; // what the copy of the word at the caret and the word mark take
     } cases[] = {
-        {{2, 1}, "font-size"}, {{10, 1}, "font-size"}, {{2, 2}, "color"}, {{6, 2}, "color"},
-        {{8, 2}, "red"},
+        {{2, 1}, "font-size"}, {{10, 1}, "font-size"}, {{2, 2}, "color"},
+        {{6, 2}, "color"},     {{8, 2}, "red"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
@@ -253,8 +255,7 @@ TEST_F(WithDocuments, ASelectionStaysVisibleWhileAnotherControlHasTheFocus)
     // The selected word, on the current line, shows in the selection colour.
     const QImage img = css->Editor->Render();
     const QPoint inWord = css->Editor->TextToPixelPoint(QPoint(4, 2)) + QPoint(1, 1); // no glyph
-    const QRgb selection =
-        platform::toQColor(css->Editor->Colors().SelBackColor()).rgb();
+    const QRgb selection = platform::toQColor(css->Editor->Colors().SelBackColor()).rgb();
     EXPECT_EQ(img.pixel(inWord) | 0xFF000000u, selection | 0xFF000000u);
 }
 
@@ -289,4 +290,40 @@ TEST_F(WithDocuments, DocumentsLeftModifiedCloseWithoutTheRealQuestion)
         ASSERT_TRUE(f->IsModified());
     }
     confirmAnswer = documents::kSaveConfirmCancel;
+}
+
+// Leaving the menu bar gives focus back to the editor that had it before the
+// menu was entered, even when another tab came forward meanwhile (Escape on a
+// menu keeps the bar in keyboard mode while the user clicks a tab). The
+// command chosen next and the keys typed next belong to the document shown.
+TEST_F(WithDocuments, FocusReturningToAHiddenEditorStaysWithTheShownDocument)
+{
+    documents::TChildForm *a = open("a.css", "a {\n  user-select: none;\n}\n");
+    documents::TChildForm *b = open("b.css", "b {\n  color: red;\n}\n");
+    ASSERT_TRUE(a && b);
+    window->resize(1000, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *tabs = qobject_cast<QTabWidget *>(a->parentWidget()->parentWidget());
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentWidget(a);
+    a->Editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(documents::GetActiveChild(), a);
+
+    window->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    tabs->setCurrentWidget(b);
+    QApplication::processEvents();
+    ASSERT_EQ(documents::GetActiveChild(), b);
+    ASSERT_FALSE(a->Editor->isVisible());
+    a->Editor->setFocus(Qt::MenuBarFocusReason);
+    QApplication::processEvents();
+
+    EXPECT_EQ(documents::GetActiveChild(), b);
+    EXPECT_EQ(QApplication::focusWidget(), b->Editor);
+    b->Editor->SetCurrentPosition(QPoint(0, 1));
+    TDataActions::Instance()->Action("ActDuplicateLine")->trigger();
+    EXPECT_EQ(b->Editor->Lines()->GetStr(2), "  color: red;");
+    EXPECT_EQ(a->Editor->Lines()->Count(), 4);
 }
