@@ -628,6 +628,13 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
             out.Skipped = TSkippedFile{FileName, TSkipReason::NotLossless, {}};
             return out;
         }
+        // A replacement with characters the file's code page has no place for
+        // would reach the disk as question marks.
+        if (encoding->IsSingleByte() &&
+            encoding->GetString(encoding->GetBytes(replaced)) != replaced) {
+            out.Skipped = TSkippedFile{FileName, TSkipReason::Unencodable, {}};
+            return out;
+        }
         if (R.BeforeWrite)
             R.BeforeWrite(FileName);
         // Another program (or the editor) may have saved the file since it

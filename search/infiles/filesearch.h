@@ -75,6 +75,7 @@ struct TFileSearchHit {
 enum class TSkipReason {
     ChangedOnDisk, // the file changed between reading and writing
     NotLossless,   // its bytes do not come back from its text in its encoding
+    Unencodable,   // the replaced text holds characters its encoding cannot store
     WriteFailed,   // the checked save failed; the original is whole
     Unreadable     // it could not be read (Detail says why), so nothing was searched
 };

@@ -110,6 +110,8 @@ QString skipReasonText(TSkipReason Reason)
         return QStringLiteral("changed on disk since it was searched");
     case TSkipReason::NotLossless:
         return QStringLiteral("holds bytes its encoding cannot write back");
+    case TSkipReason::Unencodable:
+        return QStringLiteral("cannot store the replacement in its encoding");
     case TSkipReason::WriteFailed:
         return QStringLiteral("could not be written");
     case TSkipReason::Unreadable:

@@ -468,6 +468,36 @@ TEST_F(FindInFilesTest, ReplaceAllLeavesFilesItCannotRewriteFaithfullyAsTheyWere
     EXPECT_EQ(got.Summary.Skipped[1].Reason, search::TSkipReason::NotLossless);
 }
 
+// A replacement the file's code page cannot hold leaves that file alone and
+// says so, where writing it would have turned it into question marks; the
+// files that can take it are still written.
+TEST_F(FindInFilesTest, ReplaceAllSkipsFilesWhoseCodePageCannotStoreTheReplacement)
+{
+    const QByteArray latin = "body {\r\n  font-family: \"Caf\xE9\";\r\n}\r\n";
+    const QString latinFile = put("latin1.css", latin);
+    const QString utf8File = put("utf8.css", "/* Caf\xC3\xA9 */\n");
+
+    TFileSearchRequest r = request("Caf");
+    r.Type = TSearchType::stReplaceAll;
+    r.ReplaceText = QString::fromUtf8("\xE2\x98\x85 Caf"); // a star: no character of cp1252
+    const TRun star = run(r);
+    EXPECT_EQ(testing_support::readFile(latinFile), latin);
+    EXPECT_EQ(testing_support::readFile(utf8File), "/* \xE2\x98\x85 Caf\xC3\xA9 */\n");
+    EXPECT_EQ(star.Summary.ChangedFiles, 1);
+    ASSERT_EQ(star.Summary.Skipped.size(), 1u);
+    EXPECT_EQ(star.Summary.Skipped[0].FileName, latinFile);
+    EXPECT_EQ(star.Summary.Skipped[0].Reason, search::TSkipReason::Unencodable);
+
+    // Characters of the code page go in as its bytes.
+    r.FindText = "font-family";
+    r.ReplaceText = QString::fromUtf8("\xC2\xA9"
+                                      "font-family");
+    const TRun copyright = run(r);
+    EXPECT_TRUE(copyright.Summary.Skipped.empty());
+    EXPECT_EQ(testing_support::readFile(latinFile), "body {\r\n  \xA9"
+                                                    "font-family: \"Caf\xE9\";\r\n}\r\n");
+}
+
 TEST_F(FindInFilesTest, StoppingEndsTheRunAfterTheFilesAtHandAndKeepsWhatWasDone)
 {
     for (int i = 0; i < 300; ++i)
