@@ -285,6 +285,39 @@ void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &
     }
 }
 
+QString MatchLineBreakEscapes(const QString &Pattern, const QString &Text)
+{
+    // Documents hold CR LF breaks, and there "\n" should match one. A file
+    // searched as it is on disk may break its lines with LF alone: there
+    // "\r\n" means its LF, and "\n" stays as it is.
+    const bool crlf = FirstLineBreakIsCrLf(Text) || !Text.contains(u'\n');
+    const QLatin1String lineBreak = crlf ? QLatin1String("\\r\\n") : QLatin1String("\\n");
+    QString out;
+    out.reserve(Pattern.size() + 8);
+    const qsizetype n = Pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Pattern.at(i);
+        if (c != u'\\' || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        const QChar next = Pattern.at(i + 1);
+        if (next == u'n') {
+            out += lineBreak;
+            ++i;
+        } else if (next == u'r' && QStringView(Pattern).mid(i + 2, 2) == u"\\n") {
+            out += lineBreak;
+            i += 3;
+        } else {
+            // Any other escape, an escaped backslash included, stays whole.
+            out += c;
+            out += next;
+            ++i;
+        }
+    }
+    return out;
+}
+
 void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Replace,
                   QString &NewText, bool FirstOnly, TIntegerArray &Matches, bool ReplaceAll,
                   int &Count, int From, int SelStart, bool WholeWord, bool PreserveCase, bool Regex,
@@ -315,12 +348,8 @@ void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Re
     }
 
     QString pattern = Find;
-    if (Regex && !Find.contains(QLatin1String("\r\n"))) {
-        // "\n" in a pattern should match a Windows line break.
-        pattern.replace(QLatin1String("\\r\\n"), QLatin1String("\\n"));
-        pattern.replace(QLatin1String("\\n"), QLatin1String("\\r\\n"));
-        pattern.replace(QLatin1String("\\\\r\\n"), QLatin1String("\\\\n"));
-    }
+    if (Regex && !Find.contains(QLatin1String("\r\n")))
+        pattern = MatchLineBreakEscapes(Find, AllText);
 
     if (ReplaceAll) {
         const QString replaced =

@@ -49,6 +49,10 @@ void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &
                       bool &PatternError, TSearchErrorReport Wnd, bool FirstOnly, bool Backward,
                       bool IgnoreCase, const QString &Pattern, const QString &Subject);
 
+// Pattern with its "\n" and "\r\n" escapes made to match the line breaks of
+// Text: CR LF where Text breaks its lines with CR LF, else LF.
+QString MatchLineBreakEscapes(const QString &Pattern, const QString &Text);
+
 void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Replace,
                   QString &NewText, bool FirstOnly, TIntegerArray &Matches, bool ReplaceAll,
                   int &Count, int From, int SelStart, bool WholeWord, bool PreserveCase, bool Regex,

@@ -231,22 +231,10 @@ bool breaksWithCrLf(QStringView Subject)
     thread_local bool lastAnswer = false;
     if (Subject.data() == lastData && Subject.size() == lastSize)
         return lastAnswer;
-    bool crlf = false;
-    const qsizetype n = Subject.size();
-    const QChar *p = Subject.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c == u'\n')
-            break;
-        if (c == u'\r') {
-            crlf = i + 1 < n && p[i + 1] == u'\n';
-            break;
-        }
-    }
     lastData = Subject.data();
-    lastSize = n;
-    lastAnswer = crlf;
-    return crlf;
+    lastSize = Subject.size();
+    lastAnswer = FirstLineBreakIsCrLf(Subject);
+    return lastAnswer;
 }
 
 } // namespace
@@ -515,6 +503,20 @@ void RegexMatchAll(const QString &Subject, const QString &Pattern, bool IgnoreCa
         Positions.append(positions);
         return true;
     });
+}
+
+bool FirstLineBreakIsCrLf(QStringView Text)
+{
+    const qsizetype n = Text.size();
+    const QChar *p = Text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'\n')
+            return false;
+        if (c == u'\r')
+            return i + 1 < n && p[i + 1] == u'\n';
+    }
+    return false;
 }
 
 int Utf8CharCount(const QByteArray &Utf8Text, int ByteCount)

@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace foundation {
@@ -129,6 +129,8 @@ void RegexMatchAll(const QString &Subject, const QString &Pattern, bool IgnoreCa
                    TArrayOfArrayOfString &Groups, TArrayOfArrayOfInteger &Positions);
 int Utf8CharCount(const QByteArray &Utf8Text, int ByteCount);
 QString RegexEscape(const QString &S);
+// Whether the first line break of Text is CR LF (false when it has none).
+bool FirstLineBreakIsCrLf(QStringView Text);
 
 // ---- big texts ----
 

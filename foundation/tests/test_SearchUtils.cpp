@@ -241,6 +241,41 @@ TEST(SearchUtils, SearchInTextRegions)
     EXPECT_EQ(count, 1);
 }
 
+// "\n" and "\r\n" in a pattern both stand for the text's own line break: a
+// CR LF in documents, an LF in files kept with LF breaks. Other escapes, and
+// an escaped backslash before an "n", stay as they are.
+TEST(SearchUtils, LineBreakEscapesFollowTheTextsBreaks)
+{
+    struct Case {
+        const char *pattern, *crlf, *lf;
+    } cases[] = {
+        {";\\n", ";\\r\\n", ";\\n"},
+        {";\\r\\n", ";\\r\\n", ";\\n"},
+        {";\\r?\\n", ";\\r?\\r\\n", ";\\r?\\n"},
+        {"[^\\n]+", "[^\\r\\n]+", "[^\\n]+"},
+        {"a\\\\n", "a\\\\n", "a\\\\n"},
+        {"\\t\\d", "\\t\\d", "\\t\\d"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(MatchLineBreakEscapes(c.pattern, "a;\r\nb"), c.crlf);
+        EXPECT_EQ(MatchLineBreakEscapes(c.pattern, "a;\nb\r\n"), c.lf);
+        EXPECT_EQ(MatchLineBreakEscapes(c.pattern, "no break"), c.crlf);
+    }
+
+    // Replace-all joins the lines of either kind of text.
+    auto joined = [](const QString &Text) {
+        QString out;
+        TIntegerArray m;
+        int count = 0;
+        SearchInText(TSearchErrorReport::Silent, ";\\r?\\n", "; ", out, false, m, true, count, 1, 0,
+                     false, false, true, true, true, true, true, {}, Text);
+        return out;
+    };
+    EXPECT_EQ(joined("a;\r\nb;\r\nc"), "a; b; c");
+    EXPECT_EQ(joined("a;\nb;\nc"), "a; b; c");
+}
+
 TEST(SearchUtils, SearchesRunSideBySideOnWorkerThreads)
 {
     QString text;

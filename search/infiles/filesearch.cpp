@@ -657,10 +657,14 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
         text = foundation::NormalizeLineBreaks(text);
     TIntegerArray matches;
     if (R.Regex || R.Todo) {
+        // "\n" finds what Replace All replaces, whatever breaks the file's lines.
+        const QString pattern = R.Todo || R.FindText.contains(QLatin1String("\r\n"))
+                                    ? R.FindText
+                                    : foundation::MatchLineBreakEscapes(R.FindText, text);
         bool error = false;
         foundation::FindRegexMatches(0, 0, 0, matches, error,
                                      foundation::TSearchErrorReport::Silent, false, false,
-                                     R.Todo ? false : !R.MatchCase, R.FindText, text);
+                                     R.Todo ? false : !R.MatchCase, pattern, text);
     } else {
         foundation::FindTextMatches(text, R.FindText, R.WholeWord, matches, 0, 0, false, false,
                                     !R.MatchCase);

@@ -498,6 +498,27 @@ TEST_F(FindInFilesTest, ReplaceAllSkipsFilesWhoseCodePageCannotStoreTheReplaceme
                                                     "font-family: \"Caf\xE9\";\r\n}\r\n");
 }
 
+// A pattern that spans a line break finds, and replaces, the same breaks in
+// files kept with LF as in files kept with CR LF, each file keeping its kind.
+TEST_F(FindInFilesTest, LineBreaksInAPatternMatchLfAndCrLfFilesAlike)
+{
+    const QString lf = put("lf.css", ".a { color: red;\n}\n.b { margin: 0;\n}\n");
+    const QString crlf = put("crlf.css", ".a { color: red;\r\n}\r\n");
+    for (const char *pattern : {";\\n\\}", ";\\r\\n\\}", ";\\r?\\n\\}"}) {
+        SCOPED_TRACE(pattern);
+        TFileSearchRequest r = request(pattern);
+        r.Regex = true;
+        EXPECT_EQ(run(r).Summary.Matches, 3);
+    }
+    TFileSearchRequest r = request(";\\n\\}");
+    r.Regex = true;
+    r.Type = TSearchType::stReplaceAll;
+    r.ReplaceText = "; }";
+    EXPECT_EQ(run(r).Summary.Replacements, 3);
+    EXPECT_EQ(testing_support::readFile(lf), ".a { color: red; }\n.b { margin: 0; }\n");
+    EXPECT_EQ(testing_support::readFile(crlf), ".a { color: red; }\r\n");
+}
+
 TEST_F(FindInFilesTest, StoppingEndsTheRunAfterTheFilesAtHandAndKeepsWhatWasDone)
 {
     for (int i = 0; i < 300; ++i)
