@@ -5,6 +5,7 @@
 #include "platform/RegularFile.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -246,16 +247,21 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         std::sort(done.begin(), done.end());
         const int memo = Memo.load(std::memory_order_relaxed);
         const size_t candidates = done.size() > size_t(KeepLatest) ? done.size() - KeepLatest : 0;
+        bool gaveBack = false;
         for (size_t i = 0;
              i < candidates && Resident.load(std::memory_order_relaxed) > BudgetUnits / 2; ++i) {
             const auto [used, k] = done[i];
             if (used > before)
                 break; // read since the pass before, as is everything after it
-            if (k != memo)
+            if (k != memo) {
                 GiveBack(k);
+                gaveBack = true;
+            }
         }
+        GaveBack = gaveBack;
         return Resident.load(std::memory_order_relaxed) > BudgetUnits;
     }
+    bool GaveBack = false; // by the last pass
 
     // Under the lock: chunk k reads as zeros from here on, until decoded again. Its pages
     // go back with any page it shares with an undecoded neighbour.
@@ -299,10 +305,19 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
             const std::shared_ptr<TEasyLazyText> self = Weak.lock();
             if (!self)
                 return;
-            if (!SafeToTrim() || self->Trim())
+            const bool safe = SafeToTrim();
+            if (!safe || self->Trim())
                 PostTrim(Weak, TrimRetryMs);
             else
                 self->TrimDue.store(false);
+            // Whatever read the text through (the highlighter, a search) also left freed
+            // heap behind; handing that back costs some milliseconds, so not on every pass.
+            static QElapsedTimer sinceHeap;
+            if (safe && self->GaveBack &&
+                (!sinceHeap.isValid() || sinceHeap.elapsed() >= HeapGiveBackMs)) {
+                sinceHeap.start();
+                foundation::GiveBackFreeHeap();
+            }
         };
         if (DelayMs > 0)
             QTimer::singleShot(DelayMs, app, pass);
@@ -310,6 +325,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
             QMetaObject::invokeMethod(app, pass, Qt::QueuedConnection);
     }
     static constexpr int TrimRetryMs = 250;
+    static constexpr int HeapGiveBackMs = 5000;
 };
 
 void TEasyStrings::Realize(const char16_t *P, int Len) const
