@@ -202,9 +202,10 @@ public:
     QString GetStr(int Index) const;
     // As Get, but lending the stored characters instead of copying them (a filter
     // through OnGet that changes the text makes its own copy). For reading only, and
-    // only until the line changes: never keep it.
+    // only until the line changes or the event loop runs: never keep it.
     QString Borrow(int Index) const;
-    // The raw text without a copy; valid until the line changes.
+    // The raw text without a copy; valid until the line changes or the event loop runs
+    // (a big document gives back text read long ago there).
     QStringView LineView(int Index) const
     {
         if (!Valid(Index))
@@ -400,7 +401,11 @@ public:
     // bytes (whole lines), each the first time one of its lines is read.
     static inline qint64 LazyChunkBytes = 256 << 10;
     // Whether some line's text is still undecoded (for tests and measurements).
-    bool HasUndecodedText() const { return FLazyPending.load(std::memory_order_relaxed); }
+    bool HasUndecodedText() const;
+    // A lazily decoded document whose text takes more than this many bytes as UTF-16
+    // keeps its bytes, and gives back from the event loop the text it decoded least lately
+    // beyond this much.
+    static inline qint64 LazyResidentBytes = qint64(16) << 20;
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.
     virtual void LoadFromStream(QIODevice *Stream);
     bool LoadFromFile(const QString &FileName);

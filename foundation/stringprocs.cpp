@@ -14,6 +14,9 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -563,6 +566,13 @@ void AdviseHugePages(void *P, size_t Bytes)
 #else
     (void)P;
     (void)Bytes;
+#endif
+}
+
+void GiveBackFreeHeap()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
 #endif
 }
 

@@ -141,6 +141,10 @@ void ReserveLargeText(QString &Text, qsizetype Size);
 // Asks for large pages over the whole 2 MB pages inside P..P+Bytes: memory written
 // once in bulk then takes a fault per 2 MB instead of per 4 KB.
 void AdviseHugePages(void *P, size_t Bytes);
+// Hands the heap's free memory back to the system. After a thread's big temporary work the
+// allocator keeps what it freed for that thread for good (tens of megabytes after reading
+// the outline of a big document), whatever the rest of the program needs.
+void GiveBackFreeHeap();
 
 // Faults in the pages of a large fresh buffer on a thread of its own, at most Ahead
 // bytes beyond what the writer has reported written, so that the system's zeroing of

@@ -9,7 +9,12 @@
 #include "testing/TestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,22 @@ struct TSmallChunks {
     explicit TSmallChunks(qint64 Bytes) { TEasyStrings::LazyChunkBytes = Bytes; }
     ~TSmallChunks() { TEasyStrings::LazyChunkBytes = Saved; }
 };
+
+// A resident budget of a few bytes, so that small files give decoded text back.
+struct TSmallBudget {
+    qint64 Saved = TEasyStrings::LazyResidentBytes;
+    explicit TSmallBudget(qint64 Bytes) { TEasyStrings::LazyResidentBytes = Bytes; }
+    ~TSmallBudget() { TEasyStrings::LazyResidentBytes = Saved; }
+};
+
+// The event loop's turns, where decoded text is given back: enough for several passes.
+void Turns(int Ms = 700)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 struct TLoaded {
     QStringList Lines;
@@ -86,7 +107,10 @@ std::vector<TFileCase> FileCases()
         {"mixed_and_no_final_break", "a\r\nb\rc\nd\n\r\ne", true},
         {"only_breaks", "\r\n\r\n\n\r\r", false},
         {"ends_in_cr", "a\r", true},
-        {"utf8_bom", "\xEF\xBB\xBF" "a { content: \"\xE2\x9C\x93\"; }\n", true},
+        {"utf8_bom",
+         "\xEF\xBB\xBF"
+         "a { content: \"\xE2\x9C\x93\"; }\n",
+         true},
         {"bom_only", "\xEF\xBB\xBF", false},
         {"astral_and_zwnbsp", "\xF0\x9F\x98\x80\n\xEF\xBB\xBFx\n\xE2\x82\xAC\xC3\xA9", true},
         {"nul_and_controls", QByteArray("a\0b\x01\x7F\n", 7), true},
@@ -98,7 +122,11 @@ std::vector<TFileCase> FileCases()
         {"overlong", "a\xC0\xAF\n", false},
         {"surrogate_encoded", "\xED\xA0\x80\n", false},
         {"truncated_sequence", "ab\xE2\x82", false},
-        {"utf16le", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10), false},
+        {"utf16le",
+         QByteArray("\xFF\xFE"
+                    "a\0\r\0\n\0b\0",
+                    10),
+         false},
         {"utf16be", QByteArray("\xFE\xFF\0a\0\n\0b", 8), false},
     };
 }
@@ -139,9 +167,11 @@ TEST(LazyLoad, BreaksAndCharactersAcrossReadBlocks)
 {
     QTemporaryDir dir;
     const qsizetype block = qsizetype(4) << 20;
-    const std::pair<const char *, QByteArray> cuts[] = {
-        {"cr|lf", "\r\n"}, {"cr|cr", "\r\r"}, {"e2|82ac", "\xE2\x82\xAC"},
-        {"f0|9f9880", "\xF0\x9F\x98\x80"}, {"c3|a9", "\xC3\xA9"}};
+    const std::pair<const char *, QByteArray> cuts[] = {{"cr|lf", "\r\n"},
+                                                        {"cr|cr", "\r\r"},
+                                                        {"e2|82ac", "\xE2\x82\xAC"},
+                                                        {"f0|9f9880", "\xF0\x9F\x98\x80"},
+                                                        {"c3|a9", "\xC3\xA9"}};
     for (const auto &[name, across] : cuts) {
         QByteArray bytes(block - 1, 'x');
         for (qsizetype i = 79; i < bytes.size(); i += 80)
@@ -266,15 +296,24 @@ TEST(LazyLoad, EditsUndoAndReloadInsideUndecodedChunks)
 
 // Random edits, undos and reads on a lazily loaded document and on the same text
 // assigned whole: the lines, and what a full parse makes of them, stay the same.
-TEST(LazyLoad, RandomEditsMatchTheDecodedDocument)
+class LazyEdits : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LazyEdits, RandomEditsMatchTheDecodedDocument)
 {
+    // With a tiny budget, decoded text is given back between the steps.
+    const bool giveBack = GetParam();
+    TSmallBudget budget(giveBack ? 2000 : TEasyStrings::LazyResidentBytes);
     SetParserScriptsDir(testing_support::dataDir() + "/parsers");
     TSmallChunks small(300);
     QTemporaryDir dir;
     QByteArray bytes;
-    const char *const rows[] = {"a { color: red; }\n", "/* \xC3\xA9t\xC3\xA9\r\n",
-                                "still comment */\n", "\t.x { content: \"\xF0\x9F\x98\x80\"; }\r",
-                                "@media print {\n", "}\n", "b{c:d}"};
+    const char *const rows[] = {"a { color: red; }\n",
+                                "/* \xC3\xA9t\xC3\xA9\r\n",
+                                "still comment */\n",
+                                "\t.x { content: \"\xF0\x9F\x98\x80\"; }\r",
+                                "@media print {\n",
+                                "}\n",
+                                "b{c:d}"};
     std::mt19937 rng(7);
     for (int i = 0; i < 1500; ++i)
         bytes += rows[rng() % std::size(rows)];
@@ -320,6 +359,8 @@ TEST(LazyLoad, RandomEditsMatchTheDecodedDocument)
                 s->InsertString(piece);
             }
         }
+        if (giveBack)
+            Turns(step % 25 == 0 ? 300 : 0);
         if (step % 50 == 49 || step == 299) {
             ASSERT_EQ(lazy.Strings().ToStringList(), eager.Strings().ToStringList()) << step;
             lazy.ParseTo(lazy.Strings().Count() - 1);
@@ -336,6 +377,62 @@ TEST(LazyLoad, RandomEditsMatchTheDecodedDocument)
     lazy.SetParser(nullptr);
     eager.SetParser(nullptr);
     SetParserScriptsDir(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, LazyEdits, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "GivingBack" : "Keeping"; });
+
+// A document bigger than the resident budget gives back, from the event loop, the text it
+// decoded least lately, and decodes it again at the same place when it is read; never the
+// chunk read last, and never while a modal loop runs.
+TEST(LazyLoad, ABigDocumentGivesBackTextReadLongAgo)
+{
+    TSmallChunks small(4096);
+    TSmallBudget budget(64 << 10);
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 30000; ++i)
+        bytes += ".r" + QByteArray::number(i) + " { content: \"\xC3\xA9\xF0\x9F\x98\x80\"; }\n";
+    const QString file = testing_support::writeFile(dir.filePath("big.css"), bytes);
+    TEasyEditSource eager;
+    Eager(file, eager);
+    const TEasyStrings &want = eager.Strings();
+    TEasyStrings lazy;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    std::vector<const QChar *> at(size_t(lazy.Count()));
+    for (int i = 0; i < lazy.Count(); ++i) {
+        ASSERT_EQ(lazy.LineView(i), want.LineView(i)) << i;
+        at[size_t(i)] = lazy.LineView(i).data();
+    }
+    EXPECT_FALSE(lazy.HasUndecodedText());
+
+    // While a modal dialog runs (its caller may hold a view) nothing is given back.
+    QDialog modal;
+    bool keptInModal = false;
+    QTimer::singleShot(0, &modal, [&] {
+        Turns(600);
+        keptInModal = !lazy.HasUndecodedText();
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(keptInModal);
+
+    // The last line read stays decoded across the passes that give back the rest.
+    const int last = lazy.Count() - 1;
+    const QStringView held = lazy.LineView(last);
+    Turns();
+    EXPECT_TRUE(lazy.HasUndecodedText());
+    EXPECT_EQ(held, want.LineView(last));
+
+    // Read again, in another order, every line is the same text at the same place.
+    for (int i = lazy.Count() - 2; i >= 0; i -= 7) {
+        ASSERT_EQ(lazy.LineView(i), want.LineView(i)) << i;
+        ASSERT_EQ(lazy.LineView(i).data(), at[size_t(i)]) << i;
+    }
+    Turns();
+    EXPECT_EQ(lazy.ToStringList(), want.ToStringList());
 }
 
 // Readers on several threads at once each decode what they read, once.

@@ -68,6 +68,8 @@ const QStringList &HtmlCategoryTitles();
 // tree of a million selectors would cost more memory than the document and help nobody.
 inline constexpr qint64 kExplorerSyncChars = 1 << 20;
 inline constexpr int kExplorerPrefixChars = 4 << 20;
+// After reading a text this long aside, the reading thread hands the memory it freed back.
+inline constexpr int kExplorerGiveBackChars = 1 << 20;
 inline constexpr int kExplorerMaxItems = 5000;
 // Items cut to kExplorerMaxItems, with a last item that says so when anything was left
 // out (Cut: the text read was only the document's beginning).

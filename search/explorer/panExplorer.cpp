@@ -11,6 +11,7 @@
 #include "editor/EasyStrings.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
+#include "foundation/stringprocs.h"
 #include "shell/actions/dmActions.h"
 #include "shell/caret/caretfeatures.h"
 
@@ -572,7 +573,10 @@ void TpnExplorer::readAside(editor::TCustomEasyEdit &Edit,
     FAsidePool.clear();
     FAsidePool.start([self, lay, Build, text = head.Text, cut, entry]() mutable {
         entry.Items = LimitExplorerItems(Build(text), cut);
+        const bool big = text.size() >= kExplorerGiveBackChars;
         text = QString();
+        if (big)
+            foundation::GiveBackFreeHeap();
         QMetaObject::invokeMethod(
             qApp,
             [self, lay, entry = std::move(entry)]() mutable {
