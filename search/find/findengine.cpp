@@ -80,7 +80,9 @@ void SelectRange(TCustomEasyEdit &Edit, int Start, int Length)
 QString RegexReplaceSelection(const QString &SelText, const QString &Replacement,
                               const QString &Pattern, bool CaseSensitive)
 {
-    if (!Replacement.contains(u'\\'))
+    // "$1" expands here as Replace All expands it: one replacement must not
+    // give a literal "$1" where replacing them all gives the group.
+    if (!Replacement.contains(u'\\') && !Replacement.contains(u'$'))
         return Replacement;
     try {
         foundation::TPcreRegex::Options opts;

@@ -100,12 +100,14 @@ TEST_F(FindEngineTest, ReplaceWritesOverAnySelectionThenSelectsTheNextMatch)
     EXPECT_EQ(sel(f), 6);
 }
 
-TEST_F(FindEngineTest, RegexReplaceExpandsGroupsOnlyWhenTheReplacementHasABackslash)
+TEST_F(FindEngineTest, RegexReplaceExpandsGroupsAsReplaceAllDoes)
 {
     EXPECT_EQ(search::RegexReplaceSelection("width: 10px", "\\1em", "(\\d+)px", true),
               "width: 10em");
-    EXPECT_EQ(search::RegexReplaceSelection("10px", "$1em", "(\\d+)px", true), "$1em")
-        << "no backslash: taken literally";
+    EXPECT_EQ(search::RegexReplaceSelection("10px", "$1em", "(\\d+)px", true), "10em");
+    EXPECT_EQ(search::RegexReplaceSelection("10px", "${1}em", "(\\d+)px", true), "10em");
+    EXPECT_EQ(search::RegexReplaceSelection("10px", "1em", "(\\d+)px", true), "1em")
+        << "nothing to expand: the raw replacement";
     EXPECT_EQ(search::RegexReplaceSelection("10PX", "\\1em", "(\\d+)px", false), "10em");
     EXPECT_EQ(search::RegexReplaceSelection("abc", "\\0", "x", true), "\\0")
         << "no match: the raw replacement";
