@@ -74,15 +74,22 @@ TEST_F(TidyRuns, TheConfigurationComesFromTheTask)
          true, false},
         {"a task's own input encoding stays", "Report", true,
          "write-back: yes\r\ninput-encoding: latin1\r\noutput-encoding: utf8\r\n", false, false},
-        {"ANSI adds no encoding", "Clean", false, "write-back: yes\r\nindent: auto\r\n", true,
-         false},
-        {"forced output", "Forced", false, "write-back: yes\r\nforce-output: yes\r\n", true, true},
-        {"no such task", "Missing", false, "write-back: yes\r\n", false, false},
+        {"a code page names its own encoding", "Clean", false,
+         "write-back: yes\r\nindent: auto\r\ninput-encoding: win1252\r\n"
+         "output-encoding: win1252\r\n",
+         true, false},
+        {"forced output", "Forced", false,
+         "write-back: yes\r\nforce-output: yes\r\ninput-encoding: win1252\r\n"
+         "output-encoding: win1252\r\n",
+         true, true},
+        {"no such task", "Missing", true,
+         "write-back: yes\r\ninput-encoding: utf8\r\noutput-encoding: utf8\r\n", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         bool writeBack = true, force = true;
-        EXPECT_EQ(TidyConfigText(QLatin1String(c.Task), writeBack, force, c.Utf8),
+        EXPECT_EQ(TidyConfigText(QLatin1String(c.Task), writeBack, force,
+                                 c.Utf8 ? QStringLiteral("utf8") : QStringLiteral("win1252")),
                   QLatin1String(c.Config));
         EXPECT_EQ(writeBack, c.WriteBack);
         EXPECT_EQ(force, c.Force);
@@ -196,6 +203,40 @@ TEST_F(TidyRuns, RealPagesCleanWarnAndFail)
         EXPECT_EQ(EditorText(ed), c.Text);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// A page kept in a code page goes through Tidy with its letters whole: Tidy
+// reads UTF-8 unless told otherwise, and would turn them into U+FFFD.
+TEST_F(TidyRuns, APageInACodePageKeepsItsLetters)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+        << "HTML Tidy is missing: run tools/setup.sh";
+    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
+    editor::TEasyEdit ed;
+    const QString page =
+        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=iso-8859-1\"></head><body>Gr\u00fc\u00dfe \u20ac</body></html>");
+    struct {
+        const char *Name;
+        int CodePage;
+        QString Kept;
+    } cases[] = {
+        {"cp1252", 1252, QStringLiteral("Gr\u00fc\u00dfe \u20ac")},
+        {"a code page Tidy has no name for", 1250, QStringLiteral("Gr\u00fc\u00dfe \u20ac")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const foundation::TEncoding *encoding = foundation::TEncoding::GetEncoding(c.CodePage);
+        ASSERT_TRUE(encoding && encoding->IsSingleByte());
+        ed.SetText(page);
+        QString error;
+        ASSERT_TRUE(RunTidyTaskOn(QStringLiteral("Clean"), ed, QStringLiteral("page.html"),
+                                  encoding, error))
+            << error.toStdString();
+        EXPECT_NE(EditorText(ed), page) << "the task rewrites the page";
+        EXPECT_TRUE(EditorText(ed).contains(c.Kept)) << EditorText(ed).toStdString();
+        EXPECT_FALSE(EditorText(ed).contains(QChar(0xFFFD)));
+    }
 }
 
 TEST_F(TidyRuns, NamesThatLookLikeShellOrOptionsStayPlainArguments)

@@ -127,7 +127,22 @@ void FillTidyTaskList(QTreeWidget *ListView)
     }
 }
 
-QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput, bool Utf8)
+QString TidyEncodingName(const foundation::TEncoding *Encoding)
+{
+    if (!Encoding || !Encoding->IsSingleByte())
+        return QStringLiteral("utf8");
+    switch (Encoding->CodePage()) {
+    case 1252:
+        return QStringLiteral("win1252");
+    case 28591:
+        return QStringLiteral("latin1");
+    default:
+        return QStringLiteral("raw");
+    }
+}
+
+QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput,
+                       const QString &Encoding)
 {
     QStringList lines;
     foundation::TMemDataFile data(TidyDataFile());
@@ -166,10 +181,12 @@ QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput, 
     }
     if (!hasWriteBack)
         out << QStringLiteral("write-back: yes");
-    if (Utf8 && !hasInput)
-        out << QStringLiteral("input-encoding: utf8");
-    if (Utf8 && !hasOutput)
-        out << QStringLiteral("output-encoding: utf8");
+    // Tidy reads UTF-8 unless told otherwise: a copy in a code page would
+    // lose every character outside ASCII.
+    if (!Encoding.isEmpty() && !hasInput)
+        out << QStringLiteral("input-encoding: ") + Encoding;
+    if (!Encoding.isEmpty() && !hasOutput)
+        out << QStringLiteral("output-encoding: ") + Encoding;
     return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
@@ -287,7 +304,7 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
     const QString config = dir->filePath(QStringLiteral("tidy.cfg.tmp"));
     const QString before = EditorText(Editor) + QLatin1Char('\n');
     bool writeBack = false, force = false;
-    const QString configText = TidyConfigText(Task, writeBack, force, utf8);
+    const QString configText = TidyConfigText(Task, writeBack, force, TidyEncodingName(Encoding));
     if (!platform::writeFileChecked(copy, toBytes(before), &Error) ||
         !platform::writeFileChecked(config, foundation::TEncoding::Default()->GetBytes(configText),
                                     &Error))

@@ -37,10 +37,17 @@ void FillTidyTaskList(QTreeWidget *ListView);
 // The configuration text of a task in Tidy's "name: value" form, one option
 // a line: empty options and "default" left out, "write-back: yes" always
 // (Tidy rewrites the copy; the run decides whether the document takes it),
-// and with Utf8 the encodings unless the task sets them. WriteBack tells
-// whether the task wants the document replaced; ForceOutput whether it wants
-// that even when Tidy reports errors.
-QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput, bool Utf8);
+// and the copy's encoding (Tidy's name for it, see TidyEncodingName) for
+// input and output unless the task sets them. WriteBack tells whether the
+// task wants the document replaced; ForceOutput whether it wants that even
+// when Tidy reports errors.
+QString TidyConfigText(const QString &Task, bool &WriteBack, bool &ForceOutput,
+                       const QString &Encoding);
+// Tidy's name for the encoding a document's copy is written in: "utf8" for
+// UTF-8 and UTF-16 documents (written as UTF-8), "win1252" or "latin1" for
+// those code pages, and "raw" for any other single-byte code page, whose
+// bytes Tidy then passes through untouched.
+QString TidyEncodingName(const foundation::TEncoding *Encoding);
 
 // What a run lists: Tidy's message lines up to its summary line, then its
 // closing information text, with the copy's path shown as Caption.
@@ -57,7 +64,7 @@ bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QStri
 
 // Runs the named task on Editor (the document's Caption names it in the
 // messages). A document in a single-byte Encoding goes to Tidy in it; any
-// other (null included) as UTF-8, the encoding Tidy is then told. False, with
+// other (null included) as UTF-8; Tidy is told which. False, with
 // Error set, when Tidy could not run or was stopped; the document is then
 // untouched. It is replaced only when the task asks for it, Tidy gave text,
 // and Tidy reported no errors unless the task forces its output.
