@@ -225,19 +225,17 @@ pcre2_code *compileWithNewline(const QString &Pattern, uint32_t Options, uint32_
 }
 
 // Whether the first line break of Subject is CR LF. Searches call this for
-// every match in one text, so the last answer is kept per thread: a text with
-// no break at all would otherwise be read to its end each time.
-bool breaksWithCrLf(QStringView Subject)
+// every match in one text, so the answer is kept with the match a loop
+// reuses: a text with no break at all would otherwise be read to its end
+// each time.
+bool breaksWithCrLf(QStringView Subject, TPcreRegex::Match &M)
 {
-    thread_local const QChar *lastData = nullptr;
-    thread_local qsizetype lastSize = -1;
-    thread_local bool lastAnswer = false;
-    if (Subject.data() == lastData && Subject.size() == lastSize)
-        return lastAnswer;
-    lastData = Subject.data();
-    lastSize = Subject.size();
-    lastAnswer = FirstLineBreakIsCrLf(Subject);
-    return lastAnswer;
+    if (Subject.data() != M.BreaksOf || Subject.size() != M.BreaksOfSize) {
+        M.BreaksOf = Subject.data();
+        M.BreaksOfSize = Subject.size();
+        M.CrLfBreaks = FirstLineBreakIsCrLf(Subject);
+    }
+    return M.CrLfBreaks;
 }
 
 } // namespace
@@ -305,7 +303,7 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
     // it trims, leaving the text with mixed line breaks. A text broken by
     // CR LF is searched with CR LF as its only line end instead.
     const pcre2_code *code = d->code;
-    if (breaksWithCrLf(Subject)) {
+    if (breaksWithCrLf(Subject, Result)) {
         std::call_once(d->crlfOnce, [this] {
             int err = 0;
             PCRE2_SIZE errOffset = 0;

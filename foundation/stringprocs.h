@@ -77,6 +77,11 @@ public:
         qsizetype length(int g = 0) const { return Ends[g] - Starts[g]; }
         bool matched(int g) const { return g < int(Starts.size()) && Starts[g] >= 0; }
         QString captured(QStringView Subject, int g = 0) const;
+        // The kind of line break of the subject last searched with this
+        // match, so a loop over one text reads its first line only once.
+        const QChar *BreaksOf = nullptr;
+        qsizetype BreaksOfSize = -1;
+        bool CrLfBreaks = false;
     };
 
     // Searches Subject from the 0-based offset. NotEmptyAtStart rejects an

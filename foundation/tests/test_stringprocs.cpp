@@ -140,6 +140,12 @@ TEST(StringProcs, LineEndAnchorsKeepCrLfPairsWhole)
     EXPECT_EQ(m.length(), 1);
     ASSERT_TRUE(re.FindAt(lf, 0, m));
     EXPECT_EQ(m.length(), 1);
+    // Texts of one length made one after the other often share an address;
+    // each is still searched by its own kind of break.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(RegexReplace(QStringLiteral("a \r\nb"), "\\s+$", "", false), "a\r\nb");
+        EXPECT_EQ(RegexReplace(QStringLiteral("a  \nb"), "\\s+$", "", false), "a\nb");
+    }
 }
 
 TEST(StringProcs, RegexEscapeAndUtf8CharCount)
