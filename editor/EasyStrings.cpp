@@ -324,7 +324,9 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         else
             QMetaObject::invokeMethod(app, pass, Qt::QueuedConnection);
     }
-    static constexpr int TrimRetryMs = 250;
+    // A reader going through the text (the crash-recovery copy, a search) decodes a hundred
+    // megabytes a second or more: passes follow each other closely while over the budget.
+    static constexpr int TrimRetryMs = 50;
     static constexpr int HeapGiveBackMs = 5000;
 };
 

@@ -316,7 +316,7 @@ public:
     // The cache keeps at least this many of the most recently used lines, and drops the
     // least recently used ones once it holds more than CodeCacheBudget characters.
     static constexpr int CodeCacheKeepLines = 256;
-    static inline size_t CodeCacheBudget = size_t(8) << 20;
+    static inline size_t CodeCacheBudget = size_t(2) << 20;
 
     // The parser context at a line's end (a number in Contexts()), and at its start:
     // the end context of the line before, or the initial context for the first line.
@@ -405,7 +405,7 @@ public:
     // A lazily decoded document whose text takes more than this many bytes as UTF-16
     // keeps its bytes, and gives back from the event loop the text it decoded least lately
     // beyond this much.
-    static inline qint64 LazyResidentBytes = qint64(16) << 20;
+    static inline qint64 LazyResidentBytes = qint64(8) << 20;
     // Loads UTF-16 (byte-order mark or detected) or else UTF-8 text in blocks.
     virtual void LoadFromStream(QIODevice *Stream);
     bool LoadFromFile(const QString &FileName);

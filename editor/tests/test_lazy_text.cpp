@@ -48,6 +48,15 @@ void Turns(int Ms = 700)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// A sheet of Count numbered rules whose content is Content, each line ended by Break.
+QString RulesFile(const QTemporaryDir &Dir, int Count, const char *Content, const char *Break)
+{
+    QByteArray bytes;
+    for (int i = 0; i < Count; ++i)
+        bytes += ".c" + QByteArray::number(i) + " { content: \"" + Content + "\"; }" + Break;
+    return testing_support::writeFile(Dir.filePath("doc.css"), bytes);
+}
+
 struct TLoaded {
     QStringList Lines;
     const foundation::TEncoding *Encoding = nullptr;
@@ -247,10 +256,7 @@ TEST(LazyLoad, EditsUndoAndReloadInsideUndecodedChunks)
 {
     TSmallChunks small(100);
     QTemporaryDir dir;
-    QByteArray bytes;
-    for (int i = 0; i < 300; ++i)
-        bytes += ".c" + QByteArray::number(i) + " { content: \"\xE2\x9C\x93\"; }\r\n";
-    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    const QString file = RulesFile(dir, 300, "\xE2\x9C\x93", "\r\n");
     TEasyEditSource eager;
     Eager(file, eager);
     const QStringList loaded = eager.Strings().ToStringList();
@@ -390,10 +396,7 @@ TEST(LazyLoad, ABigDocumentGivesBackTextReadLongAgo)
     TSmallChunks small(4096);
     TSmallBudget budget(64 << 10);
     QTemporaryDir dir;
-    QByteArray bytes;
-    for (int i = 0; i < 30000; ++i)
-        bytes += ".r" + QByteArray::number(i) + " { content: \"\xC3\xA9\xF0\x9F\x98\x80\"; }\n";
-    const QString file = testing_support::writeFile(dir.filePath("big.css"), bytes);
+    const QString file = RulesFile(dir, 30000, "\xC3\xA9\xF0\x9F\x98\x80", "\n");
     TEasyEditSource eager;
     Eager(file, eager);
     const TEasyStrings &want = eager.Strings();
