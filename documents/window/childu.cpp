@@ -551,17 +551,30 @@ bool TChildForm::NeedFocusToEditor() const
 // ---------------------------------------------------------------------------
 // Editor notifications
 
+namespace {
+
+// Focus that Qt hands back to the widget that last had it, rather than focus
+// a command or a click gives.
+bool givesFocusBack(Qt::FocusReason Reason)
+{
+    return Reason == Qt::MenuBarFocusReason || Reason == Qt::PopupFocusReason ||
+           Reason == Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
 bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if ((Watched == Editor && Event->type() == QEvent::KeyPress) ||
         (Watched == Editor->viewport() && Event->type() == QEvent::MouseButtonPress))
         CloseSmartTag();
     if (Watched == Editor) {
-        if (Event->type() == QEvent::FocusIn && !Editor->isVisible()) {
-            // The menu bar hands focus back to the widget that had it when
-            // the menu was entered, even after another tab came forward
-            // meanwhile. Taking it would let the next command, or the next
-            // keys, act on a document the user no longer sees.
+        if (Event->type() == QEvent::FocusIn && !Editor->isVisible() &&
+            givesFocusBack(static_cast<QFocusEvent *>(Event)->reason())) {
+            // The menu bar, a closing popup or the window coming back hands
+            // focus to the widget that had it before, even when another tab
+            // came forward meanwhile. Taking it would let the next command,
+            // or the next keys, act on a document the user no longer sees.
             TChildForm *shown = FormManager().ActiveChild();
             if (shown && shown != this && shown->Editor->isVisible())
                 shown->Editor->setFocus(static_cast<QFocusEvent *>(Event)->reason());
