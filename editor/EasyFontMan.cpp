@@ -52,8 +52,13 @@ void TWordToIntHash::SetTable(std::uint16_t key, std::int32_t value)
 TEasyFontItem::TEasyFontItem(const QFont &font, TEasyFontManager *owner)
     : FOwner(owner), FKey(TEasyFontManager::FontKey(font)), FFont(font)
 {
+    // Printable ASCII is measured now; the rest of the first 256 when first asked for. Control
+    // characters and most of Latin-1 Supplement have no glyph in a code font, and each such
+    // measure sends the system's font matching looking for a fall-back: some 20 ms of the
+    // first document window's opening for characters most documents never hold.
     const QFontMetrics fm(font);
-    for (int c = 0; c < 256; ++c)
+    BuffWidths.fill(-1);
+    for (int c = 0x20; c < 0x7F; ++c)
         BuffWidths[size_t(c)] = fm.horizontalAdvance(QChar(char16_t(c)));
     FFontInfo.OverHang = 0;
     FFontInfo.Ascent = fm.ascent();
@@ -79,8 +84,11 @@ int TEasyFontItem::AddCharWidth(char16_t ch)
 
 int TEasyFontItem::GetCharWidth(char16_t ch)
 {
-    if (ch < 256)
+    if (ch < 256) {
+        if (BuffWidths[ch] < 0)
+            BuffWidths[ch] = QFontMetrics(FFont).horizontalAdvance(QChar(ch));
         return BuffWidths[ch];
+    }
     if (FHash.Exists(ch))
         return FHash.GetTable(ch);
     return AddCharWidth(ch);
