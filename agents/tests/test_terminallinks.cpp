@@ -24,6 +24,7 @@
 #include "editor/EasyEditor.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/tests/DocumentsFixture.h"
+#include "testing/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -37,13 +38,7 @@ namespace {
 
 using agenttest::waitFor;
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
+using testing_support::UrlCatcher;
 
 // A project with a style sheet, a folder, and two symbolic links that lead
 // out of it (to a file and to a folder).
@@ -380,5 +375,3 @@ TEST_F(AIChatCommand, StartsTheChosenAgentElseTogglesTheChat)
 }
 
 } // namespace
-
-#include "test_terminallinks.moc"

@@ -3,6 +3,7 @@
 #include "editor/EasyStrings.h"
 #include "foundation/prompts.h"
 #include "testing/TestSupport.h"
+#include "testing/UrlCatcher.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,13 +16,7 @@ using namespace editor;
 
 namespace {
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
+using testing_support::UrlCatcher;
 
 struct MouseFixture : ::testing::Test {
     TEasyEdit e;
@@ -299,8 +294,6 @@ TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
     send(QEvent::MouseButtonRelease, QPoint(x, top - 40));
 }
 
-#include "test_mouse.moc"
-
 TEST_F(MouseFixture, GutterClickReportsThePaintedImage)
 {
     auto o = e.Options();
@@ -374,8 +367,8 @@ TEST_F(MouseFixture, ClickPastTheLineEndKeepsTheViewStill)
     for (int x = text.right() - 3 * e.MinimapDefaultCharWidth(); x <= text.right(); ++x) {
         e.SetWindowChar(0);
         click(QPoint(x, at(0, 2).y()));
-        EXPECT_EQ(e.WindowChar(), 0) << "x " << x << " of " << text.right() << ", caret column "
-                                     << e.CurrentPosition().x();
+        EXPECT_EQ(e.WindowChar(), 0)
+            << "x " << x << " of " << text.right() << ", caret column " << e.CurrentPosition().x();
         EXPECT_EQ(e.CurrentPosition().y(), 2);
     }
 }
