@@ -1049,6 +1049,8 @@ private:
     QPoint FAutoCompletePos{0, 0};
     QPoint FAutoCompletePosEnd{0, 0};
     QChar FAutoCompleteChar;
+    // The pause was running when the key now being handled went down.
+    bool FAutoCompleteWaiting = false;
     bool FInTemplateCallBack = false;
     bool FPopupFlag = false;
     bool FKeepHint = false;

@@ -648,6 +648,14 @@ void TMirovel::FormShow()
     // 2. Crash recovery.
     bool recovered = false;
     guarded([&] { recovered = foundation::RestoreRecoveryState(); });
+    // Ended from outside while the question was open: the recovered session
+    // stays for the next start, and nothing of this one is worth recording.
+    if (foundation::EndingFromOutside()) {
+        FKeepRecovery = true;
+        FStartupCut = true;
+        HideSplash();
+        return;
+    }
 
     // 3. The documents to start with.
     bool reopened = false;
@@ -656,7 +664,9 @@ void TMirovel::FormShow()
     const QStringList names = AbsoluteArguments(ResolveOpenNames(CommandLine));
     const int startOpen = foundation::Options.Settings.StartOpen;
     if (CommandLine.isEmpty()) {
-        if (startOpen == 0)
+        // The recovered documents are the session: a new empty one would
+        // take the focus from them.
+        if (startOpen == 0 && !recovered)
             CallHook(Hooks().Documents.NewDefaultDocument);
         else if (startOpen == 1 && !recovered)
             reopened = ReopenLastDocuments();
@@ -976,9 +986,11 @@ void TMirovel::EndKeepingUnsavedWork()
         FKeepRecovery = true;
         recovery = wasOn;
     }
-    // What was open, for the next start (as a normal close records it).
-    guarded([this] { recordOpenDocuments(); });
-    if (MirovelSteps().SaveDocsLayout)
+    // What was open, for the next start (as a normal close records it);
+    // a start cut short opened nothing, and the last list stays.
+    if (!FStartupCut)
+        guarded([this] { recordOpenDocuments(); });
+    if (!FStartupCut && MirovelSteps().SaveDocsLayout)
         guarded([] {
             MirovelSteps().SaveDocsLayout(foundation::AppFolders.LayoutsFolder +
                                           QStringLiteral("docs.xml"));
