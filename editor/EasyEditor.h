@@ -981,6 +981,9 @@ public:
     void HidePopupListBox();
     void ExecAutoComplete(QChar key);
     void ExecAutoCompleteNow(QChar key);
+    // The owner typed the key itself (an auto-closed quote pair): the request
+    // the pause was waiting on when the key went down waits again.
+    void ContinueAutoComplete();
     void StartAutoCompleteTimer();
     void StopAutoCompleteTimer();
     bool AutoCompleteTimerActive() const;

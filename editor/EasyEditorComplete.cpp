@@ -87,10 +87,10 @@ void TCustomEasyEdit::ExecAutoComplete(QChar key)
     // trigger and its place, so the list comes up on the word typed so far.
     // Any other key starts a request of its own.
     const QPoint caret = CurrentPosition();
-    const bool wordGoesOn = FAutoCompleteWaiting && (key.isLetterOrNumber() || key == u'-' ||
-                                                     key == u'_');
-    const bool keepsRequest = wordGoesOn && caret.y() == FAutoCompletePos.y() &&
-                              caret.x() > FAutoCompletePos.x();
+    const bool wordGoesOn =
+        FAutoCompleteWaiting && (key.isLetterOrNumber() || key == u'-' || key == u'_');
+    const bool keepsRequest =
+        wordGoesOn && caret.y() == FAutoCompletePos.y() && caret.x() > FAutoCompletePos.x();
     FAutoCompleteWaiting = false;
     StopAutoCompleteTimer();
     if (!allowed)
@@ -100,6 +100,15 @@ void TCustomEasyEdit::ExecAutoComplete(QChar key)
         FAutoCompleteChar = key;
     }
     if (EditSource()->MacroState() == MS::csNoAction)
+        StartAutoCompleteTimer();
+}
+
+void TCustomEasyEdit::ContinueAutoComplete()
+{
+    const bool waiting = FAutoCompleteWaiting;
+    FAutoCompleteWaiting = false;
+    if (waiting && CurrentPosition().y() == FAutoCompletePos.y() &&
+        EditSource()->MacroState() == MS::csNoAction)
         StartAutoCompleteTimer();
 }
 

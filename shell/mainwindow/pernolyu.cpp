@@ -647,7 +647,9 @@ void TMirovel::FormShow()
 
     // 2. Crash recovery.
     bool recovered = false;
+    FAskingRecovery = true;
     guarded([&] { recovered = foundation::RestoreRecoveryState(); });
+    FAskingRecovery = false;
     // Ended from outside while the question was open: the recovered session
     // stays for the next start, and nothing of this one is worth recording.
     if (foundation::EndingFromOutside()) {
@@ -970,6 +972,10 @@ void TMirovel::EndKeepingUnsavedWork()
 {
     if (FCloseAccepted)
         return;
+    // Ended while the recovery question waits: the last session's copies
+    // stay for the next start, and this start recorded nothing yet.
+    if (FAskingRecovery)
+        FKeepRecovery = FStartupCut = true;
     FlagWindowsShuttingDown = true;
     if (anyModified(false)) {
         // The store is written even where the user switched recovery off:

@@ -218,6 +218,7 @@ private:
     QTimer *FRecoveryLayoutTimer = nullptr;
     // The first showing stopped early: the program is being ended.
     bool FStartupCut = false;
+    bool FAskingRecovery = false;
     // The area of the document closed last: the next active document is
     // taken from it.
     QPointer<TDocumentArea> FClosingArea;

@@ -186,7 +186,6 @@ void applySwitches(const TStartupSwitches &Switches)
 namespace {
 
 bool terminationRequested = false;
-bool inMainLoop = false;
 
 // Dialogs open over the program (a start-up question, a save dialog) are
 // closed: nobody is there to answer them, and their nested loops must
@@ -232,12 +231,10 @@ void EndOnTerminationSignals(TMirovel &Window)
         terminationRequested = true;
         foundation::EndingFromOutside() = true;
         closeModalDialogs();
-        // Before the message loop runs (the first showing's questions run
-        // inside show()), a quit would be lost: ShowAndRunMainWindow ends
-        // the program once show() returns. Inside the loop the end waits
-        // for the dialogs just closed to unwind.
-        if (!inMainLoop)
-            return;
+        // The end waits for the dialogs just closed to unwind. Before the
+        // message loop runs (the first showing's questions run inside
+        // show()) the quit would be lost: ShowAndRunMainWindow then does
+        // not enter the loop.
         QTimer::singleShot(0, qApp, [window] {
             if (window)
                 window->EndKeepingUnsavedWork();
@@ -255,10 +252,7 @@ int ShowAndRunMainWindow(TMirovel &Window)
         Window.EndKeepingUnsavedWork();
         return 0;
     }
-    inMainLoop = true;
-    const int rc = QApplication::exec();
-    inMainLoop = false;
-    return rc;
+    return QApplication::exec();
 }
 
 int RunProgram(int &argc, char **argv)

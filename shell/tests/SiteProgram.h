@@ -11,6 +11,7 @@
 #include "ShellFixture.h"
 
 #include "documents/hooks/dochooks.h"
+#include "documents/state/frmSaveConfirm.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
@@ -47,6 +48,9 @@ protected:
         shell::MirovelSteps().RunWelcomeWizard = nullptr;
         foundation::Options.General.ShowWelcome = false;
         InstallAbove();
+        // Documents left modified go without asking when the window closes.
+        keptConfirm = documents::SetSaveConfirmHandler(
+            [](const QString &) { return documents::kSaveConfirmNo; });
         window = std::make_unique<shell::TMirovel>();
         window->resize(1200, 800);
         window->show();
@@ -67,6 +71,7 @@ protected:
         strayDialogs.stop();
         if (window)
             program_steps::EndProgram(window);
+        documents::SetSaveConfirmHandler(keptConfirm);
     }
 
     void writeSite()
@@ -154,5 +159,6 @@ protected:
     std::unique_ptr<shell::TMirovel> window;
     QString page, sheet, logo;
     QTimer strayDialogs;
+    documents::TSaveConfirmHandler keptConfirm;
     QStringList dialogsClosed;
 };

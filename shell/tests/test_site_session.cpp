@@ -53,7 +53,9 @@ TEST_F(SiteSession, CompletionFollowsTheTypistInsteadOfGivingUp)
         ASSERT_TRUE(waitFor([f] { return f->Editor->PopupWindowVisible(); }))
             << "no list after " << c.Before << c.Word << " in "
             << lineOf(f, f->Editor->CurrentPosition().y()).toStdString();
-        EXPECT_EQ(selectedEntry(f), c.Selected);
+        // Class names show the file they come from after their name.
+        EXPECT_TRUE(selectedEntry(f).remove("| ").startsWith(c.Selected))
+            << selectedEntry(f).toStdString();
         press(Qt::Key_Escape);
         f->Editor->Undo();
         f->Editor->Undo();
