@@ -216,7 +216,6 @@ private:
     // Whether an entry is a folder to descend into (links: their target).
     bool isFolder(const QString &Path, const TRemoteFileItem &Item);
     bool handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote);
-    bool asciiFor(const QString &RemoteName, const QString &AsciiExts) const;
     QString absolute(const QString &Name) const;
 
     // Errors.

@@ -7,8 +7,6 @@
 #include "publishing/ftp/remotepaths.h"
 #include "publishing/sites/knownhosts.h"
 
-#include "foundation/proclib.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -65,13 +63,6 @@ QString TFtpThread::absolute(const QString &Name) const
 {
     QMutexLocker guard(&FLock);
     return AbsoluteRemotePath(FCurrentDir.isEmpty() ? QStringLiteral("/") : FCurrentDir, Name);
-}
-
-bool TFtpThread::asciiFor(const QString &RemoteName, const QString &AsciiExts) const
-{
-    if (AsciiExts.isEmpty())
-        return TransferMode() == fmodeAscii;
-    return IsAsciiExtension(AsciiExts, ExtractRemoteExt(RemoteName));
 }
 
 bool TFtpThread::handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote)
@@ -663,13 +654,18 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
 {
     if (!FClient->IsConnected())
         return false;
-    const QString exts = AsciiExts();
-    const bool ascii = asciiFor(RemoteName, exts);
+    // Every file travels byte for byte. In ASCII mode the client sends CR LF
+    // line ends and servers that store what they receive (vsftpd's default)
+    // keep them, so text files changed size and CR LF became CR CR LF; the
+    // bytes a local save writes are what the server must get. The ASCII
+    // extension list stays in the settings for older configurations.
+    const bool ascii = false;
     FWorkDone = 0;
     FInfoType = fitFileDownload;
     if (!FVeryBusy)
         FItemName = LocalName;
     const QString remote = absolute(RemoteName);
+    QString openedPart; // a part file this attempt made
     try {
         FLockProgress = true;
         std::optional<TRemoteAttributes> attrs;
@@ -712,6 +708,8 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
                                   : QIODevice::WriteOnly | QIODevice::Truncate))
             throw EFtpFailure(EFtpFailure::Other,
                               QStringLiteral("Local file: ") + sink.errorString());
+        if (sinkName == part)
+            openedPart = part;
         FWorkDone = offset;
         raiseProgress(true);
         FClient->Download(remote, size, sink, offset, ascii,
@@ -727,22 +725,21 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
             throw EFtpFailure(EFtpFailure::Other,
                               QStringLiteral("Local file: ") + sink.errorString());
         sink.close();
-        const auto fixLineBreaks = [LocalName] { foundation::FixDoubledLineBreaks(LocalName); };
         if (sinkName == part && FCommitter) {
-            FCommitter->Add(part, LocalName,
-                            ascii ? std::function<void()>(fixLineBreaks) : nullptr);
+            FCommitter->Add(part, LocalName, nullptr);
         } else {
             QString why;
             if (sinkName == part && !CommitPartFile(part, LocalName, &why))
                 throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Local file: ") + why);
-            if (ascii)
-                fixLineBreaks();
         }
         raiseProgress(true);
         if (!FVeryBusy)
             raise(&TFtpThread::FOnFileReceived);
         return true;
     } catch (const EFtpFailure &e) {
+        // A part file is kept to be continued, unless nothing arrived.
+        if (!openedPart.isEmpty() && QFileInfo(openedPart).size() == 0)
+            QFile::remove(openedPart);
         report(e, QStringLiteral("Failed to download file."));
         if (FVeryBusy)
             FAbort = true;
@@ -889,8 +886,7 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
 {
     if (!FClient->IsConnected())
         return false;
-    const QString exts = AsciiExts();
-    const bool ascii = asciiFor(RemoteName, exts);
+    const bool ascii = false; // byte for byte, as downloads (doGetFile)
     const QString remote =
         absolute(QString(RemoteName).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QString temp = remote + QStringLiteral(".tmp");
