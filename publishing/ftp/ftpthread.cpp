@@ -629,6 +629,38 @@ void TFtpThread::raiseFileAltered(const QString &Name)
     });
 }
 
+bool TFtpThread::askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target)
+{
+    if (FInPlaceAnswer != 0)
+        return FInPlaceAnswer > 0;
+    bool inPlace = false;
+    if (FDoEvents) {
+        const QString owner =
+            Target.Owner.isEmpty() ? QStringLiteral("user id %1").arg(Target.Uid) : Target.Owner;
+        runOnMain([&] {
+            if (FOnWriteInPlace) {
+                const TFtpWriteInPlaceEvent handler = FOnWriteInPlace;
+                inPlace = handler(ItemName, owner);
+                return;
+            }
+            inPlace =
+                foundation::AskQuestion(
+                    QStringLiteral("%1 belongs to another account on the server (%2).\n\n"
+                                   "Yes: write it in place, so it keeps its owner. If the "
+                                   "transfer is interrupted, the file is left cut; a complete "
+                                   "copy then waits beside it under the name ending in "
+                                   "\".tmp\".\n"
+                                   "No: replace it with the uploaded copy, which then belongs to "
+                                   "you.\n\nThe answer holds for the rest of this transfer.")
+                        .arg(ItemName, owner),
+                    foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
+                    foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+        });
+    }
+    FInPlaceAnswer = inPlace ? 1 : -1;
+    return inPlace;
+}
+
 bool TFtpThread::verifyHost(const THostIdentity &Identity)
 {
     bool accepted = false;
@@ -793,6 +825,7 @@ void TFtpThread::run()
         }
         FForAll = false;
         FOverwriteAction = foaNone;
+        FInPlaceAnswer = 0;
         FAbort = false;
         execute(command, args);
         FConnectedFlag = FClient && FClient->IsConnected();

@@ -44,6 +44,9 @@ using TFtpFileAlteredEvent = std::function<void(const QString &FileName)>;
 // Whether to trust a server identity nothing else vouches for; the default
 // asks the user (foundation's question prompt), answering No when nobody can.
 using TFtpVerifyHostEvent = std::function<bool(const THostIdentity &Identity)>;
+// A safe upload meets a file of another account: true writes it in place
+// (it keeps its owner), false replaces it. The default asks the user.
+using TFtpWriteInPlaceEvent = std::function<bool(const QString &FileName, const QString &Owner)>;
 
 class TFtpThread : public QThread {
     Q_OBJECT
@@ -68,6 +71,7 @@ public:
     TFtpFileAlteredEvent FOnFileAltered;
     TNotifyEvent FOnFileDeleted;
     TFtpVerifyHostEvent FOnVerifyHost;
+    TFtpWriteInPlaceEvent FOnWriteInPlace;
     // A deletion batch ended: the names asked for and those that failed.
     std::function<void(const QStringList &Asked, const QStringList &Failed)> FOnDeleted;
 
@@ -176,6 +180,7 @@ private:
     void raiseProgress(bool Force = false);
     void raiseFileAltered(const QString &Name);
     bool verifyHost(const THostIdentity &Identity);
+    bool askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target);
 
     // Commands (ftpthread_commands.cpp).
     void execute(TFtpCommand Command, TArgs &A);
@@ -260,6 +265,7 @@ private:
     // The overwrite handshake, for one command.
     TFtpOverwriteAction FOverwriteAction = foaNone;
     bool FForAll = false;
+    int FInPlaceAnswer = 0; // another account's file, for one command: 1 in place, -1 replace
 
     TFtpError FLastErrorCode = feUnknown;
     QString FLastErrorMsg;

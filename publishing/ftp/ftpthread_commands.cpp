@@ -950,15 +950,32 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
             }
         } else if (SafeMode) {
             lookUp();
-            // Replacing another user's file would hand it to us; that one
-            // is written in place.
-            const bool othersFile = target && target->Uid >= 0 && FClient->OwnUid() >= 0 &&
-                                    target->Uid != FClient->OwnUid();
-            if (othersFile) {
-                FClient->Upload(source, size, remote, 0, ascii, progress);
-            } else {
-                try {
-                    FClient->Upload(source, size, temp, 0, ascii, progress);
+            try {
+                FClient->Upload(source, size, temp, 0, ascii, progress);
+                // Whose a file is, is judged against the owner of the copy
+                // we just made: a login's home folder may well be root's
+                // (a chroot), so it tells nothing of us.
+                bool inPlace = false;
+                if (target && !target->IsDirectory && target->Uid >= 0) {
+                    FLockProgress = true;
+                    std::optional<TRemoteAttributes> ours;
+                    try {
+                        ours = FClient->Stat(temp);
+                    } catch (...) {
+                        FLockProgress = false;
+                        throw;
+                    }
+                    FLockProgress = false;
+                    inPlace = ours && ours->Uid >= 0 && ours->Uid != target->Uid &&
+                              askWriteInPlace(FItemName, *target);
+                }
+                if (inPlace) {
+                    // The complete copy stays under the temporary name until
+                    // the file itself has been written.
+                    source.seek(0);
+                    FClient->Upload(source, size, remote, 0, ascii, progress);
+                    FClient->DeleteFile(temp);
+                } else {
                     if (target && target->HasMode) {
                         try {
                             FClient->Chmod(temp, target->Mode);
@@ -968,18 +985,18 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
                         }
                     }
                     FClient->ReplaceFile(temp, remote);
-                } catch (const EFtpFailure &e) {
-                    // SFTP servers that refuse the temporary name or the
-                    // rename take the file directly.
-                    if (FServerType != fstSFTP || e.Cause != EFtpFailure::Reply)
-                        throw;
-                    try {
-                        FClient->DeleteFile(temp);
-                    } catch (const EFtpFailure &) {
-                    }
-                    source.seek(0);
-                    FClient->Upload(source, size, remote, 0, ascii, progress);
                 }
+            } catch (const EFtpFailure &e) {
+                // SFTP servers that refuse the temporary name or the
+                // rename take the file directly.
+                if (FServerType != fstSFTP || e.Cause != EFtpFailure::Reply)
+                    throw;
+                try {
+                    FClient->DeleteFile(temp);
+                } catch (const EFtpFailure &) {
+                }
+                source.seek(0);
+                FClient->Upload(source, size, remote, 0, ascii, progress);
             }
         } else {
             FClient->Upload(source, size, remote, 0, ascii, progress);

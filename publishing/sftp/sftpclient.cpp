@@ -128,7 +128,6 @@ public:
 
     bool IsConnected() const override { return FConnected.load(); }
     QString UserName() const override { return FData.Username; }
-    qint64 OwnUid() const override { return FOwnUid; }
 
     QString Connect(const TFtpConnectionData &Data, const TFtpConnectionSettings &Settings,
                     TFtpTransferMode Mode) override;
@@ -179,7 +178,6 @@ private:
     TFtpConnectionData FData;
     TFtpConnectionSettings FSettings;
     int FPort = 22;
-    qint64 FOwnUid = -1;
     QString FLastDir = QStringLiteral(".");
 };
 
@@ -408,7 +406,6 @@ QString TSshSftpClient::Connect(const TFtpConnectionData &Data,
     FData = Data;
     FSettings = Settings;
     FPort = Data.Port > 0 ? Data.Port : 22;
-    FOwnUid = -1;
     try {
         log(FAllAlgorithms ? QStringLiteral("Attempting to connect with all algorithms enabled")
                            : QStringLiteral("Attempting to connect with AutoAdjustCiphers"));
@@ -436,12 +433,6 @@ QString TSshSftpClient::Connect(const TFtpConnectionData &Data,
         FConnected = true;
         log(QStringLiteral("Successfully connected"));
         const QString home = realPath(QStringLiteral("."));
-        LIBSSH2_SFTP_ATTRIBUTES attrs{};
-        const QByteArray h = path(home);
-        if (libssh2_sftp_stat_ex(FSftp, h.constData(), unsigned(h.size()), LIBSSH2_SFTP_STAT,
-                                 &attrs) == 0 &&
-            (attrs.flags & LIBSSH2_SFTP_ATTR_UIDGID))
-            FOwnUid = qint64(attrs.uid);
         FLastDir = home;
         return home;
     } catch (...) {

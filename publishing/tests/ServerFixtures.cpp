@@ -617,7 +617,7 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
         config += QStringLiteral("Ciphers %1\n").arg(Options.Ciphers);
     // The usual hosting layout: the account sees its root-owned home as "/".
     config += QStringLiteral("Match User %1\n"
-                             "    ChrootDirectory %%h\n"
+                             "    ChrootDirectory %h\n"
                              "    ForceCommand internal-sftp\n")
                   .arg(JailUser());
     const QString configFile = FDir.filePath(QStringLiteral("sshd_config"));
@@ -648,6 +648,11 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
         return false;
     }
     return true;
+}
+
+QString TSshTestServer::ServerLog() const
+{
+    return FProcess ? QString::fromLocal8Bit(FProcess->readAll()) : QString();
 }
 
 void TSshTestServer::Stop()

@@ -150,6 +150,8 @@ public:
     QString PemPhraseKeyFile() const;
     QString KeyPhrase() const { return QStringLiteral("key phrase 1"); }
     QString Folder() const { return FDir.path(); }
+    // What sshd said so far (errors only).
+    QString ServerLog() const;
 
 private:
     bool makeKeys(QString *Error);

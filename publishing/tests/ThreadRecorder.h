@@ -27,6 +27,9 @@ struct TThreadRecorder {
     // Trust questions: the answer and what was shown.
     bool Trust = false;
     QList<publishing::THostIdentity> Identities;
+    // Another account's file in a safe upload: the answer and the names.
+    bool InPlace = false;
+    QStringList InPlaceNames;
     qint64 LastDone = 0, LastTotal = 0;
     std::function<void(qint64 Done)> OnProgress;
     QStringList Altered;
@@ -75,6 +78,11 @@ struct TThreadRecorder {
         T->FOnFileAltered = [this, note](const QString &Name) {
             note("FileAltered");
             Altered << Name;
+        };
+        T->FOnWriteInPlace = [this, note](const QString &Name, const QString &) {
+            note("WriteInPlace");
+            InPlaceNames << Name;
+            return InPlace;
         };
         T->FOnVerifyHost = [this, note](const THostIdentity &Id) {
             note("VerifyHost");
