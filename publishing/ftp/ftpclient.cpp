@@ -173,6 +173,7 @@ private:
     QByteArray lastReply() const { return FReplies.isEmpty() ? QByteArray() : FReplies.last(); }
 
     static size_t onHeader(char *Data, size_t Size, size_t Count, void *Self);
+    static int onDebug(CURL *, curl_infotype Type, char *Data, size_t Size, void *Self);
     static size_t onWrite(char *Data, size_t Size, size_t Count, void *Self);
     static size_t onRead(char *Data, size_t Size, size_t Count, void *Self);
     static int onProgress(void *Self, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t UlTotal,
@@ -217,6 +218,9 @@ private:
 
     // Per request.
     QList<QByteArray> FReplies;
+    // The request's conversation in order: commands sent (true) and reply
+    // lines received (false); replies are matched to their commands here.
+    QList<std::pair<bool, QByteArray>> FWire;
     QIODevice *FSink = nullptr;
     QIODevice *FSource = nullptr;
     QString FLocalError;
@@ -232,7 +236,28 @@ size_t TCurlFtpClient::onHeader(char *Data, size_t Size, size_t Count, void *Sel
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     c->FReplies.append(line);
+    c->FWire.append({false, line});
     return Size * Count;
+}
+
+// Sees the commands libcurl sends (and, for CORVANE_CURL_VERBOSE, prints
+// the whole conversation as libcurl would).
+int TCurlFtpClient::onDebug(CURL *, curl_infotype Type, char *Data, size_t Size, void *Self)
+{
+    auto *c = static_cast<TCurlFtpClient *>(Self);
+    static const bool verbose = qEnvironmentVariableIsSet("CORVANE_CURL_VERBOSE");
+    if (verbose &&
+        (Type == CURLINFO_TEXT || Type == CURLINFO_HEADER_IN || Type == CURLINFO_HEADER_OUT)) {
+        const char *mark = Type == CURLINFO_TEXT ? "* " : Type == CURLINFO_HEADER_IN ? "< " : "> ";
+        fprintf(stderr, "%s%.*s", mark, int(Size), Data);
+    }
+    if (Type == CURLINFO_HEADER_OUT)
+        for (QByteArray line : QByteArray(Data, qsizetype(Size)).split('\n')) {
+            line = line.trimmed();
+            if (!line.isEmpty())
+                c->FWire.append({true, line});
+        }
+    return 0;
 }
 
 size_t TCurlFtpClient::onWrite(char *Data, size_t Size, size_t Count, void *Self)
@@ -509,6 +534,7 @@ CURLcode TCurlFtpClient::performOnce(const TRequest &R)
     CURL *h = FCurl;
     curl_easy_reset(h);
     FReplies.clear();
+    FWire.clear();
     FLocalError.clear();
     FErrorBuffer[0] = 0;
     FSink = R.Sink;
@@ -544,8 +570,10 @@ CURLcode TCurlFtpClient::performOnce(const TRequest &R)
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     if (R.Fresh)
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    if (qEnvironmentVariableIsSet("CORVANE_CURL_VERBOSE"))
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    // The debug function sees what is sent, which judging quote replies needs.
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &TCurlFtpClient::onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
 
     // TLS.
     if (FData.ServerType == fstFTPSExplicit)
@@ -737,11 +765,35 @@ QList<QByteArray> TCurlFtpClient::quoteReplies(const QList<QByteArray> &Commands
     for (const QByteArray &c : Commands)
         r.Quote << (c.startsWith('*') ? c : '*' + c);
     check(perform(r), r);
+    // Each final reply answers the oldest command still waiting; one that
+    // comes with none waiting is the greeting of a new connection. The
+    // request's own commands (a CWD after the quotes) have their replies
+    // too, so ours are found by their commands, in order.
+    QList<QByteArray> waiting, pairedCommand, pairedReply;
+    for (const auto &[out, line] : std::as_const(FWire)) {
+        if (out) {
+            waiting << line;
+            continue;
+        }
+        if (line.size() < 4 || replyCode(line) == 0 || line.at(3) != ' ')
+            continue; // a line of a multi-line reply
+        if (waiting.isEmpty())
+            continue;
+        pairedCommand << waiting.takeFirst();
+        pairedReply << line;
+    }
     QList<QByteArray> finals;
-    for (const QByteArray &line : std::as_const(FReplies))
-        if (line.size() >= 4 && replyCode(line) > 0 && line.at(3) == ' ')
-            finals << line;
-    finals = finals.mid(qMax<qsizetype>(0, finals.size() - Commands.size()));
+    qsizetype from = 0;
+    for (const QByteArray &c : Commands) {
+        const QByteArray sent = c.startsWith('*') ? c.mid(1) : c;
+        qsizetype at = from;
+        while (at < pairedCommand.size() && pairedCommand[at] != sent)
+            ++at;
+        if (at == pairedCommand.size())
+            break;
+        finals << pairedReply[at];
+        from = at + 1;
+    }
     for (int i = 0; i < Commands.size() && i < finals.size(); ++i) {
         const int code = replyCode(finals[i]);
         if (code >= 400 && !Commands[i].startsWith('*'))

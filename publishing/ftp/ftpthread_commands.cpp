@@ -458,14 +458,32 @@ bool TFtpThread::doDeleteFile(const QString &Name)
 {
     if (!FClient->IsConnected())
         return false;
+    const QString path = absolute(Name);
     try {
-        FClient->DeleteFile(absolute(Name));
+        FClient->DeleteFile(path);
         if (!FVeryBusy) {
             raise(&TFtpThread::FOnFileDeleted);
             raise(&TFtpThread::FOnNeedRefresh);
         }
         return true;
     } catch (const EFtpFailure &e) {
+        // Servers word a missing file in their own way (vsftpd: "Delete
+        // operation failed."): whether it is there is asked, so a missing
+        // file is reported as such and one that stayed is not.
+        if (e.Cause == EFtpFailure::Reply) {
+            std::optional<TRemoteAttributes> there;
+            try {
+                there = FClient->Stat(path);
+            } catch (const EFtpFailure &) {
+                there = TRemoteAttributes();
+            }
+            if (!there) {
+                report(EFtpFailure(EFtpFailure::Reply, QStringLiteral("No such file: ") + Name,
+                                   e.Code),
+                       QStringLiteral("Failed to delete file."));
+                return false;
+            }
+        }
         report(e, QStringLiteral("Failed to delete file."));
         return false;
     }
