@@ -244,11 +244,17 @@ bool TFtpThread::post(TFtpCommand Command, const std::function<void(TArgs &)> &F
     QMutexLocker guard(&FLock);
     if (RefusedInBatch && FVeryBusy)
         return false;
+    // A refresh never takes the slot from a command that waits in it: that
+    // command refreshes the view itself when it is done, and the user's
+    // upload or download would otherwise be lost without a word.
+    if (Command == fcList && FCommand != fcNone)
+        return true;
     TArgs args;
     if (Fill)
         Fill(args);
     FArgs = std::move(args);
     FCommand = Command;
+    FSlotSerial = ++FPosted;
     return true;
 }
 
@@ -258,6 +264,7 @@ void TFtpThread::Connect()
     FServerType = FConnection.ServerType;
     FArgs = TArgs();
     FCommand = fcConnect;
+    FSlotSerial = ++FPosted;
 }
 
 void TFtpThread::Disconnect()
@@ -803,9 +810,11 @@ void TFtpThread::run()
 
         TFtpCommand command;
         TArgs args;
+        quint64 serial = 0;
         {
             QMutexLocker guard(&FLock);
             command = FCommand;
+            serial = FSlotSerial;
             FCommand = fcNone;
             if (command != fcNone)
                 args = std::move(FArgs);
@@ -841,8 +850,10 @@ void TFtpThread::run()
             FConnectedFlag = false;
             closeLog();
         }
-        if (command != fcKeepAlive)
+        if (command != fcKeepAlive) {
+            FDoneSerial = serial;
             ++FCommandsDone;
+        }
         last = nowMs();
     }
     if (FClient) {

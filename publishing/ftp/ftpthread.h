@@ -147,6 +147,13 @@ public:
     // How many commands the worker has finished, keep-alives not counted.
     // A command's events have all been handled when it counts.
     quint64 CommandsDone() const { return FCommandsDone.load(); }
+    // The number of the command posted last (0: none yet), and whether the
+    // command of that number is done, with its events handled. A command
+    // that a later one replaced in the slot counts as done when that one
+    // is: waiting for "my" command must not end at the end of an earlier
+    // one still running.
+    quint64 LastPosted() const { return FPosted.load(); }
+    bool Finished(quint64 Serial) const { return FDoneSerial.load() >= Serial; }
 
     // Ends every thread still running at program exit: detached, aborted and
     // told to end, then waited for at most TimeoutMs in all. Threads that
@@ -258,6 +265,8 @@ private:
     std::atomic<bool> FStop{false};
     std::atomic<bool> FConnectedFlag{false};
     std::atomic<quint64> FCommandsDone{0};
+    std::atomic<quint64> FPosted{0}, FDoneSerial{0};
+    quint64 FSlotSerial = 0; // under FLock
     bool FLockProgress = false;
     bool FSkipEqualErrors = false;
     bool FBatchFailed = false;

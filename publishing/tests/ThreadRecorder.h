@@ -95,9 +95,10 @@ struct TThreadRecorder {
     // it raised has been handled.
     bool Run(publishing::TFtpThread *T, const std::function<void()> &Post, int TimeoutMs = 60000)
     {
-        const quint64 before = T->CommandsDone();
+        const quint64 before = T->LastPosted();
         Post();
-        const bool done = WaitUntil([&] { return T->CommandsDone() > before; }, TimeoutMs);
+        const quint64 mine = T->LastPosted();
+        const bool done = mine > before && WaitUntil([&] { return T->Finished(mine); }, TimeoutMs);
         if (!done)
             ADD_FAILURE() << "the command did not finish; events: "
                           << Events.join(',').toStdString()
