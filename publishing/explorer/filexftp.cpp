@@ -721,6 +721,11 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
     }
 }
 
+bool TFilexFtpPage::Busy() const
+{
+    return FStop->isEnabled() || MyFtp->VeryBusy();
+}
+
 void TFilexFtpPage::UploadDropped(const QStringList &Items)
 {
     if (!MyFtp->Connected() || Items.isEmpty())

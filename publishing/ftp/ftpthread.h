@@ -72,8 +72,12 @@ public:
     TNotifyEvent FOnFileDeleted;
     TFtpVerifyHostEvent FOnVerifyHost;
     TFtpWriteInPlaceEvent FOnWriteInPlace;
-    // A deletion batch ended: the names asked for and those that failed.
-    std::function<void(const QStringList &Asked, const QStringList &Failed)> FOnDeleted;
+    // A deletion batch ended: the names asked for, those that failed, and
+    // everything that went (the contents of a folder that stayed too),
+    // named relative to the folder shown, folders with a trailing "/".
+    std::function<void(const QStringList &Asked, const QStringList &Failed,
+                       const QStringList &Deleted)>
+        FOnDeleted;
 
     // --- results, read on the main thread (copies made under the lock) --------
     TRemoteFileList FileList() const;       // the last listing of the current folder
@@ -257,6 +261,11 @@ private:
     QStringList FCollectedPaths, FCollectedRelativeDirs, FFailedItems;
     // Remote paths a collection met whose names cannot be local names.
     QStringList FUnsafeNames;
+    // Links a collection met that lead outside the folder collected.
+    QStringList FOutsideLinks;
+    // What a deletion command removed so far (worker thread only).
+    QStringList FDeletedItems;
+    void noteDeleted(const QString &Path, bool Folder);
 
     std::atomic<bool> FAutoList{false};
     std::atomic<bool> FVeryBusy{false};

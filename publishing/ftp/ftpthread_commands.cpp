@@ -147,6 +147,7 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
         if (!connected)
             break;
         {
+            FDeletedItems.clear();
             eachName(A.FileNames, &TFtpThread::doDeleteFile);
             QStringList failed = FailedItems();
             if (Command == fcDeleteFilesAndDirs) {
@@ -160,9 +161,10 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
             raise(&TFtpThread::FOnNeedRefresh);
             const QStringList asked =
                 A.FileNames + (Command == fcDeleteFilesAndDirs ? A.DirNames : QStringList());
-            runOnMain([this, asked, failed] {
+            const QStringList deleted = FDeletedItems;
+            runOnMain([this, asked, failed, deleted] {
                 if (FDoEvents && FOnDeleted)
-                    FOnDeleted(asked, failed);
+                    FOnDeleted(asked, failed, deleted);
             });
             break;
         }
@@ -461,6 +463,7 @@ bool TFtpThread::doDeleteFile(const QString &Name)
     const QString path = absolute(Name);
     try {
         FClient->DeleteFile(path);
+        noteDeleted(path, false);
         if (!FVeryBusy) {
             raise(&TFtpThread::FOnFileDeleted);
             raise(&TFtpThread::FOnNeedRefresh);
@@ -599,6 +602,15 @@ bool TFtpThread::isFolder(const QString &Path, const TRemoteFileItem &Item)
     }
 }
 
+void TFtpThread::noteDeleted(const QString &Path, bool Folder)
+{
+    const QString here = withSlash(CurrentDirectory());
+    QString name = Path.startsWith(here) ? Path.mid(here.size()) : Path;
+    if (Folder)
+        name = withSlash(name);
+    FDeletedItems << name;
+}
+
 void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mode, int ChmodValue,
                       int Depth, QStringList &Seen)
 {
@@ -608,11 +620,16 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
     if (cancelled())
         throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));
     if (Mode == wmCollect && Depth == 0) {
-        QMutexLocker guard(&FLock);
-        FCollectedFiles.clear();
-        FCollectedPaths.clear();
-        FCollectedRelativeDirs.clear();
-        FUnsafeNames.clear();
+        {
+            QMutexLocker guard(&FLock);
+            FCollectedFiles.clear();
+            FCollectedPaths.clear();
+            FCollectedRelativeDirs.clear();
+            FUnsafeNames.clear();
+        }
+        // Links are followed only below the folder collected (as the
+        // server resolves it).
+        Seen.prepend(FClient->ChangeDir(Dir));
     }
     if (Mode == wmCollect) {
         QMutexLocker guard(&FLock);
@@ -636,8 +653,10 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
         if (entry.ItemType == ritLink && Mode != wmCollect) {
             // Deleting or changing through a link would reach outside the
             // tree: the link itself is what goes.
-            if (Mode == wmDelete)
+            if (Mode == wmDelete) {
                 FClient->DeleteFile(full);
+                noteDeleted(full, false);
+            }
             continue;
         }
         if (Mode == wmChmod)
@@ -647,6 +666,13 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
                 const QString real = FClient->ChangeDir(full);
                 if (Seen.contains(real))
                     continue;
+                // A link to a folder elsewhere on the server would bring
+                // that folder down as if it were part of this one.
+                if (!Seen.isEmpty() && !withSlash(real).startsWith(withSlash(Seen.first()))) {
+                    QMutexLocker guard(&FLock);
+                    FOutsideLinks << full;
+                    continue;
+                }
                 Seen << real;
             }
             walk(full, relative, Mode, ChmodValue, Depth + 1, Seen);
@@ -658,11 +684,13 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
             FCollectedPaths << Relative;
         } else if (Mode == wmDelete) {
             FClient->DeleteFile(full);
+            noteDeleted(full, false);
         }
     }
-    if (Mode == wmDelete)
+    if (Mode == wmDelete) {
         FClient->RemoveDir(Dir);
-    else if (Mode == wmChmod)
+        noteDeleted(Dir, true);
+    } else if (Mode == wmChmod)
         FClient->Chmod(Dir, mode);
 }
 
@@ -800,7 +828,7 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
     const bool outer = !FVeryBusy;
     FVeryBusy = true;
     QStringList remotes = A.RemoteNames, locals = A.LocalNames;
-    QStringList finalRemote, finalLocal, unsafe;
+    QStringList finalRemote, finalLocal, unsafe, outside;
     try {
         if (remotes.size() != locals.size())
             throw EFtpFailure(EFtpFailure::Other,
@@ -832,6 +860,8 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
                 {
                     QMutexLocker guard(&FLock);
                     unsafe << FUnsafeNames;
+                    outside << FOutsideLinks;
+                    FOutsideLinks.clear();
                 }
                 const QString base = QFileInfo(locals[a]).path();
                 for (const QString &dir : CollectedRelativeDirs()) {
@@ -868,8 +898,12 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
                    QStringLiteral("Not downloaded: these remote names cannot be local file "
                                   "names: %1")
                        .arg(unsafe.join(QStringLiteral(", "))));
+    if (!outside.isEmpty())
+        reportText(feUnknown, QStringLiteral("Not downloaded: these links lead to folders outside "
+                                             "the one downloaded: %1")
+                                  .arg(outside.join(QStringLiteral(", "))));
     const bool ok = downloadBatch(finalLocal, finalRemote);
-    if (ok && unsafe.isEmpty())
+    if (ok && unsafe.isEmpty() && outside.isEmpty())
         raise(&TFtpThread::FOnFileReceived);
     if (outer)
         FVeryBusy = false;

@@ -312,6 +312,17 @@ void TSshSftpClient::checkHostKey()
         return;
     id.Changed = verdict == TKnownHosts::Changed;
     id.Details = QStringLiteral("Key type: %1").arg(id.Kind);
+    // A server that answers with a key of another type than the ones
+    // remembered for it has changed its keys (or is another server): it
+    // is no new server.
+    QStringList others = FHosts.KindsFor(id.Host, id.Port);
+    others.removeAll(id.Kind);
+    others.removeAll(QStringLiteral("tls"));
+    if (!others.isEmpty()) {
+        id.Changed = true;
+        id.Details += QStringLiteral("\nRemembered for this server: a key of type %1")
+                          .arg(others.join(QStringLiteral(", ")));
+    }
     log(QStringLiteral("Host key %1 %2 is %3")
             .arg(id.Kind, id.Fingerprint,
                  id.Changed ? QStringLiteral("CHANGED") : QStringLiteral("unknown")));
@@ -324,6 +335,9 @@ void TSshSftpClient::checkHostKey()
     QString error;
     if (!FHosts.Remember(id.Host, id.Port, id.Kind, id.Fingerprint, &error))
         log(QStringLiteral("Could not remember the host key: ") + error);
+    // The accepted key replaces the keys of other types it was judged against.
+    for (const QString &kind : std::as_const(others))
+        FHosts.Forget(id.Host, id.Port, kind);
 }
 
 void TSshSftpClient::authenticate()

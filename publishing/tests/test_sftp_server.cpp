@@ -260,6 +260,23 @@ TEST_F(SftpServerTest, HostKeysAreCheckedAndAChangedOneRefused)
     EXPECT_EQ(TKnownHosts::Instance().Fingerprint("127.0.0.1", port, "ssh-ed25519"), fingerprint);
     ASSERT_FALSE(r.Errors.isEmpty());
     EXPECT_TRUE(r.Errors.last().contains("changed"));
+
+    // A key of another type than the one remembered is a change too, not
+    // a new server; once accepted, it takes the old one's place.
+    ASSERT_TRUE(TKnownHosts::Instance().Forget("127.0.0.1", port, "ssh-ed25519"));
+    ASSERT_TRUE(TKnownHosts::Instance().Remember("127.0.0.1", port, "ecdsa-sha2-nistp256",
+                                                 "SHA256:remembered"));
+    for (const bool accept : {false, true}) {
+        TThreadHolder other;
+        TThreadRecorder seen;
+        seen.Trust = accept;
+        connect(other, seen, data(), accept);
+        ASSERT_EQ(seen.Identities.size(), 1);
+        EXPECT_TRUE(seen.Identities[0].Changed);
+        EXPECT_TRUE(seen.Identities[0].Details.contains("ecdsa-sha2-nistp256"))
+            << seen.Identities[0].Details.toStdString();
+    }
+    EXPECT_EQ(TKnownHosts::Instance().KindsFor("127.0.0.1", port), QStringList{"ssh-ed25519"});
 }
 
 TEST_F(SftpServerTest, AServerWithOnlyLegacyCiphersConnectsOnTheRetry)
@@ -423,6 +440,31 @@ TEST_F(SftpServerTest, AChrootedAccountsOwnFilesAreNeverWrittenInPlace)
     EXPECT_EQ(readFile(www + "/big.bin"), big);
     EXPECT_NE(statOf(www + "/big.bin").st_ino, before);
     EXPECT_EQ(statOf(www + "/big.bin").st_uid, server.JailUid());
+}
+
+// Links inside the folder come down as folders; one that leads elsewhere on
+// the server does not bring that folder along, and the user is told.
+TEST_F(SftpServerTest, ADownloadFollowsLinksOnlyWithinTheFolder)
+{
+    writeFile(root + "/pub/css/a.css", "a");
+    writeFile(root + "/private/secret.txt", "not for the download");
+    ASSERT_EQ(::symlink("css", QFile::encodeName(root + "/pub/styles").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "/private").constData(),
+                        QFile::encodeName(root + "/pub/elsewhere").constData()),
+              0);
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    const QString into = local + "/into";
+    QDir().mkpath(into);
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFilesAndDirs({into + "/pub"}, {"pub"}); }));
+    EXPECT_EQ(readFile(into + "/pub/css/a.css"), "a");
+    EXPECT_EQ(readFile(into + "/pub/styles/a.css"), "a");
+    EXPECT_FALSE(QFileInfo::exists(into + "/pub/elsewhere/secret.txt"));
+    ASSERT_EQ(r.Errors.size(), 1);
+    EXPECT_TRUE(r.Errors[0].contains("outside")) << r.Errors[0].toStdString();
+    EXPECT_TRUE(r.Errors[0].contains("elsewhere")) << r.Errors[0].toStdString();
 }
 
 TEST_F(SftpServerTest, RemoteNamesThatCannotBeLocalNamesAreNotDownloaded)

@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -129,12 +132,38 @@ TEST_F(VsftpdTest, TextFilesTravelByteForByte)
         EXPECT_EQ(readFile(server.Root() + "/c.txt"), "one\ntwo\n");
 
         server.Put("d.html", "<p>\r\nx\n</p>\r\n");
+        const QString back = local + QStringLiteral("/back%1").arg(int(type));
         ASSERT_TRUE(r.Run(t.get(), [&] {
-            t->GetFiles({local + "/back/a.css", local + "/back/d.html"}, {"a.css", "d.html"});
+            t->GetFiles({back + "/a.css", back + "/d.html"}, {"a.css", "d.html"});
         }));
         ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
-        EXPECT_EQ(readFile(local + "/back/a.css"), kMixedText);
-        EXPECT_EQ(readFile(local + "/back/d.html"), "<p>\r\nx\n</p>\r\n");
+        EXPECT_EQ(readFile(back + "/a.css"), kMixedText);
+        EXPECT_EQ(readFile(back + "/d.html"), "<p>\r\nx\n</p>\r\n");
         server.Stop();
     }
+}
+
+// A folder that could be deleted only in part: the user learns what went.
+TEST_F(VsftpdTest, APartlyDeletedFolderNamesWhatWent)
+{
+    start(TVsftpdTestServer::None);
+    server.Put("site/a.css", "a");
+    server.Put("site/locked/keep.css", "k");
+    // The account may not delete in a folder of root's.
+    ::chown(QFile::encodeName(server.Root() + "/site/locked").constData(), 0, 0);
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r, fstFTP);
+    QStringList asked, failed, deleted;
+    t->FOnDeleted = [&](const QStringList &A, const QStringList &F, const QStringList &D) {
+        asked = A;
+        failed = F;
+        deleted = D;
+    };
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->DeleteFilesAndDirs({}, {"site"}); }));
+    EXPECT_EQ(asked, QStringList{"site"});
+    EXPECT_EQ(failed, QStringList{"site"});
+    EXPECT_EQ(deleted, QStringList{"site/a.css"});
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + "/site/a.css"));
+    EXPECT_TRUE(QFileInfo::exists(server.Root() + "/site/locked/keep.css"));
 }
