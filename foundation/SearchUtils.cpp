@@ -112,11 +112,27 @@ QString NormalizeLineBreaks(const QString &S)
 {
     if (S.contains(QLatin1String("\r\n")))
         return S;
-    QString out = S;
-    if (S.contains(u'\n'))
-        out.replace(u'\n', QLatin1String("\r\n"));
-    else if (S.contains(u'\r'))
-        out.replace(u'\r', QLatin1String("\r\n"));
+    const char16_t lone = S.contains(u'\n') ? u'\n' : u'\r';
+    const qsizetype breaks = S.count(QChar(lone));
+    if (breaks == 0)
+        return S;
+    // One pass into a buffer sized once: files of many megabytes go through
+    // here before every search.
+    QString out;
+    ReserveLargeText(out, S.size() + breaks);
+    out.resize(S.size() + breaks);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *in = reinterpret_cast<const char16_t *>(S.utf16());
+    const qsizetype n = S.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c == lone) {
+            *o++ = u'\r';
+            *o++ = u'\n';
+        } else {
+            *o++ = c;
+        }
+    }
     return out;
 }
 
@@ -247,6 +263,31 @@ void FindTextMatches(const QString &Text, const QString &Find, bool WholeWord,
     finishDirection(Matches, FirstOnly, Backward);
 }
 
+namespace {
+
+void findCompiled(int CharOffset, qsizetype Start, int LineOffset, TIntegerArray &Matches,
+                  const TPcreRegex &Re, bool FirstOnly, bool Backward, const QString &Subject)
+{
+    const QStringView subj(Subject);
+    LineCounter lines(subj, Start);
+    TPcreRegex::Match m;
+    qsizetype from = Start;
+    // Zero-length matches cannot be shown or selected: PCRE2 is asked for
+    // the next non-empty match instead, so an empty match never stops the
+    // search early.
+    while (from <= subj.size() && Re.FindAt(subj, from, m, false, true)) {
+        lines.advanceTo(m.start());
+        addMatch(Matches, CharOffset + int(m.start()) + 1, int(m.length()),
+                 LineOffset + lines.line(), lines.column(m.start()));
+        if (FirstOnly && !Backward)
+            break;
+        from = m.end();
+    }
+    finishDirection(Matches, FirstOnly, Backward);
+}
+
+} // namespace
+
 void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
                       bool &PatternError, TSearchErrorReport Wnd, bool FirstOnly, bool Backward,
                       bool IgnoreCase, const QString &Pattern, const QString &Subject)
@@ -262,26 +303,26 @@ void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &
         TPcreRegex::Options opts;
         opts.IgnoreCase = IgnoreCase;
         const TPcreRegex re(Pattern, opts);
-        const QStringView subj(Subject);
-        LineCounter lines(subj, start);
-        TPcreRegex::Match m;
-        qsizetype from = start;
-        // Zero-length matches cannot be shown or selected: PCRE2 is asked for
-        // the next non-empty match instead, so an empty match never stops the
-        // search early.
-        while (from <= subj.size() && re.FindAt(subj, from, m, false, true)) {
-            lines.advanceTo(m.start());
-            addMatch(Matches, CharOffset + int(m.start()) + 1, int(m.length()),
-                     LineOffset + lines.line(), lines.column(m.start()));
-            if (FirstOnly && !Backward)
-                break;
-            from = m.end();
-        }
-        finishDirection(Matches, FirstOnly, Backward);
+        findCompiled(CharOffset, start, LineOffset, Matches, re, FirstOnly, Backward, Subject);
     } catch (const ERegexError &e) {
         PatternError = e.ErrorOffset >= 0;
         Matches.clear();
         reportRegexError(Wnd);
+    }
+}
+
+void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
+                      const TPcreRegex &Regex, bool FirstOnly, bool Backward,
+                      const QString &Subject)
+{
+    Matches.clear();
+    if (Subject.isEmpty())
+        return;
+    try {
+        findCompiled(CharOffset, std::clamp<qsizetype>(Start, 0, Subject.size()), LineOffset,
+                     Matches, Regex, FirstOnly, Backward, Subject);
+    } catch (const ERegexError &) {
+        Matches.clear();
     }
 }
 

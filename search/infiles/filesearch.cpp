@@ -248,6 +248,50 @@ private:
     char FFold[256] = {};
 };
 
+// The expressions of a regular-expression (or to-do) search, compiled once
+// and shared by the search threads. A "\n" in the pattern stands for the
+// breaks of the text searched, so there is one expression for texts broken
+// by CR LF (or not broken by LF at all) and one for the others.
+class TRegexPlan {
+public:
+    explicit TRegexPlan(const TFileSearchRequest &R)
+    {
+        foundation::TPcreRegex::Options o;
+        o.IgnoreCase = R.Todo ? false : !R.MatchCase;
+        const bool asGiven = R.Todo || R.FindText.contains(QLatin1String("\r\n"));
+        for (int crlf = 0; crlf < 2; ++crlf) {
+            const QString pattern =
+                asGiven ? R.FindText
+                        : foundation::MatchLineBreakEscapes(
+                              R.FindText, crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+            try {
+                FRegex[crlf] = std::make_unique<foundation::TPcreRegex>(pattern, o);
+            } catch (const foundation::ERegexError &) {
+                // That text yields no match, as FindRegexMatches would give.
+            }
+        }
+        // Single-byte code pages read ASCII bytes as themselves, so a file of
+        // ASCII bytes is the same text whatever the code page.
+        const foundation::TEncoding *ansi = foundation::TEncoding::Default();
+        QByteArray ascii(128, Qt::Uninitialized);
+        for (int c = 0; c < 128; ++c)
+            ascii[c] = char(c);
+        QString expected(128, Qt::Uninitialized);
+        for (int c = 0; c < 128; ++c)
+            expected[c] = QChar(char16_t(c));
+        FAsciiIsAscii = ansi && ansi->GetString(ascii) == expected;
+    }
+
+    // The expression for a text whose lines break as FirstLineBreakIsCrLf
+    // and the presence of LF tell; null when it does not compile.
+    const foundation::TPcreRegex *For(bool CrLf) const { return FRegex[CrLf ? 1 : 0].get(); }
+    bool AsciiIsAscii() const { return FAsciiIsAscii; }
+
+private:
+    std::unique_ptr<foundation::TPcreRegex> FRegex[2];
+    bool FAsciiIsAscii = false;
+};
+
 // A search lists and names tens of thousands of files on threads of its own,
 // and frees it all at the end. glibc hands a thread's freed heap back to the
 // system at once (above 128 KB) and, on the next search, faults it in again
@@ -369,6 +413,94 @@ QString windowText(const unsigned char *B, qsizetype N, TBreakMode Mode)
     else if (Mode == TBreakMode::CrToCrLf)
         t.replace(u'\r', QLatin1String("\r\n"));
     return t;
+}
+
+bool wellFormedUtf8(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    while (i < N) {
+        if (N - i >= 8 && !(load8(B + i) & kHighBits)) {
+            i += 8;
+            continue;
+        }
+        if (B[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        if (decodeAt(B + i, N - i, len) < 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// False when the text a file decodes to certainly holds no match of the
+// expression. A file read as UTF-8 (or ASCII) is matched in its bytes,
+// with its breaks made CR LF as its text's would be: most files of a tree
+// are passed over without being decoded.
+bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes)
+{
+    const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    qsizetype size = Bytes.size();
+    if (size >= kNormalizeLimit)
+        return true;
+    if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
+        return true;
+    const unsigned char *b = all;
+    if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {
+        b += 3;
+        size -= 3;
+        if (!wellFormedUtf8(b, size))
+            return true;
+    } else if (allAscii(b, size) ? !Plan.AsciiIsAscii() : !wellFormedUtf8(b, size)) {
+        // A code page's text, or UTF-8 with stray bytes, which the text
+        // holds as characters the bytes do not.
+        return true;
+    }
+    const char *text = reinterpret_cast<const char *>(b);
+    qsizetype n = size;
+    // Brought to CR LF as NormalizeLineBreaks brings the text.
+    thread_local QByteArray normalized;
+    if (!::memmem(b, size_t(size), "\r\n", 2)) {
+        const char lone = ::memchr(b, '\n', size_t(size)) ? '\n' : '\r';
+        const qsizetype breaks = std::count(b, b + size, static_cast<unsigned char>(lone));
+        if (breaks > 0) {
+            normalized.resize(size + breaks);
+            char *o = normalized.data();
+            const char *p = text;
+            const char *end = text + size;
+            while (p < end) {
+                const void *k = std::memchr(p, lone, size_t(end - p));
+                const char *stop = k ? static_cast<const char *>(k) : end;
+                std::memcpy(o, p, size_t(stop - p));
+                o += stop - p;
+                if (!k)
+                    break;
+                *o++ = '\r';
+                *o++ = '\n';
+                p = stop + 1;
+            }
+            text = normalized.constData();
+            n = normalized.size();
+        }
+    }
+    // The expression MatchLineBreakEscapes gives for this text.
+    bool crlf = !std::memchr(text, '\n', size_t(n));
+    if (!crlf) {
+        const char *lf = static_cast<const char *>(std::memchr(text, '\n', size_t(n)));
+        const void *cr = std::memchr(text, '\r', size_t(lf - text));
+        crlf = cr && static_cast<const char *>(cr) + 1 < text + n &&
+               static_cast<const char *>(cr)[1] == '\n';
+    }
+    const foundation::TPcreRegex *re = Plan.For(crlf);
+    if (!re)
+        return false; // searched as text, it yields nothing either
+    const bool may = re->HasMatchInUtf8(text, n);
+    // A big file's copy is not kept for the next one.
+    if (normalized.capacity() > 4 * 1024 * 1024)
+        normalized = QByteArray();
+    return may;
 }
 
 // Finds the hits of a UTF-8 (or ASCII) file in its bytes. False when the
@@ -584,7 +716,7 @@ QByteArray encodeAs(const QString &Text, const foundation::TEncoding *Encoding)
 }
 
 TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Prefilter,
-                           const QString &FileName)
+                           const TRegexPlan *Regex, const QString &FileName)
 {
     TFileOutcome out;
     // Each search thread reads every file into the same buffer.
@@ -600,6 +732,9 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     }
     out.Read = true;
     if (!Prefilter.MayMatch(bytes))
+        return out;
+    if (Regex && R.Type != TSearchType::stReplaceAll && !R.DecodeEveryFile &&
+        !regexMayMatch(*Regex, bytes))
         return out;
     if (R.Type != TSearchType::stReplaceAll && !R.Regex && !R.Todo && !R.DecodeEveryFile &&
         findInUtf8(R, Prefilter, FileName, bytes, out))
@@ -656,15 +791,11 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     if (text.size() < kNormalizeLimit)
         text = foundation::NormalizeLineBreaks(text);
     TIntegerArray matches;
-    if (R.Regex || R.Todo) {
+    if (Regex) {
         // "\n" finds what Replace All replaces, whatever breaks the file's lines.
-        const QString pattern = R.Todo || R.FindText.contains(QLatin1String("\r\n"))
-                                    ? R.FindText
-                                    : foundation::MatchLineBreakEscapes(R.FindText, text);
-        bool error = false;
-        foundation::FindRegexMatches(0, 0, 0, matches, error,
-                                     foundation::TSearchErrorReport::Silent, false, false,
-                                     R.Todo ? false : !R.MatchCase, pattern, text);
+        const bool crlf = foundation::FirstLineBreakIsCrLf(text) || !text.contains(u'\n');
+        if (const foundation::TPcreRegex *re = Regex->For(crlf))
+            foundation::FindRegexMatches(0, 0, 0, matches, *re, false, false, text);
     } else {
         foundation::FindTextMatches(text, R.FindText, R.WholeWord, matches, 0, 0, false, false,
                                     !R.MatchCase);
@@ -750,6 +881,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     const int threadCount =
         std::clamp(Threads > 0 ? Threads : int(std::thread::hardware_concurrency()), 1, 16);
     const TBytePrefilter prefilter(Request);
+    std::optional<TRegexPlan> regexPlan;
+    if (Request.Regex || Request.Todo)
+        regexPlan.emplace(Request);
 
     // The files are searched while the rest are being listed. Everything
     // below the lock is shared: the files found so far, a result slot per
@@ -847,7 +981,8 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     return;
                 path = files[size_t(i)];
             }
-            result = TResultSlot(searchOneFile(Request, prefilter, path));
+            result = TResultSlot(
+                searchOneFile(Request, prefilter, regexPlan ? &*regexPlan : nullptr, path));
             done = i;
         }
     };
