@@ -159,6 +159,9 @@ public:
             for (int c = 0; c < 256; ++c)
                 FFold[c] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
         }
+        for (qsizetype k = 1; k < FNeedle.size(); ++k)
+            if (commonness(uchar(FNeedle[k])) < commonness(uchar(FNeedle[FRare])))
+                FRare = k;
         FActive = true;
     }
 
@@ -175,12 +178,7 @@ public:
     {
         if (From >= N)
             return -1;
-        if (!FIgnoreCase) {
-            const void *q =
-                ::memmem(B + From, size_t(N - From), FNeedle.constData(), size_t(FNeedle.size()));
-            return q ? static_cast<const unsigned char *>(q) - B : -1;
-        }
-        const unsigned char *q = findFolded(B + From, N - From);
+        const unsigned char *q = find(B + From, N - From);
         return q ? q - B : -1;
     }
     qsizetype NeedleSize() const { return FNeedle.size(); }
@@ -196,46 +194,62 @@ public:
         const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
         if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
             return true;
-        if (!FIgnoreCase)
-            return ::memmem(b, size_t(n), FNeedle.constData(), size_t(FNeedle.size())) != nullptr;
-        if (FAsciiOnly && !allAscii(b, n))
+        if (FIgnoreCase && FAsciiOnly && !allAscii(b, n))
             return true;
-        return containsFolded(b, n);
+        return find(b, n) != nullptr;
     }
 
 private:
-    bool containsFolded(const unsigned char *b, qsizetype n) const
+    // The needle's rarest byte in source text, by a rough rank of how
+    // common each is: the scan looks for that byte (memchr runs many bytes
+    // a step) and compares the rest only where it is found.
+    static int commonness(unsigned char C)
     {
-        return findFolded(b, n) != nullptr;
+        static const char kCommonFirst[] =
+            " etaoinsrlcdu\n\tpmfh.g,y=;()b'\"v:wk/{}x_-0[]1>$<2*+qj";
+        const char *at = std::strchr(kCommonFirst, C >= 'A' && C <= 'Z' ? C + 32 : C);
+        return at && C ? int(sizeof(kCommonFirst) - (at - kCommonFirst)) : 0;
     }
 
-    const unsigned char *findFolded(const unsigned char *b, qsizetype n) const
+    // The first match in [b, b + n), or null.
+    const unsigned char *find(const unsigned char *b, qsizetype n) const
     {
         const qsizetype m = FNeedle.size();
         if (m > n)
             return nullptr;
-        const unsigned char first = uchar(FNeedle[0]);
-        const unsigned char upper = first >= 'a' && first <= 'z' ? first - 32 : first;
-        const unsigned char *end = b + n - m + 1;
-        // The next place of each case of the first character, each found
-        // again only once the search has passed it.
+        const qsizetype r = FRare;
+        const auto *needle = reinterpret_cast<const unsigned char *>(FNeedle.constData());
+        const unsigned char lower = needle[r];
+        const unsigned char upper =
+            FIgnoreCase && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
+        // Places of the rare byte that leave room for the needle around it.
+        const unsigned char *end = b + n - m + 1 + r;
+        // The next place of each case of the rare byte, each found again
+        // only once the search has passed it.
         const auto next = [end](const unsigned char *From, unsigned char C) {
             const void *q = From < end ? ::memchr(From, C, size_t(end - From)) : nullptr;
             return q ? static_cast<const unsigned char *>(q) : end;
         };
-        const unsigned char *lo = next(b, first);
-        const unsigned char *hi = upper != first ? next(b, upper) : end;
+        const unsigned char *lo = next(b + r, lower);
+        const unsigned char *hi = upper != lower ? next(b + r, upper) : end;
         while (lo < end || hi < end) {
-            const unsigned char *q = std::min(lo, hi);
-            qsizetype k = 1;
-            while (k < m && FFold[q[k]] == FNeedle[k])
-                ++k;
-            if (k == m)
+            const unsigned char *p = std::min(lo, hi);
+            const unsigned char *q = p - r;
+            bool same;
+            if (!FIgnoreCase) {
+                same = std::memcmp(q, needle, size_t(m)) == 0;
+            } else {
+                qsizetype k = 0;
+                while (k < m && uchar(FFold[q[k]]) == needle[k])
+                    ++k;
+                same = k == m;
+            }
+            if (same)
                 return q;
-            if (q == lo)
-                lo = next(q + 1, first);
+            if (p == lo)
+                lo = next(p + 1, lower);
             else
-                hi = next(q + 1, upper);
+                hi = next(p + 1, upper);
         }
         return nullptr;
     }
@@ -245,6 +259,7 @@ private:
     bool FIgnoreCase = false;
     bool FAsciiOnly = false;
     QByteArray FNeedle;
+    qsizetype FRare = 0;
     char FFold[256] = {};
 };
 
