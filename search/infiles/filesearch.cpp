@@ -423,11 +423,36 @@ enum class TBreakMode { Keep, LfToCrLf, CrToCrLf };
 QString windowText(const unsigned char *B, qsizetype N, TBreakMode Mode)
 {
     QString t = foundation::NoBOMUtf8Encoding()->GetString(reinterpret_cast<const char *>(B), N);
-    if (Mode == TBreakMode::LfToCrLf)
-        t.replace(u'\n', QLatin1String("\r\n"));
-    else if (Mode == TBreakMode::CrToCrLf)
-        t.replace(u'\r', QLatin1String("\r\n"));
-    return t;
+    if (Mode == TBreakMode::Keep)
+        return t;
+    const char16_t lone = Mode == TBreakMode::LfToCrLf ? u'\n' : u'\r';
+    const qsizetype breaks = t.count(QChar(lone));
+    if (breaks == 0)
+        return t;
+    QString out(t.size() + breaks, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (const QChar c : std::as_const(t)) {
+        if (c.unicode() == lone) {
+            *o++ = u'\r';
+            *o++ = u'\n';
+        } else {
+            *o++ = c.unicode();
+        }
+    }
+    return out;
+}
+
+// Whether the bytes hold a CR LF pair.
+bool holdsCrLf(const unsigned char *B, qsizetype N)
+{
+    const unsigned char *p = B;
+    const unsigned char *end = B + N;
+    while (const void *k = p < end ? std::memchr(p, '\r', size_t(end - p)) : nullptr) {
+        p = static_cast<const unsigned char *>(k) + 1;
+        if (p < end && *p == '\n')
+            return true;
+    }
+    return false;
 }
 
 bool wellFormedUtf8(const unsigned char *B, qsizetype N)
@@ -477,7 +502,7 @@ bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes)
     qsizetype n = size;
     // Brought to CR LF as NormalizeLineBreaks brings the text.
     thread_local QByteArray normalized;
-    if (!::memmem(b, size_t(size), "\r\n", 2)) {
+    if (!holdsCrLf(b, size)) {
         const char lone = ::memchr(b, '\n', size_t(size)) ? '\n' : '\r';
         const qsizetype breaks = std::count(b, b + size, static_cast<unsigned char>(lone));
         if (breaks > 0) {
@@ -542,7 +567,7 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
         return false;
 
     TBreakMode mode = TBreakMode::Keep;
-    if (!::memmem(b, size_t(size), "\r\n", 2)) {
+    if (!holdsCrLf(b, size)) {
         if (::memchr(b, '\n', size_t(size)))
             mode = TBreakMode::LfToCrLf;
         else if (::memchr(b, '\r', size_t(size)))
