@@ -197,14 +197,15 @@ void BM_Ripgrep(benchmark::State &State, TCase Case, bool Lines)
     State.counters["hits"] = total(hits);
 }
 
-// The listing alone, which the search cannot start before.
-void BM_ListFiles(benchmark::State &State)
+// The listing alone, which the search cannot end before: with the masks,
+// and of every file (as the agents' content search lists them).
+void BM_ListFiles(benchmark::State &State, const char *Masks)
 {
     QStringList files;
     for (auto _ : State) {
         bool cancel = false;
         int rejected = 0;
-        foundation::FindFiles(treeRoot(), QString::fromLatin1(kMasks), true, cancel, files, true,
+        foundation::FindFiles(treeRoot(), QString::fromLatin1(Masks), true, cancel, files, true,
                               rejected);
     }
     State.counters["files"] = double(files.size());
@@ -247,10 +248,12 @@ int main(int argc, char **argv)
             ->UseRealTime()
             ->Iterations(5);
     }
-    benchmark::RegisterBenchmark("BM_ListFiles", BM_ListFiles)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
+    for (const char *masks : {kMasks, "*"})
+        benchmark::RegisterBenchmark((std::string("BM_ListFiles/") + masks).c_str(), BM_ListFiles,
+                                     masks)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return agree ? 0 : 1;

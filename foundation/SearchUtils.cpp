@@ -110,20 +110,31 @@ void finishDirection(TIntegerArray &matches, bool firstOnly, bool backward)
 
 QString NormalizeLineBreaks(const QString &S)
 {
-    if (S.contains(QLatin1String("\r\n")))
-        return S;
-    const char16_t lone = S.contains(u'\n') ? u'\n' : u'\r';
-    const qsizetype breaks = S.count(QChar(lone));
-    if (breaks == 0)
-        return S;
-    // One pass into a buffer sized once: files of many megabytes go through
-    // here before every search.
-    QString out;
-    ReserveLargeText(out, S.size() + breaks);
-    out.resize(S.size() + breaks);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    // One pass to learn the breaks and one to copy into a buffer sized once:
+    // files of many megabytes go through here before they are searched.
     const char16_t *in = reinterpret_cast<const char16_t *>(S.utf16());
     const qsizetype n = S.size();
+    qsizetype lfs = 0, crs = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c > u'\r')
+            continue;
+        if (c == u'\n') {
+            ++lfs;
+        } else if (c == u'\r') {
+            if (i + 1 < n && in[i + 1] == u'\n')
+                return S;
+            ++crs;
+        }
+    }
+    const char16_t lone = lfs > 0 ? u'\n' : u'\r';
+    const qsizetype breaks = lfs > 0 ? lfs : crs;
+    if (breaks == 0)
+        return S;
+    QString out;
+    ReserveLargeText(out, n + breaks);
+    out.resize(n + breaks);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i];
         if (c == lone) {

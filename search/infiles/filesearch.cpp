@@ -106,6 +106,22 @@ inline bool holdsByte(quint64 W, unsigned char C)
     return ((x - kOnes) & ~x & kHighBits) != 0;
 }
 
+// How often C occurs in the bytes.
+qsizetype countByte(const unsigned char *B, qsizetype N, unsigned char C)
+{
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    qsizetype count = 0, i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const quint64 x = load8(B + i) ^ (kOnes * C);
+        // The high bit of each byte of t is clear exactly where x is zero.
+        const quint64 t = ((x & kLow7) + kLow7) | x;
+        count += __builtin_popcountll(~t & kHighBits);
+    }
+    for (; i < N; ++i)
+        count += B[i] == C;
+    return count;
+}
+
 bool allAscii(const unsigned char *B, qsizetype N)
 {
     qsizetype i = 0;
@@ -442,6 +458,44 @@ QString windowText(const unsigned char *B, qsizetype N, TBreakMode Mode)
     return out;
 }
 
+// The line that holds position At, as [Start, End) without its breaks (the
+// lines CR LF, CR and LF end). The line starts at Floor or later (the end
+// of a line already found before At).
+template <class C>
+void lineAround(const C *T, qsizetype N, qsizetype At, qsizetype Floor, qsizetype &Start,
+                qsizetype &End)
+{
+    qsizetype s = At;
+    while (s > Floor && T[s - 1] != C('\r') && T[s - 1] != C('\n'))
+        --s;
+    // The LF of a CR LF pair belongs to the break before the next line.
+    if (s < N && s > 0 && T[s] == C('\n') && T[s - 1] == C('\r'))
+        ++s;
+    qsizetype e = std::max(s, At);
+    while (e < N && T[e] != C('\r') && T[e] != C('\n'))
+        ++e;
+    Start = s;
+    End = e;
+}
+
+// Fills Hit.Lines for its hits, each at its offset in units of the text.
+template <class C, class Decode>
+void fillLines(TFileSearchHit &Hit, const C *T, qsizetype N, const std::vector<qsizetype> &Offsets,
+               Decode &&DecodeRange)
+{
+    qsizetype start = -1, end = -1;
+    QString line;
+    Hit.Lines.reserve(Offsets.size());
+    for (qsizetype at : Offsets) {
+        // A hit on a break belongs to the line the break ends.
+        if (at < start || at > end) {
+            lineAround(T, N, at, std::max<qsizetype>(0, std::min(end, at)), start, end);
+            line = DecodeRange(start, end);
+        }
+        Hit.Lines.push_back(line);
+    }
+}
+
 // Whether the bytes hold a CR LF pair.
 bool holdsCrLf(const unsigned char *B, qsizetype N)
 {
@@ -475,15 +529,60 @@ bool wellFormedUtf8(const unsigned char *B, qsizetype N)
     return true;
 }
 
+// The UTF-8 form of a file that is read in a single-byte code page (a big
+// one: small ones may name their code page in a meta tag), in Out; false
+// for any other file. Searching that form in bytes gives what searching the
+// decoded text gives, without a text twice the file's size (big binary
+// files are read as such text).
+bool codePageAsUtf8(const QByteArray &Bytes, QByteArray &Out)
+{
+    const qsizetype n = Bytes.size();
+    const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    if (n < 32000 || (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF) ||
+        (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) || allAscii(b, n) ||
+        foundation::LooksLikeUtf8(Bytes))
+        return false;
+    const foundation::TEncoding *e = foundation::TEncoding::Default();
+    if (!e || !e->IsSingleByte())
+        return false;
+    // Each byte's UTF-8, made once per code page and thread.
+    thread_local const foundation::TEncoding *tableOf = nullptr;
+    thread_local char table[256][4];
+    if (tableOf != e) {
+        for (int c = 0; c < 256; ++c) {
+            const char byte = char(c);
+            const QByteArray u = e->GetString(&byte, 1).toUtf8();
+            table[c][0] = char(std::min<qsizetype>(u.size(), 3));
+            std::memcpy(table[c] + 1, u.constData(), size_t(std::min<qsizetype>(u.size(), 3)));
+        }
+        tableOf = e;
+    }
+    Out.resize(n * 3);
+    char *o = Out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = b[i];
+        if (c < 0x80 && table[c][0] == 1 && table[c][1] == char(c)) {
+            *o++ = char(c);
+            continue;
+        }
+        const int len = table[c][0];
+        std::memcpy(o, table[c] + 1, size_t(len));
+        o += len;
+    }
+    Out.resize(o - Out.constData());
+    return true;
+}
+
 // False when the text a file decodes to certainly holds no match of the
 // expression. A file read as UTF-8 (or ASCII) is matched in its bytes,
 // with its breaks made CR LF as its text's would be: most files of a tree
 // are passed over without being decoded.
-bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes)
+bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes, bool Transcoded = false,
+                   bool Normalize = true)
 {
     const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
     qsizetype size = Bytes.size();
-    if (size >= kNormalizeLimit)
+    if (!Transcoded && size >= kNormalizeLimit)
         return true;
     if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
         return true;
@@ -493,6 +592,8 @@ bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes)
         size -= 3;
         if (!wellFormedUtf8(b, size))
             return true;
+    } else if (Transcoded) {
+        // Made from the text itself.
     } else if (allAscii(b, size) ? !Plan.AsciiIsAscii() : !wellFormedUtf8(b, size)) {
         // A code page's text, or UTF-8 with stray bytes, which the text
         // holds as characters the bytes do not.
@@ -502,9 +603,9 @@ bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes)
     qsizetype n = size;
     // Brought to CR LF as NormalizeLineBreaks brings the text.
     thread_local QByteArray normalized;
-    if (!holdsCrLf(b, size)) {
+    if (Normalize && !holdsCrLf(b, size)) {
         const char lone = ::memchr(b, '\n', size_t(size)) ? '\n' : '\r';
-        const qsizetype breaks = std::count(b, b + size, static_cast<unsigned char>(lone));
+        const qsizetype breaks = countByte(b, size, static_cast<unsigned char>(lone));
         if (breaks > 0) {
             normalized.resize(size + breaks);
             char *o = normalized.data();
@@ -546,9 +647,10 @@ bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes)
 // Finds the hits of a UTF-8 (or ASCII) file in its bytes. False when the
 // file must be decoded and searched as text instead.
 bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QString &FileName,
-                const QByteArray &Bytes, TFileOutcome &Out)
+                const QByteArray &Bytes, TFileOutcome &Out, bool Transcoded = false,
+                bool Normalize = true)
 {
-    if (!F.ByteSearchable() || Bytes.size() >= kNormalizeLimit)
+    if (!F.ByteSearchable() || (!Transcoded && Bytes.size() >= kNormalizeLimit))
         return false;
     const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
     qsizetype size = Bytes.size();
@@ -567,7 +669,7 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
         return false;
 
     TBreakMode mode = TBreakMode::Keep;
-    if (!holdsCrLf(b, size)) {
+    if (Normalize && !holdsCrLf(b, size)) {
         if (::memchr(b, '\n', size_t(size)))
             mode = TBreakMode::LfToCrLf;
         else if (::memchr(b, '\r', size_t(size)))
@@ -745,6 +847,11 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
             f.Hits.push_back(std::move(fh));
         }
     }
+    if (R.LineTexts)
+        fillLines(hit, b, size, hitBytes, [b](qsizetype From, qsizetype To) {
+            return foundation::NoBOMUtf8Encoding()->GetString(
+                reinterpret_cast<const char *>(b + From), To - From);
+        });
     Out.Hit = std::move(hit);
     return true;
 }
@@ -773,12 +880,23 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     out.Read = true;
     if (!Prefilter.MayMatch(bytes))
         return out;
-    if (Regex && R.Type != TSearchType::stReplaceAll && !R.DecodeEveryFile &&
-        !regexMayMatch(*Regex, bytes))
-        return out;
-    if (R.Type != TSearchType::stReplaceAll && !R.Regex && !R.Todo && !R.DecodeEveryFile &&
-        findInUtf8(R, Prefilter, FileName, bytes, out))
-        return out;
+    if (R.Type != TSearchType::stReplaceAll && !R.DecodeEveryFile) {
+        thread_local QByteArray utf8;
+        const bool transcoded =
+            (Regex || Prefilter.ByteSearchable()) && codePageAsUtf8(bytes, utf8);
+        const QByteArray &searched = transcoded ? utf8 : bytes;
+        const bool normalize = bytes.size() < kNormalizeLimit;
+        bool done = false;
+        if (Regex)
+            done = !regexMayMatch(*Regex, searched, transcoded, normalize);
+        else
+            done = findInUtf8(R, Prefilter, FileName, searched, out, transcoded, normalize);
+        // A big file's copy is not kept for the next one.
+        if (utf8.capacity() > 16 * 1024 * 1024)
+            utf8 = QByteArray();
+        if (done)
+            return out;
+    }
     const foundation::TEncoding *encoding = nullptr;
     QString text;
     try {
@@ -849,6 +967,14 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     } else {
         const bool replace = R.Type == TSearchType::stReplace;
         hit.File = MakeFindFile(FileName, text, replace ? 5 : 4, matches, replace, R.Fragments);
+        if (R.LineTexts) {
+            std::vector<qsizetype> offsets;
+            offsets.reserve(size_t(out.Matches));
+            for (qsizetype m = 0; m < matches.size(); m += 4)
+                offsets.push_back(matches[m] - 1);
+            fillLines(hit, reinterpret_cast<const char16_t *>(text.utf16()), text.size(), offsets,
+                      [&text](qsizetype From, qsizetype To) { return text.mid(From, To - From); });
+        }
     }
     out.Hit = std::move(hit);
     return out;
@@ -941,7 +1067,7 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     std::condition_variable delivery, room;
     // Workers stay at most this far ahead of the delivery, so a slow file
     // does not let finished results pile up without bound.
-    const int window = std::max(256, threadCount * 64);
+    const int window = std::max(8192, threadCount * 1024);
     std::atomic<int> delivered{0};
     std::atomic<int> nextIndex{0};
 
