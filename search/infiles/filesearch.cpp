@@ -122,6 +122,12 @@ qsizetype countByte(const unsigned char *B, qsizetype N, unsigned char C)
     return count;
 }
 
+// Whether the bytes begin with a UTF-16 byte-order mark.
+bool utf16Bom(const unsigned char *B, qsizetype N)
+{
+    return N >= 2 && ((B[0] == 0xFF && B[1] == 0xFE) || (B[0] == 0xFE && B[1] == 0xFF));
+}
+
 bool allAscii(const unsigned char *B, qsizetype N)
 {
     qsizetype i = 0;
@@ -208,7 +214,7 @@ public:
             return true;
         const qsizetype n = Bytes.size();
         const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
-        if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        if (utf16Bom(b, n))
             return true;
         if (FIgnoreCase && FAsciiOnly && !allAscii(b, n))
             return true;
@@ -538,9 +544,8 @@ bool codePageAsUtf8(const QByteArray &Bytes, QByteArray &Out)
 {
     const qsizetype n = Bytes.size();
     const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
-    if (n < 32000 || (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF) ||
-        (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) || allAscii(b, n) ||
-        foundation::LooksLikeUtf8(Bytes))
+    if (n < 32000 || utf16Bom(b, n) || (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) ||
+        allAscii(b, n) || foundation::LooksLikeUtf8(Bytes))
         return false;
     const foundation::TEncoding *e = foundation::TEncoding::Default();
     if (!e || !e->IsSingleByte())
@@ -584,7 +589,7 @@ bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes, bool Transco
     qsizetype size = Bytes.size();
     if (!Transcoded && size >= kNormalizeLimit)
         return true;
-    if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
+    if (utf16Bom(all, size))
         return true;
     const unsigned char *b = all;
     if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {
@@ -654,7 +659,7 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
         return false;
     const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
     qsizetype size = Bytes.size();
-    if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
+    if (utf16Bom(all, size))
         return false;
     const unsigned char *b = all;
     if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {

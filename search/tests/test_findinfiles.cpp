@@ -79,6 +79,17 @@ void expectSameHits(const TRun &Got, const TRun &Expected)
     }
 }
 
+// The request run as it is and with every file decoded and searched as
+// text: both read every file and find the same hits.
+void expectBothWaysAlike(TFileSearchRequest R, int Files)
+{
+    const TRun fast = run(R);
+    R.DecodeEveryFile = true;
+    const TRun full = run(R);
+    EXPECT_EQ(fast.Summary.Files, Files);
+    expectSameHits(fast, full);
+}
+
 ino_t inodeOf(const QString &Path)
 {
     struct stat st;
@@ -341,16 +352,12 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
                 r.MatchCase = matchCase;
                 r.WholeWord = wholeWord;
                 r.LineTexts = true;
-                const TRun fast = run(r);
-                r.DecodeEveryFile = true;
-                const TRun full = run(r);
                 SCOPED_TRACE(QString("%1 case %2 words %3")
                                  .arg(c.Pattern)
                                  .arg(matchCase)
                                  .arg(wholeWord)
                                  .toStdString());
-                EXPECT_EQ(fast.Summary.Files, int(std::size(files)));
-                expectSameHits(fast, full);
+                expectBothWaysAlike(r, int(std::size(files)));
             }
     // The cases met what they are for: "\r" finds the CR of breaks made
     // CR LF, and a stray byte is a character of the text.
@@ -446,16 +453,12 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
                 TFileSearchRequest r = request(needle);
                 r.MatchCase = matchCase;
                 r.WholeWord = wholeWord;
-                const TRun fast = run(r);
-                r.DecodeEveryFile = true;
-                const TRun full = run(r);
                 SCOPED_TRACE(QString("%1 case %2 words %3")
                                  .arg(needle)
                                  .arg(matchCase)
                                  .arg(wholeWord)
                                  .toStdString());
-                EXPECT_EQ(fast.Summary.Files, int(std::size(files)));
-                expectSameHits(fast, full);
+                expectBothWaysAlike(r, int(std::size(files)));
             }
     // The table met what it is for: hits in every encoding, a Kelvin sign
     // and a dotted capital I when case is ignored, a hit on a last line
