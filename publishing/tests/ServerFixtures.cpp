@@ -237,6 +237,43 @@ QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command
                 .arg(Folder, Command)};
 }
 
+// Writes Config to ConfigFile and starts Program (its command with %1 for
+// the configuration) in a namespace with the accounts of Folder; true once
+// it listens on Port.
+static bool startWithPrivateAccounts(QProcess &Process, const QString &Folder,
+                                     const QString &ConfigFile, const QString &Config,
+                                     const QString &Program, int Port, QString *Error)
+{
+    const QString name = QFileInfo(Program.section(QLatin1Char(' '), 0, 0)).fileName();
+    QFile cfg(ConfigFile);
+    if (!cfg.open(QIODevice::WriteOnly) || cfg.write(Config.toUtf8()) < 0) {
+        if (Error)
+            *Error = QStringLiteral("cannot write ") + ConfigFile;
+        return false;
+    }
+    cfg.close();
+    Process.setProcessChannelMode(QProcess::MergedChannels);
+    Process.start(
+        QStringLiteral("unshare"),
+        PrivateAccountsCommand(Folder, QStringLiteral("exec ") + Program.arg(ConfigFile)));
+    if (!Process.waitForStarted(10000)) {
+        if (Error)
+            *Error = QStringLiteral("cannot start unshare/%1: ").arg(name) + Process.errorString();
+        return false;
+    }
+    if (!WaitUntil([&] { return portOpen(Port) || Process.state() == QProcess::NotRunning; },
+                   20000) ||
+        Process.state() == QProcess::NotRunning) {
+        if (Error)
+            *Error = QStringLiteral("%1 did not start (a private mount namespace needs root with "
+                                    "CAP_SYS_ADMIN): ")
+                         .arg(name) +
+                     QString::fromLocal8Bit(Process.readAll());
+        return false;
+    }
+    return true;
+}
+
 QString FtpServerPython()
 {
     for (const QString &candidate :
@@ -455,27 +492,9 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
     if (Tls == Implicit)
         config += QStringLiteral("implicit_ssl=YES\n");
     const QString configFile = FDir.filePath(QStringLiteral("vsftpd.conf"));
-    QFile cfg(configFile);
-    if (!cfg.open(QIODevice::WriteOnly) || cfg.write(config.toUtf8()) < 0)
-        return false;
-    cfg.close();
     FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    FProcess->start(QStringLiteral("unshare"),
-                    PrivateAccountsCommand(
-                        FDir.path(), QStringLiteral("exec /usr/sbin/vsftpd '%1'").arg(configFile)));
-    if (!FProcess->waitForStarted(10000)) {
-        if (Error)
-            *Error = QStringLiteral("cannot start unshare/vsftpd: ") + FProcess->errorString();
-        return false;
-    }
-    if (!WaitUntil([&] { return portOpen(FPort) || FProcess->state() == QProcess::NotRunning; },
-                   20000) ||
-        FProcess->state() == QProcess::NotRunning) {
-        if (Error)
-            *Error = QStringLiteral("vsftpd did not start (a private mount namespace needs root "
-                                    "with CAP_SYS_ADMIN): ") +
-                     QString::fromLocal8Bit(FProcess->readAll());
+    if (!startWithPrivateAccounts(*FProcess, FDir.path(), configFile, config,
+                                  QStringLiteral("/usr/sbin/vsftpd '%1'"), FPort, Error)) {
         Stop();
         return false;
     }
@@ -621,29 +640,9 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
                              "    ForceCommand internal-sftp\n")
                   .arg(JailUser());
     const QString configFile = FDir.filePath(QStringLiteral("sshd_config"));
-    QFile cfg(configFile);
-    if (!cfg.open(QIODevice::WriteOnly))
-        return false;
-    cfg.write(config.toUtf8());
-    cfg.close();
     FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    FProcess->start(
-        QStringLiteral("unshare"),
-        PrivateAccountsCommand(
-            FDir.path(), QStringLiteral("exec /usr/sbin/sshd -D -e -f '%1'").arg(configFile)));
-    if (!FProcess->waitForStarted(10000)) {
-        if (Error)
-            *Error = QStringLiteral("cannot start unshare/sshd: ") + FProcess->errorString();
-        return false;
-    }
-    if (!WaitUntil([&] { return portOpen(FPort) || FProcess->state() == QProcess::NotRunning; },
-                   20000) ||
-        FProcess->state() == QProcess::NotRunning) {
-        if (Error)
-            *Error = QStringLiteral("sshd did not start (a private mount namespace needs "
-                                    "root with CAP_SYS_ADMIN): ") +
-                     QString::fromLocal8Bit(FProcess->readAll());
+    if (!startWithPrivateAccounts(*FProcess, FDir.path(), configFile, config,
+                                  QStringLiteral("/usr/sbin/sshd -D -e -f '%1'"), FPort, Error)) {
         Stop();
         return false;
     }
