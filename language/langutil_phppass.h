@@ -19,18 +19,27 @@ inline bool isIdentChar(QChar c)
     const ushort u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
 }
-inline bool isQNameChar(QChar c) { return isIdentChar(c) || c.unicode() == '\\'; }
+inline bool isQNameChar(QChar c)
+{
+    return isIdentChar(c) || c.unicode() == '\\';
+}
 inline bool isTypeChar(QChar c)
 {
     return isQNameChar(c) || c.unicode() == '&' || c.unicode() == '|';
 }
-inline bool isVarChar(QChar c) { return isIdentChar(c) || c.unicode() == '$'; }
+inline bool isVarChar(QChar c)
+{
+    return isIdentChar(c) || c.unicode() == '$';
+}
 inline bool isBlank(QChar c)
 {
     const ushort u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r';
 }
-inline bool isSpace(QChar c) { return c.unicode() == ' ' || c.unicode() == '\t'; }
+inline bool isSpace(QChar c)
+{
+    return c.unicode() == ' ' || c.unicode() == '\t';
+}
 
 // The sets above for the shared scanners of langutil.h.
 const TCharSet &IdentChars();
@@ -57,6 +66,7 @@ private:
     bool wordAt(int i, QLatin1String word) const; // lowerAt and no identifier char after
     void skipSpaces(int &p) const;
     void skipBlanks(int &p) const;
+    void skipBlanksAndComments(int &p) const;
     // The lower-case letters directly before p (after stepping back over
     // spaces, or blanks when asked).
     QString wordBefore(int p, bool overBlanks) const;
@@ -77,8 +87,12 @@ private:
     void readFunction();
     void readClass(int token);
     void readModifier(int token);
+    void readBareModifier(int token);
+    void readPropertyList(const TPhpItem &first);
     void readConstant(bool isCase);
-    bool skipConstantValue();
+    // Past the value of one name of a declaration list ("= value" is
+    // optional): true at the "," that starts the next name, p after it.
+    bool nextInList(int &p);
     void readNamespace();
     void readUse();
     void readTraitUse();
@@ -93,7 +107,11 @@ private:
     QString ReadFunctionParams(const QString &function, int functionStart);
     void readParameter(int dollar, const QString &function, int functionStart);
     void ParseDocComment(int from, int to);
+    void startAnonymousClass(int start);
     void endClass();
+    // The item of the class being read (an anonymous one is kept apart until
+    // it ends); nullptr outside classes.
+    TPhpItem *classItem();
     void clearModifiers();
     void clearDocComment();
     QString qualifiedClass() const;
@@ -112,6 +130,25 @@ private:
     struct TBlock {
         TListId List = plCount; // plCount: a plain block
         int Index = -1;
+        int Frame = 0; // the number of outer classes when it opened
+    };
+    // What an anonymous class (`new class { ... }`) puts aside of the code
+    // around it, restored when its body ends.
+    struct TClassFrame {
+        TPhpItems Lists[plCount];
+        QHash<QString, int> FirstOfName[plCount];
+        QHash<QString, QList<int>> ItemsOfName[plCount];
+        bool InClass = false;
+        bool InFunction = false;
+        bool InArrowFunction = false;
+        int FunctionDepth = 0;
+        int ArrowDepth = 0;
+        int ClassIndex = -1;
+        int ClassDepth = 0;
+        QString CurrentClass;
+        bool Anonymous = false;
+        TPhpItem AnonymousItem;
+        TPhpItems AnonymousConstants;
     };
     struct TModeParam {
         TPhpItem Item;
@@ -151,6 +188,10 @@ private:
     int ArrowDepth = 0;
     int ClassIndex = -1;
     int ClassDepth = 0;
+    bool Anonymous = false;       // the class being read is an anonymous one
+    TPhpItem AnonymousItem;       // ... and its item
+    TPhpItems AnonymousConstants; // ... and its constants, which follow its item
+    QList<TClassFrame> OuterClasses;
 
     bool MemberContext = false;
     TPhpItemScope PendingScope = pscUnknown;
