@@ -49,9 +49,8 @@ const QString &prefixFile()
     return path;
 }
 
-void prefixize(benchmark::State &state, bool oneLine)
+void prefixize(benchmark::State &state, const QString &css)
 {
-    const QString css = sheet(int(state.range(0)), oneLine);
     QString out;
     for (auto _ : state) {
         out = language::PrefixizeCss(css, prefixFile());
@@ -64,7 +63,7 @@ void prefixize(benchmark::State &state, bool oneLine)
 
 void BM_PrefixizeRulesOverLines(benchmark::State &state)
 {
-    prefixize(state, false);
+    prefixize(state, sheet(int(state.range(0)), false));
 }
 BENCHMARK(BM_PrefixizeRulesOverLines)
     ->Arg(5000)
@@ -76,7 +75,7 @@ BENCHMARK(BM_PrefixizeRulesOverLines)
 
 void BM_PrefixizeRulesOnOneLine(benchmark::State &state)
 {
-    prefixize(state, true);
+    prefixize(state, sheet(int(state.range(0)), true));
 }
 BENCHMARK(BM_PrefixizeRulesOnOneLine)
     ->Arg(5000)
@@ -108,14 +107,7 @@ void BM_PrefixizeRealSheetsOnOneLine(benchmark::State &state)
         sheet.replace(u'\n', u' ');
         return sheet;
     }();
-    QString out;
-    for (auto _ : state) {
-        out = language::PrefixizeCss(css, prefixFile());
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["KB in"] = double(css.size()) / 1000;
-    state.counters["KB out"] = double(out.size()) / 1000;
-    state.SetBytesProcessed(int64_t(state.iterations()) * css.size() * 2);
+    prefixize(state, css);
 }
 BENCHMARK(BM_PrefixizeRealSheetsOnOneLine)->Unit(benchmark::kMillisecond);
 

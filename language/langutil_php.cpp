@@ -462,20 +462,9 @@ void TPhpPass::startAnonymousClass(int start)
         outer.FirstOfName[list] = std::exchange(FirstOfName[list], {});
         outer.ItemsOfName[list] = std::exchange(ItemsOfName[list], {});
     }
-    outer.InClass = InClass;
-    outer.InFunction = InFunction;
-    outer.InArrowFunction = InArrowFunction;
-    outer.FunctionDepth = FunctionDepth;
-    outer.ArrowDepth = ArrowDepth;
-    outer.ClassIndex = ClassIndex;
-    outer.ClassDepth = ClassDepth;
-    outer.CurrentClass = CurrentClass;
-    outer.Anonymous = Anonymous;
-    outer.AnonymousItem = std::move(AnonymousItem);
-    outer.AnonymousConstants = std::exchange(AnonymousConstants, {});
+    outer.Scope = std::exchange(static_cast<TClassScope &>(*this), {});
     OuterClasses.append(std::move(outer));
 
-    AnonymousItem = TPhpItem();
     AnonymousItem.Name = QString::fromLatin1(kAnonymousClassName);
     AnonymousItem.ItemType = pitClass;
     AnonymousItem.Start = start;
@@ -483,8 +472,6 @@ void TPhpPass::startAnonymousClass(int start)
     CurrentClass = AnonymousItem.Name;
     ClassIndex = 0;
     InClass = true;
-    InFunction = false;
-    InArrowFunction = false;
     ClassDepth = Depth;
 
     // Constructor arguments, then the parent; interfaces are not read.
@@ -523,17 +510,7 @@ void TPhpPass::endClass()
             FirstOfName[list] = std::move(outer.FirstOfName[list]);
             ItemsOfName[list] = std::move(outer.ItemsOfName[list]);
         }
-        InClass = outer.InClass;
-        InFunction = outer.InFunction;
-        InArrowFunction = outer.InArrowFunction;
-        FunctionDepth = outer.FunctionDepth;
-        ArrowDepth = outer.ArrowDepth;
-        ClassIndex = outer.ClassIndex;
-        ClassDepth = outer.ClassDepth;
-        CurrentClass = outer.CurrentClass;
-        Anonymous = outer.Anonymous;
-        AnonymousItem = std::move(outer.AnonymousItem);
-        AnonymousConstants = std::move(outer.AnonymousConstants);
+        static_cast<TClassScope &>(*this) = std::move(outer.Scope);
         const TListId target = InClass ? plMethods : plMain;
         for (const TPhpItem &item : std::as_const(own))
             appendItem(target, item);

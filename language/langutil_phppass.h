@@ -50,7 +50,22 @@ const TCharSet &VarChars();
 // The item lists of a pass.
 enum TListId { plMain = 0, plProperties, plMethods, plLocals, plCount };
 
-class TPhpPass {
+// Where the scan stands towards classes and functions.
+struct TClassScope {
+    bool InClass = false;
+    bool InFunction = false;
+    bool InArrowFunction = false;
+    int FunctionDepth = 0;
+    int ArrowDepth = 0;
+    int ClassIndex = -1;
+    int ClassDepth = 0;
+    QString CurrentClass;         // as declared, without namespace
+    bool Anonymous = false;       // the class being read is an anonymous one
+    TPhpItem AnonymousItem;       // ... and its item
+    TPhpItems AnonymousConstants; // ... and its constants, which follow its item
+};
+
+class TPhpPass : private TClassScope {
 public:
     TPhpPass(const QString &text, bool collectVariables, bool groupOccurrences, bool typeSearch,
              bool collectLocals, bool resolveAssignments, int caretPos, const QString &searchName,
@@ -135,20 +150,10 @@ private:
     // What an anonymous class (`new class { ... }`) puts aside of the code
     // around it, restored when its body ends.
     struct TClassFrame {
+        TClassScope Scope;
         TPhpItems Lists[plCount];
         QHash<QString, int> FirstOfName[plCount];
         QHash<QString, QList<int>> ItemsOfName[plCount];
-        bool InClass = false;
-        bool InFunction = false;
-        bool InArrowFunction = false;
-        int FunctionDepth = 0;
-        int ArrowDepth = 0;
-        int ClassIndex = -1;
-        int ClassDepth = 0;
-        QString CurrentClass;
-        bool Anonymous = false;
-        TPhpItem AnonymousItem;
-        TPhpItems AnonymousConstants;
     };
     struct TModeParam {
         TPhpItem Item;
@@ -173,7 +178,6 @@ private:
     int Mode;
 
     QString Namespace;
-    QString CurrentClass; // as declared, without namespace
     TPhpItems Lists[plCount];
     QHash<QString, int> FirstOfName[plCount];        // grouping only
     QHash<QString, QList<int>> ItemsOfName[plCount]; // assignment resolution only
@@ -181,16 +185,6 @@ private:
     int Depth = 0;
     QList<TBlock> Blocks;
     bool NewBlock = true;
-    bool InClass = false;
-    bool InFunction = false;
-    bool InArrowFunction = false;
-    int FunctionDepth = 0;
-    int ArrowDepth = 0;
-    int ClassIndex = -1;
-    int ClassDepth = 0;
-    bool Anonymous = false;       // the class being read is an anonymous one
-    TPhpItem AnonymousItem;       // ... and its item
-    TPhpItems AnonymousConstants; // ... and its constants, which follow its item
     QList<TClassFrame> OuterClasses;
 
     bool MemberContext = false;
