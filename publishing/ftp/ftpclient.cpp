@@ -215,6 +215,10 @@ private:
     QList<SSL_SESSION *> FTickets;
     SSL_SESSION *FLastTicket = nullptr;
     bool FNextIsControl = true;
+    // The data channel of the request in progress, and whether the last
+    // one resumed its session.
+    const SSL *FDataSsl = nullptr;
+    bool FDataResumed = true;
 
     // Per request.
     QList<QByteArray> FReplies;
@@ -344,10 +348,17 @@ curl_socket_t TCurlFtpClient::onOpenSocket(void *Self, curlsocktype Purpose, cur
 // tickets refill the pool.
 void TCurlFtpClient::onSslInfo(const SSL *Ssl, int Where, int)
 {
-    if (!(Where & SSL_CB_HANDSHAKE_START))
-        return;
     TCurlFtpClient *c = ownerOf(Ssl);
     if (!c)
+        return;
+    if ((Where & SSL_CB_HANDSHAKE_DONE) && Ssl == c->FDataSsl) {
+        // A data channel that did not resume a session is refused by
+        // servers that want reuse, often before its reply can tell why.
+        c->FDataResumed = SSL_session_reused(const_cast<SSL *>(Ssl)) == 1;
+        c->FDataSsl = nullptr;
+        return;
+    }
+    if (!(Where & SSL_CB_HANDSHAKE_START))
         return;
     if (c->FNextIsControl) {
         // A new control channel: what earlier ones were given is void.
@@ -370,6 +381,7 @@ void TCurlFtpClient::onSslInfo(const SSL *Ssl, int Where, int)
     }
     if (session)
         SSL_set_session(const_cast<SSL *>(Ssl), session);
+    c->FDataSsl = Ssl;
 }
 
 int TCurlFtpClient::onNewSession(SSL *Ssl, SSL_SESSION *Session)
@@ -481,7 +493,8 @@ QByteArray TCurlFtpClient::cmdPath(const QString &Path) const
 }
 
 // A data channel the server refused for want of a resumed TLS session
-// ("522 ... session reuse required") is tried once more on a new control
+// ("522 ... session reuse required", or a channel closed at once after a
+// handshake that resumed nothing) is tried once more on a new control
 // connection, whose fresh tickets serve it: the pool may run dry when
 // uploads end before their channel's new ticket was read.
 CURLcode TCurlFtpClient::perform(const TRequest &R)
@@ -489,8 +502,10 @@ CURLcode TCurlFtpClient::perform(const TRequest &R)
     const bool data = (R.Sink || R.Source) && FData.ServerType != fstFTP;
     const qint64 sinkAt = R.Sink ? R.Sink->pos() : 0;
     const qint64 sourceAt = R.Source ? R.Source->pos() : 0;
+    FDataSsl = nullptr;
+    FDataResumed = true;
     const CURLcode rc = performOnce(R);
-    if (rc == CURLE_OK || !data || replyCode(lastReply()) != 522 || R.Fresh)
+    if (rc == CURLE_OK || !data || R.Fresh || (replyCode(lastReply()) != 522 && FDataResumed))
         return rc;
     if (R.Source && !R.Source->seek(sourceAt))
         return rc;
