@@ -970,8 +970,12 @@ bool TMirovel::QueryEndSession()
 
 void TMirovel::EndKeepingUnsavedWork()
 {
-    if (FCloseAccepted)
+    // Closed already, the program may still run (a window that outlives
+    // the main one, a nested loop): it ends all the same.
+    if (FCloseAccepted) {
+        QCoreApplication::quit();
         return;
+    }
     // Ended while the recovery question waits: the last session's copies
     // stay for the next start, and this start recorded nothing yet.
     if (FAskingRecovery)

@@ -18,6 +18,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/commands/commandguard.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/environment/mz_environment.h"
@@ -361,7 +362,7 @@ int RunProgram(int &argc, char **argv)
     // 18. Numbers read and write with a point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     SetApplicationIdentity();
     std::setlocale(LC_NUMERIC, "C");
     foundation::TDelayQueue delayQueue;
