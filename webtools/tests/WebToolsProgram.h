@@ -31,17 +31,21 @@ protected:
         start();
     }
 
+    // Opens a file holding Text.
+    documents::TChildForm *open(const QString &Name, const QByteArray &Text)
+    {
+        const QString file = writeFile(Name, Text);
+        EXPECT_TRUE(documents::OpenFile(file, false)) << file.toStdString();
+        return activeDocument();
+    }
     // Opens a file holding Text with the caret where "|" stands (the "|" is
     // not written).
     documents::TChildForm *openAt(const QString &Name, QByteArray Text)
     {
         const qsizetype at = Text.indexOf('|');
-        if (at >= 0)
-            Text.remove(at, 1);
-        const QString file = writeFile(Name, Text);
-        EXPECT_TRUE(documents::OpenFile(file, false)) << file.toStdString();
-        documents::TChildForm *f = activeDocument();
-        if (f && at >= 0) {
+        Text.remove(at, 1);
+        documents::TChildForm *f = open(Name, Text);
+        if (f) {
             f->Editor->SetSelStart(int(QString::fromUtf8(Text.left(at)).size()));
             f->Editor->SetSelLength(0);
         }
@@ -55,13 +59,13 @@ protected:
             t.chop(2);
         return t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
-    // File > Save on the active document, and the bytes it wrote.
-    QByteArray saved(documents::TChildForm *F)
+    // File > Save on the active document, and what it wrote (UTF-8).
+    QString saved(documents::TChildForm *F)
     {
         EXPECT_EQ(activeDocument(), F);
         action("ActFileSave")->trigger();
         EXPECT_FALSE(F->IsModified()) << F->FName.toStdString();
         QFile f(F->FName);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 };

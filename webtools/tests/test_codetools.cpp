@@ -395,7 +395,8 @@ TEST_F(CodeToolRuns, FormattingIsOneUndoStep)
     ed.EditSource()->JumpTo(3, 1);
     format(false);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(EditorText(ed), QStringLiteral("a {\n  color: red;\n}\nb {\n  margin: 0;\n}"));
+    // Prettier's output as it is, its final line break included.
+    EXPECT_EQ(EditorText(ed), QStringLiteral("a {\n  color: red;\n}\nb {\n  margin: 0;\n}\n"));
     EXPECT_EQ(ed.EditSource()->CurrentPosition(), QPoint(0, 0));
     QPoint mark;
     EXPECT_FALSE(ed.EditSource()->FindBookMark(1, mark));
