@@ -101,6 +101,41 @@ void placeForcedMark(editor::TCustomEasyEdit &Editor)
     Editor.EditSource()->PlaceNavigateBackMark(at.y(), at.x(), at, true);
 }
 
+// The blanks and tabs that begin the line holding the 0-based Offset.
+QString lineIndentAt(const QString &Text, int Offset)
+{
+    int start = std::clamp(Offset, 0, int(Text.size()));
+    while (start > 0 && Text.at(start - 1) != u'\n' && Text.at(start - 1) != u'\r')
+        --start;
+    int end = start;
+    while (end < Text.size() && (Text.at(end) == u' ' || Text.at(end) == u'\t'))
+        ++end;
+    return Text.mid(start, end - start);
+}
+
+// The indent of the declarations of the rule whose "{" is at the 1-based
+// Brace: that of the first line after the brace's own that holds one, else
+// one unit more than the brace's line. Where the caret happens to be (on the
+// selector's line, say) says nothing of it.
+QString declarationIndent(const QString &Text, int Brace, const QString &BraceIndent)
+{
+    int p = Brace; // 0-based, just after the "{"
+    while (p < Text.size()) {
+        const qsizetype eol = Text.indexOf(u'\n', p);
+        if (eol < 0)
+            break;
+        p = int(eol) + 1;
+        int q = p;
+        while (q < Text.size() && (Text.at(q) == u' ' || Text.at(q) == u'\t'))
+            ++q;
+        if (q >= Text.size() || Text.at(q) == u'}')
+            break;
+        if (Text.at(q) != u'\r' && Text.at(q) != u'\n')
+            return Text.mid(p, q - p);
+    }
+    return BraceIndent + indentUnit();
+}
+
 // Replaces Length characters at the 0-based Offset by Text.
 void replaceAt(editor::TCustomEasyEdit &Editor, int Offset, int Length, const QString &Text)
 {
@@ -304,19 +339,24 @@ bool SetCssRuleProperty(const QString &Name, const QString &Value, const QString
         const bool blank = edit::IsBlankText(QString(inside).remove(u'\r').remove(u'\n'));
         if (!data.Multiline || blank)
             length = data.StyleEnd - 1 - start;
+        // The new declaration ends as the rule's last one did (an empty rule
+        // ends every declaration), so a line typed after it starts clean; the
+        // separator closes a last declaration written without one.
         const QString separator = data.EndSemiColon ? QString() : QStringLiteral(";");
-        const QString lineIndent = GetCaretLineIndent(e);
+        const QString terminator = data.EndSemiColon ? QStringLiteral(";") : QString();
+        const QString braceIndent = lineIndentAt(text, data.StyleStart - 1);
         const QString declaration = Name + QStringLiteral(": ");
         QString before;
         QString after;
         if (data.Multiline && blank) {
-            before = kCrLf + lineIndent + indentUnit() + declaration;
-            after = kCrLf + lineIndent;
+            before = kCrLf + braceIndent + indentUnit() + declaration;
+            after = terminator + kCrLf + braceIndent;
         } else if (data.Multiline) {
-            before = kCrLf + lineIndent + declaration;
+            before = kCrLf + declarationIndent(text, data.StyleStart, braceIndent) + declaration;
+            after = terminator;
         } else {
             before = u' ' + declaration;
-            after = QStringLiteral(" ");
+            after = terminator + u' ';
         }
         inserted = separator + before + Value + after;
         valueOffset = int(separator.size() + before.size());

@@ -363,6 +363,11 @@ void TfmCssGradient::Load(const QString &Code)
     const TGradientValue v = ReadGradient(Code);
     setSwatch(pnlColor1, v.Color1);
     setSwatch(pnlColor2, v.Color2);
+    // What the gradient takes the place of: a gradient, or a picture.
+    htmWarning->setText(QStringLiteral("\u26A0 ") +
+                        (Code.contains(QLatin1String("gradient("), Qt::CaseInsensitive)
+                             ? QStringLiteral("Existing gradient will be replaced.")
+                             : QStringLiteral("The existing background image will be replaced.")));
     htmWarning->setVisible(v.Replaced);
     const QSignalBlocker block(cbxType);
     cbxType->setCurrentIndex(v.Type);

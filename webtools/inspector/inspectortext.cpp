@@ -357,6 +357,27 @@ TTextEdit SetDeclaration(const QString &Text, const TDeclarationBlock &Block, co
     return edit;
 }
 
+TTextEdit InsertDeclaration(const QString &Text, const TDeclarationBlock &Block, int Before,
+                            const QString &Name, const QString &Value, const TRuleLayout &Layout)
+{
+    if (Before < 0 || Before >= Block.Declarations.size() || Value.isEmpty())
+        return SetDeclaration(Text, Block, Name, Value, Layout);
+    const TDeclaration &d = Block.Declarations[Before];
+    const QString declaration = Name.trimmed() + QStringLiteral(": ");
+    const QString indent = lineIndent(Text, d.NameStart);
+    // Only blanks before it on its line: the new one takes that line's place.
+    int lineStart = d.NameStart;
+    while (lineStart > 0 && Text.at(lineStart - 1) != u'\n' && Text.at(lineStart - 1) != u'\r')
+        --lineStart;
+    const bool ownLine = d.NameStart - lineStart == indent.size();
+    TTextEdit edit;
+    edit.Offset = d.NameStart;
+    edit.Text = declaration + Value + (ownLine ? u';' + kCrLf + indent : QStringLiteral("; "));
+    edit.ValueOffset = int(declaration.size());
+    edit.ValueLength = int(Value.size());
+    return edit;
+}
+
 int PreludeStart(const QString &Text, int Open, int MaxChars)
 {
     const int limit = std::max(0, Open - MaxChars);
