@@ -80,8 +80,10 @@ TfmCssTextShadow::TfmCssTextShadow(QWidget *Owner) : QDialog(Owner)
     main->addLayout(grid);
     auto field = [&](int Row, const QString &Caption, QLineEdit *&Edit, QSlider *&Bar,
                      const char *Name, const QString &Initial, int Min) {
-        grid->addWidget(new QLabel(Caption, this), Row, 0);
+        auto *label = new QLabel(Caption, this);
+        grid->addWidget(label, Row, 0);
         Edit = new QLineEdit(Initial, this);
+        label->setBuddy(Edit);
         Edit->setObjectName(QLatin1String("ed") + QLatin1String(Name));
         Edit->setFixedWidth(50);
         grid->addWidget(Edit, Row, 1);
@@ -143,8 +145,10 @@ TfmCssTextShadow::TfmCssTextShadow(QWidget *Owner) : QDialog(Owner)
     for (QToolButton *b : {btnBold, btnWhite, btnGray, btnBlack})
         connect(b, &QToolButton::toggled, this, [this] { Change(); });
     row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("&Presets:"), this));
+    auto *presets = new QLabel(QStringLiteral("&Presets:"), this);
+    row->addWidget(presets);
     cbxPresets = new QComboBox(this);
+    presets->setBuddy(cbxPresets);
     cbxPresets->setObjectName(QStringLiteral("cbxPresets"));
     cbxPresets->addItem(QStringLiteral("<none>"));
     for (const TTextShadowPreset &p : TextShadowPresets())
