@@ -101,18 +101,6 @@ void placeForcedMark(editor::TCustomEasyEdit &Editor)
     Editor.EditSource()->PlaceNavigateBackMark(at.y(), at.x(), at, true);
 }
 
-// The blanks and tabs that begin the line holding the 0-based Offset.
-QString lineIndentAt(const QString &Text, int Offset)
-{
-    int start = std::clamp(Offset, 0, int(Text.size()));
-    while (start > 0 && Text.at(start - 1) != u'\n' && Text.at(start - 1) != u'\r')
-        --start;
-    int end = start;
-    while (end < Text.size() && (Text.at(end) == u' ' || Text.at(end) == u'\t'))
-        ++end;
-    return Text.mid(start, end - start);
-}
-
 // The indent of the declarations of the rule whose "{" is at the 1-based
 // Brace: that of the first line after the brace's own that holds one, else
 // one unit more than the brace's line. Where the caret happens to be (on the
@@ -344,7 +332,7 @@ bool SetCssRuleProperty(const QString &Name, const QString &Value, const QString
         // separator closes a last declaration written without one.
         const QString separator = data.EndSemiColon ? QString() : QStringLiteral(";");
         const QString terminator = data.EndSemiColon ? QStringLiteral(";") : QString();
-        const QString braceIndent = lineIndentAt(text, data.StyleStart - 1);
+        const QString braceIndent = edit::LineIndentAt(text, data.StyleStart - 1);
         const QString declaration = Name + QStringLiteral(": ");
         QString before;
         QString after;

@@ -1,5 +1,7 @@
 #include "webtools/inspector/inspectortext.h"
 
+#include "documents/editing/edittext.h"
+
 #include <QStringList>
 
 namespace webtools {
@@ -86,13 +88,7 @@ int closedStringEnd(const QString &Text, int P)
 // The blanks and tabs that begin the line holding P.
 QString lineIndent(const QString &Text, int P)
 {
-    int start = P;
-    while (start > 0 && Text.at(start - 1) != u'\n' && Text.at(start - 1) != u'\r')
-        --start;
-    int end = start;
-    while (end < Text.size() && (Text.at(end) == u' ' || Text.at(end) == u'\t'))
-        ++end;
-    return Text.mid(start, end - start);
+    return documents::edit::LineIndentAt(Text, P);
 }
 
 bool isAttributeNameChar(const QString &Tag, int P)

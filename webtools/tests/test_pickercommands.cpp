@@ -80,15 +80,15 @@ TEST_F(PickerCommands, CommandsAreAvailable)
 
 TEST_F(PickerCommands, BoxPropertiesKeepWhatTheDialogDoesNotManage)
 {
-    documents::TChildForm *f = openAt("a.css", "p {\r\n"
-                                               "  color: red;\r\n"
-                                               "  margin: 0 auto;\r\n"
-                                               "  -webkit-tap-highlight-color: transparent;\r\n"
-                                               "  margin-top: 5px;\r\n"
-                                               "  border: 1px solid var(--line);\r\n"
-                                               "  box-shadow: 1px 1px red, 0 0 4px blue;\r\n"
-                                               "  grid-area: main;|\r\n"
-                                               "}");
+    const QString rule = "p {\r\n"
+                         "  color: red;\r\n"
+                         "  margin: 0 auto;\r\n"
+                         "  -webkit-tap-highlight-color: transparent;\r\n"
+                         "  margin-top: 5px;\r\n"
+                         "  border: 1px solid var(--line);\r\n"
+                         "  box-shadow: 1px 1px red, 0 0 4px blue;\r\n"
+                         "  grid-area: main;";
+    documents::TChildForm *f = openAt("a.css", rule + "|\r\n}");
     ASSERT_NE(f, nullptr);
     QString received;
     webtools::PickerDialogs().EditCssBox = [&](QWidget *, QString &Code) {
@@ -105,16 +105,7 @@ TEST_F(PickerCommands, BoxPropertiesKeepWhatTheDialogDoesNotManage)
     // Only the padding the user typed is written; the margins the dialog
     // would compose anew ("margin: 5px auto 0 auto") stay as the author
     // wrote them.
-    EXPECT_EQ(text(f), "p {\r\n"
-                       "  color: red;\r\n"
-                       "  margin: 0 auto;\r\n"
-                       "  -webkit-tap-highlight-color: transparent;\r\n"
-                       "  margin-top: 5px;\r\n"
-                       "  border: 1px solid var(--line);\r\n"
-                       "  box-shadow: 1px 1px red, 0 0 4px blue;\r\n"
-                       "  grid-area: main;\r\n"
-                       "  padding: 4px;\r\n"
-                       "}");
+    EXPECT_EQ(text(f), rule + "\r\n  padding: 4px;\r\n}");
     // The whole change is one undo step.
     f->Editor->Undo();
     EXPECT_EQ(text(f), before);

@@ -7,6 +7,7 @@
 #include "webtools/codetools/chromiumjsexec.h"
 #include "webtools/codetools/externalexec.h"
 #include "webtools/formatters/formattersettings.h"
+#include "webtools/tests/CodeToolsTestSupport.h"
 #include "webtools/tidy/tidyruns.h"
 
 #include "editor/EasyEditor.h"
@@ -20,38 +21,6 @@
 #include <QTest>
 
 namespace program_codetools {
-
-// Prettier of the pinned package, run by node on Text with the settings of
-// the configuration file Config.
-QString nodePrettier(const QByteArray &Text, const QString &Config)
-{
-    const QString module = testing_support::sourceDir() + "/node_modules/prettier";
-    if (!QFileInfo::exists(module + QStringLiteral("/package.json"))) {
-        ADD_FAILURE() << "prettier is not installed in node_modules: run tools/setup.sh";
-        return {};
-    }
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("-e"),
-                QStringLiteral("const p=require(process.argv[1]);"
-                               "const o=JSON.parse(require('fs').readFileSync(process.argv[2],"
-                               "'utf8'));o.parser='css';let s='';"
-                               "process.stdin.setEncoding('utf8');"
-                               "process.stdin.on('data',d=>s+=d);"
-                               "process.stdin.on('end',()=>p.format(s,o).then("
-                               "r=>process.stdout.write(r),"
-                               "e=>{console.error(e.message);process.exit(2)}));"),
-                module, Config});
-    if (!node.waitForStarted()) {
-        ADD_FAILURE() << "node does not start: run tools/setup.sh";
-        return {};
-    }
-    node.write(Text);
-    node.closeWriteChannel();
-    node.waitForFinished(60000);
-    EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    return QString::fromUtf8(node.readAllStandardOutput());
-}
 
 // The tidy program on a copy of Text with the configuration Config; what it
 // wrote back.
@@ -112,7 +81,7 @@ TEST_F(ProgramCodeTools, PrettierWritesWhatNodeWrites)
         documents::TChildForm *f = open(QStringLiteral("%1.css").arg(&c - cases), c.Text);
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(runChanging("ActCSSFormatter", f));
-        EXPECT_EQ(saved(f), nodePrettier(c.Text, config));
+        EXPECT_EQ(saved(f), codetools_test::nodePrettier(QString::fromUtf8(c.Text), "css", config));
         f->Editor->Undo();
         EXPECT_EQ(saved(f), QString::fromUtf8(c.Text)) << "one undo gives the file back";
     }

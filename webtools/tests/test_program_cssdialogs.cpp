@@ -45,32 +45,22 @@ protected:
 
 // The rule of the report, as a framework writes it: the line is drawn by the
 // top border alone.
-const QByteArray kHr = "hr {\n"
-                       "  margin-top: 1rem;\n"
-                       "  margin-bottom: 1rem;\n"
-                       "  border: 0;|\n"
-                       "  border-top: 1px solid rgba(0, 0, 0, 0.1);\n"
-                       "}\n";
+const QString kHrHead = "hr {\n  margin-top: 1rem;\n  margin-bottom: 1rem;\n  border: 0;";
+const QString kHrTop = "\n  border-top: 1px solid rgba(0, 0, 0, 0.1);\n";
+const QString kHr = kHrHead + kHrTop + "}\n";
 
 TEST_F(ProgramCssDialogs, BoxPropertiesWriteOnlyTheFieldsTheUserTyped)
 {
-    documents::TChildForm *f = openAt("site.css", kHr);
+    documents::TChildForm *f = openAt("site.css", (kHrHead + '|' + kHrTop + "}\n").toUtf8());
     ASSERT_NE(f, nullptr);
     runAnswering<webtools::TfmCssBox>("ActCSSBox", [](webtools::TfmCssBox *Box) {
         Box->edWidth->setText("50%");
         Box->edPadding[webtools::bsAll]->setText("4");
         Box->accept();
     });
-    EXPECT_EQ(textOf(f), "hr {\n"
-                         "  margin-top: 1rem;\n"
-                         "  margin-bottom: 1rem;\n"
-                         "  border: 0;\n"
-                         "  border-top: 1px solid rgba(0, 0, 0, 0.1);\n"
-                         "  width: 50%;\n"
-                         "  padding: 4px;\n"
-                         "}\n");
+    EXPECT_EQ(textOf(f), kHrHead + kHrTop + "  width: 50%;\n  padding: 4px;\n}\n");
     f->Editor->Undo();
-    EXPECT_EQ(textOf(f), QString::fromUtf8(kHr).remove('|'));
+    EXPECT_EQ(textOf(f), kHr);
 
     // A border width for all sides refines "border: 0" and leaves the top
     // border, which is more specific, in charge of the line.
@@ -78,18 +68,12 @@ TEST_F(ProgramCssDialogs, BoxPropertiesWriteOnlyTheFieldsTheUserTyped)
         Box->edBorder[webtools::bsAll]->setText("2");
         Box->accept();
     });
-    EXPECT_EQ(textOf(f), "hr {\n"
-                         "  margin-top: 1rem;\n"
-                         "  margin-bottom: 1rem;\n"
-                         "  border: 0;\n"
-                         "  border-width: 2px;\n"
-                         "  border-top: 1px solid rgba(0, 0, 0, 0.1);\n"
-                         "}\n");
+    EXPECT_EQ(textOf(f), kHrHead + "\n  border-width: 2px;" + kHrTop + "}\n");
 
     // Nothing changed, nothing written.
     f->Editor->Undo();
     runAnswering<webtools::TfmCssBox>("ActCSSBox", [](webtools::TfmCssBox *Box) { Box->accept(); });
-    EXPECT_EQ(textOf(f), QString::fromUtf8(kHr).remove('|'));
+    EXPECT_EQ(textOf(f), kHr);
     EXPECT_FALSE(f->IsModified());
 }
 
