@@ -202,19 +202,6 @@ int CssRuleAtCaretIndex(const language::TStyleSelectors &Rules, int SelStart)
     return -1;
 }
 
-QString GetCaretLineIndent(const editor::TCustomEasyEdit &Editor)
-{
-    const int y = Editor.CurrentPosition().y();
-    const editor::TEasyStrings *lines = Editor.Lines();
-    if (!lines || y < 0 || y >= lines->Count())
-        return QString();
-    const QString line = lines->GetStr(y);
-    int n = 0;
-    while (n < line.size() - 1 && (line.at(n) == u' ' || line.at(n) == u'\t'))
-        ++n;
-    return line.left(n);
-}
-
 // ---------------------------------------------------------------------------
 // Inserting rules
 

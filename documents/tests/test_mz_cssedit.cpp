@@ -203,16 +203,6 @@ TEST_F(CssEdit, SettingAPropertyKeepsTheRuleLayout)
     EXPECT_EQ(text(h), QStringLiteral("p { background: url(a.png); background: #fff; }"));
 }
 
-TEST_F(CssEdit, TheCaretLineIndentStopsBeforeTheLineEnd)
-{
-    TChildForm *f = openAt("i.css", "  \tcolor: red;\r\n    \r\nx");
-    EXPECT_EQ(GetCaretLineIndent(*f->Editor), QStringLiteral("  \t"));
-    f->Editor->SetCurrentPosition(QPoint(0, 1));
-    EXPECT_EQ(GetCaretLineIndent(*f->Editor), QStringLiteral("   "));
-    f->Editor->SetCurrentPosition(QPoint(0, 2));
-    EXPECT_EQ(GetCaretLineIndent(*f->Editor), QString());
-}
-
 TEST_F(CssEdit, RelatedStylesComeFromTheLinkedSheetAndLeadIntoTheRule)
 {
     write("site/style.css", "body { margin: 0; }\r\n.card { color: red; }\r\n"
