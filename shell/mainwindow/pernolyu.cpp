@@ -958,8 +958,12 @@ bool TMirovel::QueryEndSession()
 
 void TMirovel::EndKeepingUnsavedWork()
 {
-    if (FCloseAccepted)
+    // Closed already, the program may still run (a window that outlives
+    // the main one, a nested loop): it ends all the same.
+    if (FCloseAccepted) {
+        QCoreApplication::quit();
         return;
+    }
     FlagWindowsShuttingDown = true;
     if (anyModified(false)) {
         // The store is written even where the user switched recovery off:

@@ -17,6 +17,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/commands/commandguard.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/environment/mz_environment.h"
@@ -299,7 +300,7 @@ int RunProgram(int &argc, char **argv)
     // 18. Numbers read and write with a point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vendrel"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
     // 10. Message boxes of the whole program carry this title.
