@@ -2,6 +2,7 @@
 
 #include "ai/account/mz_account.h"
 #include "ai/chat/pnAIChat.h"
+#include "documents/hooks/dochooks.h"
 #include "ai/frontend/aifrontend.h"
 #include "ai/historybrowser/frmAIHistory.h"
 #include "ai/models/aimodels.h"
@@ -115,6 +116,10 @@ void InstallAI()
     h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
     h.SettingsChanged = [] { UpdateAICommands(); };
     InstallAIChatPanel();
+    documents::AssistantHooks().SelectionUpdated = [] {
+        if (TpnAIChat *chat = ChatPanel())
+            chat->SelectionUpdated();
+    };
     SetPromptWindowHook([] {
         if (TfmAIPrompt *w = SharedPromptWindow()) {
             w->show();

@@ -3,6 +3,7 @@
 #include "documents/editing/mz_editor.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
+#include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
@@ -325,6 +326,10 @@ void TpnFilex::buildLocalPage(QWidget *Page)
     x.ProjectChecked = [] {
         TpnFilex *p = TpnFilex::Instance();
         return p && p->CurrentPage() == pgProject;
+    };
+    documents::ShellHooks().RefreshFileExplorer = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RefreshFileExplorer();
     };
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "language/validcss.h"
 #include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
 #include "shell/commands/commands.h"
@@ -39,6 +40,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTabBar>
@@ -384,6 +386,8 @@ void InstallDocumentsSeam()
     InstallTypingSeam();
     InstallMainServices();
     InstallCaretFeatures();
+    // The style-sheet checks accept the user's installed fonts by name.
+    language::InstalledFontFamilies = [] { return QFontDatabase::families(); };
 }
 
 void RemoveDocumentsSeam()
@@ -394,6 +398,7 @@ void RemoveDocumentsSeam()
     documents::SetFormManager(nullptr);
     ResetHooks();
     MirovelSteps().SetEditorFocus = nullptr;
+    language::InstalledFontFamilies = nullptr;
 }
 
 } // namespace shell
