@@ -2,7 +2,6 @@
 
 #include "ai/account/mz_account.h"
 #include "ai/chat/pnAIChat.h"
-#include "documents/hooks/dochooks.h"
 #include "ai/frontend/aifrontend.h"
 #include "ai/historybrowser/frmAIHistory.h"
 #include "ai/models/aimodels.h"
@@ -10,6 +9,7 @@
 #include "ai/promptwin/frmAIPrompt.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
+#include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"

@@ -1,9 +1,9 @@
 #include "publishing/explorer/panFilex.h"
 
 #include "documents/editing/mz_editor.h"
+#include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
-#include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"

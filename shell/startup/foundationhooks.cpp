@@ -1,18 +1,18 @@
 #include "shell/startup/foundationhooks.h"
 
 #include "foundation/constants.h"
-#include "shell/startup/startup.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/sysprocs.h"
-#include "shell/commands/commandguard.h"
 #include "platform/SecretStore.h"
+#include "shell/commands/commandguard.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
+#include "shell/startup/startup.h"
 
 #include <QApplication>
 #include <QInputDialog>
