@@ -3,6 +3,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/proclib.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ public:
         documents::TChildForm *f = documents::FindDocumentByFileName(FullPath);
         if (!f)
             return false;
-        Text = f->TextWithBreaks();
+        Text = DocumentFileText(*f);
         return true;
     }
 
@@ -90,6 +91,11 @@ public:
 };
 
 } // namespace
+
+QString DocumentFileText(const documents::TChildForm &Form)
+{
+    return foundation::ApplyLineBreakStyle(Form.TextWithBreaks(), 0);
+}
 
 std::shared_ptr<TAgentDocuments> MakeDocumentWindows()
 {
