@@ -1,0 +1,74 @@
+#pragma once
+
+// The background syntax check of the open documents. A style sheet, script
+// or PHP file is checked when it is opened and again once typing has paused;
+// the check runs on a worker thread on a copy of the text. Its outcome goes
+// where the rest of the program reads it: the edit source's invalid-syntax
+// line with the error mark on that line, the document window's check hint
+// (the coding agents' diagnostics read both), and for the active document a
+// line in the status bar.
+//
+// Main thread, except the check itself.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <map>
+
+namespace documents {
+class TChildForm;
+struct TSyntaxProblem;
+} // namespace documents
+
+namespace shell {
+
+class TBackgroundSyntaxCheck : public QObject {
+public:
+    explicit TBackgroundSyntaxCheck(QObject *Parent = nullptr);
+    ~TBackgroundSyntaxCheck() override;
+
+    // How long typing must pause before a changed document is checked again.
+    static constexpr int kPauseMs = 600;
+    // Larger texts are not checked (and lose a mark they had).
+    static constexpr qint64 kMaxLength = 4 * 1024 * 1024;
+
+    // One look at every open document (the timer calls it; tests may too).
+    void Tick();
+    // True while a check of some document runs.
+    bool Busy() const;
+
+private:
+    // Which text a state saw: the edit source and its change count (every
+    // change of the text moves it, whether the window shows or not).
+    struct TVersion {
+        const void *Source = nullptr;
+        quint64 Changes = 0;
+        bool operator==(const TVersion &) const = default;
+    };
+    struct TState {
+        QPointer<documents::TChildForm> Form;
+        TVersion Seen; // when last looked at
+        qint64 SeenAt = 0;
+        TVersion Checked;
+        int CheckedType = -1;
+        bool Running = false;
+    };
+    static TVersion versionOf(const documents::TChildForm &Form);
+    void start(documents::TChildForm *Form, TState &State);
+    void apply(documents::TChildForm *Form, TVersion Version, int DocType,
+               const documents::TSyntaxProblem &Problem);
+    void clearMark(documents::TChildForm *Form);
+    void showStatus(documents::TChildForm *Form);
+
+    QTimer FTimer;
+    std::map<const documents::TChildForm *, TState> FStates;
+    QPointer<documents::TChildForm> FLastActive;
+    QString FShownStatus; // our line in the status bar, while it shows
+    std::shared_ptr<bool> FAlive;
+};
+
+// The check of the program's documents, made by the data module.
+TBackgroundSyntaxCheck *BackgroundSyntaxCheck();
+
+} // namespace shell
