@@ -748,6 +748,12 @@ TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
     EXPECT_EQ(d["message"], "'(' is never closed.");
     EXPECT_EQ(run["results"][1]["texts"][0], "[]");
 
+    // The same through a Codex session.
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex5", project, "x", url, token));
+    run = runClient("http", url, token, calls);
+    EXPECT_EQ(json::parse(run["results"][0]["texts"][0].get<std::string>()), all);
+
     // Mended by typing, the mark, the status line and the diagnostic go.
     f->Editor->SetCurrentPosition(QPoint(11, 0));
     QTest::keyClick(f->Editor, Qt::Key_ParenRight);
@@ -756,7 +762,20 @@ TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
     ASSERT_TRUE(waitFor([&] { return f->EditSource().InvalidSyntaxLine == -1; }));
     EXPECT_EQ(f->EditSource().GetLineStyle(0), -1);
     EXPECT_TRUE(shell::GetStatusMessage().isEmpty());
-    run = runClient("ws", ws, server->AuthToken(), json::array({calls[0]}));
+
+    // The servers start again (as with the program) and a new client asks
+    // with the same call ids: what it gets is the state of now.
+    agents::ShutdownAgentBridges();
+    agents::StartAgentBridges();
+    server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    run = runClient("ws", "ws://127.0.0.1:" + QString::number(server->Port()), server->AuthToken(),
+                    calls);
+    EXPECT_EQ(run["results"][0]["texts"][0], "[]");
+    const QString oldToken = token;
+    ASSERT_TRUE(agents::StartCodexSession("codex5", project, "x", url, token));
+    EXPECT_NE(token, oldToken);
+    run = runClient("http", url, token, calls);
     EXPECT_EQ(run["results"][0]["texts"][0], "[]");
 }
 

@@ -243,4 +243,35 @@ TEST_F(ChatPanel, TheChangePreviewTakesAnEditedRightSideAsOneUndoStep)
     EXPECT_EQ(e.Lines()->GetTextAsStr(e.LineBreak()), before) << "one undo step restores it";
 }
 
+TEST_F(ChatPanel, AFileAcceptedFromTheDiffKeepsItsFinalLineBreak)
+{
+    // The user edits the proposal's new line on the diff's right side and accepts.
+    int rows = -1, changed = -1;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+        if (!preview || !preview->PageReady() || rows >= 2)
+            return;
+        rows =
+            page_waits::eval(preview->WebkitBrowser, "document.querySelectorAll('#rows tr').length")
+                .toInt();
+        if (rows < 2)
+            return;
+        changed = page_waits::eval(preview->WebkitBrowser,
+                                   "document.querySelectorAll('#rows tr:not(.same)').length")
+                      .toInt();
+        page_waits::eval(preview->WebkitBrowser,
+                         "document.querySelectorAll('#rows td.r')[1].textContent = 'b { x: 1 }'");
+        preview->btnAcceptFile->click();
+    });
+    driver.start();
+    QString text, message;
+    EXPECT_EQ(ai::ShowAIFilePreview("a.css", "a{}\r\n", "a{}\nb{}\n", false, text, message), 0);
+    driver.stop();
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(changed, 1) << "only the added line differs";
+    EXPECT_EQ(text, "a{}\nb { x: 1 }\n");
+}
+
 } // namespace
