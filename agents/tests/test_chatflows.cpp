@@ -24,7 +24,7 @@
 #include "shell/layout/toolpanels.h"
 #include "shell/tests/DocumentsFixture.h"
 
-#include "AIServiceFixture.h"
+#include "ai/tests/AIFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,25 +37,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using aifixture::TStep;
-
-QByteArray answer(const QString &Response, const json &ToolUse = json())
-{
-    json history = json::array();
-    history.push_back({{"role", "system"}, {"content", "S"}});
-    history.push_back({{"role", "user"}, {"content", "Q"}});
-    history.push_back({{"role", "assistant"}, {"content", Response.toStdString()}});
-    json o = {{"response", Response.toStdString()}, {"history", history}, {"remaining_credits", 9}};
-    if (!ToolUse.is_null())
-        o["tool_use"] = ToolUse.dump();
-    return QByteArray::fromStdString(o.dump());
-}
-
-json toolCall(const char *Id, const char *Name, const json &Args)
-{
-    return {{"id", Id},
-            {"type", "function"},
-            {"function", {{"name", Name}, {"arguments", Args.dump()}}}};
-}
 
 class ChatFlows : public WithDocuments {
 protected:
@@ -185,11 +166,12 @@ protected:
 TEST_F(ChatFlows, AFileTagIsReviewedWrittenAndReportedInTheNextRequest)
 {
     service.Script("ai-prompt",
-                   {TStep::Answer(200, answer("Here is the sheet.\n\n"
-                                              "<write_to_ide_file_content name=\"sub/tag.css\">\n"
-                                              "a { content: \"&lt;b&gt;\"; }\n"
-                                              "</write_to_ide_file_content>\n\nDone.")),
-                    TStep::Answer(200, answer("Saved, thanks."))});
+                   {TStep::Answer(200, aitest::ServiceAnswer(
+                                           "Here is the sheet.\n\n"
+                                           "<write_to_ide_file_content name=\"sub/tag.css\">\n"
+                                           "a { content: \"&lt;b&gt;\"; }\n"
+                                           "</write_to_ide_file_content>\n\nDone.")),
+                    TStep::Answer(200, aitest::ServiceAnswer("Saved, thanks."))});
     TPreviewDriver driver;
     send("Make a sheet");
     ASSERT_TRUE(service.WaitForCount("ai-prompt", 2, 30000));
@@ -225,12 +207,12 @@ TEST_F(ChatFlows, AFileTagIsReviewedWrittenAndReportedInTheNextRequest)
 TEST_F(ChatFlows, AFileTagThroughALinkThatLeadsOutIsRefused)
 {
     ASSERT_TRUE(QFile::link(outside, project + "/link-out"));
-    service.Script(
-        "ai-prompt",
-        {TStep::Answer(200, answer("<write_to_ide_file_content name=\"link-out/x.css\">\n"
-                                   "b { margin: 0 }\n"
-                                   "</write_to_ide_file_content>")),
-         TStep::Answer(200, answer("Understood."))});
+    service.Script("ai-prompt",
+                   {TStep::Answer(200, aitest::ServiceAnswer(
+                                           "<write_to_ide_file_content name=\"link-out/x.css\">\n"
+                                           "b { margin: 0 }\n"
+                                           "</write_to_ide_file_content>")),
+                    TStep::Answer(200, aitest::ServiceAnswer("Understood."))});
     TPreviewDriver driver;
     send("Write outside");
     ASSERT_TRUE(service.WaitForCount("ai-prompt", 2, 30000));
@@ -248,11 +230,12 @@ TEST_F(ChatFlows, AToolRoundAfterARestartGetsACardOfItsOwn)
     css.write("a { color: red }\n");
     css.close();
     // The service numbers its calls the same way in every conversation.
-    const json read = json::array({toolCall("call_1", "read_file", {{"filename", "a.css"}})});
-    service.Script("ai-prompt", {TStep::Answer(200, answer("Let me look.", read)),
-                                 TStep::Answer(200, answer("It is red.")),
-                                 TStep::Answer(200, answer("Once more.", read)),
-                                 TStep::Answer(200, answer("Still red."))});
+    const json read =
+        json::array({aitest::ToolCall("call_1", "read_file", {{"filename", "a.css"}})});
+    service.Script("ai-prompt", {TStep::Answer(200, aitest::ServiceAnswer("Let me look.", read)),
+                                 TStep::Answer(200, aitest::ServiceAnswer("It is red.")),
+                                 TStep::Answer(200, aitest::ServiceAnswer("Once more.", read)),
+                                 TStep::Answer(200, aitest::ServiceAnswer("Still red."))});
     send("What colour is a.css?");
     ASSERT_TRUE(pageHas(".round .slot button.allow"));
     const QString first = eval("document.querySelector('.round').dataset.round").toString();

@@ -483,7 +483,7 @@ void TpnAIChat::AddAIChatThought(const QString &Text)
 
 void TpnAIChat::UpdatePartialResponse(const QString &Text)
 {
-    SendToPage(QStringLiteral("add_partial_response"), RenderChatMarkdown(Text));
+    SendToPage(QStringLiteral("add_partial_response"), RenderChatMarkdown(ShowFileTags(Text)));
 }
 
 void TpnAIChat::UpdatePartialThought(const QString &Text)

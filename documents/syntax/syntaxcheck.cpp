@@ -348,10 +348,8 @@ public:
                 lineComment(true);
             } else if (c == u'/' && at(P + 1) == u'*') {
                 blockComment();
-            } else if (c == u'\'') {
-                singleQuoted();
-            } else if (c == u'"' || c == u'`') {
-                doubleQuoted(c.unicode());
+            } else if (c == u'\'' || c == u'"' || c == u'`') {
+                quoted(c.unicode());
             } else if (c == u'<' && T.mid(P, 3) == QLatin1String("<<<") && heredoc()) {
             } else if (c == u'(' || c == u'[' || c == u'{') {
                 open(c.unicode());
@@ -391,29 +389,9 @@ private:
         return false;
     }
 
-    bool singleQuoted()
-    {
-        const int start = Line;
-        ++P;
-        while (P < N) {
-            const QChar c = T[P];
-            if (c == u'\\') {
-                ++P;
-                if (P < N)
-                    step();
-            } else if (c == u'\'') {
-                ++P;
-                return true;
-            } else {
-                step();
-            }
-        }
-        return fail(start, QStringLiteral("Unterminated string."));
-    }
-
-    // "..." and `...`; an interpolated "{$...}" or "${...}" may hold strings
-    // of its own.
-    bool doubleQuoted(char16_t Quote)
+    // '...', "..." and `...`; in the last two an interpolated "{$...}" or
+    // "${...}" may hold strings of its own.
+    bool quoted(char16_t Quote)
     {
         const int start = Line;
         ++P;
@@ -426,7 +404,8 @@ private:
             } else if (c == Quote) {
                 ++P;
                 return true;
-            } else if ((c == u'{' && at(P + 1) == u'$') || (c == u'$' && at(P + 1) == u'{')) {
+            } else if (Quote != u'\'' &&
+                       ((c == u'{' && at(P + 1) == u'$') || (c == u'$' && at(P + 1) == u'{'))) {
                 if (!interpolation(start))
                     return false;
             } else {
@@ -449,11 +428,8 @@ private:
                 ++P;
                 if (--depth == 0)
                     return true;
-            } else if (c == u'\'') {
-                if (!singleQuoted())
-                    return false;
-            } else if (c == u'"') {
-                if (!doubleQuoted(u'"'))
+            } else if (c == u'\'' || c == u'"') {
+                if (!quoted(c.unicode()))
                     return false;
             } else {
                 step();
