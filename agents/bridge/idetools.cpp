@@ -770,10 +770,7 @@ void TIdeTools::ScanDocuments()
         } catch (...) {
             continue;
         }
-        const QStringList lines = documents::SplitTextLines(text);
-        QString loaded;
-        for (const QString &l : lines)
-            loaded += l + QStringLiteral("\r\n");
+        const QString loaded = EditorTextOfFile(text);
         const QString name = f->FName;
         if (f->TextWithBreaks() != loaded) {
             AgentLog(QStringLiteral("auto-reload (changed on disk while CLI connected): ") + name);

@@ -179,8 +179,8 @@ TEST_F(ChatFlows, AFileTagIsReviewedWrittenAndReportedInTheNextRequest)
     EXPECT_EQ(driver.Targets[0], "File: " + project + "/sub/tag.css");
     QFile written(project + "/sub/tag.css");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll().trimmed(), "a { content: \"&lt;b&gt;\"; }")
-        << "the content is written as the model wrote it";
+    EXPECT_EQ(written.readAll(), "a { content: \"&lt;b&gt;\"; }\n")
+        << "the content is written as the model wrote it, final line break and all";
     const QByteArray next = request(1);
     EXPECT_TRUE(next.contains("# File Creation Result")) << next.toStdString();
     EXPECT_TRUE(next.contains("tag.css")) << next.toStdString();

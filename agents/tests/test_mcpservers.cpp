@@ -212,7 +212,7 @@ TEST_F(McpServers, SdkClientOverHttpServesASessionConfinedToItsFolder)
     QFile saved(project + "/css/new.css");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    EXPECT_TRUE(bytes.startsWith("b { margin: 0 }")) << bytes.data();
+    EXPECT_EQ(bytes, "b { margin: 0 }\n");
     // The answer is what reached the disk, not what was proposed.
     EXPECT_EQ(run["results"][3]["texts"][1].get<std::string>(), bytes.toStdString());
 
@@ -492,7 +492,7 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
 
     rewrite("b{}\r\n", 5);
     tools.ScanDocuments();
-    EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+    EXPECT_EQ(agents::DocumentFileText(*f), "b{}\r\n") << "the file's final break is kept";
     EXPECT_FALSE(f->IsModified());
     EXPECT_EQ(f->FAge, documents::FileAge(css));
 
