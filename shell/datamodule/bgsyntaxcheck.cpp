@@ -18,12 +18,6 @@ namespace shell {
 
 namespace {
 
-QPointer<TBackgroundSyntaxCheck> &checkInstance()
-{
-    static QPointer<TBackgroundSyntaxCheck> check;
-    return check;
-}
-
 QString syntaxDataFolder()
 {
     return foundation::GetExeDir() + QStringLiteral("data/");
@@ -36,15 +30,9 @@ qint64 syntaxNowMs()
 
 } // namespace
 
-TBackgroundSyntaxCheck *BackgroundSyntaxCheck()
-{
-    return checkInstance();
-}
-
 TBackgroundSyntaxCheck::TBackgroundSyntaxCheck(QObject *Parent)
     : QObject(Parent), FAlive(std::make_shared<bool>(true))
 {
-    checkInstance() = this;
     FTimer.setInterval(kPauseMs / 2);
     connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
     FTimer.start();
@@ -53,14 +41,6 @@ TBackgroundSyntaxCheck::TBackgroundSyntaxCheck(QObject *Parent)
 TBackgroundSyntaxCheck::~TBackgroundSyntaxCheck()
 {
     FAlive.reset();
-}
-
-bool TBackgroundSyntaxCheck::Busy() const
-{
-    for (const auto &[key, state] : FStates)
-        if (state.Running)
-            return true;
-    return false;
 }
 
 void TBackgroundSyntaxCheck::Tick()

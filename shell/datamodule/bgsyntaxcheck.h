@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 
 namespace documents {
 class TChildForm;
@@ -33,10 +34,8 @@ public:
     // Larger texts are not checked (and lose a mark they had).
     static constexpr qint64 kMaxLength = 4 * 1024 * 1024;
 
-    // One look at every open document (the timer calls it; tests may too).
+    // One look at every open document (the timer calls it).
     void Tick();
-    // True while a check of some document runs.
-    bool Busy() const;
 
 private:
     // Which text a state saw: the edit source and its change count (every
@@ -67,8 +66,5 @@ private:
     QString FShownStatus; // our line in the status bar, while it shows
     std::shared_ptr<bool> FAlive;
 };
-
-// The check of the program's documents, made by the data module.
-TBackgroundSyntaxCheck *BackgroundSyntaxCheck();
 
 } // namespace shell
