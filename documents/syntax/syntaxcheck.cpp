@@ -75,6 +75,13 @@ protected:
             ++Line;
         }
     }
+    // A backslash and the character it escapes, a line break too.
+    void escape()
+    {
+        ++P;
+        if (P < N)
+            step();
+    }
     void stepTo(qsizetype Target)
     {
         while (P < Target)
@@ -241,9 +248,7 @@ private:
                 return true;
             }
             if (c == u'\\') {
-                ++P;
-                if (P < N)
-                    step(); // an escaped line break continues the string
+                escape(); // an escaped line break continues the string
                 continue;
             }
             if (syntaxIsBreak(c))
@@ -258,9 +263,7 @@ private:
         while (P < N) {
             const QChar c = T[P];
             if (c == u'\\') {
-                ++P;
-                if (P < N)
-                    step();
+                escape();
             } else if (c == u'`') {
                 Stack.pop_back();
                 ++P;
@@ -398,9 +401,7 @@ private:
         while (P < N) {
             const QChar c = T[P];
             if (c == u'\\') {
-                ++P;
-                if (P < N)
-                    step();
+                escape();
             } else if (c == Quote) {
                 ++P;
                 return true;
