@@ -6,6 +6,7 @@
 
 #include "AgentFixture.h"
 
+#include "agents/mcp/httpmcp.h"
 #include "agents/startup/agentsseam.h"
 #include "agents/workers/toolworkers.h"
 
@@ -76,6 +77,8 @@ protected:
         agents::ShutdownToolWorkers();
         aitest::resetAIState();
         ai::AIToolBackend() = {};
+        ai::AgentHandOff() = {};
+        agents::CodexHooks() = {};
         agents::SetFileReview(nullptr);
         agents::SetAgentDocuments(nullptr);
         WithDocuments::TearDown();
