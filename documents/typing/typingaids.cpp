@@ -178,6 +178,17 @@ QString IndentUnit()
     return s.TabsToSpaces ? QString(qMax(0, s.BlockIndent), u' ') : QStringLiteral("\t");
 }
 
+QString IndentUnit(TChildForm &Form)
+{
+    const int width = foundation::Options.Settings.BlockIndent;
+    const TIndentStats::TResult doc = Form.IndentStats.Get(Form.EditSource(), width);
+    if (doc.Indented && doc.IndentsWithTabs)
+        return QStringLiteral("\t");
+    if (doc.Indented && doc.IndentsWithSpaces && doc.BlankStep > 0)
+        return QString(doc.BlankStep, u' ');
+    return IndentUnit();
+}
+
 QString LineIndentation(const QString &Line)
 {
     int i = 0;
@@ -344,7 +355,7 @@ bool CompleteCssBrace(TChildForm &Form)
                 extra.remove(0, breaks);
             // The caret goes to the empty line between the braces.
             breakAtCaret(e, kCrLf + kCrLf + indent + u'}' + extra);
-            typeOnLine(e, IndentUnit() + indent);
+            typeOnLine(e, IndentUnit(Form) + indent);
         }
     }
     Form.ResetCodeDataCache();
@@ -484,7 +495,7 @@ bool SplitTagOnEnter(TChildForm &Form)
         edit::TEditGroup group(e);
         deleteSelection(e);
         breakAtCaret(e, closingFollows ? kCrLf + kCrLf + indent : kCrLf);
-        typeOnLine(e, indent + IndentUnit());
+        typeOnLine(e, indent + IndentUnit(Form));
     }
     Form.ResetCodeDataCache();
     return true;
@@ -528,9 +539,9 @@ bool SplitBracesOnEnter(TChildForm &Form)
         if (keepTrail) {
             const int y = e.CurrentPosition().y();
             e.SetCurrentPosition(QPoint(e.GetRelativeChar(y, int(indent.size())), y));
-            typeOnLine(e, IndentUnit());
+            typeOnLine(e, IndentUnit(Form));
         } else {
-            typeOnLine(e, indent + IndentUnit());
+            typeOnLine(e, indent + IndentUnit(Form));
         }
     }
     Form.ResetCodeDataCache();
