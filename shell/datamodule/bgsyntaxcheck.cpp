@@ -2,8 +2,10 @@
 
 #include "documents/hooks/dochooks.h"
 #include "documents/syntax/syntaxcheck.h"
+#include "documents/window/childdoc.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
+#include "editor/EasyStrings.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "language/validcss.h"
@@ -13,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThreadPool>
+
+#include <utility>
 
 namespace shell {
 
@@ -49,6 +53,7 @@ void TBackgroundSyntaxCheck::Tick()
     // Windows that went away take their state with them.
     for (auto it = FStates.begin(); it != FStates.end();)
         it = it->second.Form || it->second.Running ? std::next(it) : FStates.erase(it);
+    int budget = kCopyPerTick;
     for (int i = 0; i < forms.GetFormCount(); ++i) {
         documents::TChildForm *form = forms.GetChild(i);
         if (!form || form->FlagClosed)
@@ -58,11 +63,23 @@ void TBackgroundSyntaxCheck::Tick()
         if (state.Running)
             continue;
         if (!documents::HasSyntaxCheck(form->DocType) || form->TextLength() > kMaxLength) {
+            state.Copying = false;
+            state.Text.clear();
             clearMark(form);
             state.CheckedType = form->DocType;
             continue;
         }
         const TVersion now = versionOf(*form);
+        if (state.Copying) {
+            // A text that changes under the copy waits for the next pause.
+            if (state.Copied == now && state.CheckedType == form->DocType) {
+                if (copy(form, state, budget))
+                    start(form, state);
+                continue;
+            }
+            state.Copying = false;
+            state.Text.clear();
+        }
         if (state.Checked == now && state.CheckedType == form->DocType)
             continue;
         // A document being typed in waits for a pause; one just opened or
@@ -76,13 +93,32 @@ void TBackgroundSyntaxCheck::Tick()
         } else if (syntaxNowMs() - state.SeenAt < kPauseMs && state.CheckedType == form->DocType) {
             continue;
         }
-        start(form, state);
+        state.Copying = true;
+        state.Copied = now;
+        state.CheckedType = form->DocType;
+        state.Text.clear();
+        state.Text.reserve(qsizetype(form->TextLength()));
+        state.NextLine = state.NextChar = 0;
+        if (copy(form, state, budget))
+            start(form, state);
     }
     documents::TChildForm *active = forms.ActiveChild();
     if (active != FLastActive) {
         FLastActive = active;
         showStatus(active);
     }
+}
+
+bool TBackgroundSyntaxCheck::copy(documents::TChildForm *Form, TState &State, int &Budget)
+{
+    const editor::TEasyStrings &lines = Form->EditSource().Strings();
+    while (State.NextLine >= 0 && Budget > 0) {
+        const QString piece = documents::ReadTextSlice(lines, State.NextLine, State.NextChar,
+                                                       std::min(Budget, 256 * 1024), u"\r\n");
+        Budget -= std::max<int>(1, int(piece.size()));
+        State.Text += piece;
+    }
+    return State.NextLine < 0;
 }
 
 TBackgroundSyntaxCheck::TVersion
@@ -95,9 +131,10 @@ TBackgroundSyntaxCheck::versionOf(const documents::TChildForm &Form)
 void TBackgroundSyntaxCheck::start(documents::TChildForm *Form, TState &State)
 {
     State.Running = true;
-    const QString text = Form->TextWithBreaks();
+    State.Copying = false;
+    const QString text = std::exchange(State.Text, QString());
     const int type = Form->DocType;
-    const TVersion version = versionOf(*Form);
+    const TVersion version = State.Copied;
     const QString profile = foundation::Options.CSS.CSSSpec;
     const QString data = syntaxDataFolder();
     // The profile is read here, on this thread, so the worker finds it

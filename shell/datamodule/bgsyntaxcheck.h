@@ -33,6 +33,9 @@ public:
     static constexpr int kPauseMs = 600;
     // Larger texts are not checked (and lose a mark they had).
     static constexpr qint64 kMaxLength = 4 * 1024 * 1024;
+    // The text is copied for the worker a slice at a time, this much at most
+    // per tick of the timer: a big document is never read whole at once.
+    static constexpr int kCopyPerTick = 1024 * 1024;
 
     // One look at every open document (the timer calls it).
     void Tick();
@@ -52,8 +55,15 @@ private:
         TVersion Checked;
         int CheckedType = -1;
         bool Running = false;
+        // The copy being made for the worker, and where it stands.
+        bool Copying = false;
+        TVersion Copied;
+        QString Text;
+        int NextLine = 0, NextChar = 0;
     };
     static TVersion versionOf(const documents::TChildForm &Form);
+    // Copies on within Budget; true once the copy is whole.
+    bool copy(documents::TChildForm *Form, TState &State, int &Budget);
     void start(documents::TChildForm *Form, TState &State);
     void apply(documents::TChildForm *Form, TVersion Version, int DocType,
                const documents::TSyntaxProblem &Problem);
