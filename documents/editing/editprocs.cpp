@@ -719,7 +719,9 @@ TIndentStats::TResult TIndentStats::Get(const editor::TCustomEasyEditSource &Sou
     FResult.Qualifies = indented == 0 || double(multiples) / indented > 0.9;
     FResult.IndentsWithTabs = seen == 0 || double(startTab) / seen > 0.9;
     FResult.IndentsWithSpaces = seen == 0 || double(startBlank) / seen > 0.9;
-    FResult.BlankStep = step > 1 && step <= 8 ? step : 0;
+    // One indented line says little about the unit (it may sit two levels
+    // deep); the step is trusted once two lines agree on it.
+    FResult.BlankStep = indented > 1 && step > 1 && step <= 8 ? step : 0;
     FResult.Indented = seen > 0;
     FWidth = IndentWidth;
     FValid = true;

@@ -328,6 +328,7 @@ bool CompleteCssBrace(TChildForm &Form)
     }
     // The completion is an undo step of its own: one undo takes it away and
     // leaves the "{" the user typed.
+    const QString unit = IndentUnit(Form); // before the closing line joins the text
     {
         edit::TEditGroup group(e);
         if (css.RuleFormat == 0) {
@@ -355,7 +356,7 @@ bool CompleteCssBrace(TChildForm &Form)
                 extra.remove(0, breaks);
             // The caret goes to the empty line between the braces.
             breakAtCaret(e, kCrLf + kCrLf + indent + u'}' + extra);
-            typeOnLine(e, IndentUnit(Form) + indent);
+            typeOnLine(e, unit + indent);
         }
     }
     Form.ResetCodeDataCache();
@@ -491,11 +492,13 @@ bool SplitTagOnEnter(TChildForm &Form)
     // The closing tag lines up with the start tag, not with its attributes.
     const QString indent = LineIndentation(tagLine);
     const bool closingFollows = line.mid(index, 2) == QLatin1String("</");
+    // Measured before the break: the copied closing line would count as evidence.
+    const QString unit = IndentUnit(Form);
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
         breakAtCaret(e, closingFollows ? kCrLf + kCrLf + indent : kCrLf);
-        typeOnLine(e, indent + IndentUnit(Form));
+        typeOnLine(e, indent + unit);
     }
     Form.ResetCodeDataCache();
     return true;
@@ -529,6 +532,7 @@ bool SplitBracesOnEnter(TChildForm &Form)
     const bool closingFollows = rest.trimmed().startsWith(u'}');
     const QString indent = LineIndentation(line);
     const bool keepTrail = foundation::Options.Settings.LeaveTrailSpaces;
+    const QString unit = IndentUnit(Form);
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
@@ -539,9 +543,9 @@ bool SplitBracesOnEnter(TChildForm &Form)
         if (keepTrail) {
             const int y = e.CurrentPosition().y();
             e.SetCurrentPosition(QPoint(e.GetRelativeChar(y, int(indent.size())), y));
-            typeOnLine(e, IndentUnit(Form));
+            typeOnLine(e, unit);
         } else {
-            typeOnLine(e, indent + IndentUnit(Form));
+            typeOnLine(e, indent + unit);
         }
     }
     Form.ResetCodeDataCache();
