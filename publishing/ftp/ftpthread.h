@@ -205,6 +205,7 @@ private:
     bool doDeleteFile(const QString &Name);
     bool doRemoveDir(const QString &Name);
     bool doGetFile(const QString &LocalName, const QString &RemoteName);
+    bool repairsLineBreaks(const QString &RemoteName) const;
     bool doPutFile(const QString &LocalName, const QString &RemoteName, bool SafeMode);
     bool doChmod(const QString &Name, int Value, bool Recursive);
     void doGetFilesAndDirs(TArgs &A);
