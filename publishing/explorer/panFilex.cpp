@@ -6,6 +6,7 @@
 #include "documents/open/mz_documents.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "platform/Trash.h"
@@ -288,6 +289,14 @@ void TpnFilex::buildLocalPage(QWidget *Page)
         connect(v, &QTreeView::activated, this,
                 [this, tree](const QModelIndex &I) { openIndex(tree, I); });
     }
+    connect(TreeModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &Parent, int First, int Last) {
+                hideExcluded(ShellTree, TreeModel, Parent, First, Last);
+            });
+    connect(ListModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &Parent, int First, int Last) {
+                hideExcluded(FileList, ListModel, Parent, First, Last);
+            });
     connect(ShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &Current) {
                 // Combined view: the tree's folder fills the list.
@@ -373,6 +382,48 @@ void TpnFilex::RefreshOptions()
     CurrentExcludeFilters.clear();
     applyFilter();
     setTreeRoot(treeRootPath());
+    hideExcludedRows();
+}
+
+// The project's exclusions (only the Project page sets any), relative to the
+// tree's root, which is then the project's root: files by path mask, and
+// whole folders by the masks that end in a folder.
+bool TpnFilex::isExcluded(const QString &Path, bool IsDir) const
+{
+    if (CurrentExcludeFilters.isEmpty())
+        return false;
+    foundation::TStringArray masks;
+    for (const QString &m : CurrentExcludeFilters.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!m.trimmed().isEmpty())
+            masks << m.trimmed();
+    const QString base = FTreeRoot.isEmpty() ? treeRootPath() : FTreeRoot;
+    if (IsDir)
+        return foundation::MatchesAnyFolderMask(Path, masks, base);
+    return foundation::MatchesAnyPathMask(Path, masks, base);
+}
+
+// The models list what a folder holds; the views leave out what is excluded.
+void TpnFilex::hideExcluded(QTreeView *View, TFilexModel *Model, const QModelIndex &Parent,
+                            int First, int Last)
+{
+    for (int r = First; r <= Last; ++r) {
+        const QModelIndex i = Model->index(r, 0, Parent);
+        View->setRowHidden(r, Parent, isExcluded(Model->filePath(i), Model->isDir(i)));
+    }
+}
+
+void TpnFilex::hideExcludedRows()
+{
+    const std::function<void(QTreeView *, TFilexModel *, const QModelIndex &)> walk =
+        [&](QTreeView *View, TFilexModel *Model, const QModelIndex &Parent) {
+            const int rows = Model->rowCount(Parent);
+            hideExcluded(View, Model, Parent, 0, rows - 1);
+            if (View == ShellTree)
+                for (int r = 0; r < rows; ++r)
+                    walk(View, Model, Model->index(r, 0, Parent));
+        };
+    walk(ShellTree, TreeModel, ShellTree->rootIndex());
+    walk(FileList, ListModel, FileList->rootIndex());
 }
 
 void TpnFilex::RefreshFileExplorer()
@@ -727,6 +778,7 @@ bool TpnFilex::ActivateProject(const QString &ProjectName)
     CurrentExcludeFilters = p.ExcludeFilters;
     applyFilter();
     setTreeRoot(p.RootFolder);
+    hideExcludedRows();
     BrowseTo(!p.LastFolder.isEmpty() && isBelow(p.LastFolder, p.RootFolder) &&
                      QFileInfo(p.LastFolder).isDir()
                  ? p.LastFolder

@@ -126,6 +126,10 @@ protected:
 private:
     void buildLocalPage(QWidget *Page);
     void applyFilter();
+    bool isExcluded(const QString &Path, bool IsDir) const;
+    void hideExcluded(QTreeView *View, TFilexModel *Model, const QModelIndex &Parent, int First,
+                      int Last);
+    void hideExcludedRows();
     void setTreeRoot(const QString &Root);
     QString treeRootPath() const;
     void localMenu(bool FromTree, const QPoint &Pos);
