@@ -11,6 +11,8 @@
 #include "ai/service/mz_ai.h"
 #include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/projects/projects.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -35,6 +37,27 @@ bool agentChosen()
     const TAIAgentHandOff &h = AgentHandOff();
     return (h.IsCodexModelSelected && h.IsCodexModelSelected()) ||
            (h.IsClaudeCodeModelSelected && h.IsClaudeCodeModelSelected());
+}
+
+// The selected project as the index sees it (an opened folder counts too),
+// with the instructions for the assistant that the project store keeps.
+std::optional<TAIProject> currentProject()
+{
+    QString name;
+    language::TProjectFolder folder;
+    if (!language::CurrentProjectHook || !language::CurrentProjectHook(name, folder) ||
+        name.isEmpty())
+        return std::nullopt;
+    TAIProject p;
+    p.Name = name;
+    p.RootFolder = folder.RootFolder;
+    p.FileTypes = folder.FileTypes;
+    p.ExcludeFilters = folder.ExcludeFilters;
+    p.LibraryPaths = folder.LibraryPaths;
+    publishing::TProjectFolder stored;
+    if (publishing::ReadProject(name, stored))
+        p.ProjectContext = stored.ProjectContext;
+    return p;
 }
 
 } // namespace
@@ -91,6 +114,7 @@ void ShutdownAI()
 
 void InstallAI()
 {
+    SetAIProjectReader(currentProject);
     shell::TAIHooks &h = shell::Hooks().AI;
     h.CheckTokenRequest = [] { CheckTokenRequest(product(), true); };
     h.SilentLoginRequest = [] {
