@@ -968,6 +968,8 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
          [this] { OpenSelected(); });
     item(QStringLiteral("&Level Up"), true, [this] { LevelUp(); });
     item(QStringLiteral("&Create Directory"), true, [this] { FtpMakeDirPrompt(MyFtp); });
+    if (CopyLocationAction)
+        menu.addAction(CopyLocationAction);
     menu.addSeparator();
     item(QStringLiteral("Ne&w File..."), true, [this] {
         FtpNewRemoteFile(MyFtp,

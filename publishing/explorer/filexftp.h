@@ -126,6 +126,8 @@ public:
     std::function<QList<QAction *>()> TransferActions;
     // Like TransferActions, for the folder tree's menu.
     std::function<QList<QAction *>()> TreeUploadActions;
+    // The FTP window's list offers Copy Location (the item's address) too.
+    QAction *CopyLocationAction = nullptr;
     // True when the owner shows the local folder transfers go to, so a
     // folder download need not ask for a target.
     std::function<bool()> TransferWithoutAsking;

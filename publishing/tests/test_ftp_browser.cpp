@@ -29,10 +29,12 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -925,6 +927,42 @@ TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
     w->ShowLocalFiles(true, true);
     EXPECT_DOUBLE_EQ(w->PanelLeftRatio(), 0.70);
     EXPECT_TRUE(w->CmdView[rlvDetails]->isChecked());
+}
+
+TEST_F(FtpBrowserTest, CopyLocationPutsTheSelectedItemsAddressOnTheClipboard)
+{
+    QStringList copied;
+    RemoteCommandDialogs().Copy = [&](const QString &Text) { copied << Text; };
+    TfrmMain *w = open(fdoManage);
+    QTreeWidget *list = w->Remote->RemoteFileList;
+    const auto select = [&](const QString &Name) {
+        list->clearSelection();
+        const QList<QTreeWidgetItem *> found = list->findItems(Name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << Name.toStdString();
+        found.first()->setSelected(true);
+        list->setCurrentItem(found.first());
+    };
+    QMenu menu;
+    w->Remote->FillListMenu(menu);
+    EXPECT_TRUE(menu.actions().contains(w->CmdCopy));
+    list->clearSelection();
+    EXPECT_FALSE(w->CmdCopy->isEnabled()) << "nothing selected";
+    select("img");
+    ASSERT_TRUE(w->CmdCopy->isEnabled());
+    w->CmdCopy->trigger();
+    select("index.html");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_TRUE(copied[0].endsWith("/www/img/")) << copied[0].toStdString();
+    EXPECT_TRUE(copied[1].endsWith("/www/index.html")) << copied[1].toStdString();
+
+    // The file explorer's FTP page has no such command.
+    TFilexFtpPage page;
+    QMenu other;
+    page.FillListMenu(other);
+    for (const QAction *a : other.actions())
+        EXPECT_NE(a->text(), "&Copy Location");
 }
 
 TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)
