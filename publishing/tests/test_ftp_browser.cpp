@@ -11,6 +11,7 @@
 #include "foundation/sysprocs.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
+#include "publishing/projects/dialogs/fmProjectEditor.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
 #include "publishing/projects/projects.h"
 #include "publishing/remote/ftpremote.h"
@@ -414,6 +415,20 @@ TEST_F(FtpBrowserTest, FolderPickAsksBeforeTakingTheFolderShown)
     });
     ASSERT_TRUE(FtpBrowseFolder(folder));
     EXPECT_EQ(folder, "FTP::loop\\/www/img|");
+
+    // The project editor's Select... picks the project's remote folder here.
+    driveModal([](TfrmMain *W) {
+        SelectRemote(W->Remote, "css");
+        W->CmdOpenExecute();
+    });
+    TfmProjectEditor editor(nullptr);
+    QPushButton *select = nullptr;
+    for (QPushButton *b : editor.findChildren<QPushButton *>())
+        if (b->text() == "Select...")
+            select = b;
+    ASSERT_TRUE(select);
+    select->click();
+    EXPECT_EQ(editor.edFtpFolder->text(), "FTP::loop\\/www/css|");
 }
 
 TEST_F(FtpBrowserTest, PublishUploadsTheDocumentAndItsLinkedFiles)
