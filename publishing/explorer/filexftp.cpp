@@ -802,13 +802,6 @@ void TFilexFtpPage::UploadFiles(const QStringList &Files)
     FtpUploadDroppedFiles(MyFtp, MyListHelper.get());
 }
 
-void TFilexFtpPage::DragInFtp()
-{
-    MyListHelper->RefreshSelectedLists();
-    if (!MyListHelper->SelectedFiles.isEmpty())
-        documents::InsertFileDropMarkup(MyListHelper->SelectedFiles.first(), true);
-}
-
 QMimeData *TFilexFtpPage::MakeDragData()
 {
     MyListHelper->RefreshSelectedLists();

@@ -91,8 +91,6 @@ public:
     void SetSortBase(int Base);
     void ApplyFilter(const QString &Text);
     void EnableFtpActions(bool Enable);
-    // Inserts the first selected remote file into the active document.
-    void DragInFtp();
 
     TFtpThread *MyFtp = nullptr;
     std::unique_ptr<TFileListViewHelper> MyListHelper;

@@ -47,7 +47,9 @@ documents::TChildForm *formOf(QWidget *Widget)
     return nullptr;
 }
 
-// A drop from the explorer goes into the document dropped on.
+// A drop from the explorer goes into the document dropped on: the drag
+// carries the names, local or remote, and the drop inserts the first as a
+// picture, a link, a script or its relative path.
 bool explorerDrop(editor::TCustomEasyEdit *Editor, const QMimeData *Data)
 {
     const QString local = QString::fromLatin1(kFilexLocalMime);

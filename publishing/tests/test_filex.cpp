@@ -386,7 +386,10 @@ TEST_F(FilexFtpTest, BrowsesUploadsAndDragsRemoteNames)
     documents::TChildForm *page = openShown("page.html", "<body>\n</body>\n");
     ASSERT_TRUE(page);
     selectRemote(p, "pic.png");
-    p->DragInFtp();
+    std::unique_ptr<QMimeData> dragged(p->MakeDragData());
+    ASSERT_TRUE(dragged);
+    ASSERT_TRUE(editor::ForeignDropHandler());
+    ASSERT_TRUE(editor::ForeignDropHandler()(page->Editor, dragged.get()));
     EXPECT_TRUE(page->TextWithBreaks().contains(R"(<img src="pic.png" alt="">)"))
         << page->TextWithBreaks().toStdString();
 
