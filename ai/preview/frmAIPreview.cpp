@@ -2,6 +2,7 @@
 
 #include "ai/frontend/aiseams.h"
 #include "ai/promptwin/frmAIPrompt.h"
+#include "ai/service/aiprotocol.h"
 #include "documents/editing/editprocs.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/pagehost.h"
@@ -9,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "shell/common/mz_forms.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -392,6 +394,25 @@ void TfmAIPreview::btnDenyWithMessageClick()
         if (!*answered)
             enable(true);
     });
+}
+
+std::optional<QString> ShowAICodePreview(const QString &Code, const QString &Language, int Action,
+                                         bool ShowDialog)
+{
+    TfmAIPreview dialog(QApplication::activeWindow());
+    dialog.SetPreview(Code, Language, false);
+    if (Action == aiWrite || !ShowDialog)
+        return dialog.GetPreview();
+    foundation::TWindowRect &place = foundation::Options.AIPreview;
+    shell::RestoreFormBounds(
+        {place.Left, place.Top, place.Width, place.Height, place.Maximized, place.Known}, &dialog);
+    const int result = dialog.exec();
+    shell::TFormBounds b;
+    shell::SaveFormBounds(&dialog, b);
+    place = {b.Left, b.Top, b.Width, b.Height, b.Maximized, b.Valid};
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetPreview();
 }
 
 int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const QString &NewContent,

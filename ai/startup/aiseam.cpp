@@ -6,7 +6,9 @@
 #include "ai/historybrowser/frmAIHistory.h"
 #include "ai/models/aimodels.h"
 #include "ai/permissions/frmAISettings.h"
+#include "ai/preview/frmAIPreview.h"
 #include "ai/promptwin/frmAIPrompt.h"
+#include "ai/reply/aireply.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
 #include "documents/hooks/dochooks.h"
@@ -115,6 +117,7 @@ void ShutdownAI()
 void InstallAI()
 {
     SetAIProjectReader(currentProject);
+    SetCodePreviewHook(ShowAICodePreview);
     shell::TAIHooks &h = shell::Hooks().AI;
     h.CheckTokenRequest = [] { CheckTokenRequest(product(), true); };
     h.SilentLoginRequest = [] {
