@@ -198,6 +198,7 @@ bool SaveToFtp()
 void InstallFileExplorer()
 {
     InstallFtpDialogs();
+    InstallFilexServices();
     editor::ForeignDropHandler() = explorerDrop;
     shell::TToolPanelContent content;
     content.Create = []() -> QWidget * {

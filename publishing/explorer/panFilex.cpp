@@ -150,6 +150,38 @@ void SetFilexProjectReader(TFilexProjectReader Reader)
     projectReader() = std::move(Reader);
 }
 
+// What the rest of the program asks of the panel; each answers for the
+// panel when there is one, so they are installed before it is made.
+void InstallFilexServices()
+{
+    foundation::TFileExplorerServices &x = foundation::FileExplorerServices();
+    x.RememberLastFolder = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RememberLastFolder();
+    };
+    x.RememberProjectLastFolder = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RememberProjectLastFolder();
+    };
+    x.SplitterPercent = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        if (!p)
+            return foundation::Options.General.FilexSplitter;
+        const QList<int> s = p->Splitter->sizes();
+        const int total = s.value(0) + s.value(1);
+        return total > 0 ? qRound(100.0 * s.value(0) / total)
+                         : foundation::Options.General.FilexSplitter;
+    };
+    x.ProjectChecked = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        return p && p->CurrentPage() == TpnFilex::pgProject;
+    };
+    documents::ShellHooks().RefreshFileExplorer = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RefreshFileExplorer();
+    };
+}
+
 TpnFilex *TpnFilex::Instance()
 {
     return instance();
@@ -314,32 +346,6 @@ void TpnFilex::buildLocalPage(QWidget *Page)
     layout->addWidget(Splitter, 1);
     const int pct = qBound(5, foundation::Options.General.FilexSplitter, 95);
     Splitter->setSizes({pct * 10, (100 - pct) * 10});
-    foundation::TFileExplorerServices &x = foundation::FileExplorerServices();
-    x.RememberLastFolder = [] {
-        if (TpnFilex *p = TpnFilex::Instance())
-            p->RememberLastFolder();
-    };
-    x.RememberProjectLastFolder = [] {
-        if (TpnFilex *p = TpnFilex::Instance())
-            p->RememberProjectLastFolder();
-    };
-    x.SplitterPercent = [] {
-        TpnFilex *p = TpnFilex::Instance();
-        if (!p)
-            return foundation::Options.General.FilexSplitter;
-        const QList<int> s = p->Splitter->sizes();
-        const int total = s.value(0) + s.value(1);
-        return total > 0 ? qRound(100.0 * s.value(0) / total)
-                         : foundation::Options.General.FilexSplitter;
-    };
-    x.ProjectChecked = [] {
-        TpnFilex *p = TpnFilex::Instance();
-        return p && p->CurrentPage() == pgProject;
-    };
-    documents::ShellHooks().RefreshFileExplorer = [] {
-        if (TpnFilex *p = TpnFilex::Instance())
-            p->RefreshFileExplorer();
-    };
 }
 
 QString TpnFilex::treeRootPath() const

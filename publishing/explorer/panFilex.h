@@ -56,6 +56,8 @@ void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> 
 using TFilexProjectMenu = std::function<void(QMenu &Menu, const QString &Path)>;
 void SetFilexProjectMenu(TFilexProjectMenu Filler);
 void InstallFilexProjectPage();
+// The file explorer's services to the shell and the documents.
+void InstallFilexServices();
 // "Publish to FTP..." of a folder below the current project's root: the
 // files the user marks go to the matching remote subfolder, and their
 // upload times are recorded below it. False when nothing was started.
