@@ -327,6 +327,7 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     RemoteFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RemoteFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     RemoteFileList->viewport()->installEventFilter(this);
+    RemoteFolderTree->viewport()->installEventFilter(this);
     connect(RemoteFileList, &QTreeWidget::customContextMenuRequested, this,
             &TFilexFtpPage::listMenu);
     RemoteFolderTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -816,6 +817,18 @@ QMimeData *TFilexFtpPage::MakeDragData()
     return data;
 }
 
+QMimeData *TFilexFtpPage::MakeTreeDragData()
+{
+    MyListHelper->RefreshSelectedTreeDir(true);
+    if (MyListHelper->SelectedDirs.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setText(MyListHelper->SelectedDirs.first());
+    data->setData(QString::fromLatin1(kFilexFtpFolderMime),
+                  MyListHelper->SelectedDirs.first().toUtf8());
+    return data;
+}
+
 void TFilexFtpPage::startDrag()
 {
     QMimeData *data = MakeDragData();
@@ -841,6 +854,27 @@ bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
                 QApplication::startDragDistance()) {
                 FPressed = false;
                 startDrag();
+                return true;
+            }
+        }
+    }
+    if (Watched == RemoteFolderTree->viewport()) {
+        if (Event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(Event);
+            FTreePressed = e->button() == Qt::LeftButton;
+            FPressPos = e->position().toPoint();
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            FTreePressed = false;
+        } else if (Event->type() == QEvent::MouseMove && FTreePressed) {
+            auto *e = static_cast<QMouseEvent *>(Event);
+            if ((e->position().toPoint() - FPressPos).manhattanLength() >=
+                QApplication::startDragDistance()) {
+                FTreePressed = false;
+                if (QMimeData *data = MakeTreeDragData()) {
+                    auto *drag = new QDrag(RemoteFolderTree);
+                    drag->setMimeData(data);
+                    drag->exec(Qt::CopyAction);
+                }
                 return true;
             }
         }

@@ -57,6 +57,8 @@ QString ProjectLocalFolder(const QString &RemoteDir);
 // The drag format of remote names (one a line: the connection name, then the
 // names as they are in the folder shown).
 inline constexpr char kFilexFtpMime[] = "application/x-corvane-filex-ftp";
+// A folder of the remote tree: its path goes into a document as text.
+inline constexpr char kFilexFtpFolderMime[] = "application/x-corvane-filex-ftp-folder";
 
 class TFilexFtpPage : public QWidget {
 public:
@@ -142,6 +144,8 @@ public:
     // an editor, and files for the desktop that are downloaded only when a
     // drop asks for them.
     QMimeData *MakeDragData();
+    // The remote tree's focused folder, as a drag carries it.
+    QMimeData *MakeTreeDragData();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -171,6 +175,7 @@ private:
     QTimer *FDisconnectTimer = nullptr;
     QPoint FPressPos;
     bool FPressed = false;
+    bool FTreePressed = false;
 };
 
 } // namespace publishing

@@ -1,6 +1,7 @@
 // The File Explorer in the main window: the shell's panel gets the form,
 // editors take its drags as markup, and its settings dialog.
 
+#include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
@@ -54,12 +55,22 @@ bool explorerDrop(editor::TCustomEasyEdit *Editor, const QMimeData *Data)
 {
     const QString local = QString::fromLatin1(kFilexLocalMime);
     const QString remote = QString::fromLatin1(kFilexFtpMime);
+    const QString remoteFolder = QString::fromLatin1(kFilexFtpFolderMime);
     const bool isLocal = Data->hasFormat(local);
-    if (!isLocal && !Data->hasFormat(remote))
+    const bool isFolder = Data->hasFormat(remoteFolder);
+    if (!isLocal && !isFolder && !Data->hasFormat(remote))
         return false;
     if (documents::TChildForm *form = formOf(Editor);
         form && documents::FormManager().ActiveChild() != form)
         documents::FormManager().SetActiveChild(form);
+    if (isFolder) {
+        // A remote folder goes in as its path.
+        const QString path = QString::fromUtf8(Data->data(remoteFolder));
+        if (path.isEmpty() || !documents::GetActiveChild())
+            return false;
+        documents::InsertTextIndented(path);
+        return true;
+    }
     const QStringList names = QString::fromUtf8(Data->data(isLocal ? local : remote))
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (names.isEmpty())

@@ -392,6 +392,15 @@ TEST_F(FilexFtpTest, BrowsesUploadsAndDragsRemoteNames)
     ASSERT_TRUE(editor::ForeignDropHandler()(page->Editor, dragged.get()));
     EXPECT_TRUE(page->TextWithBreaks().contains(R"(<img src="pic.png" alt="">)"))
         << page->TextWithBreaks().toStdString();
+    // A folder of the remote tree goes in as its path.
+    QTreeWidgetItem *shown = p->RemoteFolderTree->currentItem();
+    ASSERT_TRUE(shown);
+    p->RemoteFolderTree->clearSelection();
+    shown->setSelected(true);
+    std::unique_ptr<QMimeData> folder(p->MakeTreeDragData());
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(editor::ForeignDropHandler()(page->Editor, folder.get()));
+    EXPECT_TRUE(page->TextWithBreaks().contains("/www")) << page->TextWithBreaks().toStdString();
 
     // Into a folder and up again.
     QDir().mkpath(served + "/www/sub");
