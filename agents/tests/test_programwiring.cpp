@@ -11,6 +11,7 @@
 #include "ai/reply/aireply.h"
 #include "ai/service/aiprotocol.h"
 #include "ai/startup/aiseam.h"
+#include "ai/tests/AIFakes.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -49,6 +50,10 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        // The assistant's state as a new process has it: earlier tests of
+        // this program leave fakes behind.
+        aitest::resetAIState();
+        ai::ResetDocumentAccess();
         // As main() does: the subsystems above the shell first.
         search::InstallSearch();
         webtools::InstallInspector();
@@ -79,9 +84,7 @@ protected:
         if (window)
             program_steps::EndProgram(window);
         shell::RemoveLibraryScanner();
-        ai::SetAIHistory({});
-        ai::SetAIProjectReader(nullptr);
-        ai::SetCodePreviewHook(nullptr);
+        aitest::resetAIState();
         publishing::SetCurrentProject(QString());
         language::CurrentProjectHook = nullptr;
         ShellFixture::TearDown();
