@@ -8,7 +8,7 @@
 // environment runs shell::RunProgram as the corvane executable does, with private settings
 // folders, and drives the window from inside its event loop once it is shown.
 //
-// Rows (MB are 10^6 bytes):
+// Rows (MB are 10^6 bytes; the sheets are real framework CSS concatenated, see below):
 //   Open_100MB          File > Open of the sheet until its first screen is painted
 //                       (target 0.5 s); rss_per_file once the window settled (target 3).
 //   KeyAtEnd, KeyInMiddle, KeyAtLine1M
@@ -18,14 +18,37 @@
 //                       busy between keys (timers, deferred work).
 //   CaretMoves          arrow keys, Page Down and Ctrl+Home/End jumps (p99 16 ms).
 //   SwitchTabs          two such documents, Ctrl+Tab between them (target 50 ms).
-//   KeyAtEnd_50MB_line  keys at the end of a 50 MB single-line sheet.
+//   Open_50MB_line, KeyAtEnd_50MB_line
+//                       a 50 MB single-line sheet: opened (target 3 s), keys at its end.
+//   Save_11MB, Save_100MB, Save_50MB_line
+//                       File > Save after a few keys, twice: save_ms, the peak memory
+//                       over the resident size before it (target: under file + 64 MB) and
+//                       the longest the event loop went unserved meanwhile.
 //   Close_1GB, Close_50MB_line
 //                       a close request to the process's end with the sheet open and
 //                       edited (target: well within 30 s; nothing waits on the document).
 //
-// Inputs come from bench/fetch_real_css.sh (npm) and are written to the temporary folder.
-// The peer: apt-get install kate libkf5texteditor-dev qtbase5-dev, then build
+// The X rows (XCorvane/..., XKate/...) measure from outside, as a user sees it, the
+// corvane executable and Kate side by side (see "Rows measured from outside" below):
+//   Start_NoFile        start-up to a settled window, no file.
+//   Save_11MB, Save_100MB, Save_50MB_line
+//                       started with the sheet: the window shown and settled, keys typed
+//                       at the end (keys_*), caret moves (moves_*; target p99 at most
+//                       Kate's), memory after typing (rss_typed_per_file, target 3.5),
+//                       then Ctrl+S until the file is replaced (save_ms, target 2x Kate's
+//                       and 2 s for the single line; save_peak_over_MB under file + 64),
+//                       with a key sent 200 ms into the save timed until the window next
+//                       changed (key_during_save_ms: the save's progress in the status bar
+//                       also counts as a change).
+//
+// Inputs: bench/fetch_real_css.sh (npm packs of bootstrap, bulma, foundation, materialize,
+// semantic-ui, uikit, tachyons, font awesome and animate.css) gives 2.85 MB of readable
+// sheets; the 11.4 MB and 102.7 MB sheets are 4 and 36 copies of them, the single line is
+// their minified sheets joined; all written to the temporary folder. The peers: Kate from
+// Debian (apt-get install kate) for the X rows, configured as said below; for the in-process
+// rows, apt-get install kate libkf5texteditor-dev qtbase5-dev, then build
 // bench/peer_kate.cpp as the top of bench_open.cpp says, into the folder of this program.
+// The X rows need Xvfb and the X libraries with XTEST and XDamage (tools/packages.txt).
 //
 //   bench_bigfiles_program [--benchmark_filter=...]
 //
@@ -613,17 +636,17 @@ PROGRAM_ROW(CaretMoves_100MB, "moves", "100MB", "moves_p99_ms");
 PROGRAM_ROW(SwitchTabs_100MB, "tabs", "100MB", "switch_p99_ms");
 PROGRAM_ROW(Open_50MB_line, "open", "50MB_line", "open_ms");
 PROGRAM_ROW(KeyAtEnd_50MB_line, "type-line", "50MB_line", "end_p99_ms");
-PROGRAM_ROW(Save_11MB, "save", "11MB", "save_ms");
-PROGRAM_ROW(Save_100MB, "save", "100MB", "save_ms");
-PROGRAM_ROW(Save_50MB_line, "save", "50MB_line", "save_ms");
-BENCHMARK_CAPTURE(Corvane, Close_1GB, "close", "1GB", "close_ms")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(Corvane, Close_50MB_line, "close", "50MB_line", "close_ms")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+// Kate's saves are timed in the X rows, from outside.
+#define CORVANE_ROW(Name, Scenario, Kind, Timed)                                                   \
+    BENCHMARK_CAPTURE(Corvane, Name, Scenario, Kind, Timed)                                        \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1)
+CORVANE_ROW(Save_11MB, "save", "11MB", "save_ms");
+CORVANE_ROW(Save_100MB, "save", "100MB", "save_ms");
+CORVANE_ROW(Save_50MB_line, "save", "50MB_line", "save_ms");
+CORVANE_ROW(Close_1GB, "close", "1GB", "close_ms");
+CORVANE_ROW(Close_50MB_line, "close", "50MB_line", "close_ms");
 
 // ---------------------------------------------------------------------------
 // Rows measured from outside: the program (the corvane executable, or Kate) started with
