@@ -620,15 +620,16 @@ void Kate(benchmark::State &State, const char *Scenario, const char *Kind, const
     Row(State, Side::Kate, Scenario, Kind, Timed);
 }
 
-#define PROGRAM_ROW(Name, Scenario, Kind, Timed)                                                   \
-    BENCHMARK_CAPTURE(Corvane, Name, Scenario, Kind, Timed)                                        \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1);                                                                           \
-    BENCHMARK_CAPTURE(Kate, Name, Scenario, Kind, Timed)                                           \
+// One timed run of a scenario, in a process of its own.
+#define ONE_RUN(Function, Name, ...)                                                               \
+    BENCHMARK_CAPTURE(Function, Name, __VA_ARGS__)                                                 \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->UseManualTime()                                                                          \
         ->Iterations(1)
+#define CORVANE_ROW(Name, Scenario, Kind, Timed) ONE_RUN(Corvane, Name, Scenario, Kind, Timed)
+#define PROGRAM_ROW(Name, Scenario, Kind, Timed)                                                   \
+    CORVANE_ROW(Name, Scenario, Kind, Timed);                                                      \
+    ONE_RUN(Kate, Name, Scenario, Kind, Timed)
 
 PROGRAM_ROW(Open_100MB, "open", "100MB", "open_ms");
 PROGRAM_ROW(Keys_100MB, "keys", "100MB", "end_p99_ms");
@@ -637,11 +638,6 @@ PROGRAM_ROW(SwitchTabs_100MB, "tabs", "100MB", "switch_p99_ms");
 PROGRAM_ROW(Open_50MB_line, "open", "50MB_line", "open_ms");
 PROGRAM_ROW(KeyAtEnd_50MB_line, "type-line", "50MB_line", "end_p99_ms");
 // Kate's saves are timed in the X rows, from outside.
-#define CORVANE_ROW(Name, Scenario, Kind, Timed)                                                   \
-    BENCHMARK_CAPTURE(Corvane, Name, Scenario, Kind, Timed)                                        \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1)
 CORVANE_ROW(Save_11MB, "save", "11MB", "save_ms");
 CORVANE_ROW(Save_100MB, "save", "100MB", "save_ms");
 CORVANE_ROW(Save_50MB_line, "save", "50MB_line", "save_ms");
@@ -879,14 +875,8 @@ void XKate(benchmark::State &State, const char *Kind, const char *Timed)
 }
 
 #define X_ROW(Name, Kind, Timed)                                                                   \
-    BENCHMARK_CAPTURE(XCorvane, Name, Kind, Timed)                                                 \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1);                                                                           \
-    BENCHMARK_CAPTURE(XKate, Name, Kind, Timed)                                                    \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1)
+    ONE_RUN(XCorvane, Name, Kind, Timed);                                                          \
+    ONE_RUN(XKate, Name, Kind, Timed)
 
 // Start-up to a settled window without a file; keys, caret moves and the save of each sheet.
 X_ROW(Start_NoFile, "none", "settled_ms");

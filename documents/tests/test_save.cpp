@@ -365,9 +365,8 @@ TEST_F(SaveTest, ABigDocumentIsSavedWithoutBeingHeldWhole)
         // What joining the lines and converting the whole would have written.
         const foundation::TEncoding *encoding = f->TextEncoding;
         EXPECT_EQ(testing_support::readFile(f->FName),
-                  encoding->GetPreamble() +
-                      encoding->GetBytes(foundation::ApplyLineBreakStyle(f->TextWithBreaks(),
-                                                                         c.Style)));
+                  encoding->GetPreamble() + encoding->GetBytes(foundation::ApplyLineBreakStyle(
+                                                f->TextWithBreaks(), c.Style)));
         EXPECT_EQ(testing_support::readFile(f->FName).count(c.Break), sheet.count('\n'));
         EXPECT_FALSE(f->IsModified());
         closeAll();
