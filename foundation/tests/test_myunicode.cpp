@@ -354,20 +354,21 @@ TEST_F(MyUnicodeFiles, PiecesAreWrittenInOrderOrNotAtAll)
     const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80");
     const auto produce = [&](bool Stop) {
         return [&, Stop](const TTextPut &Put, const TUtf8Put &PutUtf8) {
-            if (!Put(u"a" + astral))
+            if (!Put(QStringLiteral("a") + astral))
                 return false;
             if (PutUtf8 && !PutUtf8("\xC3\xA9"))
                 return false;
             if (!PutUtf8 && !Put(QString::fromUtf8("\xC3\xA9")))
                 return false;
-            return !Stop && Put(u"z");
+            return !Stop && Put(QStringLiteral("z"));
         };
     };
     for (int index : {enUtf8, enUtf8NoBom, enUcs2, enAnsi}) {
         const TEncoding *encoding = GetTextEncoding(index);
         QString why;
         ASSERT_TRUE(SaveTextPiecesToFile(produce(false), file, encoding, &why)) << index;
-        const QString text = u"a" + astral + QString::fromUtf8("\xC3\xA9") + u"z";
+        const QString text =
+            QStringLiteral("a") + astral + QString::fromUtf8("\xC3\xA9") + QStringLiteral("z");
         EXPECT_EQ(readFile(file), encoding->GetPreamble() + encoding->GetBytes(text)) << index;
         const QByteArray before = readFile(file);
         EXPECT_FALSE(SaveTextPiecesToFile(produce(true), file, encoding, &why)) << index;
