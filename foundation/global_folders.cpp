@@ -160,7 +160,7 @@ void InitSupportedFileTypes()
     static const Row rows[] = {
         {"HTML", 1, "htm,html,htt,hta,cfm,sgm,sgml,shtm,shtml,stm,stml,pht,phtml,xhtml,vue", true},
         {"CSS", 3, "css", true},
-        {"SASS", 19, "scss", false},
+        {"SASS", 19, "scss,sass", false},
         {"LESS", 20, "less", false},
         {"JavaScript", 4, "js,json,jsx,mjs,cjs", true},
         {"PHP", 9, "php,inc,class", true},
