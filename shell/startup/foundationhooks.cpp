@@ -1,6 +1,7 @@
 #include "shell/startup/foundationhooks.h"
 
 #include "foundation/constants.h"
+#include "shell/startup/startup.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "platform/SecretStore.h"
@@ -38,7 +39,7 @@ QMessageBox::Icon iconOf(foundation::MessageKind Kind)
 
 QString captionOr(const QString &Caption)
 {
-    return Caption.isEmpty() ? QGuiApplication::applicationDisplayName() : Caption;
+    return Caption.isEmpty() ? QString::fromLatin1(kApplicationTitle) : Caption;
 }
 
 // Dialogs belong to the GUI thread; a worker's message waits for one there.
