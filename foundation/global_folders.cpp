@@ -504,6 +504,19 @@ void OpenSassFunctionHelp(const QString &Name)
     ShellServices().OpenUrl(SassFunctionHelpURL(Name));
 }
 
+QString HelpTopicURL(const QString &Page)
+{
+    QString base = ProductURLs.strURLHelp;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + Page;
+}
+
+void OpenHelpTopic(const QString &Page)
+{
+    ShellServices().OpenUrl(HelpTopicURL(Page));
+}
+
 bool HtmlHelpKeyword(const QString &, const QString &)
 {
     return false;
