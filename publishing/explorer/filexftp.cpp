@@ -5,7 +5,6 @@
 #include "publishing/projects/projects.h"
 
 #include "documents/hooks/dochooks.h"
-#include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"

@@ -54,8 +54,8 @@ int RemoteListView(const TFileListViewHelper *Helper);
 // project ("/" ended); empty without a project.
 QString ProjectLocalFolder(const QString &RemoteDir);
 
-// The drag format of remote names (one a line: the connection name, then the
-// names as they are in the folder shown).
+// The drag format of remote names: the selected files, one a line, as they
+// are named in the folder shown. A drop on a document inserts the first.
 inline constexpr char kFilexFtpMime[] = "application/x-corvane-filex-ftp";
 // A folder of the remote tree: its path goes into a document as text.
 inline constexpr char kFilexFtpFolderMime[] = "application/x-corvane-filex-ftp-folder";
