@@ -127,6 +127,8 @@ public:
     void RenameCustomDir(const QString &ParentDir, const QString &SourceName,
                          const QString &DestName);
     void DeleteFile(const QString &FileName);
+    // No command deletes files alone: the remote delete commands send the
+    // selected files and folders together (DeleteFilesAndDirs).
     void DeleteFiles(const QStringList &FileNames);
     void DeleteFilesAndDirs(const QStringList &FileNames, const QStringList &DirNames);
     void MoveFilesAndDirs(const QStringList &FileNames, const QStringList &DirNames,
