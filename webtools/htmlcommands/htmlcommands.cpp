@@ -14,6 +14,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "language/langutil.h"
+#include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -449,6 +450,7 @@ TFileChooser SetHtmlFileChooser(TFileChooser Chooser)
     chooser() = std::move(Chooser);
     return previous;
 }
+CORVANE_SEAM(SetHtmlFileChooser, [] { return bool(chooser()); });
 
 QString CollectStyleBlocks(const QString &Text)
 {
