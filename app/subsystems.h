@@ -7,10 +7,12 @@
 #include "agents/startup/agentsseam.h"
 #include "ai/startup/aiseam.h"
 #include "extensibility/startup/extensibilityseam.h"
+#include "publishing/projects/projects.h"
 #include "publishing/startup/publishingseam.h"
 #include "search/startup/searchseam.h"
 #include "webtools/codetools/codetoolsseam.h"
 #include "webtools/csscommands/csscommands.h"
+#include "webtools/htmlcommands/htmlcommands.h"
 #include "webtools/inspector/inspectorseam.h"
 #include "webtools/pickers/pickersseam.h"
 #include "webtools/tagdialogs/tagcommands.h"
@@ -27,4 +29,10 @@ inline void InstallSubsystems()
     webtools::InstallPickers();
     webtools::InstallTagDialogs();
     webtools::InstallCssCommands();
+    // A picture path from the site's root ("/img/a.png") is found under the
+    // project's root folder.
+    webtools::ProjectRootResolver() = [](const QString &Project) {
+        publishing::TProjectFolder folder;
+        return publishing::ReadProject(Project, folder) ? folder.RootFolder : QString();
+    };
 }

@@ -30,8 +30,8 @@ TEST_F(ProgramMenuWalk, EveryMenuCommandOfEverySubsystemRuns)
     WalkEverything();
     ASSERT_FALSE(HasFatalFailure());
     // One command of each subsystem above the shell ran from its menu.
-    for (const char *name : {"ActFind", "ActInspector", "ActCSSFont", "ActProjectNew",
-                             "ActMacroRecord", "ActTidyRun"})
+    for (const char *name :
+         {"ActFind", "ActInspector", "ActCSSFont", "ActProjectNew", "ActMacroRecord", "ActTidyRun"})
         EXPECT_TRUE(ran.contains(QString::fromLatin1(name))) << name;
 }
 

@@ -443,6 +443,7 @@ std::function<QString(const QString &Project)> &ProjectRootResolver()
     static std::function<QString(const QString &Project)> resolver;
     return resolver;
 }
+CORVANE_SEAM(ProjectRootResolver, [] { return bool(ProjectRootResolver()); });
 
 TFileChooser SetHtmlFileChooser(TFileChooser Chooser)
 {
