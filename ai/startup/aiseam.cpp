@@ -10,6 +10,7 @@
 #include "ai/reply/aireply.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
+#include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
@@ -118,6 +119,10 @@ void InstallAI()
     h.SettingsChanged = [] { UpdateAICommands(); };
     InstallAIChatPanel();
     SetBuyCreditsHook([] { shell::TDataMain::OpenBuyAICreditsLink(); });
+    documents::AssistantHooks().SelectionUpdated = [] {
+        if (TpnAIChat *chat = ChatPanel())
+            chat->SelectionUpdated();
+    };
     SetPromptWindowHook([] {
         if (TfmAIPrompt *w = SharedPromptWindow()) {
             w->show();
