@@ -516,13 +516,6 @@ void TpnFilex::InsertSelected(bool FromTree)
     documents::InsertTextIndented(text);
 }
 
-void TpnFilex::DragIn(bool FromTree)
-{
-    const QStringList paths = SelectedPaths(FromTree);
-    if (!paths.isEmpty())
-        documents::InsertFileDropMarkup(paths.first());
-}
-
 QString TpnFilex::menuFolder() const
 {
     if (FViewMode == 2) {
