@@ -16,6 +16,7 @@
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/projects/projects.h"
 #include "shell/actions/dmActions.h"
+#include "shell/datamodule/dmMain.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -143,6 +144,7 @@ void InstallAI()
     h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
     h.SettingsChanged = [] { UpdateAICommands(); };
     InstallAIChatPanel();
+    SetBuyCreditsHook([] { shell::TDataMain::OpenBuyAICreditsLink(); });
     documents::AssistantHooks().SelectionUpdated = [] {
         if (TpnAIChat *chat = ChatPanel())
             chat->SelectionUpdated();

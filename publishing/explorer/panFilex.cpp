@@ -9,6 +9,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
 
@@ -149,6 +150,7 @@ void SetFilexProjectReader(TFilexProjectReader Reader)
 {
     projectReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetFilexProjectReader, [] { return bool(projectReader()); });
 
 // What the rest of the program asks of the panel; each answers for the
 // panel when there is one, so they are installed before it is made.
