@@ -140,11 +140,13 @@ void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> 
 {
     lastFolderWriter() = std::move(Writer);
 }
+CORVANE_SEAM(SetFilexProjectLastFolderWriter, [] { return bool(lastFolderWriter()); });
 
 void SetFilexProjectMenu(TFilexProjectMenu Filler)
 {
     projectMenu() = std::move(Filler);
 }
+CORVANE_SEAM(SetFilexProjectMenu, [] { return bool(projectMenu()); });
 
 void SetFilexProjectReader(TFilexProjectReader Reader)
 {

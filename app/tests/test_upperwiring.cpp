@@ -1,37 +1,26 @@
-// The program as main() wires it, with publishing, the plug-ins, the AI
-// assistant and the coding agents installed before the shell starts: what
-// these subsystems leave to each other is installed once the main window
-// stands, and the flows a user meets through it work end to end.
+// Publishing, the plug-ins, the AI assistant and the coding agents in the
+// program as main() wires it: what they install into the documents' hooks is
+// there once the main window stands, and the flows a user meets through them
+// work end to end.
 
-#include "agents/startup/agentsseam.h"
+#include "WholeProgram.h"
+
 #include "agents/tools/AITools.h"
 #include "ai/conversation/aiconversation.h"
 #include "ai/frontend/aiseams.h"
 #include "ai/preview/frmAIPreview.h"
 #include "ai/reply/aireply.h"
 #include "ai/service/aiprotocol.h"
-#include "ai/startup/aiseam.h"
 #include "ai/tests/AIFakes.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
-#include "extensibility/startup/extensibilityseam.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/projects/projects.h"
-#include "publishing/startup/publishingseam.h"
 #include "search/infiles/frmFindInFiles.h"
-#include "search/startup/searchseam.h"
 #include "shell/mainwindow/mainservices.h"
-#include "shell/startup/libraryscanner.h"
-#include "shell/tests/ProgramSteps.h"
-#include "shell/tests/ShellFixture.h"
-#include "webtools/codetools/codetoolsseam.h"
-#include "webtools/csscommands/csscommands.h"
-#include "webtools/inspector/inspectorseam.h"
-#include "webtools/pickers/pickersseam.h"
-#include "webtools/tagdialogs/tagcommands.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,49 +34,22 @@
 
 namespace {
 
-class ProgramWiring : public ShellFixture {
+class UpperWiring : public WholeProgram {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
         // The assistant's state as a new process has it: earlier tests of
-        // this program leave fakes behind.
+        // this program may leave fakes behind.
         aitest::resetAIState();
         ai::ResetDocumentAccess();
-        // As main() does: the subsystems above the shell first.
-        search::InstallSearch();
-        webtools::InstallInspector();
-        publishing::InstallPublishing();
-        ai::InstallAI();
-        agents::InstallAgents();
-        extensibility::InstallExtensibility();
-        webtools::InstallCodeTools();
-        webtools::InstallPickers();
-        webtools::InstallTagDialogs();
-        webtools::InstallCssCommands();
-        shell::InstallLibraryScanner();
-        program_steps::InstallSeams();
-        scriptAnswers();
-        shell::MirovelSteps().RunWelcomeWizard = nullptr;
-        foundation::Options.General.ShowWelcome = false;
-        window = std::make_unique<shell::TMirovel>();
-        shell::CallHook(shell::Hooks().Search.CreateFindDialogs);
-        shell::CallHook(shell::Hooks().Documents.CreateSmartTagPopup);
-        shell::CallHook(shell::Hooks().AI.InstallCommands);
-        shell::CallHook(shell::Hooks().Agents.InstallCommands);
-        window->resize(1100, 750);
-        window->show();
-        QApplication::processEvents();
+        WholeProgram::SetUp();
     }
     void TearDown() override
     {
-        if (window)
-            program_steps::EndProgram(window);
-        shell::RemoveLibraryScanner();
+        WholeProgram::TearDown();
         aitest::resetAIState();
         publishing::SetCurrentProject(QString());
         language::CurrentProjectHook = nullptr;
-        ShellFixture::TearDown();
     }
 
     // A project over a folder of the test, made current as the project box does.
@@ -121,60 +83,14 @@ protected:
             {"remaining_credits", 40}};
         return {200, QString::fromStdString(body.dump())};
     }
-
-    std::unique_ptr<shell::TMirovel> window;
 };
 
-// Each hook the four subsystems leave to one another, or that the shell's
-// table names for them, holds something once the program stands.
-TEST_F(ProgramWiring, TheHooksOfPublishingPluginsAssistantAndAgentsAreInstalled)
+// What the four subsystems install into the document windows' hooks (the
+// shell's table and the Set... seams are checked with every other seam).
+TEST_F(UpperWiring, TheDocumentHooksOfPublishingPluginsAssistantAndAgentsAreInstalled)
 {
-    const shell::TShellHooks &h = shell::Hooks();
-    const documents::TShellHooks &docs = documents::ShellHooks();
     const std::pair<const char *, bool> installed[] = {
-        {"Publishing.FtpTransferActive", bool(h.Publishing.FtpTransferActive)},
-        {"Publishing.LoadFtpSettings", bool(h.Publishing.LoadFtpSettings)},
-        {"Publishing.SaveFtpSettings", bool(h.Publishing.SaveFtpSettings)},
-        {"Publishing.DeleteFtpTempFiles", bool(h.Publishing.DeleteFtpTempFiles)},
-        {"Publishing.SetCurrentProject", bool(h.Publishing.SetCurrentProject)},
-        {"Publishing.ListProjectNames", bool(h.Publishing.ListProjectNames)},
-        {"Publishing.ProjectAssetsDir", bool(h.Publishing.ProjectAssetsDir)},
-        {"Publishing.SetProjectBrowseDir", bool(h.Publishing.SetProjectBrowseDir)},
-        {"Publishing.FileExplorerActivateProject", bool(h.Publishing.FileExplorerActivateProject)},
-        {"Publishing.LoadProjectColors", bool(h.Publishing.LoadProjectColors)},
-        {"Publishing.ScanProjectColors", bool(h.Publishing.ScanProjectColors)},
-        {"Publishing.InstallCommands", bool(h.Publishing.InstallCommands)},
-        {"Extensibility.LoadKeyboardShortcuts", bool(h.Extensibility.LoadKeyboardShortcuts)},
-        {"Extensibility.SaveKeyboardShortcuts", bool(h.Extensibility.SaveKeyboardShortcuts)},
-        {"Extensibility.CreateSnippetLibrary", bool(h.Extensibility.CreateSnippetLibrary)},
-        {"Extensibility.FreeSnippetLibrary", bool(h.Extensibility.FreeSnippetLibrary)},
-        {"Extensibility.LoadPlugins", bool(h.Extensibility.LoadPlugins)},
-        {"Extensibility.InstallPendingPlugins", bool(h.Extensibility.InstallPendingPlugins)},
-        {"Extensibility.FireReadySignal", bool(h.Extensibility.FireReadySignal)},
-        {"Extensibility.FireExitSignal", bool(h.Extensibility.FireExitSignal)},
-        {"Extensibility.FreeAllPlugins", bool(h.Extensibility.FreeAllPlugins)},
-        {"Extensibility.FireSignal", bool(h.Extensibility.FireSignal)},
-        {"Extensibility.RunUserShortcut", bool(h.Extensibility.RunUserShortcut)},
-        {"Extensibility.InitMacroPlayer", bool(h.Extensibility.InitMacroPlayer)},
-        {"Extensibility.MacroLastUsed", bool(h.Extensibility.MacroLastUsed)},
-        {"Extensibility.UserShortcutConflict", bool(h.Extensibility.UserShortcutConflict)},
-        {"Extensibility.InstallCommands", bool(h.Extensibility.InstallCommands)},
-        {"AI.CheckTokenRequest", bool(h.AI.CheckTokenRequest)},
-        {"AI.SilentLoginRequest", bool(h.AI.SilentLoginRequest)},
-        {"AI.InstallCommands", bool(h.AI.InstallCommands)},
-        {"AI.SettingsChanged", bool(h.AI.SettingsChanged)},
-        {"AI.LoginRequest", bool(h.AI.LoginRequest)},
-        {"AI.RegisterRequest", bool(h.AI.RegisterRequest)},
-        {"AI.LogoutRequest", bool(h.AI.LogoutRequest)},
-        {"AI.AccountServiceProblem", bool(h.AI.AccountServiceProblem)},
-        {"AI.RequestRemainingCredits", bool(h.AI.RequestRemainingCredits)},
-        {"AI.ModelListWithoutThinking", bool(h.AI.ModelListWithoutThinking)},
-        {"AI.ModelWithThinking", bool(h.AI.ModelWithThinking)},
-        {"Agents.ShutdownCodexServers", bool(h.Agents.ShutdownCodexServers)},
-        {"Agents.ShutdownAgentBridges", bool(h.Agents.ShutdownAgentBridges)},
-        {"Agents.UpdateClaudeCodeAvailability", bool(h.Agents.UpdateClaudeCodeAvailability)},
-        {"Agents.InstallCommands", bool(h.Agents.InstallCommands)},
-        {"the file explorer's refresh", bool(docs.RefreshFileExplorer)},
+        {"the file explorer's refresh", bool(documents::ShellHooks().RefreshFileExplorer)},
         {"the remote document opener", bool(documents::PublishingHooks().FtpOpenText)},
         {"the remote document saver", bool(documents::PublishingHooks().SaveFileFtp)},
         {"the plug-ins' document signals", bool(documents::PluginHooks().FireDocumentSignal)},
@@ -188,15 +104,12 @@ TEST_F(ProgramWiring, TheHooksOfPublishingPluginsAssistantAndAgentsAreInstalled)
     };
     for (const auto &[name, set] : installed)
         EXPECT_TRUE(set) << name << " is left empty";
-    // Optional on purpose: the chat panel is a tool panel that the shell
-    // frees with its dock, so AI.FreeChatPanel stays empty.
-    EXPECT_FALSE(h.AI.FreeChatPanel);
 }
 
 // The assistant's prompts carry the selected project's instructions, and the
 // agents' tools work below its root: both read the project the user chose in
 // the main window.
-TEST_F(ProgramWiring, TheAssistantAndTheAgentToolsWorkInTheSelectedProject)
+TEST_F(UpperWiring, TheAssistantAndTheAgentToolsWorkInTheSelectedProject)
 {
     EXPECT_FALSE(ai::CurrentAIProject()) << "no project yet";
     const QString root = selectProject("Bakery", "Bakery orders in PHP\r\nPSR-12");
@@ -225,7 +138,7 @@ TEST_F(ProgramWiring, TheAssistantAndTheAgentToolsWorkInTheSelectedProject)
 
 // "Modify the selection": the code of the answer goes through the change
 // preview into the document, as one step the user can undo.
-TEST_F(ProgramWiring, ModifiedCodeReplacesTheSelectionThroughTheChangePreview)
+TEST_F(UpperWiring, ModifiedCodeReplacesTheSelectionThroughTheChangePreview)
 {
     foundation::Options.Tools.AIPreviewPreferDiff = false;
     documents::TChildForm *form = open("site.css", "a { color: red; }\r\n");
