@@ -838,45 +838,40 @@ void TFilexFtpPage::startDrag()
     drag->exec(Qt::CopyAction);
 }
 
-bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
+// A press, then a move of the drag distance with the left button: true when
+// the move starts a drag.
+bool TFilexFtpPage::dragGesture(QEvent *Event, bool &Pressed)
 {
-    if (Watched == RemoteFileList->viewport()) {
-        if (Event->type() == QEvent::MouseButtonPress) {
-            auto *e = static_cast<QMouseEvent *>(Event);
-            FPressed = e->button() == Qt::LeftButton;
-            FPressPos = e->position().toPoint();
-        } else if (Event->type() == QEvent::MouseButtonRelease) {
-            FPressed = false;
-        } else if (Event->type() == QEvent::MouseMove && FPressed) {
-            auto *e = static_cast<QMouseEvent *>(Event);
-            if ((e->position().toPoint() - FPressPos).manhattanLength() >=
-                QApplication::startDragDistance()) {
-                FPressed = false;
-                startDrag();
-                return true;
-            }
+    if (Event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(Event);
+        Pressed = e->button() == Qt::LeftButton;
+        FPressPos = e->position().toPoint();
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+        Pressed = false;
+    } else if (Event->type() == QEvent::MouseMove && Pressed) {
+        auto *e = static_cast<QMouseEvent *>(Event);
+        if ((e->position().toPoint() - FPressPos).manhattanLength() >=
+            QApplication::startDragDistance()) {
+            Pressed = false;
+            return true;
         }
     }
-    if (Watched == RemoteFolderTree->viewport()) {
-        if (Event->type() == QEvent::MouseButtonPress) {
-            auto *e = static_cast<QMouseEvent *>(Event);
-            FTreePressed = e->button() == Qt::LeftButton;
-            FPressPos = e->position().toPoint();
-        } else if (Event->type() == QEvent::MouseButtonRelease) {
-            FTreePressed = false;
-        } else if (Event->type() == QEvent::MouseMove && FTreePressed) {
-            auto *e = static_cast<QMouseEvent *>(Event);
-            if ((e->position().toPoint() - FPressPos).manhattanLength() >=
-                QApplication::startDragDistance()) {
-                FTreePressed = false;
-                if (QMimeData *data = MakeTreeDragData()) {
-                    auto *drag = new QDrag(RemoteFolderTree);
-                    drag->setMimeData(data);
-                    drag->exec(Qt::CopyAction);
-                }
-                return true;
-            }
+    return false;
+}
+
+bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == RemoteFileList->viewport() && dragGesture(Event, FPressed)) {
+        startDrag();
+        return true;
+    }
+    if (Watched == RemoteFolderTree->viewport() && dragGesture(Event, FTreePressed)) {
+        if (QMimeData *data = MakeTreeDragData()) {
+            auto *drag = new QDrag(RemoteFolderTree);
+            drag->setMimeData(data);
+            drag->exec(Qt::CopyAction);
         }
+        return true;
     }
     return QWidget::eventFilter(Watched, Event);
 }

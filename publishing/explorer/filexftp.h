@@ -164,6 +164,7 @@ private:
     void listMenu(const QPoint &Pos);
     void listActivated();
     void startDrag();
+    bool dragGesture(QEvent *Event, bool &Pressed);
     void publishItems(const QStringList &Items);
     friend class TRemoteDragData;
 
