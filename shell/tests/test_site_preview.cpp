@@ -6,6 +6,12 @@
 
 #include "documents/preview/previewengine.h"
 #include "documents/previewwindow/frmPreview.h"
+#include "shell/mainwindow/docarea.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QWebEngineView>
 
 namespace {
 
@@ -16,7 +22,92 @@ protected:
         documents::TfmPreview::Free();
         SiteProgram::TearDown();
     }
+
+    // The user clicks a view tab under the editor.
+    static void showView(documents::TChildForm *F, int Tab)
+    {
+        QTabBar *tabs = F->TabSet;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Tab).center());
+    }
+    static void command(const char *Name)
+    {
+        QAction *a = shell::TDataActions::Instance()->Action(QString::fromLatin1(Name));
+        ASSERT_TRUE(a && a->isEnabled()) << Name;
+        a->trigger();
+    }
+    // What a script answers in the preview of F, once it answers Expected;
+    // the last answer when it never does.
+    static QString pageSays(documents::TChildForm *F, const QString &Script,
+                            const QString &Expected, int Ms = 15000)
+    {
+        QString said;
+        waitFor(
+            [&] {
+                auto *view = F->PreviewEngine()
+                                 ? qobject_cast<QWebEngineView *>(F->PreviewEngine()->Widget())
+                                 : nullptr;
+                if (!view)
+                    return false;
+                bool done = false;
+                view->page()->runJavaScript(Script, [&](const QVariant &V) {
+                    said = V.toString();
+                    done = true;
+                });
+                waitFor([&] { return done; }, 3000);
+                return said == Expected;
+            },
+            Ms);
+        return said;
+    }
 };
+
+// The page in one tab group, its style sheet edited in another: the page's
+// preview follows the sheet as the user types, before any save. The sheet's
+// own preview, shown in the page chosen for it, shows the sheet's pictures.
+TEST_F(SitePreview, APageBesideItsStyleSheetFollowsTheUnsavedText)
+{
+    foundation::Options.Settings.PreviewTimer = 1;
+    documents::TChildForm *p = open(page);
+    ASSERT_TRUE(p);
+    documents::TChildForm *s = open(sheet);
+    ASSERT_TRUE(s);
+    command("ActTabColumns2");
+    ASSERT_TRUE(window->DockSite->IsSplit());
+    showView(p, documents::kTabPreview);
+    const QString leadColour =
+        QStringLiteral("getComputedStyle(document.querySelector('.lead')).color");
+    ASSERT_EQ(pageSays(p, leadColour, "rgb(0, 255, 0)").toStdString(), "rgb(0, 255, 0)");
+
+    // The user goes on in the sheet: the page stays in view in its group.
+    s->Editor->setFocus(Qt::MouseFocusReason);
+    caretAt(s, 9, 4);
+    press(Qt::Key_End, Qt::ShiftModifier);
+    type("#00f;");
+    press(Qt::Key_Escape);
+    ASSERT_EQ(lineOf(s, 4).toStdString(), "  color: #00f;");
+    ASSERT_TRUE(p->PreviewPane->isVisible());
+    EXPECT_EQ(pageSays(p, leadColour, "rgb(0, 0, 255)").toStdString(), "rgb(0, 0, 255)");
+    // And again, the sheet still unsaved.
+    caretAt(s, 9, 4);
+    press(Qt::Key_End, Qt::ShiftModifier);
+    type("red;");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(pageSays(p, leadColour, "rgb(255, 0, 0)").toStdString(), "rgb(255, 0, 0)");
+
+    // The sheet previewed in the page chosen for it: its url() pictures,
+    // relative to the sheet's folder, are found from the page's.
+    showView(s, documents::kTabPreview);
+    ASSERT_TRUE(s->cbxFileLocation->isEditable());
+    QTest::mouseClick(s->cbxFileLocation->lineEdit(), Qt::LeftButton);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(page + "\n");
+    const QString picture =
+        QDir::cleanPath(QFileInfo(sheet).absolutePath() + "/../assets/img/bg.svg");
+    const QString heroPicture =
+        QStringLiteral("new URL(getComputedStyle(document.querySelector('.hero'))"
+                       ".backgroundImage.slice(5, -2)).pathname");
+    EXPECT_EQ(pageSays(s, heroPicture, picture).toStdString(), picture.toStdString());
+}
 
 // The desktop makes a newly shown window the active one a moment after the
 // command showed it; keys typed meanwhile still arrive at the main window.
