@@ -1,0 +1,108 @@
+// A designer's one-page site browsed in the whole program while a preview
+// shows: the pages and copies the preview writes beside the documents are
+// the program's own, and no place where the user browses the site lists them.
+
+#include "shell/tests/SiteProgram.h"
+
+#include "foundation/proclib.h"
+#include "publishing/browser/fmmain.h"
+#include "publishing/explorer/panFilex.h"
+#include "publishing/projects/projects.h"
+#include "publishing/startup/publishingseam.h"
+
+#include <QDir>
+#include <QTabBar>
+#include <QTreeView>
+
+using namespace publishing;
+
+namespace {
+
+class SiteBrowsing : public SiteProgram {
+protected:
+    void InstallAbove() override { InstallPublishing(); }
+    void TearDown() override
+    {
+        delete TfrmMain::Instance();
+        SiteProgram::TearDown();
+    }
+
+    // The names a view shows under its root, once it shows Expected.
+    static QStringList shownOnce(QTreeView *View, const QString &Expected)
+    {
+        QStringList names;
+        waitFor([&] {
+            names.clear();
+            auto *model = static_cast<TFilexModel *>(View->model());
+            const QModelIndex root = View->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r)
+                names << model->fileName(model->index(r, 0, root));
+            return names.contains(Expected);
+        });
+        return names;
+    }
+    static std::string generatedAmong(const QStringList &Names)
+    {
+        QStringList generated;
+        for (const QString &n : Names)
+            if (foundation::IsGeneratedPreviewName(n))
+                generated << n;
+        return generated.join(' ').toStdString();
+    }
+};
+
+TEST_F(SiteBrowsing, PreviewFilesAreNotListedWhereTheUserBrowsesTheSite)
+{
+    const QString site = QFileInfo(page).absolutePath();
+    WriteProject("Landing", site, "", "", "", "", "", false);
+    SetCurrentProject("Landing");
+
+    // The page changed and previewed beside the code: its preview page is
+    // written next to it; the sheet's beside the sheet.
+    documents::TChildForm *p = open(page);
+    ASSERT_TRUE(p);
+    caretAt(p, 0, 9);
+    type("<p>x</p>");
+    p->TabSetChange(documents::kTabHSplit);
+    documents::TChildForm *s = open(sheet);
+    ASSERT_TRUE(s);
+    s->TabSetChange(documents::kTabHSplit);
+    ASSERT_TRUE(waitFor([&] {
+        return !generatedAmong(QDir(site).entryList(QDir::Files)).empty() &&
+               !generatedAmong(QDir(site + "/css").entryList(QDir::Files)).empty();
+    })) << QDir(site).entryList().join(' ').toStdString();
+
+    // The File Explorer, on its folders page and on the project's page.
+    shell::TDataActions::Instance()->Action("ActFileExplorer")->trigger();
+    TpnFilex *explorer = TpnFilex::Instance();
+    ASSERT_TRUE(explorer);
+    for (const TpnFilex::TPage pg : {TpnFilex::pgFolders, TpnFilex::pgProject}) {
+        SCOPED_TRACE(pg == TpnFilex::pgFolders ? "folders" : "project");
+        explorer->cmdLocalClick(pg, true);
+        for (const QString &folder : {site, site + "/css"}) {
+            ASSERT_TRUE(explorer->BrowseTo(folder));
+            const QStringList names =
+                shownOnce(explorer->FileList, folder == site ? "index.html" : "styles.css");
+            EXPECT_TRUE(names.contains(folder == site ? "index.html" : "styles.css"))
+                << names.join(' ').toStdString();
+            EXPECT_EQ(generatedAmong(names), "");
+        }
+    }
+
+    // The FTP window's local side.
+    TfrmMain *ftp = TfrmMain::ShowFtpManager();
+    ASSERT_TRUE(ftp);
+    for (const QString &folder : {site, site + "/css"}) {
+        ASSERT_TRUE(ftp->BrowseLocal(folder));
+        QStringList names;
+        waitFor([&] {
+            names = ftp->LocalShownNames();
+            return names.contains(folder == site ? "index.html" : "styles.css");
+        });
+        EXPECT_TRUE(names.contains(folder == site ? "index.html" : "styles.css"))
+            << names.join(' ').toStdString();
+        EXPECT_EQ(generatedAmong(names), "");
+    }
+}
+
+} // namespace
