@@ -554,7 +554,10 @@ bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        if (viewport) {
+        // Files dragged from another program are opened; a drag of the
+        // program's own (a file of the File Explorer, a snippet) goes on to
+        // the editor, which inserts what the source stands for.
+        if (viewport && !static_cast<QDropEvent *>(Event)->source()) {
             auto *d = static_cast<QDropEvent *>(Event);
             if (dragAccepts(d->mimeData())) {
                 d->acceptProposedAction();
@@ -563,7 +566,7 @@ bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
         }
         break;
     case QEvent::Drop:
-        if (viewport) {
+        if (viewport && !static_cast<QDropEvent *>(Event)->source()) {
             auto *d = static_cast<QDropEvent *>(Event);
             const QStringList files = droppedFiles(d->mimeData());
             if (!files.isEmpty()) {
