@@ -124,12 +124,16 @@ void TChildForm::FormCreate()
     layout->addWidget(TabSet);
     connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
-    // Line style 0 marks bookmarked lines; "Error" the line of a syntax error.
-    // Both only tint the line: the text keeps its own colours (the styles'
-    // default text colour is the window's, white on the light tints).
+    // Line style 0 marks bookmarked lines; style 3, "Error", the line of a
+    // syntax error (the number the syntax check's mark uses); 1 and 2 are
+    // kept free and show nothing. Both marks only tint the line: the text
+    // keeps its own colours (the styles' default text colour is the
+    // window's, white on the light tints).
     editor::TEasyLineStyle *bookmark = Editor->LineStyles().Add();
     bookmark->SetName(QStringLiteral("Bookmark"));
     bookmark->SetColor(platform::clNone);
+    for (int unused = 1; unused <= 2; ++unused)
+        Editor->LineStyles().Add()->SetIgnoreColors(true);
     editor::TEasyLineStyle *error = Editor->LineStyles().Add();
     error->SetName(QStringLiteral("Error"));
     error->SetColor(platform::clNone);
@@ -741,14 +745,17 @@ void TChildForm::EditorSelectionChanged()
     QString word;
     GetCodeData(word, false);
     UpdateSelectedWordMarks();
+    const auto &hooks = ShellHooks();
+    const bool active = FormManager().ActiveChild() == this;
+    // The caret's line and column are painted with the text that moved it, also while a
+    // big document waits for a pause in typing to do the rest.
+    if (active && hooks.SetStatusPosition) {
+        const QPoint p = Editor->CurrentPosition();
+        hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
+    }
     if (PauseTimer.isActive())
         return;
-    const auto &hooks = ShellHooks();
-    if (FormManager().ActiveChild() == this) {
-        if (hooks.SetStatusPosition) {
-            const QPoint p = Editor->CurrentPosition();
-            hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
-        }
+    if (active) {
         if (hooks.ManageActns)
             hooks.ManageActns(false);
         if (hooks.CaretMoved)

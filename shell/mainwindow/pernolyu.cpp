@@ -370,6 +370,9 @@ void TMirovel::createMenus()
     ShowDisabledItemTips(PopupMenu);
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
+        // Greyed commands of the main menus say why, as the popups' do.
+        for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+            ShowDisabledItemTips(menu);
         InstallCommandHandlers(*actions, *this);
         CallHook(Hooks().WebTools.InstallCommands);
         CallHook(Hooks().Publishing.InstallCommands);
