@@ -35,8 +35,8 @@ protected:
         ASSERT_TRUE(a && a->isEnabled()) << Name;
         a->trigger();
     }
-    // What a script answers in the preview of F, once it answers Expected;
-    // the last answer when it never does.
+    // What a script answers in the preview of F, once it answers Expected
+    // (any answer when Expected is empty); the last answer when it never does.
     static QString pageSays(documents::TChildForm *F, const QString &Script,
                             const QString &Expected, int Ms = 15000)
     {
@@ -54,7 +54,7 @@ protected:
                     done = true;
                 });
                 waitFor([&] { return done; }, 3000);
-                return said == Expected;
+                return Expected.isEmpty() ? !said.isEmpty() : said == Expected;
             },
             Ms);
         return said;
@@ -107,6 +107,46 @@ TEST_F(SitePreview, APageBesideItsStyleSheetFollowsTheUnsavedText)
         QStringLiteral("new URL(getComputedStyle(document.querySelector('.hero'))"
                        ".backgroundImage.slice(5, -2)).pathname");
     EXPECT_EQ(pageSays(s, heroPicture, picture).toStdString(), picture.toStdString());
+}
+
+// With Synchronize Preview on, a click in the page puts the caret on the
+// element clicked. A click on a linked picture does that and stays on the
+// page (the preview would else show another page than the code beside it),
+// and the code view shows the line from its start when the caret fits there.
+TEST_F(SitePreview, AClickOnALinkedPictureWhileTheCaretFollowsThePage)
+{
+    foundation::Options.Tools.PreviewSynch = true;
+    documents::TChildForm *p = open(page);
+    ASSERT_TRUE(p);
+    showView(p, documents::kTabHSplit);
+    auto *view = qobject_cast<QWebEngineView *>(p->PreviewEngine()->Widget());
+    ASSERT_TRUE(view);
+    const QString ready = QStringLiteral("String(!!window.__mzXRay)");
+    ASSERT_EQ(pageSays(p, ready, "true").toStdString(), "true");
+    const QUrl shown = view->url();
+    // The editor was scrolled sideways before; the click brings it back.
+    p->Editor->SetWindowChar(30);
+    const QString centre =
+        QStringLiteral("(function(){var r=document.querySelector('img').getBoundingClientRect();"
+                       "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()");
+    const QStringList xy = pageSays(p, centre, QString()).split(',');
+    ASSERT_EQ(xy.size(), 2);
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(xy[0].toInt(), xy[1].toInt()));
+
+    // The caret goes after the picture's start tag.
+    const QString line = lineOf(p, 7);
+    const int afterImg = int(line.indexOf("alt=\"logo\">")) + 11;
+    ASSERT_TRUE(waitFor([&] { return p->Editor->CurrentPosition() == QPoint(afterImg, 7); }))
+        << p->Editor->CurrentPosition().x() << "," << p->Editor->CurrentPosition().y();
+    // The page stays.
+    QTest::qWait(500);
+    EXPECT_EQ(view->url().toString().toStdString(), shown.toString().toStdString());
+    EXPECT_EQ(pageSays(p, "document.title", "Landing").toStdString(), "Landing");
+    // The line is shown from its start, the caret in view.
+    const int columns = p->Editor->ColumnsShown();
+    ASSERT_LT(afterImg, columns) << "the view is too narrow for this check";
+    EXPECT_EQ(p->Editor->WindowChar(), 0);
 }
 
 // The desktop makes a newly shown window the active one a moment after the
