@@ -40,7 +40,6 @@ class TFilexModel : public QSortFilterProxyModel {
 public:
     explicit TFilexModel(QObject *Parent = nullptr);
 
-    QFileSystemModel *FileSystem() const { return FSource; }
     QModelIndex setRootPath(const QString &Path);
     QString rootPath() const { return FSource->rootPath(); }
     using QSortFilterProxyModel::index;
