@@ -9,6 +9,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
 
@@ -193,6 +194,7 @@ void SetFilexProjectReader(TFilexProjectReader Reader)
 {
     projectReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetFilexProjectReader, [] { return bool(projectReader()); });
 
 TpnFilex *TpnFilex::Instance()
 {
