@@ -122,8 +122,6 @@ TFilexModel::TFilexModel(QObject *Parent)
     : QSortFilterProxyModel(Parent), FSource(new QFileSystemModel(this))
 {
     setSourceModel(FSource);
-    // The source keeps the order; rows come and go as the disk changes.
-    setDynamicSortFilter(false);
 }
 
 QModelIndex TFilexModel::setRootPath(const QString &Path)
@@ -153,6 +151,8 @@ bool TFilexModel::isDir(const QModelIndex &Index) const
 
 void TFilexModel::sort(int Column, Qt::SortOrder Order)
 {
+    // The proxy itself never sorts (its sort column stays -1): it keeps the
+    // order of the source, which sorts as a file system model does.
     FSource->sort(Column, Order);
 }
 
