@@ -556,13 +556,12 @@ TEST(FilexModel, KeepsEveryEntryWhileGeneratedPagesComeAndGo)
         testing_support::writeFile(d.filePath(name), "x");
     TFilexModel model;
     model.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QModelIndex root = model.setRootPath(d.path());
     // A view sorted by name, as the explorer's list is.
     QTreeView view;
     view.setModel(&model);
     view.setSortingEnabled(true);
     view.sortByColumn(0, Qt::AscendingOrder);
-    view.setRootIndex(root);
+    view.setRootIndex(model.setRootPath(d.path()));
     auto names = [&] {
         QStringList list;
         const QModelIndex r = model.index(d.path());
@@ -585,5 +584,4 @@ TEST(FilexModel, KeepsEveryEntryWhileGeneratedPagesComeAndGo)
         QTest::qWait(300);
         EXPECT_EQ(names().join(' ').toStdString(), all.join(' ').toStdString()) << round;
     }
-    (void)root;
 }
