@@ -83,14 +83,14 @@ protected:
     void writeSite()
     {
         page = writeSiteFile("site/index.html",
-                         "<!DOCTYPE html>\n<html>\n<head>\n<title>Landing</title>\n"
-                         "<link rel=\"stylesheet\" href=\"css/styles.css\">\n</head>\n<body>\n"
-                         "<header class=\"hero\"><a href=\"about.html\"><img "
-                         "src=\"assets/img/logo.svg\" alt=\"logo\"></a></header>\n"
-                         "<p class=\"lead\">Welcome</p>\n</body>\n</html>\n");
+                             "<!DOCTYPE html>\n<html>\n<head>\n<title>Landing</title>\n"
+                             "<link rel=\"stylesheet\" href=\"css/styles.css\">\n</head>\n<body>\n"
+                             "<header class=\"hero\"><a href=\"about.html\"><img "
+                             "src=\"assets/img/logo.svg\" alt=\"logo\"></a></header>\n"
+                             "<p class=\"lead\">Welcome</p>\n</body>\n</html>\n");
         sheet = writeSiteFile("site/css/styles.css",
-                          ".hero {\n  background: url(../assets/img/bg.svg);\n}\n"
-                          ".lead {\n  color: #0f0;\n}\n");
+                              ".hero {\n  background: url(../assets/img/bg.svg);\n}\n"
+                              ".lead {\n  color: #0f0;\n}\n");
         writeSiteFile("site/about.html", "<!DOCTYPE html>\n<html><body>About</body></html>\n");
         const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
                                "height=\"40\"><rect width=\"40\" height=\"40\" "
