@@ -394,6 +394,42 @@ TEST_F(CompletionTables, CodeTemplatesAskTheirPromptsAndACancelKeepsTheTypedWord
     plugins = kept;
 }
 
+TEST_F(CompletionTables, ACallWordAfterAHyphenOrADotReplacesOnlyItself)
+{
+    auto &plugins = documents::PluginHooks();
+    const auto kept = plugins;
+    plugins.GetTemplateSnippets = [] {
+        documents::TSnippet s;
+        s.Title = "Link";
+        s.Callword = "lnk";
+        s.Contents1 = "<a href=\"\">";
+        s.Contents2 = "</a>";
+        return std::vector<documents::TSnippet>{s};
+    };
+    plugins.ExpandSnippetPrompts = [](const QString &Text, bool &Cancelled) {
+        Cancelled = false;
+        return Text;
+    };
+    const struct {
+        const char *File;
+        const char *Before;
+        const char *After;
+    } cases[] = {
+        {"a.html", "<p>ab-lnk|</p>", "<p>ab-<a href=\"\">|</a></p>"},
+        {"b.html", "<p>x.lnk|</p>", "<p>x.<a href=\"\">|</a></p>"},
+        {"c.html", "<p>ab lnk|</p>", "<p>ab <a href=\"\">|</a></p>"},
+        {"d.css", "/* my-lnk| */", "/* my-<a href=\"\">|</a> */"},
+        {"e.txt", "ab-lnk|", "ab-<a href=\"\">|</a>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        TChildForm *f = at(c.File, c.Before);
+        f->Editor->ShowCodeTemplates(0);
+        EXPECT_EQ(marked(f), c.After);
+    }
+    plugins = kept;
+}
+
 TEST(CompletionDefinitions, ADefinitionFileIsReadOnceAndAgainWhenItChanges)
 {
     QTemporaryDir dir;
