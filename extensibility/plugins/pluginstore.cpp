@@ -13,14 +13,20 @@
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -31,6 +37,60 @@ namespace {
 // Plug-in packages carry scripts, pages and pictures; the bounds only stop
 // a crafted package from filling the memory or the disk.
 const shell::TZipLimits kPackageLimits{512ll << 20, 256ll << 20, 1024ll << 20};
+
+// A package unpacks on a thread of its own while the event loop goes on, so
+// thousands of files never freeze the window; after this long a progress
+// window shows how far it has come and lets the user stop it.
+constexpr int kUnpackProgressDelayMs = 300;
+
+bool unpackPackage(const QString &ZipFile, const QString &Target, QString &Why)
+{
+    struct TShared {
+        std::atomic<qint64> Done{0}, Total{0};
+        std::atomic<bool> Stop{false}, Finished{false};
+        bool Ok = false;
+        QString Why;
+    };
+    auto shared = std::make_shared<TShared>();
+    std::thread worker([shared, ZipFile, Target] {
+        shared->Ok = shell::UnpackZipArchive(ZipFile, Target, kPackageLimits, &shared->Why,
+                                             [&](qint64 Done, qint64 Total) {
+                                                 shared->Done = Done;
+                                                 shared->Total = Total;
+                                                 return !shared->Stop;
+                                             });
+        shared->Finished = true;
+    });
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shared->Finished) {
+            loop.quit();
+            return;
+        }
+        if (!progress && clock.elapsed() >= kUnpackProgressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Installing plug-in package %1...")
+                    .arg(QFileInfo(ZipFile).fileName()),
+                QStringLiteral("Stop"), 0, 1000, QApplication::activeWindow());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            QObject::connect(progress.get(), &QProgressDialog::canceled,
+                             [shared] { shared->Stop = true; });
+            progress->show();
+        }
+        if (progress && shared->Total > 0)
+            progress->setValue(int(shared->Done * 1000 / shared->Total));
+    });
+    poll.start(20);
+    loop.exec();
+    worker.join();
+    Why = shared->Why;
+    return shared->Ok;
+}
 
 QList<TPluginInfo> &infos()
 {
@@ -516,7 +576,7 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
             throw foundation::EDataFileError("The plug-in folder cannot be created.");
         target = withSlash(target);
         QString why;
-        if (!shell::UnpackZipArchive(ZipFile, target, kPackageLimits, &why))
+        if (!unpackPackage(ZipFile, target, why))
             throw foundation::EDataFileError(why.toStdString());
 
         QString existing;
