@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -38,12 +39,16 @@ namespace {
 // a crafted package from filling the memory or the disk.
 const shell::TZipLimits kPackageLimits{512ll << 20, 256ll << 20, 1024ll << 20};
 
-// A package unpacks on a thread of its own while the event loop goes on, so
-// thousands of files never freeze the window; after this long a progress
-// window shows how far it has come and lets the user stop it.
-constexpr int kUnpackProgressDelayMs = 300;
+// The file work of an install (unpacking a package, staging an update) runs
+// on a thread of its own while the event loop goes on, so thousands of files
+// never freeze the window; after this long a progress window names the
+// package, shows how far the work has come and lets the user stop it.
+constexpr int kFileWorkProgressDelayMs = 300;
 
-bool unpackPackage(const QString &ZipFile, const QString &Target, QString &Why)
+// Work reports its progress through the function it is given (false: stop).
+using TFileWork = std::function<bool(QString &Why, const shell::TZipProgress &Progress)>;
+
+bool runFileWork(const QString &ZipFile, const TFileWork &Work, QString &Why)
 {
     struct TShared {
         std::atomic<qint64> Done{0}, Total{0};
@@ -52,13 +57,12 @@ bool unpackPackage(const QString &ZipFile, const QString &Target, QString &Why)
         QString Why;
     };
     auto shared = std::make_shared<TShared>();
-    std::thread worker([shared, ZipFile, Target] {
-        shared->Ok = shell::UnpackZipArchive(ZipFile, Target, kPackageLimits, &shared->Why,
-                                             [&](qint64 Done, qint64 Total) {
-                                                 shared->Done = Done;
-                                                 shared->Total = Total;
-                                                 return !shared->Stop;
-                                             });
+    std::thread worker([shared, Work] {
+        shared->Ok = Work(shared->Why, [&](qint64 Done, qint64 Total) {
+            shared->Done = Done;
+            shared->Total = Total;
+            return !shared->Stop;
+        });
         shared->Finished = true;
     });
     QEventLoop loop;
@@ -71,19 +75,21 @@ bool unpackPackage(const QString &ZipFile, const QString &Target, QString &Why)
             loop.quit();
             return;
         }
-        if (!progress && clock.elapsed() >= kUnpackProgressDelayMs) {
+        if (!progress && clock.elapsed() >= kFileWorkProgressDelayMs) {
             progress = std::make_unique<QProgressDialog>(
                 QStringLiteral("Installing plug-in package %1...")
                     .arg(QFileInfo(ZipFile).fileName()),
-                QStringLiteral("Stop"), 0, 1000, QApplication::activeWindow());
+                QStringLiteral("Stop"), 0, 0, QApplication::activeWindow());
             progress->setWindowModality(Qt::WindowModal);
             progress->setMinimumDuration(0);
             QObject::connect(progress.get(), &QProgressDialog::canceled,
                              [shared] { shared->Stop = true; });
             progress->show();
         }
-        if (progress && shared->Total > 0)
+        if (progress && shared->Total > 0) {
+            progress->setMaximum(1000);
             progress->setValue(int(shared->Done * 1000 / shared->Total));
+        }
     });
     poll.start(20);
     loop.exec();
@@ -510,8 +516,8 @@ namespace {
 // folder, which then takes the installed folder's place. Until the new
 // version runs, the old folder is kept aside (Backup) so that a failed or
 // refused update can put it back.
-bool updateInstalled(const QString &Target, const QString &Installed, const QString &Name,
-                     QString &Backup, QString &Why)
+bool updateInstalled(const QString &ZipFile, const QString &Target, const QString &Installed,
+                     const QString &Name, QString &Backup, QString &Why)
 {
     if (TPluginScript *old = runningPlugin(Name))
         UnloadPlugin(old, false, true, false);
@@ -520,7 +526,10 @@ bool updateInstalled(const QString &Target, const QString &Installed, const QStr
     MergePluginValues(Installed + QStringLiteral("properties.ini"),
                       Target + QStringLiteral("properties.ini"));
     const QString staged = freeSibling(Installed, QStringLiteral(".update"));
-    if (!copyFolderInto(Installed, staged, Why) || !copyFolderInto(Target, staged, Why)) {
+    const TFileWork stage = [Installed, Target, staged](QString &Why, const shell::TZipProgress &) {
+        return copyFolderInto(Installed, staged, Why) && copyFolderInto(Target, staged, Why);
+    };
+    if (!runFileWork(ZipFile, stage, Why)) {
         removeFolder(staged);
         return false;
     }
@@ -576,7 +585,11 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
             throw foundation::EDataFileError("The plug-in folder cannot be created.");
         target = withSlash(target);
         QString why;
-        if (!unpackPackage(ZipFile, target, why))
+        const TFileWork unpack = [ZipFile, target](QString &Why,
+                                                   const shell::TZipProgress &Progress) {
+            return shell::UnpackZipArchive(ZipFile, target, kPackageLimits, &Why, Progress);
+        };
+        if (!runFileWork(ZipFile, unpack, why))
             throw foundation::EDataFileError(why.toStdString());
 
         QString existing;
@@ -600,7 +613,7 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
                     foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
                     foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
                 break;
-            if (!updateInstalled(target, existing, name, backup, why)) {
+            if (!updateInstalled(ZipFile, target, existing, name, backup, why)) {
                 // Nothing was replaced: the installed copy runs on as before.
                 LoadPluginFolder(existing, false, true);
                 throw foundation::EDataFileError(why.toStdString());
