@@ -3,6 +3,10 @@
 // same run. Targets: search_content (a literal and a regular expression)
 // within 1.5x of ripgrep; glob "**/*.css" within 1.5x of find.
 //
+// The Real rows search a real tree as well: a large node_modules folder
+// (CORVANE_BENCH_NODE_MODULES, by default /tmp/fuzzy-nm/node_modules; make
+// one with npm in a scratch folder), beside "rg --no-ignore" on it.
+//
 // The tools run as the model meets them: started on the main thread, worked
 // on their threads, answered through the main thread's event loop. The
 // result limits are raised so every run walks the whole tree, as the peers
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,12 +71,12 @@ QTemporaryDir &Tree()
     return dir;
 }
 
-QString Search(const QString &Text, bool Regex)
+QString Search(const QString &Text, bool Regex, const QStringList &Directories = {})
 {
     QEventLoop loop;
     QString result;
     agents::SearchContentAsync(Text, Regex, true, QStringLiteral("bench"), 1000, {}, 10, 300, 1000,
-                               {}, {}, [&](const QString &T, bool) {
+                               {}, Directories, [&](const QString &T, bool) {
                                    result = T;
                                    loop.quit();
                                });
@@ -228,6 +233,69 @@ void BM_ListTree(benchmark::State &State)
     }
 }
 
+QString RealTree()
+{
+    const QByteArray env = qgetenv("CORVANE_BENCH_NODE_MODULES");
+    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/fuzzy-nm/node_modules")
+                                         : QString::fromLocal8Bit(env));
+}
+
+// A literal and two regular expressions (with a literal every match holds,
+// and without one), each found in a few hundred files of a real tree.
+const char *const kRealPatterns[][2] = {
+    {"literal", "querySelector"},
+    {"regex", "querySelector(All)?\\(['\"]#"},
+    {"regex", "#[0-9a-fA-F]{6}\\b"},
+};
+
+void BM_SearchContentReal(benchmark::State &State)
+{
+    const QString root = RealTree();
+    if (!QFileInfo(root).isDir()) {
+        State.SkipWithError("no real tree: set CORVANE_BENCH_NODE_MODULES");
+        return;
+    }
+    Tree(); // the tool root is the generated tree's folder; the real one is given as a folder
+    const auto &p = kRealPatterns[State.range(0)];
+    const bool regex = p[0][0] == 'r';
+    const CpuCounter cpu(State, RUSAGE_SELF);
+    int files = 0;
+    for (auto _ : State) {
+        agents::SetToolRootFolderSource([root] { return root; });
+        const QString r = Search(QString::fromLatin1(p[1]), regex, {root});
+        files = int(r.count(QStringLiteral("File: ")));
+        agents::SetToolRootFolderSource([] { return Tree().path(); });
+    }
+    State.SetLabel(p[1]);
+    State.counters["hits"] = files;
+}
+
+void BM_RipgrepReal(benchmark::State &State)
+{
+    const QString root = RealTree();
+    if (!QFileInfo(root).isDir()) {
+        State.SkipWithError("no real tree: set CORVANE_BENCH_NODE_MODULES");
+        return;
+    }
+    const QString rg = Peer("rg");
+    const auto &p = kRealPatterns[State.range(0)];
+    const bool regex = p[0][0] == 'r';
+    const CpuCounter cpu(State, RUSAGE_CHILDREN);
+    int hits = 0;
+    for (auto _ : State) {
+        QStringList args{"--no-ignore", "-c"};
+        if (!regex)
+            args << QStringLiteral("-F");
+        args << QStringLiteral("-e") << QString::fromLatin1(p[1]) << root;
+        const QByteArray out = Run(rg, args);
+        hits = 0;
+        for (const QByteArray &line : out.split('\n'))
+            hits += line.mid(line.lastIndexOf(':') + 1).toInt();
+    }
+    State.SetLabel(p[1]);
+    State.counters["hits"] = hits;
+}
+
 BENCHMARK(BM_ListTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchContentLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -235,5 +303,7 @@ BENCHMARK(BM_SearchContentRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlobCss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindCss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchContentReal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RipgrepReal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

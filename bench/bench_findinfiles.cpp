@@ -33,6 +33,23 @@ namespace {
 
 const char kMasks[] = "*.js;*.ts;*.css;*.json;*.md";
 
+// What the user searches for: literals, a whole word, and regular
+// expressions with and without a literal that every match holds.
+struct TCase {
+    const char *Name;
+    const char *Pattern;
+    bool Regex = false;
+    bool WholeWord = false;
+};
+const TCase kCases[] = {
+    {"literal/function", "function"},
+    {"literal/querySelector", "querySelector"},
+    {"word/window", "window", false, true},
+    {"regex/querySelectorAll", "querySelector(All)?\\(['\"]#", true},
+    {"regex/useHook", "\\buse[A-Z][a-z]+\\(", true},
+    {"regex/hexColour", "#[0-9a-fA-F]{6}\\b", true},
+};
+
 QString treeRoot()
 {
     const QByteArray env = qgetenv("CORVANE_BENCH_NODE_MODULES");
@@ -47,12 +64,14 @@ QString ripgrep()
 
 using TCounts = QMap<QString, int>;
 
-TCounts runOurs(const QString &Pattern, bool Fragments, int *Files = nullptr)
+TCounts runOurs(const TCase &Case, bool Fragments, int *Files = nullptr)
 {
     search::TFileSearchRequest r;
     r.Folder = treeRoot();
     r.Filter = QString::fromLatin1(kMasks);
-    r.FindText = Pattern;
+    r.FindText = QString::fromLatin1(Case.Pattern);
+    r.Regex = Case.Regex;
+    r.WholeWord = Case.WholeWord;
     r.MatchCase = true;
     r.Fragments = Fragments;
     std::atomic<bool> stop{false};
@@ -69,9 +88,16 @@ TCounts runOurs(const QString &Pattern, bool Fragments, int *Files = nullptr)
 
 // Lines: every hit with its line, as the results list shows them (file,
 // line, column and the text around), rather than counts alone.
-TCounts runRipgrep(const QString &Pattern, bool Lines = false)
+TCounts runRipgrep(const TCase &Case, bool Lines = false)
 {
-    QStringList args{"--no-ignore", "--hidden", "-L", "-a", "-F", "-e", Pattern, "--iglob", "!.*/"};
+    QStringList args{"--no-ignore", "--hidden", "-L", "-a", "--iglob", "!.*/"};
+    if (!Case.Regex)
+        args << QStringLiteral("-F");
+    // Its word characters hold the underscore, ours do not: the word rows
+    // may differ in a few hits.
+    if (Case.WholeWord)
+        args << QStringLiteral("-w");
+    args << QStringLiteral("-e") << QString::fromLatin1(Case.Pattern);
     args << (Lines ? QStringLiteral("--vimgrep") : QStringLiteral("--count-matches"));
     for (const QString &m : QString::fromLatin1(kMasks).split(u';'))
         args << QStringLiteral("--iglob") << m;
@@ -118,19 +144,19 @@ int total(const TCounts &C)
     return n;
 }
 
-// The two runs must agree before their times mean anything.
-bool sameHits(const QString &Pattern)
+// The two runs must agree before their times mean anything (the word rows
+// are told apart, not failed).
+bool sameHits(const TCase &Case)
 {
-    const TCounts ours = runOurs(Pattern, false);
-    const TCounts theirs = runRipgrep(Pattern);
+    const TCounts ours = runOurs(Case, false);
+    const TCounts theirs = runRipgrep(Case);
     if (ours == theirs) {
-        std::printf("\"%s\": the same %d files and %d hits as ripgrep\n", qPrintable(Pattern),
-                    int(ours.size()), total(ours));
+        std::printf("%s \"%s\": the same %d files and %d hits as ripgrep\n", Case.Name,
+                    Case.Pattern, int(ours.size()), total(ours));
         return true;
     }
-    std::printf("\"%s\": ours %d files / %d hits, ripgrep %d files / %d hits\n",
-                qPrintable(Pattern), int(ours.size()), total(ours), int(theirs.size()),
-                total(theirs));
+    std::printf("%s \"%s\": ours %d files / %d hits, ripgrep %d files / %d hits\n", Case.Name,
+                Case.Pattern, int(ours.size()), total(ours), int(theirs.size()), total(theirs));
     int shown = 0;
     for (auto it = ours.begin(); it != ours.end() && shown < 10; ++it)
         if (theirs.value(it.key(), -1) != it.value()) {
@@ -143,42 +169,43 @@ bool sameHits(const QString &Pattern)
             std::printf("  %s: only ripgrep, %d\n", qPrintable(it.key()), it.value());
             ++shown;
         }
-    return false;
+    return Case.WholeWord;
 }
 
-void BM_FindInFiles(benchmark::State &State, QString Pattern)
+void BM_FindInFiles(benchmark::State &State, TCase Case)
 {
     int files = 0;
     TCounts hits;
     const double cpu = cpuSeconds(RUSAGE_SELF);
     for (auto _ : State)
-        hits = runOurs(Pattern, true, &files);
+        hits = runOurs(Case, true, &files);
     State.counters["cpu_ms"] = (cpuSeconds(RUSAGE_SELF) - cpu) * 1000 / double(State.iterations());
     State.counters["files"] = files;
     State.counters["hit_files"] = double(hits.size());
     State.counters["hits"] = total(hits);
 }
 
-void BM_Ripgrep(benchmark::State &State, QString Pattern, bool Lines)
+void BM_Ripgrep(benchmark::State &State, TCase Case, bool Lines)
 {
     TCounts hits;
     const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : State)
-        hits = runRipgrep(Pattern, Lines);
+        hits = runRipgrep(Case, Lines);
     State.counters["cpu_ms"] =
         (cpuSeconds(RUSAGE_CHILDREN) - cpu) * 1000 / double(State.iterations());
     State.counters["hit_files"] = double(hits.size());
     State.counters["hits"] = total(hits);
 }
 
-// The listing alone, which the search cannot start before.
-void BM_ListFiles(benchmark::State &State)
+// The listing alone, which the search cannot end before: with the masks,
+// and of every file (as the agents' content search lists them).
+void BM_ListFiles(benchmark::State &State, const char *Masks)
 {
     QStringList files;
     for (auto _ : State) {
         bool cancel = false;
         int rejected = 0;
-        foundation::FindFiles(treeRoot(), QString::fromLatin1(kMasks), true, cancel, files, true,
+        foundation::FindFiles(treeRoot(), QString::fromLatin1(Masks), true, cancel, files, true,
                               rejected);
     }
     State.counters["files"] = double(files.size());
@@ -201,28 +228,32 @@ int main(int argc, char **argv)
         return 0;
     }
     bool agree = true;
-    for (const char *p : {"function", "querySelector"}) {
-        if (!sameHits(QString::fromLatin1(p)))
+    // Profiling one row goes faster without the comparison of every row.
+    const bool check = qEnvironmentVariableIsEmpty("CORVANE_BENCH_NO_CHECK");
+    for (const TCase &c : kCases) {
+        if (check && !sameHits(c))
             agree = false;
         // Ours with the detailed results (the fragments around each hit), as
         // the window runs by default; ripgrep counts.
-        benchmark::RegisterBenchmark((std::string("BM_FindInFiles/") + p).c_str(), BM_FindInFiles,
-                                     QString::fromLatin1(p))
+        benchmark::RegisterBenchmark((std::string("BM_FindInFiles/") + c.Name).c_str(),
+                                     BM_FindInFiles, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(5);
         // Printing every hit with its line (--vimgrep) would time the
         // output of whole minified lines rather than the search.
-        benchmark::RegisterBenchmark((std::string("BM_Ripgrep/count/") + p).c_str(), BM_Ripgrep,
-                                     QString::fromLatin1(p), false)
+        benchmark::RegisterBenchmark((std::string("BM_Ripgrep/count/") + c.Name).c_str(),
+                                     BM_Ripgrep, c, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    }
+    for (const char *masks : {kMasks, "*"})
+        benchmark::RegisterBenchmark((std::string("BM_ListFiles/") + masks).c_str(), BM_ListFiles,
+                                     masks)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
-    }
-    benchmark::RegisterBenchmark("BM_ListFiles", BM_ListFiles)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return agree ? 0 : 1;

@@ -110,13 +110,40 @@ void finishDirection(TIntegerArray &matches, bool firstOnly, bool backward)
 
 QString NormalizeLineBreaks(const QString &S)
 {
-    if (S.contains(QLatin1String("\r\n")))
+    // One pass to learn the breaks and one to copy into a buffer sized once:
+    // files of many megabytes go through here before they are searched.
+    const char16_t *in = reinterpret_cast<const char16_t *>(S.utf16());
+    const qsizetype n = S.size();
+    qsizetype lfs = 0, crs = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c > u'\r')
+            continue;
+        if (c == u'\n') {
+            ++lfs;
+        } else if (c == u'\r') {
+            if (i + 1 < n && in[i + 1] == u'\n')
+                return S;
+            ++crs;
+        }
+    }
+    const char16_t lone = lfs > 0 ? u'\n' : u'\r';
+    const qsizetype breaks = lfs > 0 ? lfs : crs;
+    if (breaks == 0)
         return S;
-    QString out = S;
-    if (S.contains(u'\n'))
-        out.replace(u'\n', QLatin1String("\r\n"));
-    else if (S.contains(u'\r'))
-        out.replace(u'\r', QLatin1String("\r\n"));
+    QString out;
+    ReserveLargeText(out, n + breaks);
+    out.resize(n + breaks);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c == lone) {
+            *o++ = u'\r';
+            *o++ = u'\n';
+        } else {
+            *o++ = c;
+        }
+    }
     return out;
 }
 
@@ -247,6 +274,31 @@ void FindTextMatches(const QString &Text, const QString &Find, bool WholeWord,
     finishDirection(Matches, FirstOnly, Backward);
 }
 
+namespace {
+
+void findCompiled(int CharOffset, qsizetype Start, int LineOffset, TIntegerArray &Matches,
+                  const TPcreRegex &Re, bool FirstOnly, bool Backward, const QString &Subject)
+{
+    const QStringView subj(Subject);
+    LineCounter lines(subj, Start);
+    TPcreRegex::Match m;
+    qsizetype from = Start;
+    // Zero-length matches cannot be shown or selected: PCRE2 is asked for
+    // the next non-empty match instead, so an empty match never stops the
+    // search early.
+    while (from <= subj.size() && Re.FindAt(subj, from, m, false, true)) {
+        lines.advanceTo(m.start());
+        addMatch(Matches, CharOffset + int(m.start()) + 1, int(m.length()),
+                 LineOffset + lines.line(), lines.column(m.start()));
+        if (FirstOnly && !Backward)
+            break;
+        from = m.end();
+    }
+    finishDirection(Matches, FirstOnly, Backward);
+}
+
+} // namespace
+
 void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
                       bool &PatternError, TSearchErrorReport Wnd, bool FirstOnly, bool Backward,
                       bool IgnoreCase, const QString &Pattern, const QString &Subject)
@@ -262,26 +314,26 @@ void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &
         TPcreRegex::Options opts;
         opts.IgnoreCase = IgnoreCase;
         const TPcreRegex re(Pattern, opts);
-        const QStringView subj(Subject);
-        LineCounter lines(subj, start);
-        TPcreRegex::Match m;
-        qsizetype from = start;
-        // Zero-length matches cannot be shown or selected: PCRE2 is asked for
-        // the next non-empty match instead, so an empty match never stops the
-        // search early.
-        while (from <= subj.size() && re.FindAt(subj, from, m, false, true)) {
-            lines.advanceTo(m.start());
-            addMatch(Matches, CharOffset + int(m.start()) + 1, int(m.length()),
-                     LineOffset + lines.line(), lines.column(m.start()));
-            if (FirstOnly && !Backward)
-                break;
-            from = m.end();
-        }
-        finishDirection(Matches, FirstOnly, Backward);
+        findCompiled(CharOffset, start, LineOffset, Matches, re, FirstOnly, Backward, Subject);
     } catch (const ERegexError &e) {
         PatternError = e.ErrorOffset >= 0;
         Matches.clear();
         reportRegexError(Wnd);
+    }
+}
+
+void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
+                      const TPcreRegex &Regex, bool FirstOnly, bool Backward,
+                      const QString &Subject)
+{
+    Matches.clear();
+    if (Subject.isEmpty())
+        return;
+    try {
+        findCompiled(CharOffset, std::clamp<qsizetype>(Start, 0, Subject.size()), LineOffset,
+                     Matches, Regex, FirstOnly, Backward, Subject);
+    } catch (const ERegexError &) {
+        Matches.clear();
     }
 }
 

@@ -18,6 +18,7 @@
 
 namespace foundation {
 
+class TPcreRegex;
 using TIntegerArray = QList<int>;
 
 // Whether a failed regular expression is reported to the user (the message
@@ -48,6 +49,12 @@ void FindTextMatches(const QString &Text, const QString &Find, bool WholeWord,
 void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
                       bool &PatternError, TSearchErrorReport Wnd, bool FirstOnly, bool Backward,
                       bool IgnoreCase, const QString &Pattern, const QString &Subject);
+
+// The same search with the expression compiled once by the caller, as a
+// search over many texts does. A matcher failure yields no matches.
+void FindRegexMatches(int CharOffset, int Start, int LineOffset, TIntegerArray &Matches,
+                      const TPcreRegex &Regex, bool FirstOnly, bool Backward,
+                      const QString &Subject);
 
 // Pattern with its "\n" and "\r\n" escapes made to match the line breaks of
 // Text: CR LF where Text breaks its lines with CR LF, else LF.

@@ -6,13 +6,18 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +32,37 @@ namespace {
 
 const char BinaryMasks[] =
     "*.gif;*.jpg;*.bmp;*.png;*.swf;*.ico;*.exe;*.zip;*.rar;*.pdf;*.psd;*.avi;*.mp4;*.mp3;*.mkv";
+
+// QString::compare without regard to case, quicker where both texts are
+// ASCII up to their first difference (file names mostly are): listing a
+// big tree sorts and checks tens of thousands of paths.
+int compareCaseless(const QString &A, const QString &B)
+{
+    const qsizetype n = std::min(A.size(), B.size());
+    const char16_t *a = reinterpret_cast<const char16_t *>(A.utf16());
+    const char16_t *b = reinterpret_cast<const char16_t *>(B.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return QString::compare(A, B, Qt::CaseInsensitive);
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+// Full paths in the order FindFiles gives them.
+bool pathBefore(const QString &A, const QString &B)
+{
+    const int C = compareCaseless(A, B);
+    return C != 0 ? C < 0 : A < B;
+}
 
 QString withSlashes(QString S)
 {
@@ -64,12 +100,42 @@ struct NameFilter {
     }
 };
 
+// One folder as the walk lists it. A folder may be listed ahead of the
+// walk, by a helper thread, while the walk emits the files before it.
+struct FolderNode {
+    struct Entry {
+        QString Key; // the name, with "/" after a folder's name
+        QString Path;
+        bool IsDir;
+        bool Plain;   // a folder seen as one by its listing (no link): listed ahead
+        qint64 Order; // its place among the folder's entries as they were read, from 1
+    };
+
+    QString Path;
+    // 0 waiting, 1 being listed, 2 listed.
+    std::atomic<int> State{0};
+    bool Opened = false; // false: unreadable, counts as empty
+    bool Complete = false;
+    bool Duplicate = false; // its folder was listed ahead under another path
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    int Rejected = 0;
+    qint64 Seen = 0; // entries read, for the progress ticks
+    std::vector<Entry> Entries;
+    // Per entry, the folder listed ahead (null for files and the rest).
+    std::vector<std::shared_ptr<FolderNode>> Ahead;
+};
+using FolderPtr = std::shared_ptr<FolderNode>;
+
 class Walker {
 public:
     Walker(bool &Cancel, int &Rejected, const TFindProgress &OnProgress)
         : Cancel(Cancel), Rejected(Rejected), OnProgress(OnProgress)
     {
     }
+    ~Walker() { stopHelpers(); }
+    // Ends the helper threads (the walk is over).
+    void Finish() { stopHelpers(); }
 
     NameFilter Filter;
     std::vector<PathRule> FolderRules;
@@ -91,92 +157,230 @@ public:
     // followed by "/"), and a folder's whole content is emitted at its place.
     void walk(const QString &Dir)
     {
-        std::vector<Entry> Entries;
-        bool Complete = false;
-        try {
-            Complete = listFolder(Dir, Entries);
-        } catch (...) {
-            // OnProgress threw: what this folder gave so far is kept too.
-            for (Entry &E : Entries)
-                if (!E.IsDir)
-                    found(std::move(E.Path));
-            throw;
-        }
-        if (Entries.size() > 1)
-            std::sort(Entries.begin(), Entries.end(), [](const Entry &A, const Entry &B) {
-                const int C = QString::compare(A.Key, B.Key, Qt::CaseInsensitive);
-                return C != 0 ? C < 0 : A.Key < B.Key;
-            });
-        for (Entry &E : Entries) {
-            if (!E.IsDir) {
-                found(std::move(E.Path));
-                continue;
-            }
-            if (!Complete || Cancel)
-                continue; // a cancelled search keeps the files it has
-            if (!FolderRules.empty() && excluded(FolderRules, E.Path, E.Key.chopped(1)))
-                continue;
-            walk(E.Path);
-        }
+        auto root = std::make_shared<FolderNode>();
+        root->Path = Dir;
+        root->State = 1;
+        list(*root);
+        walk(*root);
     }
 
 private:
-    struct Entry {
-        QString Key; // the name, with "/" after a folder's name
-        QString Path;
-        bool IsDir;
-    };
+    using Entry = FolderNode::Entry;
 
     bool &Cancel;
     int &Rejected;
     const TFindProgress &OnProgress;
     qint64 Ticks = 0;
+    // The folders walked, in the walk's order: a folder reached twice
+    // (through links) is walked at its first place only.
     std::set<std::pair<dev_t, ino_t>> Visited;
 
-    // Collects the accepted files and the subfolders to walk of Dir; false
-    // when the listing stopped early (cancelled) or Dir is not to be walked.
-    bool listFolder(const QString &Dir, std::vector<Entry> &Entries)
+    // Helper threads that list folders ahead of the walk. Big trees are
+    // walked on several threads at once; what comes out is the same.
+    std::mutex Lock;
+    std::condition_variable Queued, Listed;
+    std::deque<FolderPtr> Queue;
+    std::vector<std::thread> Helpers;
+    std::atomic<bool> Stopping{false};
+    // Set by the walk once it is cancelled: listings stop early.
+    std::atomic<bool> Halt{false};
+    // Folders listed so far, to list each once even where links or mounts
+    // lead back into the tree; under Lock.
+    std::set<std::pair<dev_t, ino_t>> Claimed;
+
+    void walk(FolderNode &N)
     {
+        wait(N);
+        if (!N.Opened || !Visited.insert({N.Dev, N.Ino}).second)
+            return; // unreadable or walked already: counts as empty
+        // The progress is told of the entries as they were read, every one
+        // after the first; a stop keeps the files read before it.
+        bool complete = N.Complete;
+        qint64 kept = N.Seen;
+        qint64 k = 2;
+        try {
+            for (; k <= N.Seen; ++k)
+                if (tick()) {
+                    kept = k - 1;
+                    complete = false;
+                    Halt = true;
+                    break;
+                }
+        } catch (...) {
+            for (Entry &E : N.Entries)
+                if (!E.IsDir && E.Order < k)
+                    found(std::move(E.Path));
+            throw;
+        }
+        Rejected += N.Rejected;
+        for (size_t i = 0; i < N.Entries.size(); ++i) {
+            Entry &E = N.Entries[i];
+            if (E.Order > kept)
+                continue;
+            if (!E.IsDir) {
+                found(std::move(E.Path));
+                continue;
+            }
+            if (!complete || Cancel)
+                continue; // a cancelled search keeps the files it has
+            if (!FolderRules.empty() && excluded(FolderRules, E.Path, E.Key.chopped(1)))
+                continue;
+            FolderPtr child = i < N.Ahead.size() ? std::move(N.Ahead[i]) : nullptr;
+            if (!child) {
+                child = std::make_shared<FolderNode>();
+                child->Path = std::move(E.Path);
+                child->State = 1;
+                list(*child);
+            }
+            walk(*child);
+        }
+        N.Entries.clear();
+        N.Ahead.clear();
+    }
+
+    // Waits until N is listed, or lists it here when no helper has begun.
+    void wait(FolderNode &N)
+    {
+        int expected = 0;
+        if (N.State.compare_exchange_strong(expected, 1)) {
+            list(N);
+            return;
+        }
+        if (N.State.load() == 2)
+            return;
+        std::unique_lock<std::mutex> guard(Lock);
+        Listed.wait(guard, [&] { return N.State.load() == 2; });
+    }
+
+    // Lists N (which the caller has taken) and queues its plain subfolders.
+    void list(FolderNode &N)
+    {
+        try {
+            N.Complete = listFolder(N);
+        } catch (...) {
+            N.Complete = false;
+        }
+        if (N.Opened && N.Complete && Recursive && !Halt) {
+            std::lock_guard<std::mutex> guard(Lock);
+            N.Duplicate = !Claimed.insert({N.Dev, N.Ino}).second;
+        }
+        if (N.Opened && N.Complete && Recursive && !N.Duplicate) {
+            N.Ahead.resize(N.Entries.size());
+            std::vector<FolderPtr> ahead;
+            for (size_t i = 0; i < N.Entries.size(); ++i) {
+                const Entry &E = N.Entries[i];
+                if (!E.IsDir || !E.Plain)
+                    continue;
+                if (!FolderRules.empty() && excluded(FolderRules, E.Path, E.Key.chopped(1)))
+                    continue;
+                auto child = std::make_shared<FolderNode>();
+                child->Path = E.Path;
+                N.Ahead[i] = child;
+                ahead.push_back(std::move(child));
+            }
+            if (!ahead.empty() && !Stopping) {
+                std::lock_guard<std::mutex> guard(Lock);
+                startHelpers();
+                for (FolderPtr &c : ahead)
+                    Queue.push_back(std::move(c));
+            }
+            if (!ahead.empty())
+                Queued.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            N.State = 2;
+        }
+        Listed.notify_all();
+    }
+
+    // Under Lock.
+    void startHelpers()
+    {
+        if (!Helpers.empty())
+            return;
+        const int count = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+        for (int t = 0; t < count; ++t)
+            Helpers.emplace_back([this] {
+                for (;;) {
+                    FolderPtr n;
+                    {
+                        std::unique_lock<std::mutex> guard(Lock);
+                        Queued.wait(guard, [&] { return Stopping || !Queue.empty(); });
+                        if (Stopping)
+                            return;
+                        n = std::move(Queue.front());
+                        Queue.pop_front();
+                    }
+                    int expected = 0;
+                    if (n->State.compare_exchange_strong(expected, 1))
+                        list(*n);
+                }
+            });
+    }
+
+    void stopHelpers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            Stopping = true;
+            Queue.clear();
+        }
+        Queued.notify_all();
+        for (std::thread &t : Helpers)
+            t.join();
+        Helpers.clear();
+    }
+
+    // Reads the accepted files and the subfolders of N, sorted; false when
+    // the listing stopped early (the walk is stopping).
+    bool listFolder(FolderNode &N)
+    {
+        const QString &Dir = N.Path;
         const QByteArray Native = QFile::encodeName(Dir.isEmpty() ? QStringLiteral("/") : Dir);
-        // Closed also when OnProgress throws out of the walk.
         const std::unique_ptr<DIR, int (*)(DIR *)> Handle(opendir(Native.constData()), closedir);
         DIR *D = Handle.get();
         if (!D)
             return false; // unreadable folders count as empty
         struct stat St;
-        if (fstat(dirfd(D), &St) != 0 || !Visited.insert({St.st_dev, St.st_ino}).second)
+        if (fstat(dirfd(D), &St) != 0)
             return false;
-        bool FirstEntry = true;
+        N.Opened = true;
+        N.Dev = St.st_dev;
+        N.Ino = St.st_ino;
+        std::vector<Entry> &Entries = N.Entries;
+        bool Complete = true;
         while (dirent *E = readdir(D)) {
-            const char *N = E->d_name;
-            if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
+            const char *Nm = E->d_name;
+            if (Nm[0] == '.' && (Nm[1] == 0 || (Nm[1] == '.' && Nm[2] == 0)))
                 continue;
-            if (!FirstEntry && tick())
-                return false;
-            FirstEntry = false;
-
+            if ((++N.Seen & 255) == 0 && (Stopping || Halt)) {
+                Complete = false;
+                break;
+            }
             bool IsDir = E->d_type == DT_DIR;
             bool IsFile = E->d_type == DT_REG;
             const bool NeedStat =
                 E->d_type == DT_LNK || E->d_type == DT_UNKNOWN || (IsFile && MinMSecs >= 0);
             struct stat Info;
             if (NeedStat) {
-                if (fstatat(dirfd(D), N, &Info, 0) != 0)
+                if (fstatat(dirfd(D), Nm, &Info, 0) != 0)
                     continue; // a dangling link
                 IsDir = S_ISDIR(Info.st_mode);
                 IsFile = S_ISREG(Info.st_mode);
             }
             if (IsDir) {
                 // Folders whose names begin with "." are the hidden ones.
-                if (Recursive && N[0] != '.') {
-                    const QString Name = QFile::decodeName(N);
-                    Entries.push_back({Name + u'/', Dir + u'/' + Name, true});
+                if (Recursive && Nm[0] != '.') {
+                    const QString Name = QFile::decodeName(Nm);
+                    Entries.push_back(
+                        {Name + u'/', Dir + u'/' + Name, true, E->d_type == DT_DIR, N.Seen});
                 }
                 continue;
             }
             if (!IsFile)
                 continue; // pipes, sockets, devices: reading them could block
-            const QString Name = QFile::decodeName(N);
+            const QString Name = QFile::decodeName(Nm);
             if (IsGeneratedPreviewName(Name))
                 continue;
             QString Path = Dir + u'/' + Name;
@@ -189,11 +393,14 @@ private:
                     continue;
             }
             if (accepts(Name))
-                Entries.push_back({Name, std::move(Path), false});
+                Entries.push_back({Name, std::move(Path), false, false, N.Seen});
             else
-                ++Rejected;
+                ++N.Rejected;
         }
-        return true;
+        if (Entries.size() > 1)
+            std::sort(Entries.begin(), Entries.end(),
+                      [](const Entry &A, const Entry &B) { return pathBefore(A.Key, B.Key); });
+        return Complete;
     }
 
     // True when the search is to stop.
@@ -211,7 +418,7 @@ private:
                            [&](const PathRule &R) { return R.matches(Path, Name); });
     }
 
-    bool accepts(const QString &Name)
+    bool accepts(const QString &Name) const
     {
         if (!Filter.Binary.isEmpty() && Filter.anyWildcard(Filter.Binary, Name))
             return false;
@@ -293,10 +500,7 @@ void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool
         ~Deliver()
         {
             QStringList &F = W.Found;
-            auto Before = [](const QString &A, const QString &B) {
-                const int C = QString::compare(A, B, Qt::CaseInsensitive);
-                return C != 0 ? C < 0 : A < B;
-            };
+            const auto Before = pathBefore;
             // The walk emits sorted paths; only sibling folders whose names
             // differ in case alone can leave them out of order.
             if (!std::is_sorted(F.begin(), F.end(), Before))
@@ -309,6 +513,7 @@ void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool
 
     if (!Cancel)
         W.walk(Root);
+    W.Finish();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -135,6 +136,10 @@ struct TPcreRegex::Impl {
     // CR LF; made on first use.
     pcre2_code *crlfCode = nullptr;
     std::once_flag crlfOnce;
+    // The pattern for UTF-8 subjects, with either line-end rule; made on
+    // first use.
+    pcre2_code_8 *utf8Code[2] = {nullptr, nullptr};
+    std::once_flag utf8Once[2];
     QString pattern;
     uint32_t options = 0;
     ~Impl()
@@ -143,6 +148,9 @@ struct TPcreRegex::Impl {
             pcre2_code_free(code);
         if (crlfCode)
             pcre2_code_free(crlfCode);
+        for (pcre2_code_8 *c : utf8Code)
+            if (c)
+                pcre2_code_free_8(c);
     }
 };
 
@@ -210,6 +218,45 @@ struct JitStack {
 };
 
 thread_local JitStack t_jitStack;
+
+// The same two for the UTF-8 matcher.
+struct Utf8MatchState {
+    pcre2_match_data_8 *data = nullptr;
+    pcre2_jit_stack_8 *stack = nullptr;
+    pcre2_match_context_8 *context = nullptr;
+    Utf8MatchState()
+    {
+        data = pcre2_match_data_create_8(1, nullptr);
+        stack = pcre2_jit_stack_create_8(64 * 1024, 64 * 1024 * 1024, nullptr);
+        context = pcre2_match_context_create_8(nullptr);
+        if (stack && context)
+            pcre2_jit_stack_assign_8(context, nullptr, stack);
+    }
+    ~Utf8MatchState()
+    {
+        if (data)
+            pcre2_match_data_free_8(data);
+        if (context)
+            pcre2_match_context_free_8(context);
+        if (stack)
+            pcre2_jit_stack_free_8(stack);
+    }
+};
+
+thread_local Utf8MatchState t_utf8Match;
+
+// Whether the first line break of the bytes is CR LF, as FirstLineBreakIsCrLf
+// answers for their text (CR and LF are single bytes in UTF-8).
+bool firstBreakIsCrLf(const char *B, qsizetype N)
+{
+    const void *lf = std::memchr(B, '\n', size_t(N));
+    const qsizetype end = lf ? static_cast<const char *>(lf) - B : N;
+    const void *cr = std::memchr(B, '\r', size_t(end));
+    if (!cr)
+        return false;
+    const qsizetype at = static_cast<const char *>(cr) - B;
+    return at + 1 < N && B[at + 1] == '\n';
+}
 
 pcre2_code *compileWithNewline(const QString &Pattern, uint32_t Options, uint32_t Newline, int &Err,
                                PCRE2_SIZE &ErrOffset)
@@ -341,6 +388,42 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
         Result.Ends[g] = qsizetype(ov[2 * g + 1]);
     }
     return true;
+}
+
+bool TPcreRegex::HasMatchInUtf8(const char *Bytes, qsizetype Size) const
+{
+    // The line-end rule is chosen as FindAt chooses it for the text.
+    const int rule = firstBreakIsCrLf(Bytes, Size) ? 1 : 0;
+    std::call_once(d->utf8Once[rule], [this, rule] {
+        // "\C" is one code unit, a byte here and a UTF-16 unit in the text:
+        // such a pattern (or one that only looks like it) is never run on
+        // bytes.
+        if (d->pattern.contains(QLatin1String("\\C")))
+            return;
+        const QByteArray pattern = d->pattern.toUtf8();
+        pcre2_compile_context_8 *ctx = pcre2_compile_context_create_8(nullptr);
+        pcre2_set_newline_8(ctx, rule ? PCRE2_NEWLINE_CRLF : PCRE2_NEWLINE_ANYCRLF);
+        int err = 0;
+        PCRE2_SIZE errOffset = 0;
+        pcre2_code_8 *code =
+            pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(pattern.constData()),
+                            PCRE2_SIZE(pattern.size()), d->options, &err, &errOffset, ctx);
+        pcre2_compile_context_free_8(ctx);
+        if (code)
+            pcre2_jit_compile_8(code, PCRE2_JIT_COMPLETE);
+        d->utf8Code[rule] = code;
+    });
+    const pcre2_code_8 *code = d->utf8Code[rule];
+    if (!code)
+        return true;
+    static const char empty[1] = {0};
+    const auto subject = reinterpret_cast<PCRE2_SPTR8>(Bytes ? Bytes : empty);
+    int rc = pcre2_match_8(code, subject, PCRE2_SIZE(Size), 0, PCRE2_NOTEMPTY, t_utf8Match.data,
+                           t_utf8Match.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        rc = pcre2_match_8(code, subject, PCRE2_SIZE(Size), 0, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
+                           t_utf8Match.data, nullptr);
+    return rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL;
 }
 
 qsizetype TPcreRegex::NextCharOffset(QStringView Subject, qsizetype Offset)

@@ -118,6 +118,14 @@ public:
 
     static qsizetype NextCharOffset(QStringView Subject, qsizetype Offset);
 
+    // Whether the UTF-16 text that the well-formed UTF-8 Bytes decode to
+    // holds a non-empty match (FindAt with NotEmpty from offset 0 succeeds):
+    // the same pattern and options run on the bytes themselves, so a search
+    // over many files decodes only those with a match. True when the
+    // matcher fails (the caller then searches the text and meets the same
+    // failure). Bytes that are not well-formed UTF-8 give no exact answer.
+    bool HasMatchInUtf8(const char *Bytes, qsizetype Size) const;
+
 private:
     void compile(const QString &Pattern, const Options &Opts);
     struct Impl;

@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -56,7 +55,6 @@ void TThreadedSearcher::run()
             SearchFolders();
         else
             SearchSpecificFiles(FSettings.SpecificFiles);
-        FillLineContents();
     }
     FOutcome.TimedOut = TimedOut();
     FOutcome.Stopped = StoppedByRequest();
@@ -102,6 +100,7 @@ void TThreadedSearcher::SearchFolders()
         r.WholeWord = FSettings.WholeWordsOnly;
         r.Regex = FSettings.IsRegex;
         r.Fragments = true;
+        r.LineTexts = true;
         const QString root = FSettings.ProjectRoot;
         if (!root.isEmpty() && (folder + u'/').startsWith(StripTrailingSlash(root) + u'/'))
             r.ExcludeMasks = FSettings.ExcludeFilters;
@@ -116,18 +115,7 @@ void TThreadedSearcher::SearchFolders()
                     if (!FSettings.ToolRoot.isEmpty() &&
                         !IsPathInsideRoot(h.File.Name, FSettings.ToolRoot, reason))
                         continue;
-                    for (const search::TFindHit &hit : h.File.Hits) {
-                        if (FOutcome.TotalFound >= FSettings.MaxResults)
-                            break;
-                        TSearchResult res;
-                        res.FileName = h.File.Name;
-                        res.Position = hit.Position;
-                        res.Length = hit.Length;
-                        res.LineNumber = hit.Row;
-                        res.ColumnNumber = hit.Column;
-                        FOutcome.Results.push_back(res);
-                        ++FOutcome.TotalFound;
-                    }
+                    AddHits(h);
                 }
                 if (FOutcome.TotalFound >= FSettings.MaxResults)
                     stop = true;
@@ -175,21 +163,15 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
         r.WholeWord = FSettings.WholeWordsOnly;
         r.Regex = FSettings.IsRegex;
         r.Fragments = true;
+        r.LineTexts = true;
         // The name as a mask: wildcard characters in it match themselves too.
         r.Filter = fi.fileName();
         search::RunFileSearch(
             r, stop,
             [&](search::TFileSearchBatch &&Batch) {
                 for (const search::TFileSearchHit &h : Batch.Hits) {
-                    if (h.File.Name != fi.absoluteFilePath())
-                        continue;
-                    for (const search::TFindHit &hit : h.File.Hits) {
-                        if (FOutcome.TotalFound >= FSettings.MaxResults)
-                            break;
-                        FOutcome.Results.push_back({h.File.Name, hit.Position, hit.Length, hit.Row,
-                                                    hit.Column, QString()});
-                        ++FOutcome.TotalFound;
-                    }
+                    if (h.File.Name == fi.absoluteFilePath())
+                        AddHits(h);
                 }
             },
             1);
@@ -197,18 +179,16 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
     }
 }
 
-void TThreadedSearcher::FillLineContents()
+void TThreadedSearcher::AddHits(const search::TFileSearchHit &Hit)
 {
-    // Only the reported hits need their lines: their files are read again,
-    // each once.
-    QHash<QString, QStringList> lines;
-    for (TSearchResult &r : FOutcome.Results) {
-        auto it = lines.find(r.FileName);
-        if (it == lines.end())
-            it = lines.insert(r.FileName,
-                              SplitToolTextLines(foundation::DecodeFileTextQuiet(r.FileName)));
-        if (r.LineNumber >= 1 && r.LineNumber <= it->size())
-            r.LineContent = it->at(r.LineNumber - 1);
+    // The engine gives each hit's line with it: the file is not read again.
+    for (size_t k = 0; k < Hit.File.Hits.size(); ++k) {
+        if (FOutcome.TotalFound >= FSettings.MaxResults)
+            break;
+        const search::TFindHit &hit = Hit.File.Hits[k];
+        FOutcome.Results.push_back({Hit.File.Name, hit.Position, hit.Length, hit.Row, hit.Column,
+                                    k < Hit.Lines.size() ? Hit.Lines[k] : QString()});
+        ++FOutcome.TotalFound;
     }
 }
 

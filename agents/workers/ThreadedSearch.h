@@ -5,6 +5,7 @@
 // The result text reaches the caller through a callback on the main thread.
 
 #include "agents/workers/toolworker.h"
+#include "search/infiles/filesearch.h"
 #include <QString>
 #include <QStringList>
 
@@ -71,7 +72,7 @@ protected:
 private:
     void SearchFolders();
     void SearchSpecificFiles(const QStringList &Files);
-    void FillLineContents();
+    void AddHits(const search::TFileSearchHit &Hit);
 
     TSettings FSettings;
     TOutcome FOutcome;

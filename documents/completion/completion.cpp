@@ -398,11 +398,14 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
         } else {
             const QString path = FForm.FName;
             const QString html = view.text();
+            // Every class (or id) the document's sheets name, also those
+            // written for another element (`header.masthead` on a div): the
+            // designer picks the name, the element may change with it.
             const TNamedItemSource classes = [&](bool Ids) {
                 language::TCSSItems found;
                 language::TStyleSelectors selectors;
-                language::CollectHtmlCssItems(html, t, path, true, found, Ids ? 2 : 1,
-                                              language::TStyleSearch(), selectors);
+                language::CollectHtmlCssItems(html, QStringLiteral("*"), path, true, found,
+                                              Ids ? 2 : 1, language::TStyleSearch(), selectors);
                 std::vector<TNamedItem> out;
                 for (const language::TCSSItem &i : found)
                     out.push_back({i.Name, i.FilePath});

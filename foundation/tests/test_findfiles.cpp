@@ -104,7 +104,8 @@ TEST_F(FindFilesTest, PreviewPagesBesideDocumentsAreNotListed)
 TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
 {
     for (const char *Rel : {"a.css", "a0.css", "A_b.css", "B.css", "b/c.css", "a/x.css",
-                            "a/X/y.css", "a/x.CSS", "Ab/z.txt", "ab/a.txt", "ab.txt", "a-/q"})
+                            "a/X/y.css", "a/x.CSS", "Ab/z.txt", "ab/a.txt", "ab.txt", "a-/q",
+                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89a.css", "e/\xC3\xA9/g"})
         writeFile(at(Rel), "");
     int Rejected = 0;
     const QStringList Files = find("*", true, false, Rejected);
@@ -113,7 +114,7 @@ TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
         const int C = A.compare(B, Qt::CaseInsensitive);
         return C != 0 ? C < 0 : A < B;
     });
-    EXPECT_EQ(Files.size(), 12);
+    EXPECT_EQ(Files.size(), 16);
     EXPECT_EQ(Files, Expected);
 }
 
@@ -126,8 +127,12 @@ TEST_F(FindFilesTest, SymlinkLoopsAndSecondLinksAreWalkedOnce)
     ASSERT_EQ(symlink("missing", qPrintable(at("dangling.txt"))), 0);
     ASSERT_EQ(symlink(qPrintable(at("a/f.txt")), qPrintable(at("link.txt"))), 0);
     int Rejected = 0;
-    const QStringList Files = find("*.txt", true, false, Rejected);
-    EXPECT_EQ(Files, (QStringList{"a/f.txt", "b/g.txt", "link.txt"}));
+    EXPECT_EQ(find("*.txt", true, false, Rejected),
+              (QStringList{"a/f.txt", "b/g.txt", "link.txt"}));
+    // A link that sorts before its folder takes the folder's place.
+    ASSERT_EQ(symlink(qPrintable(at("b")), qPrintable(at("0first"))), 0);
+    EXPECT_EQ(find("*.txt", true, false, Rejected),
+              (QStringList{"0first/g.txt", "a/f.txt", "link.txt"}));
 }
 
 TEST_F(FindFilesTest, CancelFromProgressKeepsWhatWasFound)

@@ -106,6 +106,28 @@ inline bool holdsByte(quint64 W, unsigned char C)
     return ((x - kOnes) & ~x & kHighBits) != 0;
 }
 
+// How often C occurs in the bytes.
+qsizetype countByte(const unsigned char *B, qsizetype N, unsigned char C)
+{
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    qsizetype count = 0, i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const quint64 x = load8(B + i) ^ (kOnes * C);
+        // The high bit of each byte of t is clear exactly where x is zero.
+        const quint64 t = ((x & kLow7) + kLow7) | x;
+        count += __builtin_popcountll(~t & kHighBits);
+    }
+    for (; i < N; ++i)
+        count += B[i] == C;
+    return count;
+}
+
+// Whether the bytes begin with a UTF-16 byte-order mark.
+bool utf16Bom(const unsigned char *B, qsizetype N)
+{
+    return N >= 2 && ((B[0] == 0xFF && B[1] == 0xFE) || (B[0] == 0xFE && B[1] == 0xFF));
+}
+
 bool allAscii(const unsigned char *B, qsizetype N)
 {
     qsizetype i = 0;
@@ -159,6 +181,9 @@ public:
             for (int c = 0; c < 256; ++c)
                 FFold[c] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
         }
+        for (qsizetype k = 1; k < FNeedle.size(); ++k)
+            if (commonness(uchar(FNeedle[k])) < commonness(uchar(FNeedle[FRare])))
+                FRare = k;
         FActive = true;
     }
 
@@ -175,12 +200,7 @@ public:
     {
         if (From >= N)
             return -1;
-        if (!FIgnoreCase) {
-            const void *q =
-                ::memmem(B + From, size_t(N - From), FNeedle.constData(), size_t(FNeedle.size()));
-            return q ? static_cast<const unsigned char *>(q) - B : -1;
-        }
-        const unsigned char *q = findFolded(B + From, N - From);
+        const unsigned char *q = find(B + From, N - From);
         return q ? q - B : -1;
     }
     qsizetype NeedleSize() const { return FNeedle.size(); }
@@ -194,48 +214,64 @@ public:
             return true;
         const qsizetype n = Bytes.size();
         const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
-        if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        if (utf16Bom(b, n))
             return true;
-        if (!FIgnoreCase)
-            return ::memmem(b, size_t(n), FNeedle.constData(), size_t(FNeedle.size())) != nullptr;
-        if (FAsciiOnly && !allAscii(b, n))
+        if (FIgnoreCase && FAsciiOnly && !allAscii(b, n))
             return true;
-        return containsFolded(b, n);
+        return find(b, n) != nullptr;
     }
 
 private:
-    bool containsFolded(const unsigned char *b, qsizetype n) const
+    // The needle's rarest byte in source text, by a rough rank of how
+    // common each is: the scan looks for that byte (memchr runs many bytes
+    // a step) and compares the rest only where it is found.
+    static int commonness(unsigned char C)
     {
-        return findFolded(b, n) != nullptr;
+        static const char kCommonFirst[] =
+            " etaoinsrlcdu\n\tpmfh.g,y=;()b'\"v:wk/{}x_-0[]1>$<2*+qj";
+        const char *at = std::strchr(kCommonFirst, C >= 'A' && C <= 'Z' ? C + 32 : C);
+        return at && C ? int(sizeof(kCommonFirst) - (at - kCommonFirst)) : 0;
     }
 
-    const unsigned char *findFolded(const unsigned char *b, qsizetype n) const
+    // The first match in [b, b + n), or null.
+    const unsigned char *find(const unsigned char *b, qsizetype n) const
     {
         const qsizetype m = FNeedle.size();
         if (m > n)
             return nullptr;
-        const unsigned char first = uchar(FNeedle[0]);
-        const unsigned char upper = first >= 'a' && first <= 'z' ? first - 32 : first;
-        const unsigned char *end = b + n - m + 1;
-        // The next place of each case of the first character, each found
-        // again only once the search has passed it.
+        const qsizetype r = FRare;
+        const auto *needle = reinterpret_cast<const unsigned char *>(FNeedle.constData());
+        const unsigned char lower = needle[r];
+        const unsigned char upper =
+            FIgnoreCase && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
+        // Places of the rare byte that leave room for the needle around it.
+        const unsigned char *end = b + n - m + 1 + r;
+        // The next place of each case of the rare byte, each found again
+        // only once the search has passed it.
         const auto next = [end](const unsigned char *From, unsigned char C) {
             const void *q = From < end ? ::memchr(From, C, size_t(end - From)) : nullptr;
             return q ? static_cast<const unsigned char *>(q) : end;
         };
-        const unsigned char *lo = next(b, first);
-        const unsigned char *hi = upper != first ? next(b, upper) : end;
+        const unsigned char *lo = next(b + r, lower);
+        const unsigned char *hi = upper != lower ? next(b + r, upper) : end;
         while (lo < end || hi < end) {
-            const unsigned char *q = std::min(lo, hi);
-            qsizetype k = 1;
-            while (k < m && FFold[q[k]] == FNeedle[k])
-                ++k;
-            if (k == m)
+            const unsigned char *p = std::min(lo, hi);
+            const unsigned char *q = p - r;
+            bool same;
+            if (!FIgnoreCase) {
+                same = std::memcmp(q, needle, size_t(m)) == 0;
+            } else {
+                qsizetype k = 0;
+                while (k < m && uchar(FFold[q[k]]) == needle[k])
+                    ++k;
+                same = k == m;
+            }
+            if (same)
                 return q;
-            if (q == lo)
-                lo = next(q + 1, first);
+            if (p == lo)
+                lo = next(p + 1, lower);
             else
-                hi = next(q + 1, upper);
+                hi = next(p + 1, upper);
         }
         return nullptr;
     }
@@ -245,7 +281,52 @@ private:
     bool FIgnoreCase = false;
     bool FAsciiOnly = false;
     QByteArray FNeedle;
+    qsizetype FRare = 0;
     char FFold[256] = {};
+};
+
+// The expressions of a regular-expression (or to-do) search, compiled once
+// and shared by the search threads. A "\n" in the pattern stands for the
+// breaks of the text searched, so there is one expression for texts broken
+// by CR LF (or not broken by LF at all) and one for the others.
+class TRegexPlan {
+public:
+    explicit TRegexPlan(const TFileSearchRequest &R)
+    {
+        foundation::TPcreRegex::Options o;
+        o.IgnoreCase = R.Todo ? false : !R.MatchCase;
+        const bool asGiven = R.Todo || R.FindText.contains(QLatin1String("\r\n"));
+        for (int crlf = 0; crlf < 2; ++crlf) {
+            const QString pattern =
+                asGiven ? R.FindText
+                        : foundation::MatchLineBreakEscapes(
+                              R.FindText, crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+            try {
+                FRegex[crlf] = std::make_unique<foundation::TPcreRegex>(pattern, o);
+            } catch (const foundation::ERegexError &) {
+                // That text yields no match, as FindRegexMatches would give.
+            }
+        }
+        // Single-byte code pages read ASCII bytes as themselves, so a file of
+        // ASCII bytes is the same text whatever the code page.
+        const foundation::TEncoding *ansi = foundation::TEncoding::Default();
+        QByteArray ascii(128, Qt::Uninitialized);
+        for (int c = 0; c < 128; ++c)
+            ascii[c] = char(c);
+        QString expected(128, Qt::Uninitialized);
+        for (int c = 0; c < 128; ++c)
+            expected[c] = QChar(char16_t(c));
+        FAsciiIsAscii = ansi && ansi->GetString(ascii) == expected;
+    }
+
+    // The expression for a text whose lines break as FirstLineBreakIsCrLf
+    // and the presence of LF tell; null when it does not compile.
+    const foundation::TPcreRegex *For(bool CrLf) const { return FRegex[CrLf ? 1 : 0].get(); }
+    bool AsciiIsAscii() const { return FAsciiIsAscii; }
+
+private:
+    std::unique_ptr<foundation::TPcreRegex> FRegex[2];
+    bool FAsciiIsAscii = false;
 };
 
 // A search lists and names tens of thousands of files on threads of its own,
@@ -364,23 +445,221 @@ enum class TBreakMode { Keep, LfToCrLf, CrToCrLf };
 QString windowText(const unsigned char *B, qsizetype N, TBreakMode Mode)
 {
     QString t = foundation::NoBOMUtf8Encoding()->GetString(reinterpret_cast<const char *>(B), N);
-    if (Mode == TBreakMode::LfToCrLf)
-        t.replace(u'\n', QLatin1String("\r\n"));
-    else if (Mode == TBreakMode::CrToCrLf)
-        t.replace(u'\r', QLatin1String("\r\n"));
-    return t;
+    if (Mode == TBreakMode::Keep)
+        return t;
+    const char16_t lone = Mode == TBreakMode::LfToCrLf ? u'\n' : u'\r';
+    const qsizetype breaks = t.count(QChar(lone));
+    if (breaks == 0)
+        return t;
+    QString out(t.size() + breaks, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (const QChar c : std::as_const(t)) {
+        if (c.unicode() == lone) {
+            *o++ = u'\r';
+            *o++ = u'\n';
+        } else {
+            *o++ = c.unicode();
+        }
+    }
+    return out;
+}
+
+// The line that holds position At, as [Start, End) without its breaks (the
+// lines CR LF, CR and LF end). The line starts at Floor or later (the end
+// of a line already found before At).
+template <class C>
+void lineAround(const C *T, qsizetype N, qsizetype At, qsizetype Floor, qsizetype &Start,
+                qsizetype &End)
+{
+    qsizetype s = At;
+    while (s > Floor && T[s - 1] != C('\r') && T[s - 1] != C('\n'))
+        --s;
+    // The LF of a CR LF pair belongs to the break before the next line.
+    if (s < N && s > 0 && T[s] == C('\n') && T[s - 1] == C('\r'))
+        ++s;
+    qsizetype e = std::max(s, At);
+    while (e < N && T[e] != C('\r') && T[e] != C('\n'))
+        ++e;
+    Start = s;
+    End = e;
+}
+
+// Fills Hit.Lines for its hits, each at its offset in units of the text.
+template <class C, class Decode>
+void fillLines(TFileSearchHit &Hit, const C *T, qsizetype N, const std::vector<qsizetype> &Offsets,
+               Decode &&DecodeRange)
+{
+    qsizetype start = -1, end = -1;
+    QString line;
+    Hit.Lines.reserve(Offsets.size());
+    for (qsizetype at : Offsets) {
+        // A hit on a break belongs to the line the break ends.
+        if (at < start || at > end) {
+            lineAround(T, N, at, std::max<qsizetype>(0, std::min(end, at)), start, end);
+            line = DecodeRange(start, end);
+        }
+        Hit.Lines.push_back(line);
+    }
+}
+
+// Whether the bytes hold a CR LF pair.
+bool holdsCrLf(const unsigned char *B, qsizetype N)
+{
+    const unsigned char *p = B;
+    const unsigned char *end = B + N;
+    while (const void *k = p < end ? std::memchr(p, '\r', size_t(end - p)) : nullptr) {
+        p = static_cast<const unsigned char *>(k) + 1;
+        if (p < end && *p == '\n')
+            return true;
+    }
+    return false;
+}
+
+bool wellFormedUtf8(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    while (i < N) {
+        if (N - i >= 8 && !(load8(B + i) & kHighBits)) {
+            i += 8;
+            continue;
+        }
+        if (B[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        if (decodeAt(B + i, N - i, len) < 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The UTF-8 form of a file that is read in a single-byte code page (a big
+// one: small ones may name their code page in a meta tag), in Out; false
+// for any other file. Searching that form in bytes gives what searching the
+// decoded text gives, without a text twice the file's size (big binary
+// files are read as such text).
+bool codePageAsUtf8(const QByteArray &Bytes, QByteArray &Out)
+{
+    const qsizetype n = Bytes.size();
+    const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    if (n < 32000 || utf16Bom(b, n) || (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) ||
+        allAscii(b, n) || foundation::LooksLikeUtf8(Bytes))
+        return false;
+    const foundation::TEncoding *e = foundation::TEncoding::Default();
+    if (!e || !e->IsSingleByte())
+        return false;
+    // Each byte's UTF-8, made once per code page and thread.
+    thread_local const foundation::TEncoding *tableOf = nullptr;
+    thread_local char table[256][4];
+    if (tableOf != e) {
+        for (int c = 0; c < 256; ++c) {
+            const char byte = char(c);
+            const QByteArray u = e->GetString(&byte, 1).toUtf8();
+            table[c][0] = char(std::min<qsizetype>(u.size(), 3));
+            std::memcpy(table[c] + 1, u.constData(), size_t(std::min<qsizetype>(u.size(), 3)));
+        }
+        tableOf = e;
+    }
+    Out.resize(n * 3);
+    char *o = Out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = b[i];
+        if (c < 0x80 && table[c][0] == 1 && table[c][1] == char(c)) {
+            *o++ = char(c);
+            continue;
+        }
+        const int len = table[c][0];
+        std::memcpy(o, table[c] + 1, size_t(len));
+        o += len;
+    }
+    Out.resize(o - Out.constData());
+    return true;
+}
+
+// False when the text a file decodes to certainly holds no match of the
+// expression. A file read as UTF-8 (or ASCII) is matched in its bytes,
+// with its breaks made CR LF as its text's would be: most files of a tree
+// are passed over without being decoded.
+bool regexMayMatch(const TRegexPlan &Plan, const QByteArray &Bytes, bool Transcoded = false,
+                   bool Normalize = true)
+{
+    const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    qsizetype size = Bytes.size();
+    if (!Transcoded && size >= kNormalizeLimit)
+        return true;
+    if (utf16Bom(all, size))
+        return true;
+    const unsigned char *b = all;
+    if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {
+        b += 3;
+        size -= 3;
+        if (!wellFormedUtf8(b, size))
+            return true;
+    } else if (Transcoded) {
+        // Made from the text itself.
+    } else if (allAscii(b, size) ? !Plan.AsciiIsAscii() : !wellFormedUtf8(b, size)) {
+        // A code page's text, or UTF-8 with stray bytes, which the text
+        // holds as characters the bytes do not.
+        return true;
+    }
+    const char *text = reinterpret_cast<const char *>(b);
+    qsizetype n = size;
+    // Brought to CR LF as NormalizeLineBreaks brings the text.
+    thread_local QByteArray normalized;
+    if (Normalize && !holdsCrLf(b, size)) {
+        const char lone = ::memchr(b, '\n', size_t(size)) ? '\n' : '\r';
+        const qsizetype breaks = countByte(b, size, static_cast<unsigned char>(lone));
+        if (breaks > 0) {
+            normalized.resize(size + breaks);
+            char *o = normalized.data();
+            const char *p = text;
+            const char *end = text + size;
+            while (p < end) {
+                const void *k = std::memchr(p, lone, size_t(end - p));
+                const char *stop = k ? static_cast<const char *>(k) : end;
+                std::memcpy(o, p, size_t(stop - p));
+                o += stop - p;
+                if (!k)
+                    break;
+                *o++ = '\r';
+                *o++ = '\n';
+                p = stop + 1;
+            }
+            text = normalized.constData();
+            n = normalized.size();
+        }
+    }
+    // The expression MatchLineBreakEscapes gives for this text.
+    bool crlf = !std::memchr(text, '\n', size_t(n));
+    if (!crlf) {
+        const char *lf = static_cast<const char *>(std::memchr(text, '\n', size_t(n)));
+        const void *cr = std::memchr(text, '\r', size_t(lf - text));
+        crlf = cr && static_cast<const char *>(cr) + 1 < text + n &&
+               static_cast<const char *>(cr)[1] == '\n';
+    }
+    const foundation::TPcreRegex *re = Plan.For(crlf);
+    if (!re)
+        return false; // searched as text, it yields nothing either
+    const bool may = re->HasMatchInUtf8(text, n);
+    // A big file's copy is not kept for the next one.
+    if (normalized.capacity() > 4 * 1024 * 1024)
+        normalized = QByteArray();
+    return may;
 }
 
 // Finds the hits of a UTF-8 (or ASCII) file in its bytes. False when the
 // file must be decoded and searched as text instead.
 bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QString &FileName,
-                const QByteArray &Bytes, TFileOutcome &Out)
+                const QByteArray &Bytes, TFileOutcome &Out, bool Transcoded = false,
+                bool Normalize = true)
 {
-    if (!F.ByteSearchable() || Bytes.size() >= kNormalizeLimit)
+    if (!F.ByteSearchable() || (!Transcoded && Bytes.size() >= kNormalizeLimit))
         return false;
     const auto *all = reinterpret_cast<const unsigned char *>(Bytes.constData());
     qsizetype size = Bytes.size();
-    if (size >= 2 && ((all[0] == 0xFF && all[1] == 0xFE) || (all[0] == 0xFE && all[1] == 0xFF)))
+    if (utf16Bom(all, size))
         return false;
     const unsigned char *b = all;
     if (size >= 3 && all[0] == 0xEF && all[1] == 0xBB && all[2] == 0xBF) {
@@ -395,7 +674,7 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
         return false;
 
     TBreakMode mode = TBreakMode::Keep;
-    if (!::memmem(b, size_t(size), "\r\n", 2)) {
+    if (Normalize && !holdsCrLf(b, size)) {
         if (::memchr(b, '\n', size_t(size)))
             mode = TBreakMode::LfToCrLf;
         else if (::memchr(b, '\r', size_t(size)))
@@ -573,6 +852,11 @@ bool findInUtf8(const TFileSearchRequest &R, const TBytePrefilter &F, const QStr
             f.Hits.push_back(std::move(fh));
         }
     }
+    if (R.LineTexts)
+        fillLines(hit, b, size, hitBytes, [b](qsizetype From, qsizetype To) {
+            return foundation::NoBOMUtf8Encoding()->GetString(
+                reinterpret_cast<const char *>(b + From), To - From);
+        });
     Out.Hit = std::move(hit);
     return true;
 }
@@ -584,7 +868,7 @@ QByteArray encodeAs(const QString &Text, const foundation::TEncoding *Encoding)
 }
 
 TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Prefilter,
-                           const QString &FileName)
+                           const TRegexPlan *Regex, const QString &FileName)
 {
     TFileOutcome out;
     // Each search thread reads every file into the same buffer.
@@ -601,9 +885,23 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     out.Read = true;
     if (!Prefilter.MayMatch(bytes))
         return out;
-    if (R.Type != TSearchType::stReplaceAll && !R.Regex && !R.Todo && !R.DecodeEveryFile &&
-        findInUtf8(R, Prefilter, FileName, bytes, out))
-        return out;
+    if (R.Type != TSearchType::stReplaceAll && !R.DecodeEveryFile) {
+        thread_local QByteArray utf8;
+        const bool transcoded =
+            (Regex || Prefilter.ByteSearchable()) && codePageAsUtf8(bytes, utf8);
+        const QByteArray &searched = transcoded ? utf8 : bytes;
+        const bool normalize = bytes.size() < kNormalizeLimit;
+        bool done = false;
+        if (Regex)
+            done = !regexMayMatch(*Regex, searched, transcoded, normalize);
+        else
+            done = findInUtf8(R, Prefilter, FileName, searched, out, transcoded, normalize);
+        // A big file's copy is not kept for the next one.
+        if (utf8.capacity() > 16 * 1024 * 1024)
+            utf8 = QByteArray();
+        if (done)
+            return out;
+    }
     const foundation::TEncoding *encoding = nullptr;
     QString text;
     try {
@@ -656,15 +954,11 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     if (text.size() < kNormalizeLimit)
         text = foundation::NormalizeLineBreaks(text);
     TIntegerArray matches;
-    if (R.Regex || R.Todo) {
+    if (Regex) {
         // "\n" finds what Replace All replaces, whatever breaks the file's lines.
-        const QString pattern = R.Todo || R.FindText.contains(QLatin1String("\r\n"))
-                                    ? R.FindText
-                                    : foundation::MatchLineBreakEscapes(R.FindText, text);
-        bool error = false;
-        foundation::FindRegexMatches(0, 0, 0, matches, error,
-                                     foundation::TSearchErrorReport::Silent, false, false,
-                                     R.Todo ? false : !R.MatchCase, pattern, text);
+        const bool crlf = foundation::FirstLineBreakIsCrLf(text) || !text.contains(u'\n');
+        if (const foundation::TPcreRegex *re = Regex->For(crlf))
+            foundation::FindRegexMatches(0, 0, 0, matches, *re, false, false, text);
     } else {
         foundation::FindTextMatches(text, R.FindText, R.WholeWord, matches, 0, 0, false, false,
                                     !R.MatchCase);
@@ -678,6 +972,14 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TBytePrefilter &Pr
     } else {
         const bool replace = R.Type == TSearchType::stReplace;
         hit.File = MakeFindFile(FileName, text, replace ? 5 : 4, matches, replace, R.Fragments);
+        if (R.LineTexts) {
+            std::vector<qsizetype> offsets;
+            offsets.reserve(size_t(out.Matches));
+            for (qsizetype m = 0; m < matches.size(); m += 4)
+                offsets.push_back(matches[m] - 1);
+            fillLines(hit, reinterpret_cast<const char16_t *>(text.utf16()), text.size(), offsets,
+                      [&text](qsizetype From, qsizetype To) { return text.mid(From, To - From); });
+        }
     }
     out.Hit = std::move(hit);
     return out;
@@ -750,6 +1052,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     const int threadCount =
         std::clamp(Threads > 0 ? Threads : int(std::thread::hardware_concurrency()), 1, 16);
     const TBytePrefilter prefilter(Request);
+    std::optional<TRegexPlan> regexPlan;
+    if (Request.Regex || Request.Todo)
+        regexPlan.emplace(Request);
 
     // The files are searched while the rest are being listed. Everything
     // below the lock is shared: the files found so far, a result slot per
@@ -767,7 +1072,7 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     std::condition_variable delivery, room;
     // Workers stay at most this far ahead of the delivery, so a slow file
     // does not let finished results pile up without bound.
-    const int window = std::max(256, threadCount * 64);
+    const int window = std::max(8192, threadCount * 1024);
     std::atomic<int> delivered{0};
     std::atomic<int> nextIndex{0};
 
@@ -847,7 +1152,8 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     return;
                 path = files[size_t(i)];
             }
-            result = TResultSlot(searchOneFile(Request, prefilter, path));
+            result = TResultSlot(
+                searchOneFile(Request, prefilter, regexPlan ? &*regexPlan : nullptr, path));
             done = i;
         }
     };

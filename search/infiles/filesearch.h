@@ -63,12 +63,18 @@ struct TFileSearchRequest {
     // UTF-8 files that could be searched in their bytes (tests compare the
     // two ways).
     bool DecodeEveryFile = false;
+    // Each hit also carries its whole line (the agents' content search
+    // reports it).
+    bool LineTexts = false;
 };
 
 // What one searched file gave.
 struct TFileSearchHit {
     TFindFile File;               // find and replace: the row and its hits
     std::vector<TTodoItem> Todos; // to-do: the items
+    // With LineTexts: the line of each of File.Hits, without its break
+    // (hits on one line share one string).
+    std::vector<QString> Lines;
 };
 
 // Why Replace All left a file that had matches alone.

@@ -6,6 +6,8 @@
 #include "search/output/pnOutput.h"
 #include "search/output/todoresults.h"
 
+#include "foundation/myunicode.h"
+
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "testing/TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -72,7 +75,19 @@ void expectSameHits(const TRun &Got, const TRun &Expected)
             EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
             EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
         }
+        EXPECT_EQ(Got.Hits[f].Lines, Expected.Hits[f].Lines);
     }
+}
+
+// The request run as it is and with every file decoded and searched as
+// text: both read every file and find the same hits.
+void expectBothWaysAlike(TFileSearchRequest R, int Files)
+{
+    const TRun fast = run(R);
+    R.DecodeEveryFile = true;
+    const TRun full = run(R);
+    EXPECT_EQ(fast.Summary.Files, Files);
+    expectSameHits(fast, full);
 }
 
 ino_t inodeOf(const QString &Path)
@@ -300,6 +315,106 @@ TEST_F(FindInFilesTest, RegexSearchesPassOverFilesWithoutTheirLiteralYetFindWhat
     EXPECT_EQ(run(r).Summary.Matches, 2);
 }
 
+TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
+{
+    // Regular expressions run on the bytes of UTF-8 files (and of big files
+    // in a code page, turned into UTF-8) before any text is decoded; plain
+    // text is found in big code-page files' bytes as well. The text has CR LF
+    // breaks where the bytes have LF or CR, stray bytes become characters,
+    // and "\C" is one byte in the bytes but one unit in the text.
+    QByteArray big;
+    for (int i = 0; i < 1200; ++i)
+        big += "line " + QByteArray::number(i) + " of a long caf\xE9 file\n";
+    const QByteArray files[] = {
+        "a tag\nb\n\nend tag \n",    "tag\r\n\r\nx tag  \r\n",
+        "tag\rnext \rlast",          "one\ntwo\r\nthree tag\r",
+        "caf\xC3\xA9 \xFF tag\n",    big + "\xE9tag \xC9 Tag\nend tag",
+        QByteArray("tag\0tag\n", 8), "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
+    };
+    for (int i = 0; i < int(std::size(files)); ++i)
+        put(QString("f%1.txt").arg(i), files[i]);
+    const struct {
+        const char *Pattern;
+        bool Regex;
+    } cases[] = {
+        {"\\s+$", true},     {"[^a-z ]tag", true}, {"tag\\s*\\n", true}, {"\\r", true},
+        {"^$", true},        {"caf.", true},       {"\\W{2}tag", true},  {"(?<=\\n)x", true},
+        {"\\x{FFFD}", true}, {".tag", true},       {"\\Ctag", true},     {"tag$", true},
+        {"\\x00", true},     {"tag", false},       {"long", false},      {"TAG", false},
+    };
+    for (const auto &c : cases)
+        for (bool matchCase : {true, false})
+            for (bool wholeWord : {false, true}) {
+                if (c.Regex && wholeWord)
+                    continue;
+                TFileSearchRequest r = request(QString::fromUtf8(c.Pattern));
+                r.Regex = c.Regex;
+                r.MatchCase = matchCase;
+                r.WholeWord = wholeWord;
+                r.LineTexts = true;
+                SCOPED_TRACE(QString("%1 case %2 words %3")
+                                 .arg(c.Pattern)
+                                 .arg(matchCase)
+                                 .arg(wholeWord)
+                                 .toStdString());
+                expectBothWaysAlike(r, int(std::size(files)));
+            }
+    // The cases met what they are for: "\r" finds the CR of breaks made
+    // CR LF, and a stray byte is a character of the text.
+    TFileSearchRequest r = request("\\r");
+    r.Regex = true;
+    EXPECT_EQ(run(r).Summary.MatchFiles, 8);
+    r = request("\\x{FFFD} tag");
+    r.Regex = true;
+    EXPECT_EQ(rels(run(r).Files()), QStringList{"f4.txt"});
+}
+
+TEST_F(FindInFilesTest, EachHitCarriesItsWholeLineWhenAsked)
+{
+    // The lines as the text splits them at CR LF, CR and LF; hits on a
+    // long line, a match that starts on a break, a file in a code page.
+    const QByteArray longLine = QByteArray(3000, 'x') + " tag " + QByteArray(3000, 'y') + " tag";
+    put("a.txt", "first tag\r\n" + longLine + "\r\nlast\r\n");
+    put("b.txt", "tag\nsecond\rthird tag\n");
+    put("c.txt", "caf\xE9 tag\ntag");
+    for (bool regex : {false, true})
+        for (bool decode : {false, true}) {
+            TFileSearchRequest r = request(regex ? "tag(\\n|\\r)?" : "tag");
+            r.Regex = regex;
+            r.LineTexts = true;
+            r.DecodeEveryFile = decode;
+            const TRun got = run(r);
+            SCOPED_TRACE(QString("regex %1 decoded %2").arg(regex).arg(decode).toStdString());
+            ASSERT_EQ(got.Hits.size(), 3u);
+            for (const search::TFileSearchHit &h : got.Hits) {
+                const QStringList lines = foundation::DecodeFileTextQuiet(h.File.Name)
+                                              .split(QRegularExpression("\r\n|\r|\n"));
+                ASSERT_EQ(h.Lines.size(), h.File.Hits.size());
+                for (size_t k = 0; k < h.Lines.size(); ++k)
+                    EXPECT_EQ(h.Lines[k], lines.value(h.File.Hits[k].Row - 1));
+            }
+        }
+    // Matches that start on a break belong to the line the break ends;
+    // the LF of a CR LF pair, to the next one.
+    const struct {
+        const char *Pattern;
+        const char *Line;
+    } onBreaks[] = {
+        {"\\nsecond", "tag"},
+        {"(?<=\\r)\\x0asecond", "second"},
+        {"\\rthird", "second"},
+    };
+    for (const auto &c : onBreaks) {
+        TFileSearchRequest r = request(c.Pattern, "b.txt");
+        r.Regex = true;
+        r.LineTexts = true;
+        const TRun got = run(r);
+        SCOPED_TRACE(c.Pattern);
+        ASSERT_EQ(got.Hits.size(), 1u);
+        EXPECT_EQ(got.Hits[0].Lines, std::vector<QString>{c.Line});
+    }
+}
+
 TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
 {
     // Every file holds the words in its own encoding and break style; the
@@ -338,16 +453,12 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
                 TFileSearchRequest r = request(needle);
                 r.MatchCase = matchCase;
                 r.WholeWord = wholeWord;
-                const TRun fast = run(r);
-                r.DecodeEveryFile = true;
-                const TRun full = run(r);
                 SCOPED_TRACE(QString("%1 case %2 words %3")
                                  .arg(needle)
                                  .arg(matchCase)
                                  .arg(wholeWord)
                                  .toStdString());
-                EXPECT_EQ(fast.Summary.Files, int(std::size(files)));
-                expectSameHits(fast, full);
+                expectBothWaysAlike(r, int(std::size(files)));
             }
     // The table met what it is for: hits in every encoding, a Kelvin sign
     // and a dotted capital I when case is ignored, a hit on a last line
