@@ -80,6 +80,8 @@ struct TShellHooks {
     std::function<void(TChildForm *Form)> ShowPanel;
 
     // --- Main window ----------------------------------------------------------
+    // The program's title, for the captions of the questions documents ask.
+    QString ProgramTitle = QStringLiteral("Corvane");
     std::function<void()> UpdateAppTitle;
     // A document window closed; WasActive when it was the active one.
     std::function<void(bool WasActive)> ClosedWindow;

@@ -395,6 +395,9 @@ void TEditorInput::keyPress(QChar &Key)
                 swallowed = true;
                 if (Key == u'(')
                     F.Completion().ActionAfterAC = TACAction::acaHint;
+                // class=" goes on to the class list the "=" asked for.
+                if (code == kPairDoubleQuote || code == kPairSingleQuote)
+                    E.ContinueAutoComplete();
                 smart(button);
             }
         }

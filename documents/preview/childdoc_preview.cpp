@@ -238,7 +238,8 @@ void TChildDocument::WriteCssPreviewPage()
 {
     if (PName.isEmpty())
         return;
-    const QString css = TextWithBreaks();
+    const QString css = RebaseStyleSheetUrls(TextWithBreaks(), QFileInfo(FName).absolutePath(),
+                                             QFileInfo(PName).absolutePath());
     QString page;
     const foundation::TEncoding *encoding = nullptr;
     bool loaded = false;

@@ -161,6 +161,9 @@ void TChildForm::finishSave(const QString &aFilename, QString OldName)
         foundation::RemoveRecoveryCopy(FName, FCaption);
     UpdateDocumentPanel(this, 1);
     SetAgeForAllViews(FileAge(aFilename));
+    // Pages previewed beside the sheet now read it from the disk.
+    if (DocType == dtCSS)
+        StyleSheetEdited(aFilename);
 
     // A Save As renames every view of the document.
     const bool renamed = FName != aFilename;

@@ -12,6 +12,7 @@
 #include "documents/preview/previewrules.h"
 #include "documents/window/childdoc.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -256,6 +257,11 @@ private:
     void FormShow();
     void FormDestroy();
     void RefreshTimerTimer();
+    // A page whose preview shows while another window edits a style sheet it
+    // links: true when a sheet it links changed since its preview was made.
+    bool LinkedSheetChanged();
+    quint64 FSheetsSeen = 0;
+
     void PauseTimerTimer();
     void GiveMyCaretBackTimerTimer();
     void FoldTimerTimer();
@@ -297,5 +303,15 @@ private:
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
 };
+
+// Style sheets edited or saved in this run, each with the number of the last
+// change (counting all sheets): the pages previewed beside them compare it
+// with the number they last showed.
+struct TStyleSheetEdits {
+    quint64 Count = 0;
+    QHash<QString, quint64> Last;
+};
+const TStyleSheetEdits &StyleSheetEdits();
+void StyleSheetEdited(const QString &FileName);
 
 } // namespace documents

@@ -130,17 +130,20 @@ private:
         dir.setAutoRemove(false);
         page->LastDragFolder = dir.path();
         TFtpThread *ftp = page->MyFtp;
-        const quint64 before = ftp->CommandsDone();
+        const quint64 before = ftp->LastPosted();
         const QString error = page->LastError;
         FtpDownloadSelected(ftp, h, dir.path(), true);
-        // The drop waits here: the desktop copies the files as soon as it
-        // has their names.
+        const quint64 mine = ftp->LastPosted();
+        if (mine == before)
+            return FUrls; // refused: another batch runs
+        // The drop waits here for this download (not for whatever the
+        // worker was finishing when it was asked): the desktop copies the
+        // files as soon as it has their names.
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!FPage || !FPage->MyFtp->Connected() ||
-                (FPage->MyFtp->CommandsDone() > before && !FPage->MyFtp->VeryBusy()))
+            if (!FPage || !FPage->MyFtp->Connected() || FPage->MyFtp->Finished(mine))
                 loop.quit();
         });
         QTimer::singleShot(kDragDownloadMs, &loop, &QEventLoop::quit);
@@ -716,6 +719,11 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
         }
         documents::OpenLoadedFile(path, text, enc, false);
     }
+}
+
+bool TFilexFtpPage::Busy() const
+{
+    return FStop->isEnabled() || MyFtp->VeryBusy();
 }
 
 void TFilexFtpPage::UploadDropped(const QStringList &Items)

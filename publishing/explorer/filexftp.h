@@ -66,6 +66,8 @@ public:
     void RefreshFtpSiteList();
     // Connects to the site tree's selected node; false when nothing was started.
     bool Connect();
+    // A command of the page's worker runs (Stop would end it).
+    bool Busy() const;
     void Disconnect();
     void LevelUp();
     void ChangeInto(const QString &Folder);

@@ -199,6 +199,7 @@ void installShellHooks()
             }
         }
     };
+    h.ProgramTitle = QString::fromLatin1(kApplicationTitle);
     h.UpdateAppTitle = UpdateAppTitle;
     h.ActiveWindowChanged = UpdateAppTitle;
     h.ClosedWindow = [](bool WasActive) {

@@ -424,6 +424,12 @@ void TfmColorPickerEx::UpdateGui(const QString &CCode, bool UpdateColorText)
         return;
     }
     lbStatus->clear();
+    // The compact picker hands back a colour number, which holds no alpha:
+    // a typed transparency is said to be dropped rather than lost unseen.
+    if (FCompact && c.Alpha < 0.9995)
+        lbStatus->setText(QStringLiteral("Transparency is not kept here: the colour is used as "
+                                         "%1, without its alpha of %2.")
+                              .arg(foundation::ColorToHex(c.Color()), AlphaToText(c.Alpha)));
     FlagFreezeChanges = true;
     if (UpdateColorText) {
         // Picked colours take the alpha of the field.

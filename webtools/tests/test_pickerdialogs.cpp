@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace webtools;
 
@@ -102,6 +103,32 @@ TEST_F(PickerDialogs, TextThatIsNoColourKeepsThePreviousColour)
     TfmColorPickerEx bad(nullptr);
     bad.SetIncoming("var(--brand)");
     EXPECT_EQ(bad.ResultText(), "#CC0000");
+}
+
+TEST_F(PickerDialogs, TheCompactPickerSaysATypedAlphaIsNotKept)
+{
+    // The picker of a colour number, as the swatches of the preferences
+    // and the page wizard open it.
+    QString said;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TfmColorPickerEx *>(w); form && form->isVisible()) {
+                type(form->edColor, "rgba(51,102,153,0.5)");
+                said = form->lbStatus->text();
+                form->accept();
+            }
+    });
+    int colour = foundation::MakeColorRGB(0xCC, 0, 0);
+    ASSERT_TRUE(PickColorValue(nullptr, colour));
+    EXPECT_EQ(colour, foundation::MakeColorRGB(0x33, 0x66, 0x99));
+    EXPECT_TRUE(said.contains("not kept") && said.contains("#336699") && said.contains("0.5"))
+        << said.toStdString();
+
+    // An opaque colour has nothing to say.
+    TfmColorPickerEx compact(nullptr, true);
+    compact.SetIncoming("#336699");
+    type(compact.edColor, "rgb(1, 2, 3)");
+    EXPECT_TRUE(compact.lbStatus->text().isEmpty()) << compact.lbStatus->text().toStdString();
 }
 
 TEST_F(PickerDialogs, NumberFieldsOutOfRange)
