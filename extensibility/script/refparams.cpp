@@ -101,6 +101,8 @@ private:
     qsizetype headerOpen = -1; // the "(" that starts the next header
     THeader nextHeader{THeader::While, 0, 0};
     QHash<qsizetype, int> notedBodies;
+    std::vector<int> doBodies; // brace depths inside the blocks of do loops
+    bool lastBraceClosedDo = false;
     qsizetype lineFrom = 0;
     int lineAtFrom = 1;
     int depth = 0;
@@ -395,6 +397,9 @@ private:
                 inserts.push_back({i, "}finally{if(__corvaneF)__corvaneF.a=arguments;}"});
             opens.pop_back();
         }
+        lastBraceClosedDo = !doBodies.empty() && doBodies.back() == depth;
+        if (lastBraceClosedDo)
+            doBodies.pop_back();
         --depth;
         if (depth < 0)
             brokenSyntax = true;
@@ -454,15 +459,20 @@ private:
             const bool member = prev == TTok::Punct && prevText == QLatin1String(".");
             const qsizetype wordAt = i;
             i = e;
+            const bool afterDoBody =
+                prev == TTok::Punct && prevText == QLatin1String("}") && lastBraceClosedDo;
             if (pass == TPass::LineNotes && !member) {
-                if (word == QLatin1String("while"))
+                // The "while" of a do loop with a block: the block notes the turn.
+                if (word == QLatin1String("while") && !afterDoBody)
                     expectHeader(i, THeader::While, lineOf(wordAt));
                 else if (word == QLatin1String("for"))
                     expectHeader(i, THeader::For, lineOf(wordAt));
                 else if (word == QLatin1String("function"))
                     expectHeader(i, THeader::Function, lineOf(wordAt));
-                else if (word == QLatin1String("do") && at(skipSpace(i)) == QLatin1Char('{'))
+                else if (word == QLatin1String("do") && at(skipSpace(i)) == QLatin1Char('{')) {
                     notedBodies.insert(skipSpace(i), lineOf(wordAt));
+                    doBodies.push_back(depth + 1);
+                }
             }
             if (word == QLatin1String("function") && !member) {
                 bool rewritable = false;

@@ -299,11 +299,14 @@ TEST(LineNotes, KeepLinesAndLeaveWhatIsNoLoopAlone)
                            "var t = `for (;;) {`;\n"
                            "o.for(1);\n"
                            "switch (o.for) { case 1: break; }\n"
-                           "for (var k in o) {\n  k;\n}\n";
+                           "for (var k in o) {\n  k;\n}\n"
+                           "do {\n} while (o.x);\n";
     const QString out = AddLineNotes(source);
     EXPECT_EQ(out.count('\n'), source.count('\n'));
-    EXPECT_EQ(out.count("__corvane_l="), 1) << out.toStdString();
+    // One note per loop: a do loop's "while" is no loop of its own.
+    EXPECT_EQ(out.count("__corvane_l="), 2) << out.toStdString();
     EXPECT_TRUE(out.contains("for (var k in o) {__corvane_l=6;"));
+    EXPECT_TRUE(out.contains("do {__corvane_l=9;\n} while (o.x);"));
 }
 
 TEST_F(ScriptEngine, AScriptIsBoundInMemory)
