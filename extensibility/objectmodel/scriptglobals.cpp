@@ -191,7 +191,10 @@ QVariantMap TScriptGlobals::ExecuteCommand(const QString &Command, bool WholeOut
                 progress->setMinimumDuration(0);
                 progress->show();
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // The script is waiting in the middle of a call: until the progress
+            // window holds the input, the user's clicks and keys wait too.
+            QCoreApplication::processEvents(
+                progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 20);
             return progress && progress->wasCanceled();
         };
         ok = foundation::RunAndCaptureOutput(program, args, output, false, WholeOutput, options) ==

@@ -71,10 +71,8 @@ bool runFileWork(const QString &ZipFile, const TFileWork &Work, QString &Why)
     std::unique_ptr<QProgressDialog> progress;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (shared->Finished) {
-            loop.quit();
+        if (shared->Finished)
             return;
-        }
         if (!progress && clock.elapsed() >= kFileWorkProgressDelayMs) {
             progress = std::make_unique<QProgressDialog>(
                 QStringLiteral("Installing plug-in package %1...")
@@ -92,7 +90,11 @@ bool runFileWork(const QString &ZipFile, const TFileWork &Work, QString &Why)
         }
     });
     poll.start(20);
-    loop.exec();
+    // Until the progress window holds the input, the user's clicks and keys
+    // wait: nothing may start another install, or close the window, meanwhile.
+    while (!shared->Finished)
+        loop.processEvents((progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+                           QEventLoop::WaitForMoreEvents);
     worker.join();
     Why = shared->Why;
     return shared->Ok;
