@@ -42,7 +42,8 @@ int GetDocTypeByName(const QString &Name);
 // The relative folder ("ftp.Site/www/css/", "web/site/") that mirrors where
 // a file lives, for backups and recovery copies. Empty for a name without a
 // folder, and also when the name holds a ".." component: a mirrored folder
-// never leads out of the folder it is put under.
+// never leads out of the folder it is put under. Backups and recovery use
+// TryGetMirroredFolder, which tells that case apart from an empty folder.
 QString GetMirroredFolder(const QString &Path);
 // The same, telling a refused name (nullopt) from one without a folder ("").
 std::optional<QString> TryGetMirroredFolder(const QString &Path);

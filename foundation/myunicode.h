@@ -53,7 +53,8 @@ const TEncoding *MyUtf8Encoding();       // UTF-8 with BOM, lenient
 const TEncoding *NoBOMUtf8Encoding();    // UTF-8 without BOM, lenient
 const TEncoding *NoBOMUnicodeEncoding(); // UTF-16 LE without BOM
 
-// The code page "ANSI" stands for: Windows-1252 unless set otherwise.
+// The code page "ANSI" stands for: Windows-1252 unless set otherwise. No
+// setting names another yet, so only tests change it.
 int AnsiCodePage();
 void SetAnsiCodePage(int CodePage); // throws EEncodingError when unknown
 

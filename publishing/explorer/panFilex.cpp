@@ -1,6 +1,7 @@
 #include "publishing/explorer/panFilex.h"
 
 #include "documents/editing/mz_editor.h"
+#include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
 #include "foundation/constants.h"
@@ -325,6 +326,10 @@ void TpnFilex::buildLocalPage(QWidget *Page)
     x.ProjectChecked = [] {
         TpnFilex *p = TpnFilex::Instance();
         return p && p->CurrentPage() == pgProject;
+    };
+    documents::ShellHooks().RefreshFileExplorer = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RefreshFileExplorer();
     };
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/global.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stat_actions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/services.h"
@@ -303,6 +304,7 @@ QAction *TDataActions::createAction(const TActionDef &Def)
 // alike; what it throws is reported and the program goes on.
 void TDataActions::dispatch(QAction *Action)
 {
+    foundation::TActionUse::IncUsage(Action->objectName());
     const auto it = FHandlers.find(Action->objectName());
     if (it == FHandlers.end() || !it.value())
         return;

@@ -1,16 +1,18 @@
 #include "shell/startup/foundationhooks.h"
 
 #include "foundation/constants.h"
-#include "shell/startup/startup.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/sysprocs.h"
 #include "platform/SecretStore.h"
+#include "shell/commands/commandguard.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
+#include "shell/startup/startup.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -166,6 +168,9 @@ void InstallFoundationHooks()
     foundation::SetMessageHandler(showMessage);
     foundation::SetQuestionHandler(askQuestion);
     foundation::SetInputHandler(inputQuery);
+    foundation::SetUnhandledExceptionHandler([](std::exception_ptr Error) {
+        RunGuarded(QStringLiteral("A delayed operation"), [&] { std::rethrow_exception(Error); });
+    });
     installSecretStoreQuestions();
 
     foundation::TChildFormServices &forms = foundation::ChildFormServices();
@@ -195,6 +200,7 @@ void RemoveFoundationHooks()
     foundation::SetMessageHandler({});
     foundation::SetQuestionHandler({});
     foundation::SetInputHandler({});
+    foundation::SetUnhandledExceptionHandler({});
     platform::SecretStore::setQuestions({});
     foundation::ResetChildFormServices();
 }

@@ -395,17 +395,27 @@ int RunProgram(int &argc, char **argv)
     CallHook(Hooks().Agents.InstallCommands);
 
     // The desktop ending the session runs the normal close with its questions.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&mainWindow](QSessionManager &Manager) {
-                         if (!mainWindow || mainWindow->isHidden())
-                             return;
-                         if (Manager.allowsInteraction()) {
-                             const bool closed = mainWindow->QueryEndSession();
-                             Manager.release();
-                             if (!closed)
-                                 Manager.cancel();
-                         }
-                     });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &app, [&mainWindow](QSessionManager &Manager) {
+            if (!mainWindow || mainWindow->isHidden())
+                return;
+            // While the session ends, a failure is noted, never put
+            // in a box that would hold the desktop up.
+            const TUnhandledErrorReporter running = SetUnhandledErrorReporter([](const QString &,
+                                                                                 const QString
+                                                                                     &What) {
+                foundation::TCrashReport report{QStringLiteral("Exception"), What, false, false};
+                foundation::ShutdownReportFilter(report);
+            });
+            if (Manager.allowsInteraction()) {
+                const bool closed = mainWindow->QueryEndSession();
+                Manager.release();
+                if (!closed) {
+                    Manager.cancel();
+                    SetUnhandledErrorReporter(running);
+                }
+            }
+        });
 
     // 23. The first showing, then the message loop.
     const int rc = ShowAndRunMainWindow(*mainWindow);
