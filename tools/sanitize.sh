@@ -28,9 +28,11 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 # which ASan reports as a new/delete type mismatch. That check can only be switched off
 # for a whole process, so these tests run on their own with it off, and every other test
 # keeps it.
-browser='^(SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|MenuWalk|SearchMenuWalk'
-browser+='|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages|CodeToolDocumentRuns'
-browser+='|PluginCatalog|BrowserObjects|ChatPanel|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand)\.'
+browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|MenuWalk'
+browser+='|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
+browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
+browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand)\.'
+browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$)'
 status=0
 ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -E "$browser" "$@" || status=$?
 ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
