@@ -92,6 +92,10 @@ QString SassFunctionHelpURL(const QString &Name);
 void OpenHTMLElementHelp(const QString &Tag);
 void OpenCSSPropertyHelp(const QString &Name);
 void OpenSassFunctionHelp(const QString &Name);
+// A page of the program's online help ("css/dlgbox.htm"): its address under
+// the help address of the product pages, opened in the browser.
+QString HelpTopicURL(const QString &Page);
+void OpenHelpTopic(const QString &Page);
 // Compiled help files do not exist here; always false.
 bool HtmlHelpKeyword(const QString &HelpFile, const QString &Keyword);
 

@@ -351,6 +351,8 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
 {
     const QString opener = kMarkerOpen + Name;
     const bool include = Name == QLatin1String("IncFile");
+    if (!Editor.Lines()->MayHold(opener))
+        return;
     // One read of the text: the blocks are found first and rewritten from the
     // last to the first, so the offsets of the earlier ones stay true.
     const QString text = Editor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
@@ -407,6 +409,8 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
 
 void UpdateDateStamps(editor::TCustomEasyEdit &Editor)
 {
+    if (!Editor.Lines()->MayHold(kMarkerOpen))
+        return;
     const QLocale locale;
     const QString date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
     UpdateMarkerBlocks(Editor, QStringLiteral("DateStamp"), date);

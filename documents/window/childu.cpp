@@ -741,14 +741,17 @@ void TChildForm::EditorSelectionChanged()
     QString word;
     GetCodeData(word, false);
     UpdateSelectedWordMarks();
+    const auto &hooks = ShellHooks();
+    const bool active = FormManager().ActiveChild() == this;
+    // The caret's line and column are painted with the text that moved it, also while a
+    // big document waits for a pause in typing to do the rest.
+    if (active && hooks.SetStatusPosition) {
+        const QPoint p = Editor->CurrentPosition();
+        hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
+    }
     if (PauseTimer.isActive())
         return;
-    const auto &hooks = ShellHooks();
-    if (FormManager().ActiveChild() == this) {
-        if (hooks.SetStatusPosition) {
-            const QPoint p = Editor->CurrentPosition();
-            hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
-        }
+    if (active) {
         if (hooks.ManageActns)
             hooks.ManageActns(false);
         if (hooks.CaretMoved)

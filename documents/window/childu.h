@@ -11,6 +11,7 @@
 #include "documents/enabling/enabling.h"
 #include "documents/preview/previewrules.h"
 #include "documents/window/childdoc.h"
+#include "foundation/myunicode.h"
 
 #include <QHash>
 #include <QPointer>
@@ -271,10 +272,14 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
+    // A save is writing the file (it serves the event loop between its pieces).
+    bool FSaving = false;
+    // The text holds a date, time or include block to rewrite before the save.
+    bool FSaveMarkers = false;
     // The changed-on-disk check found no change: tells once that the file
     // was deleted behind the document, which then counts as modified.
     void noteFileGone();
-    bool keepsEveryCharacter(const QString &Text);
+    bool keepsEveryCharacter(const foundation::TTextProducer &Text);
     // OldName is a copy: the window's own name changes on the way.
     void finishSave(const QString &aFilename, QString OldName);
 

@@ -5,7 +5,6 @@
 #include "publishing/projects/projects.h"
 
 #include "documents/hooks/dochooks.h"
-#include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
@@ -800,13 +799,6 @@ void TFilexFtpPage::UploadFiles(const QStringList &Files)
         return;
     MyListHelper->ProcessDrop(Files);
     FtpUploadDroppedFiles(MyFtp, MyListHelper.get());
-}
-
-void TFilexFtpPage::DragInFtp()
-{
-    MyListHelper->RefreshSelectedLists();
-    if (!MyListHelper->SelectedFiles.isEmpty())
-        documents::InsertFileDropMarkup(MyListHelper->SelectedFiles.first(), true);
 }
 
 QMimeData *TFilexFtpPage::MakeDragData()

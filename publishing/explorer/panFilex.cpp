@@ -8,6 +8,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
 
@@ -148,6 +149,7 @@ void SetFilexProjectReader(TFilexProjectReader Reader)
 {
     projectReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetFilexProjectReader, [] { return bool(projectReader()); });
 
 TpnFilex *TpnFilex::Instance()
 {
@@ -512,13 +514,6 @@ void TpnFilex::InsertSelected(bool FromTree)
     bool detected = false;
     const QString text = foundation::DecodeFileText(file, enc, detected, true, 0);
     documents::InsertTextIndented(text);
-}
-
-void TpnFilex::DragIn(bool FromTree)
-{
-    const QStringList paths = SelectedPaths(FromTree);
-    if (!paths.isEmpty())
-        documents::InsertFileDropMarkup(paths.first());
 }
 
 QString TpnFilex::menuFolder() const
