@@ -105,6 +105,9 @@ protected:
 
 private:
     bool zoomKey(QKeyEvent *Key, char &Which) const;
+    // Whether the page of a refused request (its local-page host) is the one
+    // this view shows or is loading.
+    bool showsPageOf(const QUrl &Page) const;
 
     TPreviewBrowser FKind;
     int FZoomStep = 0;
