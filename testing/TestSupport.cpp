@@ -12,6 +12,11 @@
 #include <clocale>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testing_support {
 
 QString sourceDir()
@@ -128,7 +133,6 @@ void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base)
     Env.set("XDG_CACHE_HOME", QFile::encodeName(Base + QStringLiteral("/cache")));
 }
 
-
 QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Variable,
                           const QString &Value)
 {
@@ -145,6 +149,28 @@ QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Va
         out += Child.readAllStandardOutput();
     }
     return out;
+}
+
+RefusingPort::RefusingPort()
+{
+    // Bound without SO_REUSEADDR and never listening: the kernel refuses
+    // connections, and no other socket may bind the port meanwhile.
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FSocket < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        FPort = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
 }
 
 } // namespace testing_support
