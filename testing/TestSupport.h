@@ -57,6 +57,24 @@ void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base);
 QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Variable,
                           const QString &Value);
 
+// What a child test run on a display of its own printed, and whether it ran.
+struct ChildRun {
+    bool Started = false; // a display and the child could be started
+    bool Finished = false;
+    int ExitCode = -1;
+    QString Output;
+    // The child's one test ran and passed.
+    bool Passed() const
+    {
+        return Finished && ExitCode == 0 && Output.contains("[  PASSED  ] 1 test");
+    }
+};
+// Runs this test binary again on a private X display (a virtual X server,
+// Xvfb, started for it and stopped after) with the xcb platform, running only
+// the test Filter with Variable set to "1". Programs it starts (xclip, xprop)
+// see that display. Started stays false without Xvfb.
+ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs = 60000);
+
 // A loopback TCP port where nothing answers: a connection to it is refused.
 // The port stays bound (never listening) while the object lives, so no
 // server of another test, or of a test program running beside this one, can
