@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,6 +179,25 @@ TEST_F(UpperWiring, ModifiedCodeReplacesTheSelectionThroughTheChangePreview)
     }
     form->Editor->Undo();
     EXPECT_TRUE(text(form).contains("color: blue;")) << text(form).toStdString();
+}
+
+// The chat first opened in a later run, on the layout the last run left (the
+// inspector alone on the right, no file explorer), comes up with room to
+// read and type in, not as a strip under the inspector.
+TEST_F(UpperWiring, TheChatOpensWithRoomInTheLayoutTheLastRunLeft)
+{
+    shell::SetToolPanelShown(shell::TToolPanel::FileExplorer, false, false);
+    shell::SetToolPanelShown(shell::TToolPanel::Inspector, true, false);
+    QApplication::processEvents();
+    restart();
+    ASSERT_TRUE(window->dockPanelFileExplorer->isHidden());
+    ASSERT_FALSE(window->dockPanelInspector->isHidden());
+    shell::ShowAIChatPanel(true);
+    QApplication::processEvents();
+    QDockWidget *chat = window->dockPanelAIChat;
+    ASSERT_TRUE(chat->isVisible());
+    // Room for the prompt, its buttons and some of the conversation.
+    EXPECT_GE(chat->height(), 300) << "the chat is " << chat->height() << " pixels high";
 }
 
 } // namespace

@@ -111,6 +111,33 @@ bool isShownTab(QDockWidget *Dock)
     return shown.contains(Dock);
 }
 
+// A layout saved while the chat was hidden brings it back beside the other
+// panels of its side at the smallest height the side allows: a strip with
+// no room for the conversation or the prompt. Alone in its place, it gets
+// a share of the side a chat can be read in.
+void giveChatRoom(QDockWidget *Dock)
+{
+    TMirovel *w = Mirovel();
+    if (!w || Dock->isFloating() || w->dockWidgetArea(Dock) == Qt::NoDockWidgetArea ||
+        !w->tabifiedDockWidgets(Dock).isEmpty())
+        return;
+    const Qt::DockWidgetArea area = w->dockWidgetArea(Dock);
+    int side = 0;
+    for (QDockWidget *d : w->findChildren<QDockWidget *>())
+        if (d->isVisible() && !d->isFloating() && w->dockWidgetArea(d) == area)
+            side += d->height();
+    const int room = side / 2;
+    if (Dock->height() >= room)
+        return;
+    // Beside the inspector, whose tree keeps its height, the chat goes back
+    // to where it starts out: a tab of the inspector's place.
+    QDockWidget *inspector = w->dockPanelInspector;
+    if (!inspector->isHidden() && !inspector->isFloating() && w->dockWidgetArea(inspector) == area)
+        w->tabifyDockWidget(inspector, Dock);
+    else
+        w->resizeDocks({Dock}, {room}, Qt::Vertical);
+}
+
 void runCodeFeature(unsigned Feature)
 {
     if (!LayoutSettings().FlagDocksLoading && foundation::ChildFormServices().InvokeCodeFeatures)
@@ -253,6 +280,8 @@ void SetToolPanelShown(TToolPanel Panel, bool Show, bool BringToFront)
             w->tabifyDockWidget(w->dockPanelFileExplorer, dock);
     }
     DockFormIntoPanel(dock, form);
+    if (Panel == TToolPanel::AIChat)
+        giveChatRoom(dock);
     if (s.Content.AfterDock)
         s.Content.AfterDock();
     if (BringToFront && Panel != TToolPanel::Output)
