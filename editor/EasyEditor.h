@@ -288,16 +288,16 @@ public:
     // line at the caret column of successive lines. The caret ends after the text.
     void InsertLines(const QStringList &lines, TEasySelType type);
 
-    virtual void GutterClick(int line, int index, Qt::KeyboardModifiers shift);
-    virtual void GutterDblClick(int line, int index);
+    // Shift holds the modifier keys and the button that clicked (ssLeft, ssRight or
+    // ssMiddle); a double click adds ssDouble.
+    virtual void GutterClick(int line, int index, TShiftState shift);
+    virtual void GutterDblClick(int line, int index, TShiftState shift = ssLeft | ssDouble);
     virtual void DoScroll(bool vertical, int code);
     virtual void DoScrollHint(int line, int page, QString &s);
     virtual bool IsCodeParamChar(QChar &key);
 
-    std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
-        OnGutterClick;
-    std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
-        OnGutterDblClick;
+    std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterClick;
+    std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterDblClick;
     std::function<void(TCustomEasyEdit *, int line, int page, QString &s)> OnScrollHint;
     std::function<void(TCustomEasyEdit *, QChar &key, bool &isStopChar)> OnCodeParamChar;
     // === end of document interface ==================================================

@@ -2,8 +2,8 @@
 // selection following a pointer outside the text), word, line and triple-click selection,
 // moving or copying selected text, the gutter's fold buttons, the minimap, and links.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyDrop.h"
+#include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
@@ -428,7 +428,8 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (PointOnGutter(pt)) {
         bool le = false;
         const QPoint tp = mouseTextPoint(pt, le);
-        GutterDblClick(tp.y(), GutterItemAt(tp, pt.x()));
+        GutterDblClick(tp.y(), GutterItemAt(tp, pt.x()),
+                       MouseShiftState(event->modifiers(), event->button(), true));
         return;
     }
     if (event->button() != Qt::LeftButton || !CanSelect())
@@ -573,7 +574,7 @@ void TCustomEasyEdit::mouseReleaseEvent(QMouseEvent *event)
     if (FMouseOnGutter && PointOnGutter(pt)) {
         bool le = false;
         const QPoint tp = mouseTextPoint(pt, le);
-        GutterClick(tp.y(), GutterItemAt(tp, pt.x()), event->modifiers());
+        GutterClick(tp.y(), GutterItemAt(tp, pt.x()), MouseShiftState(event->modifiers(), button));
     }
     FMouseOnGutter = FMouseOnMinimap = FMouseOnMinimapPage = false;
     FUrlUnderCursor = false;
