@@ -1,4 +1,5 @@
 #include "shell/actions/dmActions.h"
+#include "shell/crash/crashreporting.h"
 
 #include "foundation/constants.h"
 #include "foundation/global.h"
@@ -33,21 +34,16 @@ const char *const kMenuCategoryProperty = "MenuCategory";
 const QStringList &checkableActions()
 {
     static const QStringList names = {
-        "ActPreviewToolbar",   "ActPreviewRulers",  "ActPreviewSynch",
-        "ActPreviewTabs",      "ActWordWrap",       "ActCodeCollapse",
-        "ActCodeCollapse2",    "ActMinimap",        "ActURL",
-        "ActHiddenCharacters", "ActAutoSpellCheck", "ActAIToolsDisable",
-        "ActStatusBar",        "ActHidePanels",     "ActLockToolbars",
-        "ActBlockSelect",      "ActMacroRecord",    "ActFileExplorer",
-        "ActInspector",        "ActCodeExplorer",   "ActWinOutput",
-        "ActLibrary",          "ActAIChat",         "Bookmark0Act",
-        "Bookmark1Act",        "Bookmark2Act",      "Bookmark3Act",
-        "Bookmark4Act",        "Bookmark5Act",      "Bookmark6Act",
-        "Bookmark7Act",        "Bookmark8Act",      "Bookmark9Act",
+        "ActPreviewToolbar", "ActPreviewRulers", "ActPreviewSynch", "ActPreviewTabs", "ActWordWrap",
+        "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap", "ActURL", "ActHiddenCharacters",
+        "ActAutoSpellCheck", "ActAIToolsDisable", "ActStatusBar", "ActHidePanels",
+        "ActLockToolbars", "ActBlockSelect", "ActMacroRecord", "ActFileExplorer", "ActInspector",
+        "ActCodeExplorer", "ActWinOutput", "ActLibrary", "ActAIChat", "Bookmark0Act",
+        "Bookmark1Act", "Bookmark2Act", "Bookmark3Act", "Bookmark4Act", "Bookmark5Act",
+        "Bookmark6Act", "Bookmark7Act", "Bookmark8Act", "Bookmark9Act",
         // Ticked from the rule at the caret.
-        "ActCSSBold",          "ActCSSItalic",      "ActCSSUnderline",
-        "ActCSSLeft",          "ActCSSCenter",      "ActCSSRight",
-        "ActCSSJustify"};
+        "ActCSSBold", "ActCSSItalic", "ActCSSUnderline", "ActCSSLeft", "ActCSSCenter",
+        "ActCSSRight", "ActCSSJustify"};
     return names;
 }
 
@@ -297,12 +293,24 @@ QAction *TDataActions::createAction(const TActionDef &Def)
     action->setStatusTip(NotAvailableTip(caption));
     action->setProperty(kRuleProperty, true);
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, action] {
-        if (auto it = FHandlers.find(action->objectName()); it != FHandlers.end() && it.value())
-            it.value()(action);
-    });
+    connect(action, &QAction::triggered, this, [this, action] { runHandler(action); });
     action->installEventFilter(this);
     return action;
+}
+
+void TDataActions::runHandler(QAction *Action)
+{
+    const auto it = FHandlers.find(Action->objectName());
+    if (it == FHandlers.end() || !it.value())
+        return;
+    // A command that fails leaves the program running: the user hears of it and
+    // decides whether to go on.
+    try {
+        it.value()(Action);
+    } catch (...) {
+        HandleCaughtException(std::current_exception(),
+                              QStringLiteral("the command ") + Action->objectName());
+    }
 }
 
 QList<TActionList *> TDataActions::Lists() const
@@ -680,10 +688,7 @@ QAction *TDataActions::AddUserAction(QMenu *MenuItem, THandler Event, const QStr
     action->setProperty(kRuleProperty, true);
     action->setToolTip(plainCaption(sTitle));
     action->installEventFilter(this);
-    connect(action, &QAction::triggered, this, [this, action] {
-        if (auto it = FHandlers.find(action->objectName()); it != FHandlers.end() && it.value())
-            it.value()(action);
-    });
+    connect(action, &QAction::triggered, this, [this, action] { runHandler(action); });
     if (!Shortcut.isEmpty() && !LayoutLoading) {
         const QList<QKeySequence> keys = ShortCutFromText(Shortcut);
         if (!keys.isEmpty() && !(FindKBShortcut && FindKBShortcut(keys.first())))

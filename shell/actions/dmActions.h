@@ -152,6 +152,8 @@ protected:
 
 private:
     QAction *createAction(const TActionDef &Def);
+    // Runs the handler of a triggered action; an exception it raises is reported.
+    void runHandler(QAction *Action);
     void applyEnabled(QAction *Action);
     void setItemsEnabled(const QStringList &Names, bool Enabled);
     bool shortcutTaken(const QKeySequence &Key) const;

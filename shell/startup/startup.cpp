@@ -5,6 +5,7 @@
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
+#include "foundation/mz_recovery.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
@@ -17,6 +18,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/crash/crashreporting.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/environment/mz_environment.h"
@@ -199,7 +201,8 @@ int RunProgram(int &argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    // 1. The freeze watch.
+    // 1. The crash reporter, then the freeze watch, which writes its reports.
+    InstallCrashReporting();
     platform::FreezeWatch &watch = platform::FreezeWatch::instance();
     watch.setLimitSeconds(90);
     watch.start();
@@ -285,6 +288,7 @@ int RunProgram(int &argc, char **argv)
     // The symbol-index scanner exists before the folders, which hand it its log.
     InstallLibraryScanner();
     foundation::InitAppFolders();
+    UseCrashReportFolderOfAppFolders();
     // 15.
     // The version service is a setting ("UpdateCheckURL"), empty unless the
     // user sets one: the program does not call home by itself.
@@ -299,7 +303,7 @@ int RunProgram(int &argc, char **argv)
     // 18. Numbers read and write with a point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vendrel"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
     // 10. Message boxes of the whole program carry this title.
@@ -336,17 +340,21 @@ int RunProgram(int &argc, char **argv)
     CallHook(Hooks().Agents.InstallCommands);
 
     // The desktop ending the session runs the normal close with its questions.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&mainWindow](QSessionManager &Manager) {
-                         if (!mainWindow || mainWindow->isHidden())
-                             return;
-                         if (Manager.allowsInteraction()) {
-                             const bool closed = mainWindow->QueryEndSession();
-                             Manager.release();
-                             if (!closed)
-                                 Manager.cancel();
-                         }
-                     });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &app, [&mainWindow](QSessionManager &Manager) {
+            if (!mainWindow || mainWindow->isHidden())
+                return;
+            if (Manager.allowsInteraction()) {
+                // No crash dialog may hold up the end of the session.
+                const int filter = platform::addCrashReportFilter(foundation::ShutdownReportFilter);
+                const bool closed = mainWindow->QueryEndSession();
+                Manager.release();
+                if (!closed) {
+                    Manager.cancel();
+                    platform::removeCrashReportFilter(filter);
+                }
+            }
+        });
 
     EndOnTerminationSignals(*mainWindow);
 
@@ -360,6 +368,8 @@ int RunProgram(int &argc, char **argv)
     RemoveLayoutSteps();
     RemoveWizardSteps();
     mainWindow.reset();
+    // No window is left to ask the user after an error.
+    RemoveCrashReporting();
     RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.
     documents::DeleteGeneratedFiles();

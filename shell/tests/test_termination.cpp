@@ -6,7 +6,9 @@
 
 #include "editor/EasyEditor.h"
 #include "foundation/stringsu.h"
+#include "platform/CrashReporter.h"
 #include "platform/TerminationSignals.h"
+#include "shell/crash/crashreporting.h"
 #include "shell/startup/startup.h"
 
 #include <QProcess>
@@ -31,6 +33,9 @@ protected:
         // The parent's folders, so that it finds what this run leaves.
         testing_support::usePrivateUserFolders(*env, base);
         foundation::InitAppFolders();
+        // The crash reporter runs too, as in the program: a request to end is no crash.
+        InstallCrashReporting();
+        UseCrashReportFolderOfAppFolders();
     }
     void TearDown() override
     {
@@ -78,8 +83,8 @@ class Termination : public WithDocuments {};
 TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)
 {
     QProcess child;
-    QByteArray out = testing_support::startChildTest(
-        child, "TerminationChild.EditsUntilTerminated", kChildDirVar, dir.path());
+    QByteArray out = testing_support::startChildTest(child, "TerminationChild.EditsUntilTerminated",
+                                                     kChildDirVar, dir.path());
     ASSERT_TRUE(out.contains("READY\n")) << out.constData();
 
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
@@ -89,6 +94,8 @@ TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)
     ASSERT_TRUE(ended) << "the program stayed alive after SIGTERM";
     out += child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    UseCrashReportFolderOfAppFolders();
+    EXPECT_TRUE(platform::pendingCrashReports().isEmpty()) << "an orderly end wrote a crash report";
     EXPECT_TRUE(out.contains("ENDED\n")) << out.constData();
     EXPECT_FALSE(out.contains("ASKED")) << out.constData();
     const QString file = dir.path() + "/site/a.css";
