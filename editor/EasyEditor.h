@@ -15,6 +15,7 @@
 #include "editor/EasyPainter.h"
 #include "editor/EasyRuler.h"
 #include "editor/EasySettings.h"
+#include "editor/EasySpecialMatch.h"
 #include "editor/EasyTemplates.h"
 #include "editor/EasyWrap.h"
 
@@ -342,13 +343,14 @@ public:
     std::vector<TFoundWord> WordsToHilight() const;
     std::vector<TFoundWord> FoundWordsAll() const;
     const QString &HighlightedWord() const { return FFindWordsText; }
-    const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const
-    {
-        return FSpecialWordsDisplayed;
-    }
-    int SpecialWordStart() const { return FSpecialWordStart; }
-    int SpecialWordEnd() const { return FSpecialWordEnd; }
-    const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
+    // The special words highlighted now: the caret's pair (closing word, then opening
+    // word) followed by the words without a partner, in document order.
+    const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const;
+    // Indexes into SpecialWordsDisplayed: the pair's opening and closing word (-1 when
+    // there is no pair) and the words without a partner.
+    int SpecialWordStart() const { return FSpecialPairOpen >= 0 ? 1 : -1; }
+    int SpecialWordEnd() const { return FSpecialPairOpen >= 0 ? 0 : -1; }
+    std::vector<int> SpecialWordsInvalid() const;
     // For the painter: Char is 1-based, ranges are pairs of 1-based characters.
     bool IsBracketHighlighted(int line, int aChar) const;
     void GetHighlightedWordRanges(int line, int fromChar, int toChar,
@@ -764,10 +766,20 @@ private:
     bool replaceStep(int &count, bool wrap, QPoint &lastEmpty);
     bool replaceRun(int &count, bool wrap);
     void invalidateCell(QPoint textPoint, int width);
-    std::vector<TEasySpecialWordItem> FSpecialWordsDisplayed;
-    int FSpecialWordStart = -1;
-    int FSpecialWordEnd = -1;
-    std::vector<int> FSpecialWordsInvalid;
+    // The special words' pairing, kept while the words keep their kinds; the caret's
+    // pair as indexes into the edit source's list of words.
+    TEasySpecialWordMatch FSpecialMatch;
+    int FSpecialPairOpen = -1;
+    int FSpecialPairClose = -1;
+    bool FSpecialAfterAll = false;
+    bool FSpecialActive = false; // the last match ran (a list, not too many lines)
+    // Copies of the pair as last highlighted, to repaint it where it was.
+    std::vector<TEasySpecialWordItem> FSpecialPairShown;
+    mutable std::vector<TEasySpecialWordItem> FSpecialDisplayed; // made when asked for
+    const std::vector<TEasySpecialWordItem> *specialWords() const;
+    bool specialWordShown(int index) const;
+    void invalidateSpecialWords(const std::vector<TEasySpecialWordItem> &words,
+                                const std::vector<int> &indexes);
     std::vector<int> FBracketIntervals;
     QString FFindWordsText;
     bool FFindWordsCase = false;
@@ -1199,6 +1211,7 @@ private:
     };
     mutable std::vector<MatchRange> FMatchRanges; // by start
     mutable int FMatchRangesLine = -1;
+    mutable int FMatchRangesStretch = -1;
     mutable int FMatchRangesLongest = 0;
     void paintContent(QPainter &p, const QRect &area);
     void minimapRowSpan(int row, int &line, int &startChar, int &endChar) const;
