@@ -1,4 +1,5 @@
 #include "shell/startup/foundationhooks.h"
+#include "foundation/KvBitBtn.h"
 
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
@@ -137,6 +138,8 @@ bool inputQuery(const QString &Caption, const QString &Prompt, QString &Value)
 
 void InstallFoundationHooks()
 {
+    // The bitmap buttons draw as the interface style does.
+    foundation::TKvBitBtnStyleHook::Register();
     foundation::SetMessageHandler(showMessage);
     foundation::SetQuestionHandler(askQuestion);
     foundation::SetInputHandler(inputQuery);
@@ -165,6 +168,7 @@ void InstallFoundationHooks()
 
 void RemoveFoundationHooks()
 {
+    foundation::TKvBitBtnStyleHook::Unregister();
     foundation::SetMessageHandler({});
     foundation::SetQuestionHandler({});
     foundation::SetInputHandler({});
