@@ -425,6 +425,14 @@ public:
     // Paints rows from firstLine on into area (area's top-left is the view's origin), as
     // the view would show them; used for printed pages.
     void PaintRowsTo(QPainter &p, const QRect &area, int firstLine);
+    // Outside page layout, rows wrap band by band at these text widths (pixels) instead
+    // of the window's: the pages a print preview cuts the rows into, each with its own
+    // width; the last band repeats. Empty: the window's width for every row.
+    struct TRowBand {
+        int Rows = 1;
+        int Width = 1;
+    };
+    void SetRowBands(const std::vector<TRowBand> &bands);
     // The page that holds the caret, else the first page.
     TEasyPage *CurrentPage();
     TEasyPage *DefaultPage();
@@ -1119,10 +1127,28 @@ private:
     void wrapNavigate(TEasyOperationRec &op);
     void rewrapKeepingTop();
 
+    // The row widths: in page layout each page's rows wrap at that page's own text
+    // width, so the rows come in bands of one page's rows each (pages not laid out yet
+    // take the first page's, as they will copy its set-up); the last band repeats.
+    // Elsewhere one band holds every row.
+    struct TWrapBand {
+        int Rows = INT_MAX;
+        int Columns = 1;
+        bool operator==(const TWrapBand &) const = default;
+    };
+    std::vector<TWrapBand> wrapBands();
+    // The width a shown row (counted without folded rows) wraps at.
+    static int bandColumns(const std::vector<TWrapBand> &bands, int visibleRow);
+    // The width the row at a list index was made for.
+    int rowColumns(int index);
+
     mutable TEasyWrapList FWrapList;
     int FWrapLine = -1; // the last line wrapped so far
     bool FInWordWrapUpdate = false;
-    int FWrapWidthUsed = -1; // the row width in columns the rows were built for
+    // The row width in columns the rows were built for; -2 when the bands differ.
+    int FWrapWidthUsed = -1;
+    std::vector<TWrapBand> FWrapBandsUsed;
+    std::vector<TRowBand> FRowBands; // SetRowBands
     // ==== end of word wrap and display rows ==========================================
 
     // --- events and focus ---
