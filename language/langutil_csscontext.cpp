@@ -33,6 +33,8 @@ private:
     void skipCommentsBack(int &p) const;
     // At a "(": moves e past its matching ")" (or to the end of the text).
     void skipParenGroup(int &e) const;
+    // The "(" that the ")" at close closes within its rule; 0 for none.
+    int openingParen(int close) const;
 
     const LangEditor *editor;
     const QString text;
@@ -40,6 +42,21 @@ private:
     TCssCompletionContext &ctx;
     bool stopped = false;
 };
+
+int Analysis::openingParen(int close) const
+{
+    int depth = 0;
+    for (int m = close; m >= 1; --m) {
+        const QChar c = at(m);
+        if (c == u')')
+            ++depth;
+        else if (c == u'(' && --depth == 0)
+            return m;
+        else if (c == u'{' || c == u'}')
+            return 0; // a value ends at its rule's braces
+    }
+    return 0;
+}
 
 void Analysis::skipParenGroup(int &e) const
 {
@@ -261,6 +278,16 @@ bool Analysis::run()
             if (ks == QLatin1String("tcsscomment")) {
                 --k;
                 continue;
+            }
+            // A function closed before the caret (`url( data:image/png;base64,... )`,
+            // calc(), var()) is passed whole: its colons and semicolons are
+            // no ends of the value.
+            if (c == u')') {
+                const int open = openingParen(k);
+                if (open > 0) {
+                    k = open - 1;
+                    continue;
+                }
             }
             if (c == u':' && ks != QLatin1String("tcssvalue")) {
                 if (ctx.WordStart == 0)

@@ -117,8 +117,9 @@ void selectorItems(const TStyleSelector &sel, const QString &filePath, bool incl
 }
 
 // The classes (Marker ".") or ids (Marker "#") a selector offers an element
-// named Tag: every compound selector whose element is Tag, "*" or left out
-// gives each name it carries, so ".card.wide" offers card and wide, and a
+// named Tag (any element for the Tag "*"): every compound selector whose
+// element is Tag, "*" or left out gives each name it carries, so
+// ".card.wide" offers card and wide, and a
 // list ".h6, h6" offers h6 without its comma. Escaped characters count as
 // written in the markup ("md\:flex" offers md:flex); pseudo-classes with
 // their arguments and attribute selectors offer nothing.
@@ -176,6 +177,7 @@ void compoundNames(const QString &Selector, QChar Marker, const QString &Tag,
         else
             element = readName(i);
         const bool fits = element.isEmpty() || element == QLatin1String("*") ||
+                          Tag == QLatin1String("*") ||
                           element.compare(Tag, Qt::CaseInsensitive) == 0;
         QStringList names;
         while (i < n) {

@@ -54,6 +54,9 @@ void ParseCssItems(const QString &filePath, TCSSItems &items, bool includeVariab
 // when isHtml. Positions are 1-based into text; items are appended.
 void ParseCssTextItems(const QString &text, bool isHtml, const QString &filePath, TCSSItems &items,
                        bool includeVariables);
+// The classes (mode 1) or ids (mode 2) usable on the element tagName: those
+// written without an element, or for "*" or that element. The tag name "*"
+// asks for those of every element (`header.masthead` gives masthead).
 void CollectHtmlCssItems(const QString &html, const QString &tagName, const QString &fileName,
                          bool collectItems, TCSSItems &items, int mode, const TStyleSearch &search,
                          TStyleSelectors &selectors);

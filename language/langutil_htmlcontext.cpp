@@ -170,11 +170,24 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 while (e <= text.size() && at(text, e) != c && at(text, e) != u'\r' &&
                        at(text, e) != u'\n')
                     ++e;
+                if (at(text, e) != c) {
+                    // A value may go on over lines (a srcset, a long class
+                    // list) up to its quote, unless markup comes first: then
+                    // the quote is not typed yet and the value ends with its
+                    // line.
+                    int f = e;
+                    while (f <= text.size() && at(text, f) != c && at(text, f) != u'<')
+                        ++f;
+                    if (at(text, f) == c)
+                        e = f;
+                }
                 const bool closed = at(text, e) == c;
                 const int end = closed ? e + 1 : e; // just after the value
                 i = end;
-                if (p >= end)
-                    continue; // the caret is past this value
+                // The caret is past this value; at the end of a value not
+                // closed yet it is still typing it.
+                if (closed ? p >= end : p > end)
+                    continue;
 
                 if (attrName.compare(QLatin1String("class"), Qt::CaseInsensitive) == 0) {
                     code = 8;
@@ -198,7 +211,9 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
             if (csValue.has(c) || c == u'>') {
                 const int s = i;
                 ScanCharsInSet(text, csValue, i);
-                if (p < i || (p == i && at(text, i) == u'>')) {
+                // The caret touching the end of the value is still in it
+                // (`type=te| name=...`).
+                if (p < i || (p == i && (at(text, i) == u'>' || i > s))) {
                     code = 6;
                     setBounds(s, 0);
                     break;

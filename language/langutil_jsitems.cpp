@@ -738,7 +738,8 @@ private:
     // The function keyword (or a method head in a class body): `nameStart`..
     // `nameEnd` its name, `paren` where a parameter list may start, `before`
     // where to look back from. Leaves p after the parameters.
-    void function(int nameStart, int nameEnd, int before, int paren, int &p)
+    void function(int nameStart, int nameEnd, int before, int paren, int &p,
+                  bool classMember = false)
     {
         QString params;
         std::vector<std::pair<QStringView, int>> paramNames;
@@ -772,6 +773,7 @@ private:
         } else if (!name.isEmpty()) {
             r.name = name;
             r.kind = back.isMethod ? jitMethod : jitFunction;
+            r.classMember = classMember;
             r.start = nameStart;
             r.text = withParameters(name, params);
             r.declaration = true;
@@ -910,10 +912,37 @@ private:
         const int f = nearestFunctionOrClass();
         if (f >= 0 && stack_[f].kind == bkClass) {
             int p = paren;
-            function(b + 1, end, b + 1, paren, p);
+            function(b + 1, end, b + 1, paren, p, beginsClassMember(b + 1));
             return;
         }
         readUse(b + 1, end);
+    }
+
+    // Whether the name at nameStart begins a member of a class body: after
+    // its modifiers (static, async, get, set, "*") it stands first on its
+    // line or after "{", "}" or ";", not in a field's value (`x = String(1)`).
+    bool beginsClassMember(int nameStart) const
+    {
+        int b = nameStart - 1;
+        for (;;) {
+            while (b >= 1 && isSpaceTab(d_[b - 1]))
+                --b;
+            if (at(b) == u'*') {
+                --b;
+                continue;
+            }
+            const int end = b;
+            while (b >= 1 && has(d_[b - 1], fIdent))
+                --b;
+            const QStringView word = view(b + 1, end);
+            if (word == QLatin1String("static") || word == QLatin1String("async") ||
+                word == QLatin1String("get") || word == QLatin1String("set"))
+                continue;
+            b = end;
+            break;
+        }
+        const QChar c = at(b);
+        return b < 1 || c == u'\n' || c == u'\r' || c == u'{' || c == u'}' || c == u';';
     }
 
     // Markup longer than this is not looked for: a "<" that only compares

@@ -579,7 +579,7 @@ Node *JsItemTree::addItem(const AddRequest &r)
     if (count == 0)
         return nullptr;
     const bool firstIsThis = partText(0) == QLatin1String("this");
-    if (!r.anonymous && !firstIsThis && isReservedOrBuiltIn(partText(0)))
+    if (!r.anonymous && !r.classMember && !firstIsThis && isReservedOrBuiltIn(partText(0)))
         return nullptr;
     if (quotesOrBrackets)
         for (int i = 0; i < count; ++i)

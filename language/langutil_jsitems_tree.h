@@ -312,8 +312,12 @@ struct AddRequest {
     bool owner = false;      // the last part owns what follows
     bool objLiteral = false; // ... as the receiver of an object literal
     bool anonymous = false;  // an anonymous function: no reserved-word check, never matched
-    QString text;            // display text of the last part
-    int localsOf = -1;       // the stack entry a local name belongs to; -1 the nearest
+    // A method written in a class body: its name is a property name, which
+    // any word may be (`delete()`, `default()`, `text()`), so the check for
+    // reserved and built-in words does not apply.
+    bool classMember = false;
+    QString text;      // display text of the last part
+    int localsOf = -1; // the stack entry a local name belongs to; -1 the nearest
     // A declaration (a var name, a parameter, a function or class statement)
     // repeats only an item of its own scope: "function b(x)" must not give
     // its x to a sibling "function a(x)".

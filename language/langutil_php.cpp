@@ -65,14 +65,16 @@ enum TToken {
     tkPrivate,
     tkProtected,
     tkNew,
+    tkStatic,
+    tkReadonly,
     tkCount
 };
 
 constexpr const char *kTokens[tkCount] = {
-    "$",       "{",       "}",         "//",    "/*",     "#",         "\"",    "'",
-    "?>",      "function", "include",  "require", "const", "<<<",      "class", "interface",
-    "enum",    "define",  "namespace", "use",   "trait",  "fn",        "case",  "var",
-    "public",  "private", "protected", "new"};
+    "$",      "{",        "}",         "//",      "/*",     "#",       "\"",    "'",
+    "?>",     "function", "include",   "require", "const",  "<<<",     "class", "interface",
+    "enum",   "define",   "namespace", "use",     "trait",  "fn",      "case",  "var",
+    "public", "private",  "protected", "new",     "static", "readonly"};
 
 constexpr unsigned bit(int token)
 {
@@ -80,21 +82,19 @@ constexpr unsigned bit(int token)
 }
 
 constexpr unsigned kBaseTokens =
-    bit(tkOpenBrace) | bit(tkCloseBrace) | bit(tkLineComment) | bit(tkBlockComment) |
-    bit(tkHash) | bit(tkQuote) | bit(tkApostrophe) | bit(tkPhpEnd) | bit(tkFunction) |
-    bit(tkInclude) | bit(tkRequire) | bit(tkConst) | bit(tkHeredoc) | bit(tkClass) |
-    bit(tkInterface) | bit(tkEnum) | bit(tkDefine) | bit(tkNamespace) | bit(tkUse) |
-    bit(tkTrait) | bit(tkCase);
+    bit(tkOpenBrace) | bit(tkCloseBrace) | bit(tkLineComment) | bit(tkBlockComment) | bit(tkHash) |
+    bit(tkQuote) | bit(tkApostrophe) | bit(tkPhpEnd) | bit(tkFunction) | bit(tkInclude) |
+    bit(tkRequire) | bit(tkConst) | bit(tkHeredoc) | bit(tkClass) | bit(tkInterface) | bit(tkEnum) |
+    bit(tkDefine) | bit(tkNamespace) | bit(tkUse) | bit(tkTrait) | bit(tkCase);
 constexpr unsigned kVariableTokens = bit(tkDollar) | bit(tkFn);
-constexpr unsigned kModifierTokens =
-    bit(tkVar) | bit(tkPublic) | bit(tkPrivate) | bit(tkProtected);
+constexpr unsigned kModifierTokens = bit(tkVar) | bit(tkPublic) | bit(tkPrivate) |
+                                     bit(tkProtected) | bit(tkStatic) | bit(tkReadonly);
 
 // Keywords that count only after a blank; elsewhere they are part of a longer
 // word or an access (`$x->class`, `Foo::class`).
 constexpr unsigned kNeedBlankBefore =
     bit(tkInclude) | bit(tkRequire) | bit(tkDefine) | bit(tkFunction) | bit(tkClass) |
-    bit(tkInterface) | bit(tkTrait) | bit(tkEnum) | bit(tkConst) | bit(tkCase) |
-    kModifierTokens;
+    bit(tkInterface) | bit(tkTrait) | bit(tkEnum) | bit(tkConst) | bit(tkCase) | kModifierTokens;
 
 // The tokens by first character, shortest first, so that the search looks at
 // the few candidates of each character only.
@@ -182,6 +182,23 @@ void TPhpPass::skipBlanks(int &p) const
         ++p;
 }
 
+// Blanks and comments between the names of a declaration list.
+void TPhpPass::skipBlanksAndComments(int &p) const
+{
+    for (;;) {
+        skipBlanks(p);
+        if (ch(p) == u'#' || (ch(p) == u'/' && ch(p + 1) == u'/')) {
+            while (p <= N && T[p - 1] != u'\n' && T[p - 1] != u'\r')
+                ++p;
+        } else if (ch(p) == u'/' && ch(p + 1) == u'*') {
+            const int close = int(Text.indexOf(QLatin1String("*/"), p + 1));
+            p = close < 0 ? N + 1 : close + 3;
+        } else {
+            return;
+        }
+    }
+}
+
 QString TPhpPass::wordBefore(int p, bool overBlanks) const
 {
     int q = p - 1;
@@ -264,8 +281,11 @@ TPhpItems TPhpPass::Run()
 
     // A class still open at the end (a file being written, a missing brace)
     // keeps its members; so does the caret's function in mode 2.
-    if (InClass && ClassIndex >= 0)
+    while (InClass && ClassIndex >= 0) {
+        if (TPhpItem *cls = classItem(); cls && cls->Length == 0)
+            cls->Length = N + 1 - cls->Start;
         endClass();
+    }
     modeAtEnd();
 
     if (ResolveAssignments)
@@ -341,6 +361,10 @@ void TPhpPass::handleToken(int token)
     case tkProtected:
         readModifier(token);
         break;
+    case tkStatic:
+    case tkReadonly:
+        readBareModifier(token);
+        break;
     case tkConst:
     case tkCase:
         readConstant(token == tkCase);
@@ -370,7 +394,7 @@ void TPhpPass::openBrace()
     ++Depth;
     modeAtOpenBrace();
     if (NewBlock)
-        Blocks.append(TBlock());
+        Blocks.append(TBlock{plCount, -1, int(OuterClasses.size())});
     NewBlock = true;
 }
 
@@ -385,7 +409,8 @@ void TPhpPass::closeBrace()
     int closedFunction = 0;
     if (!Blocks.isEmpty()) {
         const TBlock block = Blocks.takeLast();
-        if (block.List != plCount && block.Index >= 0 && block.Index < Lists[block.List].size()) {
+        if (block.List != plCount && block.Frame == OuterClasses.size() && block.Index >= 0 &&
+            block.Index < Lists[block.List].size()) {
             TPhpItem &item = Lists[block.List][block.Index];
             item.Length = Pos - item.Start;
             closedFunction = item.Start;
@@ -400,10 +425,15 @@ void TPhpPass::closeBrace()
 
     if (InClass && ClassIndex >= 0 && Depth == ClassDepth) {
         typeSearchAtClassEnd(Pos);
-        Lists[plMain][ClassIndex].Length = Pos - Lists[plMain][ClassIndex].Start;
+        TPhpItem *cls = classItem();
+        cls->Length = Pos - cls->Start;
         endClass();
     }
     if (Depth == 0) {
+        // Anonymous classes left open by unbalanced text end with the code
+        // around them.
+        while (!OuterClasses.isEmpty())
+            endClass();
         ClassIndex = -1;
         CurrentClass.clear();
         InClass = false;
@@ -413,10 +443,79 @@ void TPhpPass::closeBrace()
     clearDocComment();
 }
 
+TPhpItem *TPhpPass::classItem()
+{
+    if (Anonymous)
+        return &AnonymousItem;
+    return ClassIndex >= 0 && ClassIndex < Lists[plMain].size() ? &Lists[plMain][ClassIndex]
+                                                                : nullptr;
+}
+
+// `new class(...) extends Base implements I {`: a class of its own, named as
+// PHP names it. Its members are its own, not those of the class or function
+// it is written in; the code around it goes on after its body.
+void TPhpPass::startAnonymousClass(int start)
+{
+    TClassFrame outer;
+    for (TListId list : {plProperties, plMethods, plLocals}) {
+        outer.Lists[list] = std::exchange(Lists[list], {});
+        outer.FirstOfName[list] = std::exchange(FirstOfName[list], {});
+        outer.ItemsOfName[list] = std::exchange(ItemsOfName[list], {});
+    }
+    outer.Scope = std::exchange(static_cast<TClassScope &>(*this), {});
+    OuterClasses.append(std::move(outer));
+
+    AnonymousItem.Name = QString::fromLatin1(kAnonymousClassName);
+    AnonymousItem.ItemType = pitClass;
+    AnonymousItem.Start = start;
+    Anonymous = true;
+    CurrentClass = AnonymousItem.Name;
+    ClassIndex = 0;
+    InClass = true;
+    ClassDepth = Depth;
+
+    // Constructor arguments, then the parent; interfaces are not read.
+    int p = Pos;
+    skipBlanks(p);
+    if (ch(p) == u'(')
+        p = readList(p, false, QString(), start);
+    skipBlanks(p);
+    if (wordAt(p, QLatin1String("extends"))) {
+        p += 7;
+        skipBlanks(p);
+        QString parent = read(p, QNameChars());
+        if (!parent.isEmpty()) {
+            ResolvePhpName(parent, Namespace, Lists[plMain]);
+            AnonymousItem.ClassExtends = parent;
+        }
+    }
+    Pos = std::max(Pos, p);
+    clearModifiers();
+    clearDocComment();
+}
+
 // The class's properties, then its methods, then its locals follow the class
-// item in the main list.
+// item in the main list. An anonymous class's item and members follow the
+// method they are written in (or stand in the main list outside classes).
 void TPhpPass::endClass()
 {
+    if (Anonymous) {
+        TPhpItems own;
+        own << AnonymousItem << AnonymousConstants;
+        for (TListId list : {plProperties, plMethods, plLocals})
+            own += Lists[list];
+        TClassFrame outer = OuterClasses.takeLast();
+        for (TListId list : {plProperties, plMethods, plLocals}) {
+            Lists[list] = std::move(outer.Lists[list]);
+            FirstOfName[list] = std::move(outer.FirstOfName[list]);
+            ItemsOfName[list] = std::move(outer.ItemsOfName[list]);
+        }
+        static_cast<TClassScope &>(*this) = std::move(outer.Scope);
+        const TListId target = InClass ? plMethods : plMain;
+        for (const TPhpItem &item : std::as_const(own))
+            appendItem(target, item);
+        return;
+    }
     for (TListId list : {plProperties, plMethods, plLocals}) {
         for (const TPhpItem &item : std::as_const(Lists[list]))
             appendItem(plMain, item);
@@ -449,7 +548,7 @@ void TPhpPass::skipBlockComment()
 {
     const int start = Pos;
     const int close = int(Text.indexOf(QLatin1String("*/"), start + 1)); // 0-based
-    const int end = close < 0 ? N : close;                                // 0-based "*/"
+    const int end = close < 0 ? N : close;                               // 0-based "*/"
     Pos = close < 0 ? N + 1 : close + 3;
     if (lowerAt(start, QLatin1String("/**")))
         ParseDocComment(start, end);
@@ -575,7 +674,7 @@ void TPhpPass::clearModifiers()
 
 QString TPhpPass::qualifiedClass() const
 {
-    if (CurrentClass.isEmpty() || Namespace.isEmpty())
+    if (CurrentClass.isEmpty() || Namespace.isEmpty() || Anonymous)
         return CurrentClass;
     return Namespace + u'\\' + CurrentClass;
 }
@@ -625,7 +724,7 @@ void TPhpPass::readVariable()
         while (q >= 1 && isTypeChar(T[q - 1]))
             --q;
         const QString type = Text.mid(q, end - q);
-        static const QStringList modifiers{"public", "private", "protected",
+        static const QStringList modifiers{"public", "private",  "protected",
                                            "static", "readonly", "var"};
         if (!type.isEmpty() && !modifiers.contains(type.toLower()))
             item.Returns = type;
@@ -638,8 +737,8 @@ void TPhpPass::readVariable()
         item.ItemScope = pscPublic;
         MemberContext = true;
     }
-    if (item.ItemType == pitProperty && item.isStatic && ClassIndex >= 0)
-        Lists[plMain][ClassIndex].isStatic = true;
+    if (item.ItemType == pitProperty && item.isStatic && classItem())
+        classItem()->isStatic = true;
 
     if (ResolveAssignments)
         item.Contents = ReadAssignmentChain(Text, Pos);
@@ -655,8 +754,36 @@ void TPhpPass::readVariable()
     }
     if (target != plCount)
         AddPhpVariable(item, target);
+    if (target == plProperties && !InFunction)
+        readPropertyList(item);
     clearModifiers();
     clearDocComment();
+}
+
+// `public $a = null, $b = [1, 2];`, `var $x, $y;`: every name of the list is
+// a property with the modifiers and type of the first.
+void TPhpPass::readPropertyList(const TPhpItem &first)
+{
+    for (;;) {
+        int p = Pos;
+        if (!nextInList(p))
+            return;
+        skipBlanksAndComments(p);
+        if (ch(p) != u'$')
+            return;
+        const int start = p;
+        const QString name = read(p, VarChars());
+        if (name.size() <= 1)
+            return;
+        Pos = p;
+        TPhpItem item = first;
+        item.Name = name;
+        item.Start = start;
+        item.Length = int(name.size());
+        item.Occurrs.clear();
+        item.Contents = ResolveAssignments ? ReadAssignmentChain(Text, Pos) : QString();
+        AddPhpVariable(item, plProperties);
+    }
 }
 
 // --- functions -------------------------------------------------------------------
@@ -664,8 +791,7 @@ void TPhpPass::readVariable()
 void TPhpPass::readArrowFunction()
 {
     const QChar after = ch(Pos + 2);
-    if (isIdentChar(ch(Pos - 1)) ||
-        !(isSpace(after) || after == u'&' || after == u'(')) {
+    if (isIdentChar(ch(Pos - 1)) || !(isSpace(after) || after == u'&' || after == u'(')) {
         ++Pos;
         return;
     }
@@ -696,8 +822,9 @@ void TPhpPass::readArrowFunction()
 void TPhpPass::readFunction()
 {
     const int start = Pos;
-    // `use function Foo\bar;` imports a function; it declares none.
-    if (wordBefore(start, false) == QLatin1String("use")) {
+    // `use function Foo\bar;` imports a function; it declares none; nor does
+    // a longer word (`implements FunctionLike`).
+    if (wordBefore(start, false) == QLatin1String("use") || isIdentChar(ch(start + 8))) {
         Pos += 8;
         return;
     }
@@ -734,10 +861,19 @@ void TPhpPass::readFunction()
         name = name.trimmed();
     }
 
+    // A named function declared inside a method is a plain function of the
+    // file; a closure stays with the method it is written in. A modifier
+    // before it makes it the next method of a class whose previous method is
+    // not closed yet (code being written).
+    const QString before = wordBefore(start, true);
+    const bool modified = PendingScope != pscUnknown || PendingStatic ||
+                          before == QLatin1String("static") ||
+                          before == QLatin1String("abstract") || before == QLatin1String("final");
+    const bool method = InClass && !(wasInFunction && !name.isEmpty() && !modified);
     TPhpItem item;
     item.ItemType = pitFunction;
     item.Start = start;
-    if (InClass) {
+    if (method) {
         item.Name = name;
         item.ClassName = qualifiedClass();
     } else {
@@ -745,13 +881,13 @@ void TPhpPass::readFunction()
     }
     item.Description = DocDescription;
     item.Returns = DocReturns;
-    item.isStatic = PendingStatic || wordBefore(start, true) == QLatin1String("static");
-    if (item.isStatic && InClass && ClassIndex >= 0)
-        Lists[plMain][ClassIndex].isStatic = true;
+    item.isStatic = PendingStatic || before == QLatin1String("static");
+    if (item.isStatic && method && classItem())
+        classItem()->isStatic = true;
     item.ItemScope = PendingScope;
 
     // The function comes before its parameters in the list.
-    const TListId list = InClass ? plMethods : plMain;
+    const TListId list = method ? plMethods : plMain;
     appendItem(list, item);
     const int index = int(Lists[list].size()) - 1;
     const QString params = ReadFunctionParams(name, start);
@@ -777,7 +913,7 @@ void TPhpPass::readFunction()
     int p = Pos;
     skipBlanks(p);
     if (ch(p) == u'{') {
-        Blocks.append(TBlock{list, index});
+        Blocks.append(TBlock{list, index, int(OuterClasses.size())});
         NewBlock = false;
     } else {
         // Abstract and interface methods have no body: nothing to close later.
@@ -938,6 +1074,13 @@ void TPhpPass::readClass(int token)
 {
     const int start = Pos;
     const int len = int(std::char_traits<char>::length(kTokens[token]));
+    if (token == tkClass && wordBefore(start, true) == QLatin1String("new")) {
+        Pos = start + len;
+        const QChar after = ch(Pos);
+        if (isBlank(after) || after == u'(' || after == u'{')
+            startAnonymousClass(start);
+        return;
+    }
     if (!isSpace(ch(start + len))) {
         ++Pos;
         return;
@@ -946,12 +1089,10 @@ void TPhpPass::readClass(int token)
     skipSpaces(p);
     const QString name = read(p, IdentChars());
     Pos = p;
-    // `new class {` and `new class extends Foo {` declare an anonymous class:
-    // its members stay with the code around it.
     if (name.isEmpty() || name.compare(QLatin1String("extends"), Qt::CaseInsensitive) == 0 ||
         name.compare(QLatin1String("implements"), Qt::CaseInsensitive) == 0)
         return;
-    if (InClass && ClassIndex >= 0)
+    while (InClass && ClassIndex >= 0)
         endClass();
 
     TPhpItem item;
@@ -1035,6 +1176,30 @@ void TPhpPass::readModifier(int token)
         PendingStatic = true;
 }
 
+// "static" or "readonly" as the only modifier of a property (`static $x;`,
+// `readonly int $y;`) declares it public. Elsewhere (`static function`,
+// `static::x()`, `new static`, `readonly class`) the word declares nothing
+// here.
+void TPhpPass::readBareModifier(int token)
+{
+    Pos += tokenTable().length[token];
+    if (!InClass || InFunction || !isBlank(ch(Pos)))
+        return;
+    int p = Pos;
+    skipBlanks(p);
+    if (ch(p) == u'?')
+        ++p;
+    read(p, TypeChars());
+    skipBlanks(p);
+    if (ch(p) != u'$')
+        return;
+    MemberContext = true;
+    if (PendingScope == pscUnknown)
+        PendingScope = pscPublic;
+    if (token == tkStatic)
+        PendingStatic = true;
+}
+
 void TPhpPass::readConstant(bool isCase)
 {
     const int start = Pos;
@@ -1048,19 +1213,7 @@ void TPhpPass::readConstant(bool isCase)
     const QString description = DocDescription;
     int itemStart = start;
     for (bool first = true;; first = false) {
-        for (;;) { // blanks and comments between the names of a list
-            while (isBlank(ch(Pos)))
-                ++Pos;
-            if (ch(Pos) == u'#' || (ch(Pos) == u'/' && ch(Pos + 1) == u'/')) {
-                while (Pos <= N && T[Pos - 1] != u'\n' && T[Pos - 1] != u'\r')
-                    ++Pos;
-            } else if (ch(Pos) == u'/' && ch(Pos + 1) == u'*') {
-                const int close = int(Text.indexOf(QLatin1String("*/"), Pos + 1));
-                Pos = close < 0 ? N + 1 : close + 3;
-            } else {
-                break;
-            }
-        }
+        skipBlanksAndComments(Pos);
         if (!first)
             itemStart = Pos; // later names of a list start at themselves
         QString name = read(Pos, IdentChars());
@@ -1089,21 +1242,26 @@ void TPhpPass::readConstant(bool isCase)
         }
         if (isCase)
             item.Returns = item.ClassName;
-        appendItem(plMain, item);
-        if (isCase || !skipConstantValue())
+        if (Anonymous)
+            AnonymousConstants << item;
+        else
+            appendItem(plMain, item);
+        if (isCase || !nextInList(Pos))
             break;
     }
     clearDocComment();
 }
 
-// Past the value of one constant of a `const` list: true at the "," that
-// starts the next one, false at the ";" (or whatever else ends the list,
-// left for the scan).
-bool TPhpPass::skipConstantValue()
+// False at the ";" (or whatever else ends the list, left for the scan).
+bool TPhpPass::nextInList(int &pos)
 {
-    int p = Pos;
+    int p = pos;
     while (isBlank(ch(p)))
         ++p;
+    if (ch(p) == u',') {
+        pos = p + 1;
+        return true;
+    }
     if (ch(p) != u'=')
         return false;
     int level = 0;
@@ -1121,262 +1279,11 @@ bool TPhpPass::skipConstantValue()
         } else if (c == u';' || c == u'{' || c == u'}') {
             return false;
         } else if (c == u',' && level == 0) {
-            Pos = p + 1;
+            pos = p + 1;
             return true;
         }
     }
     return false;
-}
-
-// --- namespaces and use --------------------------------------------------------
-
-namespace {
-
-// "namespace" and "use" inside a longer name or after an access operator
-// ($namespace, $this->use, Foo::use) are no statements.
-bool accessBefore(QChar c)
-{
-    return isVarChar(c) || c == u'\\' || c == u'>' || c == u':';
-}
-
-} // namespace
-
-void TPhpPass::readNamespace()
-{
-    const bool statement = !accessBefore(ch(Pos - 1));
-    Pos += 9;
-    if (!statement || !isBlank(ch(Pos)))
-        return;
-    skipBlanks(Pos);
-    Namespace = read(Pos, QNameChars());
-    if (Namespace.startsWith(u'\\'))
-        Namespace.remove(0, 1);
-}
-
-void TPhpPass::readUse()
-{
-    const int start = Pos;
-    const bool statement = !accessBefore(ch(Pos - 1));
-    Pos += 3;
-    if (!statement || !isBlank(ch(Pos)))
-        return;
-    if (InClass && !InFunction)
-        readTraitUse();
-    else if (!InClass && !InFunction)
-        readImports(start); // read even when not listed: `use function` declares nothing
-}
-
-void TPhpPass::readTraitUse()
-{
-    if (ClassIndex < 0)
-        return;
-    for (;;) {
-        skipBlanks(Pos);
-        QString trait = read(Pos, QNameChars());
-        if (!trait.isEmpty()) {
-            ResolvePhpName(trait, Namespace, Lists[plMain]);
-            Lists[plMain][ClassIndex].ClassExtends += u',' + trait;
-        }
-        skipBlanks(Pos);
-        if (ch(Pos) != u',')
-            break;
-        ++Pos;
-    }
-    // A conflict block `{ A::x insteadof B; }` is left to the brace handling.
-    if (ch(Pos) == u';')
-        ++Pos;
-}
-
-void TPhpPass::readImports(int useStart)
-{
-    auto kindAt = [this](int &p) {
-        if (wordAt(p, QLatin1String("function")) && isBlank(ch(p + 8))) {
-            p += 8;
-            skipBlanks(p);
-            return pitFunctionAlias;
-        }
-        if (wordAt(p, QLatin1String("const")) && isBlank(ch(p + 5))) {
-            p += 5;
-            skipBlanks(p);
-            return pitConstant;
-        }
-        return pitNamespaceOrClassAlias;
-    };
-    // Only the word "as" after the name starts an alias; the letters "as"
-    // inside a name (Classes, Base) are part of the name.
-    auto aliasAt = [this](int &p) {
-        int q = p;
-        skipBlanks(q);
-        if (q > p && wordAt(q, QLatin1String("as")) && isBlank(ch(q + 2))) {
-            q += 2;
-            skipBlanks(q);
-            p = q;
-            return read(p, IdentChars());
-        }
-        return QString();
-    };
-    auto lastPart = [](const QString &name) {
-        return name.mid(name.lastIndexOf(u'\\') + 1);
-    };
-
-    skipBlanks(Pos);
-    const TPhpItemType statementKind = kindAt(Pos);
-    for (;;) {
-        skipBlanks(Pos);
-        const TPhpItemType kind = statementKind == pitNamespaceOrClassAlias ? kindAt(Pos)
-                                                                            : statementKind;
-        QString name = read(Pos, QNameChars());
-        if (name.startsWith(u'\\'))
-            name.remove(0, 1);
-        if (ch(Pos) == u'{' && name.endsWith(u'\\')) {
-            // Group use: `use App\{Foo, Bar as Baz, function helper};`
-            ++Pos;
-            for (;;) {
-                skipBlanks(Pos);
-                const TPhpItemType innerKind =
-                    kind == pitNamespaceOrClassAlias ? kindAt(Pos) : kind;
-                const QString inner = read(Pos, QNameChars());
-                QString alias = aliasAt(Pos);
-                skipBlanks(Pos);
-                const QChar sep = ch(Pos);
-                if (sep == u',' || sep == u'}')
-                    ++Pos;
-                if (!inner.isEmpty())
-                    addImport(innerKind, name + inner,
-                              alias.isEmpty() ? lastPart(inner) : alias, useStart);
-                if (sep != u',')
-                    break;
-            }
-            skipBlanks(Pos);
-        } else {
-            QString alias = aliasAt(Pos);
-            skipBlanks(Pos);
-            const QChar sep = ch(Pos);
-            if (sep == u',' || sep == u';')
-                ++Pos;
-            if (!name.isEmpty())
-                addImport(kind, name, alias.isEmpty() ? lastPart(name) : alias, useStart);
-            if (sep != u',')
-                return;
-            continue;
-        }
-        const QChar sep = ch(Pos);
-        if (sep == u',' || sep == u';')
-            ++Pos;
-        if (sep != u',')
-            return;
-    }
-}
-
-void TPhpPass::addImport(TPhpItemType kind, const QString &name, const QString &alias,
-                         int useStart)
-{
-    TPhpItem item;
-    item.Name = alias;
-    item.ItemType = kind;
-    item.Contents = name;
-    item.Start = useStart;
-    item.Length = Pos - useStart;
-    if (CollectLocals)
-        appendItem(plMain, item);
-    clearDocComment();
-}
-
-// --- include, require, define --------------------------------------------------------
-
-namespace {
-
-// The argument of include/require/define up to a line break, ";", an
-// unbalanced ")" or, for define, a ",": the whole expression, and the quoted
-// literals in it without their quotes.
-struct TStatementArgument {
-    QString expression;
-    QStringList literals;
-    bool outsideQuotes = false;
-};
-
-} // namespace
-
-// The argument after a keyword of keywordLength characters at pos; False
-// (pos one further) when the keyword is only the start of a longer word
-// (included, defined()).
-static bool readKeywordArgument(const QString &text, int &pos, int keywordLength, bool stopAtComma,
-                                TStatementArgument &arg, bool breaksAfterParen = false)
-{
-    const int n = int(text.size());
-    auto at = [&](int i) { return (i >= 1 && i <= n) ? text.at(i - 1) : QChar(); };
-    pos += keywordLength;
-    if (isIdentChar(at(pos))) {
-        ++pos;
-        return false;
-    }
-    while (isSpace(at(pos)))
-        ++pos;
-    const bool paren = at(pos) == u'(';
-    if (paren)
-        ++pos;
-    while (isSpace(at(pos)) || (paren && breaksAfterParen && isBlank(at(pos))))
-        ++pos;
-
-    const int from = pos;
-    int level = 0;
-    while (pos <= n) {
-        const QChar c = text.at(pos - 1);
-        if (c == u'\n' || c == u'\r' || c == u';' || (stopAtComma && c == u',' && level == 0))
-            break;
-        if (c == u'(') {
-            ++level;
-        } else if (c == u')') {
-            if (level == 0)
-                break;
-            --level;
-        } else if (c == u'"' || c == u'\'') {
-            int q = pos + 1;
-            while (q <= n && text.at(q - 1) != c) {
-                if (text.at(q - 1) == u'\\')
-                    ++q;
-                ++q;
-            }
-            arg.literals << text.mid(pos, std::min(q, n + 1) - pos - 1);
-            pos = q + 1;
-            continue;
-        }
-        if (!isBlank(c))
-            arg.outsideQuotes = true;
-        ++pos;
-    }
-    arg.expression = text.mid(from - 1, pos - from).trimmed();
-    return true;
-}
-
-void TPhpPass::readInclude(bool isRequire)
-{
-    const int start = Pos;
-    TStatementArgument arg;
-    if (!readKeywordArgument(Text, Pos, lowerAt(Pos + 7, QLatin1String("_once")) ? 12 : 7, false,
-                             arg))
-        return;
-    TPhpItem item;
-    item.ItemType = isRequire ? pitRequire : pitInclude;
-    item.Start = start;
-    item.Name = arg.outsideQuotes || arg.literals.isEmpty() ? arg.expression : arg.literals.last();
-    appendItem(plMain, item);
-}
-
-void TPhpPass::readDefine()
-{
-    const int start = Pos;
-    TStatementArgument arg;
-    // `define(\n 'NAME', ...)`; a name built at run time
-    // (`define($app . '_DIR', ...)`) is no constant of the text.
-    if (!readKeywordArgument(Text, Pos, 6, true, arg, true) || arg.literals.isEmpty() ||
-        arg.outsideQuotes)
-        return;
-    TPhpItem item;
-    item.ItemType = pitConstant;
-    item.Start = start;
-    item.Name = arg.literals.first();
-    appendItem(plMain, item);
 }
 
 } // namespace phpparse

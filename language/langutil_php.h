@@ -56,8 +56,8 @@ struct TPhpItem {
     // Functions: name, a blank and the parameter list as written; use
     // imports: the imported name; variables: the assignment chain when asked.
     QString Contents;
-    QString Description; // first description line of the doc comment
-    QString ClassName;   // the enclosing class, qualified by the namespace
+    QString Description;  // first description line of the doc comment
+    QString ClassName;    // the enclosing class, qualified by the namespace
     QString ClassExtends; // classes: the parent, then "," and each trait used
     QString LibName;
     QString Returns; // declared type: return type, variable type, an enum case's enum
@@ -72,6 +72,10 @@ struct TPhpItem {
 Q_DECLARE_TYPEINFO(language::TPhpItem, Q_RELOCATABLE_TYPE);
 
 namespace language {
+
+// The name of the class item of `new class { ... }`, as PHP itself names such
+// a class; its members carry it as their ClassName.
+inline constexpr char kAnonymousClassName[] = "class@anonymous";
 
 // Text: PHP source, or HTML with PHP blocks. CollectVariables also lists
 // variables outside member declarations, CollectLocals those inside

@@ -19,18 +19,27 @@ inline bool isIdentChar(QChar c)
     const ushort u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
 }
-inline bool isQNameChar(QChar c) { return isIdentChar(c) || c.unicode() == '\\'; }
+inline bool isQNameChar(QChar c)
+{
+    return isIdentChar(c) || c.unicode() == '\\';
+}
 inline bool isTypeChar(QChar c)
 {
     return isQNameChar(c) || c.unicode() == '&' || c.unicode() == '|';
 }
-inline bool isVarChar(QChar c) { return isIdentChar(c) || c.unicode() == '$'; }
+inline bool isVarChar(QChar c)
+{
+    return isIdentChar(c) || c.unicode() == '$';
+}
 inline bool isBlank(QChar c)
 {
     const ushort u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r';
 }
-inline bool isSpace(QChar c) { return c.unicode() == ' ' || c.unicode() == '\t'; }
+inline bool isSpace(QChar c)
+{
+    return c.unicode() == ' ' || c.unicode() == '\t';
+}
 
 // The sets above for the shared scanners of langutil.h.
 const TCharSet &IdentChars();
@@ -41,7 +50,22 @@ const TCharSet &VarChars();
 // The item lists of a pass.
 enum TListId { plMain = 0, plProperties, plMethods, plLocals, plCount };
 
-class TPhpPass {
+// Where the scan stands towards classes and functions.
+struct TClassScope {
+    bool InClass = false;
+    bool InFunction = false;
+    bool InArrowFunction = false;
+    int FunctionDepth = 0;
+    int ArrowDepth = 0;
+    int ClassIndex = -1;
+    int ClassDepth = 0;
+    QString CurrentClass;         // as declared, without namespace
+    bool Anonymous = false;       // the class being read is an anonymous one
+    TPhpItem AnonymousItem;       // ... and its item
+    TPhpItems AnonymousConstants; // ... and its constants, which follow its item
+};
+
+class TPhpPass : private TClassScope {
 public:
     TPhpPass(const QString &text, bool collectVariables, bool groupOccurrences, bool typeSearch,
              bool collectLocals, bool resolveAssignments, int caretPos, const QString &searchName,
@@ -57,6 +81,7 @@ private:
     bool wordAt(int i, QLatin1String word) const; // lowerAt and no identifier char after
     void skipSpaces(int &p) const;
     void skipBlanks(int &p) const;
+    void skipBlanksAndComments(int &p) const;
     // The lower-case letters directly before p (after stepping back over
     // spaces, or blanks when asked).
     QString wordBefore(int p, bool overBlanks) const;
@@ -77,8 +102,12 @@ private:
     void readFunction();
     void readClass(int token);
     void readModifier(int token);
+    void readBareModifier(int token);
+    void readPropertyList(const TPhpItem &first);
     void readConstant(bool isCase);
-    bool skipConstantValue();
+    // Past the value of one name of a declaration list ("= value" is
+    // optional): true at the "," that starts the next name, p after it.
+    bool nextInList(int &p);
     void readNamespace();
     void readUse();
     void readTraitUse();
@@ -93,7 +122,11 @@ private:
     QString ReadFunctionParams(const QString &function, int functionStart);
     void readParameter(int dollar, const QString &function, int functionStart);
     void ParseDocComment(int from, int to);
+    void startAnonymousClass(int start);
     void endClass();
+    // The item of the class being read (an anonymous one is kept apart until
+    // it ends); nullptr outside classes.
+    TPhpItem *classItem();
     void clearModifiers();
     void clearDocComment();
     QString qualifiedClass() const;
@@ -112,6 +145,15 @@ private:
     struct TBlock {
         TListId List = plCount; // plCount: a plain block
         int Index = -1;
+        int Frame = 0; // the number of outer classes when it opened
+    };
+    // What an anonymous class (`new class { ... }`) puts aside of the code
+    // around it, restored when its body ends.
+    struct TClassFrame {
+        TClassScope Scope;
+        TPhpItems Lists[plCount];
+        QHash<QString, int> FirstOfName[plCount];
+        QHash<QString, QList<int>> ItemsOfName[plCount];
     };
     struct TModeParam {
         TPhpItem Item;
@@ -136,7 +178,6 @@ private:
     int Mode;
 
     QString Namespace;
-    QString CurrentClass; // as declared, without namespace
     TPhpItems Lists[plCount];
     QHash<QString, int> FirstOfName[plCount];        // grouping only
     QHash<QString, QList<int>> ItemsOfName[plCount]; // assignment resolution only
@@ -144,13 +185,7 @@ private:
     int Depth = 0;
     QList<TBlock> Blocks;
     bool NewBlock = true;
-    bool InClass = false;
-    bool InFunction = false;
-    bool InArrowFunction = false;
-    int FunctionDepth = 0;
-    int ArrowDepth = 0;
-    int ClassIndex = -1;
-    int ClassDepth = 0;
+    QList<TClassFrame> OuterClasses;
 
     bool MemberContext = false;
     TPhpItemScope PendingScope = pscUnknown;

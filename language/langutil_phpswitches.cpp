@@ -166,8 +166,8 @@ QString ResolveAssignedType(TPhpItems &items, const QString &name, bool isProper
         member = true;
     }
     if ((part.startsWith(u'$') || member) && isArrow(op) && parens.isEmpty()) {
-        const QString sub = ResolveAssignedType(items, member ? part : part.mid(1), member,
-                                                depth + 1, foundType);
+        const QString sub =
+            ResolveAssignedType(items, member ? part : part.mid(1), member, depth + 1, foundType);
         if (!sub.isEmpty()) {
             items[source].Contents = sub + contents.mid(rest);
             result = items.at(source).Contents + QLatin1String("->");
@@ -286,10 +286,11 @@ void TPhpPass::readNew()
 
 void TPhpPass::typeSearchAtClassEnd(int closePos)
 {
-    if (!TypeSearch || !FoundType.isEmpty() || ClassIndex < 0 ||
+    const TPhpItem *cls = classItem();
+    if (!TypeSearch || !FoundType.isEmpty() || !cls ||
         SearchName.compare(QLatin1String("this"), Qt::CaseInsensitive) != 0)
         return;
-    const int start = Lists[plMain].at(ClassIndex).Start;
+    const int start = cls->Start;
     if (CaretPos >= start && CaretPos <= closePos)
         FoundType = CurrentClass;
 }

@@ -65,17 +65,39 @@ struct Tables {
         const QString m = nameMap.value(name);
         return m.startsWith(u'*') ? name : m;
     }
-    QStringList prefixesOf(const QString &standard) const
+    // Read once per name: a sheet asks for the same few names again and again.
+    const QStringList &prefixesOf(const QString &standard) const
     {
-        const QString m = nameMap.value(standard);
-        if (!m.startsWith(u'*'))
-            return {};
+        auto known = prefixes.constFind(standard);
+        if (known != prefixes.constEnd())
+            return *known;
         QStringList out;
-        for (const QString &p : m.split(u'|'))
-            if (p != QLatin1String("*") && !p.isEmpty())
-                out << p;
-        return out;
+        const QString m = nameMap.value(standard);
+        if (m.startsWith(u'*'))
+            for (const QString &p : m.split(u'|'))
+                if (p != QLatin1String("*") && !p.isEmpty())
+                    out << p;
+        return *prefixes.insert(standard, out);
     }
+    // The "prefixize-values-" section of a declaration name N whose standard
+    // name is S: N's own, else S's; and its "%all".
+    struct ValuesSection {
+        QString name, all;
+    };
+    const ValuesSection &valuesSection(const QString &n, const QString &s) const
+    {
+        auto known = sections.constFind(n);
+        if (known != sections.constEnd())
+            return *known;
+        ValuesSection v;
+        v.name = QStringLiteral("prefixize-values-") + n;
+        if (!file->SectionExists(v.name))
+            v.name = QStringLiteral("prefixize-values-") + s;
+        v.all = file->ReadString(v.name, QStringLiteral("%all"), QString());
+        return *sections.insert(n, v);
+    }
+    mutable QHash<QString, QStringList> prefixes;
+    mutable QHash<QString, ValuesSection> sections;
 };
 
 void loadTables(const QString &path, Tables &t)
@@ -229,9 +251,12 @@ QString opposite(const QString &side)
     return o.value(side);
 }
 
-QString joinSides(const QString &v, const QString &h)
+// The two words that are present, joined by a blank.
+QString joinPresent(const QString &a, const QString &b)
 {
-    return QStringList({v, h}).filter(QRegularExpression(QStringLiteral("."))).join(u' ');
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() ? b : a;
+    return a + u' ' + b;
 }
 
 // Where the function X starts in the value (0-based), or -1; X must not be
@@ -287,8 +312,8 @@ bool readLinear(const TCSSProperty &decl, int index, const QString &x, const Tab
     if (!vert.isEmpty() || !horiz.isEmpty()) {
         const QString fromV = to ? opposite(vert) : vert, fromH = to ? opposite(horiz) : horiz;
         const QString toV = to ? vert : opposite(vert), toH = to ? horiz : opposite(horiz);
-        g.PointFrom = joinSides(fromV, fromH);
-        g.PointTo = joinSides(toV, toH);
+        g.PointFrom = joinPresent(fromV, fromH);
+        g.PointTo = joinPresent(toV, toH);
     } else if (isAngle(first, t)) {
         g.PointFrom = g.PointTo = first;
     } else if (!first.isEmpty()) {
@@ -317,8 +342,8 @@ bool readTwoPoint(const TCSSProperty &decl, int index, Gradient &g)
     QString v1, h1, v2, h2;
     sidesOf(readArg(v, p), v1, h1);
     sidesOf(readArg(v, p), v2, h2);
-    g.PointFrom = joinSides(v1, h1);
-    g.PointTo = joinSides(v2, h2);
+    g.PointFrom = joinPresent(v1, h1);
+    g.PointTo = joinPresent(v2, h2);
     while (p < v.size() && v.at(p) != u')') {
         const QString arg = readArg(v, p);
         if (arg.isEmpty())
@@ -472,9 +497,7 @@ QString generate(const Gradient &g, const QString &x)
                       : g.GradPos +
                             (g.GradAngle.isEmpty() ? QString() : QLatin1Char(' ') + g.GradAngle);
             fn += QStringLiteral(", ");
-            const QString ss = QStringList({g.GradShape, g.GradSize})
-                                   .filter(QRegularExpression(QStringLiteral(".")))
-                                   .join(u' ');
+            const QString ss = joinPresent(g.GradShape, g.GradSize);
             fn += ss.isEmpty() ? QStringLiteral("ellipse") : ss;
             fn += stopList(g, true);
         } else {
@@ -634,7 +657,7 @@ void handleDeclaration(RuleWork &w, int index)
         copy = v;
         w.add(e, s, v, false);
     }
-    const QStringList prefixes = w.t.prefixesOf(s);
+    const QStringList &prefixes = w.t.prefixesOf(s);
     for (int i = prefixes.size() - 1; i >= 0; --i)
         if (!w.has(prefixes[i] + s))
             w.add(e, prefixes[i] + s, copy, false);
@@ -657,10 +680,9 @@ void handleDeclaration(RuleWork &w, int index)
         w.edits << e;
 
     // A prefixed declaration's values are of its standard property's kind.
-    QString section = QStringLiteral("prefixize-values-") + n;
-    if (!w.t.file->SectionExists(section))
-        section = QStringLiteral("prefixize-values-") + s;
-    const QString all = w.t.file->ReadString(section, QStringLiteral("%all"), QString());
+    const Tables::ValuesSection &values = w.t.valuesSection(n, s);
+    const QString &section = values.name;
+    const QString &all = values.all;
     if (all == QLatin1String("%gradient")) {
         for (int f = 0; f < w.t.families.size(); ++f) {
             for (const QString &x : w.t.families[f]) {
@@ -677,17 +699,32 @@ void handleDeclaration(RuleWork &w, int index)
             }
         }
     } else if (all == QLatin1String("%property")) {
-        for (auto it = w.t.nameMap.constBegin(); it != w.t.nameMap.constEnd(); ++it) {
+        // Each name of the map whose first occurrence in the value stands as
+        // a whole word. Only the value's words can be such names: they are
+        // looked up, not every name of the map searched for.
+        auto wordChar = [](QChar c) {
+            return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'\\';
+        };
+        QSet<QString> seen;
+        for (int p = 0; p < v.size();) {
+            if (!wordChar(v.at(p))) {
+                ++p;
+                continue;
+            }
+            const int start = p;
+            while (p < v.size() && wordChar(v.at(p)))
+                ++p;
+            const QString word = v.mid(start, p - start).toLower();
+            if (seen.contains(word))
+                continue;
+            seen.insert(word);
+            const auto it = w.t.nameMap.constFind(word);
+            if (it == w.t.nameMap.constEnd())
+                continue;
             const QString &m = it.key();
-            const int at = v.indexOf(m, 0, Qt::CaseInsensitive);
-            if (at < 0)
-                continue;
-            auto wordChar = [](QChar c) {
-                return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'\\';
-            };
-            if ((at > 0 && wordChar(v.at(at - 1))) ||
-                (at + m.size() < v.size() && wordChar(v.at(at + m.size()))))
-                continue;
+            const int at = int(v.indexOf(m, 0, Qt::CaseInsensitive));
+            if (at != start)
+                continue; // its first occurrence is part of a longer word
             TPropertyValueTransformation tr;
             tr.PropertyName = s;
             tr.Value = v;
@@ -836,21 +873,17 @@ void applyTransformations(RuleWork &w)
     }
 }
 
-QString indentAt(const QString &text, int pos)
-{
-    int lineStart = pos - 1;
-    while (lineStart > 0 && text.at(lineStart - 1) != u'\n' && text.at(lineStart - 1) != u'\r')
-        --lineStart;
-    int e = lineStart;
-    while (e < text.size() && (text.at(e) == u' ' || text.at(e) == u'\t'))
-        ++e;
-    return text.mid(lineStart, e - lineStart);
-}
-
-// Edits of all rules are applied in one pass from the end of the text: a
-// nested rule's declarations lie between its parent's, so applying rule by
-// rule would shift positions not yet used.
-void applyEdits(QList<TPropertyInsertPos> &edits, QString &text)
+// The edits of all rules at once, in one forward pass over the text: a
+// nested rule's declarations lie between its parent's, and splicing each
+// edit into the whole text would copy the text once per edit.
+//
+// The edits are ordered by position, a delete after the other edits of its
+// position. What they write comes out as if they were applied from the last
+// to the first, each at its position: at one position the edits' texts stand
+// in their order, and the declarations of one edit in the reverse order of
+// their adding. An edit that falls inside text a delete or change already
+// replaced goes after the replacement.
+QString applyEdits(QList<TPropertyInsertPos> &edits, const QString &text)
 {
     std::stable_sort(edits.begin(), edits.end(),
                      [](const TPropertyInsertPos &a, const TPropertyInsertPos &b) {
@@ -858,30 +891,87 @@ void applyEdits(QList<TPropertyInsertPos> &edits, QString &text)
                              return a.Position < b.Position;
                          return a.Action != pmaDelete && b.Action == pmaDelete;
                      });
-    for (int i = edits.size() - 1; i >= 0; --i) {
-        const TPropertyInsertPos &e = edits[i];
+    const int n = int(text.size());
+    const QStringView all(text);
+    QString out;
+    out.reserve(n + n / 2);
+    int copied = 0;    // text[0, copied) is written (or replaced)
+    int scanned = 0;   // line starts are known up to here
+    int lineStart = 0; // of the line holding `scanned`
+    int indentOf = -1; // the line start whose indent `indent` holds
+    QString indent;
+    for (const TPropertyInsertPos &e : std::as_const(edits)) {
         const int at = e.Position - 1;
-        if (at < 0 || at > text.size())
+        if (at < 0 || at > n)
             continue;
-        if (e.Action == pmaDelete) {
-            text.replace(at, e.DeleteLength, kDeleteMarker);
-        } else if (e.Action == pmaChange) {
-            text.replace(at, e.DeleteLength, e.ChangeToValue);
-        } else {
-            const QString indent = indentAt(text, e.Position);
-            for (int k = 0; k < e.NewProperties.size(); ++k) {
-                const QString decl =
-                    e.NewProperties[k] +
-                    (e.MainPropertyColumnSeparator.isEmpty() ? QStringLiteral(": ")
-                                                             : e.MainPropertyColumnSeparator) +
-                    e.NewValues[k];
-                if (e.AddedBeforeProperty)
-                    text.insert(at, decl + QStringLiteral(";\r\n") + indent);
-                else
-                    text.insert(at, QStringLiteral(";\r\n") + indent + decl);
+        const int from = std::max(at, copied);
+        out += all.mid(copied, from - copied);
+        copied = from;
+        if (e.Action == pmaDelete || e.Action == pmaChange) {
+            out += e.Action == pmaDelete ? kDeleteMarker : e.ChangeToValue;
+            copied = std::clamp(at + e.DeleteLength, copied, n);
+            continue;
+        }
+        // The blanks that open the line of the position, in the text as written.
+        for (; scanned < at; ++scanned)
+            if (all[scanned] == u'\n' || all[scanned] == u'\r')
+                lineStart = scanned + 1;
+        if (indentOf != lineStart) {
+            int end = lineStart;
+            while (end < at && (all[end] == u' ' || all[end] == u'\t'))
+                ++end;
+            indent = all.mid(lineStart, end - lineStart).toString();
+            indentOf = lineStart;
+        }
+        const QString separator = e.MainPropertyColumnSeparator.isEmpty()
+                                      ? QStringLiteral(": ")
+                                      : e.MainPropertyColumnSeparator;
+        for (int k = int(e.NewProperties.size()) - 1; k >= 0; --k) {
+            if (e.AddedBeforeProperty) {
+                out += e.NewProperties[k] + separator + e.NewValues[k] + QLatin1String(";\r\n") +
+                       indent;
+            } else {
+                out += QLatin1String(";\r\n") + indent + e.NewProperties[k] + separator +
+                       e.NewValues[k];
             }
         }
     }
+    out += all.mid(copied);
+    return out;
+}
+
+// Lines at CR LF, CR or LF: a line that holds only the delete marker (and
+// blanks) goes, the marker goes from any other; joined with CR LF, without a
+// final line break.
+QString dropDeletedLines(const QString &text)
+{
+    const int n = int(text.size());
+    const QStringView all(text);
+    QString out;
+    out.reserve(n);
+    int start = 0;
+    bool first = true;
+    while (start <= n) {
+        int end = start;
+        while (end < n && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        const QStringView line = all.mid(start, end - start);
+        if (line.trimmed() != kDeleteMarker) {
+            if (!first)
+                out += QLatin1String("\r\n");
+            first = false;
+            if (line.contains(kDeleteMarker))
+                out += line.toString().remove(kDeleteMarker);
+            else
+                out += line;
+        }
+        if (end == n)
+            break;
+        start = end + (all[end] == u'\r' && end + 1 < n && all[end + 1] == u'\n' ? 2 : 1);
+    }
+    while (out.endsWith(QLatin1String("\r\n")))
+        out.chop(2);
+    return out;
 }
 
 } // namespace
@@ -892,7 +982,6 @@ QString PrefixizeCss(const QString &css, const QString &prefixFile)
     loadTables(prefixFile, t);
     TStyleSelectors rules;
     ParseStyleSheet(css, false, rules);
-    QString text = css;
     QList<TPropertyInsertPos> edits;
     for (int r = rules.size() - 1; r >= 0; --r) {
         RuleWork w{rules[r], t, {}, {}, {}, {}};
@@ -903,21 +992,7 @@ QString PrefixizeCss(const QString &css, const QString &prefixFile)
         applyTransformations(w);
         edits += w.edits;
     }
-    applyEdits(edits, text);
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineBreak);
-    QStringList kept;
-    kept.reserve(lines.size());
-    for (QString &line : lines) {
-        if (line.trimmed() == kDeleteMarker)
-            continue;
-        line.remove(kDeleteMarker);
-        kept << line;
-    }
-    QString out = kept.join(QStringLiteral("\r\n"));
-    while (out.endsWith(QLatin1String("\r\n")))
-        out.chop(2);
-    return out;
+    return dropDeletedLines(applyEdits(edits, css));
 }
 
 QString PrefixizeHtmlStyles(const QString &html, const QString &prefixFile)
@@ -941,9 +1016,16 @@ QString PrefixizeHtmlStyles(const QString &html, const QString &prefixFile)
             break;
         pos = block.TagEnd;
     }
-    QString out = html;
-    for (int i = changed.size() - 1; i >= 0; --i)
-        out.replace(changed[i].position - 1, changed[i].length, changed[i].contents);
+    // The changed blocks in one forward pass over the page.
+    QString out;
+    out.reserve(html.size() + html.size() / 2);
+    int copied = 0;
+    for (const Changed &c : std::as_const(changed)) {
+        out += QStringView(html).mid(copied, c.position - 1 - copied);
+        out += c.contents;
+        copied = c.position - 1 + c.length;
+    }
+    out += QStringView(html).mid(copied);
     if (out.endsWith(QLatin1String("\r\n")))
         out.chop(2);
     return out;

@@ -275,8 +275,15 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
         if (ch(text, i) != u'%')
             return false;
         const int after = skipBlanks(text, i + 1, blanks);
-        if (!(isBlank(blanks, ch(text, i + 1)) || ch(text, i + 1) == u'/' ||
-              ch(text, after) == u',' || freeFollow))
+        // "%" ends its token, so minified values run the next number on:
+        // "-200%0", "10%-5%".
+        const QChar next = ch(text, i + 1);
+        const bool numberFollows =
+            isDigit(next) ||
+            ((next == u'+' || next == u'-' || next == u'.') &&
+             (isDigit(ch(text, i + 2)) || (next != u'.' && ch(text, i + 2) == u'.')));
+        if (!(isBlank(blanks, next) || next == u'/' || ch(text, after) == u',' || numberFollows ||
+              freeFollow))
             return false;
         end = after;
     } else {
@@ -601,37 +608,12 @@ bool CheckCssKeyword(const QString &text, int &endPos, const QSet<QString> &allo
     return false;
 }
 
+// A family list holding a generic family is taken whole, up to a following
+// "!important": today's lists name emoji fonts after the generic family
+// ("system-ui, sans-serif, \"Apple Color Emoji\""). A quoted name counts as
+// written ("'sans-serif'").
 bool CheckFontFamily(const QString &text, int &endPos)
 {
-    const int comma = text.lastIndexOf(u',');
-    const int removed = comma + 1;
-    const QString rest = text.mid(removed);
-    if (rest.trimmed().isEmpty())
-        return false;
-    int p = skipBlanks(rest, 1, cssBlanks);
-    QChar quote = u' ';
-    if (ch(rest, p) == u'"' || ch(rest, p) == u'\'') {
-        quote = ch(rest, p);
-        ++p;
-    }
-    QStringList words;
-    QString word;
-    while (p <= rest.size() && rest.at(p - 1) != quote) {
-        if (quote == u' ' && isBlank(cssBlanks, rest.at(p - 1))) {
-            if (!word.isEmpty())
-                words << word;
-            word.clear();
-        } else if (!isBlank(cssBlanks, rest.at(p - 1))) {
-            word += rest.at(p - 1);
-        } else {
-            if (!word.isEmpty())
-                words << word;
-            word.clear();
-        }
-        ++p;
-    }
-    if (!word.isEmpty())
-        words << word;
     static const QSet<QString> generic = {
         QStringLiteral("serif"),        QStringLiteral("sans-serif"),
         QStringLiteral("cursive"),      QStringLiteral("fantasy"),
@@ -640,11 +622,47 @@ bool CheckFontFamily(const QString &text, int &endPos)
         QStringLiteral("ui-monospace"), QStringLiteral("ui-rounded"),
         QStringLiteral("math"),         QStringLiteral("emoji"),
         QStringLiteral("fangsong")};
-    if (!generic.contains(words.join(u' ').toLower()))
+    const int n = int(text.size());
+    bool found = false;
+    int p = 1;
+    int listEnd = n + 1;
+    while (p <= n) {
+        p = skipBlanks(text, p, cssBlanks);
+        if (p > n)
+            break;
+        const QChar c = text.at(p - 1);
+        if (c == u'!') {
+            listEnd = p;
+            break;
+        }
+        QString name;
+        if (c == u'"' || c == u'\'') {
+            int q = p;
+            if (!SkipQuotedString(text, q, c))
+                return false; // left to the string check, which reports it
+            name = text.mid(p, q - p - 2);
+            p = q;
+        } else {
+            // The words of an unquoted name, joined by single blanks.
+            QStringList words;
+            while (p <= n && text.at(p - 1) != u',' && text.at(p - 1) != u'!') {
+                const int from = p;
+                while (p <= n && !isBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',')
+                    ++p;
+                if (p > from)
+                    words << text.mid(from - 1, p - from);
+                p = skipBlanks(text, p, cssBlanks);
+            }
+            name = words.join(u' ');
+        }
+        found = found || generic.contains(name.trimmed().toLower());
+        p = skipBlanks(text, p, cssBlanks);
+        if (ch(text, p) == u',')
+            ++p;
+    }
+    if (!found)
         return false;
-    // The whole list up to the generic name is taken.
-    const int after = skipBlanks(rest, p, cssBlanks);
-    endPos = std::max(endPos, removed + after);
+    endPos = std::max(endPos, listEnd);
     return true;
 }
 

@@ -31,7 +31,6 @@ struct Filters {
     std::mutex lock;
     std::vector<std::pair<int, CrashReportFilter>> list;
     int nextId = 1;
-    CrashReportNotifier notifier;
 };
 
 Filters &filters()
@@ -152,13 +151,6 @@ void removeCrashReportFilter(int id)
     std::erase_if(f.list, [id](const auto &entry) { return entry.first == id; });
 }
 
-void setCrashReportNotifier(CrashReportNotifier notifier)
-{
-    Filters &f = filters();
-    std::lock_guard<std::mutex> guard(f.lock);
-    f.notifier = std::move(notifier);
-}
-
 void describeException(std::exception_ptr error, QString &className, QString &message)
 {
     className = QStringLiteral("unknown");
@@ -176,19 +168,17 @@ void describeException(std::exception_ptr error, QString &className, QString &me
     }
 }
 
-CrashReport reportCaughtException(std::exception_ptr error, const QString &where)
+CrashReport recordCaughtException(std::exception_ptr error, const QString &where)
 {
     CrashReport report;
     describeException(error, report.ExceptionClass, report.Message);
     report.Where = where;
     std::vector<CrashReportFilter> list;
-    CrashReportNotifier notifier;
     {
         Filters &f = filters();
         std::lock_guard<std::mutex> guard(f.lock);
         for (const auto &entry : f.list)
             list.push_back(entry.second);
-        notifier = f.notifier;
     }
     for (const CrashReportFilter &filter : list) {
         filter(report);
@@ -204,17 +194,11 @@ CrashReport reportCaughtException(std::exception_ptr error, const QString &where
     if (!where.isEmpty())
         details += QStringLiteral("While: %1\n").arg(where);
     details += threadDescription();
+    details += QStringLiteral("The stack below is where the exception was caught.\n");
     char path[4096];
-    QString file;
     if (crashstack::writeReport("exception", details.toUtf8().constData(), pcs, count, true, path,
                                 sizeof(path)))
-        file = QFile::decodeName(path);
-    if (notifier) {
-        report.CloseApplication = notifier(report, file);
-        // The user saw it now: the next start need not offer it again.
-        if (!file.isEmpty())
-            markCrashReportOffered(file);
-    }
+        report.File = QFile::decodeName(path);
     return report;
 }
 

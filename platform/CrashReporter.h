@@ -27,7 +27,8 @@ struct CrashReport {
     QString Message;
     bool Handled = false;          // a filter dealt with it: no report, no dialog
     bool CloseApplication = false; // false: the program continues
-    QString Where;                 // what the program was doing ("the command ActSave")
+    QString Where;                 // what the program was doing ("The command ...")
+    QString File;                  // the report written, when one was
 };
 using CrashReportFilter = std::function<void(CrashReport &)>;
 
@@ -49,14 +50,10 @@ QString crashReportFolder();
 int addCrashReportFilter(CrashReportFilter filter);
 void removeCrashReportFilter(int id);
 
-// Where a caught exception that no filter handled is shown to the user; the
-// answer is whether to close the program. Without one the program continues.
-using CrashReportNotifier = std::function<bool(const CrashReport &, const QString &reportFile)>;
-void setCrashReportNotifier(CrashReportNotifier notifier);
-// Reports an exception a guard caught: the filters decide, then (unless one
-// handled it) a report is written and the notifier asked. Returns the decision;
-// the caller closes the program when CloseApplication is set.
-CrashReport reportCaughtException(std::exception_ptr error, const QString &where);
+// Records an exception a guard caught (the program's command and event guard): the
+// filters decide, then, unless one handled it, a report with the stack where it was
+// caught is written (File). Showing it to the user is the caller's part.
+CrashReport recordCaughtException(std::exception_ptr error, const QString &where);
 
 // Writes a report of the main thread's stack, as the freeze watch does after
 // `seconds` without a sign of life. Callable from any thread but the main one.

@@ -83,7 +83,7 @@ bool GetLibItemsCSS(const QString &ContextElement, int Kinds, TCSSItems &Items, 
             const TCSSItem &item = p[j];
             const bool taken =
                 IncludeProject &&
-                (item.ContextElement.isEmpty() ||
+                (item.ContextElement.isEmpty() || element == QLatin1String("*") ||
                  QString::compare(item.ContextElement, element, Qt::CaseInsensitive) == 0) &&
                 (Kinds & LibCssKindBit(item.ItemType));
             if (taken) {

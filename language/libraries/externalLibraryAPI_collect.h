@@ -27,7 +27,8 @@ enum : int { kLibHtmlTags = 1, kLibHtmlAttributes = 2 };
 int LibCssKindBit(TCSSItemType Kind);
 
 // The project's items whose context element is empty or ContextElement
-// (compared ignoring case), and the frameworks' items, of the asked kinds,
+// (compared ignoring case; "*" takes every element's), and the frameworks'
+// items, of the asked kinds,
 // merged by name: a project item that passes the filters hides the framework
 // items of its name. LinkedAddresses are the style sheets and scripts the
 // page links: frameworks they bring count as enabled for this request.

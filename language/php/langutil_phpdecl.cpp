@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace language {
@@ -62,10 +63,12 @@ void SelectPhpItems(const QString &Text, TPhpItems &Includes, std::uint16_t Kind
     Items.clear();
     TPhpItems all;
     ParsePhpItems(Text, false, false, all);
-    const TPhpItem *current = nullptr;
+    // The last class of each name read so far: the methods of an anonymous
+    // class inside a method come between those of the class around it.
+    QHash<QString, const TPhpItem *> classOfName;
     for (const TPhpItem &i : std::as_const(all)) {
         if (i.ItemType == pitClass)
-            current = &i;
+            classOfName.insert(i.Name.toLower(), &i);
         if (i.ItemType == pitInclude || i.ItemType == pitRequire) {
             Includes << i;
             continue;
@@ -73,10 +76,10 @@ void SelectPhpItems(const QString &Text, TPhpItems &Includes, std::uint16_t Kind
         if (!(KindMask & (1u << unsigned(i.ItemType))))
             continue;
         if (i.ItemType == pitFunction && !i.ClassName.isEmpty()) {
+            const TPhpItem *current = classOfName.value(i.ClassName.toLower());
             if (CaretPos < 0 || !current)
                 continue;
-            if (current->Name.compare(i.ClassName, Qt::CaseInsensitive) != 0 ||
-                CaretPos < current->Start || CaretPos > current->Start + current->Length)
+            if (CaretPos < current->Start || CaretPos > current->Start + current->Length)
                 continue;
         }
         Items << i;

@@ -504,14 +504,22 @@ bool ResolveObjectMembers(const QString &Text, int Pos, const QString &VariableN
 
     // 4. The class around the caret, with what its parent and traits bring
     //    from the libraries.
+    // The class around the caret is the innermost one (an anonymous class
+    // inside a method); outside every class, the last one before it.
     QString thisClass;
+    int around = -1;
     for (int i = 0; i < docCount && L[i].Start <= Pos; ++i) {
         if (L[i].ItemType != pitClass)
             continue;
-        thisClass = L[i].Name;
+        const int aroundEnd = around < 0 ? 0 : L[around].Start + L[around].Length;
+        if (around < 0 || Pos <= L[i].Start + L[i].Length ||
+            (Pos > aroundEnd && L[i].Start > aroundEnd))
+            around = i;
         for (const QString &part : L[i].ClassExtends.split(u',', Qt::SkipEmptyParts))
             MergePhpItems(L, libItems(1u << pitFunction | 1u << pitProperty, part.trimmed()));
     }
+    if (around >= 0)
+        thisClass = L[around].Name;
 
     // 5. The access chain.
     if (!Chain.isEmpty())

@@ -27,6 +27,18 @@ TEST(CssContextHighlighted, ShippedRulesGiveTheContextsOfTheirStyleSheets)
         {"CSSParser", "a { margin: 0 au|; }", 2, "margin"},
         {"CSSParser", "a { font-family: \"Op|en Sans\" }", 2, "font-family"},
         {"CSSParser", "a { /* co|lor */ }", 0, ""},
+        {"CSSParser", "a { background: url( data:image/png;base64,iVBORw0KGgo= ) no-re| }", 2,
+         "background"},
+        {"CSSParser", "a { background: url( data:image/png;base64,iVBORw0KGgo= ) |}", 2,
+         "background"},
+        {"CSSParser",
+         "a { background: url(data:image/svg+xml;charset=utf8,%3Csvg "
+         "xmlns='http://www.w3.org/2000/svg'%3E%3C/svg%3E) no-re|;\n}",
+         2, "background"},
+        {"CSSParser", "a { background: url( data:image/png;base64,iVBORw0KGgo= );\n  col| }", 1,
+         ""},
+        {"CSSParser", "a { background: url(\"data:image/png;base64,iVBO\") cen| }", 2,
+         "background"},
         {"CSSParser", "a { color: red;| }", 0, ""},
         {"CSSParser", "@media screen {\n  a { dis|play: none }\n}", 1, ""},
         // A declaration after a nested rule belongs to the outer rule.
@@ -54,5 +66,20 @@ TEST(CssContextHighlighted, ShippedRulesGiveTheContextsOfTheirStyleSheets)
         if (ok && c.kind == 2) {
             EXPECT_EQ(ctx.PropertyName.toStdString(), c.property) << c.text;
         }
+    }
+    // An inline image of some size, as real sheets hold them.
+    const QString image = QStringLiteral("data:image/png;base64,") + QString(20000, u'Q');
+    const struct {
+        QString sheet;
+        int kind;
+    } inline_images[] = {
+        {QStringLiteral("a { background: url( %1 ) no-re| }"), 2},
+        {QStringLiteral("a {\n  background-image: url(%1);\n  background-po|\n}"), 1},
+    };
+    for (const auto &c : inline_images) {
+        HighlightedEditor e("CSSParser", c.sheet.arg(image));
+        TCssCompletionContext ctx;
+        ASSERT_TRUE(GetCssCompletionContext(&e, false, false, ctx)) << c.sheet.toStdString();
+        EXPECT_EQ(ctx.Kind, c.kind) << c.sheet.toStdString();
     }
 }

@@ -199,6 +199,16 @@ TEST(CssItems, ClassListHoldsUsableNamesInOrder)
                         selectors);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].Name, "top");
+
+    // Asked for "*": the names written for every element, those that stand
+    // only in a compound with another element too.
+    CollectHtmlCssItems(html, QStringLiteral("*"), QString(), true, items, 1, TStyleSearch(),
+                        selectors);
+    names.clear();
+    for (const TCSSItem &i : items)
+        names << i.Name;
+    EXPECT_EQ(names, QStringList({"alpha", "badge", "banner", "btn", "card", "field", "h4", "h5",
+                                  "h6", "lead", "md:flex", "subheading", "wide", "Zeta"}));
 }
 
 TEST(CssItems, DocumentVariablesAndTheOutlineCache)

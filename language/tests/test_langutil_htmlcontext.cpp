@@ -140,6 +140,47 @@ TEST(HtmlContext, ValuelessAttributes)
     }
 }
 
+// A quoted value that goes on over lines ends at its quote, so the rest of
+// the tag keeps its contexts; a quote not closed before the next markup ends
+// with its line. An unquoted value takes the caret at its end.
+TEST(HtmlContext, ValuesOverLinesAndUnquotedValues)
+{
+    const struct {
+        const char *html;
+        int kind;
+        const char *attr;
+        const char *word;
+        int acType;
+    } cases[] = {
+        {"<img srcset=\"a.jpg 1x,\n  b.jpg 2x\" al|", 2, "al", nullptr, 101},
+        {"<img srcset=\"a.jpg 1x,\n  b.jpg 2x\" |>", 2, nullptr, nullptr, 101},
+        {"<img srcset=\"a.jpg 1x,\r\n  b.jpg 2x\"\r\n  sizes=\"10|0vw\">", 3, "sizes", "100vw",
+         102},
+        {"<img srcset=\"a.jpg 1x,\n  b.j|pg 2x\">", 3, "srcset", "a.jpg 1x,\n  b.jpg 2x", 102},
+        {"<div class=\"one\n  tw|o\" id=\"x\">", 3, "class", "two", 100},
+        {"<img alt=\"typ|\n<p class=\"x\">", 3, "alt", "typ", 102},
+        {"<input type=te| name=\"x\">", 3, "type", "te", 102},
+        {"<input type=text| name=\"x\">", 3, "type", "text", 102},
+        {"<input type=text |name=\"x\">", 2, nullptr, nullptr, 100},
+        {"<input type=text\tn|ame=\"x\">", 2, "name", nullptr, 100},
+    };
+    for (const auto &k : cases) {
+        const Context c = html(k.html);
+        ASSERT_TRUE(c.ok) << k.html;
+        EXPECT_EQ(c.kind, k.kind) << k.html;
+        if (k.attr) {
+            EXPECT_EQ(c.attr, QLatin1String(k.attr)) << k.html;
+        }
+        if (k.word) {
+            EXPECT_EQ(c.word, QLatin1String(k.word)) << k.html;
+        }
+        EXPECT_EQ(c.acType, k.acType) << k.html;
+    }
+    // The unquoted value is replaced from its start.
+    const Context c = html("<input type=te| name=\"x\">");
+    EXPECT_EQ(c.start, 13);
+}
+
 // Inside the name of a closing tag, as the shipped highlighter colours a
 // page: the complete closing tag is offered, whatever the element holds.
 TEST(HtmlContext, ClosingTagNamesOverTheShippedHighlighter)

@@ -185,6 +185,35 @@ TEST(JsItems, ClassShowsItsConstructorParameters)
                                                                      "  method bark [bark()]");
 }
 
+// In a class body a method's name is a property name: reserved and built-in
+// words name methods there, though not the calls of a field's value.
+TEST(JsItems, ClassMethodsMayTakeReservedAndBuiltInNames)
+{
+    EXPECT_EQ(tree("class Store {\n"
+                   "  default() {}\n"
+                   "  delete(id) { return this.items.delete(id); }\n"
+                   "  static string() {}\n"
+                   "  async option() {}\n"
+                   "  get text() { return ''; }\n"
+                   "  *new() {}\n"
+                   "  ; switch() {}\n"
+                   "}"),
+              "class Store [Store()]\n"
+              "  method default [default()]\n"
+              "  method delete [delete(id)]\n"
+              "    param id\n"
+              "  method string [string()]\n"
+              "  method option [option()]\n"
+              "  method text [text()]\n"
+              "  method new [new()]\n"
+              "  method switch [switch()]");
+    // Outside a class body, or in a field's value, such names still name
+    // nothing.
+    EXPECT_EQ(tree("function f() { delete(x); }\ndefault(1);"), "fn f [f()]");
+    const Parse p = parse(QStringLiteral("class A { count = String(1); }"));
+    EXPECT_EQ(find(p.items, QStringLiteral("String")), nullptr);
+}
+
 TEST(JsItems, NamesThatAreNotSymbolsAddNothing)
 {
     struct Case {

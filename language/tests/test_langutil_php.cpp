@@ -11,9 +11,8 @@ namespace {
 
 const char *kindName(TPhpItemType t)
 {
-    static const char *names[] = {"include", "require", "class",    "function",
-                                  "var",     "prop",    "const",    "text",
-                                  "ns",      "fnalias", "alias"};
+    static const char *names[] = {"include", "require", "class", "function", "var",  "prop",
+                                  "const",   "text",    "ns",    "fnalias",  "alias"};
     return names[t];
 }
 
@@ -64,8 +63,7 @@ struct Lookup {
 Lookup lookup(const QString &text, const QString &searchName, int caret = -1, int mode = 1)
 {
     Lookup r;
-    ParsePhpSource(text, true, false, true, true, true, caret, searchName, r.found, mode,
-                   r.items);
+    ParsePhpSource(text, true, false, true, true, true, caret, searchName, r.found, mode, r.items);
     return r;
 }
 
@@ -164,18 +162,19 @@ TEST(PhpParser, TraitConflictBlock)
 
 TEST(PhpParser, MemberOrderAndLengths)
 {
-    const QString text = QStringLiteral("<?php\n"
-                                        "class Cart {\n"
-                                        "    const LIMIT = 10;\n"
-                                        "    public function add($item) {\n"
-                                        "        $count = 1;\n"
-                                        "        if ($item) { $count++; }\n"
-                                        "    }\n"
-                                        "    private $items = [];\n"
-                                        "    protected static function make(): self { return new self; }\n"
-                                        "    public static $shared;\n"
-                                        "}\n"
-                                        "$cart = new Cart;\n");
+    const QString text =
+        QStringLiteral("<?php\n"
+                       "class Cart {\n"
+                       "    const LIMIT = 10;\n"
+                       "    public function add($item) {\n"
+                       "        $count = 1;\n"
+                       "        if ($item) { $count++; }\n"
+                       "    }\n"
+                       "    private $items = [];\n"
+                       "    protected static function make(): self { return new self; }\n"
+                       "    public static $shared;\n"
+                       "}\n"
+                       "$cart = new Cart;\n");
     const TPhpItems items = outline(text, true);
     EXPECT_EQ(describe(items),
               "class Cart static\n"
@@ -262,6 +261,78 @@ TEST(PhpParser, TypesThatBeginWithKeywords)
               "prop $old in=A\n"
               "prop $afterConst scope=2 in=A\n"
               "function make scope=2 static in=A contents=make ()");
+}
+
+// Every property of a declaration list, and properties whose only modifier
+// is static or readonly, with the modifiers and type of the declaration.
+TEST(PhpParser, PropertyDeclarationShapes)
+{
+    const struct {
+        const char *body;
+        const char *properties;
+    } cases[] = {
+        {"public $a = null, $b = null;", "$a scope=2|$b scope=2"},
+        {"var $v1, $v2;", "$v1|$v2"},
+        {"protected static ?int $x = 1, $y = 2;", "$x scope=3 static int|$y scope=3 static int"},
+        {"private $list = [1, 2], $map = ['a' => f(1, 2)], $s = 'x, $no';",
+         "$list scope=1|$map scope=1|$s scope=1"},
+        {"public $first, // a comment\n    /* another */ $second;",
+         "$first scope=2|$second scope=2"},
+        {"static $cache;", "$cache scope=2 static"},
+        {"static $one = 1, $two;", "$one scope=2 static|$two scope=2 static"},
+        {"static array $table = [];", "$table scope=2 static array"},
+        {"readonly int $id;", "$id scope=2 int"},
+        {"static private $hidden;", "$hidden scope=1 static"},
+        // No property: a static method, a static call, a static local.
+        {"static function make() { static $calls = 0; return static::x($calls); }", ""},
+        {"public function f() { $a = 1; } public $after;", "$after scope=2"},
+    };
+    for (const auto &c : cases) {
+        TPhpItems items;
+        ParsePhpItems(QStringLiteral("<?php class C {\n    %1\n}\n").arg(QLatin1String(c.body)),
+                      false, false, items);
+        QStringList properties;
+        for (const TPhpItem &i : std::as_const(items)) {
+            if (i.ItemType != pitProperty)
+                continue;
+            QString s = i.Name;
+            if (i.ItemScope != pscUnknown)
+                s += QStringLiteral(" scope=%1").arg(int(i.ItemScope));
+            if (i.isStatic)
+                s += QStringLiteral(" static");
+            if (!i.Returns.isEmpty())
+                s += u' ' + i.Returns;
+            EXPECT_EQ(i.ClassName, QStringLiteral("C")) << c.body;
+            properties << s;
+        }
+        EXPECT_EQ(properties.join(u'|').toStdString(), c.properties) << c.body;
+    }
+    // Each name of a list starts at its own "$".
+    const QString text = QStringLiteral("<?php class C { public $a = 1, $bb; }");
+    const TPhpItems items = outline(text);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2].Start, posOf(text, "$bb"));
+    EXPECT_EQ(items[2].Length, 3);
+}
+
+// A function declared inside a method is no method of the class; a word that
+// merely begins with "function" (FunctionLike) opens no function.
+TEST(PhpParser, FunctionsInsideMethods)
+{
+    EXPECT_EQ(parse("<?php class A implements FunctionLike {\n"
+                    "  public function run() {\n"
+                    "    function helper($x) {}\n"
+                    "    usort($a, function ($x, $y) {});\n"
+                    "  }\n"
+                    "  static $count;\n"
+                    "  function plain() {}\n"
+                    "}\n"),
+              "class A static\n"
+              "function helper contents=helper ($x)\n"
+              "prop $count scope=2 static in=A\n"
+              "function run scope=2 in=A contents=run ()\n"
+              "function  in=A contents= ($x, $y)\n"
+              "function plain in=A contents=plain ()");
 }
 
 TEST(PhpParser, PromotedConstructorParameters)
@@ -360,7 +431,9 @@ TEST(PhpParser, NamespacesFunctionsAndConstants)
                     "  public function & changes($e) {}\n"
                     "}\n"
                     "define(\n  'SPREAD', 1);\n"
-                    "define($app . '_DIR', 2);\n"),
+                    "define($app . '_DIR', 2);\n"
+                    "define(\"P_$name\", 3); define(\"Q_{$x}\", 4); define('R_$y', 5);\n"
+                    "define(\"COST_$1\", 6);\n"),
               "const Shop\\Util\\VERSION\n"
               "const LEGACY\n"
               "function Shop\\Util\\money returns=string contents=money (float $v, string "
@@ -379,7 +452,9 @@ TEST(PhpParser, NamespacesFunctionsAndConstants)
               "const AVIF in=Shop\\Util\\Image\n"
               "const BMP in=Shop\\Util\\Image\n"
               "function changes scope=2 in=Shop\\Util\\Image contents=changes ($e)\n"
-              "const SPREAD");
+              "const SPREAD\n"
+              "const R_$y\n"
+              "const COST_$1");
 }
 
 // Braced namespaces hold their classes like the plain form.
@@ -481,10 +556,11 @@ TEST(PhpParser, VariablesInsideAndOutsideFunctions)
     // Library-scanner options: globals only, no locals.
     TPhpItems items;
     QString found;
-    ParsePhpSource(QString::fromLatin1(text), true, false, true, false, false, 1, QString(),
-                   found, 0, items);
-    EXPECT_EQ(describe(items), "var $global\nfunction f contents=f ($p)\nvar $s\nclass C static\n"
-                               "prop $counter scope=2 static in=C\nfunction m scope=2 in=C contents=m ()");
+    ParsePhpSource(QString::fromLatin1(text), true, false, true, false, false, 1, QString(), found,
+                   0, items);
+    EXPECT_EQ(describe(items),
+              "var $global\nfunction f contents=f ($p)\nvar $s\nclass C static\n"
+              "prop $counter scope=2 static in=C\nfunction m scope=2 in=C contents=m ()");
     // The outline with variables: locals too; $this-> accesses are no variables.
     EXPECT_EQ(parse(text, true),
               "var $global\nfunction f contents=f ($p)\nvar $local\nvar $fn\nvar $q\nvar $local\n"
@@ -511,18 +587,42 @@ TEST(PhpParser, DocCommentTypes)
 
 // An anonymous class is no declaration: the members around it stay with
 // their own class.
+// `new class { ... }` is a class of its own: its members are not those of the
+// class or function around it, and what follows it still belongs there.
 TEST(PhpParser, AnonymousClasses)
 {
-    EXPECT_EQ(parse("<?php class Outer {\n"
-                    "  public function make() {\n"
-                    "    return new class { public function inner() {} };\n"
-                    "  }\n"
-                    "  public function after() { $x = new class extends Base {}; }\n"
-                    "}\n"),
-              "class Outer\n"
-              "function make scope=2 in=Outer contents=make ()\n"
-              "function inner scope=2 in=Outer contents=inner ()\n"
-              "function after scope=2 in=Outer contents=after ()");
+    const QString text =
+        QStringLiteral("<?php namespace App;\n"
+                       "class Outer {\n"
+                       "  public function make($a) {\n"
+                       "    return new class($a, [1]) extends Base implements I { public $p;\n"
+                       "      public function inner() { return new class { const K = 1; }; } };\n"
+                       "  }\n"
+                       "  public function after() {}\n"
+                       "}\n"
+                       "function f() { return new class { static function g() {} }; }\n"
+                       "$x = new class{ public $q; };\n"
+                       "function h() {}\n");
+    const TPhpItems items = outline(text);
+    EXPECT_EQ(describe(items), "class App\\Outer\n"
+                               "function make scope=2 in=App\\Outer contents=make ($a)\n"
+                               "class class@anonymous extends=App\\Base\n"
+                               "prop $p scope=2 in=class@anonymous\n"
+                               "function inner scope=2 in=class@anonymous contents=inner ()\n"
+                               "class class@anonymous\n"
+                               "const K in=class@anonymous\n"
+                               "function after scope=2 in=App\\Outer contents=after ()\n"
+                               "function App\\f contents=f ()\n"
+                               "class class@anonymous static\n"
+                               "function g static in=class@anonymous contents=g ()\n"
+                               "class class@anonymous\n"
+                               "prop $q scope=2 in=class@anonymous\n"
+                               "function App\\h contents=h ()");
+    // The outer class reaches past the anonymous ones; each of those ends at
+    // its own brace.
+    EXPECT_EQ(items[0].Start + items[0].Length, posOf(text, "}\nfunction f") + 1);
+    EXPECT_EQ(items[2].Start, posOf(text, "class($a"));
+    EXPECT_EQ(items[2].Start + items[2].Length, posOf(text, "} };") + 3);
 }
 
 // Code being written: a class whose closing brace is not typed yet keeps its
@@ -537,8 +637,7 @@ TEST(PhpParser, UnfinishedCode)
               "class Draft\nprop $a scope=1 in=Draft\nfunction b scope=2 in=Draft contents=b "
               "($x,\n"
               "function c scope=2 in=Draft contents=c ()");
-    EXPECT_EQ(parse("<?php } } } function f() {} \"unclosed { string"),
-              "function f contents=f ()");
+    EXPECT_EQ(parse("<?php } } } function f() {} \"unclosed { string"), "function f contents=f ()");
 }
 
 TEST(PhpParser, GroupOccurrences)
@@ -591,8 +690,7 @@ TEST(PhpSwitches, ParametersOfTheCaretFunction)
         const char *text; // "|" marks the caret
         const char *params;
     } cases[] = {
-        {"<?php function g($z) {}\nfunction f($a, $b) { echo 1; | }\nfunction h($c) {}",
-         "$a $b"},
+        {"<?php function g($z) {}\nfunction f($a, $b) { echo 1; | }\nfunction h($c) {}", "$a $b"},
         // An inner block closed before the caret keeps the function's parameters.
         {"<?php function f($a) { if ($x) { } | }", "$a"},
         // A closure closed before the caret takes its own parameters away.
@@ -623,9 +721,10 @@ TEST(PhpSwitches, ModeOneListsEveryParameter)
     const QString text = QStringLiteral("<?php function f(Foo $a, &$b, int ...$rest) {}\n"
                                         "$c = fn(Bar $d) => $d;");
     Lookup r = lookup(text, QStringLiteral("a"), text.size());
-    EXPECT_EQ(describe(r.items), "function f contents=f (Foo $a, &$b, int ...$rest)\n"
-                                 "var $a returns=Foo\nvar $b\nvar $rest returns=int\nvar $c contents=fn()\n"
-                                 "var $d returns=Bar\nvar $d");
+    EXPECT_EQ(describe(r.items),
+              "function f contents=f (Foo $a, &$b, int ...$rest)\n"
+              "var $a returns=Foo\nvar $b\nvar $rest returns=int\nvar $c contents=fn()\n"
+              "var $d returns=Bar\nvar $d");
     EXPECT_EQ(r.found, QStringLiteral("Foo"));
     EXPECT_EQ(r.items[1].Length, 2);
     // The parameter's type counts only when declared before the caret.
@@ -669,11 +768,8 @@ TEST(PhpSwitches, VariableCopies)
     struct Case {
         const char *text, *copiedFrom;
     } cases[] = {
-        {"<?php $a = $b;", "$b"},
-        {"<?php $a = &$b ;", "$b"},
-        {"<?php $a = $b + 1;", ""},
-        {"<?php $a = $b->c;", ""},
-        {"<?php $a = 5;", ""},
+        {"<?php $a = $b;", "$b"},  {"<?php $a = &$b ;", "$b"}, {"<?php $a = $b + 1;", ""},
+        {"<?php $a = $b->c;", ""}, {"<?php $a = 5;", ""},
     };
     for (const Case &c : cases) {
         const TPhpItems items = lookup(QString::fromLatin1(c.text), QStringLiteral("zz")).items;
@@ -755,7 +851,8 @@ TEST(PhpSwitches, ResolutionDepthIsBounded)
         return text;
     };
     r = lookup(chainOf(20), QStringLiteral("v20"));
-    EXPECT_TRUE(find(r.items, "$v20", pitVariable)->Contents.startsWith(QLatin1String("Foo::x->x")));
+    EXPECT_TRUE(
+        find(r.items, "$v20", pitVariable)->Contents.startsWith(QLatin1String("Foo::x->x")));
     r = lookup(chainOf(21), QStringLiteral("v21"));
     EXPECT_EQ(find(r.items, "$v21", pitVariable)->Contents, QStringLiteral("$v20->x"));
 }

@@ -193,6 +193,32 @@ TEST(PhpMembers, SelfAndParentAreTheClassAroundTheCaretAndItsParent)
         EXPECT_FALSE(parent.names().contains(name)) << name;
 }
 
+// An anonymous class inside a method has members of its own; the method
+// written after it is the outer class's again.
+TEST(PhpMembers, ThisInsideAndAfterAnAnonymousClass)
+{
+    const QString text = QStringLiteral(
+        "<?php class Outer {\n"
+        "  public $own;\n"
+        "  public function make() {\n"
+        "    return new class { public $inside; public function m() { $this->; } };\n"
+        "  }\n"
+        "  public function after() { $this->; }\n"
+        "}\n");
+    const Context inside = context(withCaretAfter(text, "$this->"), QString());
+    ASSERT_TRUE(inside.ok);
+    EXPECT_TRUE(inside.names().contains("$inside"));
+    EXPECT_TRUE(inside.names().contains("m"));
+    EXPECT_FALSE(inside.names().contains("$own"));
+
+    const Context after = context(withCaretAfter(text, "$this->", 2), QString());
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.className, "Outer");
+    EXPECT_TRUE(after.names().contains("$own"));
+    EXPECT_TRUE(after.names().contains("after"));
+    EXPECT_FALSE(after.names().contains("$inside"));
+}
+
 TEST(PhpMembers, AccessFiltersFollowTheOperatorAndTheObject)
 {
     const QString index = readFixture("index.php");

@@ -63,6 +63,11 @@ TEST(Prefixer, PropertiesAndValues)
          "a {\n  display: -ms-flexbox;\n  display: -webkit-flex;\n  display: flex;\n  &:hover {\n"
          "    -webkit-user-select: none;\n    -moz-user-select: none;\n    user-select: none;\n"
          "  }\n  -webkit-transform: none;\n  -ms-transform: none;\n  transform: none;\n}"},
+        // A sheet on one line: each added declaration on a line of its own,
+        // with the blanks that open the line it was written on.
+        {"  a{display:flex;-moz-border-radius:1px}b{user-select:none}",
+         "  a{display:-ms-flexbox;\n  display:-webkit-flex;\n  display:flex;border-radius:1px;\n  "
+         "}b{-webkit-user-select:none;\n  -moz-user-select:none;\n  user-select:none}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(prefixize(c.css), c.result) << c.css;

@@ -75,6 +75,12 @@ TEST(CssValues, Numbers)
         {"5.", "<length>", "px|em", false, false, 0},
         {"50%", "<percentage>", "", false, true, 4},
         {"50", "<percentage>", "", false, false, 0},
+        // A number may follow "%" directly, as minifiers write it.
+        {"-200%0", "<percentage>", "", false, true, 6},
+        {"10%-5%", "<percentage>", "", false, true, 4},
+        {"10%.5", "<percentage>", "", false, true, 4},
+        {"10%x", "<percentage>", "", false, false, 0},
+        {"10%-x", "<percentage>", "", false, false, 0},
         {"3", "<number>", "", false, true, 2},
         {"3 , 4", "<number>", "", false, true, 3},
         {"1e-05", "<number>", "", false, true, 6},
@@ -568,6 +574,9 @@ TEST(CssValidator, FrameworkLeftoversAreNoErrors)
                                  "@font-face { font-family: \"Open Sans\"; }\n"
                                  "a { font-family: Arial, serif }")))
         << texts(shipped("@font-face { font-family: FontAwesome; src: url(a.woff2) }"));
+    // Minified positions: a number directly after a percentage.
+    f = shipped("a{mask-position:-200%0;background-position:10%-5%,0 0}");
+    EXPECT_TRUE(onlyInfo(f)) << texts(f);
     f = shipped("a { font-family: FontAwesome }");
     ASSERT_EQ(f.size(), 1) << texts(f);
     EXPECT_TRUE(f[0].text.startsWith(QLatin1String("Missing or misspelled generic"))) << texts(f);
@@ -601,6 +610,13 @@ TEST(CssValidator, ValueMessages)
         {"a { content: counter(item, lower-roman) }", ""},
         {"a { font-family: Foo }", "Missing or misspelled generic font family name in \"foo\""},
         {"a { font-family: Foo, sans-serif }", ""},
+        // A generic family may be quoted, and need not come last.
+        {"a { font-family: x, 'sans-serif' }", ""},
+        {"a { font-family: \"Foo\", \"serif\"; color: red }", ""},
+        {"a { font-family: system-ui, sans-serif, \"Apple Color Emoji\", \"Segoe UI Emoji\" }", ""},
+        {"a { font-family: Arial, sans-serif !important }", ""},
+        {"a { font-family: Foo, \"Bar Baz\" }",
+         "Missing or misspelled generic font family name in \"foo\""},
         {"a { font: bold 12px/1.5 \"Foo Bar\", serif }", ""},
         {"a { font: 12px//1.5 serif }",
          "There might be parsing problems within property's \"font\" values. Character \"/\" "

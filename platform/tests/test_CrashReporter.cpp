@@ -42,7 +42,6 @@ protected:
     void TearDown() override
     {
         uninstallCrashReporter();
-        setCrashReportNotifier({});
         if (tmp)
             qunsetenv(kFolderVariable);
     }
@@ -134,12 +133,6 @@ TEST_F(CrashReporterTest, TerminationSignalsAreNotCrashes)
 TEST_F(CrashReporterTest, CaughtExceptionsGoThroughTheFiltersFirst)
 {
     installCrashReporter(folder, "b");
-    QStringList notified;
-    bool closeAnswer = false;
-    setCrashReportNotifier([&](const CrashReport &r, const QString &file) {
-        notified << r.ExceptionClass + "|" + r.Message + "|" + QFileInfo(file).fileName();
-        return closeAnswer;
-    });
     auto raise = [](auto error) {
         try {
             throw error;
@@ -155,33 +148,29 @@ TEST_F(CrashReporterTest, CaughtExceptionsGoThroughTheFiltersFirst)
         }
     });
     CrashReport r =
-        reportCaughtException(raise(std::logic_error("quiet please")), "the command ActSave");
+        recordCaughtException(raise(std::logic_error("quiet please")), "The command ActSave");
     EXPECT_TRUE(r.Handled);
     EXPECT_FALSE(r.CloseApplication);
-    EXPECT_TRUE(reportCaughtException(raise(std::logic_error("quiet close")), {}).CloseApplication);
-    EXPECT_TRUE(notified.isEmpty());
+    EXPECT_TRUE(r.File.isEmpty());
+    EXPECT_TRUE(recordCaughtException(raise(std::logic_error("quiet close")), {}).CloseApplication);
     EXPECT_TRUE(reports().isEmpty());
 
-    // Not handled: a report, then the user's answer decides.
-    closeAnswer = true;
-    r = reportCaughtException(raise(std::out_of_range("index 7")), "the command ActSave");
+    // Not handled: a report naming the class, the message and what was being done.
+    r = recordCaughtException(raise(std::out_of_range("index 7")), "The command ActSave");
     EXPECT_FALSE(r.Handled);
-    EXPECT_TRUE(r.CloseApplication);
-    ASSERT_EQ(notified.size(), 1);
-    EXPECT_TRUE(notified[0].startsWith("std::out_of_range|index 7|new-exception-"))
-        << notified[0].toStdString();
-    // Shown now: not offered again at the next start.
-    EXPECT_TRUE(pendingCrashReports().isEmpty());
+    EXPECT_EQ(r.ExceptionClass, "std::out_of_range");
+    ASSERT_TRUE(QFileInfo(r.File).fileName().startsWith("new-exception-")) << r.File.toStdString();
+    EXPECT_EQ(pendingCrashReports(), QStringList{r.File});
     const QString text = onlyReport();
     EXPECT_TRUE(text.contains("Exception: std::out_of_range: index 7")) << text.toStdString();
-    EXPECT_TRUE(text.contains("While: the command ActSave"));
+    EXPECT_TRUE(text.contains("While: The command ActSave"));
 
     // A removed filter no longer sees anything; an exception of no standard class
     // still has a name.
     removeCrashReportFilter(id);
-    r = reportCaughtException(raise(42), {});
-    EXPECT_EQ(r.ExceptionClass, "int");
-    EXPECT_EQ(notified.size(), 2);
+    r = recordCaughtException(raise(std::logic_error("quiet now?")), {});
+    EXPECT_FALSE(r.Handled);
+    EXPECT_EQ(recordCaughtException(raise(42), {}).ExceptionClass, "int");
 }
 
 TEST_F(CrashReporterTest, FrozenMainThreadGetsAReportOfItsStack)

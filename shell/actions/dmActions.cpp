@@ -1,10 +1,12 @@
 #include "shell/actions/dmActions.h"
-#include "shell/crash/crashreporting.h"
+
+#include "shell/commands/commandguard.h"
 
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stat_actions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/services.h"
@@ -293,24 +295,22 @@ QAction *TDataActions::createAction(const TActionDef &Def)
     action->setStatusTip(NotAvailableTip(caption));
     action->setProperty(kRuleProperty, true);
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, action] { runHandler(action); });
+    connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
     action->installEventFilter(this);
     return action;
 }
 
-void TDataActions::runHandler(QAction *Action)
+// Every command runs here, from menus, toolbars, keys, plug-ins and agents
+// alike; what it throws is reported and the program goes on.
+void TDataActions::dispatch(QAction *Action)
 {
+    foundation::TActionUse::IncUsage(Action->objectName());
     const auto it = FHandlers.find(Action->objectName());
     if (it == FHandlers.end() || !it.value())
         return;
-    // A command that fails leaves the program running: the user hears of it and
-    // decides whether to go on.
-    try {
-        it.value()(Action);
-    } catch (...) {
-        HandleCaughtException(std::current_exception(),
-                              QStringLiteral("the command ") + Action->objectName());
-    }
+    const THandler handler = it.value();
+    RunGuarded(QStringLiteral("The command \"%1\"").arg(plainCaption(Action->text())),
+               [&] { handler(Action); });
 }
 
 QList<TActionList *> TDataActions::Lists() const
@@ -688,7 +688,7 @@ QAction *TDataActions::AddUserAction(QMenu *MenuItem, THandler Event, const QStr
     action->setProperty(kRuleProperty, true);
     action->setToolTip(plainCaption(sTitle));
     action->installEventFilter(this);
-    connect(action, &QAction::triggered, this, [this, action] { runHandler(action); });
+    connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
     if (!Shortcut.isEmpty() && !LayoutLoading) {
         const QList<QKeySequence> keys = ShortCutFromText(Shortcut);
         if (!keys.isEmpty() && !(FindKBShortcut && FindKBShortcut(keys.first())))

@@ -152,13 +152,13 @@ protected:
 
 private:
     QAction *createAction(const TActionDef &Def);
-    // Runs the handler of a triggered action; an exception it raises is reported.
-    void runHandler(QAction *Action);
     void applyEnabled(QAction *Action);
     void setItemsEnabled(const QStringList &Names, bool Enabled);
     bool shortcutTaken(const QKeySequence &Key) const;
 
     void applyStatusTip(QAction *Action, const QString &Tip);
+    // Runs the command's handler, guarded.
+    void dispatch(QAction *Action);
 
     QHash<QString, THandler> FHandlers;
     QHash<QString, QString> FReasons;

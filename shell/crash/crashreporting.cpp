@@ -4,17 +4,21 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
-#include "foundation/sysprocs.h"
 #include "platform/AppPaths.h"
 #include "platform/CrashReporter.h"
 #include "platform/FreezeWatch.h"
+#include "shell/commands/commandguard.h"
 #include "shell/crash/frmCrashReport.h"
 #include "shell/startup/startup.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSysInfo>
+
+#include <deque>
+#include <mutex>
 
 namespace shell {
 
@@ -30,22 +34,60 @@ void closeProgram()
         qApp, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
 }
 
-// The user decides whether the program goes on after an error it did not expect.
-bool askAfterError(const platform::CrashReport &Report, const QString &File)
+// The exceptions recorded where they were caught, waiting for the guard's report,
+// which comes once the failed handler has unwound, in the same order.
+std::mutex pendingLock;
+std::deque<platform::CrashReport> pending;
+
+bool recordCaught(std::exception_ptr Error, const QString &Where)
 {
-    QString text = QStringLiteral("An error occurred");
-    if (!Report.Where.isEmpty())
-        text += QStringLiteral(" during ") + Report.Where;
-    text += QStringLiteral(":\n\n") + Report.ExceptionClass;
-    if (!Report.Message.isEmpty())
-        text += QStringLiteral(": ") + Report.Message;
-    if (!File.isEmpty())
-        text += QStringLiteral("\n\nA report was written to %1.").arg(File);
-    text += QStringLiteral("\n\nThe program can go on. Do you want to close it instead? "
-                           "Unsaved documents are offered for saving first.");
-    return foundation::AskQuestion(text, foundation::PromptButtons::YesNo,
-                                   foundation::MessageKind::Error,
-                                   foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+    const platform::CrashReport r = platform::recordCaughtException(Error, Where);
+    if (r.Handled) {
+        if (r.CloseApplication)
+            closeProgram();
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(pendingLock);
+    pending.push_back(r);
+    return true;
+}
+
+// The user decides whether the program goes on after an error it did not expect.
+void askAfterError(const QString &Where, const QString &What)
+{
+    platform::CrashReport r;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock);
+        if (!pending.empty()) {
+            r = pending.front();
+            pending.pop_front();
+        }
+    }
+    // One question at a time: a handler that fails on every repaint must not stack
+    // them up.
+    static bool asking = false;
+    if (asking)
+        return;
+    asking = true;
+    QString text = (Where.isEmpty() ? QStringLiteral("An operation") : Where) +
+                   QStringLiteral(" could not be completed:\n\n");
+    if (!r.ExceptionClass.isEmpty())
+        text += r.ExceptionClass + QStringLiteral(": ");
+    text += r.Message.isEmpty() ? What : r.Message;
+    if (!r.File.isEmpty())
+        text += QStringLiteral("\n\nA report was written to %1.").arg(r.File);
+    text += QStringLiteral("\n\nThe program can go on; your documents are as they were. Do you "
+                           "want to close it instead? Unsaved documents are offered for saving "
+                           "first.");
+    const bool close = foundation::AskQuestion(
+                           text, foundation::PromptButtons::YesNo, foundation::MessageKind::Error,
+                           foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+    asking = false;
+    // Seen now: the next start need not offer it again.
+    if (!r.File.isEmpty())
+        platform::markCrashReportOffered(r.File);
+    if (close)
+        closeProgram();
 }
 
 } // namespace
@@ -62,48 +104,34 @@ void InstallCrashReporting()
 {
     platform::installCrashReporter(platform::dataFolder() + u'/' + kReportsFolder,
                                    CrashReportBuildLine());
-    platform::setCrashReportNotifier(askAfterError);
     platform::FreezeWatch::instance().setReporter([](int seconds) {
         const QString file = platform::writeFreezeReport(seconds);
         qCritical("The main thread has not responded for %d seconds; report: %s", seconds,
                   qUtf8Printable(file));
     });
-    foundation::SetUnhandledExceptionHandler(
-        [](std::exception_ptr e) { HandleCaughtException(e, QStringLiteral("a delayed call")); });
+    // The command and event guard catches; the reporter records and asks.
+    SetCaughtErrorObserver(recordCaught);
+    SetUnhandledErrorReporter(askAfterError);
     editor::TEasyTimer::ExceptionHandler = [](const std::exception &) {
-        HandleCaughtException(std::current_exception(), QStringLiteral("a timer of the editor"));
+        const std::exception_ptr error = std::current_exception();
+        RunGuarded(QStringLiteral("A timer of the editor"), [&] { std::rethrow_exception(error); });
     };
 }
 
 void RemoveCrashReporting()
 {
-    platform::setCrashReportNotifier({});
+    SetCaughtErrorObserver({});
+    SetUnhandledErrorReporter({});
     platform::FreezeWatch::instance().setReporter({});
-    foundation::SetUnhandledExceptionHandler({});
     editor::TEasyTimer::ExceptionHandler = nullptr;
+    std::lock_guard<std::mutex> guard(pendingLock);
+    pending.clear();
 }
 
 void UseCrashReportFolderOfAppFolders()
 {
     if (!foundation::AppFolders.Base.isEmpty())
         platform::setCrashReportFolder(foundation::AppFolders.Base + kReportsFolder);
-}
-
-void HandleCaughtException(std::exception_ptr Error, const QString &Where)
-{
-    const platform::CrashReport r = platform::reportCaughtException(Error, Where);
-    if (r.CloseApplication)
-        closeProgram();
-}
-
-bool TGuardedApplication::notify(QObject *Receiver, QEvent *Event)
-{
-    try {
-        return QApplication::notify(Receiver, Event);
-    } catch (...) {
-        HandleCaughtException(std::current_exception(), QString());
-        return false;
-    }
 }
 
 int OfferCrashReports()

@@ -3,11 +3,11 @@
 // The program's side of the crash reporter (platform/CrashReporter.h): it is
 // installed first thing at start-up, reports go to "crashreports" in the user data
 // folder, the freeze watch writes reports of the main thread's stack, exceptions
-// that reach the application object, the delayed calls or the editor's timers are
-// reported and the user decides whether to go on, and the next start offers the
-// reports of the run before.
+// that the command and event guard (shell/commands/commandguard.h) catches are
+// recorded with their class and stack and the user decides whether to go on, and
+// the next start offers the reports of the run before.
 
-#include <QApplication>
+#include <QString>
 
 namespace shell {
 
@@ -28,17 +28,5 @@ void UseCrashReportFolderOfAppFolders();
 // Offers the reports the last run left: a question, then the report dialog on
 // Yes. Each report is offered once. Returns the number offered.
 int OfferCrashReports();
-
-// The application object of the program: an exception that escapes an event
-// handler goes to the crash reporter instead of ending the program.
-class TGuardedApplication : public QApplication {
-public:
-    TGuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-    bool notify(QObject *receiver, QEvent *event) override;
-};
-
-// Reports an exception caught at Where (see platform::reportCaughtException) and
-// closes the program when the user or a filter asks for it.
-void HandleCaughtException(std::exception_ptr Error, const QString &Where);
 
 } // namespace shell

@@ -8,6 +8,7 @@
 #include "foundation/KvBitBtn.h"
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
+#include "foundation/mz_recovery.h"
 #include "platform/CrashReporter.h"
 #include "shell/crash/crashreporting.h"
 #include "shell/crash/frmCrashReport.h"
@@ -125,8 +126,11 @@ TEST_F(CrashReports, AnErrorDuringACommandAsksWhetherToGoOn)
     ASSERT_TRUE(command);
     command->setEnabled(true);
     command->trigger(); // the command's failure does not escape the dispatcher
+    // The question comes once the failed command has unwound.
+    ASSERT_TRUE(questions.isEmpty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains("during the command ActSelectAll"))
+    EXPECT_TRUE(questions[0].contains("The command \"Select All\" could not be completed"))
         << questions[0].toStdString();
     EXPECT_TRUE(questions[0].contains("std::out_of_range: no line 12"));
     // The default answer goes on: the window stays, and the report was seen already.
@@ -134,6 +138,15 @@ TEST_F(CrashReports, AnErrorDuringACommandAsksWhetherToGoOn)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(platform::pendingCrashReports().isEmpty());
     EXPECT_EQ(QDir(platform::crashReportFolder()).entryList({"exception-*.txt"}).size(), 1);
+
+    // While the session ends, the shutdown filter keeps errors from asking anything.
+    const int filter = platform::addCrashReportFilter(foundation::ShutdownReportFilter);
+    questions.clear();
+    command->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(QDir(platform::crashReportFolder()).entryList({"*exception-*.txt"}).size(), 1);
+    platform::removeCrashReportFilter(filter);
 }
 
 } // namespace

@@ -34,7 +34,10 @@ void list(const QString &path)
     for (const TPhpItem &i : items) {
         switch (i.ItemType) {
         case pitClass:
-            classes << lastPart(i.Name);
+            // The tokenizer lists no name for `new class { ... }`; its
+            // methods and properties are counted all the same.
+            if (i.Name != QLatin1String(kAnonymousClassName))
+                classes << lastPart(i.Name);
             break;
         case pitFunction:
             if (i.Name.isEmpty())

@@ -172,6 +172,9 @@ TEST_F(CompletionTest, TypingInClassIdAndVariableListsSelectsAndEnterInserts)
     } cases[] = {
         {"class", "<style>.card {} .note {}</style>\n<div class=\"|\"></div>", "no",
          "<style>.card {} .note {}</style>\n<div class=\"note|\"></div>"},
+        // A class the sheet writes only for another element is offered too.
+        {"compound class", "<style>header.masthead {} .card {}</style>\n<div class=\"|\"></div>",
+         "ma", "<style>header.masthead {} .card {}</style>\n<div class=\"masthead|\"></div>"},
         {"id", "<style>#top {} #main {}</style>\n<div id=\"|\"></div>", "ma",
          "<style>#top {} #main {}</style>\n<div id=\"main\"|></div>"},
         {"var()", ":root { --main-color: red; --gap: 4px; }\np { color: var(--|) }", "m",

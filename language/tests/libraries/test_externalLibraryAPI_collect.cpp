@@ -61,7 +61,9 @@ name=data-kit
         QStringList out;
         for (const TCSSItem &i : items) {
             EXPECT_TRUE(i.FilePath.isEmpty() || i.FilePath == "/site/a.css");
-            out << QStringLiteral("%1:%2:%3").arg(int(i.ItemType)).arg(i.Name, i.FilePath.isEmpty() ? "f" : "p");
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(int(i.ItemType))
+                       .arg(i.Name, i.FilePath.isEmpty() ? "f" : "p");
         }
         EXPECT_EQ(any, !items.isEmpty());
         return out.join(' ');
@@ -94,7 +96,8 @@ TEST_F(Collectors, CssProjectAndFrameworkMerge)
     EXPECT_EQ(Css("div", kLibCssIds), "1:header:f 1:main:f");
     EXPECT_EQ(Css("", kLibCssVars), "2:--kit-gap:f");
     // Several kinds at once keep each item's own kind.
-    EXPECT_EQ(Css("div", kLibCssAll), "2:--kit-gap:f 0:alpha:f 1:header:f 1:main:f 0:mid:f 0:zeta:f");
+    EXPECT_EQ(Css("div", kLibCssAll),
+              "2:--kit-gap:f 0:alpha:f 1:header:f 1:main:f 0:mid:f 0:zeta:f");
 
     struct Case {
         const char *what;
@@ -105,21 +108,45 @@ TEST_F(Collectors, CssProjectAndFrameworkMerge)
     };
     const Case cases[] = {
         {"a project class beats the framework's of its name",
-         {Project(citCSSClass, "mid")}, "div", kLibCssClasses, "0:alpha:f 0:mid:p 0:zeta:f"},
+         {Project(citCSSClass, "mid")},
+         "div",
+         kLibCssClasses,
+         "0:alpha:f 0:mid:p 0:zeta:f"},
         {"a project class of another element leaves the framework's",
-         {Project(citCSSClass, "mid", "p")}, "div", kLibCssClasses, "0:alpha:f 0:mid:f 0:zeta:f"},
+         {Project(citCSSClass, "mid", "p")},
+         "div",
+         kLibCssClasses,
+         "0:alpha:f 0:mid:f 0:zeta:f"},
         {"a project id of another element: the framework id, as an id",
-         {Project(citCSSId, "main", "p")}, "DIV", kLibCssIds, "1:header:f 1:main:f"},
+         {Project(citCSSId, "main", "p")},
+         "DIV",
+         kLibCssIds,
+         "1:header:f 1:main:f"},
         {"a project id of this element",
-         {Project(citCSSId, "main", "div")}, "DIV", kLibCssIds, "1:header:f 1:main:p"},
+         {Project(citCSSId, "main", "div")},
+         "DIV",
+         kLibCssIds,
+         "1:header:f 1:main:p"},
         {"without an element only project items without one",
-         {Project(citCSSClass, "b", "p"), Project(citCSSClass, "c")}, "", kLibCssClasses,
+         {Project(citCSSClass, "b", "p"), Project(citCSSClass, "c")},
+         "",
+         kLibCssClasses,
          "0:alpha:f 0:c:p 0:mid:f 0:zeta:f"},
+        {"the element \"*\" takes the project items of every element",
+         {Project(citCSSClass, "b", "p"), Project(citCSSClass, "mid", "header")},
+         "*",
+         kLibCssClasses,
+         "0:alpha:f 0:b:p 0:mid:p 0:zeta:f"},
         {"a project item of another kind does not hide the framework's",
-         {Project(citCSSId, "zeta")}, "div", kLibCssClasses, "0:alpha:f 0:mid:f 0:zeta:f"},
+         {Project(citCSSId, "zeta")},
+         "div",
+         kLibCssClasses,
+         "0:alpha:f 0:mid:f 0:zeta:f"},
         {"project names before, between and after",
-         {Project(citCSSClass, "aa"), Project(citCSSClass, "n"), Project(citCSSClass, "zz")}, "div",
-         kLibCssClasses, "0:aa:p 0:alpha:f 0:mid:f 0:n:p 0:zeta:f 0:zz:p"},
+         {Project(citCSSClass, "aa"), Project(citCSSClass, "n"), Project(citCSSClass, "zz")},
+         "div",
+         kLibCssClasses,
+         "0:aa:p 0:alpha:f 0:mid:f 0:n:p 0:zeta:f 0:zz:p"},
     };
     for (const Case &k : cases) {
         ProjectCssItems = k.project;
@@ -158,9 +185,9 @@ TEST_F(Collectors, HtmlTagsAndAttributes)
 TEST_F(Collectors, PhpClassWalks)
 {
     // Project: C extends B, B (wrongly) extends C again.
-    ProjectPhpItems = {Php(pitClass, "C", "", "B:x"),     Php(pitFunction, "cRun", "C"),
-                       Php(pitClass, "B", "", "C"),       Php(pitFunction, "bRun", "B"),
-                       Php(pitProperty, "$bProp", "B"),   Php(pitFunction, "global"),
+    ProjectPhpItems = {Php(pitClass, "C", "", "B:x"),   Php(pitFunction, "cRun", "C"),
+                       Php(pitClass, "B", "", "C"),     Php(pitFunction, "bRun", "B"),
+                       Php(pitProperty, "$bProp", "B"), Php(pitFunction, "global"),
                        Php(pitFunction, "aRun", "A")};
     TPhpItems items;
     ASSERT_TRUE(GetLibItemsPHP(0, items, false, "C", true, false));
