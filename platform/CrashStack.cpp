@@ -74,6 +74,49 @@ long currentTid()
 // ---------------------------------------------------------------------------
 // Writing with system calls only
 
+// A number as text in Out (room for 24 characters), with at least Width digits; the
+// text's length.
+int decimalText(long long v, int width, char *out)
+{
+    char digits[24];
+    int n = 0;
+    const bool negative = v < 0;
+    unsigned long long u =
+        negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n < width && n < 20)
+        digits[n++] = '0';
+    int len = 0;
+    if (negative)
+        out[len++] = '-';
+    while (n)
+        out[len++] = digits[--n];
+    return len;
+}
+
+// "0x" and the hexadecimal digits, at least Width of them.
+int hexText(std::uintptr_t v, int width, char *out)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    char digits[2 * sizeof(v)];
+    int n = 0;
+    do {
+        digits[n++] = kDigits[v & 15];
+        v >>= 4;
+    } while (v);
+    while (n < width && n < int(sizeof(digits)))
+        digits[n++] = '0';
+    int len = 0;
+    out[len++] = '0';
+    out[len++] = 'x';
+    while (n)
+        out[len++] = digits[--n];
+    return len;
+}
+
 class Writer {
 public:
     explicit Writer(int fd) : fd(fd) {}
@@ -88,52 +131,15 @@ public:
         }
         return *this;
     }
-    Writer &dec(long long v)
+    Writer &dec(long long v, int width = 1)
     {
-        char digits[24];
-        int n = 0;
-        const bool negative = v < 0;
-        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v)
-                                        : static_cast<unsigned long long>(v);
-        do {
-            digits[n++] = char('0' + u % 10);
-            u /= 10;
-        } while (u);
-        if (negative)
-            put("-");
-        while (n)
-            put(&digits[--n], 1);
-        return *this;
-    }
-    Writer &padded(long long v, int width)
-    {
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + v % 10);
-            v /= 10;
-        } while (v);
-        while (n < width)
-            digits[n++] = '0';
-        while (n)
-            put(&digits[--n], 1);
-        return *this;
+        char b[32];
+        return put(b, std::size_t(decimalText(v, width, b)));
     }
     Writer &hex(std::uintptr_t v, int width = 1)
     {
-        static const char kDigits[] = "0123456789abcdef";
-        char digits[2 * sizeof(v)];
-        int n = 0;
-        do {
-            digits[n++] = kDigits[v & 15];
-            v >>= 4;
-        } while (v);
-        while (n < width)
-            digits[n++] = '0';
-        put("0x");
-        while (n)
-            put(&digits[--n], 1);
-        return *this;
+        char b[32];
+        return put(b, std::size_t(hexText(v, width, b)));
     }
     void flush()
     {
@@ -157,52 +163,23 @@ private:
 class Text {
 public:
     Text(char *to, std::size_t capacity) : to(to), capacity(capacity) { to[0] = 0; }
-    Text &put(const char *s)
+    Text &put(const char *s) { return put(s, s ? std::strlen(s) : 0); }
+    Text &put(const char *s, std::size_t n)
     {
-        while (s && *s && used + 1 < capacity)
-            to[used++] = *s++;
+        for (std::size_t i = 0; i < n && used + 1 < capacity; ++i)
+            to[used++] = s[i];
         to[used] = 0;
         return *this;
     }
     Text &dec(long long v, int width = 1)
     {
-        char digits[24];
-        int n = 0;
-        const bool negative = v < 0;
-        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v)
-                                        : static_cast<unsigned long long>(v);
-        do {
-            digits[n++] = char('0' + u % 10);
-            u /= 10;
-        } while (u);
-        while (n < width)
-            digits[n++] = '0';
-        if (negative)
-            put("-");
-        char one[2] = {0, 0};
-        while (n) {
-            one[0] = digits[--n];
-            put(one);
-        }
-        return *this;
+        char b[32];
+        return put(b, std::size_t(decimalText(v, width, b)));
     }
-
     Text &hex(std::uintptr_t v)
     {
-        static const char kDigits[] = "0123456789abcdef";
-        char digits[2 * sizeof(v) + 1];
-        int n = 0;
-        do {
-            digits[n++] = kDigits[v & 15];
-            v >>= 4;
-        } while (v);
-        put("0x");
-        char one[2] = {0, 0};
-        while (n) {
-            one[0] = digits[--n];
-            put(one);
-        }
-        return *this;
+        char b[32];
+        return put(b, std::size_t(hexText(v, 1, b)));
     }
 
 private:
@@ -669,9 +646,9 @@ bool writeReport(const char *kind, const char *details, const std::uintptr_t *pc
         Writer out(fd);
         out.put("Corvane ").put(kind).put(" report\n");
         out.put("Build: ").put(gBuild).put("\n");
-        out.put("Time: ").padded(c.year, 4).put("-").padded(c.month, 2).put("-");
-        out.padded(c.day, 2).put(" ").padded(c.hour, 2).put(":").padded(c.minute, 2);
-        out.put(":").padded(c.second, 2).put(" UTC\n");
+        out.put("Time: ").dec(c.year, 4).put("-").dec(c.month, 2).put("-");
+        out.dec(c.day, 2).put(" ").dec(c.hour, 2).put(":").dec(c.minute, 2);
+        out.put(":").dec(c.second, 2).put(" UTC\n");
         out.put("Process: ").dec(::getpid()).put("\n");
         out.put(details).put("\n");
         writeStack(out, pcs, count, demangle);

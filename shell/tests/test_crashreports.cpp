@@ -26,26 +26,9 @@ namespace {
 
 const char *const kChildDirVar = "CORVANE_CRASH_CHILD_DIR";
 
-class CrashReportChild : public WithDocuments {
+class CrashReportChild : public WithDocumentsAsChild {
 protected:
-    void SetUp() override
-    {
-        base = qEnvironmentVariable(kChildDirVar);
-        if (base.isEmpty())
-            GTEST_SKIP() << "runs only as the child of the crash report test";
-        WithDocuments::SetUp();
-        testing_support::usePrivateUserFolders(*env, base);
-        foundation::InitAppFolders();
-        // As the program's start-up does, before and after the folders are known.
-        InstallCrashReporting();
-        UseCrashReportFolderOfAppFolders();
-    }
-    void TearDown() override
-    {
-        if (!base.isEmpty())
-            WithDocuments::TearDown();
-    }
-    QString base;
+    CrashReportChild() : WithDocumentsAsChild(kChildDirVar) {}
 };
 
 TEST_F(CrashReportChild, RunsUntilKilled)

@@ -24,27 +24,10 @@ namespace {
 const char *const kChildDirVar = "CORVANE_TERMINATION_CHILD_DIR";
 
 // The child's documents: one file with unsaved typing, one untitled page.
-class TerminationChild : public WithDocuments {
+class TerminationChild : public WithDocumentsAsChild {
 protected:
-    void SetUp() override
-    {
-        base = qEnvironmentVariable(kChildDirVar);
-        if (base.isEmpty())
-            GTEST_SKIP() << "runs only as the child of the termination test";
-        WithDocuments::SetUp();
-        // The parent's folders, so that it finds what this run leaves.
-        testing_support::usePrivateUserFolders(*env, base);
-        foundation::InitAppFolders();
-        // The crash reporter runs too, as in the program: a request to end is no crash.
-        InstallCrashReporting();
-        UseCrashReportFolderOfAppFolders();
-    }
-    void TearDown() override
-    {
-        if (!base.isEmpty())
-            WithDocuments::TearDown();
-    }
-    QString base;
+    // The crash reporter runs too, as in the program: a request to end is no crash.
+    TerminationChild() : WithDocumentsAsChild(kChildDirVar) {}
 };
 
 TEST_F(TerminationChild, EditsUntilTerminated)
