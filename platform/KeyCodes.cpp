@@ -1,6 +1,7 @@
 #include "platform/KeyCodes.h"
 
 #include "platform/KeyboardLayout.h"
+#include "platform/Seams.h"
 
 #include <array>
 #include <utility>
@@ -256,6 +257,7 @@ void SetKeyScanHook(KeyScanHook hook)
 {
     scanHook() = std::move(hook);
 }
+CORVANE_SEAM(SetKeyScanHook, [] { return bool(scanHook()); });
 
 bool SplitKeyScan(quint16 scan, quint16 &key, quint16 &shift)
 {

@@ -14,6 +14,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "platform/Seams.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_scaling.h"
@@ -106,6 +107,7 @@ void SetScriptStoppedHandler(std::function<void(TPluginScript *)> Handler)
 {
     stoppedHandler() = std::move(Handler);
 }
+CORVANE_SEAM(SetScriptStoppedHandler, [] { return bool(stoppedHandler()); });
 
 // ---------------------------------------------------------------------------
 // Timers

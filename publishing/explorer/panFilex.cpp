@@ -8,6 +8,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
 
@@ -148,6 +149,7 @@ void SetFilexProjectReader(TFilexProjectReader Reader)
 {
     projectReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetFilexProjectReader, [] { return bool(projectReader()); });
 
 TpnFilex *TpnFilex::Instance()
 {

@@ -4,6 +4,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 #include "shell/common/mz_swatches.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ TTagDialogRunner SetTagDialogRunner(TTagDialogRunner Runner)
     runner() = std::move(Runner);
     return previous;
 }
+CORVANE_SEAM(SetTagDialogRunner, [] { return bool(runner()); });
 
 qint32 ShowTagDialog(QObject *App, const foundation::TGetAppData &Data,
                      foundation::TSetAppData &Answer, qint32 Code,
