@@ -1060,7 +1060,7 @@ protected:
 
 private:
     QString WordForPopup() const;
-    void SelectWordForTemplate();
+    void SelectWordForTemplate(const QString &Word);
     int DefaultLineHeight() const;
 
     std::unique_ptr<TEasyListBox> FPopupListBox;

@@ -102,7 +102,8 @@ struct TXMLProperty {
     TXMLPropertyKind Kind;
     std::function<QString()> Write;              // the value text
     std::function<void(const QString &)> Read;   // from the raw element text
-    IXMLWorksObject *Object = nullptr;           // Kind == Object; for Interface, as registered
+    IXMLWorksObject *Object = nullptr;           // Kind == Object
+    TXMLPersistent *Persistent = nullptr;        // Kind == Object, one of our own classes
     IXMLWorksObject *const *Interface = nullptr; // Kind == Interface
 };
 
@@ -143,6 +144,9 @@ private:
     std::vector<TXMLProperty> m_props;
 };
 
+// Where each element of a text closes, found in one pass over it.
+struct TXMLElementIndex;
+
 // Anything whose registered properties are written as element lines. It offers the
 // XML-object interface, through which whatever holds it writes and reads it.
 class TXMLPersistent : public IXMLWorksObject {
@@ -151,7 +155,10 @@ public:
     virtual void DefineProperties(TXMLProperties &Properties) { Q_UNUSED(Properties); }
 
     virtual QString ElementText() const;
-    virtual void SetElementText(const QString &Text);
+    // Reads the element lines of Text, nested objects and items included, in
+    // one pass over it (TXMLElementIndex): in time linear in its size and
+    // without recursion, however deeply its elements nest.
+    void SetElementText(const QString &Text);
 
     QString getPropertiesXML() const;
     QString getDTDElements() const override;
@@ -162,6 +169,9 @@ public:
 protected:
     TXMLProperties properties() const;
     void setProperty(const TXMLProperties &Props, const QString &Name, const QString &Text);
+
+private:
+    friend struct TXMLElementIndex;
 };
 
 class TXMLCollection;
@@ -222,7 +232,6 @@ public:
     }
 
     QString ElementText() const override;
-    void SetElementText(const QString &Text) override;
     QString XML() const;
     void SetXML(const QString &Text);
 

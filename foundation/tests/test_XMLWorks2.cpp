@@ -632,6 +632,8 @@ public:
     TPen OwnPen;
     IXMLWorksObject *Pen = &OwnPen; // a property of the interface's type
     IXMLWorksObject *Missing = nullptr;
+    TSnippetCollection OwnSnippets;
+    IXMLWorksObject *Snippets = &OwnSnippets; // one of our own collections, by interface
     TBrushObject Brush;
     QObject Plain; // offers nothing
     QString Name;
@@ -640,6 +642,7 @@ public:
     {
         p.Interface("Pen", &Pen);
         p.Interface("Missing", &Missing);
+        p.Interface("Snippets", &Snippets);
         p.Object("Brush", static_cast<QObject *>(&Brush));
         p.Object("Plain", &Plain);
         p.String("Name", &Name);
@@ -661,6 +664,8 @@ TEST(XMLWorks2, InterfacePropertiesAndObjectsOfferingTheInterface)
     s->OwnPen.Colour = "red & <blue>";
     s->Brush.Style = "solid";
     s->Name = "box";
+    s->OwnSnippets.AddSnippet()->Title = "first";
+    s->OwnSnippets.AddSnippet()->Title = "second";
     const QString xml = shapes.XML();
     EXPECT_TRUE(xml.contains("<Pen><Colour>red &#x26; &#x3C;blue&#x3E;</Colour>\r\n</Pen>"))
         << xml.toStdString();
@@ -675,6 +680,8 @@ TEST(XMLWorks2, InterfacePropertiesAndObjectsOfferingTheInterface)
     EXPECT_EQ(b->OwnPen.Colour, "red & <blue>");
     EXPECT_EQ(b->Brush.Style, "solid");
     EXPECT_EQ(b->Missing, nullptr);
+    ASSERT_EQ(b->OwnSnippets.Count(), 2) << "a collection behind the interface gets its items";
+    EXPECT_EQ(b->OwnSnippets.ItemAs<TSnippetCollectionItem>(1)->Title, "second");
     EXPECT_EQ(back.XML(), xml);
     EXPECT_TRUE(s->getDTDElements().contains("<!ELEMENT Pen(Colour)>"));
     EXPECT_TRUE(s->getDTDElements().contains("<!ELEMENT Colour(#PCDATA)>"));
