@@ -53,6 +53,10 @@ int main(int argc, char **argv)
     // root without a display: no sandbox (Chromium refuses it as root) and no GPU.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // Key names follow the keyboard layout; the tests are written for a US keyboard,
+    // whatever the machine's is (a test that wants another pins it).
+    qputenv("XKB_DEFAULT_LAYOUT", "us");
+    qunsetenv("XKB_DEFAULT_VARIANT");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     g_previousHandler = qInstallMessageHandler(dropHeadlessPlatformNotes);
     QApplication app(argc, argv);
