@@ -84,6 +84,18 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         MacroHold hold(s, MS::csRecordingMacroBlockingState);
         if (NeedDeleteBlock())
             DeleteBlock();
+        // A line of blanks only, the caret at their end (the empty line of a
+        // block just opened): the break trims them away, and the new line
+        // keeps the indent the typist stood at.
+        int standing = 0;
+        {
+            const QPoint at = CurrentPosition();
+            const QString line =
+                at.y() < s->Strings().Count() ? s->Strings().GetStr(at.y()) : QString();
+            if (!line.isEmpty() && line.trimmed().isEmpty() &&
+                s->GetRealChar(at.y(), at.x()) >= line.size())
+                standing = s->GetRelativeChar(at.y(), int(line.size()));
+        }
         {
             OptionScope beyond(s, srBeyondEol);
             if (!OverwriteMode) {
@@ -95,7 +107,7 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         }
         const bool oldExpand = s->DoNotExpandLinesAutomatically;
         s->DoNotExpandLinesAutomatically = true;
-        const int col = GetIndentColumn(false);
+        const int col = std::max(GetIndentColumn(false), standing);
         s->DoNotExpandLinesAutomatically = oldExpand;
         const int y = CurrentPosition().y() + 1;
         s->JumpTo(0, y);
