@@ -124,7 +124,8 @@ TEST_F(SiteSession, KeysTypedWithShiftKeepTheListComing)
 }
 
 // A new rule takes the sheet's own indent unit, and Enter after a
-// declaration keeps the declaration's indent, however the sheet indents.
+// declaration, or on the empty line the brace opened, keeps the indent,
+// however the sheet indents.
 TEST_F(SiteSession, RulesTypedIntoASheetKeepItsIndentation)
 {
     foundation::Options.Settings.AutoCompleteDelay = 200;
@@ -158,40 +159,21 @@ TEST_F(SiteSession, RulesTypedIntoASheetKeepItsIndentation)
         EXPECT_EQ(lineOf(f, last + 2), unit + "margin: 0;");
         EXPECT_EQ(lineOf(f, last + 3), unit + "top: 0;");
         EXPECT_EQ(lineOf(f, last + 4), "}");
+
+        // The brace already opened the rule on a line of its own; the Enter
+        // a typist presses there out of habit keeps the indent.
+        press(Qt::Key_Down);
+        press(Qt::Key_End);
+        press(Qt::Key_Return);
+        type(".y {", 40);
+        press(Qt::Key_Return);
+        type("left: 0;", 40);
+        press(Qt::Key_Escape);
+        const int here = f->Editor->CurrentPosition().y();
+        EXPECT_EQ(lineOf(f, here), unit + "left: 0;");
+        EXPECT_EQ(lineOf(f, here + 1), "}");
     }
     EXPECT_TRUE(dialogsClosed.isEmpty()) << dialogsClosed.join(", ").toStdString();
-}
-
-// The brace already opened the rule on a line of its own; the Enter a typist
-// presses out of habit after "{" starts the next line at the same indent,
-// not at the start of the line.
-TEST_F(SiteSession, EnterOnTheIndentedLineOfANewRuleKeepsTheIndent)
-{
-    foundation::Options.Settings.AutoCompleteDelay = 200;
-    struct Case {
-        const char *What, *Sheet, *Unit;
-    };
-    const Case cases[] = {
-        {"two blanks", ".a {\n  color: red;\n}\n.b {\n  margin: 0;\n  padding: 0;\n}\n", "  "},
-        {"nothing indented yet", ".a {}\n", "    "},
-    };
-    int n = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.What);
-        const QString file = writeFile(QString("site/css/e%1.css").arg(++n), c.Sheet);
-        documents::TChildForm *f = open(file);
-        ASSERT_TRUE(f);
-        const int last = f->Editor->Lines()->Count() - 1;
-        caretAt(f, 0, last);
-        type(".x {", 40);
-        press(Qt::Key_Return);
-        type("top: 0;", 40);
-        press(Qt::Key_Escape);
-        const QString unit = QString::fromUtf8(c.Unit);
-        const int line = f->Editor->CurrentPosition().y();
-        EXPECT_EQ(lineOf(f, line), unit + "top: 0;");
-        EXPECT_EQ(lineOf(f, line + 1), "}");
-    }
 }
 
 // The title the desktop shows, read from the window as other programs of the
