@@ -111,17 +111,33 @@ bool isShownTab(QDockWidget *Dock)
     return shown.contains(Dock);
 }
 
-// A layout saved while the chat was hidden brings it back beside the other
+// The panel a panel starts out as a tab of, where the window builds them.
+QDockWidget *startingHost(TMirovel *W, TToolPanel Panel)
+{
+    switch (Panel) {
+    case TToolPanel::CodeExplorer:
+    case TToolPanel::Clipboard:
+        return W->dockPanelFileExplorer;
+    case TToolPanel::Library:
+    case TToolPanel::AIChat:
+        return W->dockPanelInspector;
+    default:
+        return nullptr;
+    }
+}
+
+// A layout saved while a panel was hidden brings it back beside the other
 // panels of its side at the smallest height the side allows: a strip with
-// no room for the conversation or the prompt. Alone in its place, it gets
-// a share of the side a chat can be read in.
-void giveChatRoom(QDockWidget *Dock)
+// room for a row or two (for the chat, not for its prompt). Alone in its
+// place, it goes back to its starting place as a tab, or takes half the side.
+void givePanelRoom(TToolPanel Panel, QDockWidget *Dock)
 {
     TMirovel *w = Mirovel();
-    if (!w || Dock->isFloating() || w->dockWidgetArea(Dock) == Qt::NoDockWidgetArea ||
+    const Qt::DockWidgetArea area = w ? w->dockWidgetArea(Dock) : Qt::NoDockWidgetArea;
+    if (!w || LayoutSettings().FlagDocksLoading || Dock->isFloating() ||
+        (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea) ||
         !w->tabifiedDockWidgets(Dock).isEmpty())
         return;
-    const Qt::DockWidgetArea area = w->dockWidgetArea(Dock);
     int side = 0;
     for (QDockWidget *d : w->findChildren<QDockWidget *>())
         if (d->isVisible() && !d->isFloating() && w->dockWidgetArea(d) == area)
@@ -129,11 +145,10 @@ void giveChatRoom(QDockWidget *Dock)
     const int room = side / 2;
     if (Dock->height() >= room)
         return;
-    // Beside the inspector, whose tree keeps its height, the chat goes back
-    // to where it starts out: a tab of the inspector's place.
-    QDockWidget *inspector = w->dockPanelInspector;
-    if (!inspector->isHidden() && !inspector->isFloating() && w->dockWidgetArea(inspector) == area)
-        w->tabifyDockWidget(inspector, Dock);
+    QDockWidget *host = startingHost(w, Panel);
+    if (host && host != Dock && !host->isHidden() && !host->isFloating() &&
+        w->dockWidgetArea(host) == area)
+        w->tabifyDockWidget(host, Dock);
     else
         w->resizeDocks({Dock}, {room}, Qt::Vertical);
 }
@@ -280,8 +295,7 @@ void SetToolPanelShown(TToolPanel Panel, bool Show, bool BringToFront)
             w->tabifyDockWidget(w->dockPanelFileExplorer, dock);
     }
     DockFormIntoPanel(dock, form);
-    if (Panel == TToolPanel::AIChat)
-        giveChatRoom(dock);
+    givePanelRoom(Panel, dock);
     if (s.Content.AfterDock)
         s.Content.AfterDock();
     if (BringToFront && Panel != TToolPanel::Output)
