@@ -1,5 +1,5 @@
 // Find in files over a real tree (a large node_modules folder, taken from
-// CORVANE_BENCH_NODE_MODULES, by default /tmp/fuzzy-nm/node_modules), side
+// CORVANE_BENCH_NODE_MODULES, by default /tmp/search-nm/node_modules), side
 // by side with ripgrep on the same tree, pattern and masks. Before timing,
 // both runs are compared file by file: the same files with the same number
 // of hits. Target: ours within 1.5x of ripgrep's time.
@@ -53,7 +53,7 @@ const TCase kCases[] = {
 QString treeRoot()
 {
     const QByteArray env = qgetenv("CORVANE_BENCH_NODE_MODULES");
-    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/fuzzy-nm/node_modules")
+    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/search-nm/node_modules")
                                          : QString::fromLocal8Bit(env));
 }
 

@@ -1,0 +1,1023 @@
+#include "search/infiles/bytesearch.h"
+#include "search/infiles/regexliteral.h"
+
+#include "foundation/SearchUtils.h"
+#include "foundation/myunicode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace search {
+
+namespace {
+
+// Files this small may name their code page in a meta tag, which decides
+// how they are read.
+constexpr qsizetype kMetaSniffLimit = 32000;
+
+// Eight bytes at a time: the scans below run over every file with a hit.
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+inline quint64 load8(const unsigned char *P)
+{
+    quint64 v;
+    std::memcpy(&v, P, 8);
+    return v;
+}
+
+// Whether any of the eight bytes of W is C.
+inline bool holdsByte(quint64 W, unsigned char C)
+{
+    const quint64 x = W ^ (kOnes * C);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+// How often C occurs in the bytes.
+qsizetype countByte(const unsigned char *B, qsizetype N, unsigned char C)
+{
+    qsizetype count = 0, i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step, each lane counting up to 255 before the lanes
+    // are summed.
+    const __m128i needle = _mm_set1_epi8(char(C));
+    while (i + 16 <= N) {
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype stop = std::min(N - 15, i + 255 * 16);
+        for (; i < stop; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, needle));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < N; ++i)
+        count += B[i] == C;
+    return count;
+}
+
+// Whether the bytes hold a CR LF pair.
+bool holdsCrLf(const unsigned char *B, qsizetype N)
+{
+    const unsigned char *p = B;
+    const unsigned char *end = B + N;
+    while (const void *k = p < end ? std::memchr(p, '\r', size_t(end - p)) : nullptr) {
+        p = static_cast<const unsigned char *>(k) + 1;
+        if (p < end && *p == '\n')
+            return true;
+    }
+    return false;
+}
+
+// The code point of the well-formed sequence at B[0, N), its length in
+// Len; -1 when the bytes are no well-formed sequence.
+int decodeAt(const unsigned char *B, qsizetype N, int &Len)
+{
+    const unsigned c = B[0];
+    if (c < 0x80) {
+        Len = 1;
+        return int(c);
+    }
+    int need;
+    unsigned cp;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return -1;
+    }
+    if (N < need + 1)
+        return -1;
+    for (int k = 1; k <= need; ++k) {
+        const unsigned b = B[k];
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+            return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    Len = need + 1;
+    return int(cp);
+}
+
+bool wellFormedUtf8(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    while (i < N) {
+        if (N - i >= 8 && !(load8(B + i) & kHighBits)) {
+            i += 8;
+            continue;
+        }
+        if (B[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        if (decodeAt(B + i, N - i, len) < 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The UTF-16 units of well-formed UTF-8: one per character, two for those
+// beyond the first 65,536.
+qsizetype utf16Units(const unsigned char *B, qsizetype N)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < N; ++i)
+        units += (B[i] & 0xC0) != 0x80 ? (B[i] >= 0xF0 ? 2 : 1) : 0;
+    return units;
+}
+
+// The first byte of [From, To) that is CR or LF, or (with High) not ASCII;
+// To when there is none. Most bytes of source text are none of these.
+qsizetype firstStop(const unsigned char *B, qsizetype From, qsizetype To, bool High)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; To - From >= 16; From += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + From));
+        unsigned stops =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (High)
+            stops |= unsigned(_mm_movemask_epi8(v));
+        if (stops)
+            return From + __builtin_ctz(stops);
+    }
+#endif
+    for (; From < To; ++From)
+        if (B[From] == '\r' || B[From] == '\n' || (High && B[From] >= 0x80))
+            return From;
+    return To;
+}
+
+// The last such byte of [From, To); From - 1 when there is none.
+qsizetype lastStop(const unsigned char *B, qsizetype From, qsizetype To, bool High)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; To - From >= 16; To -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + To - 16));
+        unsigned stops =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (High)
+            stops |= unsigned(_mm_movemask_epi8(v));
+        if (stops)
+            return To - 16 + (31 - __builtin_clz(stops));
+    }
+#endif
+    for (; To > From; --To)
+        if (B[To - 1] == '\r' || B[To - 1] == '\n' || (High && B[To - 1] >= 0x80))
+            return To - 1;
+    return From - 1;
+}
+
+enum class TBreakMode { Keep, LfToCrLf, CrToCrLf };
+
+// The breaks a text gets from NormalizeLineBreaks, told from its bytes.
+TBreakMode breakModeOf(const unsigned char *B, qsizetype N, bool Normalize)
+{
+    if (!Normalize || holdsCrLf(B, N))
+        return TBreakMode::Keep;
+    if (std::memchr(B, '\n', size_t(N)))
+        return TBreakMode::LfToCrLf;
+    if (std::memchr(B, '\r', size_t(N)))
+        return TBreakMode::CrToCrLf;
+    return TBreakMode::Keep;
+}
+
+// A file's bytes as the text they decode to: UTF-8, or a code page with a
+// unit per byte; with the breaks the text has them after NormalizeLineBreaks.
+struct TByteText {
+    const unsigned char *B = nullptr;
+    qsizetype N = 0;
+    const TCodePageUnits *CodePage = nullptr; // null: UTF-8
+    TBreakMode Mode = TBreakMode::Keep;
+
+    // The units (one or two, in Out) of the character at At, its length in
+    // Len; 0 when the bytes there are no well-formed character.
+    int UnitsAt(qsizetype At, int &Len, char16_t Out[2]) const
+    {
+        if (CodePage) {
+            Len = 1;
+            Out[0] = (*CodePage)[B[At]];
+            return 1;
+        }
+        const int cp = decodeAt(B + At, N - At, Len);
+        if (cp < 0)
+            return 0;
+        if (cp < 0x10000) {
+            Out[0] = char16_t(cp);
+            return 1;
+        }
+        Out[0] = QChar::highSurrogate(char32_t(cp));
+        Out[1] = QChar::lowSurrogate(char32_t(cp));
+        return 2;
+    }
+
+    // The start of the character that ends at At (> 0); -1 when the bytes
+    // before At are no well-formed character.
+    qsizetype CharBefore(qsizetype At) const
+    {
+        if (CodePage)
+            return At - 1;
+        qsizetype s = At - 1;
+        while (s > 0 && At - s < 4 && (B[s] & 0xC0) == 0x80)
+            --s;
+        int len = 0;
+        if (decodeAt(B + s, N - s, len) < 0 || s + len != At)
+            return -1;
+        return s;
+    }
+
+    // Whether the character at At is a word character: 1 or 0; -1 when the
+    // bytes there are no well-formed character.
+    int WordCharAt(qsizetype At) const
+    {
+        char16_t u[2];
+        int len = 0;
+        const int units = UnitsAt(At, len, u);
+        if (units == 0)
+            return -1;
+        // Characters beyond the first 65,536 stand as surrogates, which are
+        // no word characters.
+        return units == 1 && foundation::IsWordChar(QChar(u[0])) ? 1 : 0;
+    }
+
+    // The text of [From, To), lenient with bytes that are not well-formed
+    // as decoding the whole file is.
+    QString Decode(qsizetype From, qsizetype To) const
+    {
+        if (!CodePage)
+            return foundation::NoBOMUtf8Encoding()->GetString(
+                reinterpret_cast<const char *>(B + From), To - From);
+        QString s(To - From, Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(s.data());
+        for (qsizetype i = From; i < To; ++i)
+            *o++ = (*CodePage)[B[i]];
+        return s;
+    }
+
+    // The units of the well-formed [From, To), without the first Skip and
+    // at most Keep of them, with "..." before and after when asked.
+    QString Fragment(qsizetype From, qsizetype To, int Skip, int Keep, bool DotsBefore,
+                     bool DotsAfter) const
+    {
+        QString s((DotsBefore ? 3 : 0) + Keep + (DotsAfter ? 3 : 0), Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(s.data());
+        if (DotsBefore)
+            o = std::fill_n(o, 3, u'.');
+        char16_t *const end = o + Keep;
+        for (qsizetype i = From; i < To && o < end;) {
+            const unsigned char c = B[i];
+            if (c < 0x80) {
+                if (Skip > 0)
+                    --Skip;
+                else
+                    *o++ = c;
+                ++i;
+                continue;
+            }
+            char16_t u[2];
+            int len = 1;
+            const int units = UnitsAt(i, len, u);
+            for (int k = 0; k < units && o < end; ++k) {
+                if (Skip > 0)
+                    --Skip;
+                else
+                    *o++ = u[k];
+            }
+            i += len;
+        }
+        s.truncate(o - reinterpret_cast<char16_t *>(s.data()));
+        if (DotsAfter)
+            s += QLatin1String("...");
+        return s;
+    }
+};
+
+// Counts a text's bytes, in order, into its units (breaks as the text has
+// them), lines and the start of the current line.
+class TUnitScanner {
+public:
+    explicit TUnitScanner(const TByteText &T) : FT(T) {}
+
+    qint64 Units = 0;     // units before the bytes scanned
+    qint64 LineStart = 0; // units at the start of the current line
+    int Line = 1;
+
+    // False at bytes that are no well-formed character.
+    bool To(qsizetype To)
+    {
+        const unsigned char *b = FT.B;
+        while (FScanned < To) {
+#if defined(__SSE2__)
+            // Sixteen bytes at a time while they are single units (ASCII,
+            // or any byte of a code page): only the breaks among them are
+            // looked at one by one.
+            const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+            while (To - FScanned >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + FScanned));
+                if (!FT.CodePage && _mm_movemask_epi8(v))
+                    break;
+                unsigned breaks = unsigned(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+                int done = 0;
+                while (breaks) {
+                    const int k = __builtin_ctz(breaks);
+                    if (k > done) {
+                        Units += k - done;
+                        FLastWasCr = false;
+                    }
+                    Break(b[FScanned + k]);
+                    done = k + 1;
+                    breaks &= breaks - 1;
+                }
+                if (done < 16) {
+                    Units += 16 - done;
+                    FLastWasCr = false;
+                }
+                FScanned += 16;
+            }
+            if (FScanned >= To)
+                break;
+#endif
+            const unsigned char c = b[FScanned];
+            if (c == '\r' || c == '\n') {
+                ++FScanned;
+                Break(c);
+                continue;
+            }
+            FLastWasCr = false;
+            if (c < 0x80 || FT.CodePage) {
+                ++FScanned;
+                ++Units;
+                continue;
+            }
+            int len = 0;
+            const int cp = decodeAt(b + FScanned, FT.N - FScanned, len);
+            if (cp < 0)
+                return false;
+            FScanned += len;
+            Units += cp >= 0x10000 ? 2 : 1;
+        }
+        return true;
+    }
+
+    // Passes over N bytes that are N units without breaks (a plain needle).
+    void Skip(qsizetype N)
+    {
+        FScanned += N;
+        Units += N;
+        FLastWasCr = false;
+    }
+
+private:
+    // A CR or LF: a CR LF pair ends one line, and the text's breaks are the
+    // normalized ones.
+    void Break(unsigned char C)
+    {
+        if (C == '\r') {
+            ++Line;
+            Units += FT.Mode == TBreakMode::CrToCrLf ? 2 : 1;
+            FLastWasCr = true;
+        } else {
+            if (!FLastWasCr)
+                ++Line;
+            Units += FT.Mode == TBreakMode::LfToCrLf ? 2 : 1;
+            FLastWasCr = false;
+        }
+        LineStart = Units;
+    }
+
+    const TByteText &FT;
+    qsizetype FScanned = 0;
+    bool FLastWasCr = false;
+};
+
+// The fragments of the hit at bytes [At, End) as CutFragments cuts them
+// from the text: up to 100 units each side, cut at the text's LF before the
+// hit and its CR after it. False at bytes that are no well-formed character.
+bool cutFragments(const TByteText &T, qsizetype At, qsizetype End, QString &Before, QString &After)
+{
+    constexpr int kSide = 100;
+    // Before the hit: the text's LF of a break is its last unit, so the
+    // byte that ends a break there is where the side stops.
+    const unsigned char breakBefore = T.Mode == TBreakMode::CrToCrLf ? '\r' : '\n';
+    qsizetype s = At;
+    int units = 0;
+    bool cut = false;
+    // Mostly the side is ASCII up to a break or its whole length, a unit a
+    // byte; otherwise it is walked a character at a time.
+    const qsizetype lo = std::max<qsizetype>(0, At - kSide);
+    const qsizetype stop = lastStop(T.B, lo, At, true);
+    if (stop < lo || T.B[stop] == breakBefore) {
+        s = stop + 1;
+        units = int(At - s);
+        cut = stop >= lo;
+    }
+    while (s > 0 && units < kSide && !cut) {
+        if (T.B[s - 1] == breakBefore) {
+            cut = true;
+            break;
+        }
+        const qsizetype c = T.CharBefore(s);
+        if (c < 0)
+            return false;
+        int len = 0;
+        char16_t u[2];
+        units += T.UnitsAt(c, len, u);
+        s = c;
+    }
+    // The text's rule: a side shorter than 100 units reaches the start.
+    const bool reachesStart = !cut && s == 0 && units < kSide;
+    Before = T.Fragment(s, At, cut || reachesStart ? 0 : units - std::min(units, kSide),
+                        std::min(units, kSide), !cut && !reachesStart, false);
+
+    // After the hit: the text's CR of a break is its first unit.
+    const bool lfBreaks = T.Mode == TBreakMode::LfToCrLf;
+    qsizetype e = End;
+    units = 0;
+    cut = false;
+    const qsizetype hi = std::min(T.N, End + kSide);
+    const qsizetype first = firstStop(T.B, End, hi, true);
+    if (first == hi || T.B[first] == '\r' || (lfBreaks && T.B[first] == '\n')) {
+        e = first;
+        units = int(first - End);
+        cut = first < hi;
+    }
+    while (e < T.N && units < kSide && !cut) {
+        const unsigned char c = T.B[e];
+        if (c == '\r' || (lfBreaks && c == '\n')) {
+            cut = true;
+            break;
+        }
+        int len = 1;
+        char16_t u[2];
+        const int n = T.UnitsAt(e, len, u);
+        if (n == 0)
+            return false;
+        units += n;
+        e += len;
+    }
+    const bool reachesEnd = !cut && e == T.N && units <= kSide;
+    After = T.Fragment(End, e, 0, std::min(units, kSide), false, !cut && !reachesEnd);
+    return true;
+}
+
+// The last break (CR or LF) in [From, To), or From - 1; the first in
+// [From, To), or To. Minified files put megabytes on one line.
+qsizetype lastBreak(const char16_t *T, qsizetype From, qsizetype To)
+{
+    while (To > From && T[To - 1] != u'\r' && T[To - 1] != u'\n')
+        --To;
+    return To - 1;
+}
+qsizetype firstBreak(const char16_t *T, qsizetype From, qsizetype To)
+{
+    while (From < To && T[From] != u'\r' && T[From] != u'\n')
+        ++From;
+    return From;
+}
+qsizetype lastBreak(const unsigned char *T, qsizetype From, qsizetype To)
+{
+    if (To <= From)
+        return From - 1;
+    const void *cr = ::memrchr(T + From, '\r', size_t(To - From));
+    const void *lf = ::memrchr(T + From, '\n', size_t(To - From));
+    const auto at = [T, From](const void *P) {
+        return P ? static_cast<const unsigned char *>(P) - T : From - 1;
+    };
+    return std::max(at(cr), at(lf));
+}
+qsizetype firstBreak(const unsigned char *T, qsizetype From, qsizetype To)
+{
+    if (To <= From)
+        return To;
+    const void *cr = std::memchr(T + From, '\r', size_t(To - From));
+    const void *lf = std::memchr(T + From, '\n', size_t(To - From));
+    const auto at = [T, To](const void *P) {
+        return P ? static_cast<const unsigned char *>(P) - T : To;
+    };
+    return std::min(at(cr), at(lf));
+}
+
+// The line that holds position At, as [Start, End) without its breaks (the
+// lines CR LF, CR and LF end). The line starts at Floor or later (the end
+// of a line already found before At).
+template <class C>
+void lineAround(const C *T, qsizetype N, qsizetype At, qsizetype Floor, qsizetype &Start,
+                qsizetype &End)
+{
+    qsizetype s = std::max(Floor, lastBreak(T, Floor, At) + 1);
+    // The LF of a CR LF pair belongs to the break before the next line.
+    if (s < N && s > 0 && T[s] == C('\n') && T[s - 1] == C('\r'))
+        ++s;
+    Start = s;
+    End = firstBreak(T, std::max(s, At), N);
+}
+
+// Fills Hit.Lines for its hits, each at its offset in units of the text.
+template <class C, class Decode>
+void fillLines(TFileSearchHit &Hit, const C *T, qsizetype N, const std::vector<qsizetype> &Offsets,
+               Decode &&DecodeRange, const std::function<QString(QStringView)> &Shape)
+{
+    qsizetype start = -1, end = -1;
+    QString line;
+    Hit.Lines.reserve(Offsets.size());
+    for (qsizetype at : Offsets) {
+        // A hit on a break belongs to the line the break ends.
+        if (at < start || at > end) {
+            lineAround(T, N, at, std::max<qsizetype>(0, std::min(end, at)), start, end);
+            line = DecodeRange(start, end);
+            if (Shape)
+                line = Shape(line);
+        }
+        Hit.Lines.push_back(line);
+    }
+}
+
+// The hits found in a byte text, made into the file's row, its hits with
+// their fragments, and their lines.
+class THitMaker {
+public:
+    THitMaker(const TFileSearchRequest &R, const QString &FileName, const TByteText &T)
+        : FR(R), FT(T)
+    {
+        const bool replace = R.Type == TSearchType::stReplace;
+        TFindFile &f = FHit.File;
+        f.Name = FileName;
+        f.IsItemToBeReplaced = replace;
+        f.ImageIndex = replace ? 5 : 4;
+    }
+
+    // A hit at bytes [At, End), at the 1-based position, with the length,
+    // line and column of the text; Name is its text when known. False at
+    // bytes that are no well-formed character.
+    bool Add(qsizetype At, qsizetype End, const TUnitScanner &Where, qint64 Length,
+             const QString *Name)
+    {
+        ++FCount;
+        if (FR.LineTexts)
+            FOffsets.push_back(At);
+        if (!FR.Fragments)
+            return true;
+        TFindHit h;
+        h.Position = int(Where.Units + 1);
+        h.Length = int(Length);
+        h.Row = Where.Line;
+        h.Column = int(Where.Units - Where.LineStart + 1);
+        h.ImageIndex = FHit.File.ImageIndex;
+        if (!FR.PositionsOnly) {
+            h.Name = Name ? *Name : FT.Fragment(At, End, 0, int(Length), false, false);
+            if (!cutFragments(FT, At, End, h.FragmentStart, h.FragmentEnd))
+                return false;
+        }
+        FHit.File.Hits.push_back(std::move(h));
+        return true;
+    }
+
+    TByteSearch Take()
+    {
+        TByteSearch out;
+        out.Matches = FCount;
+        if (FCount == 0)
+            return out;
+        FHit.File.itCount = FCount;
+        if (FR.LineTexts)
+            fillLines(
+                FHit, FT.B, FT.N, FOffsets,
+                [this](qsizetype From, qsizetype To) { return FT.Decode(From, To); }, FR.ShapeLine);
+        out.Hit = std::move(FHit);
+        return out;
+    }
+
+private:
+    const TFileSearchRequest &FR;
+    const TByteText &FT;
+    TFileSearchHit FHit;
+    std::vector<qsizetype> FOffsets;
+    int FCount = 0;
+};
+
+// The bytes of a file's text (after a byte-order mark) and whether the text
+// is short enough to have its breaks made CR LF. False when that cannot be
+// told from the bytes (a big file with bytes that are not UTF-8).
+bool textBytes(const QByteArray &Bytes, TByteForm Form, const unsigned char *&B, qsizetype &N,
+               bool &Normalize)
+{
+    B = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    N = Bytes.size();
+    if (Form == TByteForm::Utf8Bom) {
+        B += 3;
+        N -= 3;
+    }
+    Normalize = N < kNormalizeLimit;
+    // A byte is at most a unit: only big UTF-8 files need counting.
+    if (Normalize || (Form != TByteForm::Utf8 && Form != TByteForm::Utf8Bom))
+        return true;
+    if (!wellFormedUtf8(B, N))
+        return false;
+    Normalize = utf16Units(B, N) < kNormalizeLimit;
+    return true;
+}
+
+} // namespace
+
+bool Utf16Bom(const unsigned char *B, qsizetype N)
+{
+    return N >= 2 && ((B[0] == 0xFF && B[1] == 0xFE) || (B[0] == 0xFE && B[1] == 0xFF));
+}
+
+bool AllAscii(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    for (; i + 64 <= N; i += 64) {
+        quint64 any = 0;
+        for (int k = 0; k < 64; k += 8)
+            any |= load8(B + i + k);
+        if (any & kHighBits)
+            return false;
+    }
+    for (; i < N; ++i)
+        if (B[i] >= 0x80)
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TCodePageUnits::TCodePageUnits()
+{
+    const foundation::TEncoding *e = nullptr;
+    try {
+        e = foundation::TEncoding::Default();
+    } catch (const foundation::EEncodingError &) {
+        return;
+    }
+    char bytes[256];
+    for (int c = 0; c < 256; ++c)
+        bytes[c] = char(c);
+    const QString ascii = e->GetString(bytes, 128);
+    FAsciiIsAscii = ascii.size() == 128;
+    for (int c = 0; FAsciiIsAscii && c < 128; ++c)
+        FAsciiIsAscii = ascii[c].unicode() == c;
+    if (!e->IsSingleByte() || !FAsciiIsAscii)
+        return;
+    const QString all = e->GetString(bytes, 256);
+    if (all.size() != 256)
+        return;
+    FUsable = true;
+    for (int c = 0; c < 256; ++c) {
+        const char16_t u = all[c].unicode();
+        FUnits[c] = u;
+        if (c >= 0x80 && (u < 0x80 || QChar::isSurrogate(u)))
+            FUsable = false;
+    }
+}
+
+const foundation::TCodePageClasses *TCodePageUnits::Classes() const
+{
+    if (!FUsable)
+        return nullptr;
+    std::call_once(FClassesOnce,
+                   [this] { FClasses = std::make_unique<foundation::TCodePageClasses>(FUnits); });
+    return FClasses->Usable() ? FClasses.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+TBytePrefilter::TBytePrefilter(const TFileSearchRequest &R)
+{
+    QString text = R.FindText;
+    if (R.Regex || R.Todo) {
+        // A regular expression is judged by a literal all its matches
+        // hold: most files of a tree lack it, and are passed over without
+        // being decoded or run through the expression.
+        if (R.DecodeEveryFile)
+            return;
+        text = RequiredRegexLiteral(R.FindText);
+        FFromRegex = true;
+    }
+    if (text.isEmpty())
+        return;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80 || c.unicode() == 0)
+            return;
+    FNeedle = text.toLatin1();
+    FIgnoreCase = R.Todo ? false : !R.MatchCase;
+    if (FIgnoreCase) {
+        FNeedle = FNeedle.toLower();
+        // Characters outside ASCII fold to ASCII letters when case is
+        // ignored (U+0130 to "i", U+212A to "k", and in the expressions'
+        // Unicode folding U+017F to "s"): with those letters in the
+        // needle only pure ASCII files are judged by their bytes.
+        FAsciiOnly =
+            FNeedle.contains('i') || FNeedle.contains('k') || (FFromRegex && FNeedle.contains('s'));
+        for (int c = 0; c < 256; ++c)
+            FFold[c] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    // The needle's rarest byte in source text, by a rough rank of how
+    // common each is: the scan looks for that byte (memchr runs many bytes
+    // a step) and compares the rest only where it is found.
+    const auto commonness = [](unsigned char C) {
+        static const char kCommonFirst[] =
+            " etaoinsrlcdu\n\tpmfh.g,y=;()b'\"v:wk/{}x_-0[]1>$<2*+qj";
+        const char *at = std::strchr(kCommonFirst, C >= 'A' && C <= 'Z' ? C + 32 : C);
+        return at && C ? int(sizeof(kCommonFirst) - (at - kCommonFirst)) : 0;
+    };
+    for (qsizetype k = 1; k < FNeedle.size(); ++k)
+        if (commonness(uchar(FNeedle[k])) < commonness(uchar(FNeedle[FRare])))
+            FRare = k;
+    FActive = true;
+}
+
+qsizetype TBytePrefilter::FindIn(const unsigned char *B, qsizetype N, qsizetype From) const
+{
+    if (From >= N)
+        return -1;
+    const unsigned char *q = find(B + From, N - From);
+    return q ? q - B : -1;
+}
+
+bool TBytePrefilter::MayMatch(const QByteArray &Bytes) const
+{
+    if (!FActive)
+        return true;
+    const qsizetype n = Bytes.size();
+    const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    if (Utf16Bom(b, n))
+        return true;
+    if (FIgnoreCase && FAsciiOnly && !AllAscii(b, n))
+        return true;
+    return find(b, n) != nullptr;
+}
+
+const unsigned char *TBytePrefilter::find(const unsigned char *b, qsizetype n) const
+{
+    const qsizetype m = FNeedle.size();
+    if (m > n)
+        return nullptr;
+    const qsizetype r = FRare;
+    const auto *needle = reinterpret_cast<const unsigned char *>(FNeedle.constData());
+    const unsigned char lower = needle[r];
+    const unsigned char upper = FIgnoreCase && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
+    // Places of the rare byte that leave room for the needle around it.
+    const unsigned char *end = b + n - m + 1 + r;
+    // The next place of each case of the rare byte, each found again only
+    // once the search has passed it.
+    const auto next = [end](const unsigned char *From, unsigned char C) {
+        const void *q = From < end ? ::memchr(From, C, size_t(end - From)) : nullptr;
+        return q ? static_cast<const unsigned char *>(q) : end;
+    };
+    const unsigned char *lo = next(b + r, lower);
+    const unsigned char *hi = upper != lower ? next(b + r, upper) : end;
+    while (lo < end || hi < end) {
+        const unsigned char *p = std::min(lo, hi);
+        const unsigned char *q = p - r;
+        bool same;
+        if (!FIgnoreCase) {
+            same = std::memcmp(q, needle, size_t(m)) == 0;
+        } else {
+            qsizetype k = 0;
+            while (k < m && uchar(FFold[q[k]]) == needle[k])
+                ++k;
+            same = k == m;
+        }
+        if (same)
+            return q;
+        if (p == lo)
+            lo = next(p + 1, lower);
+        else
+            hi = next(p + 1, upper);
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+TRegexPlan::TRegexPlan(const TFileSearchRequest &R)
+{
+    foundation::TPcreRegex::Options o;
+    o.IgnoreCase = R.Todo ? false : !R.MatchCase;
+    const bool asGiven = R.Todo || R.FindText.contains(QLatin1String("\r\n"));
+    for (int crlf = 0; crlf < 2; ++crlf) {
+        const QString pattern =
+            asGiven ? R.FindText
+                    : foundation::MatchLineBreakEscapes(R.FindText, crlf ? QStringLiteral("\r\n")
+                                                                         : QStringLiteral("\n"));
+        try {
+            FRegex[crlf] = std::make_unique<foundation::TPcreRegex>(pattern, o);
+        } catch (const foundation::ERegexError &) {
+            // That text yields no match, as FindRegexMatches would give.
+        }
+    }
+}
+
+TByteForm FormOfBytes(const QByteArray &Bytes)
+{
+    const qsizetype n = Bytes.size();
+    const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    if (Utf16Bom(b, n))
+        return TByteForm::Utf16;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return TByteForm::Utf8Bom;
+    if (AllAscii(b, n))
+        return TByteForm::Ascii;
+    if (foundation::LooksLikeUtf8(Bytes))
+        return TByteForm::Utf8;
+    return n >= kMetaSniffLimit ? TByteForm::CodePage : TByteForm::SmallOther;
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<TByteSearch> FindPlainInBytes(const TFileSearchRequest &R, const TBytePrefilter &F,
+                                            const TCodePageUnits &CodePage, const QString &FileName,
+                                            const QByteArray &Bytes, TByteForm Form)
+{
+    if (!F.ByteSearchable() || Form == TByteForm::Utf16 || Form == TByteForm::SmallOther)
+        return std::nullopt;
+    if ((Form == TByteForm::Ascii && !CodePage.AsciiIsAscii()) ||
+        (Form == TByteForm::CodePage && !CodePage.Usable()))
+        return std::nullopt;
+    TByteText t;
+    bool normalize = true;
+    if (!textBytes(Bytes, Form, t.B, t.N, normalize))
+        return std::nullopt;
+    if (Form == TByteForm::CodePage)
+        t.CodePage = &CodePage;
+    if (F.IgnoreCase() && F.AsciiOnly() && !AllAscii(t.B, t.N))
+        return std::nullopt;
+    t.Mode = breakModeOf(t.B, t.N, normalize);
+
+    const qsizetype n = F.NeedleSize();
+    // A case-sensitive match is the search text itself: one string serves
+    // every hit.
+    const QString needle = QString::fromLatin1(F.Needle());
+    THitMaker hits(R, FileName, t);
+    TUnitScanner where(t);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = F.FindIn(t.B, t.N, from);
+        if (at < 0)
+            break;
+        if (R.WholeWord) {
+            int before = 0, after = 0;
+            if (at > 0) {
+                const qsizetype c = t.CharBefore(at);
+                before = c < 0 ? -1 : t.WordCharAt(c);
+            }
+            if (before == 0 && at + n < t.N)
+                after = t.WordCharAt(at + n);
+            if (before < 0 || after < 0)
+                return std::nullopt;
+            if (before || after) {
+                from = at + 1;
+                continue;
+            }
+        }
+        if (!where.To(at))
+            return std::nullopt;
+        const bool same =
+            !F.IgnoreCase() || std::memcmp(t.B + at, F.Needle().constData(), size_t(n)) == 0;
+        if (!hits.Add(at, at + n, where, n, same ? &needle : nullptr))
+            return std::nullopt;
+        // The needle is ASCII without breaks: n bytes, n units.
+        where.Skip(n);
+        from = at + n;
+    }
+    return hits.Take();
+}
+
+std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const TRegexPlan &Plan,
+                                            const TCodePageUnits &CodePage, const QString &FileName,
+                                            const QByteArray &Bytes, TByteForm Form)
+{
+    // UTF-8 with stray bytes, UTF-16 and small files that may name their
+    // code page are decoded; a big code-page file is matched in its bytes
+    // when the expression sees its characters' classes there.
+    const foundation::TCodePageClasses *classes = nullptr;
+    if (Form == TByteForm::CodePage) {
+        classes = CodePage.Classes();
+        if (!classes)
+            return std::nullopt;
+    } else if (Form != TByteForm::Ascii && Form != TByteForm::Utf8 && Form != TByteForm::Utf8Bom) {
+        return std::nullopt;
+    }
+    TByteText t;
+    bool normalize = true;
+    if (!textBytes(Bytes, Form, t.B, t.N, normalize))
+        return std::nullopt;
+    if (Form == TByteForm::Ascii ? !CodePage.AsciiIsAscii() : !classes && !wellFormedUtf8(t.B, t.N))
+        return std::nullopt;
+
+    // Brought to CR LF as NormalizeLineBreaks brings the text: the
+    // expression runs on the text's breaks.
+    thread_local QByteArray normalized;
+    if (breakModeOf(t.B, t.N, normalize) != TBreakMode::Keep) {
+        const unsigned char lone = std::memchr(t.B, '\n', size_t(t.N)) ? '\n' : '\r';
+        normalized.resize(t.N + countByte(t.B, t.N, lone));
+        char *o = normalized.data();
+        const unsigned char *p = t.B;
+        const unsigned char *end = t.B + t.N;
+        while (p < end) {
+            const void *k = std::memchr(p, lone, size_t(end - p));
+            const unsigned char *stop = k ? static_cast<const unsigned char *>(k) : end;
+            std::memcpy(o, p, size_t(stop - p));
+            o += stop - p;
+            if (!k)
+                break;
+            *o++ = '\r';
+            *o++ = '\n';
+            p = stop + 1;
+        }
+        t.B = reinterpret_cast<const unsigned char *>(normalized.constData());
+        t.N = normalized.size();
+    }
+    // A big file's copy is not kept for the next one.
+    struct TRelease {
+        ~TRelease()
+        {
+            if (normalized.capacity() > 4 * 1024 * 1024)
+                normalized = QByteArray();
+        }
+    } release;
+
+    // The expression MatchLineBreakEscapes gives for this text.
+    const char *text = reinterpret_cast<const char *>(t.B);
+    bool crlf = !std::memchr(text, '\n', size_t(t.N));
+    if (!crlf) {
+        const char *lf = static_cast<const char *>(std::memchr(text, '\n', size_t(t.N)));
+        const void *cr = std::memchr(text, '\r', size_t(lf - text));
+        crlf = cr && static_cast<const char *>(cr) + 1 < text + t.N &&
+               static_cast<const char *>(cr)[1] == '\n';
+    }
+    const foundation::TPcreRegex *re = Plan.For(crlf);
+    if (!re)
+        return TByteSearch{}; // searched as text, it yields nothing either
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    const auto collect = [&spans](qsizetype S, qsizetype E) {
+        spans.emplace_back(S, E);
+        return true;
+    };
+    const auto scan = classes ? re->ForEachMatchInCodePage(text, t.N, *classes, collect)
+                              : re->ForEachMatchInUtf8(text, t.N, collect);
+    if (scan != foundation::TPcreRegex::TByteScan::Done)
+        return std::nullopt;
+    if (spans.empty())
+        return TByteSearch{};
+    // To-do items are made from the text.
+    if (R.Todo)
+        return std::nullopt;
+
+    if (classes)
+        t.CodePage = &CodePage;
+    THitMaker hits(R, FileName, t);
+    TUnitScanner where(t);
+    for (const auto &[at, end] : spans) {
+        if (!where.To(at))
+            return std::nullopt;
+        const TUnitScanner start = where;
+        if (!where.To(end))
+            return std::nullopt;
+        if (!hits.Add(at, end, start, where.Units - start.Units, nullptr))
+            return std::nullopt;
+    }
+    return hits.Take();
+}
+
+void FillLinesOfText(TFileSearchHit &Hit, const QString &Text,
+                     const foundation::TIntegerArray &Matches,
+                     const std::function<QString(QStringView)> &Shape)
+{
+    std::vector<qsizetype> offsets;
+    offsets.reserve(size_t(Matches.size() / 4));
+    for (qsizetype m = 0; m < Matches.size(); m += 4)
+        offsets.push_back(Matches[m] - 1);
+    fillLines(
+        Hit, reinterpret_cast<const char16_t *>(Text.utf16()), Text.size(), offsets,
+        [&Text](qsizetype From, qsizetype To) { return Text.mid(From, To - From); }, Shape);
+}
+
+} // namespace search
