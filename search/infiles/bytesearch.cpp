@@ -39,30 +39,6 @@ inline bool holdsByte(quint64 W, unsigned char C)
     return ((x - kOnes) & ~x & kHighBits) != 0;
 }
 
-// How often C occurs in the bytes.
-qsizetype countByte(const unsigned char *B, qsizetype N, unsigned char C)
-{
-    qsizetype count = 0, i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes a step, each lane counting up to 255 before the lanes
-    // are summed.
-    const __m128i needle = _mm_set1_epi8(char(C));
-    while (i + 16 <= N) {
-        __m128i lanes = _mm_setzero_si128();
-        const qsizetype stop = std::min(N - 15, i + 255 * 16);
-        for (; i < stop; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, needle));
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    }
-#endif
-    for (; i < N; ++i)
-        count += B[i] == C;
-    return count;
-}
-
 // Whether the bytes hold a CR LF pair.
 bool holdsCrLf(const unsigned char *B, qsizetype N)
 {
@@ -120,18 +96,28 @@ int decodeAt(const unsigned char *B, qsizetype N, int &Len)
     return int(cp);
 }
 
-bool wellFormedUtf8(const unsigned char *B, qsizetype N)
+// Whether the bytes are well-formed UTF-8, and whether they are all ASCII.
+bool wellFormedUtf8(const unsigned char *B, qsizetype N, bool &Ascii)
 {
+    Ascii = true;
     qsizetype i = 0;
     while (i < N) {
+#if defined(__SSE2__)
+        while (N - i >= 16 &&
+               !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(B + i))))
+            i += 16;
+#endif
         if (N - i >= 8 && !(load8(B + i) & kHighBits)) {
             i += 8;
             continue;
         }
+        if (i >= N)
+            break;
         if (B[i] < 0x80) {
             ++i;
             continue;
         }
+        Ascii = false;
         int len = 0;
         if (decodeAt(B + i, N - i, len) < 0)
             return false;
@@ -194,6 +180,51 @@ qsizetype lastStop(const unsigned char *B, qsizetype From, qsizetype To, bool Hi
 }
 
 enum class TBreakMode { Keep, LfToCrLf, CrToCrLf };
+
+// Copies B[0, N) into Out with every Lone byte (LF, or CR) made CR LF, as
+// NormalizeLineBreaks does to the text; the copy's size. Lines are short:
+// the bytes go sixteen at a time, and only the breaks among them one by one.
+qsizetype normalizedBreaks(const unsigned char *B, qsizetype N, unsigned char Lone, QByteArray &Out)
+{
+    // At most a byte more a byte; only the bytes written are touched.
+    if (Out.size() < 2 * N)
+        Out.resize(2 * N);
+    char *o = Out.data();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lone = _mm_set1_epi8(char(Lone));
+    for (; i + 16 <= N; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + i));
+        unsigned breaks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lone)));
+        if (!breaks) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+            o += 16;
+            continue;
+        }
+        int done = 0;
+        while (breaks) {
+            const int k = __builtin_ctz(breaks);
+            std::memcpy(o, B + i + done, size_t(k - done));
+            o += k - done;
+            *o++ = '\r';
+            *o++ = '\n';
+            done = k + 1;
+            breaks &= breaks - 1;
+        }
+        std::memcpy(o, B + i + done, size_t(16 - done));
+        o += 16 - done;
+    }
+#endif
+    for (; i < N; ++i) {
+        if (B[i] == Lone) {
+            *o++ = '\r';
+            *o++ = '\n';
+        } else {
+            *o++ = char(B[i]);
+        }
+    }
+    return o - Out.constData();
+}
 
 // The breaks a text gets from NormalizeLineBreaks, told from its bytes.
 TBreakMode breakModeOf(const unsigned char *B, qsizetype N, bool Normalize)
@@ -624,20 +655,20 @@ private:
 // The bytes of a file's text (after a byte-order mark) and whether the text
 // is short enough to have its breaks made CR LF. False when that cannot be
 // told from the bytes (a big file with bytes that are not UTF-8).
-bool textBytes(const QByteArray &Bytes, TByteForm Form, const unsigned char *&B, qsizetype &N,
-               bool &Normalize)
+bool textBytes(const QByteArray &Bytes, const TByteForm &Form, const unsigned char *&B,
+               qsizetype &N, bool &Normalize)
 {
     B = reinterpret_cast<const unsigned char *>(Bytes.constData());
     N = Bytes.size();
-    if (Form == TByteForm::Utf8Bom) {
+    if (Form.Bom) {
         B += 3;
         N -= 3;
     }
     Normalize = N < kNormalizeLimit;
     // A byte is at most a unit: only big UTF-8 files need counting.
-    if (Normalize || (Form != TByteForm::Utf8 && Form != TByteForm::Utf8Bom))
+    if (Normalize || Form.Kind != TByteForm::Utf8)
         return true;
-    if (!wellFormedUtf8(B, N))
+    if (!Form.WellFormed)
         return false;
     Normalize = utf16Units(B, N) < kNormalizeLimit;
     return true;
@@ -839,15 +870,26 @@ TByteForm FormOfBytes(const QByteArray &Bytes)
 {
     const qsizetype n = Bytes.size();
     const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
-    if (Utf16Bom(b, n))
-        return TByteForm::Utf16;
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return TByteForm::Utf8Bom;
-    if (AllAscii(b, n))
-        return TByteForm::Ascii;
-    if (foundation::LooksLikeUtf8(Bytes))
-        return TByteForm::Utf8;
-    return n >= kMetaSniffLimit ? TByteForm::CodePage : TByteForm::SmallOther;
+    TByteForm form;
+    if (Utf16Bom(b, n)) {
+        form.Kind = TByteForm::Utf16;
+        return form;
+    }
+    form.Bom = n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+    bool ascii = true;
+    form.WellFormed = form.Bom ? wellFormedUtf8(b + 3, n - 3, ascii) : wellFormedUtf8(b, n, ascii);
+    if (form.Bom) {
+        form.Kind = TByteForm::Utf8;
+    } else if (form.WellFormed) {
+        // Well-formed UTF-8 with a character beyond ASCII is what the
+        // UTF-8 test judges UTF-8: its pairs are all good.
+        form.Kind = ascii ? TByteForm::Ascii : TByteForm::Utf8;
+    } else if (foundation::LooksLikeUtf8(Bytes)) {
+        form.Kind = TByteForm::Utf8;
+    } else {
+        form.Kind = n >= kMetaSniffLimit ? TByteForm::CodePage : TByteForm::SmallOther;
+    }
+    return form;
 }
 
 // ---------------------------------------------------------------------------
@@ -856,16 +898,16 @@ std::optional<TByteSearch> FindPlainInBytes(const TFileSearchRequest &R, const T
                                             const TCodePageUnits &CodePage, const QString &FileName,
                                             const QByteArray &Bytes, TByteForm Form)
 {
-    if (!F.ByteSearchable() || Form == TByteForm::Utf16 || Form == TByteForm::SmallOther)
+    if (!F.ByteSearchable() || Form.Kind == TByteForm::Utf16 || Form.Kind == TByteForm::SmallOther)
         return std::nullopt;
-    if ((Form == TByteForm::Ascii && !CodePage.AsciiIsAscii()) ||
-        (Form == TByteForm::CodePage && !CodePage.Usable()))
+    if ((Form.Kind == TByteForm::Ascii && !CodePage.AsciiIsAscii()) ||
+        (Form.Kind == TByteForm::CodePage && !CodePage.Usable()))
         return std::nullopt;
     TByteText t;
     bool normalize = true;
     if (!textBytes(Bytes, Form, t.B, t.N, normalize))
         return std::nullopt;
-    if (Form == TByteForm::CodePage)
+    if (Form.Kind == TByteForm::CodePage)
         t.CodePage = &CodePage;
     if (F.IgnoreCase() && F.AsciiOnly() && !AllAscii(t.B, t.N))
         return std::nullopt;
@@ -918,18 +960,17 @@ std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const T
     // code page are decoded; a big code-page file is matched in its bytes
     // when the expression sees its characters' classes there.
     const foundation::TCodePageClasses *classes = nullptr;
-    if (Form == TByteForm::CodePage) {
+    if (Form.Kind == TByteForm::CodePage) {
         classes = CodePage.Classes();
         if (!classes)
             return std::nullopt;
-    } else if (Form != TByteForm::Ascii && Form != TByteForm::Utf8 && Form != TByteForm::Utf8Bom) {
+    } else if (Form.Kind == TByteForm::Ascii ? !CodePage.AsciiIsAscii()
+                                             : Form.Kind != TByteForm::Utf8 || !Form.WellFormed) {
         return std::nullopt;
     }
     TByteText t;
     bool normalize = true;
     if (!textBytes(Bytes, Form, t.B, t.N, normalize))
-        return std::nullopt;
-    if (Form == TByteForm::Ascii ? !CodePage.AsciiIsAscii() : !classes && !wellFormedUtf8(t.B, t.N))
         return std::nullopt;
 
     // Brought to CR LF as NormalizeLineBreaks brings the text: the
@@ -937,21 +978,7 @@ std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const T
     thread_local QByteArray normalized;
     if (breakModeOf(t.B, t.N, normalize) != TBreakMode::Keep) {
         const unsigned char lone = std::memchr(t.B, '\n', size_t(t.N)) ? '\n' : '\r';
-        normalized.resize(t.N + countByte(t.B, t.N, lone));
-        char *o = normalized.data();
-        const unsigned char *p = t.B;
-        const unsigned char *end = t.B + t.N;
-        while (p < end) {
-            const void *k = std::memchr(p, lone, size_t(end - p));
-            const unsigned char *stop = k ? static_cast<const unsigned char *>(k) : end;
-            std::memcpy(o, p, size_t(stop - p));
-            o += stop - p;
-            if (!k)
-                break;
-            *o++ = '\r';
-            *o++ = '\n';
-            p = stop + 1;
-        }
+        normalized.resize(normalizedBreaks(t.B, t.N, lone, normalized));
         t.B = reinterpret_cast<const unsigned char *>(normalized.constData());
         t.N = normalized.size();
     }

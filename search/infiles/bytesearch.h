@@ -108,13 +108,16 @@ private:
 };
 
 // How a file's bytes become its text, as DecodeTextBytes decides it.
-enum class TByteForm {
-    Utf16,     // a byte-order mark
-    Utf8Bom,   // UTF-8 after its byte-order mark
-    Ascii,     // only ASCII bytes, read in a code page
-    Utf8,      // judged UTF-8 by its bytes
-    CodePage,  // read in the code page: big enough that no meta tag is looked for
-    SmallOther // read in the code page or in the one its meta tag names
+struct TByteForm {
+    enum TKind {
+        Utf16,     // a byte-order mark
+        Ascii,     // only ASCII bytes, read in a code page
+        Utf8,      // UTF-8 after its byte-order mark, or judged UTF-8 by its bytes
+        CodePage,  // read in the code page: big enough that no meta tag is looked for
+        SmallOther // read in the code page or in the one its meta tag names
+    } Kind = SmallOther;
+    bool Bom = false;        // UTF-8 after a byte-order mark
+    bool WellFormed = false; // UTF-8 whose every sequence is well-formed
 };
 TByteForm FormOfBytes(const QByteArray &Bytes);
 

@@ -196,7 +196,7 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TSearchPlan &Plan,
     try {
         // A big file that is no UTF-8 is read in the code page, which its
         // bytes already told.
-        if (form == TByteForm::CodePage && Plan.CodePage.Usable()) {
+        if (form.Kind == TByteForm::CodePage && Plan.CodePage.Usable()) {
             encoding = foundation::TEncoding::Default();
             text = encoding->GetString(bytes);
         } else {
