@@ -432,6 +432,10 @@ TPcreRegex::TByteScan scanBytes(const pcre2_code_8 *Code, const char *Bytes, qsi
     return TPcreRegex::TByteScan::Done;
 }
 
+// Tables: a code page's character tables, for a pattern run without UTF. Such
+// a pattern is not compiled for the JIT: this PCRE2's JIT, without UTF, may
+// start a match at the LF of a CR LF pair where the interpreter (and the
+// matching of the text) moves past it.
 pcre2_code_8 *compileForBytes(const QByteArray &Pattern, uint32_t Options, int Rule,
                               const unsigned char *Tables)
 {
@@ -445,7 +449,7 @@ pcre2_code_8 *compileForBytes(const QByteArray &Pattern, uint32_t Options, int R
         pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(Pattern.constData()),
                         PCRE2_SIZE(Pattern.size()), Options, &err, &errOffset, ctx);
     pcre2_compile_context_free_8(ctx);
-    if (code)
+    if (code && !Tables)
         pcre2_jit_compile_8(code, PCRE2_JIT_COMPLETE);
     return code;
 }

@@ -59,6 +59,13 @@ TEST_F(FindFilesTest, MasksBinarySkipAndRejectedCount)
     EXPECT_EQ(find("", false, false, Rejected), (QStringList{"a.css", "B.css", "b.png", "c.txt"}));
     EXPECT_EQ(Rejected, 0);
     EXPECT_EQ(find("c.txt", false, false, Rejected), QStringList{"c.txt"});
+
+    // Binary types by their extension, in any case, after any other dot.
+    for (const char *Name : {"X.GIF", "e.mp4", "g.tar.Gif", ".ico", "f.gift", "gif", "h.gif.txt"})
+        writeFile(at(Name), "");
+    EXPECT_EQ(find("*", false, true, Rejected),
+              (QStringList{"a.css", "B.css", "c.txt", "f.gift", "gif", "h.gif.txt"}));
+    EXPECT_EQ(Rejected, 5);
 }
 
 TEST_F(FindFilesTest, HiddenFoldersExclusionsAndDates)
@@ -105,7 +112,9 @@ TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
 {
     for (const char *Rel : {"a.css", "a0.css", "A_b.css", "B.css", "b/c.css", "a/x.css",
                             "a/X/y.css", "a/x.CSS", "Ab/z.txt", "ab/a.txt", "ab.txt", "a-/q",
-                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89a.css", "e/\xC3\xA9/g"})
+                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89a.css", "e/\xC3\xA9/g",
+                            // A folder of ASCII names, two differing in case alone.
+                            "t/Q/z.txt", "t/q/a.txt", "t/q.txt", "t/q-/r", "t/Q_"})
         writeFile(at(Rel), "");
     int Rejected = 0;
     const QStringList Files = find("*", true, false, Rejected);
@@ -114,8 +123,15 @@ TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
         const int C = A.compare(B, Qt::CaseInsensitive);
         return C != 0 ? C < 0 : A < B;
     });
-    EXPECT_EQ(Files.size(), 16);
+    EXPECT_EQ(Files.size(), 21);
     EXPECT_EQ(Files, Expected);
+
+    // The same where every name is ASCII.
+    bool Cancel = false;
+    QStringList Ascii;
+    FindFiles(at("t"), "*", true, Cancel, Ascii, false, Rejected);
+    EXPECT_EQ(relative(Ascii),
+              (QStringList{"t/q-/r", "t/q.txt", "t/q/a.txt", "t/Q/z.txt", "t/Q_"}));
 }
 
 TEST_F(FindFilesTest, SymlinkLoopsAndSecondLinksAreWalkedOnce)

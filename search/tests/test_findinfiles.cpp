@@ -238,6 +238,8 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
     // Hits 99 to 101 characters from their line's ends and from the file's
     // ends (where the fragments change from whole to cut), past the reach of
     // the bytes read around a hit, and after characters of several bytes.
+    // A character of two units (a surrogate pair) where a side's hundred
+    // units end, before and after the hit.
     int extra = 0;
     for (const QByteArray &brk : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")})
         for (int d : {98, 99, 100, 101, 102, 500}) {
@@ -245,20 +247,33 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
             put(QString("g%1.txt").arg(extra++), "head" + brk + line + brk + "tail");
             put(QString("g%1.txt").arg(extra++), line);
             put(QString("g%1.txt").arg(extra++), mb + QByteArray(d - 2, 'x') + "tag" + brk + mb);
+            put(QString("g%1.txt").arg(extra++),
+                "tag" + QByteArray(d - 1, 'y') + mb + "z" + brk + "tag" + QByteArray(d, 'y') + mb);
         }
+    // Plain text and expressions (whose hits come from the bytes as well).
     struct Mode {
-        bool MatchCase, WholeWord, Fragments;
+        const char *Find;
+        bool Regex, MatchCase, WholeWord, Fragments;
     } modes[] = {
-        {true, false, true}, {false, false, true}, {true, true, true}, {false, true, false}};
+        {"tag", false, true, false, true},       {"tag", false, false, false, true},
+        {"tag", false, true, true, true},        {"tag", false, false, true, false},
+        {"t[a]g", true, true, false, true},      {"(?<=\\W)TAG\\b", true, false, false, true},
+        {"\\S+tag\\s*", true, true, false, true}};
     for (const Mode &m : modes) {
-        TFileSearchRequest r = request("tag");
+        TFileSearchRequest r = request(m.Find);
+        r.Regex = m.Regex;
         r.MatchCase = m.MatchCase;
         r.WholeWord = m.WholeWord;
         r.Fragments = m.Fragments;
+        r.LineTexts = m.Regex;
         const TRun bytes = run(r);
         r.DecodeEveryFile = true;
         const TRun text = run(r);
-        SCOPED_TRACE(QString("case %1 words %2").arg(m.MatchCase).arg(m.WholeWord).toStdString());
+        SCOPED_TRACE(QString("%1 case %2 words %3")
+                         .arg(m.Find)
+                         .arg(m.MatchCase)
+                         .arg(m.WholeWord)
+                         .toStdString());
         expectSameHits(bytes, text);
     }
 }
@@ -325,11 +340,21 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
     QByteArray big;
     for (int i = 0; i < 1200; ++i)
         big += "line " + QByteArray::number(i) + " of a long caf\xE9 file\n";
+    // Every byte of the code page beside the text searched for, in a file
+    // too big to name its code page.
+    QByteArray everyByte;
+    for (int i = 0; everyByte.size() < 40000; ++i)
+        everyByte += "tag" + QByteArray(1, char(0x80 + i % 128)) + (i % 9 ? " " : "\r");
     const QByteArray files[] = {
-        "a tag\nb\n\nend tag \n",    "tag\r\n\r\nx tag  \r\n",
-        "tag\rnext \rlast",          "one\ntwo\r\nthree tag\r",
-        "caf\xC3\xA9 \xFF tag\n",    big + "\xE9tag \xC9 Tag\nend tag",
-        QByteArray("tag\0tag\n", 8), "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
+        "a tag\nb\n\nend tag \n",
+        "tag\r\n\r\nx tag  \r\n",
+        "tag\rnext \rlast",
+        "one\ntwo\r\nthree tag\r",
+        "caf\xC3\xA9 \xFF tag\n",
+        big + "\xE9tag \xC9 Tag\nend tag",
+        QByteArray("tag\0tag\n", 8),
+        "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
+        everyByte,
     };
     for (int i = 0; i < int(std::size(files)); ++i)
         put(QString("f%1.txt").arg(i), files[i]);
@@ -341,6 +366,7 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
         {"^$", true},        {"caf.", true},       {"\\W{2}tag", true},  {"(?<=\\n)x", true},
         {"\\x{FFFD}", true}, {".tag", true},       {"\\Ctag", true},     {"tag$", true},
         {"\\x00", true},     {"tag", false},       {"long", false},      {"TAG", false},
+        {"tag\\w", true},    {"\\btag\\W", true},  {"g\\S\\s", true},    {"\\p{Lu}", true},
     };
     for (const auto &c : cases)
         for (bool matchCase : {true, false})
@@ -360,13 +386,19 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
                 expectBothWaysAlike(r, int(std::size(files)));
             }
     // The cases met what they are for: "\r" finds the CR of breaks made
-    // CR LF, and a stray byte is a character of the text.
+    // CR LF, a stray byte is a character of the text, and the code page's
+    // letters are word characters to an expression run on its bytes.
     TFileSearchRequest r = request("\\r");
     r.Regex = true;
-    EXPECT_EQ(run(r).Summary.MatchFiles, 8);
+    EXPECT_EQ(run(r).Summary.MatchFiles, 9);
     r = request("\\x{FFFD} tag");
     r.Regex = true;
     EXPECT_EQ(rels(run(r).Files()), QStringList{"f4.txt"});
+    r = request("g\\w");
+    r.Regex = true;
+    const TRun letters = run(r);
+    ASSERT_EQ(rels(letters.Files()), QStringList{"f8.txt"});
+    EXPECT_EQ(letters.Hits[0].File.Hits[0].Name, QString::fromUtf8("gƒ"));
 }
 
 TEST_F(FindInFilesTest, EachHitCarriesItsWholeLineWhenAsked)
