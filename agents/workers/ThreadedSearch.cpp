@@ -212,8 +212,10 @@ QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, i
     if (IsRegex) {
         // Lines of many results are shortened with the same expression.
         thread_local QRegularExpression re;
-        if (re.pattern() != SearchText)
+        if (re.pattern() != SearchText) {
             re = QRegularExpression(SearchText, QRegularExpression::CaseInsensitiveOption);
+            re.optimize();
+        }
         if (re.isValid()) {
             regexDone = true;
             const QRegularExpressionMatch m = re.match(Line);

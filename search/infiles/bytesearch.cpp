@@ -126,6 +126,23 @@ bool wellFormedUtf8(const unsigned char *B, qsizetype N, bool &Ascii)
     return true;
 }
 
+// Whether the bytes hold "<meta" in any case.
+bool holdsMetaTag(const unsigned char *B, qsizetype N)
+{
+    const unsigned char *p = B;
+    const unsigned char *end = B + N;
+    while (end - p >= 5) {
+        const void *lt = std::memchr(p, '<', size_t(end - p - 4));
+        if (!lt)
+            return false;
+        p = static_cast<const unsigned char *>(lt) + 1;
+        if ((p[0] | 0x20) == 'm' && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't' &&
+            (p[3] | 0x20) == 'a')
+            return true;
+    }
+    return false;
+}
+
 // The UTF-16 units of well-formed UTF-8: one per character, two for those
 // beyond the first 65,536.
 qsizetype utf16Units(const unsigned char *B, qsizetype N)
@@ -887,7 +904,11 @@ TByteForm FormOfBytes(const QByteArray &Bytes)
     } else if (foundation::LooksLikeUtf8(Bytes)) {
         form.Kind = TByteForm::Utf8;
     } else {
-        form.Kind = n >= kMetaSniffLimit ? TByteForm::CodePage : TByteForm::SmallOther;
+        // A small file is read in the code page its meta tag names, if it
+        // holds one: only a "<meta" (in any case; no character beyond ASCII
+        // lower-cases to those letters) can name one.
+        form.Kind = n >= kMetaSniffLimit || !holdsMetaTag(b, n) ? TByteForm::CodePage
+                                                                : TByteForm::SmallOther;
     }
     return form;
 }

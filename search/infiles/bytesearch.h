@@ -113,7 +113,7 @@ struct TByteForm {
         Utf16,     // a byte-order mark
         Ascii,     // only ASCII bytes, read in a code page
         Utf8,      // UTF-8 after its byte-order mark, or judged UTF-8 by its bytes
-        CodePage,  // read in the code page: big enough that no meta tag is looked for
+        CodePage,  // read in the code page: too big for a meta tag to be looked for, or without one
         SmallOther // read in the code page or in the one its meta tag names
     } Kind = SmallOther;
     bool Bom = false;        // UTF-8 after a byte-order mark

@@ -470,6 +470,8 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
         {"nobreak.css", "no break at the end: caf\xC3\xA9 kiwi"},
         {"kelvin.css", "\xE2\x84\xAAIWI \xC4\xB0 i\n"},
         {"none.css", "nothing here\n"},
+        // Small, and read in the code page its meta tag names.
+        {"meta.css", "<META charset=\"windows-1251\"> \xEA\xE8\xE2\xE8 kiwi \xC9"},
     };
     for (const auto &f : files)
         put(f.Name, f.Bytes);
@@ -478,7 +480,8 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
                                QString::fromUtf8("café"),
                                QString::fromUtf8("CAFÉ"),
                                "i",
-                               QString::fromUtf8("é kiwi")};
+                               QString::fromUtf8("é kiwi"),
+                               QString::fromUtf8("киви")};
     for (const QString &needle : needles)
         for (bool matchCase : {true, false})
             for (bool wholeWord : {false, true}) {
@@ -496,10 +499,13 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
     // and a dotted capital I when case is ignored, a hit on a last line
     // without a break.
     TFileSearchRequest r = request("kiwi");
-    EXPECT_EQ(rels(run(r).Files()), (QStringList{"bom.css", "cr.css", "kelvin.css", "latin1.css",
-                                                 "nobreak.css", "utf16.css", "utf8.css"}));
+    EXPECT_EQ(rels(run(r).Files()),
+              (QStringList{"bom.css", "cr.css", "kelvin.css", "latin1.css", "meta.css",
+                           "nobreak.css", "utf16.css", "utf8.css"}));
     r = request(QString::fromUtf8("café"));
     EXPECT_EQ(run(r).Summary.Matches, 7);
+    r = request(QString::fromUtf8("киви"));
+    EXPECT_EQ(rels(run(r).Files()), QStringList{"meta.css"});
 }
 
 TEST_F(FindInFilesTest, ManyFilesComeBackInTheirSortedOrderWhateverTheThreads)
