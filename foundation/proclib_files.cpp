@@ -150,6 +150,7 @@ struct FolderNode {
     bool Opened = false; // false: unreadable, counts as empty
     bool Complete = false;
     bool Duplicate = false; // its folder was listed ahead under another path
+    bool Awaited = false;   // the walk waits for it (under Lock)
     dev_t Dev = 0;
     ino_t Ino = 0;
     int Rejected = 0;
@@ -181,6 +182,8 @@ public:
     std::atomic<bool> CaseTwins{false};
     // Told of each file as it is found, in the order of the walk.
     TFoundFile OnFound;
+    // Told of the files of each folder listed ahead of the walk.
+    TFoundAhead OnAhead;
     void found(QString &&Path)
     {
         if (OnFound)
@@ -285,11 +288,13 @@ private:
         if (N.State.load() == 2)
             return;
         std::unique_lock<std::mutex> guard(Lock);
+        N.Awaited = true;
         Listed.wait(guard, [&] { return N.State.load() == 2; });
     }
 
     // Lists N (which the caller has taken) and queues its plain subfolders.
-    void list(FolderNode &N)
+    // Ahead: a helper lists it, before the walk reaches it.
+    void list(FolderNode &N, bool Ahead = false)
     {
         try {
             N.Complete = listFolder(N);
@@ -326,11 +331,27 @@ private:
             if (!ahead.empty())
                 Queued.notify_all();
         }
+        // The files of a folder listed ahead, taken while the walk cannot
+        // reach them yet; those of a folder the walk waits for go to it at
+        // once instead.
+        QStringList files;
+        if (Ahead && OnAhead && N.Opened && N.Complete && !N.Duplicate) {
+            bool awaited = false;
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                awaited = N.Awaited;
+            }
+            for (size_t i = 0; !awaited && i < N.Entries.size(); ++i)
+                if (!N.Entries[i].IsDir)
+                    files.append(N.Entries[i].Path);
+        }
         {
             std::lock_guard<std::mutex> guard(Lock);
             N.State = 2;
         }
         Listed.notify_all();
+        if (!files.isEmpty())
+            OnAhead(std::move(files));
     }
 
     // Under Lock.
@@ -353,7 +374,7 @@ private:
                     }
                     int expected = 0;
                     if (n->State.compare_exchange_strong(expected, 1))
-                        list(*n);
+                        list(*n, true);
                 }
             });
     }
@@ -550,11 +571,12 @@ bool IsGeneratedPreviewName(QStringView FileName)
 void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool &Cancel,
                QStringList &Files, bool SkipBinary, int &Rejected, const QDateTime &MinDate,
                const TFindProgress &OnProgress, const TStringArray &ExcludeMasks,
-               const TFoundFile &OnFound)
+               const TFoundFile &OnFound, const TFoundAhead &OnAhead)
 {
     Rejected = 0;
     Walker W(Cancel, Rejected, OnProgress);
     W.OnFound = OnFound;
+    W.OnAhead = OnAhead;
     W.Recursive = Recursive;
     W.Filter.Masks =
         (Masks.isEmpty() ? QStringLiteral("*") : Masks).split(u';', Qt::SkipEmptyParts);

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -181,6 +184,46 @@ TEST_F(FindFilesTest, ExceptionFromProgressStillDeliversTheFiles)
                  std::runtime_error);
     EXPECT_EQ(Files.size(), 100);
     EXPECT_FALSE(Files.contains("stale"));
+}
+
+// Files of folders listed ahead of the walk are told early, from the
+// listing threads, and are the files the walk then gives: none it passes
+// over by mask, type or exclusion.
+TEST_F(FindFilesTest, FilesListedAheadAreFilesOfTheWalk)
+{
+    for (int D = 0; D < 30; ++D)
+        for (const char *Name : {"a.css", "b.png", "c.bak", "d.css"})
+            writeFile(at(QString("p%1/q/%2").arg(D).arg(Name)), "");
+    // Enough files in the top folder for the walk to tell its progress
+    // there, before it enters any other: it waits then until the listing
+    // threads have told all the others' files.
+    for (int I = 0; I < 120; ++I)
+        writeFile(at(QString("r%1.css").arg(I, 3, 10, QChar('0'))), "");
+    bool Cancel = false;
+    int Rejected = 0;
+    QStringList Files;
+    std::mutex Lock;
+    std::condition_variable Told;
+    QStringList Ahead;
+    FindFiles(
+        Root, "*.css;*.png;*.bak", true, Cancel, Files, true, Rejected, {},
+        [&](bool &) {
+            std::unique_lock<std::mutex> Guard(Lock);
+            Told.wait_for(Guard, std::chrono::seconds(10), [&] { return Ahead.size() >= 60; });
+        },
+        {"*.bak"}, {},
+        [&](QStringList &&Paths) {
+            {
+                const std::lock_guard<std::mutex> Guard(Lock);
+                Ahead += Paths;
+            }
+            Told.notify_all();
+        });
+    EXPECT_EQ(Files.size(), 180);
+    std::sort(Ahead.begin(), Ahead.end());
+    QStringList Below = Files.filter("/q/");
+    std::sort(Below.begin(), Below.end());
+    EXPECT_EQ(Ahead, Below);
 }
 
 TEST_F(FindFilesTest, RelativeFolderGivesFullPaths)

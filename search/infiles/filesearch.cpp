@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include <fcntl.h>
 #ifdef __GLIBC__
@@ -367,6 +368,15 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     std::atomic<int> delivered{0};
     std::atomic<int> nextIndex{0};
 
+    // Files the listing gave ahead of the walk (while it waited for a big
+    // folder), and the results of those searched before the walk reached
+    // them; threads with nothing else to do search them. Not for Replace
+    // All, which writes files in the order of the list.
+    std::deque<QString> ahead;
+    std::unordered_map<QString, TResultSlot> early;
+    std::atomic<int> earlyCount{0};
+    int starving = 0;
+
     std::thread lister([&] {
         bool cancel = Stop.load();
         int rejected = 0;
@@ -404,6 +414,18 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     else if (!guard.try_lock())
                         return;
                     handOver(guard);
+                },
+                [&](QStringList &&Paths) {
+                    if (Request.Type == TSearchType::stReplaceAll)
+                        return;
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        for (QString &p : Paths)
+                            ahead.push_back(std::move(p));
+                        if (!starving)
+                            return;
+                    }
+                    room.notify_all();
                 });
         } catch (...) {
         }
@@ -413,6 +435,20 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         handOver(guard);
         delivery.notify_all();
     });
+
+    const auto earlyResult = [&](const QString &Path) {
+        TResultSlot slot;
+        if (earlyCount.load() == 0)
+            return slot;
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = early.find(Path);
+        if (it != early.end()) {
+            slot = std::move(it->second);
+            early.erase(it);
+            earlyCount = int(early.size());
+        }
+        return slot;
+    };
 
     // Each thread takes the files a few at a time, in list order, and hands
     // their results over together: most files take microseconds, and a
@@ -433,12 +469,30 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                 {
                     std::unique_lock<std::mutex> guard(lock);
                     // The run the delivery waits for never waits for room.
-                    room.wait(guard, [&] {
-                        return Stop.load() ||
-                               (next < int(files.size()) &&
-                                (first <= delivered.load() || waitingHits < kWaitingHits)) ||
-                               (listed && next >= int(files.size()));
-                    });
+                    for (;;) {
+                        if (Stop.load() ||
+                            (next < int(files.size()) &&
+                             (first <= delivered.load() || waitingHits < kWaitingHits)) ||
+                            (listed && next >= int(files.size())))
+                            break;
+                        if (next >= int(files.size()) && !ahead.empty()) {
+                            // The walk waits for a folder: a file listed
+                            // ahead is searched meanwhile, the one listed
+                            // last (those listed first the walk has likely
+                            // given already).
+                            QString path = std::move(ahead.back());
+                            ahead.pop_back();
+                            guard.unlock();
+                            TResultSlot slot(searchOneFile(Request, plan, path));
+                            guard.lock();
+                            early.emplace(std::move(path), std::move(slot));
+                            earlyCount = int(early.size());
+                            continue;
+                        }
+                        ++starving;
+                        room.wait(guard);
+                        --starving;
+                    }
                     more = !Stop.load() && next < int(files.size());
                     for (int j = next; more && j < std::min(first + kRun, int(files.size())); ++j)
                         paths.push_back(files[size_t(j)]);
@@ -450,7 +504,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                         more = false;
                         break;
                     }
-                    done.emplace_back(searchOneFile(Request, plan, path));
+                    done.emplace_back(earlyResult(path));
+                    if (!done.back().Done)
+                        done.back() = TResultSlot(searchOneFile(Request, plan, path));
                     ++next;
                 }
                 paths.clear();
