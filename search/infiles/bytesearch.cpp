@@ -327,41 +327,33 @@ struct TByteText {
         return s;
     }
 
-    // The units of the well-formed [From, To), without the first Skip and
-    // at most Keep of them, with "..." before and after when asked.
-    QString Fragment(qsizetype From, qsizetype To, int Skip, int Keep, bool DotsBefore,
-                     bool DotsAfter) const
+    // Writes the units of the well-formed [From, To) at O, without the
+    // first Skip and at most Keep of them; where the writing ends.
+    char16_t *Units(char16_t *O, qsizetype From, qsizetype To, int Skip, int Keep) const
     {
-        QString s((DotsBefore ? 3 : 0) + Keep + (DotsAfter ? 3 : 0), Qt::Uninitialized);
-        char16_t *o = reinterpret_cast<char16_t *>(s.data());
-        if (DotsBefore)
-            o = std::fill_n(o, 3, u'.');
-        char16_t *const end = o + Keep;
-        for (qsizetype i = From; i < To && o < end;) {
+        char16_t *const end = O + Keep;
+        for (qsizetype i = From; i < To && O < end;) {
             const unsigned char c = B[i];
             if (c < 0x80) {
                 if (Skip > 0)
                     --Skip;
                 else
-                    *o++ = c;
+                    *O++ = c;
                 ++i;
                 continue;
             }
             char16_t u[2];
             int len = 1;
             const int units = UnitsAt(i, len, u);
-            for (int k = 0; k < units && o < end; ++k) {
+            for (int k = 0; k < units && O < end; ++k) {
                 if (Skip > 0)
                     --Skip;
                 else
-                    *o++ = u[k];
+                    *O++ = u[k];
             }
             i += len;
         }
-        s.truncate(o - reinterpret_cast<char16_t *>(s.data()));
-        if (DotsAfter)
-            s += QLatin1String("...");
-        return s;
+        return O;
     }
 };
 
@@ -464,10 +456,19 @@ private:
     bool FLastWasCr = false;
 };
 
-// The fragments of the hit at bytes [At, End) as CutFragments cuts them
-// from the text: up to 100 units each side, cut at the text's LF before the
-// hit and its CR after it. False at bytes that are no well-formed character.
-bool cutFragments(const TByteText &T, qsizetype At, qsizetype End, QString &Before, QString &After)
+// One side of a hit as the row shows it: the bytes [From, To), without
+// their first Skip units and at most Keep of them, and whether "..." marks
+// that the side was cut short.
+struct TSide {
+    qsizetype From = 0, To = 0;
+    int Skip = 0, Keep = 0;
+    bool Dots = false;
+};
+
+// The sides of the hit at bytes [At, End) as CutFragments cuts them from the
+// text: up to 100 units each side, cut at the text's LF before the hit and
+// its CR after it. False at bytes that are no well-formed character.
+bool cutFragments(const TByteText &T, qsizetype At, qsizetype End, TSide &Before, TSide &After)
 {
     constexpr int kSide = 100;
     // Before the hit: the text's LF of a break is its last unit, so the
@@ -500,8 +501,8 @@ bool cutFragments(const TByteText &T, qsizetype At, qsizetype End, QString &Befo
     }
     // The text's rule: a side shorter than 100 units reaches the start.
     const bool reachesStart = !cut && s == 0 && units < kSide;
-    Before = T.Fragment(s, At, cut || reachesStart ? 0 : units - std::min(units, kSide),
-                        std::min(units, kSide), !cut && !reachesStart, false);
+    Before = {s, At, cut || reachesStart ? 0 : units - std::min(units, kSide),
+              std::min(units, kSide), !cut && !reachesStart};
 
     // After the hit: the text's CR of a break is its first unit.
     const bool lfBreaks = T.Mode == TBreakMode::LfToCrLf;
@@ -530,7 +531,7 @@ bool cutFragments(const TByteText &T, qsizetype At, qsizetype End, QString &Befo
         e += len;
     }
     const bool reachesEnd = !cut && e == T.N && units <= kSide;
-    After = T.Fragment(End, e, 0, std::min(units, kSide), false, !cut && !reachesEnd);
+    After = {End, e, 0, std::min(units, kSide), !cut && !reachesEnd};
     return true;
 }
 
@@ -638,9 +639,26 @@ public:
         h.Column = int(Where.Units - Where.LineStart + 1);
         h.ImageIndex = FHit.File.ImageIndex;
         if (!FR.PositionsOnly) {
-            h.Name = Name ? *Name : FT.Fragment(At, End, 0, int(Length), false, false);
-            if (!cutFragments(FT, At, End, h.FragmentStart, h.FragmentEnd))
+            // The row's text in one string: the side before, the matched
+            // text, the side after.
+            TSide before, after;
+            if (!cutFragments(FT, At, End, before, after))
                 return false;
+            const int dots = (before.Dots ? 3 : 0) + (after.Dots ? 3 : 0);
+            h.Text = QString(before.Keep + int(Length) + after.Keep + dots, Qt::Uninitialized);
+            char16_t *o = reinterpret_cast<char16_t *>(h.Text.data());
+            if (before.Dots)
+                o = std::fill_n(o, 3, u'.');
+            o = FT.Units(o, before.From, before.To, before.Skip, before.Keep);
+            h.NameAt = int(o - reinterpret_cast<const char16_t *>(h.Text.constData()));
+            if (Name)
+                o = std::copy_n(reinterpret_cast<const char16_t *>(Name->utf16()), Name->size(), o);
+            else
+                o = FT.Units(o, At, End, 0, int(Length));
+            o = FT.Units(o, after.From, after.To, 0, after.Keep);
+            if (after.Dots)
+                o = std::fill_n(o, 3, u'.');
+            h.Text.truncate(o - reinterpret_cast<const char16_t *>(h.Text.constData()));
         }
         FHit.File.Hits.push_back(std::move(h));
         return true;

@@ -271,7 +271,7 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TSearchPlan &Plan,
         hit.File = MakeFindFile(FileName, text, replace ? 5 : 4, matches, replace, R.Fragments);
         if (R.PositionsOnly)
             for (TFindHit &h : hit.File.Hits)
-                h = TFindHit{{}, {}, {}, h.Position, h.Length, h.Row, h.Column, h.ImageIndex};
+                h.Text.clear();
         if (R.LineTexts)
             FillLinesOfText(hit, text, matches, R.ShapeLine);
     }
@@ -372,10 +372,12 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     // folder), and the results of those searched before the walk reached
     // them; threads with nothing else to do search them. Not for Replace
     // All, which writes files in the order of the list.
+    // Under a lock of their own: the listing gives whole folders at once.
+    std::mutex aheadLock;
     std::deque<QString> ahead;
     std::unordered_map<QString, TResultSlot> early;
-    std::atomic<int> earlyCount{0};
-    int starving = 0;
+    std::atomic<int> aheadCount{0}, earlyCount{0};
+    std::atomic<int> starving{0};
 
     std::thread lister([&] {
         bool cancel = Stop.load();
@@ -419,13 +421,16 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     if (Request.Type == TSearchType::stReplaceAll)
                         return;
                     {
-                        std::lock_guard<std::mutex> guard(lock);
+                        std::lock_guard<std::mutex> guard(aheadLock);
                         for (QString &p : Paths)
                             ahead.push_back(std::move(p));
-                        if (!starving)
-                            return;
+                        aheadCount = int(ahead.size());
                     }
-                    room.notify_all();
+                    // Threads waiting for the walk look again. One that
+                    // is between its look and its wait misses this and
+                    // waits for the walk's next files instead.
+                    if (starving.load() > 0)
+                        room.notify_all();
                 });
         } catch (...) {
         }
@@ -436,27 +441,13 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
         delivery.notify_all();
     });
 
-    const auto earlyResult = [&](const QString &Path) {
-        TResultSlot slot;
-        if (earlyCount.load() == 0)
-            return slot;
-        std::lock_guard<std::mutex> guard(lock);
-        const auto it = early.find(Path);
-        if (it != early.end()) {
-            slot = std::move(it->second);
-            early.erase(it);
-            earlyCount = int(early.size());
-        }
-        return slot;
-    };
-
     // Each thread takes the files a few at a time, in list order, and hands
     // their results over together: most files take microseconds, and a
     // lock and a wake-up per file cost more than searching it.
     constexpr int kRun = 16;
     const auto work = [&] {
         std::vector<QString> paths;
-        std::vector<TResultSlot> done;
+        std::vector<TResultSlot> searched, done;
         paths.reserve(kRun);
         done.reserve(kRun);
         for (;;) {
@@ -475,18 +466,28 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                              (first <= delivered.load() || waitingHits < kWaitingHits)) ||
                             (listed && next >= int(files.size())))
                             break;
-                        if (next >= int(files.size()) && !ahead.empty()) {
+                        if (next >= int(files.size()) && aheadCount.load() > 0) {
                             // The walk waits for a folder: a file listed
                             // ahead is searched meanwhile, the one listed
                             // last (those listed first the walk has likely
                             // given already).
-                            QString path = std::move(ahead.back());
-                            ahead.pop_back();
                             guard.unlock();
-                            TResultSlot slot(searchOneFile(Request, plan, path));
+                            QString path;
+                            {
+                                std::lock_guard<std::mutex> g(aheadLock);
+                                if (!ahead.empty()) {
+                                    path = std::move(ahead.back());
+                                    ahead.pop_back();
+                                }
+                                aheadCount = int(ahead.size());
+                            }
+                            if (!path.isEmpty()) {
+                                TResultSlot slot(searchOneFile(Request, plan, path));
+                                std::lock_guard<std::mutex> g(aheadLock);
+                                early.emplace(std::move(path), std::move(slot));
+                                earlyCount = int(early.size());
+                            }
                             guard.lock();
-                            early.emplace(std::move(path), std::move(slot));
-                            earlyCount = int(early.size());
                             continue;
                         }
                         ++starving;
@@ -497,19 +498,33 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     for (int j = next; more && j < std::min(first + kRun, int(files.size())); ++j)
                         paths.push_back(files[size_t(j)]);
                 }
-                for (const QString &path : paths) {
+                // Some may have been searched while the walk waited.
+                searched.resize(paths.size());
+                if (earlyCount.load() > 0) {
+                    std::lock_guard<std::mutex> g(aheadLock);
+                    for (size_t k = 0; k < paths.size(); ++k) {
+                        const auto it = early.find(paths[k]);
+                        if (it != early.end()) {
+                            searched[k] = std::move(it->second);
+                            early.erase(it);
+                        }
+                    }
+                    earlyCount = int(early.size());
+                }
+                for (size_t k = 0; k < paths.size(); ++k) {
                     // After a stop, the file at hand is finished (a
                     // replacement may be written), the rest are left.
                     if (Stop.load()) {
                         more = false;
                         break;
                     }
-                    done.emplace_back(earlyResult(path));
-                    if (!done.back().Done)
-                        done.back() = TResultSlot(searchOneFile(Request, plan, path));
+                    done.push_back(searched[k].Done
+                                       ? std::move(searched[k])
+                                       : TResultSlot(searchOneFile(Request, plan, paths[k])));
                     ++next;
                 }
                 paths.clear();
+                searched.clear();
             }
             std::lock_guard<std::mutex> guard(lock);
             for (int j = first; j < next; ++j) {

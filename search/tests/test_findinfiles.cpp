@@ -71,9 +71,8 @@ void expectSameHits(const TRun &Got, const TRun &Expected)
             EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
             EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
             EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
-            EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
-            EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
-            EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
+            EXPECT_EQ(a.Hits[h].Text, b.Hits[h].Text);
+            EXPECT_EQ(a.Hits[h].NameAt, b.Hits[h].NameAt);
         }
         EXPECT_EQ(Got.Hits[f].Lines, Expected.Hits[f].Lines);
     }
@@ -188,9 +187,9 @@ TEST_F(FindInFilesTest, HitsCarryPositionsOfTheTextWithCrLfBreaksAndTheirLines)
     EXPECT_EQ(f.Hits[0].Position, 20);
     EXPECT_EQ(f.Hits[0].Row, 2);
     EXPECT_EQ(f.Hits[0].Column, 8);
-    EXPECT_EQ(f.Hits[0].Name, "Needle");
-    EXPECT_EQ(f.Hits[0].FragmentStart, "<p>two ");
-    EXPECT_EQ(f.Hits[0].FragmentEnd, "</p>");
+    EXPECT_EQ(f.Hits[0].Name(), u"Needle");
+    EXPECT_EQ(f.Hits[0].FragmentStart(), u"<p>two ");
+    EXPECT_EQ(f.Hits[0].FragmentEnd(), u"</p>");
     EXPECT_EQ(f.Hits[1].Row, 3);
     EXPECT_EQ(f.Hits[1].Column, 3);
 
@@ -398,7 +397,7 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
     r.Regex = true;
     const TRun letters = run(r);
     ASSERT_EQ(rels(letters.Files()), QStringList{"f8.txt"});
-    EXPECT_EQ(letters.Hits[0].File.Hits[0].Name, QString::fromUtf8("gƒ"));
+    EXPECT_EQ(letters.Hits[0].File.Hits[0].Name(), QString::fromUtf8("gƒ"));
 }
 
 TEST_F(FindInFilesTest, EachHitCarriesItsWholeLineWhenAsked)
