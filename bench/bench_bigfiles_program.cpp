@@ -8,7 +8,7 @@
 // environment runs shell::RunProgram as the corvane executable does, with private settings
 // folders, and drives the window from inside its event loop once it is shown.
 //
-// Rows (MB are 10^6 bytes):
+// Rows (MB are 10^6 bytes; the sheets are real framework CSS concatenated, see below):
 //   Open_100MB          File > Open of the sheet until its first screen is painted
 //                       (target 0.5 s); rss_per_file once the window settled (target 3).
 //   KeyAtEnd, KeyInMiddle, KeyAtLine1M
@@ -18,14 +18,37 @@
 //                       busy between keys (timers, deferred work).
 //   CaretMoves          arrow keys, Page Down and Ctrl+Home/End jumps (p99 16 ms).
 //   SwitchTabs          two such documents, Ctrl+Tab between them (target 50 ms).
-//   KeyAtEnd_50MB_line  keys at the end of a 50 MB single-line sheet.
+//   Open_50MB_line, KeyAtEnd_50MB_line
+//                       a 50 MB single-line sheet: opened (target 3 s), keys at its end.
+//   Save_11MB, Save_100MB, Save_50MB_line
+//                       File > Save after a few keys, twice: save_ms, the peak memory
+//                       over the resident size before it (target: under file + 64 MB) and
+//                       the longest the event loop went unserved meanwhile.
 //   Close_1GB, Close_50MB_line
 //                       a close request to the process's end with the sheet open and
 //                       edited (target: well within 30 s; nothing waits on the document).
 //
-// Inputs come from bench/fetch_real_css.sh (npm) and are written to the temporary folder.
-// The peer: apt-get install kate libkf5texteditor-dev qtbase5-dev, then build
+// The X rows (XCorvane/..., XKate/...) measure from outside, as a user sees it, the
+// corvane executable and Kate side by side (see "Rows measured from outside" below):
+//   Start_NoFile        start-up to a settled window, no file.
+//   Save_11MB, Save_100MB, Save_50MB_line
+//                       started with the sheet: the window shown and settled, keys typed
+//                       at the end (keys_*), caret moves (moves_*; target p99 at most
+//                       Kate's), memory after typing (rss_typed_per_file, target 3.5),
+//                       then Ctrl+S until the file is replaced (save_ms, target 2x Kate's
+//                       and 2 s for the single line; save_peak_over_MB under file + 64),
+//                       with a key sent 200 ms into the save timed until the window next
+//                       changed (key_during_save_ms: the save's progress in the status bar
+//                       also counts as a change).
+//
+// Inputs: bench/fetch_real_css.sh (npm packs of bootstrap, bulma, foundation, materialize,
+// semantic-ui, uikit, tachyons, font awesome and animate.css) gives 2.85 MB of readable
+// sheets; the 11.4 MB and 102.7 MB sheets are 4 and 36 copies of them, the single line is
+// their minified sheets joined; all written to the temporary folder. The peers: Kate from
+// Debian (apt-get install kate) for the X rows, configured as said below; for the in-process
+// rows, apt-get install kate libkf5texteditor-dev qtbase5-dev, then build
 // bench/peer_kate.cpp as the top of bench_open.cpp says, into the folder of this program.
+// The X rows need Xvfb and the X libraries with XTEST and XDamage (tools/packages.txt).
 //
 //   bench_bigfiles_program [--benchmark_filter=...]
 //
@@ -34,6 +57,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/BigFilesChild.h"
+#include "bench/XLatency.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/state/frmSaveConfirm.h"
@@ -54,10 +78,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -350,6 +377,49 @@ void runScenario()
         progress("typing at the end of the line");
         typeLetters(std::min(60, keysPerPlace()), end);
         end.put("end");
+    } else if (scenario == QLatin1String("save")) {
+        // A few keys at the end, then File > Save, twice: timed until the file is written,
+        // with the peak memory over the resident size before it and the longest the event
+        // loop went unserved meanwhile (a timer ticking every 10 ms notes its gaps).
+        Latencies end;
+        caretTo(lines - 1, e.Lines()->LineLength(lines - 1));
+        typeLetters(3, end);
+        idle(2000);
+        QAction *save = shell::TDataActions::Instance()->Action("ActFileSave");
+        for (int round = 1; round <= 2; ++round) {
+            progress("saving");
+            bench_support::resetPeak();
+            const double before = StatusMB("VmRSS:");
+            QElapsedTimer tick;
+            double gap = 0;
+            QTimer ticker;
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                if (tick.isValid())
+                    gap = std::max(gap, Ms(tick));
+                tick.start();
+            });
+            ticker.start(10);
+            const int paints = watch->Paints;
+            const qint64 reads = e.Lines()->WholeTextReads();
+            QElapsedTimer t;
+            t.start();
+            tick.start();
+            save->trigger();
+            out[std::string(round == 1 ? "save" : "save2") + "_whole_text_reads"] =
+                double(e.Lines()->WholeTextReads() - reads);
+            const double ms = Ms(t);
+            gap = std::max(gap, Ms(tick));
+            const std::string r = round == 1 ? "save" : "save2";
+            out[r + "_ms"] = ms;
+            out[r + "_peak_over_MB"] = StatusMB("VmHWM:") - before;
+            out[r + "_max_unserved_ms"] = gap;
+            out[r + "_paints"] = watch->Paints - paints;
+            out[r + "_modified_after"] = active()->IsModified() ? 1 : 0;
+            idle(1500);
+            typeLetters(1, end);
+            idle(1000);
+        }
+        out["saved_MB"] = double(QFileInfo(file).size()) / 1e6;
     } else if (scenario == QLatin1String("close")) {
         // An edited document deep down, then the close request.
         Latencies end;
@@ -461,6 +531,8 @@ QString inputFor(const std::string &Kind)
         return bench_support::RealCssFile(100);
     if (Kind == "50MB_line")
         return bench_support::RealMinifiedLineFile(50000000);
+    if (Kind == "11MB")
+        return bench_support::RealCssFile(11);
     if (Kind == "1GB")
         return bench_support::RealCssFile(1000);
     return QString();
@@ -477,6 +549,15 @@ QString copyOf(const QString &File)
     return copy;
 }
 
+// A fresh copy of File for a row that saves it.
+QString savedCopyOf(const QString &File)
+{
+    const QString copy = File + QStringLiteral(".saved.css");
+    QFile::remove(copy);
+    QFile::copy(File, copy);
+    return copy;
+}
+
 void Row(benchmark::State &State, Side S, const char *Scenario, const char *Kind, const char *Timed)
 {
     const QString file = inputFor(Kind);
@@ -487,10 +568,12 @@ void Row(benchmark::State &State, Side S, const char *Scenario, const char *Kind
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString program;
     QStringList args;
+    // A save writes its file: the rows that save work on a copy of their own.
+    const QString input = std::string(Scenario) == "save" ? savedCopyOf(file) : file;
     if (S == Side::Corvane) {
         program = QCoreApplication::applicationFilePath();
         env.insert(kScenarioVar, QLatin1String(Scenario));
-        env.insert(kFileVar, file);
+        env.insert(kFileVar, input);
         env.insert("CORVANE_BIGBENCH_FILE2", copyOf(file));
         env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     } else {
@@ -499,7 +582,7 @@ void Row(benchmark::State &State, Side S, const char *Scenario, const char *Kind
             State.SkipWithError("peer_kate not built (see the top of this file)");
             return;
         }
-        args << QStringLiteral("--type") << QLatin1String(Scenario) << file << copyOf(file);
+        args << QStringLiteral("--type") << QLatin1String(Scenario) << input << copyOf(file);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -537,29 +620,269 @@ void Kate(benchmark::State &State, const char *Scenario, const char *Kind, const
     Row(State, Side::Kate, Scenario, Kind, Timed);
 }
 
-#define PROGRAM_ROW(Name, Scenario, Kind, Timed)                                                   \
-    BENCHMARK_CAPTURE(Corvane, Name, Scenario, Kind, Timed)                                        \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1);                                                                           \
-    BENCHMARK_CAPTURE(Kate, Name, Scenario, Kind, Timed)                                           \
+// One timed run of a scenario, in a process of its own.
+#define ONE_RUN(Function, Name, ...)                                                               \
+    BENCHMARK_CAPTURE(Function, Name, __VA_ARGS__)                                                 \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->UseManualTime()                                                                          \
         ->Iterations(1)
+#define CORVANE_ROW(Name, Scenario, Kind, Timed) ONE_RUN(Corvane, Name, Scenario, Kind, Timed)
+#define PROGRAM_ROW(Name, Scenario, Kind, Timed)                                                   \
+    CORVANE_ROW(Name, Scenario, Kind, Timed);                                                      \
+    ONE_RUN(Kate, Name, Scenario, Kind, Timed)
 
 PROGRAM_ROW(Open_100MB, "open", "100MB", "open_ms");
 PROGRAM_ROW(Keys_100MB, "keys", "100MB", "end_p99_ms");
 PROGRAM_ROW(CaretMoves_100MB, "moves", "100MB", "moves_p99_ms");
 PROGRAM_ROW(SwitchTabs_100MB, "tabs", "100MB", "switch_p99_ms");
+PROGRAM_ROW(Open_50MB_line, "open", "50MB_line", "open_ms");
 PROGRAM_ROW(KeyAtEnd_50MB_line, "type-line", "50MB_line", "end_p99_ms");
-BENCHMARK_CAPTURE(Corvane, Close_1GB, "close", "1GB", "close_ms")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(Corvane, Close_50MB_line, "close", "50MB_line", "close_ms")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+// Kate's saves are timed in the X rows, from outside.
+CORVANE_ROW(Save_11MB, "save", "11MB", "save_ms");
+CORVANE_ROW(Save_100MB, "save", "100MB", "save_ms");
+CORVANE_ROW(Save_50MB_line, "save", "50MB_line", "save_ms");
+CORVANE_ROW(Close_1GB, "close", "1GB", "close_ms");
+CORVANE_ROW(Close_50MB_line, "close", "50MB_line", "close_ms");
+
+// ---------------------------------------------------------------------------
+// Rows measured from outside: the program (the corvane executable, or Kate) started with
+// the file on a virtual display of its own, keys put in with XTEST and each timed until the
+// window's first change after it (XDamage), File > Save by Ctrl+S timed until the file was
+// replaced, memory read from /proc. The same steps for both, in the same run.
+//
+// Kate runs from Debian's package (apt-get install kate) with a configuration folder of its
+// own, whose katerc raises "Line Length Limit" in [KTextEditor Document] from 10,000 to
+// 1,000,000,000: with the default, the single-line and long-line sheets open read-only, a
+// typed key changes nothing, and the next change of its window is the caret's blink.
+
+QString writeKateConfig(const QString &Folder)
+{
+    QDir().mkpath(Folder);
+    QFile rc(Folder + QStringLiteral("/katerc"));
+    if (rc.open(QIODevice::WriteOnly))
+        rc.write("[KTextEditor Document]\nLine Length Limit=1000000000\n\n"
+                 "[General]\nShow welcome view for new window=false\n");
+    return Folder;
+}
+
+struct XSamples {
+    std::vector<double> Ms;
+    void put(Figures &Out, const std::string &Prefix)
+    {
+        if (Ms.empty())
+            return;
+        std::sort(Ms.begin(), Ms.end());
+        Out[Prefix + "_keys"] = double(Ms.size());
+        Out[Prefix + "_median_ms"] = Ms[Ms.size() / 2];
+        Out[Prefix + "_p99_ms"] = Ms[std::min(Ms.size() - 1, Ms.size() * 99 / 100)];
+        Out[Prefix + "_max_ms"] = Ms.back();
+    }
+};
+
+// Keys paced as a quick typist types them, each timed from its sending until the window
+// changed (2 s at most: a key that changes nothing counts as 2 s).
+void xKeys(xlatency::TDamageWatch &W, int Count, const std::function<void(int)> &Send, XSamples &S)
+{
+    for (int i = 0; i < Count; ++i) {
+        W.Settle(20, 200); // what an earlier key left to paint
+        QElapsedTimer k;
+        k.start();
+        Send(i);
+        W.Wait(2000);
+        S.Ms.push_back(xlatency::ElapsedMs(k));
+        W.Settle(std::max(1.0, kPaceMs - xlatency::ElapsedMs(k)), kPaceMs);
+    }
+}
+
+bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Error)
+{
+    xlatency::TDisplay display;
+    if (!display.Start(Error))
+        return false;
+    const std::unique_ptr<QTemporaryDir> home = freshHome();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display.Name);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_DATA_HOME", home->filePath("data"));
+    env.insert("XDG_CACHE_HOME", home->filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", home->path());
+    QProcess app;
+    QStringList args;
+    if (S == Side::Corvane) {
+        env.insert("XDG_CONFIG_HOME", home->filePath("config"));
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        app.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane"));
+    } else {
+        env.insert("XDG_CONFIG_HOME", writeKateConfig(home->filePath("kate")));
+        app.setProgram(QStringLiteral("kate"));
+        args << QStringLiteral("-n");
+    }
+    if (WithFile)
+        args << File;
+    app.setArguments(args);
+    app.setProcessEnvironment(env);
+    app.setStandardOutputFile(QProcess::nullDevice());
+    app.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    app.start();
+    if (!app.waitForStarted(30000)) {
+        Error = QStringLiteral("%1 did not start").arg(app.program());
+        return false;
+    }
+    const qint64 pid = app.processId();
+    const auto stop = [&app] {
+        app.kill();
+        app.waitForFinished(10000);
+    };
+    xlatency::WindowId win = 0;
+    while (!(win = display.WindowOf(pid)) && sinceStart.elapsed() < 120000)
+        QThread::msleep(5);
+    if (!win) {
+        stop();
+        Error = QStringLiteral("%1 showed no window").arg(app.program());
+        return false;
+    }
+    Out["window_ms"] = xlatency::ElapsedMs(sinceStart);
+    xlatency::TDamageWatch watch(display, win);
+    display.Focus(win);
+    // Settled: the last change before the window stayed unchanged (but for its caret's
+    // blink) for a second and a half.
+    const double shown = xlatency::ElapsedMs(sinceStart);
+    Out["settled_ms"] = shown + watch.Settle(1500, 120000);
+    const double fileMB = WithFile ? double(QFileInfo(File).size()) / 1e6 : 0;
+    Out["file_MB"] = fileMB;
+    Out["rss_open_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
+    if (!WithFile) {
+        stop();
+        return true;
+    }
+    display.Focus(win);
+    const int keys = keysPerPlace();
+    // Typing at the end.
+    display.SendKey("End", true);
+    watch.Settle(800, 30000);
+    XSamples typed, moves;
+    static const char *const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
+                                          "j", "k", "l", "m", "n", "o", "p", "q", "r",
+                                          "s", "t", "u", "v", "w", "x", "y", "z"};
+    xKeys(
+        watch, keys, [&](int i) { display.SendKey(letters[i % 26]); }, typed);
+    typed.put(Out, "keys");
+    watch.Settle(800, 30000);
+    Out["rss_typed_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
+    Out["rss_typed_per_file"] = Out["rss_typed_MB"] / std::max(fileMB, 1e-6);
+    // Caret moves, some pages down from the start.
+    display.SendKey("Home", true);
+    watch.Settle(500, 30000);
+    for (int i = 0; i < 40; ++i)
+        display.SendKey("Next");
+    watch.Settle(800, 30000);
+    xKeys(
+        watch, 2 * keys,
+        [&](int i) {
+            static const char *const order[] = {"Down", "Down", "Right", "Down", "Next",
+                                                "Up",   "Left", "End",   "Home", "Prior"};
+            if (i % 50 == 25)
+                display.SendKey("End", true);
+            else if (i % 50 == 49)
+                display.SendKey("Home", true);
+            else
+                display.SendKey(order[i % 10]);
+        },
+        moves);
+    moves.put(Out, "moves");
+    watch.Settle(800, 30000);
+    // The save: Ctrl+S until the file is replaced; a key sent 200 ms into it is timed
+    // until painted; the resident size is sampled all along.
+    const QByteArray stamp = xlatency::FileStamp(File);
+    xlatency::ResetPeak(pid);
+    const double before = xlatency::ProcessMB(pid, "VmRSS:");
+    double peak = before;
+    QElapsedTimer save;
+    save.start();
+    display.SendKey("s", true);
+    double savedMs = -1, probeSent = -1, probePainted = -1;
+    while (save.elapsed() < 120000 && (savedMs < 0 || (probeSent >= 0 && probePainted < 0))) {
+        if (probeSent < 0 && save.elapsed() >= 200) {
+            probeSent = xlatency::ElapsedMs(save);
+            display.SendKey("x");
+        }
+        if (watch.Wait(2) && probeSent >= 0 && probePainted < 0)
+            probePainted = xlatency::ElapsedMs(save);
+        peak = std::max(peak, xlatency::ProcessMB(pid, "VmRSS:"));
+        if (savedMs < 0 && xlatency::FileStamp(File) != stamp)
+            savedMs = xlatency::ElapsedMs(save);
+    }
+    peak = std::max(peak, xlatency::ProcessMB(pid, "VmHWM:"));
+    Out["save_ms"] = savedMs;
+    Out["save_peak_over_MB"] = peak - before;
+    Out["save_peak_over_file"] = (peak - before) / std::max(fileMB, 1e-6);
+    if (probeSent >= 0 && probeSent < savedMs) {
+        Out["key_during_save_ms"] = probePainted - probeSent;
+        Out["key_during_save_after_saved_ms"] = std::max(0.0, probePainted - savedMs);
+    }
+    Out["rss_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
+    Out["saved_bytes_added"] = double(QFileInfo(File).size() - qint64(fileMB * 1e6 + 0.5));
+    stop();
+    if (savedMs < 0) {
+        Error = QStringLiteral("%1 did not save within two minutes").arg(app.program());
+        return false;
+    }
+    return true;
+}
+
+void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+{
+    const bool withFile = std::string(Kind) != "none";
+    QString file;
+    if (withFile) {
+        file = inputFor(Kind);
+        if (file.isEmpty()) {
+            State.SkipWithError(bench_support::RealCssMissing());
+            return;
+        }
+        file = savedCopyOf(file);
+    }
+    if (S == Side::Kate && QStandardPaths::findExecutable(QStringLiteral("kate")).isEmpty()) {
+        State.SkipWithError("kate not installed (apt-get install kate)");
+        return;
+    }
+    Figures last;
+    for (auto _ : State) {
+        Figures f;
+        QString error;
+        if (!xRun(S, file, withFile, f, error)) {
+            State.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        State.SetIterationTime((f.count(Timed) ? f[Timed] : 0) / 1000);
+        last = f;
+    }
+    for (const auto &[k, v] : last)
+        State.counters[k] = v;
+    State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
+}
+
+void XCorvane(benchmark::State &State, const char *Kind, const char *Timed)
+{
+    XRow(State, Side::Corvane, Kind, Timed);
+}
+
+void XKate(benchmark::State &State, const char *Kind, const char *Timed)
+{
+    XRow(State, Side::Kate, Kind, Timed);
+}
+
+#define X_ROW(Name, Kind, Timed)                                                                   \
+    ONE_RUN(XCorvane, Name, Kind, Timed);                                                          \
+    ONE_RUN(XKate, Name, Kind, Timed)
+
+// Start-up to a settled window without a file; keys, caret moves and the save of each sheet.
+X_ROW(Start_NoFile, "none", "settled_ms");
+X_ROW(Save_11MB, "11MB", "save_ms");
+X_ROW(Save_100MB, "100MB", "save_ms");
+X_ROW(Save_50MB_line, "50MB_line", "save_ms");
 
 } // namespace
 

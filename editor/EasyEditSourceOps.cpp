@@ -691,6 +691,22 @@ int TCustomEasyEditSource::PrevIndentColumn() const
     return indent < X ? indent : 0;
 }
 
+namespace {
+
+// Tabs up to the last tab stop within Column, blanks for the rest.
+template <typename Stops> QString optimalFill(Stops &TabStops, int Column)
+{
+    QString fill;
+    int col = 0;
+    while (TabStops.Get(col) <= Column) {
+        fill += u'\t';
+        col = TabStops.Get(col);
+    }
+    return fill + QString(Column - col, u' ');
+}
+
+} // namespace
+
 void TCustomEasyEditSource::AutoIndent(bool Insert, int Column)
 {
     if (!(FOptions & srAutoIndent))
@@ -698,19 +714,30 @@ void TCustomEasyEditSource::AutoIndent(bool Insert, int Column)
     const int Y = FCurrentPosition.y();
     if (Insert && Column > 0) {
         QString fill;
-        if (!(FOptions & srUseTab)) {
-            fill = QString(Column, u' ');
-        } else if (FOptions & srOptimalFill) {
-            int col = 0;
-            while (FTabStopList.Get(col) <= Column) {
-                fill += u'\t';
-                col = FTabStopList.Get(col);
+        // The indent the line above carries, tabs and blanks as they are, when
+        // it is the one asked for: a tab-indented text stays tab-indented.
+        if ((FOptions & srPrevIndent) && Y > 0) {
+            for (int y = Y - 1; y >= 0 && fill.isEmpty(); --y) {
+                const QString above = FStrings->GetStr(y);
+                qsizetype n = 0;
+                while (n < above.size() && (above.at(n) == u' ' || above.at(n) == u'\t'))
+                    ++n;
+                if (n == above.size())
+                    continue; // blank lines give no indent
+                if (GetRelativeChar(y, int(n)) == Column)
+                    fill = above.left(n);
+                break;
             }
-            fill += QString(Column - col, u' ');
-        } else if ((FOptions & srPrevIndent) && Y > 0) {
-            fill = FStrings->GetStr(Y - 1).left(GetRealChar(Y - 1, Column));
-        } else {
-            fill = QString(Column, u' ');
+        }
+        if (fill.isEmpty()) {
+            if (!(FOptions & srUseTab))
+                fill = QString(Column, u' ');
+            else if (FOptions & srOptimalFill)
+                fill = optimalFill(FTabStopList, Column);
+            else if ((FOptions & srPrevIndent) && Y > 0)
+                fill = FStrings->GetStr(Y - 1).left(GetRealChar(Y - 1, Column));
+            else
+                fill = QString(Column, u' ');
         }
         InsertString(fill);
     }

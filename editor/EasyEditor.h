@@ -981,6 +981,9 @@ public:
     void HidePopupListBox();
     void ExecAutoComplete(QChar key);
     void ExecAutoCompleteNow(QChar key);
+    // The owner typed the key itself (an auto-closed quote pair): the request
+    // the pause was waiting on when the key went down waits again.
+    void ContinueAutoComplete();
     void StartAutoCompleteTimer();
     void StopAutoCompleteTimer();
     bool AutoCompleteTimerActive() const;
@@ -1049,6 +1052,8 @@ private:
     QPoint FAutoCompletePos{0, 0};
     QPoint FAutoCompletePosEnd{0, 0};
     QChar FAutoCompleteChar;
+    // The pause was running when the key now being handled went down.
+    bool FAutoCompleteWaiting = false;
     bool FInTemplateCallBack = false;
     bool FPopupFlag = false;
     bool FKeepHint = false;

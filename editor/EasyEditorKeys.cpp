@@ -98,6 +98,7 @@ bool TCustomEasyEdit::IsCodeParamShortCut(std::uint16_t key, TShiftState shift)
 
 void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
+    FAutoCompleteWaiting = AutoCompleteTimerActive();
     StopAutoCompleteTimer();
     FCodeParamKeyDown = IsCodeParamShortCut(key, shift);
     if (FCodeParamKeyDown) {

@@ -3,7 +3,6 @@
 // moving or copying selected text, the gutter's fold buttons, the minimap, and links.
 
 #include "editor/EasyEditor.h"
-#include "editor/EasyDrop.h"
 #include "editor/EasyStrings.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
@@ -630,12 +629,6 @@ void TCustomEasyEdit::UrlJump(const QString &link)
 // ---------------------------------------------------------------------------
 // Drops from other programs or from our own QDrag
 
-TForeignDropHandler &ForeignDropHandler()
-{
-    static TForeignDropHandler handler;
-    return handler;
-}
-
 void TCustomEasyEdit::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasText() && !ReadOnly())
@@ -671,11 +664,6 @@ void TCustomEasyEdit::dropEvent(QDropEvent *event)
         FDragFlag = false; // moved here already
         event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
-        return;
-    }
-    if (const TForeignDropHandler &foreign = ForeignDropHandler();
-        foreign && foreign(this, event->mimeData())) {
-        event->acceptProposedAction();
         return;
     }
     TCustomEasyEditSource *s = EditSource();

@@ -23,7 +23,9 @@ void SetParserScriptsDir(const QString &Dir);
 // shares the HTML highlighter's file.
 QString ParserScriptFileName(const QString &ParserName);
 
-// What the program adds around loading a script.
+// What a caller adds around the default loader. The program installs a whole
+// loader of its own (SetInitParserScriptProc), which adds the reserved words
+// and stored styles itself; these serve headless uses such as the benches.
 struct TParserScriptHooks {
     // May add the user's custom reserved words to the script's lines.
     std::function<void(TEasyEditorParser &, QStringList &)> AddCustomResWords;

@@ -1,4 +1,5 @@
 #include "editor/EasyStrings.h"
+#include "editor/EasyLazyText.h"
 
 #include "foundation/myunicode.h"
 #include "foundation/stringprocs.h"
@@ -39,296 +40,6 @@ namespace editor {
         if (!(cond))                                                                               \
             return;                                                                                \
     } while (0)
-
-// ---------------------------------------------------------------------------
-// TEasyLazyText
-//
-// A UTF-8 document is read as its bytes; the lines' records point from the start at where
-// their UTF-16 text will stand in one buffer reserved for the whole text (the lines one
-// after another, without their breaks), whose pages cost nothing until written. The text
-// is decoded a chunk of whole lines at a time, the first time a line of the chunk is read.
-// Readers may come from several threads: a chunk is decoded once, under the lock, and
-// published through its flag.
-//
-// A document whose text fits the resident budget gives its bytes back as chunks are
-// decoded, and its decoded text never moves and is never freed while the lazy text lives.
-// A bigger one keeps its bytes, and the chunks read least lately are given back once more
-// than the budget is decoded (two bytes a character would otherwise hold twice the file for
-// as long as it is open, once anything has read it all: the highlighter does, when idle).
-// A given-back chunk reads as zeros until it is decoded again, at the same place, from the
-// same bytes, so a line's pointer never changes; but a view of it must not be kept across
-// the event loop, which is where chunks are given back (Trim), and only when no modal loop
-// runs and the chunk was not read since the pass before, nor among the latest read.
-//
-// Once the chunks are read one after another (the highlighter going through the whole
-// document, as the views have it do when idle), a thread of its own decodes the rest
-// ahead of the reader, so that the decoding, and the system's zeroing of the memory it
-// writes, run beside the parse instead of inside it.
-
-struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
-    std::shared_ptr<foundation::TLargeBuffer> Bytes; // dropped once all is decoded
-    std::unique_ptr<foundation::TLargeBuffer> Text;
-    const char16_t *Begin = nullptr, *End = nullptr;
-    // Chunk k holds the bytes ByteStart[k]..ByteStart[k+1] decoded at UnitStart[k]; each
-    // vector ends with the end of the last chunk.
-    std::vector<qsizetype> ByteStart, UnitStart;
-    std::unique_ptr<std::atomic<bool>[]> Done;
-    std::atomic<int> Left{0};
-    std::atomic<int> Memo{0}; // the chunk read last
-    std::mutex Lock;
-    std::atomic<bool> AheadRunning{false}, Stop{false};
-    // Readers waiting for a chunk: the thread decoding ahead stands back while there are
-    // any, for the lock is not fair and would otherwise go back to it chunk after chunk
-    // while a reader waits for the one it needs.
-    std::atomic<int> Waiting{0};
-    std::thread Ahead;
-
-    // Decoded text may be given back: the bytes stay, and every read goes through Realize
-    // so that the chunks in use are known. Used[k] is the read clock when the reader last
-    // came to chunk k; Resident counts the characters decoded now.
-    bool Evictable = false;
-    qsizetype BudgetUnits = 0;
-    std::unique_ptr<std::atomic<uint32_t>[]> Used;
-    std::atomic<uint32_t> Clock{1};
-    std::atomic<qsizetype> Resident{0};
-    std::atomic<bool> TrimDue{false};
-    uint32_t PassClock = 0; // the clock at the last pass
-    // The chunks read latest are never given back, whatever else holds.
-    static constexpr int KeepLatest = 8;
-
-    ~TEasyLazyText()
-    {
-        Stop.store(true, std::memory_order_relaxed);
-        if (Ahead.joinable())
-            Ahead.join();
-    }
-
-    int Chunks() const { return int(ByteStart.size()) - 1; }
-    qsizetype UnitsOf(int k) const { return UnitStart[size_t(k) + 1] - UnitStart[size_t(k)]; }
-    bool Holds(const char16_t *P) const { return P >= Begin && P < End; }
-    bool Complete() const { return Left.load(std::memory_order_acquire) == 0; }
-    // Reads need not come through Realize any more.
-    bool Settled() const { return !Evictable && Complete(); }
-
-    // Set up once the lines are read: which chunks have anything to decode, and whether
-    // decoded text may be given back (Budget: the characters' bytes kept decoded at most).
-    void Finish(qint64 Budget)
-    {
-        Done = std::make_unique<std::atomic<bool>[]>(size_t(Chunks()));
-        Used = std::make_unique<std::atomic<uint32_t>[]>(size_t(Chunks()));
-        int left = 0;
-        for (int k = 0; k < Chunks(); ++k) {
-            const bool empty = UnitsOf(k) == 0; // a chunk of empty lines has nothing to decode
-            Done[size_t(k)].store(empty, std::memory_order_relaxed);
-            Used[size_t(k)].store(0, std::memory_order_relaxed);
-            left += empty ? 0 : 1;
-        }
-        Left.store(left, std::memory_order_relaxed);
-        BudgetUnits = qsizetype(std::max<qint64>(Budget, 0) / 2);
-        Evictable = left > 0 && UnitStart.back() > BudgetUnits;
-        if (left == 0)
-            Bytes.reset();
-    }
-
-    // Makes ready for reading the chunks that hold the units P..P+Len.
-    void Realize(const char16_t *P, qsizetype Len)
-    {
-        const qsizetype off = P - Begin;
-        const int memo = Memo.load(std::memory_order_relaxed);
-        int k = memo;
-        if (k >= Chunks() || off < UnitStart[size_t(k)] || off >= UnitStart[size_t(k) + 1])
-            k = int(std::upper_bound(UnitStart.begin(), UnitStart.end(), off) - UnitStart.begin()) -
-                1;
-        if (k != memo) {
-            Memo.store(k, std::memory_order_relaxed);
-            if (Evictable)
-                Used[size_t(k)].store(Clock.fetch_add(1, std::memory_order_relaxed) + 1,
-                                      std::memory_order_relaxed);
-        }
-        for (; k < Chunks() && UnitStart[size_t(k)] < off + Len; ++k)
-            if (!Done[size_t(k)].load(std::memory_order_acquire)) {
-                if (k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed) &&
-                    Chunks() - k > AheadMinChunks)
-                    DecodeAhead(k + 1);
-                Waiting.fetch_add(1, std::memory_order_acq_rel);
-                Decode(k);
-                Waiting.fetch_sub(1, std::memory_order_acq_rel);
-                if (Evictable)
-                    Used[size_t(k)].store(Clock.fetch_add(1, std::memory_order_relaxed) + 1,
-                                          std::memory_order_relaxed);
-            }
-    }
-
-    // Fewer chunks than this left after a reader's are not worth a thread.
-    static constexpr int AheadMinChunks = 8;
-
-    void DecodeAhead(int From)
-    {
-        if (AheadRunning.exchange(true))
-            return;
-        std::lock_guard<std::mutex> guard(Lock);
-        if (Ahead.joinable())
-            Ahead.join(); // an earlier run, finished
-        Ahead = std::thread([this, From] {
-            const auto decode = [this](int k) {
-                while (Waiting.load(std::memory_order_acquire) > 0 &&
-                       !Stop.load(std::memory_order_relaxed))
-                    std::this_thread::yield();
-                if (!Done[size_t(k)].load(std::memory_order_acquire))
-                    Decode(k);
-            };
-            for (int k = From; k < Chunks() && !Stop.load(std::memory_order_relaxed); ++k) {
-                // Text that may be given back is decoded only a little ahead of the reader,
-                // which it follows when it jumps forward; a reader gone elsewhere for a
-                // second ends the run.
-                for (int idle = 0; Evictable && !Stop.load(std::memory_order_relaxed); ++idle) {
-                    const int reader = Memo.load(std::memory_order_relaxed);
-                    k = std::max(k, reader + 1);
-                    if (k >= Chunks() ||
-                        UnitStart[size_t(k)] - UnitStart[size_t(reader)] <= BudgetUnits / 4)
-                        break;
-                    if (idle == 500) {
-                        k = Chunks();
-                        break;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-                if (k < Chunks())
-                    decode(k);
-            }
-            for (int k = 0; k < From && !Evictable && !Stop.load(std::memory_order_relaxed); ++k)
-                decode(k);
-            AheadRunning.store(false, std::memory_order_release);
-        });
-    }
-
-    void Decode(int k)
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        if (Done[size_t(k)].load(std::memory_order_relaxed))
-            return;
-        const size_t from = size_t(ByteStart[size_t(k)]), to = size_t(ByteStart[size_t(k) + 1]);
-        auto *out = const_cast<char16_t *>(Begin) + UnitStart[size_t(k)];
-        foundation::DecodeUtf8Lines(Bytes->Data() + from, qsizetype(to - from), out,
-                                    const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
-        Done[size_t(k)].store(true, std::memory_order_release);
-        const bool last = Left.fetch_sub(1, std::memory_order_acq_rel) == 1;
-        if (Evictable) {
-            if (Resident.fetch_add(UnitsOf(k), std::memory_order_relaxed) + UnitsOf(k) >
-                    BudgetUnits &&
-                !TrimDue.exchange(true))
-                PostTrim(weak_from_this(), 0);
-            return;
-        }
-        if (last) {
-            Bytes.reset();
-            return;
-        }
-        // The bytes are not read again. A page shared with a neighbour goes back once
-        // both are decoded.
-        const bool before = k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed);
-        const bool after = k + 1 < Chunks() && Done[size_t(k) + 1].load(std::memory_order_relaxed);
-        Bytes->Release(k == 0 ? 0 : size_t(ByteStart[size_t(k - (before ? 1 : 0))]),
-                       k + 1 == Chunks() ? Bytes->Size()
-                                         : size_t(ByteStart[size_t(k + (after ? 2 : 1))]));
-    }
-
-    // Gives back the decoded chunks read least lately until half the budget is left, of
-    // those not read since the pass before. Answers whether more than the budget remains.
-    bool Trim()
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        const uint32_t before = PassClock;
-        PassClock = Clock.load(std::memory_order_relaxed);
-        std::vector<std::pair<uint32_t, int>> done;
-        for (int k = 0; k < Chunks(); ++k)
-            if (UnitsOf(k) > 0 && Done[size_t(k)].load(std::memory_order_relaxed))
-                done.emplace_back(Used[size_t(k)].load(std::memory_order_relaxed), k);
-        std::sort(done.begin(), done.end());
-        const int memo = Memo.load(std::memory_order_relaxed);
-        const size_t candidates = done.size() > size_t(KeepLatest) ? done.size() - KeepLatest : 0;
-        bool gaveBack = false;
-        for (size_t i = 0;
-             i < candidates && Resident.load(std::memory_order_relaxed) > BudgetUnits / 2; ++i) {
-            const auto [used, k] = done[i];
-            if (used > before)
-                break; // read since the pass before, as is everything after it
-            if (k != memo) {
-                GiveBack(k);
-                gaveBack = true;
-            }
-        }
-        GaveBack = gaveBack;
-        return Resident.load(std::memory_order_relaxed) > BudgetUnits;
-    }
-    bool GaveBack = false; // by the last pass
-
-    // Under the lock: chunk k reads as zeros from here on, until decoded again. Its pages
-    // go back with any page it shares with an undecoded neighbour.
-    void GiveBack(int k)
-    {
-        Done[size_t(k)].store(false, std::memory_order_release);
-        Left.fetch_add(1, std::memory_order_acq_rel);
-        Resident.fetch_sub(UnitsOf(k), std::memory_order_relaxed);
-        const auto undecoded = [this](int j) {
-            return j >= 0 && j < Chunks() && !Done[size_t(j)].load(std::memory_order_relaxed);
-        };
-        const size_t from =
-            undecoded(k - 1) ? size_t(UnitStart[size_t(k) - 1]) : size_t(UnitStart[size_t(k)]);
-        const size_t to = k + 1 == Chunks()  ? Text->Size() / 2
-                          : undecoded(k + 1) ? size_t(UnitStart[size_t(k) + 2])
-                                             : size_t(UnitStart[size_t(k) + 1]);
-        Text->Release(from * 2, std::min(to * 2, Text->Size()));
-    }
-
-    // Where no code can hold a view of a line: the program's own event loop, not one a
-    // modal dialog, a menu or a wait runs inside some caller.
-    static bool SafeToTrim()
-    {
-        if (QThread::currentThread()->loopLevel() > 1)
-            return false;
-        return !qobject_cast<QApplication *>(QCoreApplication::instance()) ||
-               (!QApplication::activeModalWidget() && !QApplication::activePopupWidget());
-    }
-
-    // Runs Trim from the main thread's event loop, now or after DelayMs, and again while
-    // more than the budget stays decoded.
-    static void PostTrim(std::weak_ptr<TEasyLazyText> Weak, int DelayMs)
-    {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app) {
-            if (auto self = Weak.lock())
-                self->TrimDue.store(false);
-            return;
-        }
-        const auto pass = [Weak] {
-            const std::shared_ptr<TEasyLazyText> self = Weak.lock();
-            if (!self)
-                return;
-            const bool safe = SafeToTrim();
-            if (!safe || self->Trim())
-                PostTrim(Weak, TrimRetryMs);
-            else
-                self->TrimDue.store(false);
-            // Whatever read the text through (the highlighter, a search) also left freed
-            // heap behind; handing that back costs some milliseconds, so not on every pass.
-            static QElapsedTimer sinceHeap;
-            if (safe && self->GaveBack &&
-                (!sinceHeap.isValid() || sinceHeap.elapsed() >= HeapGiveBackMs)) {
-                sinceHeap.start();
-                foundation::GiveBackFreeHeap();
-            }
-        };
-        if (DelayMs > 0)
-            QTimer::singleShot(DelayMs, app, pass);
-        else
-            QMetaObject::invokeMethod(app, pass, Qt::QueuedConnection);
-    }
-    // A reader going through the text (the crash-recovery copy, a search) decodes a hundred
-    // megabytes a second or more: passes follow each other closely while over the budget.
-    static constexpr int TrimRetryMs = 50;
-    static constexpr int HeapGiveBackMs = 5000;
-};
 
 void TEasyStrings::Realize(const char16_t *P, int Len) const
 {
@@ -2246,6 +1957,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             char16_t *Units = nullptr;
             qsizetype NextCut = 0;
             qsizetype UnitEnd = 0;
+            qsizetype PrevUnits = 0;
             LazySink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
             void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes,
                        qsizetype Start) override
@@ -2265,11 +1977,14 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
                       qsizetype Units_, bool Marked) override
             {
-                if (ByteStart >= NextCut) {
+                // Chunks are cut between two lines that hold text: a chunk that starts and
+                // ends with text is one a save can copy as the file's bytes.
+                if (ByteStart >= NextCut && Units_ > 0 && PrevUnits > 0) {
                     Lazy->ByteStart.push_back(ByteStart);
                     Lazy->UnitStart.push_back(UnitStart);
                     NextCut = ByteStart + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
                 }
+                PrevUnits = Units_;
                 UnitEnd = UnitStart + Units_;
                 LineRec &r = R.Next();
                 const int len = int(std::min<qsizetype>(Units_, INT_MAX));
@@ -2285,10 +2000,10 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                         return;
                     }
                 }
-                if (len > 0) {
-                    r.Text = Units + UnitStart;
-                    r.Len = len;
-                }
+                // An empty line too points at its place in the text: a writer tells by the
+                // places that the lines of a chunk are still the chunk's own.
+                r.Text = Units + UnitStart;
+                r.Len = len;
             }
         } sink(*this, size);
         switch (foundation::LoadDocumentUtf8Lines(FileName, Encoding, Detected, &sink,

@@ -395,6 +395,26 @@ public:
     QString GetTextAsStr() const { return GetTextAsStr(FLineBreak); }
     // The lines joined with a break of the given kind, each line followed by one.
     QString GetTextAsStr(TEasyLineBreak Break) const;
+    // The whole document a piece at a time, for writing it out: every line followed by
+    // Break, the last one only with FinalBreak. Put gets pieces of about PieceChars
+    // characters, which end after a line's break or, inside a longer line, between two
+    // characters that are neither a surrogate pair nor CR LF. Text not decoded yet is
+    // decoded aside a chunk at a time and not kept, so a walk through a big document holds
+    // no more than a piece and a chunk. Put may run the event loop (the lines are read
+    // anew after it). False when Put answered false or the text changed meanwhile: the
+    // walk stops there.
+    // With PutUtf8, runs of lines not edited since the document was read from a UTF-8 file,
+    // whose bytes there hold just those lines each ended by Break, go to PutUtf8 as those
+    // bytes, in their place among the pieces: what a UTF-8 save would encode them to, with
+    // no decoding and no encoding.
+    bool WriteText(TEasyLineBreak Break, bool FinalBreak,
+                   const std::function<bool(QStringView Piece)> &Put,
+                   qsizetype PieceChars = qsizetype(1) << 20,
+                   const std::function<bool(QByteArrayView Utf8)> &PutUtf8 = {}) const;
+    // Whether the text may hold Needle, an ASCII text without line breaks, found without
+    // decoding anything: text not decoded yet is searched as its bytes, all of them, so a
+    // yes may come from a line deleted since; a no is sure.
+    bool MayHold(QStringView Needle) const;
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
     // A UTF-8 document is read as its bytes and decoded in pieces of about this many

@@ -1,6 +1,7 @@
 #include "foundation/colorutils.h"
 #include "foundation/datafiles.h"
 #include "foundation/stringprocs.h"
+#include "platform/ColorPalette.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -81,20 +82,6 @@ QString dropHash(const QString &s)
 
 std::mutex resolverLock;
 std::function<int(int)> systemResolver;
-
-int defaultSystemColor(int index)
-{
-    // RRGGBB values of a light desktop theme, by system colour index.
-    static const int rgb[] = {
-        0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-        0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
-        0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-        0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
-    };
-    if (index < 0 || index >= int(std::size(rgb)))
-        return 0;
-    return SwapRedBlue(rgb[index]);
-}
 
 QString hex2(int v)
 {
@@ -261,7 +248,8 @@ QString ColorToHexResolved(int Color)
             resolver = systemResolver;
         }
         const int index = Color & 0xFF;
-        Color = resolver ? resolver(index) : defaultSystemColor(index);
+        // The program's palette, which the light and dark themes set.
+        Color = resolver ? resolver(index) : int(platform::systemColor(index));
     }
     return ColorToHex(Color);
 }

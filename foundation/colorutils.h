@@ -45,9 +45,9 @@ void ColorValueToHexEx(const QString &Value, QString &Alpha, QString &Hex);
 QString ColorValueToHex(const QString &Value);
 QString FormatColorValue(int Color, int Format, const QString &Alpha);
 
-// Turns a system colour (FF0000nn) into its current colour integer. The
-// platform's palette resolver installs itself here; until then the usual
-// defaults of a light desktop theme are used.
+// Turns a system colour (FF0000nn) into its current colour integer. Without
+// a resolver (the program never installs one) the platform's palette
+// answers, so the theme's colours show; tests install fixed ones.
 void SetSystemColorResolver(std::function<int(int Index)> Resolver);
 
 } // namespace foundation

@@ -2,6 +2,7 @@
 
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
+#include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "foundation/stat_actions.h"
@@ -659,6 +660,8 @@ QString NormalizeAIEngine(const QString &Name)
 void LoadSettings()
 {
     TProgramOptions &o = Options;
+    // Decoding documents lives below the options; it asks them through this.
+    SetAnsiUtf8OptionReader([] { return Options.Files.AnsiUtf8; });
     try {
         o.TempDir = GetTempDir();
     } catch (const platform::PrivateFolderError &) {

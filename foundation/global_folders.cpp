@@ -160,7 +160,7 @@ void InitSupportedFileTypes()
     static const Row rows[] = {
         {"HTML", 1, "htm,html,htt,hta,cfm,sgm,sgml,shtm,shtml,stm,stml,pht,phtml,xhtml,vue", true},
         {"CSS", 3, "css", true},
-        {"SASS", 19, "scss", false},
+        {"SASS", 19, "scss,sass", false},
         {"LESS", 20, "less", false},
         {"JavaScript", 4, "js,json,jsx,mjs,cjs", true},
         {"PHP", 9, "php,inc,class", true},
@@ -502,6 +502,19 @@ void OpenCSSPropertyHelp(const QString &Name)
 void OpenSassFunctionHelp(const QString &Name)
 {
     ShellServices().OpenUrl(SassFunctionHelpURL(Name));
+}
+
+QString HelpTopicURL(const QString &Page)
+{
+    QString base = ProductURLs.strURLHelp;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + Page;
+}
+
+void OpenHelpTopic(const QString &Page)
+{
+    ShellServices().OpenUrl(HelpTopicURL(Page));
 }
 
 bool HtmlHelpKeyword(const QString &, const QString &)

@@ -42,7 +42,8 @@ int GetDocTypeByName(const QString &Name);
 // The relative folder ("ftp.Site/www/css/", "web/site/") that mirrors where
 // a file lives, for backups and recovery copies. Empty for a name without a
 // folder, and also when the name holds a ".." component: a mirrored folder
-// never leads out of the folder it is put under.
+// never leads out of the folder it is put under. Backups and recovery use
+// TryGetMirroredFolder, which tells that case apart from an empty folder.
 QString GetMirroredFolder(const QString &Path);
 // The same, telling a refused name (nullopt) from one without a folder ("").
 std::optional<QString> TryGetMirroredFolder(const QString &Path);
@@ -91,6 +92,10 @@ QString SassFunctionHelpURL(const QString &Name);
 void OpenHTMLElementHelp(const QString &Tag);
 void OpenCSSPropertyHelp(const QString &Name);
 void OpenSassFunctionHelp(const QString &Name);
+// A page of the program's online help ("css/dlgbox.htm"): its address under
+// the help address of the product pages, opened in the browser.
+QString HelpTopicURL(const QString &Page);
+void OpenHelpTopic(const QString &Page);
 // Compiled help files do not exist here; always false.
 bool HtmlHelpKeyword(const QString &HelpFile, const QString &Keyword);
 

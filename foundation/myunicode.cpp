@@ -936,21 +936,59 @@ bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
 bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding,
                     QString *Error)
 {
+    // A big text is encoded a slice at a time, never as one second copy of itself.
+    return SaveTextPiecesToFile(
+        [&Text](const TTextPut &Put, const TUtf8Put &) {
+            constexpr qsizetype kSlice = qsizetype(1) << 20;
+            const QStringView all(Text);
+            for (qsizetype at = 0; at < all.size();) {
+                qsizetype n = std::min(kSlice, all.size() - at);
+                if (at + n < all.size() && QChar::isHighSurrogate(all[at + n - 1].unicode()))
+                    ++n;
+                if (!Put(all.mid(at, n)))
+                    return false;
+                at += n;
+            }
+            return true;
+        },
+        FileName, Encoding, Error);
+}
+
+bool SaveTextPiecesToFile(const TTextProducer &Text, const QString &FileName,
+                          const TEncoding *Encoding, QString *Error)
+{
     try {
         if (!Encoding)
             Encoding = TEncoding::Default();
         platform::CheckedFile f(FileName);
-        auto failed = [&] {
+        auto failed = [&](const QString &Why) {
             if (Error)
-                *Error = f.errorString();
+                *Error = Why;
             return false; // the writer's destructor drops the temporary file
         };
         if (!f.open(QIODevice::WriteOnly))
-            return failed();
+            return failed(f.errorString());
         const QByteArray preamble = Encoding->GetPreamble();
-        const QByteArray body = Encoding->GetBytes(Text);
-        if (f.write(preamble) != preamble.size() || f.write(body) != body.size() || !f.commit())
-            return failed();
+        if (f.write(preamble) != preamble.size())
+            return failed(f.errorString());
+        bool writeFailed = false;
+        const TUtf8Put putUtf8 = [&](QByteArrayView Utf8) {
+            writeFailed = f.write(Utf8.data(), Utf8.size()) != Utf8.size();
+            return !writeFailed;
+        };
+        const bool whole = Text(
+            [&](QStringView Piece) {
+                const QByteArray bytes = Encoding->GetBytes(Piece);
+                writeFailed = f.write(bytes) != bytes.size();
+                return !writeFailed;
+            },
+            Encoding->CodePage() == 65001 ? putUtf8 : TUtf8Put());
+        if (writeFailed)
+            return failed(f.errorString());
+        if (!whole)
+            return failed(QStringLiteral("The text could not be read to its end."));
+        if (!f.commit())
+            return failed(f.errorString());
         return true;
     } catch (const std::exception &e) {
         if (Error)

@@ -53,7 +53,8 @@ const TEncoding *MyUtf8Encoding();       // UTF-8 with BOM, lenient
 const TEncoding *NoBOMUtf8Encoding();    // UTF-8 without BOM, lenient
 const TEncoding *NoBOMUnicodeEncoding(); // UTF-16 LE without BOM
 
-// The code page "ANSI" stands for: Windows-1252 unless set otherwise.
+// The code page "ANSI" stands for: Windows-1252 unless set otherwise. No
+// setting names another yet, so only tests change it.
 int AnsiCodePage();
 void SetAnsiCodePage(int CodePage); // throws EEncodingError when unknown
 
@@ -99,6 +100,19 @@ bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
 // The same, with the reason of a failure in Error.
 bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncoding *Encoding,
                     QString *Error);
+
+// Hands a text to a writer a piece at a time. Put answers false when the write failed;
+// the producer then stops and answers false, as it does when it cannot give the whole text.
+// PutUtf8, given only when the text is written as UTF-8, takes a part of the text already
+// in that form (bytes read from a UTF-8 file), in its place among the pieces.
+using TTextPut = std::function<bool(QStringView Piece)>;
+using TUtf8Put = std::function<bool(QByteArrayView Utf8)>;
+using TTextProducer = std::function<bool(const TTextPut &Put, const TUtf8Put &PutUtf8)>;
+// SaveTextToFile for a text given in pieces (that never split a surrogate pair), each
+// encoded and written as it comes: a document is saved without ever being held whole, as
+// text or as bytes. Failure, and a producer that stopped, leave the file as it was.
+bool SaveTextPiecesToFile(const TTextProducer &Text, const QString &FileName,
+                          const TEncoding *Encoding, QString *Error);
 
 // ---- documents ----
 

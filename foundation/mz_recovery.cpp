@@ -426,6 +426,12 @@ void keepCopiesNotReopened()
 
 } // namespace
 
+bool &EndingFromOutside()
+{
+    static bool ending = false;
+    return ending;
+}
+
 bool RestoreRecoveryState()
 {
     if (!Options.Files.CrashRecovery)
@@ -440,8 +446,11 @@ bool RestoreRecoveryState()
 
     bool restored = false;
     // Without a shell to ask, keeping the user's text is the safer default.
-    if (AskQuestion(strLoadRecovery, PromptButtons::YesNo, MessageKind::Information,
-                    PromptAnswer::Yes) == PromptAnswer::Yes) {
+    const PromptAnswer answer = AskQuestion(strLoadRecovery, PromptButtons::YesNo,
+                                            MessageKind::Information, PromptAnswer::Yes);
+    if (EndingFromOutside())
+        return false;
+    if (answer == PromptAnswer::Yes) {
         if (DocumentServices().LoadFileList)
             DocumentServices().LoadFileList(root + kTabsFile, true);
         if (forms.LoadRecoveryLayoutDelayed)

@@ -35,7 +35,13 @@ inline constexpr qint64 kSlicedRecoveryChars = 1 << 20;
 
 // Offers the recovery data at start-up and reopens the documents when the
 // user accepts. False when CrashRecovery is off or nothing was restored.
+// A question cut short because the program is being ended from outside
+// (EndingFromOutside) answers nothing: the folder stays for the next start.
 bool RestoreRecoveryState();
+
+// Set once the program is being ended from outside (a logout, a kill): what
+// a question answers then was not the user's answer.
+bool &EndingFromOutside();
 
 // The document windows call this when a document is saved or closed: its
 // copy must not outlive the saved text, or a later restore would bring back

@@ -65,6 +65,9 @@ QString NormalizeLocalPath(const QString &Path);
 bool SameFolder(const QString &A, const QString &B);
 QString GetRelativeToFolder(const QString &Folder, const QString &Path);
 QString GetRelativeUrl(const QString &BaseFile, const QString &Target);
+// For comparing links only. The program resolves linked sheets with
+// ResolveLinkPath, which keeps the case: paths here are case-sensitive, so a
+// lower-cased path is never opened.
 QString ExpandLinkPathLower(const QString &DocumentPath, const QString &Link);
 QString ResolveLinkPath(const QString &DocumentPath, const QString &Link);
 bool IsLocalFile(const QString &Path);

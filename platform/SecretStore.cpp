@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sys/stat.h>
 
@@ -229,22 +230,110 @@ SecretStore::SecretStore(std::optional<Backend> forced)
 #endif
 }
 
+namespace {
+
+// Secrets kept for this run only, and what the user said about the file.
+struct Session {
+    std::mutex lock;
+    SecretStoreQuestions questions;
+    std::optional<bool> keepInFile;
+    QHash<QString, QString> secrets;
+};
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
+
+// Asks once a run whether secrets may go to the file; the answer holds.
+bool fileAllowed()
+{
+    Session &s = session();
+    std::function<bool(const QString &)> ask;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.keepInFile)
+            return *s.keepInFile;
+        ask = s.questions.KeepInFile;
+    }
+    const bool answer = ask ? ask(SecretStore::secretFilePath()) : true;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.keepInFile)
+        s.keepInFile = answer;
+    return *s.keepInFile;
+}
+
+bool failed(const QString &why)
+{
+    std::function<void(const QString &)> tell;
+    {
+        std::lock_guard<std::mutex> guard(session().lock);
+        tell = session().questions.Failed;
+    }
+    if (tell)
+        tell(why);
+    return false;
+}
+
+} // namespace
+
+void SecretStore::setQuestions(SecretStoreQuestions questions)
+{
+    std::lock_guard<std::mutex> guard(session().lock);
+    session().questions = std::move(questions);
+}
+
+void SecretStore::resetSession()
+{
+    std::lock_guard<std::mutex> guard(session().lock);
+    session().keepInFile.reset();
+    session().secrets.clear();
+}
+
 bool SecretStore::store(const QString &key, const QString &secret)
 {
 #ifdef CORVANE_HAVE_LIBSECRET
     if (m_backend == Backend::SecretService) {
-        if (!serviceStore(key, secret))
-            return false;
+        if (!serviceStore(key, secret)) {
+            {
+                std::lock_guard<std::mutex> guard(session().lock);
+                session().secrets.insert(key, secret);
+            }
+            return failed(QStringLiteral("The keyring did not take the password (%1).").arg(key));
+        }
         // A copy kept in the file from a run without a keyring is now stale.
         fileRemove(key);
         return true;
     }
 #endif
-    return fileStore(key, secret);
+    if (!fileAllowed()) {
+        std::lock_guard<std::mutex> guard(session().lock);
+        session().secrets.insert(key, secret);
+        return true;
+    }
+    if (!fileStore(key, secret)) {
+        // Kept for the run at least, so what the user typed still works.
+        {
+            std::lock_guard<std::mutex> guard(session().lock);
+            session().secrets.insert(key, secret);
+        }
+        return failed(QStringLiteral("The password (%1) could not be written to %2.")
+                          .arg(key, secretFilePath()));
+    }
+    std::lock_guard<std::mutex> guard(session().lock);
+    session().secrets.remove(key);
+    return true;
 }
 
 std::optional<QString> SecretStore::lookup(const QString &key) const
 {
+    {
+        std::lock_guard<std::mutex> guard(session().lock);
+        const auto it = session().secrets.constFind(key);
+        if (it != session().secrets.constEnd())
+            return it.value();
+    }
 #ifdef CORVANE_HAVE_LIBSECRET
     if (m_backend == Backend::SecretService) {
         if (auto v = serviceLookup(key))
@@ -256,6 +345,10 @@ std::optional<QString> SecretStore::lookup(const QString &key) const
 
 bool SecretStore::remove(const QString &key)
 {
+    {
+        std::lock_guard<std::mutex> guard(session().lock);
+        session().secrets.remove(key);
+    }
     bool ok = fileRemove(key);
 #ifdef CORVANE_HAVE_LIBSECRET
     if (m_backend == Backend::SecretService)

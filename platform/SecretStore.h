@@ -2,14 +2,27 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
 
+// What the user is told and asked about where secrets go. The platform
+// layer shows nothing itself: the program installs these at start-up.
+struct SecretStoreQuestions {
+    // No keyring: asked once a run, before the first secret would be
+    // written to FilePath (readable by the user only, not encrypted). True
+    // keeps secrets there; false keeps them for this session only.
+    std::function<bool(const QString &FilePath)> KeepInFile;
+    // A secret could not be kept; Why says where and why.
+    std::function<void(const QString &Why)> Failed;
+};
+
 // Keeps passwords and tokens (account, FTP sites, proxy, AI) out of the
 // settings files. The freedesktop Secret Service holds them when the session
 // bus offers one with an open default keyring; otherwise they go to a file in
-// the configuration folder that only the user can read (mode 0600).
+// the configuration folder that only the user can read (mode 0600), once
+// the user has agreed to that, or stay in memory for this session only.
 // Secret values are never logged.
 class SecretStore {
 public:
@@ -37,6 +50,11 @@ public:
     static void prefetchAvailability();
 
     static QString secretFilePath();
+
+    // Installs the questions (empty members: keep in the file, tell nobody).
+    static void setQuestions(SecretStoreQuestions questions);
+    // Forgets the answer and the session's secrets (a new run, in tests).
+    static void resetSession();
 
 private:
     Backend m_backend;

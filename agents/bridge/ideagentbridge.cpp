@@ -1,6 +1,8 @@
 #include "agents/bridge/ideagentbridge.h"
 
 #include "agents/log/agentlog.h"
+#include "agents/tools/AITools.h"
+#include "agents/writes/documentwindows.h"
 #include "agents/writes/filewrites.h"
 
 #include "documents/open/mz_documents.h"
@@ -76,18 +78,13 @@ QString TIDEAgentBridge::ResolveSessionPath(const QString &Path) const
     p.replace(u'\\', u'/');
     if (!QDir::isAbsolutePath(p))
         p = FWorkDir + u'/' + p;
+    // The rule of the chat's tools: inside the folder once ".." is folded
+    // and every link of the deepest existing part is followed, so that
+    // neither a link to a folder outside nor a link that leads nowhere (a
+    // write would create its target) takes a new file out of the folder.
+    QString reason;
+    const bool inside = IsPathInsideRoot(p, FWorkDir, reason);
     p = QDir::cleanPath(p);
-    // Links are followed, so a link inside the folder cannot lead outside it.
-    QString real = p;
-    const QFileInfo info(p);
-    if (info.exists())
-        real = info.canonicalFilePath();
-    else if (QFileInfo(info.path()).exists())
-        real = QFileInfo(info.path()).canonicalFilePath() + u'/' + info.fileName();
-    const QString root = QFileInfo(FWorkDir).canonicalFilePath().isEmpty()
-                             ? FWorkDir
-                             : QFileInfo(FWorkDir).canonicalFilePath();
-    const bool inside = real == root || real.startsWith(root + u'/');
     if (!inside && !documents::FindDocumentByFileName(p))
         fail(QStringLiteral("File is outside this session's project. Open it in the IDE first."));
     return p;
@@ -99,7 +96,7 @@ json TIDEAgentBridge::ReadDocument(const json &Args)
         Args.is_object() && Args.contains("filePath") ? ToQ(Args["filePath"]) : QString());
     if (TChildForm *f = documents::FindDocumentByFileName(path))
         return TextResult(JsonText({{"filePath", path.toStdString()},
-                                    {"text", f->TextWithBreaks().toStdString()},
+                                    {"text", DocumentFileText(*f).toStdString()},
                                     {"dirty", f->IsModified()}}));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -130,7 +127,7 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     const bool existed = QFileInfo(p).isFile();
     const QString diskText = existed ? decodedText(p) : QString();
     TChildForm *w = documents::FindDocumentByFileName(p);
-    const QString oldText = w ? w->TextWithBreaks() : diskText;
+    const QString oldText = w ? DocumentFileText(*w) : diskText;
 
     FImpl->FActiveDiffs.push_back(std::make_unique<TActiveDiff>());
     TActiveDiff *diff = FImpl->FActiveDiffs.back().get();
@@ -141,7 +138,7 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
         std::erase_if(FImpl->FActiveDiffs, [diff](const auto &d) { return d.get() == diff; });
     };
     try {
-        r = FImpl->RunReview(*diff, QFileInfo(p).fileName(), oldText, proposed, !existed && !w);
+        r = FImpl->RunReview(*diff, p, oldText, proposed, !existed && !w, false);
     } catch (...) {
         drop();
         throw;
@@ -153,7 +150,7 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
         return TextResult(QStringList{QStringLiteral("DIFF_REJECTED"), r.Message});
 
     TChildForm *now = documents::FindDocumentByFileName(p);
-    if (now && now->TextWithBreaks() != oldText)
+    if (now && DocumentFileText(*now) != oldText)
         return ErrorResult(QStringLiteral(
             "Editor changed during review. Read it again and propose a fresh diff."));
     if (QFileInfo(p).isFile() != existed)
@@ -161,6 +158,8 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
             QStringLiteral("File was created or removed during review. Read it again."));
     if (existed && decodedText(p) != diskText)
         return ErrorResult(QStringLiteral("File changed on disk during review. Read it again."));
+    // The review took its time: a folder on the way may have become a link.
+    ResolveSessionPath(p);
 
     const QString finalText = MatchProposal(r.Text, proposed);
     bool opened = false;

@@ -2,6 +2,7 @@
 
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
+#include "agents/writes/documentwindows.h"
 #include "agents/writes/filewrites.h"
 
 #include "documents/hooks/dochooks.h"
@@ -297,25 +298,48 @@ TIdeTools::~TIdeTools()
     FReloadTimer.stop();
     for (auto &d : FActiveDiffs)
         if (d->Form)
-            d->Form->done(7);
+            CloseReviewDialog(d->Form);
 }
 
-TIdeTools::TReview TIdeTools::RunReview(TActiveDiff &Diff, const QString &DisplayName,
-                                        const QString &OldText, const QString &Proposed,
-                                        bool IsNewFile)
+void CloseReviewDialog(QDialog *Dialog)
 {
-    // The review runs its own event loop: once it does, the modal widget is
-    // its dialog, which close_tab and cancellations must be able to reach.
+    if (Dialog->isVisible()) {
+        Dialog->done(7);
+        return;
+    }
+    // Not shown yet (the review is still building it): closed as soon as
+    // its own loop runs, since a dialog closed before that would show anyway.
+    QPointer<QDialog> dialog(Dialog);
+    QTimer::singleShot(0, Dialog, [dialog] {
+        if (dialog)
+            CloseReviewDialog(dialog);
+    });
+}
+
+TIdeTools::TReview TIdeTools::RunReview(TActiveDiff &Diff, const QString &FullPath,
+                                        const QString &OldText, const QString &Proposed,
+                                        bool IsNewFile, bool HideDenyWithMessage)
+{
+    TReviewRequest request;
+    request.DisplayName = QFileInfo(FullPath).fileName();
+    request.FullPath = FullPath;
+    request.Before = OldText;
+    request.Proposed = Proposed;
+    request.IsNewFile = IsNewFile;
+    request.HideDenyWithMessage = HideDenyWithMessage;
+    // close_tab and the cancellations reach the dialog through the review.
     QPointer<TIdeTools> self(this);
     TActiveDiff *diff = &Diff;
-    QTimer::singleShot(0, this, [self, diff] {
+    request.Observer = [self, diff](QDialog *Dialog) {
         if (!self)
             return;
         for (auto &d : self->FActiveDiffs)
-            if (d.get() == diff && !diff->Form)
-                diff->Form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    });
-    const TReviewResult r = FileReview().Review(DisplayName, OldText, Proposed, IsNewFile);
+            if (d.get() == diff)
+                diff->Form = Dialog;
+        if (Dialog && diff->Cancelled)
+            CloseReviewDialog(Dialog);
+    };
+    const TReviewResult r = FileReview().Review(request);
     TReview out;
     out.Result = int(r.Outcome);
     out.Text = r.Text;
@@ -382,7 +406,7 @@ std::optional<json> TIdeTools::ToolOpenDiff(const void *Conn, const QString &Req
     QString oldText;
     bool isNew = false;
     if (TChildForm *f = documents::FindDocumentByFileName(oldPath.isEmpty() ? newPath : oldPath))
-        oldText = f->TextWithBreaks();
+        oldText = DocumentFileText(*f);
     else if (QFileInfo(oldPath).isFile())
         oldText = foundation::DecodeFileTextQuiet(oldPath);
     else
@@ -395,7 +419,8 @@ std::optional<json> TIdeTools::ToolOpenDiff(const void *Conn, const QString &Req
     diff->Conn = Conn;
     TReview r;
     try {
-        r = RunReview(*diff, QFileInfo(newPath).fileName(), oldText, proposed, isNew);
+        // The agent writes the file itself: a message could not reach it.
+        r = RunReview(*diff, newPath, oldText, proposed, isNew, true);
     } catch (...) {
         std::erase_if(FActiveDiffs, [diff](const auto &d) { return d.get() == diff; });
         throw;
@@ -606,7 +631,7 @@ json TIdeTools::ToolCloseTab(const json &Args)
     const QString name = arg(Args, "tab_name");
     for (auto &d : FActiveDiffs)
         if (d->TabName == name && d->Form)
-            d->Form->done(7);
+            CloseReviewDialog(d->Form);
     return TextResult(QStringLiteral("TAB_CLOSED"));
 }
 
@@ -614,7 +639,7 @@ json TIdeTools::ToolCloseAllDiffTabs()
 {
     for (auto &d : FActiveDiffs)
         if (d->Form)
-            d->Form->done(7);
+            CloseReviewDialog(d->Form);
     return TextResult(QStringLiteral("CLOSED_ALL_DIFF_TABS"));
 }
 
@@ -624,7 +649,7 @@ void TIdeTools::CancelDiffsOfConnection(const void *Conn)
         if (d->Conn == Conn) {
             d->Cancelled = true;
             if (d->Form)
-                d->Form->done(7);
+                CloseReviewDialog(d->Form);
         }
 }
 
@@ -634,7 +659,7 @@ void TIdeTools::CancelRequest(const QString &RequestKey)
         if (d->RequestKey == RequestKey) {
             d->Cancelled = true;
             if (d->Form)
-                d->Form->done(7);
+                CloseReviewDialog(d->Form);
         }
 }
 
@@ -745,10 +770,7 @@ void TIdeTools::ScanDocuments()
         } catch (...) {
             continue;
         }
-        const QStringList lines = documents::SplitTextLines(text);
-        QString loaded;
-        for (const QString &l : lines)
-            loaded += l + QStringLiteral("\r\n");
+        const QString loaded = EditorTextOfFile(text);
         const QString name = f->FName;
         if (f->TextWithBreaks() != loaded) {
             AgentLog(QStringLiteral("auto-reload (changed on disk while CLI connected): ") + name);

@@ -67,6 +67,9 @@ struct TActiveDiff {
     const void *Conn = nullptr; // the asking WebSocket connection, null for a bridge
 };
 
+// Closes a review dialog as denied (result 7), also one that is about to show.
+void CloseReviewDialog(QDialog *Dialog);
+
 class TIdeTools : public QObject {
 public:
     TIdeTools();
@@ -111,8 +114,8 @@ public:
         QString Text, Message;
         bool Cancelled = false;
     };
-    TReview RunReview(TActiveDiff &Diff, const QString &DisplayName, const QString &OldText,
-                      const QString &Proposed, bool IsNewFile);
+    TReview RunReview(TActiveDiff &Diff, const QString &FullPath, const QString &OldText,
+                      const QString &Proposed, bool IsNewFile, bool HideDenyWithMessage);
 
     void ReloadTimerTick();
     // One scan of the open documents against the disk (tests call it directly).

@@ -413,7 +413,8 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
         return out;
     }
 
-    const TReviewResult review = ReviewProposedText(p.DisplayName, before, working, false);
+    const TReviewResult review =
+        ReviewProposedText(p.DisplayName, p.FullPath, before, working, false);
     if (review.Outcome == TReviewOutcome::Denied) {
         out.Result = Heading(QStringLiteral("Diff Application Rejected")) +
                      QStringLiteral("User rejected the diff application for ") +

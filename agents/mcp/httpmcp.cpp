@@ -61,8 +61,9 @@ qint64 nowMs()
 // Reads one request from a socket as its bytes arrive.
 class TRequestReader : public QObject {
 public:
-    TRequestReader(QTcpSocket *Socket, THttpMcpListener::THandler Handler)
-        : FSocket(Socket), FHandler(std::move(Handler))
+    TRequestReader(QTcpSocket *Socket, THttpMcpListener::THandler Handler,
+                   THttpMcpListener::THeadCheck HeadCheck)
+        : FSocket(Socket), FHandler(std::move(Handler)), FHeadCheck(std::move(HeadCheck))
     {
         connect(Socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
         // A client that opens a connection and never finishes its request
@@ -80,8 +81,12 @@ public:
 private:
     void onRead()
     {
-        if (FDone)
+        if (FDone) {
+            // Nothing more is read for this request: what still arrives is
+            // dropped rather than held.
+            FSocket->readAll();
             return;
+        }
         FBuffer.append(FSocket->readAll());
         if (FHeaderEnd < 0) {
             FHeaderEnd = int(FBuffer.indexOf("\r\n\r\n"));
@@ -108,10 +113,15 @@ private:
             if (!ok || FLength < 0)
                 FLength = 0;
             FRequest.HasBody = FLength > 0;
-            if (FLength > kMaxRpcBody) {
-                FRequest.TooLarge = true;
-                return deliver();
+            FRequest.TooLarge = FLength > kMaxRpcBody;
+            if (FHeadCheck && FHeadCheck(FSocket, FRequest)) {
+                FDone = true;
+                FTimeout.stop();
+                FBuffer.clear();
+                return;
             }
+            if (FRequest.TooLarge)
+                return deliver();
         }
         if (FBuffer.size() >= FLength) {
             FRequest.Body = FBuffer.left(FLength);
@@ -132,6 +142,7 @@ private:
 
     QTcpSocket *FSocket;
     THttpMcpListener::THandler FHandler;
+    THttpMcpListener::THeadCheck FHeadCheck;
     QByteArray FBuffer;
     THttpRequest FRequest;
     int FHeaderEnd = -1;
@@ -157,9 +168,9 @@ void HttpAnswer(QTcpSocket *Socket, int Status, const QByteArray &Body,
 
 // --- Listener -------------------------------------------------------------------------------
 
-THttpMcpListener::THttpMcpListener(THandler Handler, int MaxConnections)
+THttpMcpListener::THttpMcpListener(THandler Handler, int MaxConnections, THeadCheck HeadCheck)
     : FServer(std::make_unique<QTcpServer>()), FHandler(std::move(Handler)),
-      FMaxConnections(MaxConnections)
+      FHeadCheck(std::move(HeadCheck)), FMaxConnections(MaxConnections)
 {
     connect(FServer.get(), &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *s = FServer->nextPendingConnection()) {
@@ -169,7 +180,7 @@ THttpMcpListener::THttpMcpListener(THandler Handler, int MaxConnections)
                 continue;
             }
             ++FOpen;
-            auto *reader = new TRequestReader(s, FHandler);
+            auto *reader = new TRequestReader(s, FHandler, FHeadCheck);
             reader->setParent(s);
             connect(s, &QTcpSocket::disconnected, this, [this, s] {
                 --FOpen;
@@ -201,8 +212,14 @@ quint16 THttpMcpListener::Port() const
 
 // --- Extras endpoint ------------------------------------------------------------------------
 
+// Claude Code keeps one or two connections; the limit keeps a local program
+// from holding the program's memory with many half-sent requests.
+constexpr int kMaxExtrasConnections = 16;
+
 TClaudeCodeHttpMcp::TClaudeCodeHttpMcp()
-    : FServer([this](QTcpSocket *s, const THttpRequest &r) { handleRequest(s, r); }, 0),
+    : FServer([this](QTcpSocket *s, const THttpRequest &r) { handleRequest(s, r); },
+              kMaxExtrasConnections,
+              [this](QTcpSocket *s, const THttpRequest &r) { return checkHead(s, r); }),
       FToken(NewAuthToken())
 {
 }
@@ -225,23 +242,38 @@ bool TClaudeCodeHttpMcp::Start()
     return true;
 }
 
-void TClaudeCodeHttpMcp::handleRequest(QTcpSocket *Socket, const THttpRequest &Request)
+bool TClaudeCodeHttpMcp::checkHead(QTcpSocket *Socket, const THttpRequest &Request)
 {
-    if (FShuttingDown)
-        return HttpAnswer(Socket, 503, "Shutting down", "text/plain");
+    if (FShuttingDown) {
+        HttpAnswer(Socket, 503, "Shutting down", "text/plain");
+        return true;
+    }
     if (!SameToken(Request.Headers.value(QStringLiteral("x-ide-auth")), FToken, true)) {
         AgentLog(QStringLiteral("http-mcp: rejected request with bad auth"));
-        return HttpAnswer(Socket, 401, "Unauthorized", "text/plain");
+        HttpAnswer(Socket, 401, "Unauthorized", "text/plain");
+        return true;
     }
     // A page in a browser can post to a local port too; agents send no Origin.
     if (Request.Headers.contains(QStringLiteral("origin"))) {
         AgentLog(QStringLiteral("http-mcp: rejected request from a browser origin"));
-        return HttpAnswer(Socket, 401, "Unauthorized", "text/plain");
+        HttpAnswer(Socket, 401, "Unauthorized", "text/plain");
+        return true;
     }
-    if (Request.Method.compare(QStringLiteral("POST"), Qt::CaseInsensitive) != 0)
-        return HttpAnswer(Socket, 405, "Method Not Allowed", "text/plain");
-    if (Request.TooLarge)
-        return HttpAnswer(Socket, 413, {});
+    if (Request.Method.compare(QStringLiteral("POST"), Qt::CaseInsensitive) != 0) {
+        HttpAnswer(Socket, 405, "Method Not Allowed", "text/plain");
+        return true;
+    }
+    if (Request.TooLarge) {
+        HttpAnswer(Socket, 413, {});
+        return true;
+    }
+    return false;
+}
+
+void TClaudeCodeHttpMcp::handleRequest(QTcpSocket *Socket, const THttpRequest &Request)
+{
+    if (checkHead(Socket, Request))
+        return;
     AgentLog(QStringLiteral("http<< ") + ShortenForLog(QString::fromUtf8(Request.Body)));
     bool notification = false;
     const QByteArray reply = ProcessRpc(Request.Body, notification);
@@ -321,7 +353,8 @@ static bool codingAgentEnabled()
 }
 
 TCodexMcp::TCodexMcp(const QString &PanelId, const QString &WorkDir, const QString &Prompt)
-    : FServer([this](QTcpSocket *s, const THttpRequest &r) { handleRequest(s, r); }, 16),
+    : FServer([this](QTcpSocket *s, const THttpRequest &r) { handleRequest(s, r); }, 16,
+              [this](QTcpSocket *s, const THttpRequest &r) { return checkHead(s, r); }),
       FBridge(std::make_unique<TIDEAgentBridge>(WorkDir)), FToken(NewAuthToken()),
       FPanelId(PanelId), FExternal(PanelId.startsWith(QStringLiteral("codex-external-"))),
       FStartTick(nowMs())
@@ -380,20 +413,30 @@ void TCodexMcp::CancelJobs(const QString &Id)
             job->Cancelled = true;
 }
 
+bool TCodexMcp::checkHead(QTcpSocket *Socket, const THttpRequest &Request)
+{
+    int status = 0;
+    if (FStopping || FRevoked)
+        status = 503;
+    else if (!SameToken(Request.Headers.value(QStringLiteral("x-ide-auth")), FToken, false))
+        status = 401;
+    else if (Request.Headers.contains(QStringLiteral("origin")))
+        status = 401;
+    else if (Request.Path != QStringLiteral("/mcp"))
+        status = 404;
+    else if (Request.Method != QStringLiteral("POST"))
+        status = 405;
+    else if (!Request.HasBody || Request.TooLarge)
+        status = 413;
+    if (status)
+        HttpAnswer(Socket, status, {});
+    return status != 0;
+}
+
 void TCodexMcp::handleRequest(QTcpSocket *Socket, const THttpRequest &Request)
 {
-    if (FStopping || FRevoked)
-        return HttpAnswer(Socket, 503, {});
-    if (!SameToken(Request.Headers.value(QStringLiteral("x-ide-auth")), FToken, false))
-        return HttpAnswer(Socket, 401, {});
-    if (Request.Headers.contains(QStringLiteral("origin")))
-        return HttpAnswer(Socket, 401, {});
-    if (Request.Path != QStringLiteral("/mcp"))
-        return HttpAnswer(Socket, 404, {});
-    if (Request.Method != QStringLiteral("POST"))
-        return HttpAnswer(Socket, 405, {});
-    if (!Request.HasBody || Request.TooLarge)
-        return HttpAnswer(Socket, 413, {});
+    if (checkHead(Socket, Request))
+        return;
     bool queued = false;
     QByteArray reply;
     try {
@@ -518,19 +561,37 @@ void TCodexMcp::TimerTick()
     if (!picked)
         return;
     picked->Started = true;
-    const bool wasBusy = FBusy;
-    if (!wasBusy) {
+    if (!FBusy) {
         FActive = picked;
         FBusy = true;
     }
+    // Run from the event queue, not from inside this tick: a timer does not
+    // fire again while its own tick runs, and the tool may hold a review
+    // dialog open for as long as the user reads it, during which close_tab
+    // and cancellations of this session must still be served.
+    QPointer<TCodexMcp> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, picked] {
+            if (self)
+                self->runJob(picked);
+        },
+        Qt::QueuedConnection);
+}
+
+void TCodexMcp::runJob(TRpcJob *Job)
+{
+    if (FStopping ||
+        std::none_of(FJobs.begin(), FJobs.end(), [Job](const auto &j) { return j.get() == Job; }))
+        return;
     json reply;
     QPointer<TCodexMcp> self(this);
-    if (picked->Cancelled || FRevoked || !codingAgentEnabled()) {
+    if (Job->Cancelled || FRevoked || !codingAgentEnabled()) {
         reply = ErrorResult(QStringLiteral("Request cancelled or IDE access revoked."));
     } else {
         try {
             const std::optional<json> r =
-                FBridge->Call(picked->Id, picked->ToolName, picked->Arguments, FContext);
+                FBridge->Call(Job->Id, Job->ToolName, Job->Arguments, FContext);
             reply = r ? *r : ErrorResult(QStringLiteral("Request cancelled."));
         } catch (const std::exception &e) {
             reply = ErrorResult(QStringLiteral("IDE tool failed: ") + QString::fromUtf8(e.what()));
@@ -538,7 +599,7 @@ void TCodexMcp::TimerTick()
     }
     if (!self || FStopping)
         return;
-    finishJob(picked, reply);
+    finishJob(Job, reply);
 }
 
 // --- Session registry -----------------------------------------------------------------------

@@ -41,10 +41,14 @@ void HttpAnswer(QTcpSocket *Socket, int Status, const QByteArray &Body,
                 const QByteArray &ContentType = {});
 
 // A loopback HTTP server that hands each complete request to Handler.
+// HeadCheck sees the request line and headers before any of the body is
+// read and returns true when it has answered: a caller without the token
+// never gets a server to hold its body.
 class THttpMcpListener : public QObject {
 public:
     using THandler = std::function<void(QTcpSocket *Socket, const THttpRequest &Request)>;
-    explicit THttpMcpListener(THandler Handler, int MaxConnections);
+    using THeadCheck = std::function<bool(QTcpSocket *Socket, const THttpRequest &Request)>;
+    THttpMcpListener(THandler Handler, int MaxConnections, THeadCheck HeadCheck = {});
     ~THttpMcpListener() override;
     quint16 Listen(const QString &LogPrefix);
     void Close();
@@ -53,6 +57,7 @@ public:
 private:
     std::unique_ptr<QTcpServer> FServer;
     THandler FHandler;
+    THeadCheck FHeadCheck;
     int FMaxConnections;
     int FOpen = 0;
 };
@@ -68,6 +73,7 @@ public:
     QByteArray ProcessRpc(const QByteArray &Body, bool &IsNotification);
 
 private:
+    bool checkHead(QTcpSocket *Socket, const THttpRequest &Request);
     void handleRequest(QTcpSocket *Socket, const THttpRequest &Request);
     THttpMcpListener FServer;
     int FPort = 0;
@@ -109,7 +115,9 @@ public:
     void TimerTick();
 
 private:
+    bool checkHead(QTcpSocket *Socket, const THttpRequest &Request);
     void handleRequest(QTcpSocket *Socket, const THttpRequest &Request);
+    void runJob(TRpcJob *Job);
     void finishJob(TRpcJob *Job, const json &Reply);
 
     THttpMcpListener FServer;

@@ -2,6 +2,7 @@
 
 #include "agents/bridge/idetools.h"
 #include "agents/diffs/diffblocks.h"
+#include "agents/tags/idefiletags.h"
 #include "agents/tools/AITools.h"
 #include "agents/workers/ThreadedGlob.h"
 #include "agents/workers/ThreadedSearch.h"
@@ -24,12 +25,15 @@ ai::TAIToolOutput convert(const TToolOutput &O)
 // The model's file changes are reviewed in the change preview.
 class TPreviewReview : public TFileReview {
 public:
-    TReviewResult Review(const QString &DisplayName, const QString &Before, const QString &Proposed,
-                         bool IsNewFile) override
+    TReviewResult Review(const TReviewRequest &Request) override
     {
         TReviewResult r;
-        const int answer =
-            ai::ShowAIFilePreview(DisplayName, Before, Proposed, IsNewFile, r.Text, r.Message);
+        std::function<void(ai::TfmAIPreview *)> observer;
+        if (Request.Observer)
+            observer = [&Request](ai::TfmAIPreview *Dialog) { Request.Observer(Dialog); };
+        const int answer = ai::ShowAIFilePreview(
+            Request.DisplayName, Request.Before, Request.Proposed, Request.IsNewFile, r.Text,
+            r.Message, observer, Request.HideDenyWithMessage, Request.FullPath);
         r.Outcome = answer == 0   ? TReviewOutcome::Accepted
                     : answer == 2 ? TReviewOutcome::DeniedWithMessage
                                   : TReviewOutcome::Denied;
@@ -77,6 +81,9 @@ void InstallAIToolHooks()
     b.StopToolSearch = [](const QString &Id) { return StopContentSearch(Id) || StopGlob(Id); };
     b.StopAllToolSearches = StopAllToolSearches;
     b.AnyToolSearchRunning = AnyToolSearchRunning;
+    b.ContainsIDEFileTags = ContainsIDEFileTags;
+    b.ProcessIDEFileTags = ProcessIDEFileTags;
+    b.OpenFileLink = OpenFileLink;
     SetFileReview(std::make_shared<TPreviewReview>());
 }
 

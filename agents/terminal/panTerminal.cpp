@@ -109,14 +109,21 @@ QDockWidget *dockInMainWindow(const TTerminalProfile &Profile, QWidget *Form)
     dock->setAttribute(Qt::WA_DeleteOnClose);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
-    // Beside the AI chat when it shows, else as a tab of the messages panel,
-    // whose width suits a terminal.
+    // A tab of another terminal that shows; else beside the AI chat when it
+    // shows, else a tab of the messages panel, whose width suits a terminal.
+    // (Added to an area that already holds a terminal, it would split that
+    // area and start a few columns wide.)
+    QList<QDockWidget *> candidates;
+    for (TpnTerminal *p : panels())
+        if (p != Form)
+            candidates << dockOf(p);
+    for (shell::TToolPanel p : {shell::TToolPanel::AIChat, shell::TToolPanel::Output})
+        candidates << shell::ToolPanelDock(p);
     QDockWidget *beside = nullptr;
-    for (shell::TToolPanel p : {shell::TToolPanel::AIChat, shell::TToolPanel::Output}) {
-        QDockWidget *d = shell::ToolPanelDock(p);
-        if (!beside && d && d->isVisible() && main->dockWidgetArea(d) != Qt::NoDockWidgetArea)
+    for (QDockWidget *d : candidates)
+        if (!beside && d && d->isVisible() && !d->isFloating() &&
+            main->dockWidgetArea(d) != Qt::NoDockWidgetArea)
             beside = d;
-    }
     if (beside)
         main->tabifyDockWidget(beside, dock);
     else

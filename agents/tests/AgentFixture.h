@@ -27,21 +27,23 @@ public:
     agents::TReviewResult Answer{agents::TReviewOutcome::Accepted, {}, {}};
     bool EchoProposal = true; // accept exactly what was proposed
     int Calls = 0;
-    QString LastBefore, LastProposed;
+    QString LastBefore, LastProposed, LastFullPath;
     bool LastIsNew = false;
+    bool LastHidesDenyMessage = false;
     bool BusyDuringReview = false;
 
-    agents::TReviewResult Review(const QString &, const QString &Before, const QString &Proposed,
-                                 bool IsNewFile) override
+    agents::TReviewResult Review(const agents::TReviewRequest &Request) override
     {
         ++Calls;
         BusyDuringReview = ai::FileReviewActive();
-        LastBefore = Before;
-        LastProposed = Proposed;
-        LastIsNew = IsNewFile;
+        LastBefore = Request.Before;
+        LastProposed = Request.Proposed;
+        LastFullPath = Request.FullPath;
+        LastIsNew = Request.IsNewFile;
+        LastHidesDenyMessage = Request.HideDenyWithMessage;
         agents::TReviewResult r = Answer;
         if (r.Outcome == agents::TReviewOutcome::Accepted && EchoProposal)
-            r.Text = Proposed;
+            r.Text = Request.Proposed;
         return r;
     }
 };

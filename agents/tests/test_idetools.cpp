@@ -7,7 +7,10 @@
 #include "agents/bridge/idetools.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,12 +45,16 @@ TEST(IdeToolsUrls, FileUrlsRoundTrip)
 // A review that shows a real modal dialog until something closes it.
 class DialogReview : public agents::TFileReview {
 public:
-    agents::TReviewResult Review(const QString &, const QString &, const QString &, bool) override
+    agents::TReviewResult Review(const agents::TReviewRequest &Request) override
     {
         QDialog d;
+        if (Request.Observer)
+            Request.Observer(&d);
         if (WhileShown)
             QTimer::singleShot(50, WhileShown);
         const int r = d.exec();
+        if (Request.Observer)
+            Request.Observer(nullptr);
         return {r == QDialog::Accepted ? agents::TReviewOutcome::Accepted
                                        : agents::TReviewOutcome::Denied,
                 {},
@@ -133,11 +140,10 @@ TEST_F(IdeToolsReview, BridgeConfinesPathsAndChecksTheFileAfterReview)
     struct Touching : agents::TFileReview {
         agenttest::ScriptedReview *Inner;
         std::function<void()> During;
-        agents::TReviewResult Review(const QString &N, const QString &B, const QString &P,
-                                     bool New) override
+        agents::TReviewResult Review(const agents::TReviewRequest &Request) override
         {
             During();
-            return Inner->Review(N, B, P, New);
+            return Inner->Review(Request);
         }
     };
     auto touching = std::make_shared<Touching>();
@@ -159,6 +165,63 @@ TEST_F(IdeToolsReview, BridgeConfinesPathsAndChecksTheFileAfterReview)
         agents::ErrorResult("Renaming through openDiff is not supported; use the same path."));
     EXPECT_EQ(bridge.ReviewAndSave("4", {{"new_file_path", "a.css"}}),
               agents::ErrorResult("new_file_contents is required (an empty string is allowed)."));
+}
+
+TEST_F(IdeToolsReview, SessionPathsFollowLinksAllTheWay)
+{
+    const QString outside = QFileInfo(tmp.path()).canonicalFilePath() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(root + "/real"));
+    ASSERT_EQ(::symlink(qPrintable(outside), qPrintable(root + "/link-out")), 0);
+    ASSERT_EQ(::symlink(qPrintable(outside + "/none.txt"), qPrintable(root + "/dangling")), 0);
+    ASSERT_EQ(::symlink(qPrintable(root + "/real"), qPrintable(root + "/link-in")), 0);
+    agents::TIDEAgentBridge bridge(root);
+    const struct {
+        const char *path;
+        bool allowed;
+    } cases[] = {
+        {"link-out/x.txt", false},        // an existing folder outside
+        {"link-out/newdir/x.txt", false}, // below it, where nothing exists yet
+        {"dangling", false},              // writing would create the target outside
+        {"link-in/new/x.css", true},      // a link that stays inside
+        {"real/../real/y.css", true},
+    };
+    for (const auto &c : cases) {
+        bool allowed = true;
+        try {
+            bridge.ResolveSessionPath(c.path);
+        } catch (const std::runtime_error &e) {
+            allowed = false;
+            EXPECT_STREQ(e.what(),
+                         "File is outside this session's project. Open it in the IDE first.");
+        }
+        EXPECT_EQ(allowed, c.allowed) << c.path;
+    }
+    // Nothing is reviewed, or created outside, through such a path.
+    agents::SetFileReview(review);
+    EXPECT_THROW(bridge.Call("1", "openDiff",
+                             {{"new_file_path", "link-out/newdir/x.txt"},
+                              {"new_file_contents", "x"},
+                              {"tab_name", "t"}},
+                             {}),
+                 std::runtime_error);
+    EXPECT_EQ(review->Calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(outside + "/newdir"));
+}
+
+TEST_F(IdeToolsReview, TheReviewShowsTheWholePathAndOnlyTheChoicesThatReachTheAgent)
+{
+    put("a.css", "a{}");
+    agents::SetFileReview(review);
+    // Claude Code writes the file itself: a deny message could not reach it.
+    ASSERT_TRUE(tools.ToolOpenDiff(nullptr, "1", diffArgs("t")));
+    EXPECT_EQ(review->LastFullPath, root + "/a.css");
+    EXPECT_TRUE(review->LastHidesDenyMessage);
+    // A Codex session answers the message back.
+    agents::TIDEAgentBridge bridge(root);
+    bridge.ReviewAndSave("2", diffArgs("t"));
+    EXPECT_EQ(review->LastFullPath, root + "/a.css");
+    EXPECT_FALSE(review->LastHidesDenyMessage);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "AgentFixture.h"
 
+#include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
 #include "agents/log/agentlog.h"
 #include "agents/mcp/httpmcp.h"
@@ -15,15 +16,19 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "shell/mainwindow/mz_status.h"
 #include "testing/TestFolders.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -207,7 +212,7 @@ TEST_F(McpServers, SdkClientOverHttpServesASessionConfinedToItsFolder)
     QFile saved(project + "/css/new.css");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    EXPECT_TRUE(bytes.startsWith("b { margin: 0 }")) << bytes.data();
+    EXPECT_EQ(bytes, "b { margin: 0 }\n");
     // The answer is what reached the disk, not what was proposed.
     EXPECT_EQ(run["results"][3]["texts"][1].get<std::string>(), bytes.toStdString());
 
@@ -228,7 +233,11 @@ QByteArray exchange(quint16 Port, const QByteArray &Request, int WaitMs = 5000)
 {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, Port);
-    EXPECT_TRUE(waitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    // A server that refuses the connection answers and closes it at once.
+    EXPECT_TRUE(waitFor([&] {
+        return s.state() == QAbstractSocket::ConnectedState ||
+               s.state() == QAbstractSocket::UnconnectedState;
+    }));
     s.write(Request);
     QByteArray got;
     waitFor(
@@ -283,6 +292,12 @@ TEST_F(McpServers, WebSocketHandshakeAndMessagesAreChecked)
     } cases[] = {
         {"no token", upgrade("GET / HTTP/1.1", ""), "HTTP/1.1 401"},
         {"wrong token", upgrade("GET / HTTP/1.1", "x-claude-code-ide-authorization: nope\r\n"),
+         "HTTP/1.1 401"},
+        {"the token and a character more",
+         upgrade("GET / HTTP/1.1", "x-claude-code-ide-authorization: " + token + "0\r\n"),
+         "HTTP/1.1 401"},
+        {"the token less its last character",
+         upgrade("GET / HTTP/1.1", "x-claude-code-ide-authorization: " + token.chopped(1) + "\r\n"),
          "HTTP/1.1 401"},
         {"a browser page", upgrade("GET / HTTP/1.1", auth + "Origin: https://evil.example\r\n"),
          "HTTP/1.1 403"},
@@ -339,6 +354,8 @@ TEST_F(McpServers, HttpRequestsAreChecked)
         {"token in other case",
          post("/mcp", "x-ide-auth: " + token.toUpper().toLatin1() + "\r\n", ping), "HTTP/1.1 401",
          ""},
+        {"the token and a character more",
+         post("/mcp", "x-ide-auth: " + token.toLatin1() + "0\r\n", ping), "HTTP/1.1 401", ""},
         {"a browser page", post("/mcp", auth + "Origin: http://localhost\r\n", ping),
          "HTTP/1.1 401", ""},
         {"trailing slash", post("/mcp/", auth, ping), "HTTP/1.1 404", ""},
@@ -475,7 +492,7 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
 
     rewrite("b{}\r\n", 5);
     tools.ScanDocuments();
-    EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+    EXPECT_EQ(agents::DocumentFileText(*f), "b{}\r\n") << "the file's final break is kept";
     EXPECT_FALSE(f->IsModified());
     EXPECT_EQ(f->FAge, documents::FileAge(css));
 
@@ -527,6 +544,265 @@ TEST_F(McpServers, SelectionChangesReachTheClientOnceEach)
     server->SelectionPing();
     waitFor([] { return false; }, 400);
     EXPECT_FALSE((got += s.readAll()).contains("selection_changed"));
+}
+
+} // namespace
+
+namespace {
+
+// The HTTP servers answer from a request's head: a caller without the token
+// never gets a server to read, and hold, the body it announces.
+TEST_F(McpServers, HttpServersJudgeTheHeadBeforeTheBody)
+{
+    agents::StartAgentBridges();
+    agents::TClaudeCodeHttpMcp *extras = agents::ExtrasEndpoint();
+    ASSERT_TRUE(extras);
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex3", project, "x", url, token));
+    const quint16 codex = quint16(QUrl(url).port());
+    const quint16 extra = quint16(extras->Port());
+    const QByteArray extrasAuth = "x-ide-auth: " + extras->Token().toLatin1() + "\r\n";
+    const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    // Ten megabytes announced and none sent.
+    auto head = [](const QByteArray &Auth, const QByteArray &Path) {
+        return "POST " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Auth +
+               "Content-Length: 10000000\r\n\r\n";
+    };
+    struct Case {
+        const char *what;
+        quint16 port;
+        QByteArray request;
+        const char *status;
+    } cases[] = {
+        {"extras without the token", extra, head("", "/mcp"), "HTTP/1.1 401"},
+        {"extras, the token and a character more", extra,
+         head("x-ide-auth: " + extras->Token().toLatin1() + "0\r\n", "/mcp"), "HTTP/1.1 401"},
+        {"codex without the token", codex, head("", "/mcp"), "HTTP/1.1 401"},
+        {"codex, another path", codex, head("x-ide-auth: " + token.toLatin1() + "\r\n", "/x"),
+         "HTTP/1.1 404"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray got = exchange(c.port, c.request, 4000);
+        EXPECT_TRUE(got.startsWith(c.status)) << c.what << ": " << got.left(200).data();
+    }
+    // On the extras endpoint the token is read without regard to case.
+    EXPECT_TRUE(
+        exchange(extra,
+                 post("/any", "x-ide-auth: " + extras->Token().toUpper().toLatin1() + "\r\n", ping))
+            .startsWith("HTTP/1.1 200"));
+
+    // Connections that never finish their request are few.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 16; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, extra);
+        ASSERT_TRUE(
+            waitFor([&] { return idle.back()->state() == QAbstractSocket::ConnectedState; }));
+        idle.back()->write("POST /mcp HTTP/1.1\r\n");
+    }
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(exchange(extra, post("/mcp", extrasAuth, ping)).startsWith("HTTP/1.1 503"));
+    idle.clear();
+    EXPECT_TRUE(waitFor(
+        [&] { return exchange(extra, post("/mcp", extrasAuth, ping)).startsWith("HTTP/1.1 200"); },
+        10000));
+}
+
+// A review that shows a real modal dialog until something closes it. A
+// safety timer ends it, so that a fault fails the test instead of hanging it.
+class ModalReview : public agents::TFileReview {
+public:
+    std::function<void()> WhileShown;
+    bool TimedOut = false;
+    agents::TReviewResult Review(const agents::TReviewRequest &Request) override
+    {
+        QDialog d;
+        if (Request.Observer)
+            Request.Observer(&d);
+        QTimer::singleShot(100, &d, [this] {
+            if (WhileShown)
+                WhileShown();
+        });
+        QTimer::singleShot(15000, &d, [this, &d] {
+            TimedOut = true;
+            d.reject();
+        });
+        const int r = d.exec();
+        if (Request.Observer)
+            Request.Observer(nullptr);
+        return {r == QDialog::Accepted ? agents::TReviewOutcome::Accepted
+                                       : agents::TReviewOutcome::Denied,
+                Request.Proposed,
+                {}};
+    }
+};
+
+TEST_F(McpServers, ACodexReviewIsClosedFromItsOwnSession)
+{
+    put("a.css", "a{}\r\n");
+    auto modal = std::make_shared<ModalReview>();
+    agents::SetFileReview(modal);
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex4", project, "x", url, token));
+    agents::TCodexMcp *session = agents::FindCodexSession("codex4");
+    ASSERT_TRUE(session);
+    const quint16 port = quint16(QUrl(url).port());
+    const QByteArray auth = "x-ide-auth: " + token.toLatin1() + "\r\n";
+    auto rpc = [&](const json &Message) {
+        return post("/mcp", auth, QByteArray::fromStdString(Message.dump()));
+    };
+    auto call = [&](int Id, const char *Tool, const json &Args) {
+        return rpc({{"jsonrpc", "2.0"},
+                    {"id", Id},
+                    {"method", "tools/call"},
+                    {"params", {{"name", Tool}, {"arguments", Args}}}});
+    };
+    const json diff = {{"old_file_path", "a.css"},
+                       {"new_file_path", "a.css"},
+                       {"new_file_contents", "b{}\n"},
+                       {"tab_name", "t"}};
+    // Sends an openDiff and returns its connection, whose answer comes later.
+    auto openDiff = [&](int Id) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(waitFor([&] { return s->state() == QAbstractSocket::ConnectedState; }));
+        s->write(call(Id, "openDiff", diff));
+        return s;
+    };
+    auto answerOf = [](QTcpSocket &S) {
+        QByteArray got;
+        waitFor(
+            [&] {
+                got += S.readAll();
+                return S.state() != QAbstractSocket::ConnectedState;
+            },
+            20000);
+        return got + S.readAll();
+    };
+
+    // close_tab of the same session is served while the review shows, and
+    // closes it as rejected.
+    QByteArray closed;
+    modal->WhileShown = [&] { closed = exchange(port, call(2, "close_tab", {{"tab_name", "t"}})); };
+    auto first = openDiff(1);
+    const QByteArray rejected = answerOf(*first);
+    EXPECT_TRUE(closed.contains("TAB_CLOSED")) << closed.data();
+    EXPECT_TRUE(rejected.contains("DIFF_REJECTED")) << rejected.data();
+    EXPECT_FALSE(modal->TimedOut);
+
+    // A cancel notification for the call closes its review.
+    modal->WhileShown = [&] {
+        EXPECT_TRUE(exchange(port, rpc({{"jsonrpc", "2.0"},
+                                        {"method", "notifications/cancelled"},
+                                        {"params", {{"requestId", 3}}}}))
+                        .startsWith("HTTP/1.1 202"));
+    };
+    auto second = openDiff(3);
+    EXPECT_TRUE(answerOf(*second).contains("Diff review was cancelled; no file was saved."));
+    EXPECT_FALSE(modal->TimedOut);
+
+    // So does a client that goes away.
+    std::unique_ptr<QTcpSocket> third;
+    modal->WhileShown = [&] { third->abort(); };
+    third = openDiff(4);
+    EXPECT_TRUE(waitFor([&] { return !session->Busy(); }, 20000));
+    EXPECT_FALSE(modal->TimedOut);
+    QFile f(project + "/a.css");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "a{}\r\n") << "no review was accepted";
+}
+
+// The background syntax check feeds the editor's mark, the status bar and
+// the agents' diagnostics.
+TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
+{
+    window->show();
+    const QString bad = put("app.js", "function f( {\r\n  return 1;\r\n}\r\n");
+    const QString good = put("ok.css", "a { color: red }\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(good, false));
+    ASSERT_TRUE(Hooks().Documents.OpenFile(bad, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(bad);
+    ASSERT_TRUE(f && f->Editor);
+    ASSERT_TRUE(waitFor([&] { return f->EditSource().InvalidSyntaxLine == 0; }));
+    const int style = f->EditSource().GetLineStyle(0);
+    ASSERT_TRUE(style >= 0 && style < f->Editor->LineStyles().Count());
+    EXPECT_EQ(f->Editor->LineStyles().Items(style)->Name(), "Error");
+    EXPECT_EQ(shell::GetStatusMessage(), "Syntax error on line 1: '(' is never closed.");
+
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    const QString ws = "ws://127.0.0.1:" + QString::number(server->Port());
+    const json calls =
+        json::array({{{"name", "getDiagnostics"}},
+                     {{"name", "getDiagnostics"},
+                      {"arguments", {{"uri", agents::PathToFileUrl(good).toStdString()}}}}});
+    json run = runClient("ws", ws, server->AuthToken(), calls);
+    ASSERT_TRUE(run.is_object());
+    const json all = json::parse(run["results"][0]["texts"][0].get<std::string>());
+    ASSERT_EQ(all.size(), 1u) << all.dump();
+    EXPECT_EQ(all[0]["uri"], agents::PathToFileUrl(bad).toStdString());
+    const json d = all[0]["diagnostics"][0];
+    EXPECT_EQ(d["range"]["start"]["line"], 0);
+    EXPECT_EQ(d["severity"], 1);
+    EXPECT_EQ(d["message"], "'(' is never closed.");
+    EXPECT_EQ(run["results"][1]["texts"][0], "[]");
+
+    // The same through a Codex session.
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex5", project, "x", url, token));
+    run = runClient("http", url, token, calls);
+    EXPECT_EQ(json::parse(run["results"][0]["texts"][0].get<std::string>()), all);
+
+    // Mended by typing, the mark, the status line and the diagnostic go.
+    f->Editor->SetCurrentPosition(QPoint(11, 0));
+    QTest::keyClick(f->Editor, Qt::Key_ParenRight);
+    ASSERT_TRUE(f->TextWithBreaks().startsWith("function f() {"))
+        << f->TextWithBreaks().toStdString();
+    ASSERT_TRUE(waitFor([&] { return f->EditSource().InvalidSyntaxLine == -1; }));
+    EXPECT_EQ(f->EditSource().GetLineStyle(0), -1);
+    EXPECT_TRUE(shell::GetStatusMessage().isEmpty());
+
+    // The servers start again (as with the program) and a new client asks
+    // with the same call ids: what it gets is the state of now.
+    agents::ShutdownAgentBridges();
+    agents::StartAgentBridges();
+    server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    run = runClient("ws", "ws://127.0.0.1:" + QString::number(server->Port()), server->AuthToken(),
+                    calls);
+    EXPECT_EQ(run["results"][0]["texts"][0], "[]");
+    const QString oldToken = token;
+    ASSERT_TRUE(agents::StartCodexSession("codex5", project, "x", url, token));
+    EXPECT_NE(token, oldToken);
+    run = runClient("http", url, token, calls);
+    EXPECT_EQ(run["results"][0]["texts"][0], "[]");
+}
+
+} // namespace
+
+namespace {
+
+// The editor keeps an empty last line after a file's final line break; the
+// agents are shown the file's text, without a line that is not there.
+TEST_F(McpServers, AnOpenDocumentReadsAsItsFile)
+{
+    const QString css = put("a.css", "a{}\r\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    agents::TIdeTools tools;
+    ASSERT_TRUE(tools.ToolOpenDiff(nullptr, "1",
+                                   {{"old_file_path", "a.css"},
+                                    {"new_file_path", "a.css"},
+                                    {"new_file_contents", "a{}\nb{}\n"},
+                                    {"tab_name", "t"}}));
+    EXPECT_EQ(review->LastBefore, "a{}\r\n");
+    agents::TIDEAgentBridge bridge(project);
+    const json doc = json::parse(
+        bridge.ReadDocument({{"filePath", "a.css"}})["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(doc["text"], "a{}\r\n");
+    QString text;
+    ASSERT_TRUE(agents::AgentDocuments().DocumentText(css, text));
+    EXPECT_EQ(text, "a{}\r\n");
 }
 
 } // namespace

@@ -375,3 +375,39 @@ TEST_F(AIChatCommand, StartsTheChosenAgentElseTogglesTheChat)
 }
 
 } // namespace
+
+namespace {
+
+// Docked into the real main window: a second terminal becomes a tab of the
+// first, not a sliver beside it.
+TEST_F(WithDocuments, ASecondTerminalDocksAsATabOfTheFirst)
+{
+    ASSERT_TRUE(agents::IsTerminalAvailable());
+    window->resize(1000, 700);
+    window->show();
+    auto profile = [this](const char *Id) {
+        agents::TTerminalProfile p;
+        p.Id = QString::fromLatin1(Id);
+        p.Title = p.Id;
+        p.Arguments = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 30")};
+        p.WorkDir = dir.path();
+        return agents::ShowTerminalProfile(p, false);
+    };
+    auto dockOf = [](QWidget *W) {
+        for (QWidget *p = W; p; p = p->parentWidget())
+            if (auto *d = qobject_cast<QDockWidget *>(p))
+                return d;
+        return static_cast<QDockWidget *>(nullptr);
+    };
+    QDockWidget *first = dockOf(profile("one"));
+    QDockWidget *second = dockOf(profile("two"));
+    ASSERT_TRUE(first && second);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->tabifiedDockWidgets(first).contains(second));
+    EXPECT_EQ(second->width(), first->width());
+    EXPECT_GT(second->width(), 400);
+    for (agents::TpnTerminal *p : agents::TerminalPanels())
+        delete p;
+}
+
+} // namespace

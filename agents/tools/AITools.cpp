@@ -1,5 +1,6 @@
 #include "agents/tools/AITools.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -542,7 +543,24 @@ void OpenFileLink(const QString &Link)
         if (!ok)
             return;
     }
-    const QString full = ResolvePathAgainstRoot(path, GetToolRootFolder());
+    const QString root = GetToolRootFolder();
+    QString full = ResolvePathAgainstRoot(path, root);
+    // Without a project the tools show a file by its bare name: such a link
+    // names the open document of that name under the root (the file a tool
+    // just wrote is open).
+    if (!full.isEmpty() && !QFileInfo(full).isFile() && !root.isEmpty() &&
+        !foundation::BackslashToSlash(path).contains(u'/')) {
+        documents::TChildFormList &forms = documents::FormManager();
+        for (int i = 0; i < forms.GetFormCount(); ++i) {
+            const documents::TChildForm *f = forms.GetChild(i);
+            QString reason;
+            if (f && QFileInfo(f->FName).fileName() == path.trimmed() &&
+                QFileInfo(f->FName).isFile() && IsPathInsideRoot(f->FName, root, reason)) {
+                full = f->FName;
+                break;
+            }
+        }
+    }
     if (full.isEmpty() || !QFileInfo(full).isFile()) {
         foundation::ShowMessage(
             QString(foundation::OpenError)

@@ -3,6 +3,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/proclib.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ public:
         documents::TChildForm *f = documents::FindDocumentByFileName(FullPath);
         if (!f)
             return false;
-        Text = f->TextWithBreaks();
+        Text = DocumentFileText(*f);
         return true;
     }
 
@@ -46,7 +47,7 @@ public:
         }
         if (f) {
             f->Show();
-            documents::ReloadDocumentText(f, Text, true, true, true);
+            documents::ReloadDocumentText(f, EditorTextOfFile(Text), true, true, true);
             if (!f->SaveFile(f->FName, 0, false)) {
                 Error = QStringLiteral("the file could not be written; the editor keeps the new "
                                        "text unsaved");
@@ -55,7 +56,7 @@ public:
             return TDocumentWrite::Updated;
         }
         const QString ext = QFileInfo(FullPath).suffix().toLower();
-        documents::NewDocument(QStringLiteral("*.") + ext, Text, true);
+        documents::NewDocument(QStringLiteral("*.") + ext, EditorTextOfFile(Text), true);
         f = documents::GetActiveChild();
         if (!f)
             return TDocumentWrite::CreateFailed;
@@ -90,6 +91,19 @@ public:
 };
 
 } // namespace
+
+QString DocumentFileText(const documents::TChildForm &Form)
+{
+    return foundation::ApplyLineBreakStyle(Form.TextWithBreaks(), 0);
+}
+
+QString EditorTextOfFile(const QString &FileText)
+{
+    QString text = FileText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    text.replace(u'\n', QLatin1String("\r\n"));
+    return text + QStringLiteral("\r\n");
+}
 
 std::shared_ptr<TAgentDocuments> MakeDocumentWindows()
 {

@@ -7,8 +7,20 @@
 
 #include "agents/writes/filewrites.h"
 
+namespace documents {
+class TChildForm;
+}
+
 namespace agents {
 
 std::shared_ptr<TAgentDocuments> MakeDocumentWindows();
+
+// A document's text as saving it would write it, with CR LF breaks: the
+// editor keeps an empty last line after a final line break, which is no
+// line of the file.
+QString DocumentFileText(const documents::TChildForm &Form);
+// The other way: the text a document takes to read as FileText, every line
+// (the empty one after a final line break too) followed by CR LF.
+QString EditorTextOfFile(const QString &FileText);
 
 } // namespace agents

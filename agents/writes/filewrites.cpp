@@ -114,15 +114,21 @@ TFileReview &FileReview()
     return *ReviewSlot();
 }
 
-TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Before,
-                                 const QString &Proposed, bool IsNewFile)
+TReviewResult ReviewProposedText(const QString &DisplayName, const QString &FullPath,
+                                 const QString &Before, const QString &Proposed, bool IsNewFile)
 {
     if (foundation::Options.Tools.AIToolsWritePermission == 2)
         return {TReviewOutcome::Accepted, Proposed, {}};
     // The AI counts as busy while the user reviews, so no new request starts.
     const bool wasActive = ai::FileReviewActive();
     ai::SetFileReviewActive(true);
-    TReviewResult r = FileReview().Review(DisplayName, Before, Proposed, IsNewFile);
+    TReviewRequest request;
+    request.DisplayName = DisplayName;
+    request.FullPath = FullPath;
+    request.Before = Before;
+    request.Proposed = Proposed;
+    request.IsNewFile = IsNewFile;
+    TReviewResult r = FileReview().Review(request);
     ai::SetFileReviewActive(wasActive);
     return r;
 }
@@ -205,7 +211,8 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
     if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current))
         current = LoadToolFileText(p.FullPath);
 
-    const TReviewResult review = ReviewProposedText(p.DisplayName, current, Content, isNew);
+    const TReviewResult review =
+        ReviewProposedText(p.DisplayName, p.FullPath, current, Content, isNew);
     switch (review.Outcome) {
     case TReviewOutcome::Denied:
         out.Result = QStringLiteral("# File Update Cancelled") + kCrLf + kCrLf +

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
+
 namespace agents {
 
 // One applied diff block: 0-based first replaced line, 0-based last matched
@@ -37,17 +39,31 @@ struct TReviewResult {
     QString Message;
 };
 
+// What one review shows.
+struct TReviewRequest {
+    QString DisplayName; // the caption's name; its extension picks the diff's language
+    QString FullPath;    // the file that will be written, shown in full
+    QString Before;
+    QString Proposed;
+    bool IsNewFile = false;
+    // The caller has no way to pass a message on (a command-line agent that
+    // writes the file itself).
+    bool HideDenyWithMessage = false;
+    // Gets the dialog before it shows and null once it closed, so that its
+    // owner can close it from outside.
+    std::function<void(QDialog *Dialog)> Observer;
+};
+
 // Shows a proposed change to the user and returns the answer.
 class TFileReview {
 public:
     virtual ~TFileReview() = default;
-    virtual TReviewResult Review(const QString &DisplayName, const QString &Before,
-                                 const QString &Proposed, bool IsNewFile) = 0;
+    virtual TReviewResult Review(const TReviewRequest &Request) = 0;
 };
 // The review of one proposed change, unless the write permission lets
 // writes through unasked (then it is accepted as proposed).
-TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Before,
-                                 const QString &Proposed, bool IsNewFile);
+TReviewResult ReviewProposedText(const QString &DisplayName, const QString &FullPath,
+                                 const QString &Before, const QString &Proposed, bool IsNewFile);
 // The review in use: the side-by-side review dialog unless another was set.
 TFileReview &FileReview();
 // Replaces the review (tests, a richer preview); null: the dialog again.

@@ -13,12 +13,11 @@
 
 namespace agents {
 
-TfrmFileReview::TfrmFileReview(const QString &DisplayName, const QString &Before,
-                               const QString &Proposed, bool IsNewFile, QWidget *Parent)
-    : QDialog(Parent)
+TfrmFileReview::TfrmFileReview(const TReviewRequest &Request, QWidget *Parent) : QDialog(Parent)
 {
-    setWindowTitle(
-        (IsNewFile ? tr("Review new file: %1") : tr("Review changes: %1")).arg(DisplayName));
+    const bool IsNewFile = Request.IsNewFile;
+    setWindowTitle((IsNewFile ? tr("Review new file: %1") : tr("Review changes: %1"))
+                       .arg(Request.DisplayName));
     setObjectName(QStringLiteral("frmFileReview"));
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
@@ -27,13 +26,13 @@ TfrmFileReview::TfrmFileReview(const QString &DisplayName, const QString &Before
     FBefore->setReadOnly(true);
     FBefore->setLineWrapMode(QPlainTextEdit::NoWrap);
     FBefore->setFont(mono);
-    FBefore->setPlainText(IsNewFile ? QString() : Before);
+    FBefore->setPlainText(IsNewFile ? QString() : Request.Before);
 
     FProposed = new QPlainTextEdit(this);
     FProposed->setObjectName(QStringLiteral("ProposedEdit"));
     FProposed->setLineWrapMode(QPlainTextEdit::NoWrap);
     FProposed->setFont(mono);
-    FProposed->setPlainText(Proposed);
+    FProposed->setPlainText(Request.Proposed);
 
     // The two sides scroll together, so the same region stays in view.
     connect(FBefore->verticalScrollBar(), &QScrollBar::valueChanged, FProposed->verticalScrollBar(),
@@ -66,8 +65,20 @@ TfrmFileReview::TfrmFileReview(const QString &DisplayName, const QString &Before
     connect(accept, &QPushButton::clicked, this, &TfrmFileReview::AcceptChange);
     connect(deny, &QPushButton::clicked, this, &TfrmFileReview::DenyChange);
     connect(denyMsg, &QPushButton::clicked, this, &TfrmFileReview::DenyWithMessage);
+    FDenyMessage = denyMsg;
+    if (Request.HideDenyWithMessage) {
+        denyMsg->hide();
+        FMessage->hide();
+    }
 
     auto *layout = new QVBoxLayout(this);
+    // The name alone does not say where the file is: the whole path does.
+    if (!Request.FullPath.isEmpty()) {
+        auto *target = new QLabel(tr("File: %1").arg(Request.FullPath), this);
+        target->setObjectName(QStringLiteral("TargetLabel"));
+        target->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(target);
+    }
     layout->addLayout(sides, 1);
     layout->addWidget(FMessage);
     layout->addWidget(buttons);
@@ -105,18 +116,21 @@ QString toLf(QString S)
 
 class TDialogReview : public TFileReview {
 public:
-    TReviewResult Review(const QString &DisplayName, const QString &Before, const QString &Proposed,
-                         bool IsNewFile) override
+    TReviewResult Review(const TReviewRequest &Request) override
     {
         // Without a widget application nobody can answer: the change is denied.
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return {};
-        TfrmFileReview dlg(DisplayName, Before, Proposed, IsNewFile, QApplication::activeWindow());
+        TfrmFileReview dlg(Request, QApplication::activeWindow());
+        if (Request.Observer)
+            Request.Observer(&dlg);
         dlg.exec();
+        if (Request.Observer)
+            Request.Observer(nullptr);
         TReviewResult r = dlg.Result();
         // The editor gives LF breaks; an unchanged proposal keeps its own.
-        if (r.Outcome == TReviewOutcome::Accepted && r.Text == toLf(Proposed))
-            r.Text = Proposed;
+        if (r.Outcome == TReviewOutcome::Accepted && r.Text == toLf(Request.Proposed))
+            r.Text = Request.Proposed;
         return r;
     }
 };

@@ -11,19 +11,20 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace agents {
 
 class TfrmFileReview : public QDialog {
     Q_OBJECT
 public:
-    TfrmFileReview(const QString &DisplayName, const QString &Before, const QString &Proposed,
-                   bool IsNewFile, QWidget *Parent = nullptr);
+    explicit TfrmFileReview(const TReviewRequest &Request, QWidget *Parent = nullptr);
 
     TReviewResult Result() const { return FResult; }
     QPlainTextEdit *BeforeEdit() const { return FBefore; }
     QPlainTextEdit *ProposedEdit() const { return FProposed; }
     QLineEdit *MessageEdit() const { return FMessage; }
+    QPushButton *DenyMessageButton() const { return FDenyMessage; }
 
     void AcceptChange();
     void DenyChange();
@@ -33,6 +34,7 @@ private:
     QPlainTextEdit *FBefore = nullptr;
     QPlainTextEdit *FProposed = nullptr;
     QLineEdit *FMessage = nullptr;
+    QPushButton *FDenyMessage = nullptr;
     TReviewResult FResult;
 };
 

@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -105,6 +106,50 @@ const char *const kNotRecorded[] = {
 
 } // namespace
 
+QString ShowFileTags(const QString &Text)
+{
+    if (!Text.contains(QLatin1String("<write_to_ide_file_content")) &&
+        !Text.contains(QLatin1String("<apply_diff_content")))
+        return Text;
+    static const QRegularExpression tag(
+        QStringLiteral("<(write_to_ide_file_content|apply_diff_content)\\b([^>]*)>(.*?)</\\1>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression name(QStringLiteral("\\bname=\"([^\"]*)\""));
+    static const QRegularExpression diff(QStringLiteral("<diff>(.*)</diff>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression ticks(QStringLiteral("`+"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = tag.globalMatch(Text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += Text.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        const bool write = m.captured(1) == QLatin1String("write_to_ide_file_content");
+        const QString file = name.match(m.captured(2)).captured(1);
+        QString body = m.captured(3);
+        if (!write) {
+            const QRegularExpressionMatch d = diff.match(body);
+            if (d.hasMatch())
+                body = d.captured(1);
+        }
+        body = body.trimmed();
+        // A fence longer than any run of backticks in the text keeps it whole.
+        int longest = 2;
+        for (auto t = ticks.globalMatch(body); t.hasNext();)
+            longest = std::max(longest, int(t.next().capturedLength()));
+        const QString fence(longest + 1, u'`');
+        QString shown = file;
+        shown.replace(u'`', u'\'');
+        out += QStringLiteral("\n\n**") +
+               (write ? QStringLiteral("Writing file:") : QStringLiteral("Applying changes to:")) +
+               QStringLiteral("** `") + shown + QStringLiteral("`\n\n") + fence +
+               (write ? QFileInfo(file).suffix() : QStringLiteral("diff")) + u'\n' + body + u'\n' +
+               fence + QStringLiteral("\n\n");
+    }
+    out += Text.mid(at);
+    return out;
+}
+
 QString RenderChatMarkdown(const QString &Text)
 {
     documents::TCommonMarkProcessor processor;
@@ -166,6 +211,16 @@ TpnAIChat::TpnAIChat(QWidget *Parent) : QWidget(Parent)
     };
     FRounds.FileReviewActive = [] { return FileReviewActive(); };
     FRounds.SetFileReviewActive = [](bool On) { SetFileReviewActive(On); };
+    FRounds.RoundIdTaken = [](const QString &Id) {
+        for (const TAIChatDisplayEvent &e : ChatHistory().History().DisplayEvents) {
+            if (e.Command != QLatin1String("round_show"))
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(e.Data.toUtf8()).object();
+            if (o.value(QStringLiteral("id")).toString() == Id)
+                return true;
+        }
+        return false;
+    };
 
     BrowserMessageTimer.setInterval(50);
     connect(&BrowserMessageTimer, &QTimer::timeout, this, &TpnAIChat::browserMessageTick);
@@ -379,10 +434,46 @@ void TpnAIChat::sendEditorColors()
     WebkitBrowser->RunScript(script);
 }
 
+void TpnAIChat::ProcessResponseFileTags(const QString &Text)
+{
+    const TAIToolBackend &b = AIToolBackend();
+    if (!b.ContainsIDEFileTags || !b.ProcessIDEFileTags)
+        return;
+    // The tags are read in the escaped form a page holds a reply in. A reply
+    // that comes as plain text is escaped first; the tag reader's unescaping
+    // gives its content back exactly.
+    QString escaped = Text;
+    if (!b.ContainsIDEFileTags(escaped)) {
+        escaped = Text.toHtmlEscaped();
+        if (!b.ContainsIDEFileTags(escaped))
+            return;
+    }
+    if (RoundCancelled())
+        return;
+    QString results, statuses;
+    // While the user reviews, no other request or tool starts.
+    SetFileReviewActive(true);
+    try {
+        b.ProcessIDEFileTags(escaped, results, statuses);
+    } catch (...) {
+        SetFileReviewActive(false);
+        throw;
+    }
+    SetFileReviewActive(false);
+    if (results.isEmpty() || RoundCancelled())
+        return;
+    // Queued, not sent: the reply is shown first, and tool calls of the same
+    // reply take it into their round as the user's reply.
+    EnqueueAIRequest(MakeAIRequestItem(results, statuses, aiCustom, TAIHistoryMode::ahmContinueLast,
+                                       {}, false, true));
+}
+
 void TpnAIChat::AddAIChatResponse(const QString &Text)
 {
+    if (!Text.isEmpty())
+        ProcessResponseFileTags(Text);
     sendEditorColors();
-    SendToPage(QStringLiteral("add_response"), RenderChatMarkdown(Text));
+    SendToPage(QStringLiteral("add_response"), RenderChatMarkdown(ShowFileTags(Text)));
 }
 
 void TpnAIChat::AddAIChatThought(const QString &Text)
@@ -392,7 +483,7 @@ void TpnAIChat::AddAIChatThought(const QString &Text)
 
 void TpnAIChat::UpdatePartialResponse(const QString &Text)
 {
-    SendToPage(QStringLiteral("add_partial_response"), RenderChatMarkdown(Text));
+    SendToPage(QStringLiteral("add_partial_response"), RenderChatMarkdown(ShowFileTags(Text)));
 }
 
 void TpnAIChat::UpdatePartialThought(const QString &Text)
@@ -678,6 +769,11 @@ void TpnAIChat::HandlePageCommand(const QString &Text)
             if (hasDocument() && DocumentAccess().FocusEditor)
                 DocumentAccess().FocusEditor();
         } else if (cmd == QLatin1String("ShowFileToUser")) {
+            // Links name files as the tools showed them: relative to the root.
+            if (AIToolBackend().OpenFileLink) {
+                AIToolBackend().OpenFileLink(text);
+                return;
+            }
             const int bar = text.lastIndexOf(u'|');
             const QString file = bar < 0 ? text : text.left(bar);
             bool ok = false;

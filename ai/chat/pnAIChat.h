@@ -96,6 +96,9 @@ private:
     void requestQueueTick();
     void updateBusyCaption();
     void sendEditorColors();
+    // The file tags of a reply, carried out through the review before the
+    // reply is shown; their results go back to the model as the next request.
+    void ProcessResponseFileTags(const QString &Text);
     void insertText(const QString &Text, bool Diff);
     void validateFilePaths(const QString &Text);
     void editMessage(const QString &Text, int Index, const QString &Files);
@@ -133,5 +136,8 @@ void InstallAIChatPanel();
 // A reply's Markdown as HTML with nothing that runs: raw HTML is dropped and
 // links keep only web and mail addresses. The page sanitises once more.
 QString RenderChatMarkdown(const QString &Text);
+// The file tags of a reply as the chat shows them: a line naming the file
+// and the content (or the diff) as a code block.
+QString ShowFileTags(const QString &Text);
 
 } // namespace ai

@@ -66,6 +66,11 @@ TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_s
     setWindowTitle(QStringLiteral("AI Code Preview"));
     resize(900, 600);
     auto *layout = new QVBoxLayout(this);
+    lbTarget = new QLabel(this);
+    lbTarget->setObjectName(QStringLiteral("lbTarget"));
+    lbTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbTarget->hide();
+    layout->addWidget(lbTarget);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     tsNormal = new QWidget;
@@ -319,7 +324,12 @@ void TfmAIPreview::onPageMessage(const documents::TPageMessage &Message)
         QStringList lines;
         for (const QJsonValue &v : o.value(QStringLiteral("filetext2")).toArray())
             lines << v.toString();
-        EditorExample->setPlainText(lines.join(QStringLiteral("\r\n")));
+        QString text = lines.join(QStringLiteral("\r\n"));
+        // The page hands back lines: a proposed file that ends with a line
+        // break keeps it.
+        if (FileMode && (FNewContent.endsWith(u'\n') || FNewContent.endsWith(u'\r')))
+            text += QStringLiteral("\r\n");
+        EditorExample->setPlainText(text);
         done(QDialog::Accepted);
     }
 }
@@ -366,7 +376,8 @@ void TfmAIPreview::btnDenyWithMessageClick()
 
 int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const QString &NewContent,
                       bool IsNewFile, QString &Text, QString &Message,
-                      std::function<void(TfmAIPreview *)> Observer, bool HideDenyWithMessage)
+                      std::function<void(TfmAIPreview *)> Observer, bool HideDenyWithMessage,
+                      const QString &FullPath)
 {
     QString lang;
     const QString ext = QFileInfo(FileName).suffix().toLower();
@@ -389,6 +400,12 @@ int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const 
         (IsNewFile ? QStringLiteral("Create New File:") : QStringLiteral("Update File:")) + u' ' +
         FileName);
     dialog.SetPreviewForFile(OldContent, NewContent, lang, IsNewFile);
+    // The caption names the file; where it lies (a link may lead elsewhere
+    // than the name suggests) only the whole path says.
+    if (!FullPath.isEmpty()) {
+        dialog.lbTarget->setText(QStringLiteral("File: ") + FullPath);
+        dialog.lbTarget->show();
+    }
     if (HideDenyWithMessage)
         dialog.btnDenyWithMessage->hide();
     if (Observer)

@@ -49,6 +49,7 @@ public:
     QLabel *lbReplaceSelected = nullptr;
     QLabel *lbReplaceFile = nullptr;
     QLabel *lbCreateFile = nullptr;
+    QLabel *lbTarget = nullptr; // the whole path of the file, in file mode
     QPlainTextEdit *EditorExample = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
@@ -95,9 +96,10 @@ private:
 // File mode, modal: 0 accepted (Text the accepted, possibly edited text), 1
 // denied, 2 denied with Message. Observer gets the dialog before it shows
 // and null after it closed, so its owner can close it from outside.
+// FullPath, when given, is shown as the file that will be written.
 int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const QString &NewContent,
                       bool IsNewFile, QString &Text, QString &Message,
                       std::function<void(TfmAIPreview *)> Observer = {},
-                      bool HideDenyWithMessage = false);
+                      bool HideDenyWithMessage = false, const QString &FullPath = {});
 
 } // namespace ai

@@ -9,6 +9,7 @@
 #include "ai/promptwin/frmAIPrompt.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
+#include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
@@ -115,6 +116,10 @@ void InstallAI()
     h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
     h.SettingsChanged = [] { UpdateAICommands(); };
     InstallAIChatPanel();
+    documents::AssistantHooks().SelectionUpdated = [] {
+        if (TpnAIChat *chat = ChatPanel())
+            chat->SelectionUpdated();
+    };
     SetPromptWindowHook([] {
         if (TfmAIPrompt *w = SharedPromptWindow()) {
             w->show();

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +55,31 @@ inline bool waitFor(const std::function<bool()> &Done, int TimeoutMs = 20000)
         QThread::msleep(1);
     }
     return true;
+}
+
+// The body of a good "ai-prompt" answer: Response as the reply and the last
+// message of a short history, with tool calls when given.
+inline QByteArray ServiceAnswer(const QString &Response,
+                                const nlohmann::ordered_json &ToolUse = nullptr)
+{
+    using json = nlohmann::ordered_json;
+    json history = json::array();
+    history.push_back({{"role", "system"}, {"content", "S"}});
+    history.push_back({{"role", "user"}, {"content", "Q"}});
+    history.push_back({{"role", "assistant"}, {"content", Response.toStdString()}});
+    json o = {{"response", Response.toStdString()}, {"history", history}, {"remaining_credits", 9}};
+    if (!ToolUse.is_null())
+        o["tool_use"] = ToolUse.dump();
+    return QByteArray::fromStdString(o.dump());
+}
+
+// One tool call of an answer, as the service writes it.
+inline nlohmann::ordered_json ToolCall(const char *Id, const char *Name,
+                                       const nlohmann::ordered_json &Args)
+{
+    return {{"id", Id},
+            {"type", "function"},
+            {"function", {{"name", Name}, {"arguments", Args.dump()}}}};
 }
 
 struct TShownMessage {

@@ -8,10 +8,12 @@
 #include "ai/service/aiconfig.h"
 #include "ai/service/servicethread.h"
 #include "ai/startup/aiseam.h"
+#include "shell/mainwindow/mz_status.h"
 #include "shell/tests/MainWindowFixture.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 namespace {
 
@@ -74,6 +76,22 @@ TEST_F(AIMainWindow, AICommandsInTheMenusSayWhyTheyAreOff)
         EXPECT_EQ(item->statusTip(),
                   "No AI service is configured: set its address in Preferences, General.");
     }
+    // A menu does not hover over greyed items; the pointer on one still puts
+    // the reason into the status bar.
+    QAction *ask = menuItem("ActAIAsk");
+    QMenu *menu = nullptr;
+    for (QMenu *m : w->menuBar()->findChildren<QMenu *>())
+        if (m->actions().contains(ask))
+            menu = m;
+    ASSERT_TRUE(menu);
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    const QPointF at = menu->actionGeometry(ask).center();
+    QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &move);
+    EXPECT_EQ(shell::GetStatusMessage(), ask->statusTip());
+    menu->hide();
     EXPECT_EQ(service.Count(), 0) << "nothing is sent on its own";
 }
 

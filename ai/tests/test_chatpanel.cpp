@@ -25,25 +25,6 @@ using aifixture::TStep;
 
 namespace {
 
-QByteArray answer(const QString &Response, const json &ToolUse = json())
-{
-    json history = json::array();
-    history.push_back({{"role", "system"}, {"content", "S"}});
-    history.push_back({{"role", "user"}, {"content", "Q"}});
-    history.push_back({{"role", "assistant"}, {"content", Response.toStdString()}});
-    json o = {{"response", Response.toStdString()}, {"history", history}, {"remaining_credits", 9}};
-    if (!ToolUse.is_null())
-        o["tool_use"] = ToolUse.dump();
-    return QByteArray::fromStdString(o.dump());
-}
-
-json toolCall(const char *Id, const char *Name, const json &Args)
-{
-    return {{"id", Id},
-            {"type", "function"},
-            {"function", {{"name", Name}, {"arguments", Args.dump()}}}};
-}
-
 class ChatPanel : public aitest::AIServiceTest {
 protected:
     void SetUp() override
@@ -105,9 +86,9 @@ TEST_F(ChatPanel, HostileReplyMarkupStaysInert)
     // A tool title carries the model's file name into the page.
     foundation::Options.Tools.AIToolsReadPermission = 1;
     panel->ProcessToolsRequest(QString::fromStdString(
-        json::array(
-            {toolCall("t1", "read_file",
-                      {{"filename", "<img src=x onerror=\"window.__pwned='title'\">.css"}})})
+        json::array({aitest::ToolCall(
+                        "t1", "read_file",
+                        {{"filename", "<img src=x onerror=\"window.__pwned='title'\">.css"}})})
             .dump()));
     ASSERT_TRUE(pageHas(".response pre"));
     ASSERT_TRUE(pageHas(".error"));
@@ -160,12 +141,13 @@ TEST_F(ChatPanel, TwoToolRoundsWithConsentGivenAndRefused)
     foundation::Options.Tools.AIToolsBrowsePermission = 1;
     service.Script(
         "ai-prompt",
-        {TStep::Answer(200,
-                       answer("Let me look.",
-                              json::array({toolCall("t1", "read_file", {{"filename", "a.css"}})}))),
-         TStep::Answer(200, answer("And the others.",
-                                   json::array({toolCall("t2", "glob", {{"pattern", "*.js"}})}))),
-         TStep::Answer(200, answer("The sheet sets **no margin**."))});
+        {TStep::Answer(200, aitest::ServiceAnswer(
+                                "Let me look.", json::array({aitest::ToolCall(
+                                                    "t1", "read_file", {{"filename", "a.css"}})}))),
+         TStep::Answer(200, aitest::ServiceAnswer("And the others.",
+                                                  json::array({aitest::ToolCall(
+                                                      "t2", "glob", {{"pattern", "*.js"}})}))),
+         TStep::Answer(200, aitest::ServiceAnswer("The sheet sets **no margin**."))});
 
     eval("document.getElementById('input').value = 'What does a.css do?';"
          "document.getElementById('composer').requestSubmit();");
@@ -241,6 +223,37 @@ TEST_F(ChatPanel, TheChangePreviewTakesAnEditedRightSideAsOneUndoStep)
     EXPECT_FALSE(after.contains("blue")) << after.toStdString();
     e.Undo();
     EXPECT_EQ(e.Lines()->GetTextAsStr(e.LineBreak()), before) << "one undo step restores it";
+}
+
+TEST_F(ChatPanel, AFileAcceptedFromTheDiffKeepsItsFinalLineBreak)
+{
+    // The user edits the proposal's new line on the diff's right side and accepts.
+    int rows = -1, changed = -1;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+        if (!preview || !preview->PageReady() || rows >= 2)
+            return;
+        rows =
+            page_waits::eval(preview->WebkitBrowser, "document.querySelectorAll('#rows tr').length")
+                .toInt();
+        if (rows < 2)
+            return;
+        changed = page_waits::eval(preview->WebkitBrowser,
+                                   "document.querySelectorAll('#rows tr:not(.same)').length")
+                      .toInt();
+        page_waits::eval(preview->WebkitBrowser,
+                         "document.querySelectorAll('#rows td.r')[1].textContent = 'b { x: 1 }'");
+        preview->btnAcceptFile->click();
+    });
+    driver.start();
+    QString text, message;
+    EXPECT_EQ(ai::ShowAIFilePreview("a.css", "a{}\r\n", "a{}\nb{}\n", false, text, message), 0);
+    driver.stop();
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(changed, 1) << "only the added line differs";
+    EXPECT_EQ(text, "a{}\nb { x: 1 }\n");
 }
 
 } // namespace

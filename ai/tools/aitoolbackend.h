@@ -51,6 +51,16 @@ struct TAIToolBackend {
     std::function<bool(const QString &ToolCallId)> StopToolSearch;
     std::function<void()> StopAllToolSearches;
     std::function<bool()> AnyToolSearchRunning;
+    // The file changes a reply asks for in its text (a whole-file write tag
+    // or a diff tag), in the escaped form the chat holds replies in.
+    std::function<bool(const QString &EscapedReply)> ContainsIDEFileTags;
+    // Carries them out through the review; Results go back to the model,
+    // Statuses are shown. True when at least one succeeded.
+    std::function<bool(const QString &EscapedReply, QString &Results, QString &Statuses)>
+        ProcessIDEFileTags;
+    // Opens a file link of the chat page ("path" or "path|line"), a relative
+    // path naming a file of the tool root.
+    std::function<void(const QString &Link)> OpenFileLink;
 };
 
 TAIToolBackend &AIToolBackend();

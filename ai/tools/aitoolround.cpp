@@ -190,9 +190,19 @@ void TToolRoundHost::startToolRound(json &Calls)
         ClassifyToolCall(element, slot);
         FRound->Slots.push_back(std::move(slot));
     }
-    FRound->Id = QStringLiteral("r%1").arg(FRound->Generation);
-    if (!FRound->Slots.empty())
-        FRound->Id += u'-' + FRound->Slots.front().ToolCallId;
+    const auto roundId = [this] {
+        QString id = QStringLiteral("r%1").arg(FRound->Generation);
+        if (!FRound->Slots.empty())
+            id += u'-' + FRound->Slots.front().ToolCallId;
+        return id;
+    };
+    FRound->Id = roundId();
+    // The page keeps the cards of the rounds it was shown: a new round under
+    // an old card's id would land in that closed card, without its buttons.
+    while (RoundIdTaken && RoundIdTaken(FRound->Id)) {
+        FRound->Generation = ++FRoundGeneration;
+        FRound->Id = roundId();
+    }
     for (TToolRoundSlot &s : FRound->Slots)
         if (s.Consent == TToolConsent::tcAuto || s.Consent == TToolConsent::tcNone)
             s.State = TToolSlotState::tsRunning;

@@ -101,6 +101,10 @@ public:
     // True while a file review runs: tool executions wait for it.
     std::function<bool()> FileReviewActive;
     std::function<void(bool)> SetFileReviewActive;
+    // Whether the shown conversation already holds a round with this id (a
+    // conversation brought back from an earlier run, whose generations
+    // started from the same number).
+    std::function<bool(const QString &RoundId)> RoundIdTaken;
 
     TToolRoundHost();
     ~TToolRoundHost();

@@ -1,5 +1,6 @@
 #include "documents/completion/completion.h"
 
+#include "documents/completion/compimages.h"
 #include "documents/completion/scriptlists.h"
 
 #include "documents/editing/mz_editor.h"
@@ -221,6 +222,8 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     ACType = 0;
     Items.clear();
     FPreferred.clear();
+    FImages = false;
+    editor::TEasyPopupWindow &pw = FEditor.PopupWindow();
     if (Key.isNull()) {
         if (!FForm.TemplatesLoaded) {
             LoadCodeTemplates(&FEditor);
@@ -228,6 +231,7 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
         }
         AutoCompleteTemplates(Strings);
         CurrentTemplateString = Strings.isEmpty() ? QString() : Strings.join(u'\n') + u'\n';
+        pw.SetImages(nullptr);
         return;
     }
     if (!foundation::Options.Settings.AutoComplete)
@@ -245,7 +249,7 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
         AutoCompleteDefault(AllowPopup);
     if (!AllowPopup)
         Items.clear();
-    bool images = AllowPopup;
+    bool images = AllowPopup && FImages;
     if (const auto &fire = CompletionPluginHooks().FireAutoComplete) {
         const bool before = AllowPopup;
         fire(&FForm, language, ACType, Items, Key, AllowPopup, images);
@@ -259,18 +263,19 @@ void TDocCompletion::EditorAutoComplete(QStringList &Strings, QChar Key, bool &A
     if (language == 4 || language == 6) {
         if (!AllowPopup && forced) {
             AutoCompleteScript(language, AllowPopup);
-            images = AllowPopup;
+            images = FImages;
         }
         UserForcedAC = false;
     }
     if (!AllowPopup)
         Items.clear();
     Strings = Items.Display;
-    editor::TEasyPopupWindow &pw = FEditor.PopupWindow();
     pw.CodeStrings() = Items.Code;
     pw.ResetItemState();
+    images = images && AllowPopup;
     for (int i = 0; i < Items.size(); ++i)
         pw.SetImageIndex(i, images ? Items.Images[size_t(i)] : -1);
+    pw.SetImages(images ? &CompletionImages() : nullptr);
 }
 
 void TDocCompletion::SetCompletionWordBounds()
@@ -342,9 +347,11 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
         if (kind == 4)
             ACType0 = ACType;
         AllowPopup = true;
+        FImages = true;
     } else if (kind == 2) {
         FillAttributeList(*defs, tag, options, Items, libraryHtml(language::kLibHtmlAttributes));
         AllowPopup = true;
+        FImages = true;
     } else if (kind == 3) {
         const QString t = tag.toLower(), a = attr.toLower();
         static const QStringList formOwners = {
@@ -381,6 +388,7 @@ void TDocCompletion::AutoCompleteHtml(QChar Key, bool &AllowPopup)
                         FillCssPropertyList(*profile, Items);
                         FPreferred = CommonNames(*profile);
                         AllowPopup = true;
+                        FImages = true;
                     } else if (styleKind == 2 && !property.isEmpty()) {
                         FillCssValues(property);
                         AllowPopup = !Items.isEmpty();
@@ -481,6 +489,7 @@ void TDocCompletion::AutoCompleteCss(QChar Key, bool &AllowPopup)
         FillCssPropertyList(*profile, Items, enclosingAtRule(view.text(), c.WordStart - 1));
         FPreferred = CommonNames(*profile);
         AllowPopup = true;
+        FImages = true;
     } else if (c.Kind == 2 && c.InVar) {
         language::TCSSItems found;
         language::CollectCssDocumentItems(view.text(), FForm.FName, found);
@@ -521,6 +530,8 @@ void TDocCompletion::AutoCompleteDefault(bool &AllowPopup)
     }
     ListItemAtCursorAC = word;
     AllowPopup = true;
+    // Names the document defines look apart from the library's.
+    FImages = true;
 }
 
 void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
@@ -553,6 +564,7 @@ void TDocCompletion::AutoCompleteScript(int LanguageCode, bool &AllowPopup)
     }
     ListItemAtCursorAC = word;
     AllowPopup = !Items.isEmpty();
+    FImages = true;
 }
 
 // --- the open list ---------------------------------------------------------------------

@@ -138,6 +138,9 @@ private:
     void FillCssValues(const QString &Property);
     void replaceWord();
     TMarkupListOptions markupOptions() const;
+    // The request's lists show their pictures (names of tags, attributes,
+    // properties, and the default lists; not values).
+    bool FImages = false;
 
     TChildForm &FForm;
     editor::TCustomEasyEdit &FEditor;

@@ -101,6 +101,29 @@ void placeForcedMark(editor::TCustomEasyEdit &Editor)
     Editor.EditSource()->PlaceNavigateBackMark(at.y(), at.x(), at, true);
 }
 
+// The indent of the declarations of the rule whose "{" is at the 1-based
+// Brace: that of the first line after the brace's own that holds one, else
+// one unit more than the brace's line. Where the caret happens to be (on the
+// selector's line, say) says nothing of it.
+QString declarationIndent(const QString &Text, int Brace, const QString &BraceIndent)
+{
+    int p = Brace; // 0-based, just after the "{"
+    while (p < Text.size()) {
+        const qsizetype eol = Text.indexOf(u'\n', p);
+        if (eol < 0)
+            break;
+        p = int(eol) + 1;
+        int q = p;
+        while (q < Text.size() && (Text.at(q) == u' ' || Text.at(q) == u'\t'))
+            ++q;
+        if (q >= Text.size() || Text.at(q) == u'}')
+            break;
+        if (Text.at(q) != u'\r' && Text.at(q) != u'\n')
+            return Text.mid(p, q - p);
+    }
+    return BraceIndent + indentUnit();
+}
+
 // Replaces Length characters at the 0-based Offset by Text.
 void replaceAt(editor::TCustomEasyEdit &Editor, int Offset, int Length, const QString &Text)
 {
@@ -177,19 +200,6 @@ int CssRuleAtCaretIndex(const language::TStyleSelectors &Rules, int SelStart)
         if (Rules[i].StyleStart <= SelStart && Rules[i].StyleEnd > SelStart)
             return i;
     return -1;
-}
-
-QString GetCaretLineIndent(const editor::TCustomEasyEdit &Editor)
-{
-    const int y = Editor.CurrentPosition().y();
-    const editor::TEasyStrings *lines = Editor.Lines();
-    if (!lines || y < 0 || y >= lines->Count())
-        return QString();
-    const QString line = lines->GetStr(y);
-    int n = 0;
-    while (n < line.size() - 1 && (line.at(n) == u' ' || line.at(n) == u'\t'))
-        ++n;
-    return line.left(n);
 }
 
 // ---------------------------------------------------------------------------
@@ -304,19 +314,24 @@ bool SetCssRuleProperty(const QString &Name, const QString &Value, const QString
         const bool blank = edit::IsBlankText(QString(inside).remove(u'\r').remove(u'\n'));
         if (!data.Multiline || blank)
             length = data.StyleEnd - 1 - start;
+        // The new declaration ends as the rule's last one did (an empty rule
+        // ends every declaration), so a line typed after it starts clean; the
+        // separator closes a last declaration written without one.
         const QString separator = data.EndSemiColon ? QString() : QStringLiteral(";");
-        const QString lineIndent = GetCaretLineIndent(e);
+        const QString terminator = data.EndSemiColon ? QStringLiteral(";") : QString();
+        const QString braceIndent = edit::LineIndentAt(text, data.StyleStart - 1);
         const QString declaration = Name + QStringLiteral(": ");
         QString before;
         QString after;
         if (data.Multiline && blank) {
-            before = kCrLf + lineIndent + indentUnit() + declaration;
-            after = kCrLf + lineIndent;
+            before = kCrLf + braceIndent + indentUnit() + declaration;
+            after = terminator + kCrLf + braceIndent;
         } else if (data.Multiline) {
-            before = kCrLf + lineIndent + declaration;
+            before = kCrLf + declarationIndent(text, data.StyleStart, braceIndent) + declaration;
+            after = terminator;
         } else {
             before = u' ' + declaration;
-            after = QStringLiteral(" ");
+            after = terminator + u' ';
         }
         inserted = separator + before + Value + after;
         valueOffset = int(separator.size() + before.size());

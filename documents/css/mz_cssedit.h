@@ -58,10 +58,6 @@ bool FindRelatedStyles();
 // just inside its "{".
 void GotoRelatedStyle(int Index);
 
-// The leading blanks and tabs of the caret line; the run stops one character
-// before the line's end.
-QString GetCaretLineIndent(const editor::TCustomEasyEdit &Editor);
-
 // The rules of the active document (style sheets parsed whole, other
 // documents by their style blocks) and the index of the top-level rule whose
 // braces hold SelStart (1-based); -1 when none.

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <numeric>
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -349,6 +351,8 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
 {
     const QString opener = kMarkerOpen + Name;
     const bool include = Name == QLatin1String("IncFile");
+    if (!Editor.Lines()->MayHold(opener))
+        return;
     // One read of the text: the blocks are found first and rewritten from the
     // last to the first, so the offsets of the earlier ones stay true.
     const QString text = Editor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
@@ -405,6 +409,8 @@ void UpdateMarkerBlocks(editor::TCustomEasyEdit &Editor, const QString &Name, co
 
 void UpdateDateStamps(editor::TCustomEasyEdit &Editor)
 {
+    if (!Editor.Lines()->MayHold(kMarkerOpen))
+        return;
     const QLocale locale;
     const QString date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
     UpdateMarkerBlocks(Editor, QStringLiteral("DateStamp"), date);
@@ -695,6 +701,7 @@ TIndentStats::TResult TIndentStats::Get(const editor::TCustomEasyEditSource &Sou
     const int count = lines.Count();
     int indented = 0, multiples = 0;            // lines indented by more than one blank
     int startTab = 0, startBlank = 0, seen = 0; // non-blank lines starting with white space
+    int step = 0;
     for (int y = 0, n = std::min(count, kIndentScanLines); y < n; ++y) {
         const QStringView line = lines.LineView(y);
         if (edit::IsBlankText(line))
@@ -704,6 +711,7 @@ TIndentStats::TResult TIndentStats::Get(const editor::TCustomEasyEditSource &Sou
             ++blanks;
         if (blanks > 1) {
             ++indented;
+            step = std::gcd(step, blanks);
             if (IndentWidth > 0 && blanks % IndentWidth == 0)
                 ++multiples;
         }
@@ -715,6 +723,10 @@ TIndentStats::TResult TIndentStats::Get(const editor::TCustomEasyEditSource &Sou
     FResult.Qualifies = indented == 0 || double(multiples) / indented > 0.9;
     FResult.IndentsWithTabs = seen == 0 || double(startTab) / seen > 0.9;
     FResult.IndentsWithSpaces = seen == 0 || double(startBlank) / seen > 0.9;
+    // One indented line says little about the unit (it may sit two levels
+    // deep); the step is trusted once two lines agree on it.
+    FResult.BlankStep = indented > 1 && step > 1 && step <= 8 ? step : 0;
+    FResult.Indented = seen > 0;
     FWidth = IndentWidth;
     FValid = true;
     return FResult;

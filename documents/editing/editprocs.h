@@ -85,6 +85,11 @@ public:
         bool Qualifies = false; // indents match the width (or the text has none)
         bool IndentsWithTabs = false;
         bool IndentsWithSpaces = false;
+        // The step the blank-indented lines share (2 in a sheet indented by
+        // 2, 4, 6 ...); 0 when they share none above 1 or there are none.
+        int BlankStep = 0;
+        // Some non-blank line starts with white space.
+        bool Indented = false;
     };
     TResult Get(const editor::TCustomEasyEditSource &Source, int IndentWidth);
 

@@ -33,6 +33,17 @@ bool IsBlankText(QStringView Text)
     return true;
 }
 
+QString LineIndentAt(const QString &Text, int Offset)
+{
+    int start = std::clamp(Offset, 0, int(Text.size()));
+    while (start > 0 && Text.at(start - 1) != u'\n' && Text.at(start - 1) != u'\r')
+        --start;
+    int end = start;
+    while (end < Text.size() && (Text.at(end) == u' ' || Text.at(end) == u'\t'))
+        ++end;
+    return Text.mid(start, end - start);
+}
+
 bool SelectionSpan(const editor::TCustomEasyEdit &Editor, QPoint &From, QPoint &To)
 {
     if (Editor.SelType() == editor::TEasySelType::slNone)

@@ -19,6 +19,8 @@ inline const QString kCrLf = QStringLiteral("\r\n");
 QString NormalizeBreaks(const QString &Text);
 // Only blanks and tabs (true for an empty text).
 bool IsBlankText(QStringView Text);
+// The blanks and tabs that begin the line holding the 0-based Offset of Text.
+QString LineIndentAt(const QString &Text, int Offset);
 // The selection's first and last points in document order; false without one.
 bool SelectionSpan(const editor::TCustomEasyEdit &Editor, QPoint &From, QPoint &To);
 // Where the selection starts, else the caret.

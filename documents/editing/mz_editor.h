@@ -32,7 +32,8 @@ void WrapSelection(const QString &Before, const QString &After);
 void WrapSelectionIndented(const QString &Before, const QString &After, const QString &Indent,
                            bool AddIndentAndBreak);
 // Text with trailing blanks and tabs removed from every line, lines joined by
-// CR LF.
+// CR LF. The wrapping routines above place the selection by text points, so
+// they need no offset corrected by it; no program path calls it today.
 QString TrimLinesRight(const QString &Text);
 
 // Refills the code templates of one editor from the snippet library, or with
@@ -60,6 +61,9 @@ void ExtendSelectionToLineStart();
 
 // The word at a text point and the word at the caret for spell checking; the
 // underscore separates words while they run, so "main_menu" is two words.
+// The editor's spelling popup reads the live check's marks instead
+// (MisspeltWordAt), which split at the underscore the same way; these serve
+// callers that have no live check to read.
 bool GetWordAtPoint(editor::TCustomEasyEdit &Editor, QPoint Point, bool CheckWord, QString &Word);
 void MarkWordAtCaret(editor::TCustomEasyEdit &Editor);
 

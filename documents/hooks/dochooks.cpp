@@ -94,7 +94,7 @@ TShellHooks makeShellDefaults()
     h.InputQuery = [](const QString &Prompt, QString &Value) {
         bool ok = false;
         const QString answer = QInputDialog::getText(QApplication::activeWindow(),
-                                                     QApplication::applicationDisplayName(),
+                                                     ShellHooks().ProgramTitle,
                                                      Prompt, QLineEdit::Normal, Value, &ok);
         if (ok)
             Value = answer;

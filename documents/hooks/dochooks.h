@@ -80,10 +80,14 @@ struct TShellHooks {
     std::function<void(TChildForm *Form)> ShowPanel;
 
     // --- Main window ----------------------------------------------------------
+    // The program's title, for the captions of the questions documents ask.
+    QString ProgramTitle = QStringLiteral("Corvane");
     std::function<void()> UpdateAppTitle;
     // A document window closed; WasActive when it was the active one.
     std::function<void(bool WasActive)> ClosedWindow;
     // The Insert key state and the bookmark commands follow the active document.
+    // Left empty by the program: this desktop has no keyboard Insert lock to
+    // set, and all editors share one overwrite state.
     std::function<void()> RefreshKeyboard;
     // Ticks bookmark command Number (0 to 9) and its toolbar button.
     std::function<void(int Number, bool Checked)> CheckBookmarkAction;
@@ -93,7 +97,8 @@ struct TShellHooks {
     // The next value of the navigation history counter shared by the navigate-back
     // marks of every document (default: a counter of this subsystem).
     std::function<uint32_t()> GetNavBackItemCounter;
-    // Begin/end of a bar-manager update around batches of window changes.
+    // Begin/end of a bar-manager update around batches of window changes. Left
+    // empty by the program: its toolbars repaint once per event anyway.
     std::function<void()> BeginBarUpdate;
     std::function<void()> EndBarUpdate;
     // Command states for the active document (the command module's ManageActns).
@@ -175,7 +180,8 @@ struct TShellHooks {
     // the shell keeps them with the window environment and shows them as menus.
     QStringList ReopenList;
     QStringList OpenFromList;
-    // The lists changed (the shell rebuilds its menus).
+    // The lists changed. Left empty by the program: its menus read the lists
+    // each time they open.
     std::function<void()> HistoryListsChanged;
 
     // --- Shared routines of the shell -------------------------------------------
@@ -230,8 +236,8 @@ struct TPluginHooks {
     std::function<QString(const QString &Text, bool &Cancelled)> ExpandSnippetPrompts;
     // "gutter_image": a line's custom gutter image is about to be drawn. Set
     // before windows open; windows made without it draw no custom images.
-    std::function<void(TChildForm *Form, int Char, int Line, int Left, QPainter &Canvas,
-                       int Height, int Width, int Top)>
+    std::function<void(TChildForm *Form, int Char, int Line, int Left, QPainter &Canvas, int Height,
+                       int Width, int Top)>
         FireGutterImageSignal;
 };
 TPluginHooks &PluginHooks();

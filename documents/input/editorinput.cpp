@@ -1,6 +1,7 @@
 #include "documents/input/editorinput.h"
 
 #include "documents/completion/completion.h"
+#include "documents/editing/editprocs.h"
 #include "documents/editing/edittext.h"
 #include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
@@ -21,10 +22,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+
+#include <optional>
+#include <utility>
 
 namespace documents {
 
@@ -32,6 +37,24 @@ TInputHooks &InputHooks()
 {
     static TInputHooks hooks;
     return hooks;
+}
+
+namespace {
+
+QHash<QString, TPanelDrop> &panelDrops()
+{
+    static QHash<QString, TPanelDrop> drops;
+    return drops;
+}
+
+} // namespace
+
+void SetPanelDrop(const QString &Format, TPanelDrop Drop)
+{
+    if (Drop.Drop)
+        panelDrops().insert(Format, std::move(Drop));
+    else
+        panelDrops().remove(Format);
 }
 
 namespace {
@@ -88,6 +111,7 @@ private:
     void showPopup(QPoint ScreenPos);
     bool dragAccepts(const QMimeData *Data) const;
     QStringList droppedFiles(const QMimeData *Data) const;
+    bool panelDragEvent(QDropEvent *Event);
     void smart(TSmartButtonType Type)
     {
         if (foundation::Options.Settings.SmartButton)
@@ -97,6 +121,9 @@ private:
     TChildForm &F;
     TCustomEasyEdit &E;
     bool FSlashTyped = false;
+    // Where the caret stood when a panel's drag came over the editor: the
+    // drag moves the caret along, a drop leaves a way back to it.
+    std::optional<QPoint> FDragOrigin;
 };
 
 void TEditorInput::Install()
@@ -395,6 +422,9 @@ void TEditorInput::keyPress(QChar &Key)
                 swallowed = true;
                 if (Key == u'(')
                     F.Completion().ActionAfterAC = TACAction::acaHint;
+                // class=" goes on to the class list the "=" asked for.
+                if (code == kPairDoubleQuote || code == kPairSingleQuote)
+                    E.ContinueAutoComplete();
                 smart(button);
             }
         }
@@ -501,6 +531,53 @@ bool TEditorInput::dragAccepts(const QMimeData *Data) const
     return !droppedFiles(Data).isEmpty();
 }
 
+bool TEditorInput::panelDragEvent(QDropEvent *Event)
+{
+    const QMimeData *data = Event->mimeData();
+    const TPanelDrop *drop = nullptr;
+    if (data)
+        for (const QString &format : data->formats())
+            if (auto it = panelDrops().constFind(format); it != panelDrops().constEnd()) {
+                drop = &it.value();
+                break;
+            }
+    if (!drop)
+        return false;
+    // Taken here either way: a row the document does not take must not go in
+    // as the text or the file it also carries for other programs.
+    if (E.ReadOnly() || (drop->Accepts && !drop->Accepts(*data))) {
+        Event->ignore();
+        if (FDragOrigin)
+            E.SetCurrentPosition(*std::exchange(FDragOrigin, std::nullopt));
+        return true;
+    }
+    const QPoint at = E.PixelToTextPoint(Event->position().toPoint());
+    if (Event->type() != QEvent::Drop) {
+        if (!FDragOrigin)
+            FDragOrigin = E.CurrentPosition();
+        E.setFocus(Qt::MouseFocusReason);
+        if (at != E.CurrentPosition()) {
+            edit::DropSelection(E);
+            E.SetCurrentPosition(at);
+        }
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+        return true;
+    }
+    if (FormManager().ActiveChild() != &F)
+        FormManager().SetActiveChild(&F);
+    E.setFocus(Qt::MouseFocusReason);
+    if (FDragOrigin)
+        E.SetCurrentPosition(*std::exchange(FDragOrigin, std::nullopt));
+    JumpToPoint(E, at, true);
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+    // Copied: the panel may change while the drop is handled.
+    const auto handler = drop->Drop;
+    handler(*data);
+    return true;
+}
+
 bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
 {
     const bool viewport = Watched == E.viewport();
@@ -553,15 +630,28 @@ bool TEditorInput::eventFilter(QObject *Watched, QEvent *Event)
     case QEvent::DragMove:
         if (viewport) {
             auto *d = static_cast<QDropEvent *>(Event);
-            if (dragAccepts(d->mimeData())) {
+            if (panelDragEvent(d))
+                return true;
+            // Files come from the desktop; a drag of this program's own
+            // (another panel's names) is no file to open, and asking it for
+            // files may fetch remote ones.
+            if (!d->source() && dragAccepts(d->mimeData())) {
                 d->acceptProposedAction();
                 return true;
             }
         }
         break;
+    case QEvent::DragLeave:
+        if (viewport && FDragOrigin)
+            E.SetCurrentPosition(*std::exchange(FDragOrigin, std::nullopt));
+        break;
     case QEvent::Drop:
         if (viewport) {
             auto *d = static_cast<QDropEvent *>(Event);
+            if (panelDragEvent(d))
+                return true;
+            if (d->source())
+                break;
             const QStringList files = droppedFiles(d->mimeData());
             if (!files.isEmpty()) {
                 d->acceptProposedAction();

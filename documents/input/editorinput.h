@@ -3,8 +3,9 @@
 // The document window's handling of its editor's input before the editor
 // acts on it: smart Home, Tab and Shift+Tab as block indent, typing over
 // closing brackets and quotes, the typing aids on ">", "{", "(", Enter and
-// "/", the auto-replace list, the clipboard keys, the context menu, and files
-// dropped on the editor.
+// "/", the auto-replace list, the clipboard keys, the context menu, files
+// dropped on the editor from the desktop, and what the program's own panels
+// drop on it.
 
 #include <QChar>
 #include <QList>
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+
+class QMimeData;
 
 namespace documents {
 
@@ -54,6 +57,21 @@ struct TAutoReplaceMatch {
 // count inside a tag (a ">" follows the caret before any "<").
 bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter,
                      const TAutoReplaceRules &Rules, TAutoReplaceMatch &Match);
+
+// A panel of the program whose rows can be dragged onto a document (the
+// clipboard history, the file explorer) writes its own drag format and says
+// here what a drop of it means. Such a drag never counts as files from the
+// desktop: a drop inserts what the panel makes of it, it opens nothing.
+struct TPanelDrop {
+    // Whether the drag holds something the document takes (an entry is
+    // selected, a file rather than a folder). Not set: always.
+    std::function<bool(const QMimeData &Data)> Accepts;
+    // Puts it into the active document. The window dropped on is active by
+    // then, its editor focused, the caret at the drop point.
+    std::function<void(const QMimeData &Data)> Drop;
+};
+// Registers (or, with an empty Drop, removes) the meaning of a drag format.
+void SetPanelDrop(const QString &Format, TPanelDrop Drop);
 
 // Sets the editor's key, mouse and drop handling of a document window.
 void InstallEditorInput(TChildForm &Form);

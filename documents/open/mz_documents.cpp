@@ -1,5 +1,6 @@
 #include "documents/open/mz_documents.h"
 
+#include "documents/editing/edittext.h"
 #include "documents/htmledit/mz_htmledit.h"
 
 #include "documents/hooks/dochooks.h"
@@ -933,6 +934,56 @@ void LoadFileList(const QString &FileName, bool Recovery)
 // ---------------------------------------------------------------------------
 // Services of the foundation
 
+namespace {
+
+// The active document's editor as the tag-dialog hand-off reads and replaces
+// it: linear positions count a line break as two characters, as the text
+// handed over holds CR LF breaks.
+class TActiveEditorAccessImpl final : public foundation::TActiveEditorAccess {
+public:
+    explicit TActiveEditorAccessImpl(editor::TCustomEasyEdit &Editor) : FEditor(Editor) {}
+    QString SelText() const override { return FEditor.GetSelText(); }
+    // The document's text as it stands in the file: no break after the last line.
+    QString Text() const override
+    {
+        QString text = FEditor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
+        if (text.endsWith(QLatin1String("\r\n")))
+            text.chop(2);
+        return text;
+    }
+    int SelStart() const override { return FEditor.GetSelStart(); }
+    int SelLength() const override { return FEditor.GetSelLength(); }
+    int BlockSelMode() const override { return int(FEditor.BlockSelMode()); }
+    void SetBlockSelMode(int Mode) override
+    {
+        FEditor.SetBlockSelMode(editor::TEasyBlockSelMode(Mode));
+    }
+    void ClearAllBookmarks() override { FEditor.EditSource()->ClearAllBookmarks(); }
+    void SelectAll() override { FEditor.SelectAll(); }
+    void SetSelText(const QString &Text) override
+    {
+        edit::TEditGroup group(FEditor);
+        FEditor.SetSelText(Text);
+    }
+
+private:
+    editor::TCustomEasyEdit &FEditor;
+};
+
+foundation::TActiveEditorAccess *activeEditorAccess()
+{
+    static std::unique_ptr<TActiveEditorAccessImpl> access;
+    editor::TCustomEasyEdit *e = GetActiveEditor();
+    if (!e) {
+        access.reset();
+        return nullptr;
+    }
+    access = std::make_unique<TActiveEditorAccessImpl>(*e);
+    return access.get();
+}
+
+} // namespace
+
 void InstallDocumentServices()
 {
     foundation::TDocumentServices &docs = foundation::DocumentServices();
@@ -953,6 +1004,7 @@ void InstallDocumentServices()
         TChildForm *f = FormManager().GetChild(Index);
         return f ? &f->RecoveryAccess() : nullptr;
     };
+    forms.GetEditor = activeEditorAccess;
 }
 
 } // namespace documents

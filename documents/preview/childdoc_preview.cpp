@@ -71,9 +71,13 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
     const QString extension = page ? QStringLiteral(".htm") : extensionOf(FName);
     const bool remote = FName.startsWith(QLatin1String("FTP:"));
     const bool web = isWebAddress(PName);
-    // A page shown from disk would load its style sheets from disk too.
-    const bool sheets = !web && !LinkedUnsavedSheets(TextWithBreaks()).isEmpty();
-    if (!(remote || IsUntitled() || IsModified() || page || web || sheets)) {
+    // A page shown from disk would load its style sheets from disk too. Only a page links
+    // sheets, and its text is read only when nothing else decides (a save of a big style
+    // sheet reads none of it here).
+    const bool decided = remote || IsUntitled() || IsModified() || page || web;
+    const bool sheets = !decided && (DocType == dtHTML || DocType == dtPHP) &&
+                        !LinkedUnsavedSheets(TextWithBreaks()).isEmpty();
+    if (!(decided || sheets)) {
         PName = FName;
         return;
     }
@@ -238,7 +242,8 @@ void TChildDocument::WriteCssPreviewPage()
 {
     if (PName.isEmpty())
         return;
-    const QString css = TextWithBreaks();
+    const QString css = RebaseStyleSheetUrls(TextWithBreaks(), QFileInfo(FName).absolutePath(),
+                                             QFileInfo(PName).absolutePath());
     QString page;
     const foundation::TEncoding *encoding = nullptr;
     bool loaded = false;

@@ -122,6 +122,27 @@ QList<QPair<QString, QString>> TChildForm::UnsavedStyleSheets() const
     return sheets;
 }
 
+namespace {
+
+TStyleSheetEdits &sheetEdits()
+{
+    static TStyleSheetEdits edits;
+    return edits;
+}
+
+} // namespace
+
+const TStyleSheetEdits &StyleSheetEdits()
+{
+    return sheetEdits();
+}
+
+void StyleSheetEdited(const QString &FileName)
+{
+    TStyleSheetEdits &edits = sheetEdits();
+    edits.Last[FileName] = ++edits.Count;
+}
+
 // The view's preview opened again: engine, preview file, the address loaded
 // from the top.
 void TChildForm::PreviewReload()

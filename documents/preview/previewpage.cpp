@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -477,6 +478,51 @@ QString BuildCssPreviewPage(const QString &CssText)
     page += body;
     page += QStringLiteral("\r\n</body></html>");
     return page;
+}
+
+namespace {
+
+// A reference that names a file beside the sheet: no scheme, no root, no
+// fragment of the page itself.
+bool isRelativeReference(const QString &Ref)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return !Ref.isEmpty() && !Ref.startsWith(u'/') && !Ref.startsWith(u'#') &&
+           !Ref.startsWith(u'\\') && !scheme.match(Ref).hasMatch();
+}
+
+} // namespace
+
+QString RebaseStyleSheetUrls(const QString &CssText, const QString &SheetFolder,
+                             const QString &PageFolder)
+{
+    if (QDir::cleanPath(SheetFolder) == QDir::cleanPath(PageFolder))
+        return CssText;
+    // url( ref ), url("ref"), url('ref'), and @import "ref" / 'ref'.
+    static const QRegularExpression ref(
+        QStringLiteral("(\\burl\\(\\s*)(\"([^\"]*)\"|'([^']*)'|([^)\"'\\s]+))"
+                       "|(@import\\s+)(\"([^\"]*)\"|'([^']*)')"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir sheet(SheetFolder), page(PageFolder);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = ref.globalMatch(CssText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int group = 0;
+        for (int g : {3, 4, 5, 8, 9})
+            if (m.capturedStart(g) >= 0)
+                group = g;
+        if (group == 0)
+            continue;
+        const QString target = m.captured(group);
+        if (!isRelativeReference(target))
+            continue;
+        const QString rebased =
+            page.relativeFilePath(QDir::cleanPath(sheet.absoluteFilePath(target)));
+        out += CssText.mid(done, m.capturedStart(group) - done) + rebased;
+        done = m.capturedEnd(group);
+    }
+    return done == 0 ? CssText : out + CssText.mid(done);
 }
 
 QString InjectStyleIntoPage(const QString &Page, const QString &PageFileName,

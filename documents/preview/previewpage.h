@@ -64,6 +64,11 @@ QString BuildCssPreviewPage(const QString &CssText);
 // character the page's single-byte encoding cannot hold is written as a CSS
 // escape instead of turning into "?".
 QString StyleBlock(const QString &CssText, const foundation::TEncoding *PageEncoding);
+// The style sheet's relative references (url(...), @import "...") rewritten
+// from the sheet's folder to the folder of the page that carries it, so the
+// sheet's pictures show in a preview page kept elsewhere.
+QString RebaseStyleSheetUrls(const QString &CssText, const QString &SheetFolder,
+                             const QString &PageFolder);
 // Page with the style sheet's own link cut out and the style block put before
 // its "</head>"; unchanged when it has neither.
 QString InjectStyleIntoPage(const QString &Page, const QString &PageFileName,

@@ -14,6 +14,8 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -43,6 +45,10 @@ void TChildForm::SetAgeForAllViews(qint64 Age)
 bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillCloseAfterSave)
 {
     (void)aFileage;
+    // Asked again while its own save serves the event loop: nothing is written twice at
+    // once, and nothing closes the window under the running save.
+    if (FSaving)
+        return false;
     FireDocumentSignal(QStringLiteral("document_before_save"), this);
     const foundation::TFilesOptions &files = foundation::Options.Files;
 
@@ -67,7 +73,11 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
             return false;
     }
 
-    UpdateDateStamps(*Editor);
+    // Date, time and include blocks are rewritten before a save; a text without any block
+    // (looked for once, without reading a big document whole) skips them.
+    FSaveMarkers = Editor->Lines()->MayHold(u"<!--%");
+    if (FSaveMarkers)
+        UpdateDateStamps(*Editor);
 
     if (aFilename.startsWith(QLatin1Char('*'))) {
         SaveFileAs(false);
@@ -99,19 +109,90 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
     return true;
 }
 
+namespace {
+
+// The document's text as it is written: the lines with breaks of the TextFormat setting
+// between them (CR LF, LF or CR), none after the last. A CR LF inside a line's own text
+// becomes the chosen break too, as when the text was joined with CR LF and then converted.
+bool WriteDocumentText(const editor::TEasyStrings &Lines, int Style,
+                       const foundation::TTextPut &Put, const foundation::TUtf8Put &PutUtf8)
+{
+    const editor::TEasyLineBreak kind = Style == 1   ? editor::TEasyLineBreak::lbLF
+                                        : Style == 2 ? editor::TEasyLineBreak::lbCR
+                                                     : editor::TEasyLineBreak::lbCRLF;
+    const QString brk = editor::LineBreakText(kind);
+    return Lines.WriteText(
+        kind, false,
+        [&](QStringView Piece) {
+            if (kind == editor::TEasyLineBreak::lbCRLF || !Piece.contains(QStringView(u"\r\n")))
+                return Put(Piece);
+            return Put(foundation::ReplaceLineBreaks(Piece, brk, false));
+        },
+        qsizetype(1) << 20, PutUtf8);
+}
+
+// A save that takes a while keeps the window painted and says how far it is: the events
+// other than the user's input are served between pieces (keys wait until the save ends,
+// as the status bar says), at most every kPumpMs once the save took kPumpAfterMs.
+class TSaveProgress {
+public:
+    TSaveProgress(QString Name, qint64 Total)
+        : FName(std::move(Name)), FTotal(std::max<qint64>(Total, 1))
+    {
+        FSince.start();
+    }
+    ~TSaveProgress()
+    {
+        if (FShown)
+            if (const auto &message = ShellHooks().SetStatusMessage)
+                message(QString(), false);
+    }
+    void Advance(qint64 Chars)
+    {
+        FDone += Chars;
+        if (FSince.elapsed() < kPumpAfterMs || (FLast.isValid() && FLast.elapsed() < kPumpMs))
+            return;
+        FLast.start();
+        if (const auto &message = ShellHooks().SetStatusMessage) {
+            message(QStringLiteral("Saving %1: %2% (typing waits until it is saved)")
+                        .arg(FName)
+                        .arg(std::min<qint64>(100, FDone * 100 / FTotal)),
+                    false);
+            FShown = true;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    static constexpr int kPumpAfterMs = 150;
+    static constexpr int kPumpMs = 100;
+    QString FName;
+    qint64 FTotal = 1;
+    qint64 FDone = 0;
+    QElapsedTimer FSince, FLast;
+    bool FShown = false;
+};
+
+} // namespace
+
 // A single-byte code page cannot hold every character: written in it, the
 // others would silently become question marks. The user chooses: UTF-8 instead
 // (Yes), the code page anyway (No), or no save (Cancel).
-bool TChildForm::keepsEveryCharacter(const QString &Text)
+bool TChildForm::keepsEveryCharacter(const foundation::TTextProducer &Text)
 {
     const foundation::TEncoding *encoding =
         TextEncoding ? TextEncoding : foundation::TEncoding::Default();
     if (!encoding->IsSingleByte())
         return true;
     // Plain ASCII fits every code page: most style sheets need no round trip.
-    const bool ascii =
-        std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii || encoding->GetString(encoding->GetBytes(Text)) == Text)
+    const bool fits = Text(
+        [encoding](QStringView Piece) {
+            return std::all_of(Piece.cbegin(), Piece.cend(),
+                               [](QChar c) { return c.unicode() < 0x80; }) ||
+                   encoding->GetString(encoding->GetBytes(Piece)) == Piece;
+        },
+        foundation::TUtf8Put());
+    if (fits)
         return true;
     const foundation::PromptAnswer answer = foundation::AskQuestion(
         QStringLiteral("%1 holds characters that code page %2 can not store: saved in it, they "
@@ -133,14 +214,51 @@ bool TChildForm::keepsEveryCharacter(const QString &Text)
 
 bool TChildForm::saveLocalFile(const QString &aFilename)
 {
-    UpdateIncludeFiles(*Editor, QFileInfo(aFilename).absolutePath());
+    if (FSaveMarkers)
+        UpdateIncludeFiles(*Editor, QFileInfo(aFilename).absolutePath());
     foundation::BackupBeforeSave(aFilename);
-    const QString text =
-        foundation::ApplyLineBreakStyle(TextWithBreaks(), foundation::Options.Files.TextFormat);
-    if (!keepsEveryCharacter(text))
+    // The text goes to the file a piece at a time, straight from the lines: a big document
+    // is never held a second time, as one text or as its bytes.
+    const editor::TEasyStrings &lines = EditSource().Strings();
+    const int style = foundation::Options.Files.TextFormat;
+    if (!keepsEveryCharacter(
+            [&](const foundation::TTextPut &Put, const foundation::TUtf8Put &PutUtf8) {
+                return WriteDocumentText(lines, style, Put, PutUtf8);
+            }))
         return false;
+    const quint64 version = lines.ChangeCount();
     QString why;
-    if (!foundation::SaveTextToFile(text, aFilename, TextEncoding, &why)) {
+    bool saved = false;
+    {
+        TSaveProgress progress(ShortName(FCaption), lines.CharCount() + 2 * qint64(lines.Count()));
+        FSaving = true;
+        saved = foundation::SaveTextPiecesToFile(
+            [&](const foundation::TTextPut &Put, const foundation::TUtf8Put &PutUtf8) {
+                // Progress in characters; bytes read from a UTF-8 file are nearly as many.
+                return WriteDocumentText(
+                    lines, style,
+                    [&](QStringView Piece) {
+                        if (!Put(Piece))
+                            return false;
+                        progress.Advance(Piece.size());
+                        return true;
+                    },
+                    PutUtf8 ? foundation::TUtf8Put([&](QByteArrayView Utf8) {
+                        if (!PutUtf8(Utf8))
+                            return false;
+                        progress.Advance(Utf8.size());
+                        return true;
+                    })
+                            : foundation::TUtf8Put());
+            },
+            aFilename, TextEncoding, &why);
+        FSaving = false;
+    }
+    if (saved && lines.ChangeCount() != version)
+        saved = false; // cannot happen while input waits; said plainly if it ever does
+    if (!saved) {
+        if (lines.ChangeCount() != version)
+            why = QStringLiteral("The text was changed while it was being saved.");
         foundation::ShowMessage(why.isEmpty() ? kCannotSave
                                               : kCannotSave + QStringLiteral("\r\n\r\n") + why,
                                 foundation::MessageKind::Error);
@@ -161,6 +279,9 @@ void TChildForm::finishSave(const QString &aFilename, QString OldName)
         foundation::RemoveRecoveryCopy(FName, FCaption);
     UpdateDocumentPanel(this, 1);
     SetAgeForAllViews(FileAge(aFilename));
+    // Pages previewed beside the sheet now read it from the disk.
+    if (DocType == dtCSS)
+        StyleSheetEdited(aFilename);
 
     // A Save As renames every view of the document.
     const bool renamed = FName != aFilename;

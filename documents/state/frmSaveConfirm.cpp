@@ -1,5 +1,7 @@
 #include "documents/state/frmSaveConfirm.h"
 
+#include "documents/hooks/dochooks.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,9 +22,7 @@ TSaveConfirmHandler &handler()
 
 TfmSaveConfirm::TfmSaveConfirm(QWidget *Parent) : QDialog(Parent)
 {
-    setWindowTitle(QApplication::applicationDisplayName().isEmpty()
-                       ? QStringLiteral("Corvane")
-                       : QApplication::applicationDisplayName());
+    setWindowTitle(ShellHooks().ProgramTitle);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
     // The question sits on the window colour (white, or dark with a dark style).

@@ -39,6 +39,7 @@ TEST_F(ChildDocTest, TypeFollowsTheExtensionAndTheBrowserCacheFolder)
         {"/site/data.json", dtJavaScript},
         {"/site/page.php", dtPHP},
         {"/site/theme.scss", dtSass},
+        {"/site/theme.sass", dtSass},
         {"/site/theme.less", dtLess},
         {"/site/icon.svg", dtSVG},
         {"/site/README.md", dtMarkdown},

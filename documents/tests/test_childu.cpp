@@ -147,9 +147,15 @@ TEST_F(ChildFormTest, LargeTextDefersStatusRefreshToAPauseInTyping)
     f->Editor->KeyPressChar('x'); // 20,481 > 20,480: refreshed now, then large mode
     EXPECT_EQ(lastSize, 20481);
     EXPECT_TRUE(f->LargeTextMode());
+    QPoint position;
+    ShellHooks().SetStatusPosition = [&](int Col, int Line) { position = QPoint(Col, Line); };
     f->Editor->KeyPressChar('y');
     EXPECT_EQ(lastSize, 20481) << "waits for a pause";
     EXPECT_TRUE(f->PauseTimer.isActive());
+    // The caret's line and column do not wait: they are painted with the text.
+    EXPECT_EQ(position, QPoint(3, 1));
+    f->Editor->SetCurrentPosition(QPoint(7, 1));
+    EXPECT_EQ(position, QPoint(8, 2));
     QTest::qWait(650);
     EXPECT_EQ(lastSize, 20482);
     EXPECT_TRUE(f->LargeTextMode());

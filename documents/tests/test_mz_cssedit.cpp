@@ -159,16 +159,21 @@ TEST_F(CssEdit, SettingAPropertyKeepsTheRuleLayout)
     } cases[] = {
         // One line, last declaration without ";".
         {"p { margin: 0| }", "color", "red", "p { margin: 0; color: red }", "red"},
-        {"p {|}", "color", "red", "p { color: red }", "red"},
+        {"p {|}", "color", "red", "p { color: red; }", "red"},
         // An existing value is replaced, whatever its case of name.
         {"p { COLOR: blue;| }", "color", "red", "p { COLOR: red; }", "red"},
-        // Several lines: the new declaration goes on a line of its own.
-        {"p {\r\n  margin: 0;|\r\n}", "color", "red", "p {\r\n  margin: 0;\r\n  color: red\r\n}",
+        // Several lines: the new declaration goes on a line of its own, at
+        // the declarations' indent and ended as they are, wherever the caret.
+        {"p {\r\n  margin: 0;|\r\n}", "color", "red", "p {\r\n  margin: 0;\r\n  color: red;\r\n}",
          "red"},
+        {"  p {|\r\n\t  margin: 0;\r\n\r\n  }", "color", "red",
+         "  p {\r\n\t  margin: 0;\r\n\t  color: red;\r\n\r\n  }", "red"},
+        {"p { margin: 0;\r\n  padding: 0; /* x */|\r\n}", "color", "red",
+         "p { margin: 0;\r\n  padding: 0; /* x */\r\n  color: red;\r\n}", "red"},
         {"p {\r\n  margin: 0|\r\n}", "color", "red", "p {\r\n  margin: 0;\r\n  color: red\r\n}",
          "red"},
         // An empty rule of several lines gets one indent unit.
-        {"p {\r\n|\r\n}", "color", "red", "p {\r\n    color: red\r\n}", "red"},
+        {"p {\r\n|\r\n}", "color", "red", "p {\r\n    color: red;\r\n}", "red"},
         // "color:" ends its line: the value joins it after a blank.
         {"p {\r\n  color:|\r\n}", "color", "red", "p {\r\n  color: red\r\n}", " red"},
         // An empty value removes the whole declaration.
@@ -195,17 +200,7 @@ TEST_F(CssEdit, SettingAPropertyKeepsTheRuleLayout)
     TChildForm *h = openAt("v.css", "p { background: url(a.png);| }");
     EXPECT_TRUE(SetCssRuleProperty(QStringLiteral("background"), QStringLiteral("#fff"),
                                    {QStringLiteral("#")}));
-    EXPECT_EQ(text(h), QStringLiteral("p { background: url(a.png); background: #fff }"));
-}
-
-TEST_F(CssEdit, TheCaretLineIndentStopsBeforeTheLineEnd)
-{
-    TChildForm *f = openAt("i.css", "  \tcolor: red;\r\n    \r\nx");
-    EXPECT_EQ(GetCaretLineIndent(*f->Editor), QStringLiteral("  \t"));
-    f->Editor->SetCurrentPosition(QPoint(0, 1));
-    EXPECT_EQ(GetCaretLineIndent(*f->Editor), QStringLiteral("   "));
-    f->Editor->SetCurrentPosition(QPoint(0, 2));
-    EXPECT_EQ(GetCaretLineIndent(*f->Editor), QString());
+    EXPECT_EQ(text(h), QStringLiteral("p { background: url(a.png); background: #fff; }"));
 }
 
 TEST_F(CssEdit, RelatedStylesComeFromTheLinkedSheetAndLeadIntoTheRule)

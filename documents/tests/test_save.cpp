@@ -3,6 +3,8 @@
 #include "DocFixture.h"
 
 #include "documents/save/filewatch.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyStrings.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "testing/FullDisk.h"
@@ -318,6 +320,59 @@ TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
             EXPECT_EQ(testing_support::readFile(f->FName), c.out[style]);
             closeAll();
         }
+}
+
+// A big document goes to its file a piece at a time from its lines: never joined into one
+// text, and the part of a UTF-8 file not read since it was opened not decoded on the way.
+TEST_F(SaveTest, ABigDocumentIsSavedWithoutBeingHeldWhole)
+{
+    const qint64 chunk = editor::TEasyStrings::LazyChunkBytes;
+    const qint64 budget = editor::TEasyStrings::LazyResidentBytes;
+    editor::TEasyStrings::LazyChunkBytes = 4096;
+    editor::TEasyStrings::LazyResidentBytes = 8192;
+    QByteArray sheet;
+    for (int i = 0; i < 4000; ++i)
+        sheet += ".r" + QByteArray::number(i) + " { content: \"\xC3\xA9\"; }\n" +
+                 QByteArray(i % 5 == 0, '\n');
+    const struct {
+        int Style;
+        int Encoding; // -1: as read (UTF-8 without BOM)
+        QByteArray Break;
+        bool Edit;
+    } cases[] = {{1, -1, "\n", false},
+                 {1, -1, "\n", true},
+                 {0, -1, "\r\n", true},
+                 {1, foundation::enUtf8, "\n", true},
+                 {1, foundation::enUcs2, "\n", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Style) + " " + std::to_string(c.Encoding) + " " +
+                     std::to_string(c.Edit));
+        foundation::Options.Files.TextFormat = c.Style;
+        TChildForm *f = open("big.css", sheet);
+        if (c.Encoding >= 0)
+            f->TextEncoding = foundation::GetTextEncoding(c.Encoding);
+        editor::TEasyStrings &lines = *f->Editor->Lines();
+        ASSERT_TRUE(lines.HasUndecodedText());
+        if (c.Edit) {
+            f->Editor->SetCurrentPosition(QPoint(0, 2000));
+            f->Editor->KeyPressChar('x');
+        }
+        const bool undecoded = lines.HasUndecodedText();
+        const qint64 reads = lines.WholeTextReads();
+        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+        EXPECT_EQ(lines.WholeTextReads(), reads);
+        EXPECT_EQ(lines.HasUndecodedText(), undecoded);
+        // What joining the lines and converting the whole would have written.
+        const foundation::TEncoding *encoding = f->TextEncoding;
+        EXPECT_EQ(testing_support::readFile(f->FName),
+                  encoding->GetPreamble() + encoding->GetBytes(foundation::ApplyLineBreakStyle(
+                                                f->TextWithBreaks(), c.Style)));
+        EXPECT_EQ(testing_support::readFile(f->FName).count(c.Break), sheet.count('\n'));
+        EXPECT_FALSE(f->IsModified());
+        closeAll();
+    }
+    editor::TEasyStrings::LazyChunkBytes = chunk;
+    editor::TEasyStrings::LazyResidentBytes = budget;
 }
 
 TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)

@@ -178,6 +178,17 @@ QString IndentUnit()
     return s.TabsToSpaces ? QString(qMax(0, s.BlockIndent), u' ') : QStringLiteral("\t");
 }
 
+QString IndentUnit(TChildForm &Form)
+{
+    const int width = foundation::Options.Settings.BlockIndent;
+    const TIndentStats::TResult doc = Form.IndentStats.Get(Form.EditSource(), width);
+    if (doc.Indented && doc.IndentsWithTabs)
+        return QStringLiteral("\t");
+    if (doc.Indented && doc.IndentsWithSpaces && doc.BlankStep > 0)
+        return QString(doc.BlankStep, u' ');
+    return IndentUnit();
+}
+
 QString LineIndentation(const QString &Line)
 {
     int i = 0;
@@ -317,6 +328,7 @@ bool CompleteCssBrace(TChildForm &Form)
     }
     // The completion is an undo step of its own: one undo takes it away and
     // leaves the "{" the user typed.
+    const QString unit = IndentUnit(Form); // before the closing line joins the text
     {
         edit::TEditGroup group(e);
         if (css.RuleFormat == 0) {
@@ -344,7 +356,7 @@ bool CompleteCssBrace(TChildForm &Form)
                 extra.remove(0, breaks);
             // The caret goes to the empty line between the braces.
             breakAtCaret(e, kCrLf + kCrLf + indent + u'}' + extra);
-            typeOnLine(e, IndentUnit() + indent);
+            typeOnLine(e, unit + indent);
         }
     }
     Form.ResetCodeDataCache();
@@ -480,11 +492,13 @@ bool SplitTagOnEnter(TChildForm &Form)
     // The closing tag lines up with the start tag, not with its attributes.
     const QString indent = LineIndentation(tagLine);
     const bool closingFollows = line.mid(index, 2) == QLatin1String("</");
+    // Measured before the break: the copied closing line would count as evidence.
+    const QString unit = IndentUnit(Form);
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
         breakAtCaret(e, closingFollows ? kCrLf + kCrLf + indent : kCrLf);
-        typeOnLine(e, indent + IndentUnit());
+        typeOnLine(e, indent + unit);
     }
     Form.ResetCodeDataCache();
     return true;
@@ -518,6 +532,7 @@ bool SplitBracesOnEnter(TChildForm &Form)
     const bool closingFollows = rest.trimmed().startsWith(u'}');
     const QString indent = LineIndentation(line);
     const bool keepTrail = foundation::Options.Settings.LeaveTrailSpaces;
+    const QString unit = IndentUnit(Form);
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
@@ -528,9 +543,9 @@ bool SplitBracesOnEnter(TChildForm &Form)
         if (keepTrail) {
             const int y = e.CurrentPosition().y();
             e.SetCurrentPosition(QPoint(e.GetRelativeChar(y, int(indent.size())), y));
-            typeOnLine(e, IndentUnit());
+            typeOnLine(e, unit);
         } else {
-            typeOnLine(e, indent + IndentUnit());
+            typeOnLine(e, indent + unit);
         }
     }
     Form.ResetCodeDataCache();

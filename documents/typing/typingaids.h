@@ -27,6 +27,10 @@ bool PairCharacters(int Code, QChar &Opening, QChar &Closing);
 
 // One indent unit: BlockIndent spaces when indenting with spaces, else a tab.
 QString IndentUnit();
+// The unit the document itself indents with, where its lines show one (a tab,
+// or the blanks its indented lines share); else the settings' unit. A sheet
+// indented by 2 goes on being indented by 2.
+QString IndentUnit(TChildForm &Form);
 // The leading run of blanks and tabs of a line.
 QString LineIndentation(const QString &Line);
 

@@ -16,6 +16,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "language/langutil_cssitems.h"
 #include "platform/ColorPalette.h"
 
 #include <QApplication>
@@ -122,12 +123,16 @@ void TChildForm::FormCreate()
     layout->addWidget(TabSet);
     connect(TabSet, &QTabBar::currentChanged, this, [this](int i) { TabSetChange(i); });
 
-    // Line style 0 marks bookmarked lines; "Error" the line of a syntax error.
-    // Both only tint the line: the text keeps its own colours (the styles'
-    // default text colour is the window's, white on the light tints).
+    // Line style 0 marks bookmarked lines; style 3, "Error", the line of a
+    // syntax error (the number the syntax check's mark uses); 1 and 2 are
+    // kept free and show nothing. Both marks only tint the line: the text
+    // keeps its own colours (the styles' default text colour is the
+    // window's, white on the light tints).
     editor::TEasyLineStyle *bookmark = Editor->LineStyles().Add();
     bookmark->SetName(QStringLiteral("Bookmark"));
     bookmark->SetColor(platform::clNone);
+    for (int unused = 1; unused <= 2; ++unused)
+        Editor->LineStyles().Add()->SetIgnoreColors(true);
     editor::TEasyLineStyle *error = Editor->LineStyles().Add();
     error->SetName(QStringLiteral("Error"));
     error->SetColor(platform::clNone);
@@ -497,12 +502,35 @@ void TChildForm::resizeEvent(QResizeEvent *Event)
 
 void TChildForm::RefreshTimerTimer()
 {
-    if (!TimedRefreshDue(FormManager().ActiveChild() == this, TabIndex(), NeedRefresh, DocType,
-                         Editor->PopupWindowVisible()))
+    const bool active = FormManager().ActiveChild() == this;
+    // A page shown beside the style sheet being edited (another tab group,
+    // a split view) follows the sheet, unsaved text included.
+    if (!active && LinkedSheetChanged()) {
+        ActRefreshExecute();
+        return;
+    }
+    if (!TimedRefreshDue(active, TabIndex(), NeedRefresh, DocType, Editor->PopupWindowVisible()))
         return;
     ActRefreshExecute();
     if (IsSyncApplicable())
         SyncPreviewToCaret();
+}
+
+bool TChildForm::LinkedSheetChanged()
+{
+    if ((DocType != dtHTML && DocType != dtPHP) || TabIndex() == kTabCode ||
+        !PreviewPane->isVisible() || FSheetsSeen == StyleSheetEdits().Count)
+        return false;
+    const quint64 seen = FSheetsSeen;
+    FSheetsSeen = StyleSheetEdits().Count;
+    const QString page = TextWithBreaks();
+    for (auto it = StyleSheetEdits().Last.cbegin(); it != StyleSheetEdits().Last.cend(); ++it) {
+        int start = 0, length = 0;
+        if (it.value() > seen &&
+            language::FindStylesheetLink(page, FName, it.key(), start, length) && start > 0)
+            return true;
+    }
+    return false;
 }
 
 void TChildForm::PauseTimerTimer()
@@ -697,6 +725,8 @@ void TChildForm::EditorSourceChanged(unsigned State)
         FlagRefreshCollapseNeeded = true;
         if (foundation::Options.Settings.CodeCollapse2)
             FoldTimer.start();
+        if (DocType == dtCSS)
+            StyleSheetEdited(FName);
         FireDocumentSignal(QStringLiteral("modified"), this);
     }
     if (State & editor::csModifiedChanged)
@@ -711,14 +741,17 @@ void TChildForm::EditorSelectionChanged()
     QString word;
     GetCodeData(word, false);
     UpdateSelectedWordMarks();
+    const auto &hooks = ShellHooks();
+    const bool active = FormManager().ActiveChild() == this;
+    // The caret's line and column are painted with the text that moved it, also while a
+    // big document waits for a pause in typing to do the rest.
+    if (active && hooks.SetStatusPosition) {
+        const QPoint p = Editor->CurrentPosition();
+        hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
+    }
     if (PauseTimer.isActive())
         return;
-    const auto &hooks = ShellHooks();
-    if (FormManager().ActiveChild() == this) {
-        if (hooks.SetStatusPosition) {
-            const QPoint p = Editor->CurrentPosition();
-            hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
-        }
+    if (active) {
         if (hooks.ManageActns)
             hooks.ManageActns(false);
         if (hooks.CaretMoved)

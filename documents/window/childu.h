@@ -11,7 +11,9 @@
 #include "documents/enabling/enabling.h"
 #include "documents/preview/previewrules.h"
 #include "documents/window/childdoc.h"
+#include "foundation/myunicode.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -256,6 +258,11 @@ private:
     void FormShow();
     void FormDestroy();
     void RefreshTimerTimer();
+    // A page whose preview shows while another window edits a style sheet it
+    // links: true when a sheet it links changed since its preview was made.
+    bool LinkedSheetChanged();
+    quint64 FSheetsSeen = 0;
+
     void PauseTimerTimer();
     void GiveMyCaretBackTimerTimer();
     void FoldTimerTimer();
@@ -265,10 +272,14 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
+    // A save is writing the file (it serves the event loop between its pieces).
+    bool FSaving = false;
+    // The text holds a date, time or include block to rewrite before the save.
+    bool FSaveMarkers = false;
     // The changed-on-disk check found no change: tells once that the file
     // was deleted behind the document, which then counts as modified.
     void noteFileGone();
-    bool keepsEveryCharacter(const QString &Text);
+    bool keepsEveryCharacter(const foundation::TTextProducer &Text);
     // OldName is a copy: the window's own name changes on the way.
     void finishSave(const QString &aFilename, QString OldName);
 
@@ -297,5 +308,15 @@ private:
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
 };
+
+// Style sheets edited or saved in this run, each with the number of the last
+// change (counting all sheets): the pages previewed beside them compare it
+// with the number they last showed.
+struct TStyleSheetEdits {
+    quint64 Count = 0;
+    QHash<QString, quint64> Last;
+};
+const TStyleSheetEdits &StyleSheetEdits();
+void StyleSheetEdited(const QString &FileName);
 
 } // namespace documents

@@ -61,6 +61,8 @@ void TChildForm::RefreshEditor(bool InitDType)
 
     editor::TEasySourceOptions so = Editor->SourceOptions();
     setSourceOption(so, editor::srAutoIndent, s.AutoIndent);
+    // Enter keeps the indent of the line above as it is written.
+    setSourceOption(so, editor::srPrevIndent, s.AutoIndent);
     setSourceOption(so, editor::srSmartTab, s.SmartTabs);
     setSourceOption(so, editor::srUseTab, !s.SmartTabs);
     setSourceOption(so, editor::srTabIndent, !s.TabsToSpaces);

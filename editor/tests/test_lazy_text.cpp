@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -465,6 +466,241 @@ TEST(LazyLoad, ReadersOnSeveralThreadsSeeTheSameText)
     for (std::thread &r : readers)
         r.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// ---------------------------------------------------------------------------
+// A document is written out a piece at a time, straight from its lines (a save never builds
+// the whole text): the pieces joined must be exactly the text, whatever their size, without
+// ever cutting a character in two, and text not decoded yet must be read without being kept.
+
+struct TPieces {
+    QString Text;
+    std::vector<qsizetype> Ends; // where each piece ended in Text
+    bool Whole = false;
+};
+
+TPieces Write(const TEasyStrings &L, TEasyLineBreak Break, bool FinalBreak, qsizetype Size)
+{
+    TPieces r;
+    r.Whole = L.WriteText(
+        Break, FinalBreak,
+        [&](QStringView Piece) {
+            EXPECT_FALSE(Piece.isEmpty());
+            r.Text += Piece;
+            r.Ends.push_back(r.Text.size());
+            return true;
+        },
+        Size);
+    return r;
+}
+
+QString Expected(const TEasyStrings &L, TEasyLineBreak Break, bool FinalBreak)
+{
+    QString all = L.GetTextAsStr(Break);
+    if (!FinalBreak && L.Count() > 0)
+        all.chop(LineBreakText(Break).size());
+    return all;
+}
+
+// A piece never ends between the two halves of a character or of a CR LF.
+void ExpectCleanCuts(const TPieces &P, const char *Name)
+{
+    for (qsizetype end : P.Ends) {
+        if (end <= 0 || end >= P.Text.size())
+            continue;
+        EXPECT_FALSE(P.Text[end - 1].isHighSurrogate() && P.Text[end].isLowSurrogate())
+            << Name << " cut at " << end;
+        EXPECT_FALSE(P.Text[end - 1] == u'\r' && P.Text[end] == u'\n') << Name << " at " << end;
+    }
+}
+
+TEST(TextPieces, JoinedPiecesAreTheTextWhateverTheirSize)
+{
+    const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QString longLine;
+    for (int i = 0; i < 500; ++i)
+        longLine += QStringLiteral("ab") + astral + QStringLiteral("c\r\n\r");
+    const struct {
+        const char *Name;
+        QStringList Lines;
+    } documents[] = {
+        {"empty", {}},
+        {"one_empty_line", {QString()}},
+        {"rules", {"a {", "  color: red;", "}", "", "b { }"}},
+        {"astral_pairs", {astral + astral, "x" + astral, astral}},
+        // A line holding CR, LF and surrogate pairs, longer than any piece.
+        {"long_line_with_breaks_inside", {"start", longLine, "end"}},
+    };
+    for (const auto &d : documents) {
+        TEasyEditSource source;
+        source.Strings().InsertStrings(0, d.Lines);
+        for (TEasyLineBreak brk : {TEasyLineBreak::lbCRLF, TEasyLineBreak::lbLF})
+            for (bool final : {false, true})
+                for (qsizetype size :
+                     {qsizetype(16), qsizetype(17), qsizetype(1000), qsizetype(1) << 20}) {
+                    const TPieces p = Write(source.Strings(), brk, final, size);
+                    EXPECT_TRUE(p.Whole) << d.Name;
+                    EXPECT_EQ(p.Text, Expected(source.Strings(), brk, final))
+                        << d.Name << " size " << size << " final " << final;
+                    ExpectCleanCuts(p, d.Name);
+                    for (size_t i = 1; i < p.Ends.size(); ++i)
+                        EXPECT_LE(p.Ends[i] - p.Ends[i - 1], size + 2) << d.Name;
+                }
+    }
+}
+
+// A big UTF-8 document keeps its bytes and decodes a chunk when a line in it is read; a
+// save reads every line, and must leave no more decoded than before (the whole text as
+// UTF-16 would be twice the file).
+TEST(TextPieces, UndecodedTextIsReadWithoutBeingKept)
+{
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += ".r" + QByteArray::number(i) + " { content: \"\xC3\xA9\xF0\x9F\x98\x80\"; }\n";
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TSmallChunks chunks(200);
+    TSmallBudget budget(400);
+    TEasyEditSource lazy;
+    const foundation::TEncoding *encoding = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(lazy.LoadDocument(file, encoding, detected));
+    ASSERT_TRUE(lazy.Strings().HasUndecodedText());
+    // One line read: its chunk is decoded, the others are not.
+    const QString first = lazy.Strings().GetStr(0);
+    // The loader ends the text with a break, so the lines joined without a last one are the
+    // file.
+    const TPieces p = Write(lazy.Strings(), TEasyLineBreak::lbLF, false, 64);
+    EXPECT_TRUE(lazy.Strings().HasUndecodedText());
+    EXPECT_EQ(p.Text.toUtf8(), bytes);
+    EXPECT_EQ(lazy.Strings().GetStr(0), first);
+    // The same text as the lines give once all is decoded.
+    EXPECT_EQ(p.Text, Expected(lazy.Strings(), TEasyLineBreak::lbLF, false));
+}
+
+TEST(TextPieces, StopsWhenTheWriterFailsOrTheTextChanges)
+{
+    TEasyEditSource source;
+    source.Strings().InsertStrings(0, {"one", "two", "three", QString(100, u'x')});
+    int calls = 0;
+    EXPECT_FALSE(source.Strings().WriteText(
+        TEasyLineBreak::lbLF, false,
+        [&](QStringView) {
+            ++calls;
+            return false;
+        },
+        16));
+    EXPECT_EQ(calls, 1);
+    // An edit while a piece is written (the event loop runs between pieces): the rest of
+    // the walk would mix two texts, so it stops and says so.
+    calls = 0;
+    EXPECT_FALSE(source.Strings().WriteText(
+        TEasyLineBreak::lbLF, false,
+        [&](QStringView) {
+            if (++calls == 1)
+                source.Strings().Put(0, QStringLiteral("changed"));
+            return true;
+        },
+        16));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(TextPieces, MayHoldLooksInDecodedAndUndecodedText)
+{
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += ".r" + QByteArray::number(i) + " { color: red; }\n";
+    bytes += "<!--%DateStamp%--> x <!---->\n";
+    for (int i = 0; i < 200; ++i)
+        bytes += ".s" + QByteArray::number(i) + " { color: blue; }\n";
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TSmallChunks chunks(100);
+    TSmallBudget budget(200);
+    for (bool decodeFirst : {false, true}) {
+        TEasyEditSource source;
+        const foundation::TEncoding *encoding = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(source.LoadDocument(file, encoding, detected));
+        if (decodeFirst)
+            (void)source.Strings().ToStringList();
+        EXPECT_TRUE(source.Strings().MayHold(u"<!--%DateStamp")) << decodeFirst;
+        EXPECT_FALSE(source.Strings().MayHold(u"<!--%IncFile")) << decodeFirst;
+        // An edited line (its own text, outside the file's bytes) is looked at too.
+        source.Strings().Put(3, QStringLiteral("/* <!--%IncFile x%--> */"));
+        EXPECT_TRUE(source.Strings().MayHold(u"<!--%IncFile")) << decodeFirst;
+        EXPECT_EQ(source.Strings().HasUndecodedText(), !decodeFirst);
+    }
+}
+
+// Lines not edited since they were read from a UTF-8 file go out as the file's bytes when the
+// text is written as UTF-8 with the file's own breaks: no decoding, no encoding. Everything
+// else (an edited line, other breaks) goes as text, and the whole is the same either way.
+TEST(TextPieces, UnchangedUtf8LinesGoOutAsTheirBytes)
+{
+    QTemporaryDir dir;
+    // Rules with a blank line after every other one.
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += ".r" + QByteArray::number(i) + " { content: \"\xC3\xA9\"; }\n" +
+                 QByteArray(i % 2, '\n');
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TSmallChunks chunks(300);
+    TSmallBudget budget(600);
+    const auto none = [](TEasyStrings &) {};
+    const struct {
+        const char *Name;
+        TEasyLineBreak Break;
+        std::function<void(TEasyStrings &)> Edit;
+        bool AnyRaw;
+    } cases[] = {
+        {"as_read", TEasyLineBreak::lbLF, none, true},
+        // Chunks with an edited line go as text.
+        {"lines_edited", TEasyLineBreak::lbLF,
+         [](TEasyStrings &L) {
+             for (int i = 0; i < L.Count(); i += 40)
+                 L.Put(i, QStringLiteral("edited"));
+         },
+         true},
+        // A blank line taken out in one place and a new one put in another: as many lines
+        // as before, the same places for the lines with text.
+        {"blank_line_moved", TEasyLineBreak::lbLF,
+         [](TEasyStrings &L) {
+             for (int i = 100; i < L.Count(); ++i)
+                 if (L.LineLength(i) == 0) {
+                     L.Delete(i);
+                     break;
+                 }
+             L.Insert(400, QString());
+         },
+         true},
+        {"lines_swapped", TEasyLineBreak::lbLF, [](TEasyStrings &L) { L.Exchange(10, 11); }, true},
+        {"other_breaks", TEasyLineBreak::lbCRLF, none, false},
+    };
+    for (const auto &c : cases) {
+        TEasyEditSource source;
+        const foundation::TEncoding *encoding = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(source.LoadDocument(file, encoding, detected));
+        c.Edit(source.Strings());
+        QByteArray out;
+        qsizetype raw = 0;
+        EXPECT_TRUE(source.Strings().WriteText(
+            c.Break, false,
+            [&](QStringView Piece) {
+                out += Piece.toUtf8();
+                return true;
+            },
+            64,
+            [&](QByteArrayView Utf8) {
+                out += Utf8;
+                raw += Utf8.size();
+                return true;
+            }));
+        EXPECT_EQ(out, Expected(source.Strings(), c.Break, false).toUtf8()) << c.Name;
+        EXPECT_EQ(raw > 0, c.AnyRaw) << c.Name;
+        EXPECT_LT(raw, out.size()) << c.Name; // the last lines end with the loader's CR LF
+    }
 }
 
 } // namespace

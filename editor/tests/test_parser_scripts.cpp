@@ -341,6 +341,78 @@ TEST(ParserScripts, Sass)
                });
 }
 
+TEST(ParserScripts, SassIndentedSyntax)
+{
+    // Without braces and semicolons each line is read on its own: a property
+    // line is no selector, and a value, a variable or an at-rule ends with
+    // its line.
+    CheckSpots("SassParser", "sample.sass",
+               {
+                   {1, "// Site styles", "tcsscomment"},
+                   {2, "@use", "tcssatrule"},
+                   {2, "\"sass:math\"", "tcssstring"},
+                   {3, "$primary", "tcssvariable"},
+                   {3, "#ff6600", "tcsscolor"},
+                   {4, "4px", "tcssinteger"},
+                   {4, "!default", "tcssimportant"},
+                   {6, "=rounded", "tcssatrule"},
+                   {6, "$radius", "tcssvariable"},
+                   {7, "border-radius", "tcssresword"},
+                   {7, "$radius", "tcssvariable"},
+                   {9, "nav", "tcssselector"},
+                   {10, "ul", "tcssselector"},
+                   {11, "margin", "tcssresword"},
+                   {11, "0", "tcssinteger"},
+                   {11, "auto", "tcssvalue"},
+                   {12, "div", "tcssfunction"},
+                   {12, "$pad", "tcssvariable"},
+                   {13, "list-style", "tcssresword"},
+                   {13, "none", "tcssvalue"},
+                   {14, "li", "tcssselector"},
+                   {16, "+rounded", "tcssatrule"},
+                   {16, "8px", "tcssinteger"},
+                   {17, "a", "tcssselector"},
+                   {17, ":hover", "tcsspseudo"},
+                   {18, "color", "tcssresword"},
+                   {18, "darken", "tcssfunction"},
+                   {18, "10%", "tcssinteger"},
+                   {19, "url(", "tcssfunction"},
+                   {19, "img/bg.png", "turl"},
+                   {19, "no-repeat", "tcssvalue"},
+                   {20, "\"Open Sans\"", "tcssstring"},
+                   {20, "sans-serif", "tcssvalue"},
+                   {21, ".icon-", "tcssclass"},
+                   {21, "#{$name}", "tcssvariable"},
+                   {22, "width", "tcssresword"},
+                   {24, "@media", "tcssatrule"},
+                   {24, "screen", "tcssvalue"},
+                   {24, "max-width", "tcssresword"},
+                   {24, "600px", "tcssinteger"},
+                   {25, "nav", "tcssselector"},
+                   {26, "display", "tcssresword"},
+                   {28, "%message", "tcssclass"},
+                   {29, "border", "tcssresword"},
+                   {29, "#ccc", "tcsscolor"},
+                   {30, ".ok", "tcssclass"},
+                   {31, "@extend", "tcssatrule"},
+                   {31, "%message", "tcssclass"},
+                   {32, "green", "tcssvalue"},
+                   {32, "!important", "tcssimportant"},
+                   {33, "font", "tcssresword"},
+                   {34, "family", "tcssresword"},
+                   {34, "serif", "tcssvalue"},
+               });
+    // Every line ends where the next one starts: at the top.
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName(QLatin1String("SassParser"));
+    ASSERT_TRUE(InitParserScript(p));
+    const auto h = HighlightLines(p, parser_test::SplitText(QString::fromUtf8(
+                                         testing_support::readFile(FixturePath("sample.sass")))));
+    for (size_t i = 0; i < h.EndStates.size(); ++i)
+        EXPECT_EQ(h.EndStates[i], p.InitialState()) << "line " << i + 1;
+}
+
 TEST(ParserScripts, Less)
 {
     CheckSpots("LessParser", "sample.less",
@@ -412,6 +484,101 @@ TEST(ParserScripts, MarkdownFencesCloseWithLongerFences)
                        {10, "still code", "tcode"},
                        {13, "tilde", "tcode"},
                        {15, "after", "tnone"},
+                   });
+}
+
+TEST(ParserScripts, SassBracedLinesThatLookIndentedKeepTheirBlocks)
+{
+    // The braced syntax writes an at-rule, a variable or a map over several
+    // lines; they stay one statement, and what follows is coloured as before.
+    CheckTextSpots("SassParser",
+                   "@include breakpoint(\n"
+                   "  $from: mobile\n"
+                   ") {\n"
+                   "  color: red;\n"
+                   "}\n"
+                   "$map: (\n"
+                   "  small: 576px,\n"
+                   "  large: 992px\n"
+                   ");\n"
+                   "@media screen\n"
+                   "{\n"
+                   "  a { color: blue; }\n"
+                   "}\n"
+                   ".b {\n"
+                   "  margin: 0;\n"
+                   "}\n",
+                   {
+                       {1, "@include", "tcssatrule"},
+                       {2, "$from", "tcssvariable"},
+                       {4, "color", "tcssresword"},
+                       {4, "red", "tcssvalue"},
+                       {7, "576px", "tcssinteger"},
+                       {8, "992px", "tcssinteger"},
+                       {10, "@media", "tcssatrule"},
+                       {12, "color", "tcssresword"},
+                       {14, ".b", "tcssclass"},
+                       {15, "margin", "tcssresword"},
+                       {15, "0", "tcssinteger"},
+                   });
+}
+
+TEST(ParserScripts, MarkdownHtmlFences)
+{
+    // A page fragment in a fence is coloured as markup, its style and script
+    // elements in their own languages; after the fence Markdown goes on.
+    CheckTextSpots("MarkdownParser",
+                   "Intro\n"
+                   "```html\n"
+                   "<!DOCTYPE html>\n"
+                   "<p class=\"note\" id='x'>Tom &amp; Jerry</p>\n"
+                   "<!-- a comment -->\n"
+                   "<style>\n"
+                   ".a { color: red; }\n"
+                   "</style>\n"
+                   "<script>\n"
+                   "if (a < b) { x = 1; }\n"
+                   "</script>\n"
+                   "<img src=logo.png>\n"
+                   "```\n"
+                   "After *the* fence\n"
+                   "```svg\n"
+                   "<svg width=\"10\"></svg>\n"
+                   "```\n"
+                   "```scss\n"
+                   ".b { margin: 0; }\n"
+                   "```\n"
+                   "```sql\n"
+                   "<select> from t\n"
+                   "```\n",
+                   {
+                       {2, "```html", "tcode"},
+                       {3, "<!DOCTYPE html>", "tdirective"},
+                       {4, "<p", "ttag"},
+                       {4, "class", "tattribute"},
+                       {4, "\"note\"", "thtmlvalue"},
+                       {4, "'x'", "thtmlvalue"},
+                       {4, "Tom ", "tnone"},
+                       {4, "&amp;", "tentity"},
+                       {4, "</p", "ttag"},
+                       {5, "<!-- a comment -->", "thtmlcomment"},
+                       {6, "<style", "ttag"},
+                       {7, ".a", "tcssclass"},
+                       {7, "color", "tcssresword"},
+                       {8, "</style", "ttag"},
+                       {9, "<script", "ttag"},
+                       {10, "if", "tresword"},
+                       {10, "<", "tsymbol"},
+                       {11, "</script", "ttag"},
+                       {12, "=logo.png", "thtmlvalue"},
+                       {13, "```", "tcode"},
+                       {14, "After ", "tnone"},
+                       {14, "*the*", "titalic"},
+                       {16, "<svg", "ttag"},
+                       {16, "width", "tattribute"},
+                       // Other names of those letters keep their own colours.
+                       {19, "margin", "tcssresword"},
+                       {22, "<select> from t", "tcode"},
                    });
 }
 

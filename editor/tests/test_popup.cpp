@@ -175,6 +175,31 @@ TEST(PopupListBox, ImagesAddToTheLastColumn)
     EXPECT_EQ(list.AdjustColumns(), plain + list.ItemChain(0)->Height + 4);
 }
 
+TEST(PopupListBox, EachRowDrawsItsPictureBeforeItsText)
+{
+    TEasyListBox list;
+    TEasyImageList images;
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    images.Add(red);
+    list.AddRtfString(QStringLiteral("with"), 0);
+    list.AddRtfString(QStringLiteral("without"), -1);
+    list.SetRootNodeCount(2);
+    list.SetImages(&images);
+    list.resize(200, 3 * list.DefaultNodeHeight());
+    const QImage shot = list.viewport()->grab().toImage();
+    const auto redIn = [&](int Row) {
+        const int h = list.DefaultNodeHeight();
+        for (int y = Row * h; y < (Row + 1) * h; ++y)
+            for (int x = 0; x < h; ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::red))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(redIn(0));
+    EXPECT_FALSE(redIn(1));
+}
+
 TEST(PopupListBox, SelectionImagesAndBounds)
 {
     TEasyListBox list;

@@ -1,4 +1,5 @@
 #include "foundation/colorutils.h"
+#include "platform/ColorPalette.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ TEST_F(ColorUtils, IntegersAndHex)
     EXPECT_EQ(ColorToHex(0xFF901E), "#1E90FF");
     EXPECT_EQ(ColorToHex(kNoColor), "");
     EXPECT_EQ(ColorToHexResolved(int(0xFF000005)), "#FFFFFF"); // window background
+    // A theme's palette shows through, as the dark theme sets it.
+    platform::setSystemColor(5, 0x302010);
+    EXPECT_EQ(ColorToHexResolved(int(0xFF000005)), "#102030");
+    platform::resetSystemColors();
     SetSystemColorResolver([](int index) { return index == 5 ? 0x202020 : 0; });
     EXPECT_EQ(ColorToHexResolved(int(0xFF000005)), "#202020");
     SetSystemColorResolver({});

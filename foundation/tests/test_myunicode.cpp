@@ -346,6 +346,38 @@ TEST_F(MyUnicodeFiles, SaveReplacesTheFileAtomically)
     EXPECT_EQ(readFile(file), "newer");
 }
 
+// A text given in pieces is written as it comes: bytes already in UTF-8 go as they are and
+// only where the file is UTF-8; a producer that stops leaves the file as it was.
+TEST_F(MyUnicodeFiles, PiecesAreWrittenInOrderOrNotAtAll)
+{
+    const QString file = writeFile(path("a.css"), "old");
+    const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const auto produce = [&](bool Stop) {
+        return [&, Stop](const TTextPut &Put, const TUtf8Put &PutUtf8) {
+            if (!Put(QStringLiteral("a") + astral))
+                return false;
+            if (PutUtf8 && !PutUtf8("\xC3\xA9"))
+                return false;
+            if (!PutUtf8 && !Put(QString::fromUtf8("\xC3\xA9")))
+                return false;
+            return !Stop && Put(QStringLiteral("z"));
+        };
+    };
+    for (int index : {enUtf8, enUtf8NoBom, enUcs2, enAnsi}) {
+        const TEncoding *encoding = GetTextEncoding(index);
+        QString why;
+        ASSERT_TRUE(SaveTextPiecesToFile(produce(false), file, encoding, &why)) << index;
+        const QString text =
+            QStringLiteral("a") + astral + QString::fromUtf8("\xC3\xA9") + QStringLiteral("z");
+        EXPECT_EQ(readFile(file), encoding->GetPreamble() + encoding->GetBytes(text)) << index;
+        const QByteArray before = readFile(file);
+        EXPECT_FALSE(SaveTextPiecesToFile(produce(true), file, encoding, &why)) << index;
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(readFile(file), before) << index;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left
+}
+
 TEST_F(MyUnicodeFiles, FailuresReportWithoutThrowing)
 {
     MessageRecorder recorder;

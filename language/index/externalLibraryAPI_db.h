@@ -89,7 +89,8 @@ struct TFileStamp {
 };
 TFileStamp GetFileStamp(const QString &FileName);
 
-// Deletes from Files every file that has a row in the files table.
+// Deletes from Files every file that has a row in the files table. The
+// scanner compares stamps itself while it reads the table once per pass.
 void RemoveIndexedFiles(QStringList &Files, const QString &ProjectName);
 // Deletes the item rows and the files rows of the given file ids on an open
 // connection; the caller commits. Each table is a step of its own, so a
@@ -106,7 +107,9 @@ void EnsureFilePathIndexes(TLibraryConnection &Db);
 void ClearLibraryDatabase(const QString &ProjectName);
 
 // Each of these is one transaction of its own on the project database, which
-// must exist (CreateLibraryDatabase): a writer never creates one.
+// must exist (CreateLibraryDatabase): a writer never creates one. The scanner
+// writes a pass through the Insert... routines below on one connection
+// instead, so a pass lands whole or not at all; these stay for single writes.
 void SaveFileRecords(const QStringList &Files, const QString &ProjectName);
 void SavePhpItems(const TPhpItems &Items, const QString &ProjectName);
 void SaveJsItems(const TPArrJsItems &Items, const QString &ProjectName);

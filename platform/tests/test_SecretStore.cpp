@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,7 +41,16 @@ private:
 
 class SecretStoreFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        SecretStore::resetSession();
+    }
+    void TearDown() override
+    {
+        SecretStore::setQuestions({});
+        SecretStore::resetSession();
+    }
     QTemporaryDir dir;
     EnvGuard config{"XDG_CONFIG_HOME"};
 };
@@ -65,6 +75,56 @@ TEST_F(SecretStoreFileTest, StoresLooksUpAndRemoves)
     EXPECT_FALSE(store.lookup("account/token").has_value());
     EXPECT_EQ(store.lookup("ftp/site one"), QString("other"));
     EXPECT_TRUE(store.remove("never/stored"));
+}
+
+// Without a keyring the user is asked once a run where passwords go: the
+// private file (told which, and that it is not encrypted) or this session.
+TEST_F(SecretStoreFileTest, WithoutAKeyringTheUserChoosesTheFileOrTheSessionOnce)
+{
+    for (const bool keepInFile : {true, false}) {
+        SCOPED_TRACE(keepInFile);
+        SecretStore::resetSession();
+        QFile::remove(SecretStore::secretFilePath());
+        QStringList asked;
+        SecretStore::setQuestions({[&](const QString &Path) {
+                                       asked << Path;
+                                       return keepInFile;
+                                   },
+                                   {}});
+        SecretStore store(SecretStore::Backend::File);
+        ASSERT_TRUE(store.store("ftp/site/a/password", "one"));
+        ASSERT_TRUE(store.store("ftp/site/b/password", "two"));
+        EXPECT_EQ(asked, QStringList{SecretStore::secretFilePath()});
+        EXPECT_EQ(SecretStore(SecretStore::Backend::File).lookup("ftp/site/a/password"),
+                  QString("one"));
+        EXPECT_EQ(QFileInfo::exists(SecretStore::secretFilePath()), keepInFile);
+        // The next run knows only what went to the file.
+        SecretStore::resetSession();
+        SecretStore::setQuestions({});
+        EXPECT_EQ(SecretStore(SecretStore::Backend::File).lookup("ftp/site/b/password").has_value(),
+                  keepInFile);
+    }
+    // Removing a session secret forgets it.
+    SecretStore::setQuestions({[](const QString &) { return false; }, {}});
+    SecretStore store(SecretStore::Backend::File);
+    ASSERT_TRUE(store.store("k", "v"));
+    EXPECT_TRUE(store.remove("k"));
+    EXPECT_FALSE(store.lookup("k").has_value());
+}
+
+TEST_F(SecretStoreFileTest, AFailedWriteIsToldToTheUser)
+{
+    QStringList told;
+    SecretStore::setQuestions({{}, [&](const QString &Why) { told << Why; }});
+    // The settings folder cannot be made: a file stands where it would go.
+    QFile::remove(dir.path() + "/Vendrel");
+    testing_support::writeFile(dir.path() + "/Vendrel", "not a folder");
+    EXPECT_FALSE(SecretStore(SecretStore::Backend::File).store("ftp/site/a/password", "pw"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(SecretStore::secretFilePath())) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains("pw\"")) << "the secret itself is never shown";
+    // What the user typed still serves this run.
+    EXPECT_EQ(SecretStore(SecretStore::Backend::File).lookup("ftp/site/a/password"), QString("pw"));
 }
 
 TEST_F(SecretStoreFileTest, WidenedFileIsMadePrivateAgain)

@@ -303,6 +303,9 @@ TfrmMain *TfrmMain::ShowFtpWindow(TFtpDialogOperation Operation)
     if (!manager()) {
         manager() = new TfrmMain(nullptr);
         manager()->setAttribute(Qt::WA_DeleteOnClose);
+        // It has a taskbar button of its own but never keeps the program
+        // alive: closing the main window ends the program with it.
+        manager()->setAttribute(Qt::WA_QuitOnClose, false);
         manager()->setModal(false);
         manager()->SetOperation(Operation);
         manager()->resize(960, 600);
@@ -884,11 +887,15 @@ void TfrmMain::finishModal()
 
 void TfrmMain::reject()
 {
-    if (Remote->MyFtp->Connected() && Remote->MyFtp->VeryBusy())
+    const bool running = Remote->MyFtp->Connected() && Remote->Busy();
+    if (running)
         Remote->MyFtp->Abort();
-    // Esc in the manager stops what runs; only the dialogs close on it.
-    if (FOperation != fdoManage && FOperation != fdoManageProject)
-        QDialog::reject();
+    // Esc in the manager first stops what runs, as its Stop command does;
+    // with nothing running it closes the window, as the dialogs do.
+    const bool manage = FOperation == fdoManage || FOperation == fdoManageProject;
+    if (manage && running && !FClosing)
+        return;
+    QDialog::reject();
 }
 
 bool TfrmMain::BrowseLocal(const QString &Folder)
@@ -1168,6 +1175,9 @@ void TfrmMain::applyProjectStart()
 
 void TfrmMain::closeEvent(QCloseEvent *Event)
 {
+    // The window manager's close (title bar, Alt+F4) always closes; what
+    // runs is stopped on the way (reject, from QDialog's close).
+    FClosing = true;
     if (!LocalList->isHeaderHidden())
         foundation::Options.General.ftpMainLocalFirstColWidth = LocalList->header()->sectionSize(0);
     QDialog::closeEvent(Event);

@@ -213,6 +213,7 @@ protected:
     void reject() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    bool FClosing = false;
     void resizeEvent(QResizeEvent *Event) override;
 
 private:

@@ -200,8 +200,13 @@ TfrmOptions::TfrmOptions(QWidget *Parent) : QDialog(Parent)
 
     auto *transfer = new QGroupBox(QStringLiteral("ASCII Extensions"), tabs);
     auto *tl = new QGridLayout(transfer);
-    auto *note = new QLabel(QStringLiteral("Only files with the following extensions will be "
-                                           "transferred in ASCII mode."),
+    // The list is kept for the settings it was stored in, but every file
+    // travels byte for byte: in ASCII mode servers that store what they
+    // receive changed the files' line ends.
+    auto *note = new QLabel(QStringLiteral("Every file is transferred in binary mode, exactly as "
+                                           "it is on disk, so published files match what a save "
+                                           "writes. The extensions below are kept for older "
+                                           "settings only and change nothing."),
                             transfer);
     note->setWordWrap(true);
     tl->addWidget(note, 0, 0, 1, 2);
@@ -214,6 +219,8 @@ TfrmOptions::TfrmOptions(QWidget *Parent) : QDialog(Parent)
     tl->addWidget(add, 1, 1);
     tl->addWidget(lbExtensions, 2, 0);
     tl->addWidget(remove, 2, 1, Qt::AlignTop);
+    for (QWidget *w : std::initializer_list<QWidget *>{edExtension, lbExtensions, add, remove})
+        w->setEnabled(false);
     connect(add, &QPushButton::clicked, this, &TfrmOptions::AddExtension);
     connect(remove, &QPushButton::clicked, this, [this] {
         delete lbExtensions->currentItem();

@@ -5,7 +5,6 @@
 #include "publishing/projects/projects.h"
 
 #include "documents/hooks/dochooks.h"
-#include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
@@ -130,17 +129,20 @@ private:
         dir.setAutoRemove(false);
         page->LastDragFolder = dir.path();
         TFtpThread *ftp = page->MyFtp;
-        const quint64 before = ftp->CommandsDone();
+        const quint64 before = ftp->LastPosted();
         const QString error = page->LastError;
         FtpDownloadSelected(ftp, h, dir.path(), true);
-        // The drop waits here: the desktop copies the files as soon as it
-        // has their names.
+        const quint64 mine = ftp->LastPosted();
+        if (mine == before)
+            return FUrls; // refused: another batch runs
+        // The drop waits here for this download (not for whatever the
+        // worker was finishing when it was asked): the desktop copies the
+        // files as soon as it has their names.
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!FPage || !FPage->MyFtp->Connected() ||
-                (FPage->MyFtp->CommandsDone() > before && !FPage->MyFtp->VeryBusy()))
+            if (!FPage || !FPage->MyFtp->Connected() || FPage->MyFtp->Finished(mine))
                 loop.quit();
         });
         QTimer::singleShot(kDragDownloadMs, &loop, &QEventLoop::quit);
@@ -718,6 +720,11 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
     }
 }
 
+bool TFilexFtpPage::Busy() const
+{
+    return FStop->isEnabled() || MyFtp->VeryBusy();
+}
+
 void TFilexFtpPage::UploadDropped(const QStringList &Items)
 {
     if (!MyFtp->Connected() || Items.isEmpty())
@@ -792,13 +799,6 @@ void TFilexFtpPage::UploadFiles(const QStringList &Files)
         return;
     MyListHelper->ProcessDrop(Files);
     FtpUploadDroppedFiles(MyFtp, MyListHelper.get());
-}
-
-void TFilexFtpPage::DragInFtp()
-{
-    MyListHelper->RefreshSelectedLists();
-    if (!MyListHelper->SelectedFiles.isEmpty())
-        documents::InsertFileDropMarkup(MyListHelper->SelectedFiles.first(), true);
 }
 
 QMimeData *TFilexFtpPage::MakeDragData()

@@ -54,8 +54,8 @@ int RemoteListView(const TFileListViewHelper *Helper);
 // project ("/" ended); empty without a project.
 QString ProjectLocalFolder(const QString &RemoteDir);
 
-// The drag format of remote names (one a line: the connection name, then the
-// names as they are in the folder shown).
+// The drag format of remote names: the selected files, one a line, as they
+// are named in the folder shown. A drop on a document inserts the first.
 inline constexpr char kFilexFtpMime[] = "application/x-corvane-filex-ftp";
 
 class TFilexFtpPage : public QWidget {
@@ -66,6 +66,8 @@ public:
     void RefreshFtpSiteList();
     // Connects to the site tree's selected node; false when nothing was started.
     bool Connect();
+    // A command of the page's worker runs (Stop would end it).
+    bool Busy() const;
     void Disconnect();
     void LevelUp();
     void ChangeInto(const QString &Folder);
@@ -89,8 +91,6 @@ public:
     void SetSortBase(int Base);
     void ApplyFilter(const QString &Text);
     void EnableFtpActions(bool Enable);
-    // Inserts the first selected remote file into the active document.
-    void DragInFtp();
 
     TFtpThread *MyFtp = nullptr;
     std::unique_ptr<TFileListViewHelper> MyListHelper;

@@ -3,9 +3,9 @@
 
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
+#include "documents/input/editorinput.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
-#include "editor/EasyDrop.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
@@ -39,30 +39,42 @@ namespace publishing {
 
 namespace {
 
-documents::TChildForm *formOf(QWidget *Widget)
+QStringList draggedNames(const QMimeData &Data, const char *Format)
 {
-    for (QWidget *w = Widget; w; w = w->parentWidget())
-        if (auto *f = dynamic_cast<documents::TChildForm *>(w))
-            return f;
-    return nullptr;
+    return QString::fromUtf8(Data.data(QString::fromLatin1(Format)))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// A drop from the explorer goes into the document dropped on.
-bool explorerDrop(editor::TCustomEasyEdit *Editor, const QMimeData *Data)
+// A file of the local views goes into a document as markup; a folder does
+// not go in at all.
+documents::TPanelDrop localDrop()
 {
-    const QString local = QString::fromLatin1(kFilexLocalMime);
-    const QString remote = QString::fromLatin1(kFilexFtpMime);
-    const bool isLocal = Data->hasFormat(local);
-    if (!isLocal && !Data->hasFormat(remote))
-        return false;
-    if (documents::TChildForm *form = formOf(Editor);
-        form && documents::FormManager().ActiveChild() != form)
-        documents::FormManager().SetActiveChild(form);
-    const QStringList names = QString::fromUtf8(Data->data(isLocal ? local : remote))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (names.isEmpty())
-        return false;
-    return documents::InsertFileDropMarkup(names.first(), !isLocal);
+    documents::TPanelDrop drop;
+    drop.Accepts = [](const QMimeData &Data) {
+        const QStringList names = draggedNames(Data, kFilexLocalMime);
+        return !names.isEmpty() && !QFileInfo(names.first()).isDir();
+    };
+    drop.Drop = [](const QMimeData &Data) {
+        const QStringList names = draggedNames(Data, kFilexLocalMime);
+        if (!names.isEmpty())
+            documents::InsertFileDropMarkup(names.first());
+    };
+    return drop;
+}
+
+// The remote list's drags name files only when files are selected.
+documents::TPanelDrop remoteDrop()
+{
+    documents::TPanelDrop drop;
+    drop.Accepts = [](const QMimeData &Data) {
+        return !draggedNames(Data, kFilexFtpMime).isEmpty();
+    };
+    drop.Drop = [](const QMimeData &Data) {
+        const QStringList names = draggedNames(Data, kFilexFtpMime);
+        if (!names.isEmpty())
+            documents::InsertFileDropMarkup(names.first(), true);
+    };
+    return drop;
 }
 
 } // namespace
@@ -196,7 +208,8 @@ bool SaveToFtp()
 void InstallFileExplorer()
 {
     InstallFtpDialogs();
-    editor::ForeignDropHandler() = explorerDrop;
+    documents::SetPanelDrop(QString::fromLatin1(kFilexLocalMime), localDrop());
+    documents::SetPanelDrop(QString::fromLatin1(kFilexFtpMime), remoteDrop());
     shell::TToolPanelContent content;
     content.Create = []() -> QWidget * {
         return TpnFilex::Instance() ? TpnFilex::Instance() : new TpnFilex(nullptr);

@@ -1,6 +1,7 @@
 #include "publishing/explorer/panFilex.h"
 
 #include "documents/editing/mz_editor.h"
+#include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
 #include "foundation/constants.h"
@@ -326,6 +327,10 @@ void TpnFilex::buildLocalPage(QWidget *Page)
         TpnFilex *p = TpnFilex::Instance();
         return p && p->CurrentPage() == pgProject;
     };
+    documents::ShellHooks().RefreshFileExplorer = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RefreshFileExplorer();
+    };
 }
 
 QString TpnFilex::treeRootPath() const
@@ -507,13 +512,6 @@ void TpnFilex::InsertSelected(bool FromTree)
     bool detected = false;
     const QString text = foundation::DecodeFileText(file, enc, detected, true, 0);
     documents::InsertTextIndented(text);
-}
-
-void TpnFilex::DragIn(bool FromTree)
-{
-    const QStringList paths = SelectedPaths(FromTree);
-    if (!paths.isEmpty())
-        documents::InsertFileDropMarkup(paths.first());
 }
 
 QString TpnFilex::menuFolder() const

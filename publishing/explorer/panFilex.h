@@ -96,7 +96,6 @@ public:
     // --- the commands -------------------------------------------------------------------
     void ExplorerOpenFile(const QString &FileName, bool ExecImages);
     void InsertSelected(bool FromTree);
-    void DragIn(bool FromTree);
     bool NewFile();
     bool MakeDir();
     // Moves the selection to the desktop trash after asking; the paths that

@@ -5,6 +5,11 @@
 // quote commands on a request without a body; the server's replies come
 // back through the header callback.
 //
+// FTPS data channels resume a TLS session of the connection: servers such
+// as vsftpd (require_ssl_reuse, on by default) refuse a data channel that
+// does not. libcurl's own cache keeps only the last session it saw and
+// offers it again, which such a server refuses the second time.
+//
 // Certificates are verified against the system's authorities. One that
 // does not verify is shown to the user with its fingerprint; once accepted
 // it is pinned in the known-hosts file, and from then on exactly that
@@ -25,6 +30,9 @@
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <mutex>
@@ -153,6 +161,8 @@ private:
     QString url(const QString &Path) const;
     QByteArray cmdPath(const QString &Path) const;
     CURLcode perform(const TRequest &R);
+    CURLcode performOnce(const TRequest &R);
+    void dropConnection();
     void check(CURLcode Code, const TRequest &R);
     [[noreturn]] void fail(CURLcode Code);
     void quote(const QList<QByteArray> &Commands);
@@ -163,12 +173,18 @@ private:
     QByteArray lastReply() const { return FReplies.isEmpty() ? QByteArray() : FReplies.last(); }
 
     static size_t onHeader(char *Data, size_t Size, size_t Count, void *Self);
+    static int onDebug(CURL *, curl_infotype Type, char *Data, size_t Size, void *Self);
     static size_t onWrite(char *Data, size_t Size, size_t Count, void *Self);
     static size_t onRead(char *Data, size_t Size, size_t Count, void *Self);
     static int onProgress(void *Self, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t UlTotal,
                           curl_off_t UlNow);
     static CURLcode onSslContext(CURL *, void *Ctx, void *Self);
     static int onVerify(int PreverifyOk, X509_STORE_CTX *Ctx);
+    static int onNewSession(SSL *Ssl, SSL_SESSION *Session);
+    static void onSslInfo(const SSL *Ssl, int Where, int Ret);
+    static curl_socket_t onOpenSocket(void *Self, curlsocktype Purpose, curl_sockaddr *Address);
+    static TCurlFtpClient *ownerOf(const SSL *Ssl);
+    void forgetSessions();
 
     TKnownHosts &FHosts;
     THostTrustQuestion FAsk;
@@ -194,9 +210,21 @@ private:
     QList<QByteArray> FOpts;
     bool FResendOpts = false;
     TTlsSeen FTls;
+    // Sessions for data channels to resume (see onSslInfo); the socket
+    // opened last goes to the server's own port.
+    QList<SSL_SESSION *> FTickets;
+    SSL_SESSION *FLastTicket = nullptr;
+    bool FNextIsControl = true;
+    // The data channel of the request in progress, and whether the last
+    // one resumed its session.
+    const SSL *FDataSsl = nullptr;
+    bool FDataResumed = true;
 
     // Per request.
     QList<QByteArray> FReplies;
+    // The request's conversation in order: commands sent (true) and reply
+    // lines received (false); replies are matched to their commands here.
+    QList<std::pair<bool, QByteArray>> FWire;
     QIODevice *FSink = nullptr;
     QIODevice *FSource = nullptr;
     QString FLocalError;
@@ -212,7 +240,28 @@ size_t TCurlFtpClient::onHeader(char *Data, size_t Size, size_t Count, void *Sel
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     c->FReplies.append(line);
+    c->FWire.append({false, line});
     return Size * Count;
+}
+
+// Sees the commands libcurl sends (and, for CORVANE_CURL_VERBOSE, prints
+// the whole conversation as libcurl would).
+int TCurlFtpClient::onDebug(CURL *, curl_infotype Type, char *Data, size_t Size, void *Self)
+{
+    auto *c = static_cast<TCurlFtpClient *>(Self);
+    static const bool verbose = qEnvironmentVariableIsSet("CORVANE_CURL_VERBOSE");
+    if (verbose &&
+        (Type == CURLINFO_TEXT || Type == CURLINFO_HEADER_IN || Type == CURLINFO_HEADER_OUT)) {
+        const char *mark = Type == CURLINFO_TEXT ? "* " : Type == CURLINFO_HEADER_IN ? "< " : "> ";
+        fprintf(stderr, "%s%.*s", mark, int(Size), Data);
+    }
+    if (Type == CURLINFO_HEADER_OUT)
+        for (QByteArray line : QByteArray(Data, qsizetype(Size)).split('\n')) {
+            line = line.trimmed();
+            if (!line.isEmpty())
+                c->FWire.append({true, line});
+        }
+    return 0;
 }
 
 size_t TCurlFtpClient::onWrite(char *Data, size_t Size, size_t Count, void *Self)
@@ -260,7 +309,101 @@ CURLcode TCurlFtpClient::onSslContext(CURL *, void *Ctx, void *Self)
     auto *ctx = static_cast<SSL_CTX *>(Ctx);
     SSL_CTX_set_ex_data(ctx, sslIndex(), Self);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &TCurlFtpClient::onVerify);
+    // libcurl's session cache is off (see perform): sessions are ours.
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL);
+    SSL_CTX_sess_set_new_cb(ctx, &TCurlFtpClient::onNewSession);
+    SSL_CTX_set_info_callback(ctx, &TCurlFtpClient::onSslInfo);
     return CURLE_OK;
+}
+
+TCurlFtpClient *TCurlFtpClient::ownerOf(const SSL *Ssl)
+{
+    return Ssl ? static_cast<TCurlFtpClient *>(
+                     SSL_CTX_get_ex_data(SSL_get_SSL_CTX(Ssl), sslIndex()))
+               : nullptr;
+}
+
+// A socket to the server's own port is a control channel (also one libcurl
+// makes anew after a drop); any other is for data. libcurl talks TLS
+// through its own BIO, so the SSL object cannot tell; the socket opened
+// last, just before the handshake, does.
+curl_socket_t TCurlFtpClient::onOpenSocket(void *Self, curlsocktype Purpose, curl_sockaddr *Address)
+{
+    auto *c = static_cast<TCurlFtpClient *>(Self);
+    if (Purpose == CURLSOCKTYPE_IPCXN) {
+        int port = -1;
+        if (Address->family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6 *>(&Address->addr)->sin6_port);
+        else if (Address->family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in *>(&Address->addr)->sin_port);
+        c->FNextIsControl = port == c->FPort;
+    }
+    return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+}
+
+// Data channels are handed a session before their hello is written. A
+// TLS 1.2 session serves every channel. TLS 1.3 tickets may serve only
+// once (vsftpd refuses a second use as "session reuse required"), so each
+// data channel takes a ticket no channel has used; every channel's new
+// tickets refill the pool.
+void TCurlFtpClient::onSslInfo(const SSL *Ssl, int Where, int)
+{
+    TCurlFtpClient *c = ownerOf(Ssl);
+    if (!c)
+        return;
+    if ((Where & SSL_CB_HANDSHAKE_DONE) && Ssl == c->FDataSsl) {
+        // A data channel that did not resume a session is refused by
+        // servers that want reuse, often before its reply can tell why.
+        c->FDataResumed = SSL_session_reused(const_cast<SSL *>(Ssl)) == 1;
+        c->FDataSsl = nullptr;
+        return;
+    }
+    if (!(Where & SSL_CB_HANDSHAKE_START))
+        return;
+    if (c->FNextIsControl) {
+        // A new control channel: what earlier ones were given is void.
+        c->forgetSessions();
+        c->FNextIsControl = false;
+        return;
+    }
+    SSL_SESSION *session = nullptr;
+    if (!c->FTickets.isEmpty()) {
+        session = c->FTickets.last();
+        if (SSL_SESSION_get_protocol_version(session) >= TLS1_3_VERSION) {
+            c->FTickets.removeLast();
+            if (c->FLastTicket)
+                SSL_SESSION_free(c->FLastTicket);
+            c->FLastTicket = session; // the pool's reference moves here
+        }
+    } else {
+        // Better a used ticket than none: servers that allow reuse take it.
+        session = c->FLastTicket;
+    }
+    if (session)
+        SSL_set_session(const_cast<SSL *>(Ssl), session);
+    c->FDataSsl = Ssl;
+}
+
+int TCurlFtpClient::onNewSession(SSL *Ssl, SSL_SESSION *Session)
+{
+    TCurlFtpClient *c = ownerOf(Ssl);
+    if (!c)
+        return 0;
+    constexpr qsizetype kKept = 8;
+    if (c->FTickets.size() >= kKept)
+        SSL_SESSION_free(c->FTickets.takeFirst());
+    c->FTickets.append(Session);
+    return 1; // the pool holds the reference
+}
+
+void TCurlFtpClient::forgetSessions()
+{
+    for (SSL_SESSION *s : std::as_const(FTickets))
+        SSL_SESSION_free(s);
+    FTickets.clear();
+    if (FLastTicket)
+        SSL_SESSION_free(FLastTicket);
+    FLastTicket = nullptr;
 }
 
 int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
@@ -304,6 +447,7 @@ int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
 
 void TCurlFtpClient::closeHandle()
 {
+    forgetSessions();
     if (FCurl) {
         curl_easy_cleanup(FCurl);
         FCurl = nullptr;
@@ -348,7 +492,54 @@ QByteArray TCurlFtpClient::cmdPath(const QString &Path) const
     return Path.toUtf8();
 }
 
+// A data channel the server refused for want of a resumed TLS session
+// ("522 ... session reuse required", or a channel closed at once after a
+// handshake that resumed nothing) is tried once more on a new control
+// connection, whose fresh tickets serve it: the pool may run dry when
+// uploads end before their channel's new ticket was read.
 CURLcode TCurlFtpClient::perform(const TRequest &R)
+{
+    const bool data = (R.Sink || R.Source) && FData.ServerType != fstFTP;
+    const qint64 sinkAt = R.Sink ? R.Sink->pos() : 0;
+    const qint64 sourceAt = R.Source ? R.Source->pos() : 0;
+    FDataSsl = nullptr;
+    FDataResumed = true;
+    const CURLcode rc = performOnce(R);
+    if (rc == CURLE_OK || !data || R.Fresh || (replyCode(lastReply()) != 522 && FDataResumed))
+        return rc;
+    if (R.Source && !R.Source->seek(sourceAt))
+        return rc;
+    if (R.Sink) {
+        if (auto *file = qobject_cast<QFileDevice *>(R.Sink)) {
+            if (!file->flush() || !file->resize(sinkAt) || !file->seek(sinkAt))
+                return rc;
+        } else if (auto *buffer = qobject_cast<QBuffer *>(R.Sink)) {
+            buffer->buffer().truncate(sinkAt);
+            buffer->seek(sinkAt);
+        } else {
+            return rc;
+        }
+    }
+    dropConnection();
+    return performOnce(R);
+}
+
+void TCurlFtpClient::dropConnection()
+{
+    // Closing the handles says QUIT; the next request logs in anew and
+    // sends the connection's options again.
+    if (FCurl)
+        curl_easy_cleanup(FCurl);
+    if (FMulti)
+        curl_multi_cleanup(FMulti);
+    FCurl = nullptr;
+    FMulti = nullptr;
+    forgetSessions();
+    FNextIsControl = true;
+    FResendOpts = !FOpts.isEmpty();
+}
+
+CURLcode TCurlFtpClient::performOnce(const TRequest &R)
 {
     if (!FCurl) {
         FCurl = curl_easy_init();
@@ -358,6 +549,7 @@ CURLcode TCurlFtpClient::perform(const TRequest &R)
     CURL *h = FCurl;
     curl_easy_reset(h);
     FReplies.clear();
+    FWire.clear();
     FLocalError.clear();
     FErrorBuffer[0] = 0;
     FSink = R.Sink;
@@ -393,8 +585,10 @@ CURLcode TCurlFtpClient::perform(const TRequest &R)
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     if (R.Fresh)
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    if (qEnvironmentVariableIsSet("CORVANE_CURL_VERBOSE"))
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    // The debug function sees what is sent, which judging quote replies needs.
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &TCurlFtpClient::onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
 
     // TLS.
     if (FData.ServerType == fstFTPSExplicit)
@@ -406,6 +600,9 @@ CURLcode TCurlFtpClient::perform(const TRequest &R)
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, pinned ? 0L : 2L);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &TCurlFtpClient::onSslContext);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
+        curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &TCurlFtpClient::onOpenSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
     }
 
     // SOCKS applies to plain FTP only; the TLS variants connect directly.
@@ -523,6 +720,14 @@ bool TCurlFtpClient::lastReplyStarts(const char *Prefix) const
         }
         return EFtpFailure(EFtpFailure::Socket, curlText, Code);
     };
+    if (code == 522)
+        throw EFtpFailure(EFtpFailure::Reply,
+                          QStringLiteral("The server refused the encrypted data connection: it "
+                                         "requires the data connection to resume the control "
+                                         "connection's TLS session, and it did not accept the "
+                                         "session offered. Server reply: ") +
+                              replyText(reply),
+                          code);
     switch (Code) {
     case CURLE_ABORTED_BY_CALLBACK:
         throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."), Code);
@@ -575,11 +780,35 @@ QList<QByteArray> TCurlFtpClient::quoteReplies(const QList<QByteArray> &Commands
     for (const QByteArray &c : Commands)
         r.Quote << (c.startsWith('*') ? c : '*' + c);
     check(perform(r), r);
+    // Each final reply answers the oldest command still waiting; one that
+    // comes with none waiting is the greeting of a new connection. The
+    // request's own commands (a CWD after the quotes) have their replies
+    // too, so ours are found by their commands, in order.
+    QList<QByteArray> waiting, pairedCommand, pairedReply;
+    for (const auto &[out, line] : std::as_const(FWire)) {
+        if (out) {
+            waiting << line;
+            continue;
+        }
+        if (line.size() < 4 || replyCode(line) == 0 || line.at(3) != ' ')
+            continue; // a line of a multi-line reply
+        if (waiting.isEmpty())
+            continue;
+        pairedCommand << waiting.takeFirst();
+        pairedReply << line;
+    }
     QList<QByteArray> finals;
-    for (const QByteArray &line : std::as_const(FReplies))
-        if (line.size() >= 4 && replyCode(line) > 0 && line.at(3) == ' ')
-            finals << line;
-    finals = finals.mid(qMax<qsizetype>(0, finals.size() - Commands.size()));
+    qsizetype from = 0;
+    for (const QByteArray &c : Commands) {
+        const QByteArray sent = c.startsWith('*') ? c.mid(1) : c;
+        qsizetype at = from;
+        while (at < pairedCommand.size() && pairedCommand[at] != sent)
+            ++at;
+        if (at == pairedCommand.size())
+            break;
+        finals << pairedReply[at];
+        from = at + 1;
+    }
     for (int i = 0; i < Commands.size() && i < finals.size(); ++i) {
         const int code = replyCode(finals[i]);
         if (code >= 400 && !Commands[i].startsWith('*'))

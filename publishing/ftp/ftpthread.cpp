@@ -244,11 +244,17 @@ bool TFtpThread::post(TFtpCommand Command, const std::function<void(TArgs &)> &F
     QMutexLocker guard(&FLock);
     if (RefusedInBatch && FVeryBusy)
         return false;
+    // A refresh never takes the slot from a command that waits in it: that
+    // command refreshes the view itself when it is done, and the user's
+    // upload or download would otherwise be lost without a word.
+    if (Command == fcList && FCommand != fcNone)
+        return true;
     TArgs args;
     if (Fill)
         Fill(args);
     FArgs = std::move(args);
     FCommand = Command;
+    FSlotSerial = ++FPosted;
     return true;
 }
 
@@ -258,6 +264,7 @@ void TFtpThread::Connect()
     FServerType = FConnection.ServerType;
     FArgs = TArgs();
     FCommand = fcConnect;
+    FSlotSerial = ++FPosted;
 }
 
 void TFtpThread::Disconnect()
@@ -629,6 +636,38 @@ void TFtpThread::raiseFileAltered(const QString &Name)
     });
 }
 
+bool TFtpThread::askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target)
+{
+    if (FInPlaceAnswer != 0)
+        return FInPlaceAnswer > 0;
+    bool inPlace = false;
+    if (FDoEvents) {
+        const QString owner =
+            Target.Owner.isEmpty() ? QStringLiteral("user id %1").arg(Target.Uid) : Target.Owner;
+        runOnMain([&] {
+            if (FOnWriteInPlace) {
+                const TFtpWriteInPlaceEvent handler = FOnWriteInPlace;
+                inPlace = handler(ItemName, owner);
+                return;
+            }
+            inPlace =
+                foundation::AskQuestion(
+                    QStringLiteral("%1 belongs to another account on the server (%2).\n\n"
+                                   "Yes: write it in place, so it keeps its owner. If the "
+                                   "transfer is interrupted, the file is left cut; a complete "
+                                   "copy then waits beside it under the name ending in "
+                                   "\".tmp\".\n"
+                                   "No: replace it with the uploaded copy, which then belongs to "
+                                   "you.\n\nThe answer holds for the rest of this transfer.")
+                        .arg(ItemName, owner),
+                    foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
+                    foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+        });
+    }
+    FInPlaceAnswer = inPlace ? 1 : -1;
+    return inPlace;
+}
+
 bool TFtpThread::verifyHost(const THostIdentity &Identity)
 {
     bool accepted = false;
@@ -771,9 +810,11 @@ void TFtpThread::run()
 
         TFtpCommand command;
         TArgs args;
+        quint64 serial = 0;
         {
             QMutexLocker guard(&FLock);
             command = FCommand;
+            serial = FSlotSerial;
             FCommand = fcNone;
             if (command != fcNone)
                 args = std::move(FArgs);
@@ -793,6 +834,7 @@ void TFtpThread::run()
         }
         FForAll = false;
         FOverwriteAction = foaNone;
+        FInPlaceAnswer = 0;
         FAbort = false;
         execute(command, args);
         FConnectedFlag = FClient && FClient->IsConnected();
@@ -808,8 +850,10 @@ void TFtpThread::run()
             FConnectedFlag = false;
             closeLog();
         }
-        if (command != fcKeepAlive)
+        if (command != fcKeepAlive) {
+            FDoneSerial = serial;
             ++FCommandsDone;
+        }
         last = nowMs();
     }
     if (FClient) {

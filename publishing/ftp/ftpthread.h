@@ -44,6 +44,9 @@ using TFtpFileAlteredEvent = std::function<void(const QString &FileName)>;
 // Whether to trust a server identity nothing else vouches for; the default
 // asks the user (foundation's question prompt), answering No when nobody can.
 using TFtpVerifyHostEvent = std::function<bool(const THostIdentity &Identity)>;
+// A safe upload meets a file of another account: true writes it in place
+// (it keeps its owner), false replaces it. The default asks the user.
+using TFtpWriteInPlaceEvent = std::function<bool(const QString &FileName, const QString &Owner)>;
 
 class TFtpThread : public QThread {
     Q_OBJECT
@@ -68,8 +71,13 @@ public:
     TFtpFileAlteredEvent FOnFileAltered;
     TNotifyEvent FOnFileDeleted;
     TFtpVerifyHostEvent FOnVerifyHost;
-    // A deletion batch ended: the names asked for and those that failed.
-    std::function<void(const QStringList &Asked, const QStringList &Failed)> FOnDeleted;
+    TFtpWriteInPlaceEvent FOnWriteInPlace;
+    // A deletion batch ended: the names asked for, those that failed, and
+    // everything that went (the contents of a folder that stayed too),
+    // named relative to the folder shown, folders with a trailing "/".
+    std::function<void(const QStringList &Asked, const QStringList &Failed,
+                       const QStringList &Deleted)>
+        FOnDeleted;
 
     // --- results, read on the main thread (copies made under the lock) --------
     TRemoteFileList FileList() const;       // the last listing of the current folder
@@ -143,6 +151,13 @@ public:
     // How many commands the worker has finished, keep-alives not counted.
     // A command's events have all been handled when it counts.
     quint64 CommandsDone() const { return FCommandsDone.load(); }
+    // The number of the command posted last (0: none yet), and whether the
+    // command of that number is done, with its events handled. A command
+    // that a later one replaced in the slot counts as done when that one
+    // is: waiting for "my" command must not end at the end of an earlier
+    // one still running.
+    quint64 LastPosted() const { return FPosted.load(); }
+    bool Finished(quint64 Serial) const { return FDoneSerial.load() >= Serial; }
 
     // Ends every thread still running at program exit: detached, aborted and
     // told to end, then waited for at most TimeoutMs in all. Threads that
@@ -176,6 +191,7 @@ private:
     void raiseProgress(bool Force = false);
     void raiseFileAltered(const QString &Name);
     bool verifyHost(const THostIdentity &Identity);
+    bool askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target);
 
     // Commands (ftpthread_commands.cpp).
     void execute(TFtpCommand Command, TArgs &A);
@@ -216,7 +232,6 @@ private:
     // Whether an entry is a folder to descend into (links: their target).
     bool isFolder(const QString &Path, const TRemoteFileItem &Item);
     bool handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote);
-    bool asciiFor(const QString &RemoteName, const QString &AsciiExts) const;
     QString absolute(const QString &Name) const;
 
     // Errors.
@@ -246,6 +261,11 @@ private:
     QStringList FCollectedPaths, FCollectedRelativeDirs, FFailedItems;
     // Remote paths a collection met whose names cannot be local names.
     QStringList FUnsafeNames;
+    // Links a collection met that lead outside the folder collected.
+    QStringList FOutsideLinks;
+    // What a deletion command removed so far (worker thread only).
+    QStringList FDeletedItems;
+    void noteDeleted(const QString &Path, bool Folder);
 
     std::atomic<bool> FAutoList{false};
     std::atomic<bool> FVeryBusy{false};
@@ -254,6 +274,8 @@ private:
     std::atomic<bool> FStop{false};
     std::atomic<bool> FConnectedFlag{false};
     std::atomic<quint64> FCommandsDone{0};
+    std::atomic<quint64> FPosted{0}, FDoneSerial{0};
+    quint64 FSlotSerial = 0; // under FLock
     bool FLockProgress = false;
     bool FSkipEqualErrors = false;
     bool FBatchFailed = false;
@@ -261,6 +283,7 @@ private:
     // The overwrite handshake, for one command.
     TFtpOverwriteAction FOverwriteAction = foaNone;
     bool FForAll = false;
+    int FInPlaceAnswer = 0; // another account's file, for one command: 1 in place, -1 replace
 
     TFtpError FLastErrorCode = feUnknown;
     QString FLastErrorMsg;

@@ -7,8 +7,6 @@
 #include "publishing/ftp/remotepaths.h"
 #include "publishing/sites/knownhosts.h"
 
-#include "foundation/proclib.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -65,13 +63,6 @@ QString TFtpThread::absolute(const QString &Name) const
 {
     QMutexLocker guard(&FLock);
     return AbsoluteRemotePath(FCurrentDir.isEmpty() ? QStringLiteral("/") : FCurrentDir, Name);
-}
-
-bool TFtpThread::asciiFor(const QString &RemoteName, const QString &AsciiExts) const
-{
-    if (AsciiExts.isEmpty())
-        return TransferMode() == fmodeAscii;
-    return IsAsciiExtension(AsciiExts, ExtractRemoteExt(RemoteName));
 }
 
 bool TFtpThread::handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote)
@@ -156,6 +147,7 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
         if (!connected)
             break;
         {
+            FDeletedItems.clear();
             eachName(A.FileNames, &TFtpThread::doDeleteFile);
             QStringList failed = FailedItems();
             if (Command == fcDeleteFilesAndDirs) {
@@ -169,9 +161,10 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
             raise(&TFtpThread::FOnNeedRefresh);
             const QStringList asked =
                 A.FileNames + (Command == fcDeleteFilesAndDirs ? A.DirNames : QStringList());
-            runOnMain([this, asked, failed] {
+            const QStringList deleted = FDeletedItems;
+            runOnMain([this, asked, failed, deleted] {
                 if (FDoEvents && FOnDeleted)
-                    FOnDeleted(asked, failed);
+                    FOnDeleted(asked, failed, deleted);
             });
             break;
         }
@@ -467,14 +460,33 @@ bool TFtpThread::doDeleteFile(const QString &Name)
 {
     if (!FClient->IsConnected())
         return false;
+    const QString path = absolute(Name);
     try {
-        FClient->DeleteFile(absolute(Name));
+        FClient->DeleteFile(path);
+        noteDeleted(path, false);
         if (!FVeryBusy) {
             raise(&TFtpThread::FOnFileDeleted);
             raise(&TFtpThread::FOnNeedRefresh);
         }
         return true;
     } catch (const EFtpFailure &e) {
+        // Servers word a missing file in their own way (vsftpd: "Delete
+        // operation failed."): whether it is there is asked, so a missing
+        // file is reported as such and one that stayed is not.
+        if (e.Cause == EFtpFailure::Reply) {
+            std::optional<TRemoteAttributes> there;
+            try {
+                there = FClient->Stat(path);
+            } catch (const EFtpFailure &) {
+                there = TRemoteAttributes();
+            }
+            if (!there) {
+                report(EFtpFailure(EFtpFailure::Reply, QStringLiteral("No such file: ") + Name,
+                                   e.Code),
+                       QStringLiteral("Failed to delete file."));
+                return false;
+            }
+        }
         report(e, QStringLiteral("Failed to delete file."));
         return false;
     }
@@ -590,6 +602,15 @@ bool TFtpThread::isFolder(const QString &Path, const TRemoteFileItem &Item)
     }
 }
 
+void TFtpThread::noteDeleted(const QString &Path, bool Folder)
+{
+    const QString here = withSlash(CurrentDirectory());
+    QString name = Path.startsWith(here) ? Path.mid(here.size()) : Path;
+    if (Folder)
+        name = withSlash(name);
+    FDeletedItems << name;
+}
+
 void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mode, int ChmodValue,
                       int Depth, QStringList &Seen)
 {
@@ -599,11 +620,16 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
     if (cancelled())
         throw EFtpFailure(EFtpFailure::Aborted, QStringLiteral("Operation aborted."));
     if (Mode == wmCollect && Depth == 0) {
-        QMutexLocker guard(&FLock);
-        FCollectedFiles.clear();
-        FCollectedPaths.clear();
-        FCollectedRelativeDirs.clear();
-        FUnsafeNames.clear();
+        {
+            QMutexLocker guard(&FLock);
+            FCollectedFiles.clear();
+            FCollectedPaths.clear();
+            FCollectedRelativeDirs.clear();
+            FUnsafeNames.clear();
+        }
+        // Links are followed only below the folder collected (as the
+        // server resolves it).
+        Seen.prepend(FClient->ChangeDir(Dir));
     }
     if (Mode == wmCollect) {
         QMutexLocker guard(&FLock);
@@ -627,8 +653,10 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
         if (entry.ItemType == ritLink && Mode != wmCollect) {
             // Deleting or changing through a link would reach outside the
             // tree: the link itself is what goes.
-            if (Mode == wmDelete)
+            if (Mode == wmDelete) {
                 FClient->DeleteFile(full);
+                noteDeleted(full, false);
+            }
             continue;
         }
         if (Mode == wmChmod)
@@ -638,6 +666,13 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
                 const QString real = FClient->ChangeDir(full);
                 if (Seen.contains(real))
                     continue;
+                // A link to a folder elsewhere on the server would bring
+                // that folder down as if it were part of this one.
+                if (!Seen.isEmpty() && !withSlash(real).startsWith(withSlash(Seen.first()))) {
+                    QMutexLocker guard(&FLock);
+                    FOutsideLinks << full;
+                    continue;
+                }
                 Seen << real;
             }
             walk(full, relative, Mode, ChmodValue, Depth + 1, Seen);
@@ -649,11 +684,13 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
             FCollectedPaths << Relative;
         } else if (Mode == wmDelete) {
             FClient->DeleteFile(full);
+            noteDeleted(full, false);
         }
     }
-    if (Mode == wmDelete)
+    if (Mode == wmDelete) {
         FClient->RemoveDir(Dir);
-    else if (Mode == wmChmod)
+        noteDeleted(Dir, true);
+    } else if (Mode == wmChmod)
         FClient->Chmod(Dir, mode);
 }
 
@@ -663,13 +700,18 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
 {
     if (!FClient->IsConnected())
         return false;
-    const QString exts = AsciiExts();
-    const bool ascii = asciiFor(RemoteName, exts);
+    // Every file travels byte for byte. In ASCII mode the client sends CR LF
+    // line ends and servers that store what they receive (vsftpd's default)
+    // keep them, so text files changed size and CR LF became CR CR LF; the
+    // bytes a local save writes are what the server must get. The ASCII
+    // extension list stays in the settings for older configurations.
+    const bool ascii = false;
     FWorkDone = 0;
     FInfoType = fitFileDownload;
     if (!FVeryBusy)
         FItemName = LocalName;
     const QString remote = absolute(RemoteName);
+    QString openedPart; // a part file this attempt made
     try {
         FLockProgress = true;
         std::optional<TRemoteAttributes> attrs;
@@ -712,6 +754,8 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
                                   : QIODevice::WriteOnly | QIODevice::Truncate))
             throw EFtpFailure(EFtpFailure::Other,
                               QStringLiteral("Local file: ") + sink.errorString());
+        if (sinkName == part)
+            openedPart = part;
         FWorkDone = offset;
         raiseProgress(true);
         FClient->Download(remote, size, sink, offset, ascii,
@@ -727,22 +771,21 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
             throw EFtpFailure(EFtpFailure::Other,
                               QStringLiteral("Local file: ") + sink.errorString());
         sink.close();
-        const auto fixLineBreaks = [LocalName] { foundation::FixDoubledLineBreaks(LocalName); };
         if (sinkName == part && FCommitter) {
-            FCommitter->Add(part, LocalName,
-                            ascii ? std::function<void()>(fixLineBreaks) : nullptr);
+            FCommitter->Add(part, LocalName, nullptr);
         } else {
             QString why;
             if (sinkName == part && !CommitPartFile(part, LocalName, &why))
                 throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Local file: ") + why);
-            if (ascii)
-                fixLineBreaks();
         }
         raiseProgress(true);
         if (!FVeryBusy)
             raise(&TFtpThread::FOnFileReceived);
         return true;
     } catch (const EFtpFailure &e) {
+        // A part file is kept to be continued, unless nothing arrived.
+        if (!openedPart.isEmpty() && QFileInfo(openedPart).size() == 0)
+            QFile::remove(openedPart);
         report(e, QStringLiteral("Failed to download file."));
         if (FVeryBusy)
             FAbort = true;
@@ -785,7 +828,7 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
     const bool outer = !FVeryBusy;
     FVeryBusy = true;
     QStringList remotes = A.RemoteNames, locals = A.LocalNames;
-    QStringList finalRemote, finalLocal, unsafe;
+    QStringList finalRemote, finalLocal, unsafe, outside;
     try {
         if (remotes.size() != locals.size())
             throw EFtpFailure(EFtpFailure::Other,
@@ -817,6 +860,8 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
                 {
                     QMutexLocker guard(&FLock);
                     unsafe << FUnsafeNames;
+                    outside << FOutsideLinks;
+                    FOutsideLinks.clear();
                 }
                 const QString base = QFileInfo(locals[a]).path();
                 for (const QString &dir : CollectedRelativeDirs()) {
@@ -853,8 +898,12 @@ void TFtpThread::doGetFilesAndDirs(TArgs &A)
                    QStringLiteral("Not downloaded: these remote names cannot be local file "
                                   "names: %1")
                        .arg(unsafe.join(QStringLiteral(", "))));
+    if (!outside.isEmpty())
+        reportText(feUnknown, QStringLiteral("Not downloaded: these links lead to folders outside "
+                                             "the one downloaded: %1")
+                                  .arg(outside.join(QStringLiteral(", "))));
     const bool ok = downloadBatch(finalLocal, finalRemote);
-    if (ok && unsafe.isEmpty())
+    if (ok && unsafe.isEmpty() && outside.isEmpty())
         raise(&TFtpThread::FOnFileReceived);
     if (outer)
         FVeryBusy = false;
@@ -889,8 +938,7 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
 {
     if (!FClient->IsConnected())
         return false;
-    const QString exts = AsciiExts();
-    const bool ascii = asciiFor(RemoteName, exts);
+    const bool ascii = false; // byte for byte, as downloads (doGetFile)
     const QString remote =
         absolute(QString(RemoteName).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QString temp = remote + QStringLiteral(".tmp");
@@ -954,15 +1002,32 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
             }
         } else if (SafeMode) {
             lookUp();
-            // Replacing another user's file would hand it to us; that one
-            // is written in place.
-            const bool othersFile = target && target->Uid >= 0 && FClient->OwnUid() >= 0 &&
-                                    target->Uid != FClient->OwnUid();
-            if (othersFile) {
-                FClient->Upload(source, size, remote, 0, ascii, progress);
-            } else {
-                try {
-                    FClient->Upload(source, size, temp, 0, ascii, progress);
+            try {
+                FClient->Upload(source, size, temp, 0, ascii, progress);
+                // Whose a file is, is judged against the owner of the copy
+                // we just made: a login's home folder may well be root's
+                // (a chroot), so it tells nothing of us.
+                bool inPlace = false;
+                if (target && !target->IsDirectory && target->Uid >= 0) {
+                    FLockProgress = true;
+                    std::optional<TRemoteAttributes> ours;
+                    try {
+                        ours = FClient->Stat(temp);
+                    } catch (...) {
+                        FLockProgress = false;
+                        throw;
+                    }
+                    FLockProgress = false;
+                    inPlace = ours && ours->Uid >= 0 && ours->Uid != target->Uid &&
+                              askWriteInPlace(FItemName, *target);
+                }
+                if (inPlace) {
+                    // The complete copy stays under the temporary name until
+                    // the file itself has been written.
+                    source.seek(0);
+                    FClient->Upload(source, size, remote, 0, ascii, progress);
+                    FClient->DeleteFile(temp);
+                } else {
                     if (target && target->HasMode) {
                         try {
                             FClient->Chmod(temp, target->Mode);
@@ -972,18 +1037,18 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
                         }
                     }
                     FClient->ReplaceFile(temp, remote);
-                } catch (const EFtpFailure &e) {
-                    // SFTP servers that refuse the temporary name or the
-                    // rename take the file directly.
-                    if (FServerType != fstSFTP || e.Cause != EFtpFailure::Reply)
-                        throw;
-                    try {
-                        FClient->DeleteFile(temp);
-                    } catch (const EFtpFailure &) {
-                    }
-                    source.seek(0);
-                    FClient->Upload(source, size, remote, 0, ascii, progress);
                 }
+            } catch (const EFtpFailure &e) {
+                // SFTP servers that refuse the temporary name or the
+                // rename take the file directly.
+                if (FServerType != fstSFTP || e.Cause != EFtpFailure::Reply)
+                    throw;
+                try {
+                    FClient->DeleteFile(temp);
+                } catch (const EFtpFailure &) {
+                }
+                source.seek(0);
+                FClient->Upload(source, size, remote, 0, ascii, progress);
             }
         } else {
             FClient->Upload(source, size, remote, 0, ascii, progress);

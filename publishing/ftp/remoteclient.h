@@ -113,10 +113,8 @@ public:
     // Throws when the server refused; TempPath then still holds the upload.
     virtual void ReplaceFile(const QString &TempPath, const QString &Path) = 0;
     virtual void KeepAlive() = 0;
-    // The login name, for comparing owners.
+    // The login name.
     virtual QString UserName() const = 0;
-    // Our numeric user id on the server when the protocol can tell (-1 not).
-    virtual qint64 OwnUid() const { return -1; }
 };
 
 std::unique_ptr<TRemoteClient> MakeFtpClient(TKnownHosts &Hosts, THostTrustQuestion Ask,

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace publishing {
 
@@ -67,6 +68,7 @@ void addRow(QList<TMyFileRec> &Rows, const QString &Full, const QString &Base)
     r.DateModified = DateTimeToDos(modified.isValid() ? modified : QDateTime::currentDateTime());
     if (r.DateModified == 0)
         r.DateModified = DateTimeToDos(QDateTime::currentDateTime());
+    r.Size = info.size();
     Rows << r;
 }
 
@@ -164,8 +166,15 @@ QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel)
     }
     if (!Scan.ProjectName.isEmpty()) {
         const QHash<QString, qint64> uploads = ReadProjectUploads(Scan.ProjectName);
-        for (TMyFileRec &r : rows)
-            r.DateUploaded = uploads.value(r.Key(Scan.PublishSubfolder).toLower(), 0);
+        const QHash<QString, qint64> sizes = ReadProjectUploadSizes(Scan.ProjectName);
+        for (TMyFileRec &r : rows) {
+            const QString key = r.Key(Scan.PublishSubfolder).toLower();
+            r.DateUploaded = uploads.value(key, 0);
+            // A size belongs to the file below the root that has the key.
+            if (Scan.PublishSubfolder.isEmpty() && !Scan.ProjectFolder.isEmpty() &&
+                r.FullName.startsWith(withSep(Scan.ProjectFolder)))
+                r.SizeUploaded = sizes.value(key, -1);
+        }
     }
     if (Scan.DateFilter == pdfUnpublished)
         rows.erase(std::remove_if(rows.begin(), rows.end(),
@@ -174,13 +183,22 @@ QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel)
     return rows;
 }
 
-QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName)
+namespace {
+
+// The sizes live in a section of their own, so the dates' section keeps
+// the form other versions read.
+QString sizeSection(const QString &ProjectName)
+{
+    return QStringLiteral("Sizes:") + ProjectName;
+}
+
+QHash<QString, qint64> readUploadSection(const QString &Section, bool Dates)
 {
     QHash<QString, qint64> uploads;
     QStringList lines;
     try {
         const foundation::TMemDataFile file(ProjectUploadFileName());
-        file.ReadSectionValues(ProjectName, lines);
+        file.ReadSectionValues(Section, lines);
     } catch (...) {
         return uploads;
     }
@@ -193,10 +211,22 @@ QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName)
         const qint64 value = line.mid(eq + 1).trimmed().toLongLong(&ok);
         // Records written with "/" (dropped folders of older versions) name
         // the same files as those written with "\".
-        if (ok && DosToDateTime(value).isValid())
+        if (ok && (Dates ? DosToDateTime(value).isValid() : value >= 0))
             uploads.insert(toKeyForm(line.left(eq)).toLower(), value);
     }
     return uploads;
+}
+
+} // namespace
+
+QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName)
+{
+    return readUploadSection(ProjectName, true);
+}
+
+QHash<QString, qint64> ReadProjectUploadSizes(const QString &ProjectName)
+{
+    return readUploadSection(sizeSection(ProjectName), false);
 }
 
 void RecordProjectUploads(const QString &ProjectName, const QStringList &Results,
@@ -205,6 +235,9 @@ void RecordProjectUploads(const QString &ProjectName, const QStringList &Results
     if (ProjectName.isEmpty() || Results.isEmpty() ||
         !foundation::ForceFolders(foundation::AppFolders.Base))
         return;
+    TProjectFolder project;
+    const QString root =
+        ReadProject(ProjectName, project) ? withSep(project.RootFolder) : QString();
     foundation::TMemDataFile file(ProjectUploadFileName());
     for (const QString &line : Results) {
         const qsizetype eq = line.indexOf(u'=');
@@ -213,7 +246,17 @@ void RecordProjectUploads(const QString &ProjectName, const QStringList &Results
         QString name = line.left(eq);
         while (name.startsWith(u'/'))
             name.remove(0, 1);
-        file.WriteString(ProjectName, toKeyForm(Prefix + name), line.mid(eq + 1));
+        const QString key = toKeyForm(Prefix + name);
+        file.WriteString(ProjectName, key, line.mid(eq + 1));
+        // The size of the file below the root that was sent (a folder
+        // published into a subfolder may come from elsewhere: no size).
+        const QFileInfo sent(root.isEmpty() || !Prefix.isEmpty()
+                                 ? QString()
+                                 : root + QString(key).replace(u'\\', u'/'));
+        if (sent.isFile())
+            file.WriteString(sizeSection(ProjectName), key, QString::number(sent.size()));
+        else
+            file.DeleteKey(sizeSection(ProjectName), key);
     }
     file.UpdateFile();
 }
@@ -314,25 +357,40 @@ TPublishCheck CheckPublishableFiles(const QString &Root,
 
 QStringList FilesNotCompleted(const QStringList &Requested, const QStringList &Results)
 {
-    QSet<QString> done;
+    QStringList done;
     for (const QString &line : Results) {
         QString name = line.section(u'=', 0, 0).trimmed();
         name.replace(u'\\', u'/');
         while (name.startsWith(u'/'))
             name.remove(0, 1);
-        done.insert(name);
+        done << name;
     }
+    // Each completed entry answers one requested file. The worker may name
+    // the remote file with the target folder in front, so an entry may end
+    // with the requested name; the longest requested names choose first and
+    // an exact match beats such an ending, so sub/a.css never answers for
+    // a.css.
+    QList<qsizetype> order(Requested.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return Requested[a].size() > Requested[b].size();
+    });
+    QList<bool> claimed(done.size(), false), found(Requested.size(), false);
+    for (const bool exact : {true, false})
+        for (const qsizetype i : std::as_const(order)) {
+            if (found[i])
+                continue;
+            const QString name = QString(Requested[i]).replace(u'\\', u'/');
+            for (qsizetype d = 0; d < done.size() && !found[i]; ++d)
+                if (!claimed[d] && (exact ? done[d] == name : done[d].endsWith(u'/' + name))) {
+                    claimed[d] = true;
+                    found[i] = true;
+                }
+        }
     QStringList missing;
-    for (const QString &r : Requested) {
-        const QString name = QDir::fromNativeSeparators(r);
-        // The worker names the remote file it wrote, which may carry the
-        // target folder in front of the relative name.
-        const bool found = done.contains(name) ||
-                           std::any_of(done.begin(), done.end(),
-                                       [&](const QString &d) { return d.endsWith(u'/' + name); });
-        if (!found)
-            missing << r;
-    }
+    for (qsizetype i = 0; i < Requested.size(); ++i)
+        if (!found[i])
+            missing << Requested[i];
     return missing;
 }
 

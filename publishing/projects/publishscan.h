@@ -33,10 +33,18 @@ struct TMyFileRec {
     QString BaseDir;  // with trailing "/"
     qint64 DateModified = 0;
     qint64 DateUploaded = 0;
+    qint64 Size = 0;
+    qint64 SizeUploaded = -1; // -1: not recorded
     int ImageIndex = 0;
     bool Checked = false;
 
-    bool Unpublished() const { return DateUploaded == 0 || DateUploaded < DateModified; }
+    // A file copied back with its old date changes its size more often
+    // than not: either counts as a change.
+    bool Unpublished() const
+    {
+        return DateUploaded == 0 || DateUploaded < DateModified ||
+               (SizeUploaded >= 0 && SizeUploaded != Size);
+    }
     // The key of the upload record and of a remembered selection.
     QString Key(const QString &Subfolder) const;
 };
@@ -60,6 +68,9 @@ QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel);
 
 // The upload record of a project: key (lower case) to DOS time.
 QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName);
+// The sizes recorded with the uploads of files below the project root
+// (keys as above; files published from elsewhere have none).
+QHash<QString, qint64> ReadProjectUploadSizes(const QString &ProjectName);
 // Writes key Prefix + name (every "/" turned into "\") := value for every
 // "name=value" line of Results.
 void RecordProjectUploads(const QString &ProjectName, const QStringList &Results,

@@ -384,7 +384,16 @@ void InstallRemoteDocuments()
         FtpOpenText(
             RemotePath,
             [Done](const QString &Id, const QString &Text, bool IsSilent,
-                   const foundation::TEncoding *Encoding) { Done(Id, Text, Encoding, IsSilent); },
+                   const foundation::TEncoding *Encoding) {
+                // A document made from a text takes a final line break as the
+                // end of its last line, where one read from a file keeps it
+                // as an empty last line; the save writes that line back as
+                // the final break. The downloaded text is handed over as the
+                // file would be read, so a save keeps the file's last byte.
+                const bool finalBreak =
+                    Text.endsWith(QLatin1Char('\n')) || Text.endsWith(QLatin1Char('\r'));
+                Done(Id, finalBreak ? Text + QStringLiteral("\r\n") : Text, Encoding, IsSilent);
+            },
             Silent);
     };
     h.SaveFileFtp = [](const QString &Name, documents::TChildForm *Form) {

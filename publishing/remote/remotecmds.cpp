@@ -306,22 +306,36 @@ void DeleteSelectedItems(TFtpThread *Thread, TFileListViewHelper *View, const QS
     // Tree deletions name full paths, so the current folder does not matter;
     // changing it first would be a second command in the one-slot mailbox.
     (void)ParentDir;
-    Thread->FOnDeleted = [](const QStringList &Asked, const QStringList &Failed) {
-        const QString outcome = DeleteOutcomeText(Asked, Failed);
+    Thread->FOnDeleted = [](const QStringList &Asked, const QStringList &Failed,
+                            const QStringList &Deleted) {
+        const QString outcome = DeleteOutcomeText(Asked, Failed, Deleted);
         if (!outcome.isEmpty())
             foundation::ShowMessage(outcome, foundation::MessageKind::Warning);
     };
     Thread->DeleteFilesAndDirs(files, dirs);
 }
 
-QString DeleteOutcomeText(const QStringList &Asked, const QStringList &Failed)
+QString DeleteOutcomeText(const QStringList &Asked, const QStringList &Failed,
+                          const QStringList &Deleted)
 {
     if (Failed.isEmpty())
         return {};
+    // What went, as the worker removed it: a folder that stayed may have
+    // lost part of its contents, and the user must learn which.
     QStringList gone;
-    for (const QString &name : Asked)
-        if (!Failed.contains(name))
+    for (const QString &name : Deleted) {
+        const QString item = name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
+        if (Asked.contains(item)) {
             gone << name;
+            continue;
+        }
+        // Contents of an asked folder that went with it are not repeated.
+        const bool insideGone = std::any_of(Asked.cbegin(), Asked.cend(), [&](const QString &a) {
+            return !Failed.contains(a) && item.startsWith(a + QLatin1Char('/'));
+        });
+        if (!insideGone)
+            gone << name;
+    }
     QString text =
         QStringLiteral("Not everything could be deleted.\r\n\r\nNot deleted:\r\n") + listed(Failed);
     text += QStringLiteral("\r\n\r\nDeleted:\r\n") +

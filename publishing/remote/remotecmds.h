@@ -84,6 +84,7 @@ void AskFtpOverwrite(QWidget *Owner, const QString &FileName, TFtpOverwriteActio
 
 // The text that tells which names were deleted and which were not, after a
 // deletion where something failed; empty when everything went.
-QString DeleteOutcomeText(const QStringList &Asked, const QStringList &Failed);
+QString DeleteOutcomeText(const QStringList &Asked, const QStringList &Failed,
+                          const QStringList &Deleted);
 
 } // namespace publishing

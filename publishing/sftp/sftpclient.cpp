@@ -128,7 +128,6 @@ public:
 
     bool IsConnected() const override { return FConnected.load(); }
     QString UserName() const override { return FData.Username; }
-    qint64 OwnUid() const override { return FOwnUid; }
 
     QString Connect(const TFtpConnectionData &Data, const TFtpConnectionSettings &Settings,
                     TFtpTransferMode Mode) override;
@@ -179,7 +178,6 @@ private:
     TFtpConnectionData FData;
     TFtpConnectionSettings FSettings;
     int FPort = 22;
-    qint64 FOwnUid = -1;
     QString FLastDir = QStringLiteral(".");
 };
 
@@ -314,6 +312,17 @@ void TSshSftpClient::checkHostKey()
         return;
     id.Changed = verdict == TKnownHosts::Changed;
     id.Details = QStringLiteral("Key type: %1").arg(id.Kind);
+    // A server that answers with a key of another type than the ones
+    // remembered for it has changed its keys (or is another server): it
+    // is no new server.
+    QStringList others = FHosts.KindsFor(id.Host, id.Port);
+    others.removeAll(id.Kind);
+    others.removeAll(QStringLiteral("tls"));
+    if (!others.isEmpty()) {
+        id.Changed = true;
+        id.Details += QStringLiteral("\nRemembered for this server: a key of type %1")
+                          .arg(others.join(QStringLiteral(", ")));
+    }
     log(QStringLiteral("Host key %1 %2 is %3")
             .arg(id.Kind, id.Fingerprint,
                  id.Changed ? QStringLiteral("CHANGED") : QStringLiteral("unknown")));
@@ -326,6 +335,9 @@ void TSshSftpClient::checkHostKey()
     QString error;
     if (!FHosts.Remember(id.Host, id.Port, id.Kind, id.Fingerprint, &error))
         log(QStringLiteral("Could not remember the host key: ") + error);
+    // The accepted key replaces the keys of other types it was judged against.
+    for (const QString &kind : std::as_const(others))
+        FHosts.Forget(id.Host, id.Port, kind);
 }
 
 void TSshSftpClient::authenticate()
@@ -408,7 +420,6 @@ QString TSshSftpClient::Connect(const TFtpConnectionData &Data,
     FData = Data;
     FSettings = Settings;
     FPort = Data.Port > 0 ? Data.Port : 22;
-    FOwnUid = -1;
     try {
         log(FAllAlgorithms ? QStringLiteral("Attempting to connect with all algorithms enabled")
                            : QStringLiteral("Attempting to connect with AutoAdjustCiphers"));
@@ -436,12 +447,6 @@ QString TSshSftpClient::Connect(const TFtpConnectionData &Data,
         FConnected = true;
         log(QStringLiteral("Successfully connected"));
         const QString home = realPath(QStringLiteral("."));
-        LIBSSH2_SFTP_ATTRIBUTES attrs{};
-        const QByteArray h = path(home);
-        if (libssh2_sftp_stat_ex(FSftp, h.constData(), unsigned(h.size()), LIBSSH2_SFTP_STAT,
-                                 &attrs) == 0 &&
-            (attrs.flags & LIBSSH2_SFTP_ATTR_UIDGID))
-            FOwnUid = qint64(attrs.uid);
         FLastDir = home;
         return home;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "publishing/startup/publishingseam.h"
 
+#include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/ftp/ftpthread.h"
 #include "publishing/projects/projects.h"
@@ -25,8 +26,12 @@ void endThreadsAtExit()
     if (connected || !QCoreApplication::instance())
         return;
     connected = true;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     [] { TFtpThread::ShutdownAll(kShutdownMs); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        // The FTP window may still show (it does not hold the program
+        // open): it goes first, detaching its worker.
+        delete TfrmMain::Instance();
+        TFtpThread::ShutdownAll(kShutdownMs);
+    });
 }
 
 } // namespace
@@ -38,6 +43,7 @@ void InstallPublishing()
         LoadFtpSettings(FtpSettings, UseFile);
         endThreadsAtExit();
     };
+    endThreadsAtExit();
     h.SaveFtpSettings = [](bool UseFile) { SaveFtpSettings(FtpSettings, UseFile); };
     // A save still waiting for its turn counts too: closing now would drop it.
     h.FtpTransferActive = [] {

@@ -41,9 +41,12 @@ inline bool ConnectPage(publishing::TFilexFtpPage *Page, int Index, const QStrin
     sites->setCurrentItem(stored->child(Index));
     if (!Page->Connect())
         return false;
+    // The connect itself is done (its last events handled), not only the
+    // listing it shows on the way.
+    const quint64 connect = Page->MyFtp->LastPosted();
     return WaitUntil([&] {
-        return Page->MyFtp->Connected() && !Page->MyFtp->VeryBusy() &&
-               Page->MyListHelper->ShownNames().contains(Shown);
+        return Page->MyFtp->Finished(connect) && Page->MyFtp->Connected() &&
+               !Page->MyFtp->VeryBusy() && Page->MyListHelper->ShownNames().contains(Shown);
     });
 }
 

@@ -7,11 +7,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -128,6 +130,148 @@ publishing::TFtpSite SshSiteOf(const TSshTestServer &Server, const QString &Name
     s.Username = Server.User();
     s.Password = Server.Password();
     return s;
+}
+
+publishing::TFtpSite JailSiteOf(const TSshTestServer &Server, const QString &Name)
+{
+    publishing::TFtpSite s = SshSiteOf(Server, Name);
+    s.Username = TSshTestServer::JailUser();
+    s.Password = Server.JailPassword();
+    s.InitialDir = QStringLiteral("/www");
+    return s;
+}
+
+publishing::TFtpSite VsftpdSiteOf(const TVsftpdTestServer &Server, publishing::TFtpServerType Type,
+                                  const QString &Name)
+{
+    publishing::TFtpSite s;
+    s.Name = Name;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = Server.Port();
+    s.ServerType = Type;
+    s.Username = Server.User();
+    s.Password = Server.Password();
+    s.Passive = true;
+    return s;
+}
+
+uint FreeUid()
+{
+    QSet<uint> used;
+    QFile passwd(QStringLiteral("/etc/passwd"));
+    if (passwd.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : passwd.readAll().split('\n'))
+            used.insert(line.split(':').value(2).toUInt());
+    static uint next = 47300 + uint(::getpid() % 1000) * 16;
+    while (used.contains(next))
+        ++next;
+    return next++;
+}
+
+bool WriteAccountFiles(const QString &Folder, const QList<TPrivateAccount> &Accounts,
+                       QString *Error)
+{
+    const auto fail = [Error](const QString &Why) {
+        if (Error)
+            *Error = Why;
+        return false;
+    };
+    if (::geteuid() != 0)
+        return fail(QStringLiteral("the server tests log in with accounts of their own, made "
+                                   "in a private mount namespace: they need to run as root "
+                                   "(as CI does)"));
+    QFile passwdIn(QStringLiteral("/etc/passwd")), shadowIn(QStringLiteral("/etc/shadow"));
+    if (!passwdIn.open(QIODevice::ReadOnly) || !shadowIn.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read /etc/passwd and /etc/shadow"));
+    QByteArray passwd = passwdIn.readAll(), shadow;
+    QHash<QByteArray, QByteArray> hashes;
+    for (const TPrivateAccount &a : Accounts) {
+        QByteArray hash;
+        if (!run(QStringLiteral("openssl"),
+                 {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-salt"),
+                  QStringLiteral("corvanetest"), a.Password},
+                 Error, &hash))
+            return false;
+        hashes.insert(a.Name.toUtf8(), hash.trimmed());
+        if (a.Uid != 0)
+            passwd += QStringLiteral("%1:x:%2:%2::%3:/bin/sh\n")
+                          .arg(a.Name)
+                          .arg(a.Uid)
+                          .arg(a.Home)
+                          .toUtf8();
+    }
+    for (const QByteArray &line : shadowIn.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QList<QByteArray> fields = line.split(':');
+        if (fields.size() > 2 && hashes.contains(fields[0])) {
+            fields[1] = hashes.take(fields[0]);
+            fields[2] = "19000";
+        }
+        shadow += fields.join(':') + '\n';
+    }
+    for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
+        shadow += it.key() + ':' + it.value() + ":19000:0:99999:7:::\n";
+    for (const auto &[name, bytes] : {std::pair{QStringLiteral("passwd"), passwd},
+                                      std::pair{QStringLiteral("shadow"), shadow}}) {
+        QFile out(Folder + QLatin1Char('/') + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return fail(QStringLiteral("cannot write ") + out.fileName());
+        out.setPermissions(name == QLatin1String("shadow")
+                               ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    return true;
+}
+
+QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command)
+{
+    return {QStringLiteral("--mount"),
+            QStringLiteral("--propagation"),
+            QStringLiteral("private"),
+            QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount --bind '%1/passwd' /etc/passwd && mount --bind '%1/shadow' "
+                           "/etc/shadow && %2")
+                .arg(Folder, Command)};
+}
+
+// Writes Config to ConfigFile and starts Program (its command with %1 for
+// the configuration) in a namespace with the accounts of Folder; true once
+// it listens on Port.
+static bool startWithPrivateAccounts(QProcess &Process, const QString &Folder,
+                                     const QString &ConfigFile, const QString &Config,
+                                     const QString &Program, int Port, QString *Error)
+{
+    const QString name = QFileInfo(Program.section(QLatin1Char(' '), 0, 0)).fileName();
+    QFile cfg(ConfigFile);
+    if (!cfg.open(QIODevice::WriteOnly) || cfg.write(Config.toUtf8()) < 0) {
+        if (Error)
+            *Error = QStringLiteral("cannot write ") + ConfigFile;
+        return false;
+    }
+    cfg.close();
+    Process.setProcessChannelMode(QProcess::MergedChannels);
+    Process.start(
+        QStringLiteral("unshare"),
+        PrivateAccountsCommand(Folder, QStringLiteral("exec ") + Program.arg(ConfigFile)));
+    if (!Process.waitForStarted(10000)) {
+        if (Error)
+            *Error = QStringLiteral("cannot start unshare/%1: ").arg(name) + Process.errorString();
+        return false;
+    }
+    if (!WaitUntil([&] { return portOpen(Port) || Process.state() == QProcess::NotRunning; },
+                   20000) ||
+        Process.state() == QProcess::NotRunning) {
+        if (Error)
+            *Error = QStringLiteral("%1 did not start (a private mount namespace needs root with "
+                                    "CAP_SYS_ADMIN): ")
+                         .arg(name) +
+                     QString::fromLocal8Bit(Process.readAll());
+        return false;
+    }
+    return true;
 }
 
 QString FtpServerPython()
@@ -253,6 +397,119 @@ void TFtpTestServer::Kill()
     Stop();
 }
 
+// --- vsftpd -----------------------------------------------------------------------
+
+TVsftpdTestServer::TVsftpdTestServer() = default;
+
+TVsftpdTestServer::~TVsftpdTestServer()
+{
+    Stop();
+}
+
+QString TVsftpdTestServer::Root() const
+{
+    return FDir.filePath(QStringLiteral("home"));
+}
+
+void TVsftpdTestServer::Put(const QString &Relative, const QByteArray &Bytes) const
+{
+    const QString path = Root() + QLatin1Char('/') + Relative;
+    QString at = QFileInfo(path).absolutePath();
+    QDir().mkpath(at);
+    while (at.startsWith(Root()) && at.size() > Root().size()) {
+        ::chown(QFile::encodeName(at).constData(), FUid, FUid);
+        at = QFileInfo(at).absolutePath();
+    }
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(Bytes);
+    f.close();
+    ::chown(QFile::encodeName(path).constData(), FUid, FUid);
+}
+
+QString TVsftpdTestServer::ServerLog() const
+{
+    QFile log(FDir.filePath(QStringLiteral("vsftpd.log")));
+    log.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(log.readAll());
+}
+
+bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
+{
+    Stop();
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/vsftpd"))) {
+        if (Error)
+            *Error = QStringLiteral("/usr/sbin/vsftpd is missing: install vsftpd (tools/setup.sh)");
+        return false;
+    }
+    if (FUid == 0) {
+        FUid = FreeUid();
+        // The account walks through the run's folder to its home.
+        ::chmod(QFile::encodeName(FDir.path()).constData(), 0711);
+        QDir().mkpath(Root());
+        QDir().mkpath(FDir.filePath(QStringLiteral("empty")));
+        ::chown(QFile::encodeName(Root()).constData(), FUid, FUid);
+        if (!WriteAccountFiles(FDir.path(), {TPrivateAccount{User(), Password(), FUid, Root()}},
+                               Error))
+            return false;
+    }
+    const QString cert = FDir.filePath(QStringLiteral("cert.pem"));
+    if (Tls != None && !QFileInfo::exists(cert) &&
+        !run(QStringLiteral("openssl"),
+             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+              QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+              QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+              QStringLiteral("-keyout"), cert, QStringLiteral("-out"), cert,
+              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+              QStringLiteral("/CN=corvane-vsftpd-test")},
+             Error))
+        return false;
+    FPort = FreePort();
+    // Debian's settings for local logins; only what a loopback run needs
+    // besides (address, port, foreground, our folders) is added. TLS
+    // keeps vsftpd's defaults, require_ssl_reuse=YES among them, and
+    // ascii_upload_enable stays at its default NO.
+    QString config = QStringLiteral("listen=YES\n"
+                                    "listen_address=127.0.0.1\n"
+                                    "listen_port=%1\n"
+                                    "background=NO\n"
+                                    "anonymous_enable=NO\n"
+                                    "local_enable=YES\n"
+                                    "write_enable=YES\n"
+                                    "local_umask=022\n"
+                                    "use_localtime=YES\n"
+                                    "pam_service_name=vsftpd\n"
+                                    "secure_chroot_dir=%2\n"
+                                    "xferlog_enable=NO\n"
+                                    "log_ftp_protocol=YES\n"
+                                    "vsftpd_log_file=%3\n")
+                         .arg(FPort)
+                         .arg(FDir.filePath(QStringLiteral("empty")),
+                              FDir.filePath(QStringLiteral("vsftpd.log")));
+    if (Tls != None)
+        config +=
+            QStringLiteral("ssl_enable=YES\nrsa_cert_file=%1\nrsa_private_key_file=%1\n").arg(cert);
+    if (Tls == Implicit)
+        config += QStringLiteral("implicit_ssl=YES\n");
+    const QString configFile = FDir.filePath(QStringLiteral("vsftpd.conf"));
+    FProcess = std::make_unique<QProcess>();
+    if (!startWithPrivateAccounts(*FProcess, FDir.path(), configFile, config,
+                                  QStringLiteral("/usr/sbin/vsftpd '%1'"), FPort, Error)) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void TVsftpdTestServer::Stop()
+{
+    if (!FProcess)
+        return;
+    KillTree(FProcess->processId());
+    FProcess->waitForFinished(5000);
+    FProcess.reset();
+}
+
 // --- SSH ------------------------------------------------------------------------
 
 TSshTestServer::TSshTestServer() = default;
@@ -331,41 +588,24 @@ bool TSshTestServer::makeKeys(QString *Error)
         return false;
     authorized.close();
 
-    // sshd checks passwords against the shadow file. A copy with a known
-    // password for root is mounted over it in a mount namespace of sshd's
-    // own, so the machine's accounts stay as they are.
-    QFile shadow(QStringLiteral("/etc/shadow"));
-    if (!shadow.open(QIODevice::ReadOnly)) {
+    // The chrooted account: its home belongs to root, its folder www to it.
+    FJailUid = FreeUid();
+    const QString www = JailHome() + QStringLiteral("/www");
+    QDir().mkpath(www);
+    if (::chown(QFile::encodeName(JailHome()).constData(), 0, 0) != 0 ||
+        ::chmod(QFile::encodeName(JailHome()).constData(), 0755) != 0 ||
+        ::chown(QFile::encodeName(www).constData(), FJailUid, FJailUid) != 0) {
         if (Error)
-            *Error = QStringLiteral("cannot read /etc/shadow");
+            *Error = QStringLiteral("cannot set the owners of the SFTP jail");
         return false;
     }
-    QByteArray hash;
-    if (!run(QStringLiteral("openssl"),
-             {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-salt"),
-              QStringLiteral("corvanetest"), Password()},
-             Error, &hash))
+    // sshd checks passwords against the shadow file: root and the jailed
+    // account get known passwords in sshd's namespace only.
+    if (!WriteAccountFiles(FDir.path(),
+                           {TPrivateAccount{QStringLiteral("root"), Password(), 0, QString()},
+                            TPrivateAccount{JailUser(), JailPassword(), FJailUid, JailHome()}},
+                           Error))
         return false;
-    QByteArray copy;
-    bool hadRoot = false;
-    for (const QByteArray &line : shadow.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QList<QByteArray> fields = line.split(':');
-        if (fields.value(0) == "root" && fields.size() > 2) {
-            fields[1] = hash.trimmed();
-            fields[2] = "19000";
-            hadRoot = true;
-        }
-        copy += fields.join(':') + '\n';
-    }
-    if (!hadRoot)
-        copy += "root:" + hash.trimmed() + ":19000:0:99999:7:::\n";
-    QFile out(FDir.filePath(QStringLiteral("shadow")));
-    if (!out.open(QIODevice::WriteOnly) || out.write(copy) != copy.size())
-        return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.close();
     QDir().mkpath(QStringLiteral("/run/sshd")); // sshd's privilege separation folder
     FKeysMade = true;
     return true;
@@ -394,36 +634,24 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
                               FDir.filePath(QStringLiteral("authorized_keys")));
     if (!Options.Ciphers.isEmpty())
         config += QStringLiteral("Ciphers %1\n").arg(Options.Ciphers);
+    // The usual hosting layout: the account sees its root-owned home as "/".
+    config += QStringLiteral("Match User %1\n"
+                             "    ChrootDirectory %h\n"
+                             "    ForceCommand internal-sftp\n")
+                  .arg(JailUser());
     const QString configFile = FDir.filePath(QStringLiteral("sshd_config"));
-    QFile cfg(configFile);
-    if (!cfg.open(QIODevice::WriteOnly))
-        return false;
-    cfg.write(config.toUtf8());
-    cfg.close();
     FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    FProcess->start(QStringLiteral("unshare"),
-                    {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                     QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("mount --bind '%1' /etc/shadow && exec /usr/sbin/sshd -D -e "
-                                    "-f '%2'")
-                         .arg(FDir.filePath(QStringLiteral("shadow")), configFile)});
-    if (!FProcess->waitForStarted(10000)) {
-        if (Error)
-            *Error = QStringLiteral("cannot start unshare/sshd: ") + FProcess->errorString();
-        return false;
-    }
-    if (!WaitUntil([&] { return portOpen(FPort) || FProcess->state() == QProcess::NotRunning; },
-                   20000) ||
-        FProcess->state() == QProcess::NotRunning) {
-        if (Error)
-            *Error = QStringLiteral("sshd did not start (a private mount namespace needs "
-                                    "root with CAP_SYS_ADMIN): ") +
-                     QString::fromLocal8Bit(FProcess->readAll());
+    if (!startWithPrivateAccounts(*FProcess, FDir.path(), configFile, config,
+                                  QStringLiteral("/usr/sbin/sshd -D -e -f '%1'"), FPort, Error)) {
         Stop();
         return false;
     }
     return true;
+}
+
+QString TSshTestServer::ServerLog() const
+{
+    return FProcess ? QString::fromLocal8Bit(FProcess->readAll()) : QString();
 }
 
 void TSshTestServer::Stop()

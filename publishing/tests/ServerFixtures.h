@@ -1,10 +1,16 @@
 #pragma once
 
 // Real servers on 127.0.0.1 for the publishing tests and benches: an FTP
-// and FTPS server (pyftpdlib, with a certificate made for the run) and
-// OpenSSH's sshd (host and user keys made for the run). Each is started
-// by the test that needs it and stopped when the object goes; a missing
-// server program makes start() fail with the reason, never skip.
+// and FTPS server (pyftpdlib, with a certificate made for the run), vsftpd
+// as Debian ships it, and OpenSSH's sshd (host and user keys made for the
+// run). Each is started by the test that needs it and stopped when the
+// object goes; a missing server program makes start() fail with the
+// reason, never skip.
+//
+// vsftpd and sshd check logins against the system's account files. The
+// accounts the tests log in with exist only inside the server's own mount
+// namespace: copies of passwd and shadow with the accounts added are
+// mounted over the machine's there, so the machine itself is not changed.
 
 #include "publishing/sites/ftp_lib.h"
 
@@ -65,11 +71,63 @@ private:
     QByteArray FLog;
 };
 
+// A login that exists only for one server process.
+struct TPrivateAccount {
+    QString Name;
+    QString Password;
+    uint Uid = 0; // 0: root's entry gets the password
+    QString Home;
+};
+
+// Writes passwd and shadow copies with Accounts into Folder; Command
+// (run by sh) then starts in a namespace that sees them. Needs root.
+bool WriteAccountFiles(const QString &Folder, const QList<TPrivateAccount> &Accounts,
+                       QString *Error);
+QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command);
+// A user id that no account of the machine has.
+uint FreeUid();
+
+// vsftpd in its Debian defaults where they matter to a client (TLS
+// session reuse required on data channels, ASCII uploads stored as
+// received), serving the home folder of a local account of its own.
+class TVsftpdTestServer {
+public:
+    enum TTls { None, Explicit, Implicit };
+
+    TVsftpdTestServer();
+    ~TVsftpdTestServer();
+
+    bool Start(TTls Tls, QString *Error);
+    void Stop();
+
+    int Port() const { return FPort; }
+    QString User() const { return QStringLiteral("corvaneftp"); }
+    QString Password() const { return QStringLiteral("vsftpd-test-pass"); }
+    uint Uid() const { return FUid; }
+    // The account's home folder, where a login starts.
+    QString Root() const;
+    // Writes a file below Root owned by the account, as an upload would be.
+    void Put(const QString &Relative, const QByteArray &Bytes) const;
+    QString ServerLog() const;
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<QProcess> FProcess;
+    int FPort = 0;
+    uint FUid = 0;
+};
+
 class TSshTestServer {
 public:
     struct TOptions {
         QString Ciphers; // empty: sshd's defaults
     };
+    // The chrooted SFTP account: its home folder belongs to root (as
+    // ChrootDirectory wants) and holds the account's own folder "www".
+    static QString JailUser() { return QStringLiteral("corvanesftp"); }
+    QString JailPassword() const { return QStringLiteral("jail-test-pass"); }
+    QString JailHome() const { return FJail.path(); }
+    uint JailUid() const { return FJailUid; }
 
     TSshTestServer();
     ~TSshTestServer();
@@ -92,6 +150,8 @@ public:
     QString PemPhraseKeyFile() const;
     QString KeyPhrase() const { return QStringLiteral("key phrase 1"); }
     QString Folder() const { return FDir.path(); }
+    // What sshd said so far (errors only).
+    QString ServerLog() const;
 
 private:
     bool makeKeys(QString *Error);
@@ -99,6 +159,10 @@ private:
     std::unique_ptr<QProcess> FProcess;
     int FPort = 0;
     bool FKeysMade = false;
+    uint FJailUid = 0;
+    // sshd wants every folder above a chroot owned by root and closed to
+    // others, which /tmp is not.
+    QTemporaryDir FJail{QStringLiteral("/run/corvane-sftp-jail-XXXXXX")};
 };
 
 // The Python interpreter that has pyftpdlib (Debian's), or empty.
@@ -106,5 +170,10 @@ QString FtpServerPython();
 
 // A stored site record for the running sshd, logging in with its password.
 publishing::TFtpSite SshSiteOf(const TSshTestServer &Server, const QString &Name);
+// The same for the chrooted account, starting in its folder "/www".
+publishing::TFtpSite JailSiteOf(const TSshTestServer &Server, const QString &Name);
+// A stored site record for a running vsftpd.
+publishing::TFtpSite VsftpdSiteOf(const TVsftpdTestServer &Server, publishing::TFtpServerType Type,
+                                  const QString &Name);
 
 } // namespace publishing_tests

@@ -27,6 +27,9 @@ struct TThreadRecorder {
     // Trust questions: the answer and what was shown.
     bool Trust = false;
     QList<publishing::THostIdentity> Identities;
+    // Another account's file in a safe upload: the answer and the names.
+    bool InPlace = false;
+    QStringList InPlaceNames;
     qint64 LastDone = 0, LastTotal = 0;
     std::function<void(qint64 Done)> OnProgress;
     QStringList Altered;
@@ -76,6 +79,11 @@ struct TThreadRecorder {
             note("FileAltered");
             Altered << Name;
         };
+        T->FOnWriteInPlace = [this, note](const QString &Name, const QString &) {
+            note("WriteInPlace");
+            InPlaceNames << Name;
+            return InPlace;
+        };
         T->FOnVerifyHost = [this, note](const THostIdentity &Id) {
             note("VerifyHost");
             Identities << Id;
@@ -87,9 +95,10 @@ struct TThreadRecorder {
     // it raised has been handled.
     bool Run(publishing::TFtpThread *T, const std::function<void()> &Post, int TimeoutMs = 60000)
     {
-        const quint64 before = T->CommandsDone();
+        const quint64 before = T->LastPosted();
         Post();
-        const bool done = WaitUntil([&] { return T->CommandsDone() > before; }, TimeoutMs);
+        const quint64 mine = T->LastPosted();
+        const bool done = mine > before && WaitUntil([&] { return T->Finished(mine); }, TimeoutMs);
         if (!done)
             ADD_FAILURE() << "the command did not finish; events: "
                           << Events.join(',').toStdString()

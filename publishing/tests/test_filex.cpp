@@ -7,7 +7,8 @@
 #include "documents/tests/DocFixture.h"
 
 #include "documents/htmledit/filemarkup.h"
-#include "editor/EasyDrop.h"
+#include "documents/input/editorinput.h"
+#include "documents/open/mz_documents.h"
 #include "editor/EasyEditor.h"
 #include "publishing/dialogs/fmconnect.h"
 #include "publishing/explorer/filexftp.h"
@@ -142,7 +143,8 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        editor::ForeignDropHandler() = nullptr;
+        documents::SetPanelDrop(QString::fromLatin1(kFilexLocalMime), {});
+        documents::SetPanelDrop(QString::fromLatin1(kFilexFtpMime), {});
         ResetRemoteCommandDialogs();
         SetFtpSiteDialog(nullptr);
         SetFtpOptionsDialog(nullptr);
@@ -175,32 +177,38 @@ protected:
     TFtpTestServer server;
 };
 
-TEST_F(FilexTest, PictureDroppedOnAnEditorBecomesAnImgTagWithItsSize)
+TEST_F(FilexTest, FilesDroppedOnAnEditorBecomeMarkupAtTheDropPoint)
 {
     documents::TChildForm *page = openShown("site/page.html", "<body>\n\n</body>\n");
     ASSERT_TRUE(page);
-    page->Editor->SetCurrentPosition(QPoint(0, 1));
+    page->Editor->SetCurrentPosition(QPoint(0, 2));
     select("img");
+    // A folder is not taken.
+    std::unique_ptr<QMimeData> folder(
+        panel->ListModel->mimeData(panel->FileList->selectionModel()->selectedRows(0)));
+    QWidget *viewport = page->Editor->viewport();
+    const QPoint at = page->Editor->TextToPixelPoint(QPoint(0, 1)) + QPoint(1, 2);
+    QDragEnterEvent refused(at, Qt::CopyAction, folder.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
     panel->FileList->setRootIndex(panel->ListModel->setRootPath(site + "/img"));
     select("logo.png");
     std::unique_ptr<QMimeData> data(
         panel->ListModel->mimeData(panel->FileList->selectionModel()->selectedRows(0)));
-    ASSERT_TRUE(data->hasText());
-
-    // Dropped where the empty line is: the drop moves the caret there first.
-    editor::TEasyEdit &e = *page->Editor;
-    const QPoint at(e.viewport()->width() / 2, e.viewport()->height() - 2);
+    ASSERT_TRUE(data->hasUrls()) << "other programs take the file itself";
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    e.SetCurrentPosition(QPoint(0, 1));
-    ASSERT_TRUE(editor::ForeignDropHandler());
-    ASSERT_TRUE(editor::ForeignDropHandler()(&e, data.get()));
-    EXPECT_TRUE(page->TextWithBreaks().contains(
-        R"(<img src="img/logo.png" width="60" height="40" alt="">)"))
-        << page->TextWithBreaks().toStdString();
-    // Plain text from elsewhere is not the explorer's.
-    QMimeData plain;
-    plain.setText("x");
-    EXPECT_FALSE(editor::ForeignDropHandler()(&e, &plain));
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    // Into the empty line dropped on, not opened as a document of its own.
+    EXPECT_EQ(page->TextWithBreaks().toStdString(),
+              "<body>\r\n<img src=\"img/logo.png\" width=\"60\" height=\"40\" alt=\"\">\r\n"
+              "</body>\r\n\r\n");
+    EXPECT_FALSE(documents::IsFileOpen(site + "/img/logo.png"));
+    EXPECT_EQ(documents::GetActiveEditor(), page->Editor);
 }
 
 TEST_F(FilexTest, NewFileRenameAndTrash)
@@ -341,7 +349,14 @@ TEST_F(FilexFtpTest, BrowsesUploadsAndDragsRemoteNames)
     documents::TChildForm *page = openShown("page.html", "<body>\n</body>\n");
     ASSERT_TRUE(page);
     selectRemote(p, "pic.png");
-    p->DragInFtp();
+    std::unique_ptr<QMimeData> data(p->MakeDragData());
+    ASSERT_TRUE(data);
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->Editor->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->Editor->viewport(), &drop);
+    EXPECT_TRUE(p->LastDragFolder.isEmpty()) << "a drop on an editor downloads nothing";
     EXPECT_TRUE(page->TextWithBreaks().contains(R"(<img src="pic.png" alt="">)"))
         << page->TextWithBreaks().toStdString();
 

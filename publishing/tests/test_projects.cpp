@@ -252,6 +252,7 @@ TEST_F(ProjectTest, ProjectPropertiesChecksAndWrites)
 
 TEST_F(ProjectTest, UnpublishedListsWhatChangedSinceItsUpload)
 {
+    WriteProject("Shop", site, "*.*", "", "", "", "", false);
     const QDateTime base = QDateTime::currentDateTime().addDays(-3);
     for (const char *f : {"/index.html", "/css/site.css", "/js/app.js", "/img/logo.png"})
         setModified(site + f, base);
@@ -265,6 +266,12 @@ TEST_F(ProjectTest, UnpublishedListsWhatChangedSinceItsUpload)
     // Changed after its upload: listed again.
     setModified(site + "/css/site.css", base.addSecs(3600));
     EXPECT_EQ(names(scan("Shop", pdfUnpublished)), QStringList({"css/site.css", "img/logo.png"}));
+
+    // A copy put back with an old date but another size is a change too.
+    testing_support::writeFile(site + "/index.html", "<p>an older page, put back</p>\n");
+    setModified(site + "/index.html", base);
+    EXPECT_EQ(names(scan("Shop", pdfUnpublished)),
+              QStringList({"css/site.css", "img/logo.png", "index.html"}));
 
     // The date filters look at the modification time.
     setModified(site + "/js/app.js", QDateTime::currentDateTime());
@@ -469,6 +476,24 @@ TEST_F(ProjectPublishTest, AFailedFileStaysUnpublishedAndIsNamed)
     EXPECT_TRUE(ReadProjectUploads("Shop").contains("css\\b.css"));
     EXPECT_FALSE(messages.join('\n').contains("not published"))
         << messages.join('\n').toStdString();
+}
+
+// Each completed file answers for one requested file only: sub/a.css done
+// does not make a.css done.
+TEST(PublishResults, AFileInASubfolderDoesNotAnswerForItsNamesake)
+{
+    const struct {
+        QStringList requested, results, missing;
+    } cases[] = {
+        {{"a.css", "sub/a.css"}, {"sub/a.css=1"}, {"a.css"}},
+        {{"sub/a.css", "a.css"}, {"a.css=1"}, {"sub/a.css"}},
+        {{"a.css", "sub/a.css"}, {"/www/sub/a.css=1", "/www/a.css=1"}, {}},
+        {{"a.css", "sub/a.css"}, {"/www/sub/a.css=1"}, {"a.css"}},
+        {{"css\\b.css"}, {"css/b.css=1"}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FilesNotCompleted(c.requested, c.results), c.missing)
+            << c.requested.join(',').toStdString() << " / " << c.results.join(',').toStdString();
 }
 
 TEST_F(ProjectPublishTest, OutsideAndExcludedFilesNeverReachTheServer)

@@ -190,10 +190,14 @@ TEST(RemoteCommandsAlone, OverwriteAnswersFollowTheConfirmTags)
 
 TEST(RemoteCommandsAlone, DeleteOutcomeNamesWhatWentAndWhatStayed)
 {
-    EXPECT_TRUE(DeleteOutcomeText({"a", "b"}, {}).isEmpty());
-    const QString text = DeleteOutcomeText({"a.css", "dir", "b.css"}, {"dir"});
+    EXPECT_TRUE(DeleteOutcomeText({"a", "b"}, {}, {"a", "b"}).isEmpty());
+    // A folder that stayed lost part of its contents: that part is named.
+    const QString text = DeleteOutcomeText({"a.css", "dir", "b.css", "old"}, {"dir"},
+                                           {"a.css", "dir/one.css", "b.css", "old/x.css", "old/"});
     EXPECT_TRUE(text.contains("Not deleted:\r\n    dir")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Deleted:\r\n    a.css\r\n    b.css")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Deleted:\r\n    a.css\r\n    dir/one.css\r\n    b.css\r\n    old/"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("old/x.css")) << "a folder that went is named once";
 }
 
 class RemoteCommandsTest : public ::testing::Test {

@@ -244,6 +244,73 @@ TEST_F(RemoteDocumentTest, DeleteIfExistsReportsSuccessForAMissingFile)
     EXPECT_EQ(messages.last(), FtpLibMessages().NoProjectFtp);
 }
 
+// vsftpd as users run it: what a local save writes is what the server gets,
+// through plain FTP and FTPS alike, with the document's final line break.
+TEST_F(RemoteDocumentTest, ARemoteSaveWritesTheBytesOfALocalSave)
+{
+    TVsftpdTestServer vsftpd;
+    const QByteArray original = "a {\r\n  color: red;\r\n}\r\n";
+    foundation::Options.Files.TextFormat = 0; // CR LF, as the file has them
+    for (const TFtpServerType type : {fstFTP, fstFTPSExplicit}) {
+        SCOPED_TRACE(int(type));
+        QString error;
+        ASSERT_TRUE(vsftpd.Start(
+            type == fstFTP ? TVsftpdTestServer::None : TVsftpdTestServer::Explicit, &error))
+            << error.toStdString();
+        FtpSettings.FtpSites = {VsftpdSiteOf(vsftpd, type, QStringLiteral("vs"))};
+        if (type != fstFTP)
+            answers.push_back(foundation::PromptAnswer::Yes); // the run's own certificate
+        vsftpd.Put("style.css", original);
+        const QString docId = QStringLiteral("FTP::vs\\%1|style.css").arg(vsftpd.Root());
+        documents::TChildForm *f = openRemote(docId);
+        ASSERT_TRUE(f);
+        f->Editor->SetSelStart(3);
+        f->Editor->SetSelText(QStringLiteral("b"));
+        ASSERT_TRUE(f->IsModified());
+        EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+        ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }))
+            << messages.join('\n').toStdString();
+        EXPECT_FALSE(f->IsModified()) << messages.join('\n').toStdString();
+        const QString localCopy = served.filePath(QStringLiteral("local-%1.css").arg(int(type)));
+        ASSERT_TRUE(f->SaveFile(localCopy, 0, false));
+        EXPECT_EQ(testing_support::readFile(vsftpd.Root() + "/style.css"),
+                  testing_support::readFile(localCopy));
+        EXPECT_EQ(testing_support::readFile(localCopy), "a {b\r\n  color: red;\r\n}\r\n");
+        f->CloseWindow();
+        vsftpd.Stop();
+    }
+}
+
+// vsftpd answers a missing file with "Delete operation failed.", not with
+// the usual "No such file".
+TEST_F(RemoteDocumentTest, DeleteIfExistsOnVsftpdTakesAMissingFileAsDeleted)
+{
+    TVsftpdTestServer vsftpd;
+    QString error;
+    ASSERT_TRUE(vsftpd.Start(TVsftpdTestServer::None, &error)) << error.toStdString();
+    FtpSettings.FtpSites = {VsftpdSiteOf(vsftpd, fstFTP, QStringLiteral("vs"))};
+    vsftpd.Put("www/old.css", "x");
+    const QString target = QStringLiteral("FTP::vs\\%1/www|").arg(vsftpd.Root());
+    QStringList deleted;
+    const auto onDeleted = [&](const QString &, const QString &Local) { deleted << Local; };
+    FtpDeleteRemoteFile("old.css", "/local/", target, QString(), "t1", onDeleted);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    FtpDeleteRemoteFile("never.css", "/local/", target, QString(), "t2", onDeleted);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_EQ(deleted, (QStringList{"/local/old.css", "/local/never.css"}))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(vsftpd.Root() + "/www/old.css"));
+    // A file that is there but cannot go is still a failure.
+    vsftpd.Put("www/locked/keep.css", "x");
+    ::chown(QFile::encodeName(vsftpd.Root() + "/www/locked").constData(), 0, 0);
+    messages.clear();
+    FtpDeleteRemoteFile("locked/keep.css", "/local/", target, QString(), "t3", onDeleted);
+    ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_EQ(deleted.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(vsftpd.Root() + "/www/locked/keep.css"));
+    EXPECT_FALSE(messages.isEmpty());
+}
+
 TEST(FtpIds, PartsAreTakenApart)
 {
     struct Case {

@@ -260,6 +260,23 @@ TEST_F(SftpServerTest, HostKeysAreCheckedAndAChangedOneRefused)
     EXPECT_EQ(TKnownHosts::Instance().Fingerprint("127.0.0.1", port, "ssh-ed25519"), fingerprint);
     ASSERT_FALSE(r.Errors.isEmpty());
     EXPECT_TRUE(r.Errors.last().contains("changed"));
+
+    // A key of another type than the one remembered is a change too, not
+    // a new server; once accepted, it takes the old one's place.
+    ASSERT_TRUE(TKnownHosts::Instance().Forget("127.0.0.1", port, "ssh-ed25519"));
+    ASSERT_TRUE(TKnownHosts::Instance().Remember("127.0.0.1", port, "ecdsa-sha2-nistp256",
+                                                 "SHA256:remembered"));
+    for (const bool accept : {false, true}) {
+        TThreadHolder other;
+        TThreadRecorder seen;
+        seen.Trust = accept;
+        connect(other, seen, data(), accept);
+        ASSERT_EQ(seen.Identities.size(), 1);
+        EXPECT_TRUE(seen.Identities[0].Changed);
+        EXPECT_TRUE(seen.Identities[0].Details.contains("ecdsa-sha2-nistp256"))
+            << seen.Identities[0].Details.toStdString();
+    }
+    EXPECT_EQ(TKnownHosts::Instance().KindsFor("127.0.0.1", port), QStringList{"ssh-ed25519"});
 }
 
 TEST_F(SftpServerTest, AServerWithOnlyLegacyCiphersConnectsOnTheRetry)
@@ -343,7 +360,9 @@ TEST_F(SftpServerTest, TransfersResumeAfterAKilledConnection)
     EXPECT_EQ(r.Count("FileSent"), 1);
 }
 
-TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndWritesOthersInPlace)
+// Our own files are replaced through a temporary name; another account's
+// file is written in place only when the user says so, once a transfer.
+TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndAsksBeforeWritingOthersInPlace)
 {
     TThreadHolder t;
     TThreadRecorder r;
@@ -351,32 +370,101 @@ TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndWritesOthersInPlace)
     connect(t, r, data());
     // A short batch asks for each file, a long one reads the folder's listing.
     for (const int fillers : {0, 10}) {
-        SCOPED_TRACE(fillers);
-        writeFile(root + "/ours.html", "old");
-        writeFile(root + "/theirs.html", "old");
-        ::chown(QFile::encodeName(root + "/theirs.html").constData(), 65534, 65534);
-        ::chmod(QFile::encodeName(root + "/ours.html").constData(), 0604);
-        const ino_t oursBefore = statOf(root + "/ours.html").st_ino;
-        const ino_t theirsBefore = statOf(root + "/theirs.html").st_ino;
-        writeFile(local + "/ours.html", "new ours");
-        writeFile(local + "/theirs.html", "new theirs");
-        QStringList locals{local + "/ours.html", local + "/theirs.html"};
-        QStringList remotes{"ours.html", "theirs.html"};
-        for (int i = 0; i < fillers; ++i) {
-            locals << writeFile(local + QStringLiteral("/f%1.txt").arg(i), "filler");
-            remotes << QStringLiteral("f%1.txt").arg(i);
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 fillers, in place %2").arg(fillers).arg(inPlace).toStdString());
+            r.InPlace = inPlace;
+            r.InPlaceNames.clear();
+            writeFile(root + "/ours.html", "old");
+            writeFile(root + "/theirs.html", "old");
+            writeFile(root + "/theirs2.html", "old");
+            for (const char *name : {"/theirs.html", "/theirs2.html"})
+                ::chown(QFile::encodeName(root + name).constData(), 65534, 65534);
+            ::chmod(QFile::encodeName(root + "/ours.html").constData(), 0604);
+            const ino_t oursBefore = statOf(root + "/ours.html").st_ino;
+            const ino_t theirsBefore = statOf(root + "/theirs.html").st_ino;
+            QStringList locals, remotes;
+            for (const char *name : {"ours.html", "theirs.html", "theirs2.html"}) {
+                locals << writeFile(local + "/" + name, QByteArray("new ") + name);
+                remotes << name;
+            }
+            for (int i = 0; i < fillers; ++i) {
+                locals << writeFile(local + QStringLiteral("/f%1.txt").arg(i), "filler");
+                remotes << QStringLiteral("f%1.txt").arg(i);
+            }
+            ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFiles(locals, remotes); }));
+            EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+            EXPECT_EQ(readFile(root + "/ours.html"), "new ours.html");
+            EXPECT_EQ(readFile(root + "/theirs.html"), "new theirs.html");
+            EXPECT_EQ(readFile(root + "/theirs2.html"), "new theirs2.html");
+            // Ours came in through a temporary name (a new file) with the old mode.
+            EXPECT_NE(statOf(root + "/ours.html").st_ino, oursBefore);
+            EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
+            // One question for the two files of the other account.
+            EXPECT_EQ(r.InPlaceNames, QStringList{"theirs.html"});
+            EXPECT_EQ(statOf(root + "/theirs.html").st_ino == theirsBefore, inPlace);
+            EXPECT_EQ(statOf(root + "/theirs2.html").st_uid, inPlace ? 65534u : 0u);
+            EXPECT_FALSE(QFileInfo::exists(root + "/theirs.html.tmp"));
         }
-        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFiles(locals, remotes); }));
-        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
-        EXPECT_EQ(readFile(root + "/ours.html"), "new ours");
-        EXPECT_EQ(readFile(root + "/theirs.html"), "new theirs");
-        // Ours came in through a temporary name (a new file) with the old mode.
-        EXPECT_NE(statOf(root + "/ours.html").st_ino, oursBefore);
-        EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
-        // Theirs was written in place and still belongs to them.
-        EXPECT_EQ(statOf(root + "/theirs.html").st_ino, theirsBefore);
-        EXPECT_EQ(statOf(root + "/theirs.html").st_uid, 65534u);
     }
+}
+
+// The usual hosting layout: the login's home folder is root's (a chroot)
+// and its files are its own. They are replaced through a temporary name,
+// so an interrupted upload never cuts them, and nobody is asked.
+TEST_F(SftpServerTest, AChrootedAccountsOwnFilesAreNeverWrittenInPlace)
+{
+    const QString www = server.JailHome() + "/www";
+    const QByteArray big = randomBytes(300 * 1024);
+    for (const char *name : {"/index.html", "/big.bin"}) {
+        writeFile(www + name, "old");
+        ::chown(QFile::encodeName(www + name).constData(), server.JailUid(), server.JailUid());
+    }
+    const ino_t before = statOf(www + "/big.bin").st_ino;
+    writeFile(local + "/index.html", "new\n");
+    writeFile(local + "/big.bin", big);
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    TFtpConnectionData c = data();
+    c.Username = TSshTestServer::JailUser();
+    c.Password = server.JailPassword();
+    ConnectThread(t, r, c, "/www", true);
+    ASSERT_TRUE(r.Run(t.get(), [&] {
+        t->PutFiles({local + "/index.html", local + "/big.bin"}, {"index.html", "big.bin"});
+    }));
+    EXPECT_TRUE(r.Errors.isEmpty())
+        << r.Errors.join('\n').toStdString() << server.ServerLog().toStdString();
+    EXPECT_EQ(r.Count("WriteInPlace"), 0);
+    EXPECT_EQ(readFile(www + "/index.html"), "new\n");
+    EXPECT_EQ(readFile(www + "/big.bin"), big);
+    EXPECT_NE(statOf(www + "/big.bin").st_ino, before);
+    EXPECT_EQ(statOf(www + "/big.bin").st_uid, server.JailUid());
+}
+
+// Links inside the folder come down as folders; one that leads elsewhere on
+// the server does not bring that folder along, and the user is told.
+TEST_F(SftpServerTest, ADownloadFollowsLinksOnlyWithinTheFolder)
+{
+    writeFile(root + "/pub/css/a.css", "a");
+    writeFile(root + "/private/secret.txt", "not for the download");
+    ASSERT_EQ(::symlink("css", QFile::encodeName(root + "/pub/styles").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "/private").constData(),
+                        QFile::encodeName(root + "/pub/elsewhere").constData()),
+              0);
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    const QString into = local + "/into";
+    QDir().mkpath(into);
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFilesAndDirs({into + "/pub"}, {"pub"}); }));
+    EXPECT_EQ(readFile(into + "/pub/css/a.css"), "a");
+    EXPECT_EQ(readFile(into + "/pub/styles/a.css"), "a");
+    EXPECT_FALSE(QFileInfo::exists(into + "/pub/elsewhere/secret.txt"));
+    ASSERT_EQ(r.Errors.size(), 1);
+    EXPECT_TRUE(r.Errors[0].contains("outside")) << r.Errors[0].toStdString();
+    EXPECT_TRUE(r.Errors[0].contains("elsewhere")) << r.Errors[0].toStdString();
 }
 
 TEST_F(SftpServerTest, RemoteNamesThatCannotBeLocalNamesAreNotDownloaded)

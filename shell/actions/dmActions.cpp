@@ -1,9 +1,12 @@
 #include "shell/actions/dmActions.h"
 
+#include "shell/commands/commandguard.h"
+
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stat_actions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/services.h"
@@ -33,21 +36,16 @@ const char *const kMenuCategoryProperty = "MenuCategory";
 const QStringList &checkableActions()
 {
     static const QStringList names = {
-        "ActPreviewToolbar",   "ActPreviewRulers",  "ActPreviewSynch",
-        "ActPreviewTabs",      "ActWordWrap",       "ActCodeCollapse",
-        "ActCodeCollapse2",    "ActMinimap",        "ActURL",
-        "ActHiddenCharacters", "ActAutoSpellCheck", "ActAIToolsDisable",
-        "ActStatusBar",        "ActHidePanels",     "ActLockToolbars",
-        "ActBlockSelect",      "ActMacroRecord",    "ActFileExplorer",
-        "ActInspector",        "ActCodeExplorer",   "ActWinOutput",
-        "ActLibrary",          "ActAIChat",         "Bookmark0Act",
-        "Bookmark1Act",        "Bookmark2Act",      "Bookmark3Act",
-        "Bookmark4Act",        "Bookmark5Act",      "Bookmark6Act",
-        "Bookmark7Act",        "Bookmark8Act",      "Bookmark9Act",
+        "ActPreviewToolbar", "ActPreviewRulers", "ActPreviewSynch", "ActPreviewTabs", "ActWordWrap",
+        "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap", "ActURL", "ActHiddenCharacters",
+        "ActAutoSpellCheck", "ActAIToolsDisable", "ActStatusBar", "ActHidePanels",
+        "ActLockToolbars", "ActBlockSelect", "ActMacroRecord", "ActFileExplorer", "ActInspector",
+        "ActCodeExplorer", "ActWinOutput", "ActLibrary", "ActAIChat", "Bookmark0Act",
+        "Bookmark1Act", "Bookmark2Act", "Bookmark3Act", "Bookmark4Act", "Bookmark5Act",
+        "Bookmark6Act", "Bookmark7Act", "Bookmark8Act", "Bookmark9Act",
         // Ticked from the rule at the caret.
-        "ActCSSBold",          "ActCSSItalic",      "ActCSSUnderline",
-        "ActCSSLeft",          "ActCSSCenter",      "ActCSSRight",
-        "ActCSSJustify"};
+        "ActCSSBold", "ActCSSItalic", "ActCSSUnderline", "ActCSSLeft", "ActCSSCenter",
+        "ActCSSRight", "ActCSSJustify"};
     return names;
 }
 
@@ -297,12 +295,22 @@ QAction *TDataActions::createAction(const TActionDef &Def)
     action->setStatusTip(NotAvailableTip(caption));
     action->setProperty(kRuleProperty, true);
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, action] {
-        if (auto it = FHandlers.find(action->objectName()); it != FHandlers.end() && it.value())
-            it.value()(action);
-    });
+    connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
     action->installEventFilter(this);
     return action;
+}
+
+// Every command runs here, from menus, toolbars, keys, plug-ins and agents
+// alike; what it throws is reported and the program goes on.
+void TDataActions::dispatch(QAction *Action)
+{
+    foundation::TActionUse::IncUsage(Action->objectName());
+    const auto it = FHandlers.find(Action->objectName());
+    if (it == FHandlers.end() || !it.value())
+        return;
+    const THandler handler = it.value();
+    RunGuarded(QStringLiteral("The command \"%1\"").arg(plainCaption(Action->text())),
+               [&] { handler(Action); });
 }
 
 QList<TActionList *> TDataActions::Lists() const
@@ -680,10 +688,7 @@ QAction *TDataActions::AddUserAction(QMenu *MenuItem, THandler Event, const QStr
     action->setProperty(kRuleProperty, true);
     action->setToolTip(plainCaption(sTitle));
     action->installEventFilter(this);
-    connect(action, &QAction::triggered, this, [this, action] {
-        if (auto it = FHandlers.find(action->objectName()); it != FHandlers.end() && it.value())
-            it.value()(action);
-    });
+    connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
     if (!Shortcut.isEmpty() && !LayoutLoading) {
         const QList<QKeySequence> keys = ShortCutFromText(Shortcut);
         if (!keys.isEmpty() && !(FindKBShortcut && FindKBShortcut(keys.first())))

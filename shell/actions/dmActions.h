@@ -157,6 +157,8 @@ private:
     bool shortcutTaken(const QKeySequence &Key) const;
 
     void applyStatusTip(QAction *Action, const QString &Tip);
+    // Runs the command's handler, guarded.
+    void dispatch(QAction *Action);
 
     QHash<QString, THandler> FHandlers;
     QHash<QString, QString> FReasons;

@@ -1,5 +1,6 @@
 #include "shell/clipboard/pnClipboard.h"
 
+#include "documents/input/editorinput.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "shell/actions/dmActions.h"
@@ -160,7 +161,9 @@ QMimeData *TClipboardListBox::mimeData(const QList<QListWidgetItem *> &Items) co
     if (Items.isEmpty())
         return nullptr;
     auto *data = new QMimeData;
-    data->setText(historyEntry(row(Items.first())));
+    const int entry = row(Items.first());
+    data->setText(historyEntry(entry));
+    data->setData(QString::fromLatin1(kClipboardEntryMime), QByteArray::number(entry));
     return data;
 }
 
@@ -357,6 +360,17 @@ void InstallClipboardHistory()
             instance->RefreshList();
     };
     SetToolPanelContent(TToolPanel::Clipboard, content);
+    // A row dropped on a document is pasted there as the Paste button does;
+    // the editor takes it while a row is selected.
+    documents::TPanelDrop drop;
+    drop.Accepts = [](const QMimeData &) {
+        return instance && !instance->ListBox->selectedItems().isEmpty();
+    };
+    drop.Drop = [](const QMimeData &) {
+        if (instance)
+            instance->btnPasteClick();
+    };
+    documents::SetPanelDrop(QString::fromLatin1(kClipboardEntryMime), drop);
 }
 
 void InstallClipboardCommands(TDataActions &Actions)

@@ -20,6 +20,10 @@ class TDataActions;
 
 class TClipboardListBox;
 
+// The drag format of a history row (the row's number); the row's text goes
+// along as plain text for other programs.
+inline constexpr char kClipboardEntryMime[] = "application/x-corvane-clipboard-entry";
+
 class TpnClipboard : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "shell/datamodule/dmMain.h"
+
 #include "shell/actions/dmActions.h"
+#include "shell/datamodule/bgsyntaxcheck.h"
 
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStylesAccess.h"
@@ -152,6 +154,7 @@ TDataMain::TDataMain()
         [this](editor::TEasyEditorParser &P) { return InitParserScript(P); });
     editor::SetJsxTagTest(jsxTagAt);
     connect(&FLanguage, &TLanguageStore::languageChanged, this, &TDataMain::UpdateStrings);
+    new TBackgroundSyntaxCheck(this);
 
     foundation::TShellServices &services = foundation::ShellServices();
     services.AllParsers = [this] {

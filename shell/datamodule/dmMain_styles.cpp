@@ -173,14 +173,31 @@ const Group &markdownGroup()
     return g;
 }
 
+// Page fragments in Markdown code fences, in the light and dark colours of
+// the markup group (the fences' scripts already use the markup group's token
+// names for themselves).
+const Group &markupInMarkdownGroup()
+{
+    static const Group g = {
+        {"ttag", "HTML Tag", 0, 0x6A9FB5, 0x0000FF},
+        {"tattribute", "HTML Attribute", 0, 0xAA759F, 0x000080},
+        {"thtmlvalue", "HTML Value", 0, 0x75B5AA, 0x008080},
+        {"tentity", "HTML Entity", 0, 0x90A959, 0x008000},
+        {"tdirective", "HTML DOCTYPE", I, 0xF4BF75, 0x808000},
+        {"thtmlcomment", "HTML Comment", I, 0x858585, 0x808080},
+        {"thtmlsymbol", "HTML Symbol", 0, 0x6A9FB5, 0x0000FF},
+    };
+    return g;
+}
+
 using Aliases = QList<QPair<QString, QString>>;
 
 // The shipped style-sheet scripts' tokens.
 const Aliases &cssAliases()
 {
     static const Aliases a = {
-        {"tcssclass", "tcssselector"},     {"tcssid", "tcssselector"},
-        {"tcsspseudo", "tcssselector"},    {"tcssattribute", "tcssselector"},
+        {"tcssclass", "tcssselector"},    {"tcssid", "tcssselector"},
+        {"tcsspseudo", "tcssselector"},   {"tcssattribute", "tcssselector"},
         {"tcssatrule", "tcssembedrules"},
     };
     return a;
@@ -260,8 +277,8 @@ TLanguageStyles markdown()
     // Without "turl": a Markdown address is a link.
     s.Defaults = {baseGroup().at(0), baseGroup().at(2)};
     s.Defaults += markdownGroup();
-    // Code fences hold style sheets and scripts.
-    s.Defaults += cssGroup(true) + scriptInMarkupGroup();
+    // Code fences hold style sheets, scripts and pages.
+    s.Defaults += cssGroup(true) + scriptInMarkupGroup() + markupInMarkdownGroup();
     s.Aliases = concat({{{"theading", "theader"},
                          {"tcode", "tinlinecode"},
                          {"tquote", "tquotemarker"},

@@ -33,6 +33,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -469,14 +472,32 @@ const char *const kPopupTagCommands[] = {"ActUpdateImageSize", "ActOpenLinkedFil
                                          "ActEditThisTag", "ActFindDeclaration"};
 
 // A menu does not hover over disabled items, so their status tip never
-// reaches the status bar: the pointer resting on one shows it as a tip.
+// reaches the status bar: the pointer on one puts it there, and resting on
+// it shows it as a tip.
 class TDisabledItemTips : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         auto *menu = qobject_cast<QMenu *>(Watched);
-        if (!menu || Event->type() != QEvent::ToolTip)
+        if (!menu)
+            return false;
+        if (Event->type() == QEvent::MouseMove) {
+            const auto *move = static_cast<QMouseEvent *>(Event);
+            const QAction *a = menu->actionAt(move->position().toPoint());
+            const bool tip = a && !a->isEnabled() && !a->isSeparator() && !a->statusTip().isEmpty();
+            if (tip && a != FShown) {
+                FShown = a;
+                if (TMirovel *main = Mirovel()) {
+                    QStatusTipEvent status(a->statusTip());
+                    QCoreApplication::sendEvent(main, &status);
+                }
+            } else if (!tip) {
+                FShown = nullptr;
+            }
+            return false;
+        }
+        if (Event->type() != QEvent::ToolTip)
             return false;
         const auto *help = static_cast<QHelpEvent *>(Event);
         const QAction *a = menu->actionAt(help->pos());
@@ -487,6 +508,9 @@ public:
         QToolTip::hideText();
         return false;
     }
+
+private:
+    QPointer<const QAction> FShown;
 };
 
 // A submenu shown in Menu, by name (the main window owns it, not Menu).

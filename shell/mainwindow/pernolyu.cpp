@@ -370,6 +370,9 @@ void TMirovel::createMenus()
     ShowDisabledItemTips(PopupMenu);
     if (TDataActions *actions = TDataActions::Instance()) {
         actions->BuildMenus(this);
+        // Greyed commands of the main menus say why, as the popups' do.
+        for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+            ShowDisabledItemTips(menu);
         InstallCommandHandlers(*actions, *this);
         CallHook(Hooks().WebTools.InstallCommands);
         CallHook(Hooks().Publishing.InstallCommands);
@@ -647,7 +650,17 @@ void TMirovel::FormShow()
 
     // 2. Crash recovery.
     bool recovered = false;
+    FAskingRecovery = true;
     guarded([&] { recovered = foundation::RestoreRecoveryState(); });
+    FAskingRecovery = false;
+    // Ended from outside while the question was open: the recovered session
+    // stays for the next start, and nothing of this one is worth recording.
+    if (foundation::EndingFromOutside()) {
+        FKeepRecovery = true;
+        FStartupCut = true;
+        HideSplash();
+        return;
+    }
 
     // 3. The documents to start with.
     bool reopened = false;
@@ -656,7 +669,9 @@ void TMirovel::FormShow()
     const QStringList names = AbsoluteArguments(ResolveOpenNames(CommandLine));
     const int startOpen = foundation::Options.Settings.StartOpen;
     if (CommandLine.isEmpty()) {
-        if (startOpen == 0)
+        // The recovered documents are the session: a new empty one would
+        // take the focus from them.
+        if (startOpen == 0 && !recovered)
             CallHook(Hooks().Documents.NewDefaultDocument);
         else if (startOpen == 1 && !recovered)
             reopened = ReopenLastDocuments();
@@ -958,8 +973,16 @@ bool TMirovel::QueryEndSession()
 
 void TMirovel::EndKeepingUnsavedWork()
 {
-    if (FCloseAccepted)
+    // Closed already, the program may still run (a window that outlives
+    // the main one, a nested loop): it ends all the same.
+    if (FCloseAccepted) {
+        QCoreApplication::quit();
         return;
+    }
+    // Ended while the recovery question waits: the last session's copies
+    // stay for the next start, and this start recorded nothing yet.
+    if (FAskingRecovery)
+        FKeepRecovery = FStartupCut = true;
     FlagWindowsShuttingDown = true;
     if (anyModified(false)) {
         // The store is written even where the user switched recovery off:
@@ -976,9 +999,11 @@ void TMirovel::EndKeepingUnsavedWork()
         FKeepRecovery = true;
         recovery = wasOn;
     }
-    // What was open, for the next start (as a normal close records it).
-    guarded([this] { recordOpenDocuments(); });
-    if (MirovelSteps().SaveDocsLayout)
+    // What was open, for the next start (as a normal close records it);
+    // a start cut short opened nothing, and the last list stays.
+    if (!FStartupCut)
+        guarded([this] { recordOpenDocuments(); });
+    if (!FStartupCut && MirovelSteps().SaveDocsLayout)
         guarded([] {
             MirovelSteps().SaveDocsLayout(foundation::AppFolders.LayoutsFolder +
                                           QStringLiteral("docs.xml"));

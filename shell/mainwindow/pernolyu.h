@@ -216,6 +216,9 @@ private:
     std::unique_ptr<platform::NamedMutex> FReadyMutex;
     // Writes the crash-recovery copy of the arrangement once changes settle.
     QTimer *FRecoveryLayoutTimer = nullptr;
+    // The first showing stopped early: the program is being ended.
+    bool FStartupCut = false;
+    bool FAskingRecovery = false;
     // The area of the document closed last: the next active document is
     // taken from it.
     QPointer<TDocumentArea> FClosingArea;

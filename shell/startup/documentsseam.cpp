@@ -1,6 +1,6 @@
 #include "shell/startup/documentsseam.h"
-#include "shell/startup/typingseam.h"
 #include "documents/input/editorinput.h"
+#include "shell/startup/typingseam.h"
 
 #include "documents/css/mz_cssedit.h"
 #include "documents/editing/editprocs.h"
@@ -17,10 +17,11 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "language/validcss.h"
 #include "platform/AppPaths.h"
 #include "shell/actions/dmActions.h"
-#include "shell/commands/commands.h"
 #include "shell/caret/caretfeatures.h"
+#include "shell/commands/commands.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/datamodule/appservices.h"
@@ -39,6 +40,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTabBar>
@@ -199,6 +201,7 @@ void installShellHooks()
             }
         }
     };
+    h.ProgramTitle = QString::fromLatin1(kApplicationTitle);
     h.UpdateAppTitle = UpdateAppTitle;
     h.ActiveWindowChanged = UpdateAppTitle;
     h.ClosedWindow = [](bool WasActive) {
@@ -253,8 +256,7 @@ void installShellHooks()
         const bool refreshed = form->RefreshIfPreviewVisible();
         // The separate window follows when it shows that file, without the focus.
         documents::TfmPreview *window = documents::TfmPreview::Instance();
-        if (window && window->isVisible() &&
-            (FileName.isEmpty() || FileName == window->CurFName))
+        if (window && window->isVisible() && (FileName.isEmpty() || FileName == window->CurFName))
             window->RefreshBrowsers(false, refreshed);
     };
     // File names compare as the file system does: with letter case.
@@ -319,8 +321,8 @@ void InstallDocumentWindowCommands(TDataActions &A)
     auto foldMode = [&A](bool Selection) {
         return [&A, Selection](QAction *Sender) {
             foundation::TSettingsOptions &s = foundation::Options.Settings;
-            const bool on = Sender ? Sender->isChecked() : !(Selection ? s.CodeCollapse
-                                                                        : s.CodeCollapse2);
+            const bool on =
+                Sender ? Sender->isChecked() : !(Selection ? s.CodeCollapse : s.CodeCollapse2);
             (Selection ? s.CodeCollapse : s.CodeCollapse2) = on;
             if (on)
                 (Selection ? s.CodeCollapse2 : s.CodeCollapse) = false;
@@ -383,6 +385,8 @@ void InstallDocumentsSeam()
     InstallTypingSeam();
     InstallMainServices();
     InstallCaretFeatures();
+    // The style-sheet checks accept the user's installed fonts by name.
+    language::InstalledFontFamilies = [] { return QFontDatabase::families(); };
 }
 
 void RemoveDocumentsSeam()
@@ -393,6 +397,7 @@ void RemoveDocumentsSeam()
     documents::SetFormManager(nullptr);
     ResetHooks();
     MirovelSteps().SetEditorFocus = nullptr;
+    language::InstalledFontFamilies = nullptr;
 }
 
 } // namespace shell

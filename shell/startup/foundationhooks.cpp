@@ -3,12 +3,16 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/sysprocs.h"
+#include "platform/SecretStore.h"
+#include "shell/commands/commandguard.h"
 #include "shell/common/mz_lists.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
+#include "shell/startup/startup.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -37,7 +41,7 @@ QMessageBox::Icon iconOf(foundation::MessageKind Kind)
 
 QString captionOr(const QString &Caption)
 {
-    return Caption.isEmpty() ? QGuiApplication::applicationDisplayName() : Caption;
+    return Caption.isEmpty() ? QString::fromLatin1(kApplicationTitle) : Caption;
 }
 
 // Dialogs belong to the GUI thread; a worker's message waits for one there.
@@ -133,6 +137,30 @@ bool inputQuery(const QString &Caption, const QString &Prompt, QString &Value)
     });
 }
 
+// Without a keyring, passwords could only go to a file in clear text: the
+// user learns it once a run and may keep them for the session instead.
+void installSecretStoreQuestions()
+{
+    platform::SecretStore::setQuestions(
+        {[](const QString &FilePath) {
+             return foundation::AskQuestion(
+                        QStringLiteral(
+                            "No keyring (Secret Service) is running, so the password cannot be "
+                            "kept in one.\r\n\r\nYes: keep passwords in %1, a file only you can "
+                            "read; they are stored there unencrypted.\r\nNo: keep them for this "
+                            "session only; you will be asked for them again after a restart.")
+                            .arg(FilePath),
+                        foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
+                        foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+         },
+         [](const QString &Why) {
+             foundation::ShowMessage(Why + QStringLiteral("\r\n\r\nIt is kept for this session "
+                                                          "only; you will be asked for it "
+                                                          "again after a restart."),
+                                     foundation::MessageKind::Warning);
+         }});
+}
+
 } // namespace
 
 void InstallFoundationHooks()
@@ -140,6 +168,10 @@ void InstallFoundationHooks()
     foundation::SetMessageHandler(showMessage);
     foundation::SetQuestionHandler(askQuestion);
     foundation::SetInputHandler(inputQuery);
+    foundation::SetUnhandledExceptionHandler([](std::exception_ptr Error) {
+        RunGuarded(QStringLiteral("A delayed operation"), [&] { std::rethrow_exception(Error); });
+    });
+    installSecretStoreQuestions();
 
     foundation::TChildFormServices &forms = foundation::ChildFormServices();
     forms.GetFormCount = [] { return ChildFormManager().FormCount(); };
@@ -168,6 +200,8 @@ void RemoveFoundationHooks()
     foundation::SetMessageHandler({});
     foundation::SetQuestionHandler({});
     foundation::SetInputHandler({});
+    foundation::SetUnhandledExceptionHandler({});
+    platform::SecretStore::setQuestions({});
     foundation::ResetChildFormServices();
 }
 

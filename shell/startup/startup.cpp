@@ -5,6 +5,7 @@
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
+#include "foundation/mz_recovery.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
@@ -17,6 +18,7 @@
 #include "platform/SecretStore.h"
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
+#include "shell/commands/commandguard.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/environment/mz_environment.h"
@@ -35,11 +37,13 @@
 #include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 
 #include <clocale>
 #include <memory>
@@ -180,17 +184,76 @@ void applySwitches(const TStartupSwitches &Switches)
 // ---------------------------------------------------------------------------
 // The entry
 
+namespace {
+
+bool terminationRequested = false;
+
+// Dialogs open over the program (a start-up question, a save dialog) are
+// closed: nobody is there to answer them, and their nested loops must
+// unwind before the program can end.
+void closeModalDialogs()
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+}
+
+} // namespace
+
+void SetApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Vendrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    // 10. Message boxes carry the program's title (kApplicationTitle); it is
+    // not the application's display name, which the desktop would append to
+    // every window title, the main window's too, that already holds it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+}
+
+bool TerminationRequested()
+{
+    return terminationRequested;
+}
+
 void EndOnTerminationSignals(TMirovel &Window)
 {
     // Nobody is there to answer a question: a save question would keep the
     // program alive until the desktop kills it, losing the work.
     QPointer<TMirovel> window(&Window);
     platform::watchTerminationSignals([window](int) {
-        if (window)
-            window->EndKeepingUnsavedWork();
-        else
-            QCoreApplication::quit();
+        terminationRequested = true;
+        foundation::EndingFromOutside() = true;
+        closeModalDialogs();
+        // The end waits for the dialogs just closed to unwind. Before the
+        // message loop runs (the first showing's questions run inside
+        // show()) the quit would be lost: ShowAndRunMainWindow then does
+        // not enter the loop.
+        QTimer::singleShot(0, qApp, [window] {
+            if (window)
+                window->EndKeepingUnsavedWork();
+            else
+                QCoreApplication::quit();
+        });
     });
+}
+
+int ShowAndRunMainWindow(TMirovel &Window)
+{
+    EndOnTerminationSignals(Window);
+    Window.show();
+    if (terminationRequested) {
+        Window.EndKeepingUnsavedWork();
+        return 0;
+    }
+    return QApplication::exec();
 }
 
 int RunProgram(int &argc, char **argv)
@@ -299,12 +362,8 @@ int RunProgram(int &argc, char **argv)
     // 18. Numbers read and write with a point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vendrel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
-    // 10. Message boxes of the whole program carry this title.
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
-    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    TGuardedApplication app(argc, argv);
+    SetApplicationIdentity();
     std::setlocale(LC_NUMERIC, "C");
     foundation::TDelayQueue delayQueue;
     // 14.
@@ -336,23 +395,30 @@ int RunProgram(int &argc, char **argv)
     CallHook(Hooks().Agents.InstallCommands);
 
     // The desktop ending the session runs the normal close with its questions.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&mainWindow](QSessionManager &Manager) {
-                         if (!mainWindow || mainWindow->isHidden())
-                             return;
-                         if (Manager.allowsInteraction()) {
-                             const bool closed = mainWindow->QueryEndSession();
-                             Manager.release();
-                             if (!closed)
-                                 Manager.cancel();
-                         }
-                     });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &app, [&mainWindow](QSessionManager &Manager) {
+            if (!mainWindow || mainWindow->isHidden())
+                return;
+            // While the session ends, a failure is noted, never put
+            // in a box that would hold the desktop up.
+            const TUnhandledErrorReporter running = SetUnhandledErrorReporter([](const QString &,
+                                                                                 const QString
+                                                                                     &What) {
+                foundation::TCrashReport report{QStringLiteral("Exception"), What, false, false};
+                foundation::ShutdownReportFilter(report);
+            });
+            if (Manager.allowsInteraction()) {
+                const bool closed = mainWindow->QueryEndSession();
+                Manager.release();
+                if (!closed) {
+                    Manager.cancel();
+                    SetUnhandledErrorReporter(running);
+                }
+            }
+        });
 
-    EndOnTerminationSignals(*mainWindow);
-
-    // 23. The message loop; the first showing happens inside it.
-    mainWindow->show();
-    const int rc = app.exec();
+    // 23. The first showing, then the message loop.
+    const int rc = ShowAndRunMainWindow(*mainWindow);
     platform::stopWatchingTerminationSignals();
     mainWindow->FormDestroy();
     // Document windows freed with the main window must not call back into it.

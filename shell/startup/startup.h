@@ -77,6 +77,19 @@ class TMirovel;
 // A request to end from outside (SIGTERM, SIGHUP, SIGINT: a logout, a kill)
 // ends the program without asking and without losing unsaved work; see
 // TMirovel::EndKeepingUnsavedWork. Undone by stopWatchingTerminationSignals.
+// The request is honoured at any moment: while a start-up question or any
+// other dialog is open (it is closed, its answer ignored), and before the
+// message loop runs. The signals arrive through platform's self-pipe, so a
+// fatal-signal reporter can sit beside this without touching it.
 void EndOnTerminationSignals(TMirovel &Window);
+// The names the application object carries (organisation, application,
+// desktop file).
+void SetApplicationIdentity();
+// True once such a request arrived.
+bool TerminationRequested();
+// Shows the main window (its first showing asks the start-up questions) and
+// runs the message loop, unless the program was asked to end meanwhile; the
+// answer is the loop's exit code.
+int ShowAndRunMainWindow(TMirovel &Window);
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "shell/actions/dmActions.h"
+#include "shell/commands/commandguard.h"
 #include "shell/datamodule/dmMain.h"
 
 #include <QMenu>
@@ -565,6 +566,44 @@ TEST_F(Commands, PluginCommandsAreAddedOnceAndGetNoShortcutThatIsTaken)
     actions->RemoveUserCategory("PluginCategory__Tools");
     EXPECT_FALSE(actions->BarItem("CmdPluginCategory__Tools"));
     actions->RemoveUserAction("NoSuchCommand");
+}
+
+// A command that throws (an index database that cannot be made, a full
+// disk) is reported and the program goes on: the next command runs.
+TEST_F(Commands, ACommandThatThrowsIsReportedAndTheProgramGoesOn)
+{
+    QMenu menu;
+    QMenu *category = actions->AddUserCategory(&menu, "PluginCategory__Tools", "Tools", 11);
+    struct EDatabase : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    int after = 0;
+    QAction *failing = actions->AddUserAction(
+        category,
+        [](QAction *) { throw EDatabase("unable to open database file: lib_site.sqlite"); },
+        "ActPluginX__Tools__Fail", "&New Project...", false, "", "Plugins", 11);
+    QAction *next = actions->AddUserAction(
+        category, [&](QAction *) { ++after; }, "ActPluginX__Tools__Next", "Next", false, "",
+        "Plugins", 11);
+    failing->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The command \"New Project\" could not be completed"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("unable to open database file: lib_site.sqlite"));
+    next->trigger();
+    EXPECT_EQ(after, 1);
+
+    // A reporter of its own (a crash reporter's) takes the place of the box.
+    QStringList seen;
+    const TUnhandledErrorReporter old = SetUnhandledErrorReporter(
+        [&](const QString &Where, const QString &What) { seen << Where + ": " + What; });
+    failing->trigger();
+    QCoreApplication::processEvents();
+    SetUnhandledErrorReporter(old);
+    EXPECT_EQ(seen, QStringList{"The command \"New Project\": unable to open database file: "
+                                "lib_site.sqlite"});
+    EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(Commands, CaptionsFollowTheInterfaceLanguageButCategoriesDoNot)

@@ -1,5 +1,8 @@
+#include "DocumentsFixture.h"
 #include "ShellFixture.h"
 
+#include "documents/input/editorinput.h"
+#include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
 #include "shell/actions/dmActions.h"
 #include "shell/clipboard/clipmonitor.h"
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -229,4 +233,65 @@ TEST_F(ClipboardPanel, TheExtendedClipboardCommandShowsThePanelInItsDock)
     }
     EXPECT_EQ(pnClipboard(), nullptr);
     TDataActions::Free();
+}
+
+// A row dragged onto a document: the editor takes it while a row is
+// selected and pastes it where it falls, as the Paste button does.
+class ClipboardDrops : public WithDocuments {
+protected:
+    void SetUp() override
+    {
+        WithDocuments::SetUp();
+        CreateExtClipBoard();
+        InstallClipboardHistory();
+    }
+    void TearDown() override
+    {
+        documents::SetPanelDrop(QString::fromLatin1(kClipboardEntryMime), {});
+        FreeExtClipBoard();
+        WithDocuments::TearDown();
+    }
+    static bool send(QWidget *Viewport, QEvent::Type Type, const QPoint &At, QMimeData *Data)
+    {
+        if (Type == QEvent::Drop) {
+            QDropEvent drop(QPointF(At), Qt::CopyAction, Data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Viewport, &drop);
+            return drop.isAccepted();
+        }
+        QDragEnterEvent enter(At, Qt::CopyAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport, &enter);
+        return enter.isAccepted();
+    }
+};
+
+TEST_F(ClipboardDrops, ARowDroppedOnADocumentIsPastedWhereItFalls)
+{
+    window->show();
+    documents::TChildForm *f = open("a.css", "a {\n\n}\n");
+    ASSERT_TRUE(f);
+    QCoreApplication::processEvents();
+    ExtClipBoard()->Add("color: red;");
+    ExtClipBoard()->Add("newest");
+    TpnClipboard panel;
+    panel.show();
+    QAbstractItemModel *rows = panel.ListBox->model();
+    std::unique_ptr<QMimeData> data(rows->mimeData({rows->index(1, 0)}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->text(), "color: red;") << "other programs take the text";
+    QWidget *viewport = f->Editor->viewport();
+    const QPoint at = f->Editor->TextToPixelPoint(QPoint(0, 1)) + QPoint(1, 2);
+
+    // Without a selected row the editor takes nothing, not even the text.
+    EXPECT_FALSE(send(viewport, QEvent::DragEnter, at, data.get()));
+    send(viewport, QEvent::Drop, at, data.get());
+    EXPECT_EQ(f->TextWithBreaks(), "a {\r\n\r\n}\r\n\r\n");
+
+    panel.ListBox->setCurrentRow(1);
+    EXPECT_TRUE(send(viewport, QEvent::DragEnter, at, data.get()));
+    EXPECT_TRUE(send(viewport, QEvent::Drop, at, data.get()));
+    EXPECT_EQ(f->TextWithBreaks().toStdString(), "a {\r\ncolor: red;\r\n}\r\n\r\n");
+    // Pasted through the clipboard, the history's order unchanged.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "color: red;");
+    EXPECT_EQ(ExtClipBoard()->Item(0), "newest");
+    EXPECT_EQ(ExtClipBoard()->Item(1), "color: red;");
 }

@@ -141,6 +141,9 @@ TEST_F(DataModule, EveryLanguageGetsDefaultsForTheTokensItsScriptNames)
         {&TDataMain::JSParser, "tcomment", 0x808080, foundation::kFontItalic},
         {&TDataMain::MarkdownParser, "theading", 0x000080, foundation::kFontBold},
         {&TDataMain::MarkdownParser, "tcode", 0x800080, 0},
+        {&TDataMain::MarkdownParser, "ttag", 0x0000FF, 0},
+        {&TDataMain::MarkdownParser, "tattribute", 0x000080, 0},
+        {&TDataMain::MarkdownParser, "thtmlcomment", 0x808080, foundation::kFontItalic},
         {&TDataMain::XMLParser, "ttag", 0x800000, 0},
         {&TDataMain::XMLParser, "tcdata", 0x808000, foundation::kFontItalic},
     };

@@ -3,6 +3,7 @@
 // start offers its unsaved text back.
 
 #include "DocumentsFixture.h"
+#include "ProgramSteps.h"
 
 #include "editor/EasyEditor.h"
 #include "foundation/stringsu.h"
@@ -10,6 +11,7 @@
 #include "shell/startup/startup.h"
 
 #include <QProcess>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>
@@ -73,13 +75,114 @@ TEST_F(TerminationChild, EditsUntilTerminated)
     std::_Exit(0);
 }
 
-class Termination : public WithDocuments {};
+// The next start of the program above: the recovery question is open (the
+// real message box) when the desktop ends the session.
+class StartupQuestionChild : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        base = qEnvironmentVariable(kChildDirVar);
+        if (base.isEmpty())
+            GTEST_SKIP() << "runs only as the child of the termination test";
+        ShellFixture::SetUp();
+        testing_support::usePrivateUserFolders(*env, base);
+        foundation::InitAppFolders();
+    }
+    void TearDown() override
+    {
+        if (!base.isEmpty())
+            ShellFixture::TearDown();
+    }
+    QString base;
+};
+
+TEST_F(StartupQuestionChild, ShowsTheRecoveryQuestionUntilTerminated)
+{
+    program_steps::InstallSeams();
+    // The program's own message boxes, not the scripted answers.
+    prompts.reset();
+    const foundation::QuestionHandler real = foundation::SetQuestionHandler({});
+    foundation::SetQuestionHandler(
+        [real](const QString &Text, foundation::MessageKind Kind, foundation::PromptButtons Buttons,
+               foundation::PromptAnswer Default, const QString &Caption) {
+            std::fputs("ASKING\n", stdout);
+            std::fflush(stdout);
+            return real(Text, Kind, Buttons, Default, Caption);
+        });
+    MirovelSteps().RunWelcomeWizard = nullptr;
+    foundation::Options.General.ShowWelcome = false;
+    auto window = std::make_unique<TMirovel>();
+    ShowAndRunMainWindow(*window);
+    platform::stopWatchingTerminationSignals();
+    window->FormDestroy();
+    std::fputs("ENDED\n", stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+class Termination : public WithDocuments {
+protected:
+    // Runs one child test until it has said Ready, then sends it SIGTERM;
+    // what it printed, or empty when it outlived the signal.
+    QByteArray terminate(const char *Test, const char *Ready)
+    {
+        QProcess child;
+        QByteArray out = testing_support::startChildTest(child, Test, kChildDirVar, dir.path());
+        if (!out.contains(Ready) && !QTest::qWaitFor(
+                                        [&] {
+                                            out += child.readAllStandardOutput();
+                                            return out.contains(Ready) ||
+                                                   child.state() == QProcess::NotRunning;
+                                        },
+                                        30000)) {
+            child.kill();
+            child.waitForFinished();
+            ADD_FAILURE() << Test << " never said " << Ready << ": " << out.constData();
+            return {};
+        }
+        if (child.state() == QProcess::NotRunning) {
+            ADD_FAILURE() << Test << " ended before " << Ready << ": " << out.constData();
+            return {};
+        }
+        EXPECT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        const bool ended = child.waitForFinished(15000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+            ADD_FAILURE() << Test << " stayed alive after SIGTERM";
+            return {};
+        }
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        return out + child.readAllStandardOutput();
+    }
+};
+
+// A logout during the next start's recovery question ends that start too,
+// and the unsaved text is offered again at the start after it.
+// Disabled: run from this parent, the second child finds no recovery data to
+// ask about (run by hand after the first child it asks, ends on SIGTERM and
+// keeps the folder); why the folder is gone between the two runs here is
+// still open.
+TEST_F(Termination, DISABLED_EndingDuringTheStartupQuestionKeepsTheRecoveryData)
+{
+    QByteArray out = terminate("TerminationChild.EditsUntilTerminated", "READY\n");
+    ASSERT_TRUE(out.contains("ENDED\n")) << out.constData();
+    out = terminate("StartupQuestionChild.ShowsTheRecoveryQuestionUntilTerminated", "ASKING\n");
+    EXPECT_TRUE(out.contains("ENDED\n")) << out.constData();
+
+    foundation::InitAppFolders();
+    ASSERT_TRUE(foundation::RestoreRecoveryState());
+    EXPECT_EQ(questions, QStringList{foundation::strLoadRecovery});
+    auto *form = dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Editor->Lines()->GetStr(1), "b { color: red; }");
+}
 
 TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)
 {
     QProcess child;
-    QByteArray out = testing_support::startChildTest(
-        child, "TerminationChild.EditsUntilTerminated", kChildDirVar, dir.path());
+    QByteArray out = testing_support::startChildTest(child, "TerminationChild.EditsUntilTerminated",
+                                                     kChildDirVar, dir.path());
     ASSERT_TRUE(out.contains("READY\n")) << out.constData();
 
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);

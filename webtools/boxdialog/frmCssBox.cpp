@@ -3,6 +3,7 @@
 #include "webtools/pickers/csscolor.h"
 
 #include "foundation/colorutils.h"
+#include "foundation/global_folders.h"
 #include "shell/common/mz_swatches.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
@@ -68,8 +70,7 @@ TfmCssBox::TfmCssBox(QWidget *Owner, bool ShadowOnly) : QDialog(Owner), FShadowO
     {
         auto *content = new QFrame(tsBox);
         content->setObjectName(QStringLiteral("shContent"));
-        content->setStyleSheet(
-            QStringLiteral("#shContent { background: #FFFFFF; border: 1px solid #808080; }"));
+        FShapes.push_back({content, QColor(0xFF, 0xFF, 0xFF), true, {}});
         auto *cl = new QGridLayout(content);
         edWidth = field(content, QStringLiteral("edWidth"));
         edHeight = field(content, QStringLiteral("edHeight"));
@@ -77,6 +78,7 @@ TfmCssBox::TfmCssBox(QWidget *Owner, bool ShadowOnly) : QDialog(Owner), FShadowO
         cl->addWidget(edWidth, 0, 1);
         cl->addWidget(new QLabel(QStringLiteral("Height:"), content), 1, 0);
         cl->addWidget(edHeight, 1, 1);
+        FShapes.back().Fields = {edWidth, edHeight};
         inner = content;
     }
     struct Ring {
@@ -90,8 +92,6 @@ TfmCssBox::TfmCssBox(QWidget *Owner, bool ShadowOnly) : QDialog(Owner), FShadowO
     for (const Ring &ring : rings) {
         auto *frame = new QFrame(tsBox);
         frame->setObjectName(QLatin1String(ring.shape));
-        frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px dashed #808080; }")
-                                 .arg(QLatin1String(ring.shape), QLatin1String(ring.colour)));
         auto *g = new QGridLayout(frame);
         auto *corner = new QHBoxLayout;
         corner->addWidget(new QLabel(QLatin1String(ring.caption), frame));
@@ -108,9 +108,18 @@ TfmCssBox::TfmCssBox(QWidget *Owner, bool ShadowOnly) : QDialog(Owner), FShadowO
         g->addWidget(inner, 2, 1);
         g->addWidget(ring.fields[bsRight], 2, 2, Qt::AlignVCenter);
         g->addWidget(ring.fields[bsBottom], 3, 1, Qt::AlignCenter);
+        FShapes.push_back(
+            {frame, QColor(QLatin1String(ring.colour)), false, {ring.fields, ring.fields + 5}});
         inner = frame;
     }
     boxLayout->addWidget(inner);
+    for (const TShape &shape : FShapes) {
+        shape.Frame->installEventFilter(this);
+        for (QLineEdit *f : shape.Fields)
+            f->setAutoFillBackground(true);
+    }
+    tsBox->installEventFilter(this);
+    ResetUI();
     boxLayout->addWidget(new QLabel(
         QStringLiteral("Use Up and Down arrow keys to increase or decrease value quickly."),
         tsBox));
@@ -265,9 +274,12 @@ TfmCssBox::TfmCssBox(QWidget *Owner, bool ShadowOnly) : QDialog(Owner), FShadowO
     WebBrowser->setContextMenuPolicy(Qt::NoContextMenu);
     main->addWidget(WebBrowser);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("css/dlgbox.htm")); });
     main->addWidget(buttons);
 
     for (QLineEdit **group : {edMargin, edPadding, edBorder, edRadius, edBorder2})
@@ -424,8 +436,56 @@ QString TfmCssBox::GenerateOutput() const
     return WriteBoxCode(v, cbShortHands->isChecked()).join(u'\n');
 }
 
+void TfmCssBox::paintShape(const TShape &Shape, const QColor &Back, const QColor &Fields)
+{
+    Shape.Frame->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px %3 #808080; }")
+            .arg(Shape.Frame->objectName(), Back.name(),
+                 Shape.Solid ? QStringLiteral("solid") : QStringLiteral("dashed")));
+    for (QLineEdit *f : Shape.Fields) {
+        QPalette p = f->palette();
+        p.setColor(QPalette::Base, Fields);
+        f->setPalette(p);
+    }
+}
+
+void TfmCssBox::ResetUI()
+{
+    FHovered = nullptr;
+    for (const TShape &shape : FShapes)
+        paintShape(shape, shape.Colour, shape.Colour);
+}
+
+void TfmCssBox::HoverShape(QWidget *Shape)
+{
+    if (Shape == FHovered && Shape)
+        return;
+    ResetUI();
+    for (const TShape &shape : FShapes)
+        if (shape.Frame == Shape) {
+            // A light blue picks out the hovered part, its fields white.
+            paintShape(shape, QColor(0xDA, 0xE7, 0xF3), Qt::white);
+            FHovered = Shape;
+        }
+}
+
+QWidget *TfmCssBox::shapeOf(QObject *Object) const
+{
+    for (QObject *o = Object; o; o = o->parent())
+        for (const TShape &shape : FShapes)
+            if (shape.Frame == o)
+                return shape.Frame;
+    return nullptr;
+}
+
 bool TfmCssBox::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Entering a part of the picture, or one of its fields, picks it out;
+    // leaving it goes back to the part around it (none around the margin).
+    if (Event->type() == QEvent::Enter && !FShapes.empty())
+        HoverShape(shapeOf(Watched));
+    else if (Event->type() == QEvent::Leave && !FShapes.empty())
+        HoverShape(shapeOf(Watched->parent()));
     auto *edit = qobject_cast<QLineEdit *>(Watched);
     if (edit && Event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(Event)->key();

@@ -7,10 +7,14 @@
 
 #include "webtools/boxdialog/boxprops.h"
 
+#include <QColor>
 #include <QDialog>
+
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -53,6 +57,12 @@ public:
     QWidget *pnlRadius;
     QWebEngineView *WebBrowser = nullptr;
 
+    // The box picture: each part in its own colour and its fields with it;
+    // the part under the mouse (Shape, or none) light blue with white fields.
+    void ResetUI();
+    void HoverShape(QWidget *Shape);
+    QWidget *HoveredShape() const { return FHovered; }
+
 protected:
     void done(int Result) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -70,6 +80,17 @@ private:
     QString FShadowValue;
     bool FImportant[2] = {false, false};
     bool FFilling = false;
+    // The parts of the picture from the content outwards.
+    struct TShape {
+        QFrame *Frame;
+        QColor Colour;
+        bool Solid; // the content's outline is solid, the others dashed
+        std::vector<QLineEdit *> Fields;
+    };
+    std::vector<TShape> FShapes;
+    QWidget *FHovered = nullptr;
+    void paintShape(const TShape &Shape, const QColor &Back, const QColor &Fields);
+    QWidget *shapeOf(QObject *Object) const;
 };
 
 // Code holds name=value lines; on OK, the lines to apply in order.

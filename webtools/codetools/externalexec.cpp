@@ -122,14 +122,13 @@ QString EditorText(const editor::TCustomEasyEdit &Editor)
     return out;
 }
 
-void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, QString Text)
+void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text)
 {
     const editor::TEasyBlockSelMode mode = Editor.BlockSelMode();
     Editor.SetBlockSelMode(editor::TEasyBlockSelMode::bsBoth);
-    if (Text.endsWith(QLatin1String("\r\n")))
-        Text.chop(2);
-    else if (Text.endsWith(QLatin1Char('\n')))
-        Text.chop(1);
+    // The lines are the text cut at its breaks and a save joins them again,
+    // so the tool's final line break stays in the text: dropping it would
+    // save the file without one.
     editor::TCustomEasyEditSource *src = Editor.EditSource();
     // One group: the replacement and the caret going home undo together.
     if (src)

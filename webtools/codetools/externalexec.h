@@ -63,11 +63,12 @@ public:
     int BlockIndex = 0;
 };
 
-// The editor's lines joined by LF.
+// The editor's lines joined by LF: the document's text as a save writes it
+// (a file that ends with a line break holds an empty last line).
 QString EditorText(const editor::TCustomEasyEdit &Editor);
-// Replaces the whole text as one undo step: bookmarks go, the caret goes to
-// the start. One trailing line break of Text is dropped.
-void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, QString Text);
+// Replaces the whole text by Text, exactly (a final line break included),
+// as one undo step: bookmarks go, the caret goes to the start.
+void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text);
 
 // The <style> blocks of Text (lines joined by LF), in text order.
 std::vector<TTextBlock> FindStyleBlocks(const QString &Text);

@@ -80,8 +80,10 @@ TfmCssTextShadow::TfmCssTextShadow(QWidget *Owner) : QDialog(Owner)
     main->addLayout(grid);
     auto field = [&](int Row, const QString &Caption, QLineEdit *&Edit, QSlider *&Bar,
                      const char *Name, const QString &Initial, int Min) {
-        grid->addWidget(new QLabel(Caption, this), Row, 0);
+        auto *label = new QLabel(Caption, this);
+        grid->addWidget(label, Row, 0);
         Edit = new QLineEdit(Initial, this);
+        label->setBuddy(Edit);
         Edit->setObjectName(QLatin1String("ed") + QLatin1String(Name));
         Edit->setFixedWidth(50);
         grid->addWidget(Edit, Row, 1);
@@ -143,8 +145,10 @@ TfmCssTextShadow::TfmCssTextShadow(QWidget *Owner) : QDialog(Owner)
     for (QToolButton *b : {btnBold, btnWhite, btnGray, btnBlack})
         connect(b, &QToolButton::toggled, this, [this] { Change(); });
     row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("&Presets:"), this));
+    auto *presets = new QLabel(QStringLiteral("&Presets:"), this);
+    row->addWidget(presets);
     cbxPresets = new QComboBox(this);
+    presets->setBuddy(cbxPresets);
     cbxPresets->setObjectName(QStringLiteral("cbxPresets"));
     cbxPresets->addItem(QStringLiteral("<none>"));
     for (const TTextShadowPreset &p : TextShadowPresets())
@@ -363,6 +367,11 @@ void TfmCssGradient::Load(const QString &Code)
     const TGradientValue v = ReadGradient(Code);
     setSwatch(pnlColor1, v.Color1);
     setSwatch(pnlColor2, v.Color2);
+    // What the gradient takes the place of: a gradient, or a picture.
+    htmWarning->setText(QStringLiteral("\u26A0 ") +
+                        (Code.contains(QLatin1String("gradient("), Qt::CaseInsensitive)
+                             ? QStringLiteral("Existing gradient will be replaced.")
+                             : QStringLiteral("The existing background image will be replaced.")));
     htmWarning->setVisible(v.Replaced);
     const QSignalBlocker block(cbxType);
     cbxType->setCurrentIndex(v.Type);

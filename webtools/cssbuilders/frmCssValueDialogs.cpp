@@ -174,8 +174,10 @@ TfmCssParagraph::TfmCssParagraph(QWidget *Owner) : QDialog(Owner)
     for (int i = 0; i < 6; ++i) {
         QGridLayout *grid = i < 4 ? marginGrid : spacingGrid;
         const int row = i < 4 ? i : i - 4;
-        grid->addWidget(new QLabel(QLatin1String(captions[i]), this), row, 0);
+        auto *label = new QLabel(QLatin1String(captions[i]), this);
+        grid->addWidget(label, row, 0);
         Numbers[i] = new QLineEdit(this);
+        label->setBuddy(Numbers[i]);
         Numbers[i]->setObjectName(QLatin1String("ed") + QLatin1String(names[i]));
         Numbers[i]->installEventFilter(this);
         grid->addWidget(Numbers[i], row, 1);
@@ -191,7 +193,9 @@ TfmCssParagraph::TfmCssParagraph(QWidget *Owner) : QDialog(Owner)
     edLineHeight->setObjectName(QStringLiteral("edLineHeight"));
     edLineHeight->setEditable(true);
     edLineHeight->addItems({"", "1", "1.2", "1.5", "2"});
-    spacingGrid->addWidget(new QLabel(QStringLiteral("Line &height:"), this), 2, 0);
+    auto *lineHeight = new QLabel(QStringLiteral("Line &height:"), this);
+    lineHeight->setBuddy(edLineHeight);
+    spacingGrid->addWidget(lineHeight, 2, 0);
     spacingGrid->addWidget(edLineHeight, 2, 1);
     main->addWidget(margins);
     main->addWidget(spacing);
@@ -297,7 +301,10 @@ TfmCssMediaType::TfmCssMediaType(QWidget *Owner) : QDialog(Owner)
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         row->addWidget(new QLabel(QStringLiteral("px"), this));
-        Form->addRow(Caption, row);
+        // A row of a layout gets no buddy of its own: the label is given one.
+        auto *label = new QLabel(Caption, this);
+        label->setBuddy(edit);
+        Form->addRow(label, row);
         return edit;
     };
     auto *viewport = new QGroupBox(QStringLiteral("Browser / Viewport"), this);

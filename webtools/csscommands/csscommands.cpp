@@ -319,22 +319,31 @@ void SetCssGradientAtCaret()
     QStringList params;
     bool inTag = false;
     DeclarationsAtCaret(params, inTag);
-    QString code;
-    for (const QString &line : params) {
+    // The gradient takes the place of the rule's last gradient, else of the
+    // picture the rule shows (its last background-image): a second
+    // declaration after it would hide it without a word. The dialog is
+    // given that value and says it will be replaced.
+    QString gradient, picture;
+    for (const QString &line : std::as_const(params)) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || line.left(eq).trimmed().compare(QLatin1String("background-image"),
                                                        Qt::CaseInsensitive) != 0)
             continue;
         const QString value = line.mid(eq + 1).trimmed();
+        if (value.isEmpty())
+            continue;
         if (value.toLower().startsWith(QLatin1String("linear-gradient")))
-            code = value;
+            gradient = value;
+        picture = value;
     }
+    const QString replaced = gradient.isEmpty() ? picture : gradient;
+    QString code = replaced;
     if (!CssCommandDialogs().EditCssGradient(owner(), code))
         return;
     {
         documents::edit::TEditGroup group(*form->Editor);
         documents::SetCssRuleProperty(QStringLiteral("background-image"), code,
-                                      {QStringLiteral("linear-gradient")});
+                                      replaced.isEmpty() ? QStringList() : QStringList{replaced});
     }
     SelectCssProperties();
 }

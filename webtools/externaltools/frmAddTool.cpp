@@ -1,9 +1,9 @@
 #include "webtools/externaltools/frmAddTool.h"
 
+#include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace webtools {
@@ -52,11 +51,8 @@ TfmAddTool::TfmAddTool(QWidget *Owner) : QDialog(Owner)
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(box, &QDialogButtonBox::accepted, this, &TfmAddTool::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(box, &QDialogButtonBox::helpRequested, this, [] {
-        QDesktopServices::openUrl(
-            QUrl(QStringLiteral("https://specifications.freedesktop.org/desktop-entry-spec/"
-                                "latest/exec-variables.html")));
-    });
+    connect(box, &QDialogButtonBox::helpRequested, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("customizing/tools/command.htm")); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(macros);

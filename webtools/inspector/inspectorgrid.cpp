@@ -132,8 +132,14 @@ void TInspectorGrid::CommitEditor()
 
 void TInspectorGrid::CloseEditor()
 {
-    if (QWidget *editor = OpenEditor())
+    if (QWidget *editor = OpenEditor(); editor && editor != FCommitting)
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TInspectorGrid::CloseEditor(QWidget *Editor)
+{
+    if (Editor && OpenEditor() == Editor)
+        closeEditor(Editor, QAbstractItemDelegate::NoHint);
 }
 
 void TInspectorGrid::ApplyInterfaceColors()
@@ -251,6 +257,33 @@ TInspectorListEdit::TInspectorListEdit(QWidget *Parent) : QComboBox(Parent)
     setMaxVisibleItems(8);
     setFrame(false);
     setMinimumContentsLength(1);
+    // Not focused by the wheel passing over it.
+    setFocusPolicy(Qt::StrongFocus);
+    if (QLineEdit *line = lineEdit())
+        line->installEventFilter(this);
+}
+
+void TInspectorListEdit::mousePressEvent(QMouseEvent *Event)
+{
+    FClicked = true;
+    QComboBox::mousePressEvent(Event);
+}
+
+bool TInspectorListEdit::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == lineEdit() && Event->type() == QEvent::MouseButtonPress)
+        FClicked = true;
+    return QComboBox::eventFilter(Watched, Event);
+}
+
+void TInspectorListEdit::wheelEvent(QWheelEvent *Event)
+{
+    if (!FClicked) {
+        // Left to the grid under it, which scrolls.
+        Event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(Event);
 }
 
 void TInspectorListEdit::showPopup()
@@ -312,7 +345,7 @@ QWidget *TInspectorDelegate::makeEditor(QWidget *Parent, const QModelIndex &Inde
         connect(combo, &TInspectorListEdit::popupShown, self,
                 [this](bool Shown) { FPanel.LockReload = Shown; });
         connect(combo, qOverload<int>(&QComboBox::activated), self,
-                [this, self, combo = QPointer<TInspectorListEdit>(combo), index](int Item) {
+                [this, combo = QPointer<TInspectorListEdit>(combo), index](int Item) {
                     if (!combo || !index.isValid())
                         return;
                     const QString caption = combo->itemText(Item);
@@ -320,23 +353,23 @@ QWidget *TInspectorDelegate::makeEditor(QWidget *Parent, const QModelIndex &Inde
                     FPanel.LockReload = false;
                     if (caption.contains(QLatin1String("..."))) {
                         combo->setEditText(index.data().toString());
-                        QString value;
-                        if (FPanel.RunChooser(index, token, value))
-                            FPanel.PostValue(index, value);
+                        later([this, index, token] {
+                            QString value;
+                            if (index.isValid() && FPanel.RunChooser(index, token, value))
+                                FPanel.PostValue(index, value);
+                        });
                         return;
                     }
-                    combo->setEditText(FPanel.ListChoiceValue(index, caption));
-                    emit self->commitData(combo);
-                    emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
-                });
-        if (QLineEdit *line = combo->lineEdit())
-            connect(line, &QLineEdit::returnPressed, self,
-                    [self, combo = QPointer<TInspectorListEdit>(combo)] {
-                        if (!combo || combo->view()->isVisible())
-                            return;
-                        emit self->commitData(combo);
-                        emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+                    const QString value = FPanel.ListChoiceValue(index, caption);
+                    combo->setEditText(value);
+                    later([this, combo, index, value] {
+                        FPanel.Inspector->CloseEditor(combo);
+                        if (index.isValid())
+                            FPanel.PostValue(index, value);
                     });
+                });
+        // Enter in the list's text is the delegate's: it commits, then
+        // closes, once the key's event is over.
         return combo;
     }
     default:
@@ -353,12 +386,21 @@ QWidget *TInspectorDelegate::makeEditor(QWidget *Parent, const QModelIndex &Inde
                                ? QStringLiteral("Edit the declarations of the style attribute")
                                : QStringLiteral("Choose a value"));
         connect(button, &QAction::triggered, self, [this, index] {
-            QString value;
-            if (index.isValid() && FPanel.RunButton(index, value))
-                FPanel.PostValue(index, value);
+            later([this, index] {
+                QString value;
+                if (index.isValid() && FPanel.RunButton(index, value))
+                    FPanel.PostValue(index, value);
+            });
         });
     }
     return line;
+}
+
+void TInspectorDelegate::later(std::function<void()> Action) const
+{
+    QMetaObject::invokeMethod(
+        const_cast<TInspectorDelegate *>(this), [Action = std::move(Action)] { Action(); },
+        Qt::QueuedConnection);
 }
 
 void TInspectorDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) const
@@ -384,7 +426,9 @@ void TInspectorDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model
     else
         return;
     // The panel writes the document and then shows what it holds.
+    FPanel.Inspector->SetCommitting(Editor);
     FPanel.PostValue(Index, text);
+    FPanel.Inspector->SetCommitting(nullptr);
 }
 
 void TInspectorDelegate::updateEditorGeometry(QWidget *Editor, const QStyleOptionViewItem &Option,

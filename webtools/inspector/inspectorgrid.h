@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <functional>
+
 namespace webtools {
 
 class TpnInspector;
@@ -28,8 +30,14 @@ public:
     // The open editor, if any: its value posted, or dropped.
     void CommitEditor();
     void CloseEditor();
+    // Drops Editor when it is still the open one (a write-back may already
+    // have closed it).
+    void CloseEditor(QWidget *Editor);
     QWidget *OpenEditor() const;
     void EditorCreated(QWidget *Editor) { FEditor = Editor; }
+    // The editor whose value is being written: the grid closes it itself
+    // once the write is over, so a refresh on the way leaves it be.
+    void SetCommitting(QWidget *Editor) { FCommitting = Editor; }
     void setIconsShown(bool Shown) { FIcons = Shown; }
     bool IconsShown() const { return FIcons; }
     // The value column's background from the interface style.
@@ -48,6 +56,7 @@ private:
     TpnInspector &FPanel;
     bool FIcons = false;
     QPointer<QWidget> FEditor;
+    QPointer<QWidget> FCommitting;
 };
 
 class TInspectorDelegate : public QStyledItemDelegate {
@@ -71,20 +80,36 @@ public:
 private:
     QWidget *makeEditor(QWidget *Parent, const QModelIndex &Index, TInspectorDelegate *self,
                         const QPersistentModelIndex &index) const;
+    // What an editor asks for (a value to write, a dialog to run) happens
+    // once the event it came from is over: a write-back rebuilds rows and
+    // closes editors, which must not happen under an editor still in its
+    // own event handler.
+    void later(std::function<void()> Action) const;
     TpnInspector &FPanel;
 };
 
 // The drop-down of a list row: its entries in definition order, choosers
-// (entries that open a dialog) in bold; choosing an entry posts it.
+// (entries that open a dialog) in bold; choosing an entry posts it. The
+// wheel is the panel's, which it scrolls, until the user clicks into the
+// list: only then does a turn of the wheel step through its entries.
 class TInspectorListEdit : public QComboBox {
     Q_OBJECT
 public:
     explicit TInspectorListEdit(QWidget *Parent);
     void showPopup() override;
     void hidePopup() override;
+    bool TakesWheel() const { return FClicked; }
 
 signals:
     void popupShown(bool Shown);
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    bool FClicked = false;
 };
 
 // The strip that shows, for the focused property, which browsers support it.

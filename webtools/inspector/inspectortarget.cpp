@@ -5,6 +5,8 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
+#include "foundation/constants.h"
+#include "foundation/services.h"
 
 #include <algorithm>
 #include <vector>
@@ -89,6 +91,37 @@ bool LocateTarget(const TInspectorTarget &Target, qint64 Caret, qint64 &Start)
     return true;
 }
 
+TRuleLayout CurrentRuleLayout()
+{
+    TRuleLayout layout;
+    layout.RuleFormat = std::clamp(foundation::Options.CSS.RuleFormat, 0, 2);
+    if (const auto &unit = foundation::ShellServices().GetIndentText) {
+        layout.IndentUnit = unit();
+    } else {
+        const int width = std::max(1, foundation::Options.Settings.BlockIndent);
+        layout.IndentUnit =
+            foundation::Options.Settings.TabsToSpaces ? QString(width, u' ') : QStringLiteral("\t");
+    }
+    return layout;
+}
+
+void ApplyTextEdit(editor::TCustomEasyEdit &Editor, qint64 At, const TTextEdit &Edit)
+{
+    const int at = int(At + Edit.Offset);
+    {
+        documents::edit::TEditGroup group(Editor);
+        Editor.SetSelStart(at);
+        Editor.SetSelLength(Edit.Length);
+        if (Edit.Length > 0 && Edit.Text.isEmpty())
+            Editor.DeleteSelectedText();
+        else
+            Editor.SetSelText(Edit.Text);
+    }
+    // The selection is set once the edit is closed, which would drop it.
+    Editor.SetSelStart(at + Edit.ValueOffset);
+    Editor.SetSelLength(Edit.ValueLength);
+}
+
 bool ApplyTargetEdit(TInspectorTarget &Target, const TTextEdit &Edit)
 {
     editor::TCustomEasyEdit *e = targetEditor(Target);
@@ -102,19 +135,7 @@ bool ApplyTargetEdit(TInspectorTarget &Target, const TTextEdit &Edit)
         Target.Start = start;
         return true;
     }
-    const int at = int(start + Edit.Offset);
-    {
-        documents::edit::TEditGroup group(*e);
-        e->SetSelStart(at);
-        e->SetSelLength(Edit.Length);
-        if (Edit.Length > 0 && Edit.Text.isEmpty())
-            e->DeleteSelectedText();
-        else
-            e->SetSelText(Edit.Text);
-    }
-    // The selection is set once the edit is closed, which would drop it.
-    e->SetSelStart(at + Edit.ValueOffset);
-    e->SetSelLength(Edit.ValueLength);
+    ApplyTextEdit(*e, start, Edit);
     Target.Text = Edit.ApplyTo(Target.Text);
     Target.Start = start;
     Target.EditCount = Target.Form->EditCount;

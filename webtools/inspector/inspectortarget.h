@@ -51,6 +51,14 @@ QString ReadTextRange(const editor::TEasyStrings &Lines, qint64 From, qint64 To)
 // caret's linear offset, which breaks a tie between identical rules.
 bool LocateTarget(const TInspectorTarget &Target, qint64 Caret, qint64 &Start);
 
+// The layout a declaration added to an empty rule takes: the program's
+// rule format and indent unit.
+TRuleLayout CurrentRuleLayout();
+
+// Applies Edit, made on text that starts at the linear offset At of the
+// editor's document, as one undo step, and selects the new value.
+void ApplyTextEdit(editor::TCustomEasyEdit &Editor, qint64 At, const TTextEdit &Edit);
+
 // Applies an edit of the target's text to its document as one undo step and
 // selects the new value; the target then holds the changed text. False, with
 // the document untouched, when the target cannot be located.

@@ -1,5 +1,7 @@
 #include "webtools/inspector/inspectortext.h"
 
+#include "documents/editing/edittext.h"
+
 #include <QStringList>
 
 namespace webtools {
@@ -86,13 +88,7 @@ int closedStringEnd(const QString &Text, int P)
 // The blanks and tabs that begin the line holding P.
 QString lineIndent(const QString &Text, int P)
 {
-    int start = P;
-    while (start > 0 && Text.at(start - 1) != u'\n' && Text.at(start - 1) != u'\r')
-        --start;
-    int end = start;
-    while (end < Text.size() && (Text.at(end) == u' ' || Text.at(end) == u'\t'))
-        ++end;
-    return Text.mid(start, end - start);
+    return documents::edit::LineIndentAt(Text, P);
 }
 
 bool isAttributeNameChar(const QString &Tag, int P)
@@ -353,6 +349,27 @@ TTextEdit SetDeclaration(const QString &Text, const TDeclarationBlock &Block, co
         edit.Text = before + Value + QStringLiteral("; ");
         edit.ValueOffset = int(before.size());
     }
+    edit.ValueLength = int(Value.size());
+    return edit;
+}
+
+TTextEdit InsertDeclaration(const QString &Text, const TDeclarationBlock &Block, int Before,
+                            const QString &Name, const QString &Value, const TRuleLayout &Layout)
+{
+    if (Before < 0 || Before >= Block.Declarations.size() || Value.isEmpty())
+        return SetDeclaration(Text, Block, Name, Value, Layout);
+    const TDeclaration &d = Block.Declarations[Before];
+    const QString declaration = Name.trimmed() + QStringLiteral(": ");
+    const QString indent = lineIndent(Text, d.NameStart);
+    // Only blanks before it on its line: the new one takes that line's place.
+    int lineStart = d.NameStart;
+    while (lineStart > 0 && Text.at(lineStart - 1) != u'\n' && Text.at(lineStart - 1) != u'\r')
+        --lineStart;
+    const bool ownLine = d.NameStart - lineStart == indent.size();
+    TTextEdit edit;
+    edit.Offset = d.NameStart;
+    edit.Text = declaration + Value + (ownLine ? u';' + kCrLf + indent : QStringLiteral("; "));
+    edit.ValueOffset = int(declaration.size());
     edit.ValueLength = int(Value.size());
     return edit;
 }

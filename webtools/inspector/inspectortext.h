@@ -82,6 +82,13 @@ struct TRuleLayout {
 TTextEdit SetDeclaration(const QString &Text, const TDeclarationBlock &Block, const QString &Name,
                          const QString &Value, const TRuleLayout &Layout);
 
+// Adds the declaration Name: Value just before declaration Before of the
+// block (as SetDeclaration does when Before is out of range), laid out as that
+// one is: on a line of its own at its indent when it starts its line, else
+// on its line. It ends with ";", as something follows it.
+TTextEdit InsertDeclaration(const QString &Text, const TDeclarationBlock &Block, int Before,
+                            const QString &Name, const QString &Value, const TRuleLayout &Layout);
+
 // Whether Value can be written as one declaration's value without changing
 // the shape of the sheet around it: no "{" or "}" outside its strings, and
 // every string and comment it opens closed again.

@@ -39,22 +39,6 @@ const QString kGroupPrefix = QStringLiteral("InspectorGroup_");
 const QString kOtherGroup = QStringLiteral("%other");
 const QString kOtherCaption = QStringLiteral("Other declarations");
 
-QString indentUnit()
-{
-    if (const auto &unit = foundation::ShellServices().GetIndentText)
-        return unit();
-    const int width = std::max(1, foundation::Options.Settings.BlockIndent);
-    return foundation::Options.Settings.TabsToSpaces ? QString(width, u' ') : QStringLiteral("\t");
-}
-
-TRuleLayout ruleLayout()
-{
-    TRuleLayout layout;
-    layout.RuleFormat = std::clamp(foundation::Options.CSS.RuleFormat, 0, 2);
-    layout.IndentUnit = indentUnit();
-    return layout;
-}
-
 bool upperCaseAttributeNames()
 {
     const foundation::THTMLOptions &o = foundation::Options.HTML;
@@ -785,7 +769,7 @@ bool TpnInspector::WriteDeclaration(const QString &Name, const QString &Value)
         TDeclarationBlock block;
         if (!ParseDeclarationBlock(braced, 0, block))
             return false;
-        TRuleLayout layout = ruleLayout();
+        TRuleLayout layout = CurrentRuleLayout();
         layout.RuleFormat = 0;
         const TTextEdit inner = SetDeclaration(braced, block, Name, value, layout);
         QString styleText = inner.ApplyTo(braced);
@@ -816,7 +800,8 @@ bool TpnInspector::WriteDeclaration(const QString &Name, const QString &Value)
     TDeclarationBlock block;
     if (!ParseDeclarationBlock(Target.Text, Target.Open, block))
         return false;
-    return ApplyTargetEdit(Target, SetDeclaration(Target.Text, block, Name, Value, ruleLayout()));
+    return ApplyTargetEdit(Target,
+                           SetDeclaration(Target.Text, block, Name, Value, CurrentRuleLayout()));
 }
 
 bool TpnInspector::WriteAttribute(const QString &Name, const QString &Value, bool Remove)

@@ -3,6 +3,7 @@
 #include "foundation/colorutils.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "platform/ColorPalette.h"
@@ -277,11 +278,14 @@ TfmColorPickerEx::TfmColorPickerEx(QWidget *Owner, bool Compact) : QDialog(Owner
     right->addWidget(lbStatus, row++, 0, 1, 4);
     right->setRowStretch(row++, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     btnOK = buttons->button(QDialogButtonBox::Ok);
     btnOK->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("dialogs/dlgcolor.htm")); });
     right->addWidget(buttons, row++, 0, 1, 4);
 
     // Palettes and the saved choices.
@@ -424,6 +428,12 @@ void TfmColorPickerEx::UpdateGui(const QString &CCode, bool UpdateColorText)
         return;
     }
     lbStatus->clear();
+    // The compact picker hands back a colour number, which holds no alpha:
+    // a typed transparency is said to be dropped rather than lost unseen.
+    if (FCompact && c.Alpha < 0.9995)
+        lbStatus->setText(QStringLiteral("Transparency is not kept here: the colour is used as "
+                                         "%1, without its alpha of %2.")
+                              .arg(foundation::ColorToHex(c.Color()), AlphaToText(c.Alpha)));
     FlagFreezeChanges = true;
     if (UpdateColorText) {
         // Picked colours take the alpha of the field.

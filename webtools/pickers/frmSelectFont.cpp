@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 
@@ -170,13 +171,16 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
     btnAdd = new QPushButton(QStringLiteral("Add Favorite"), this);
     btnAdd->setEnabled(false);
     bottom->addWidget(btnAdd);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     btnOK = buttons->button(QDialogButtonBox::Ok);
     btnOK->setDefault(true);
     bottom->addWidget(buttons, 1);
     main->addLayout(bottom);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("css/dlgfont.htm")); });
 
     // Installed fonts: one entry per family, sorted.
     QStringList families = QFontDatabase::families();

@@ -1,7 +1,9 @@
 #include "webtools/pickers/pickersseam.h"
 
+#include "webtools/boxdialog/boxwrite.h"
 #include "webtools/boxdialog/frmCssBox.h"
 #include "webtools/inspector/inspectordialogs.h"
+#include "webtools/inspector/inspectortarget.h"
 #include "webtools/pickers/frmColorPicker.h"
 #include "webtools/pickers/frmSelectFont.h"
 
@@ -134,18 +136,42 @@ void EditBoxPropertiesAtCaret()
     bool inTag = false;
     if (!DeclarationsAtCaret(params, inTag) || inTag)
         params.clear();
-    QString code = params.join(u'\n');
+    const QString read = params.join(u'\n');
+    QString code = read;
     if (!PickerDialogs().EditCssBox(owner(), code))
         return;
-    // Every line in its order, all one undo step; declarations the dialog
-    // does not manage are not named and stay as they are.
-    documents::edit::TEditGroup group(*form->Editor);
-    for (const QString &line : code.split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        documents::SetCssRuleProperty(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
+    // Only what the user changed, each at its own place or, when new, where
+    // the cascade keeps the rest of the rule's meaning; declarations the
+    // dialog does not manage are not named and stay as they are.
+    const QStringList lines = ChangedBoxLines(read, code.split(u'\n', Qt::SkipEmptyParts));
+    editor::TCustomEasyEdit &ed = *form->Editor;
+    const QString text = form->TextWithBreaks();
+    const int brace = language::FindRuleOpenBrace(text, ed.GetSelStart());
+    if (lines.isEmpty() || brace <= 0)
+        return;
+    const QString changed = ApplyBoxLines(text, brace - 1, lines, CurrentRuleLayout());
+    // One edit over what differs, as one undo step.
+    qsizetype from = 0;
+    while (from < text.size() && from < changed.size() && text[from] == changed[from])
+        ++from;
+    qsizetype tail = 0;
+    while (tail < text.size() - from && tail < changed.size() - from &&
+           text[text.size() - 1 - tail] == changed[changed.size() - 1 - tail])
+        ++tail;
+    if (from == text.size() && from == changed.size())
+        return;
+    TTextEdit edit;
+    edit.Offset = int(from);
+    edit.Length = int(text.size() - tail - from);
+    edit.Text = changed.mid(from, changed.size() - tail - from);
+    const qint64 caret = ed.GetSelStart();
+    ApplyTextEdit(ed, 0, edit);
+    // The caret stays on the text it was on.
+    const qint64 end = from + edit.Length;
+    ed.SetSelStart(int(caret <= from  ? caret
+                       : caret >= end ? caret + edit.Text.size() - edit.Length
+                                      : from));
+    ed.SetSelLength(0);
 }
 
 void SetColorAtCaret(const QString &Property)

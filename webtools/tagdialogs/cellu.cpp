@@ -23,10 +23,12 @@ TCellForm::TCellForm(QWidget *Parent) : TTagForm(Parent)
     auto *lay = new QFormLayout(layoutBox);
     edColSpan = new QLineEdit(layoutBox);
     edRowSpan = new QLineEdit(layoutBox);
+    edColSpan->setObjectName(QStringLiteral("edColSpan"));
+    edRowSpan->setObjectName(QStringLiteral("edRowSpan"));
     MakeNumberField(edColSpan, 9999);
     MakeNumberField(edRowSpan, 9999);
-    lay->addRow(tr("Col&umns spanned:"), edColSpan);
-    lay->addRow(tr("&Rows spanned:"), edRowSpan);
+    lay->addRow(BuddyLabel(tr("Col&umns spanned:"), edColSpan), WithUpDown(edColSpan, 1, 9999));
+    lay->addRow(BuddyLabel(tr("&Rows spanned:"), edRowSpan), WithUpDown(edRowSpan, 1, 9999));
     lay->addRow(tr("&Width:"), MakeLengthRow(layoutBox, edWidth, cbxWidth, units));
     lay->addRow(tr("&Height:"), MakeLengthRow(layoutBox, edHeight, cbxHeight, units));
     top->addWidget(layoutBox);

@@ -21,18 +21,19 @@ TTableForm::TTableForm(QWidget *Parent) : TTagForm(Parent)
     auto *counts = new QFormLayout;
     edRows = new QLineEdit(this);
     edColumns = new QLineEdit(this);
-    for (QLineEdit *e : {edRows, edColumns}) {
-        e->setMaxLength(2);
-    }
-    counts->addRow(tr("&Rows:"), edRows);
-    counts->addRow(tr("&Columns:"), edColumns);
+    edRows->setObjectName(QStringLiteral("edRows"));
+    edColumns->setObjectName(QStringLiteral("edColumns"));
+    for (QLineEdit *e : {edRows, edColumns})
+        MakeNumberField(e, 99);
+    counts->addRow(BuddyLabel(tr("&Rows:"), edRows), WithUpDown(edRows, 0, 99));
+    counts->addRow(BuddyLabel(tr("&Columns:"), edColumns), WithUpDown(edColumns, 0, 99));
     top->addLayout(counts);
 
     const QStringList units = {QStringLiteral("px"), QStringLiteral("%")};
     auto *layoutBox = new QGroupBox(tr("Layout"), this);
     auto *lay = new QFormLayout(layoutBox);
-    lay->addRow(tr("&Width:"), MakeLengthRow(layoutBox, edWidth, cbxWidth, units));
-    lay->addRow(tr("&Height:"), MakeLengthRow(layoutBox, edHeight, cbxHeight, units));
+    lay->addRow(tr("&Width:"), MakeLengthRow(layoutBox, edWidth, cbxWidth, units, 9999));
+    lay->addRow(tr("&Height:"), MakeLengthRow(layoutBox, edHeight, cbxHeight, units, 9999));
     cbxFloat = MakeEditableList(layoutBox, {QStringLiteral("left"), QStringLiteral("right")});
     lay->addRow(tr("&Float:"), cbxFloat);
     top->addWidget(layoutBox);
@@ -44,7 +45,7 @@ TTableForm::TTableForm(QWidget *Parent) : TTagForm(Parent)
     col->addRow(tr("Border color:"),
                 MakeSwatchRow(colours, QStringLiteral("pnlBorderColor"), pnlBorderColor));
     col->addRow(tr("Border &size:"),
-                MakeLengthRow(colours, edBorder, cbxBorder, {QStringLiteral("px")}));
+                MakeLengthRow(colours, edBorder, cbxBorder, {QStringLiteral("px")}, 9999));
     cbCollapse = new QCheckBox(tr("Border collapse"), colours);
     col->addRow(cbCollapse);
     top->addWidget(colours);
@@ -53,10 +54,12 @@ TTableForm::TTableForm(QWidget *Parent) : TTagForm(Parent)
     auto *leg = new QFormLayout(legacy);
     edCellPad = new QLineEdit(legacy);
     edCellSp = new QLineEdit(legacy);
+    edCellPad->setObjectName(QStringLiteral("edCellPad"));
+    edCellSp->setObjectName(QStringLiteral("edCellSp"));
     MakeNumberField(edCellPad, 9999);
     MakeNumberField(edCellSp, 9999);
-    leg->addRow(tr("C&ell padding:"), edCellPad);
-    leg->addRow(tr("Ce&ll spacing:"), edCellSp);
+    leg->addRow(BuddyLabel(tr("C&ell padding:"), edCellPad), WithUpDown(edCellPad, 0, 9999));
+    leg->addRow(BuddyLabel(tr("Ce&ll spacing:"), edCellSp), WithUpDown(edCellSp, 0, 9999));
     top->addWidget(legacy);
     top->addWidget(MakeButtons());
 }

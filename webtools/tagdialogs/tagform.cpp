@@ -14,11 +14,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace webtools {
 
@@ -202,19 +206,85 @@ QString LengthText(const QLineEdit *Number, const QComboBox *Unit)
     return n.isEmpty() ? QString() : n + Unit->currentText().trimmed();
 }
 
+TUpDown::TUpDown(QLineEdit *Buddy, int Min, int Max, QWidget *Parent)
+    : QWidget(Parent), FBuddy(Buddy), FMin(Min), FMax(Max)
+{
+    setObjectName(QStringLiteral("ud") + Buddy->objectName().mid(2));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    for (const int by : {1, -1}) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(by > 0 ? QStringLiteral("btnUp") : QStringLiteral("btnDown"));
+        b->setArrowType(by > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedWidth(16);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        connect(b, &QToolButton::clicked, this, [this, by] { Step(by); });
+        l->addWidget(b);
+    }
+    setFixedHeight(Buddy->sizeHint().height());
+    Buddy->installEventFilter(this);
+}
+
+void TUpDown::Step(int By)
+{
+    if (!FBuddy->isEnabled() || FBuddy->isReadOnly())
+        return;
+    const QString digits = foundation::ExtractDigits(FBuddy->text());
+    // An empty field stands at Min.
+    const int now = digits.isEmpty() ? FMin : digits.toInt();
+    FBuddy->setText(QString::number(std::clamp(now + By, FMin, FMax)));
+    // A step is the user's change, as typing is.
+    emit FBuddy->textEdited(FBuddy->text());
+}
+
+bool TUpDown::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A field that cannot be changed cannot be stepped either.
+    if (Watched == FBuddy && Event->type() == QEvent::EnabledChange)
+        setEnabled(FBuddy->isEnabled());
+    if (Watched == FBuddy && Event->type() == QEvent::KeyPress && FBuddy->isEnabled()) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Step(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
 QWidget *MakeLengthRow(QWidget *Parent, QLineEdit *&Edit, QComboBox *&Unit,
-                       const QStringList &Units)
+                       const QStringList &Units, int UpDownMax)
 {
     auto *row = new QWidget(Parent);
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
     Edit = new QLineEdit(row);
     MakeNumberField(Edit, 9999);
     Unit = new QComboBox(row);
     Unit->setEditable(true);
     Unit->addItems(Units);
     l->addWidget(Edit, 1);
+    if (UpDownMax > 0)
+        l->addWidget(new TUpDown(Edit, 0, UpDownMax, row));
     l->addWidget(Unit);
+    row->setFocusProxy(Edit);
+    return row;
+}
+
+QWidget *WithUpDown(QLineEdit *Edit, int Min, int Max)
+{
+    auto *row = new QWidget(Edit->parentWidget());
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    Edit->setParent(row);
+    l->addWidget(Edit, 1);
+    l->addWidget(new TUpDown(Edit, Min, Max, row));
+    row->setFocusProxy(Edit);
     return row;
 }
 

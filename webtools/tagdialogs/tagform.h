@@ -103,9 +103,33 @@ void SetLengthFields(QLineEdit *Number, QComboBox *Unit, const QString &Value,
                      bool UnitOnlyForPercent);
 QString LengthText(const QLineEdit *Number, const QComboBox *Unit);
 
-// A number field with its unit box, in one row widget.
+// The up-down beside a number field: its arrows, and Up and Down in the
+// field, step the field's number between Min and Max (an empty field counts
+// as Min); holding an arrow repeats.
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    TUpDown(QLineEdit *Buddy, int Min, int Max, QWidget *Parent);
+    void Step(int By);
+    QLineEdit *Buddy() const { return FBuddy; }
+    int Min() const { return FMin; }
+    int Max() const { return FMax; }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    QLineEdit *FBuddy;
+    int FMin, FMax;
+};
+
+// A number field with its unit box, in one row widget; with UpDownMax, an
+// up-down from 0 to UpDownMax between them.
 QWidget *MakeLengthRow(QWidget *Parent, QLineEdit *&Edit, QComboBox *&Unit,
-                       const QStringList &Units);
+                       const QStringList &Units, int UpDownMax = 0);
+// A number field with an up-down from Min to Max, in one row widget (the
+// field takes the row's focus).
+QWidget *WithUpDown(QLineEdit *Edit, int Min, int Max);
 // A colour swatch with its reset button, laid out in one row widget.
 QWidget *MakeSwatchRow(QWidget *Parent, const QString &Name, shell::TSwatchPanel *&Panel);
 // The swatch from a colour text (hex, name, rgb()); an unreadable text

@@ -36,36 +36,6 @@ using namespace codetools_test;
 
 namespace {
 
-// Prettier of the pinned package run by node on the same input.
-QString nodePrettier(const QString &Text, const QString &Parser)
-{
-    const QString module = testing_support::sourceDir() + "/node_modules/prettier";
-    if (!QFileInfo::exists(module + QStringLiteral("/package.json"))) {
-        ADD_FAILURE() << "prettier is not installed in node_modules: run tools/setup.sh";
-        return {};
-    }
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("-e"),
-                QStringLiteral("const p=require(process.argv[1]);let s='';"
-                               "process.stdin.setEncoding('utf8');"
-                               "process.stdin.on('data',d=>s+=d);"
-                               "process.stdin.on('end',()=>p.format(s,{parser:process.argv[2],"
-                               "printWidth:80,tabWidth:2,useTabs:false,singleQuote:false,"
-                               "endOfLine:'lf'}).then(o=>process.stdout.write(o),"
-                               "e=>{console.error(e.message);process.exit(2)}));"),
-                module, Parser});
-    if (!node.waitForStarted()) {
-        ADD_FAILURE() << "node does not start: run tools/setup.sh";
-        return {};
-    }
-    node.write(Text.toUtf8());
-    node.closeWriteChannel();
-    node.waitForFinished(60000);
-    EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    return QString::fromUtf8(node.readAllStandardOutput());
-}
-
 const char *const kSample = "a{color:red;background:blue}\n"
                             "@media (max-width:600px){.x>.y{margin:0 auto;padding:1px 2px}}\n"
                             "/* keep */ b , i{font:12px/1.5 \"Open Sans\",sans-serif}\n";
@@ -395,7 +365,8 @@ TEST_F(CodeToolRuns, FormattingIsOneUndoStep)
     ed.EditSource()->JumpTo(3, 1);
     format(false);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(EditorText(ed), QStringLiteral("a {\n  color: red;\n}\nb {\n  margin: 0;\n}"));
+    // Prettier's output as it is, its final line break included.
+    EXPECT_EQ(EditorText(ed), QStringLiteral("a {\n  color: red;\n}\nb {\n  margin: 0;\n}\n"));
     EXPECT_EQ(ed.EditSource()->CurrentPosition(), QPoint(0, 0));
     QPoint mark;
     EXPECT_FALSE(ed.EditSource()->FindBookMark(1, mark));

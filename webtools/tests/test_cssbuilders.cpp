@@ -283,6 +283,14 @@ TEST(GradientDialog, ReadsSwapsAndWrites)
     empty.Load("");
     EXPECT_FALSE(empty.ReplacementNoteShown());
     EXPECT_EQ(empty.Code(), "linear-gradient(to bottom, #5CC3FF, #0060BF)");
+
+    // A picture the gradient is to take the place of is named as such.
+    TfmCssGradient picture;
+    picture.Load("url(img/hero.jpg)");
+    EXPECT_TRUE(picture.ReplacementNoteShown());
+    EXPECT_TRUE(picture.findChild<QLabel *>("htmWarning")->text().contains("background image"));
+    EXPECT_EQ(picture.Code(), "linear-gradient(to bottom, #5CC3FF, #0060BF)");
+    EXPECT_TRUE(form.findChild<QLabel *>("htmWarning")->text().contains("gradient will be"));
 }
 
 } // namespace

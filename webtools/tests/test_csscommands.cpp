@@ -122,22 +122,22 @@ TEST_F(CssCommands, FormattingByCaretContext)
     } cases[] = {
         // A rule of a style sheet; the other rule stays byte for byte.
         {"a.css", "a { color: blue }\r\np { color: red;| }", "ActCSSBold",
-         "a { color: blue }\r\np { color: red; font-weight: bold }"},
-        // The caret in a declaration's value.
+         "a { color: blue }\r\np { color: red; font-weight: bold; }"},
+        // The caret in a declaration's value; the new one ends as the others do.
         {"b.css", "p {\r\n  color: re|d;\r\n}\r\nq { x: y }", "ActCSSItalic",
-         "p {\r\n  color: red;\r\n  font-style: italic\r\n}\r\nq { x: y }"},
+         "p {\r\n  color: red;\r\n  font-style: italic;\r\n}\r\nq { x: y }"},
         // A last declaration without ";" gets one before the new declaration.
         {"c.css", "p { color: red| }", "ActCSSUnderline",
          "p { color: red; text-decoration: underline }"},
         {"d.css", "@media print {\r\n  p { color: red;| }\r\n}", "ActCSSCenter",
-         "@media print {\r\n  p { color: red; text-align: center }\r\n}"},
+         "@media print {\r\n  p { color: red; text-align: center; }\r\n}"},
         // Switching off removes the declaration.
         {"e.css", "p { font-weight: bold;| }", "ActCSSBold", "p { }"},
         {"f.css", "p { text-align: left;| }", "ActCSSRight", "p { text-align: right; }"},
         // Between rules there is nothing to write to.
         {"g.css", "a { }\r\n|\r\nb { }", "ActCSSBold", "a { }\r\n\r\nb { }"},
         {"h.html", "<style>\r\np { color: red;| }\r\n</style>\r\n<p>x</p>", "ActCSSBold",
-         "<style>\r\np { color: red; font-weight: bold }\r\n</style>\r\n<p>x</p>"},
+         "<style>\r\np { color: red; font-weight: bold; }\r\n</style>\r\n<p>x</p>"},
         {"i.html", "<p style=\"text-align: left\"|>x</p>", "ActCSSCenter",
          "<p style=\"text-align: center\">x</p>"},
         {"j.html", "<p style=\"color: red\"|>x</p>", "ActCSSBold",
@@ -169,7 +169,7 @@ TEST_F(CssCommands, TicksFollowTheRule)
     EXPECT_FALSE(action("ActCSSCenter")->isChecked());
     action("ActCSSBold")->trigger();
     EXPECT_FALSE(action("ActCSSBold")->isChecked());
-    EXPECT_EQ(text(f), "p { color: red; text-align: left }");
+    EXPECT_EQ(text(f), "p { color: red; text-align: left; }");
     // Wrapping markup leaves no tick behind.
     openAt("b.html", "<p>[x]</p>");
     action("ActCSSUnderline")->trigger();
@@ -226,6 +226,25 @@ TEST_F(CssCommands, GradientReplacesOnlyTheGradient)
     action("ActCSSGradient")->trigger();
     // The rule's declarations end selected.
     EXPECT_TRUE(f->Editor->GetSelText().startsWith("\r\n  background-image: url(a.png);"));
+
+    // Without a gradient, the gradient takes the place of the picture the
+    // rule shows, where it stands, and the dialog is told which one.
+    f = openAt("b.css", ".hero {|\r\n  background-image: url(a.png);\r\n  color: #fff;\r\n}");
+    offered.clear();
+    answers << "linear-gradient(to bottom, #5CC3FF, #0060BF)";
+    runAndUndo(f, "ActCSSGradient",
+               ".hero {\r\n  background-image: linear-gradient(to bottom, #5CC3FF, #0060BF);\r\n"
+               "  color: #fff;\r\n}",
+               "picture");
+    EXPECT_EQ(offered.value(0), "url(a.png)");
+    // A rule without a background image gets one, ended and indented as the
+    // others, wherever the caret was.
+    f = openAt("c.css", ".hero {|\r\n  color: #fff;\r\n}");
+    answers << "linear-gradient(to bottom, #5CC3FF, #0060BF)";
+    runAndUndo(f, "ActCSSGradient",
+               ".hero {\r\n  color: #fff;\r\n"
+               "  background-image: linear-gradient(to bottom, #5CC3FF, #0060BF);\r\n}",
+               "new");
 }
 
 TEST_F(CssCommands, TextShadowGetsTheRuleForItsPreview)
@@ -261,7 +280,7 @@ TEST_F(CssCommands, ParagraphByContext)
     ASSERT_NE(f, nullptr);
     answers << "text-align=center\nmargin-left=\nmargin-top=4px\nline-height=";
     runAndUndo(f, "ActCSSParagraph",
-               "a { }\r\np {\r\n  color: red;\r\n  text-align: center;\r\n  margin-top: 4px\r\n}"
+               "a { }\r\np {\r\n  color: red;\r\n  text-align: center;\r\n  margin-top: 4px;\r\n}"
                "\r\nb { }",
                "rule");
     EXPECT_TRUE(offered[0].contains("margin-left=1.5em")) << offered[0].toStdString();

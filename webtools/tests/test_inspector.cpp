@@ -349,6 +349,8 @@ protected:
         QAction *button = editor ? editor->findChild<QAction *>("InspectorButton") : nullptr;
         ASSERT_NE(button, nullptr) << Row->text().toStdString();
         button->trigger();
+        // The dialog runs once the click is over.
+        QCoreApplication::processEvents();
     }
     void choose(QStandardItem *Row, const QString &Entry)
     {
@@ -357,6 +359,7 @@ protected:
         const int at = combo->findText(Entry);
         ASSERT_GE(at, 0) << Entry.toStdString();
         emit combo->activated(at);
+        QCoreApplication::processEvents();
     }
     QStringList asked;
     QString answer;

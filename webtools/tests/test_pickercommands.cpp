@@ -80,15 +80,15 @@ TEST_F(PickerCommands, CommandsAreAvailable)
 
 TEST_F(PickerCommands, BoxPropertiesKeepWhatTheDialogDoesNotManage)
 {
-    documents::TChildForm *f = openAt("a.css", "p {\r\n"
-                                               "  color: red;\r\n"
-                                               "  margin: 0 auto;\r\n"
-                                               "  -webkit-tap-highlight-color: transparent;\r\n"
-                                               "  margin-top: 5px;\r\n"
-                                               "  border: 1px solid var(--line);\r\n"
-                                               "  box-shadow: 1px 1px red, 0 0 4px blue;\r\n"
-                                               "  grid-area: main;|\r\n"
-                                               "}");
+    const QString rule = "p {\r\n"
+                         "  color: red;\r\n"
+                         "  margin: 0 auto;\r\n"
+                         "  -webkit-tap-highlight-color: transparent;\r\n"
+                         "  margin-top: 5px;\r\n"
+                         "  border: 1px solid var(--line);\r\n"
+                         "  box-shadow: 1px 1px red, 0 0 4px blue;\r\n"
+                         "  grid-area: main;";
+    documents::TChildForm *f = openAt("a.css", rule + "|\r\n}");
     ASSERT_NE(f, nullptr);
     QString received;
     webtools::PickerDialogs().EditCssBox = [&](QWidget *, QString &Code) {
@@ -102,15 +102,10 @@ TEST_F(PickerCommands, BoxPropertiesKeepWhatTheDialogDoesNotManage)
     action("ActCSSBox")->trigger();
     EXPECT_TRUE(received.contains("margin=0 auto")) << received.toStdString();
     EXPECT_TRUE(received.contains("grid-area=main")) << received.toStdString();
-    const QString after = text(f);
-    EXPECT_TRUE(after.contains("color: red;")) << after.toStdString();
-    EXPECT_TRUE(after.contains("-webkit-tap-highlight-color: transparent;")) << after.toStdString();
-    EXPECT_TRUE(after.contains("grid-area: main")) << after.toStdString();
-    EXPECT_TRUE(after.contains("margin: 5px auto 0 auto;")) << after.toStdString();
-    EXPECT_FALSE(after.contains("margin-top")) << after.toStdString();
-    EXPECT_TRUE(after.contains("border: 1px solid var(--line);")) << after.toStdString();
-    EXPECT_TRUE(after.contains("box-shadow: 1px 1px red, 0 0 4px blue;")) << after.toStdString();
-    EXPECT_TRUE(after.contains("padding: 4px")) << after.toStdString();
+    // Only the padding the user typed is written; the margins the dialog
+    // would compose anew ("margin: 5px auto 0 auto") stay as the author
+    // wrote them.
+    EXPECT_EQ(text(f), rule + "\r\n  padding: 4px;\r\n}");
     // The whole change is one undo step.
     f->Editor->Undo();
     EXPECT_EQ(text(f), before);

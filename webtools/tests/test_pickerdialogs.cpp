@@ -16,11 +16,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace webtools;
 
@@ -102,6 +105,32 @@ TEST_F(PickerDialogs, TextThatIsNoColourKeepsThePreviousColour)
     TfmColorPickerEx bad(nullptr);
     bad.SetIncoming("var(--brand)");
     EXPECT_EQ(bad.ResultText(), "#CC0000");
+}
+
+TEST_F(PickerDialogs, TheCompactPickerSaysATypedAlphaIsNotKept)
+{
+    // The picker of a colour number, as the swatches of the preferences
+    // and the page wizard open it.
+    QString said;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TfmColorPickerEx *>(w); form && form->isVisible()) {
+                type(form->edColor, "rgba(51,102,153,0.5)");
+                said = form->lbStatus->text();
+                form->accept();
+            }
+    });
+    int colour = foundation::MakeColorRGB(0xCC, 0, 0);
+    ASSERT_TRUE(PickColorValue(nullptr, colour));
+    EXPECT_EQ(colour, foundation::MakeColorRGB(0x33, 0x66, 0x99));
+    EXPECT_TRUE(said.contains("not kept") && said.contains("#336699") && said.contains("0.5"))
+        << said.toStdString();
+
+    // An opaque colour has nothing to say.
+    TfmColorPickerEx compact(nullptr, true);
+    compact.SetIncoming("#336699");
+    type(compact.edColor, "rgb(1, 2, 3)");
+    EXPECT_TRUE(compact.lbStatus->text().isEmpty()) << compact.lbStatus->text().toStdString();
 }
 
 TEST_F(PickerDialogs, NumberFieldsOutOfRange)
@@ -403,6 +432,56 @@ TEST_F(PickerDialogs, BoxDialogFieldsAndShadowMode)
     shadow.edBlur->setText("");
     shadow.accept();
     EXPECT_EQ(shadow.FCode, "");
+}
+
+// The mouse over a part of the box picture picks it out in light blue with
+// white fields; the other parts keep their colours, their fields with them.
+TEST_F(PickerDialogs, BoxPictureLightsUpThePartUnderTheMouse)
+{
+    TfmCssBox form(nullptr);
+    form.FormShow();
+    form.resize(640, 720);
+    form.show();
+    auto *margin = form.findChild<QFrame *>("shMargin");
+    auto *padding = form.findChild<QFrame *>("shPadding");
+    auto *content = form.findChild<QFrame *>("shContent");
+    ASSERT_TRUE(margin && padding && content);
+    QCoreApplication::processEvents();
+    // A corner of a part where no field lies shows its background.
+    const auto back = [](QFrame *Shape) {
+        return Shape->grab().toImage().pixelColor(3, Shape->height() - 4);
+    };
+    const auto base = [](QLineEdit *Field) { return Field->palette().color(QPalette::Base); };
+    const QColor marginColour = back(margin), paddingColour = back(padding);
+    EXPECT_EQ(marginColour, QColor(0xF9, 0xCC, 0x9D));
+    EXPECT_EQ(base(form.edMargin[bsTop]), marginColour);
+    EXPECT_EQ(base(form.edPadding[bsLeft]), paddingColour);
+    const QColor lit(0xDA, 0xE7, 0xF3);
+
+    // Into a field of the margin: the margin lights up.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(form.edMargin[bsTop], &enter);
+    EXPECT_EQ(form.HoveredShape(), margin);
+    EXPECT_EQ(back(margin), lit);
+    EXPECT_EQ(base(form.edMargin[bsTop]), QColor(Qt::white));
+    EXPECT_EQ(back(padding), paddingColour);
+    EXPECT_EQ(base(form.edPadding[bsLeft]), paddingColour);
+
+    // On into the padding, then out of it back into the border around it.
+    QCoreApplication::sendEvent(padding, &enter);
+    EXPECT_EQ(back(padding), lit);
+    EXPECT_EQ(back(margin), marginColour);
+    EXPECT_EQ(base(form.edMargin[bsTop]), marginColour);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(padding, &leave);
+    EXPECT_EQ(form.HoveredShape(), form.findChild<QFrame *>("shBorder"));
+    EXPECT_EQ(back(padding), paddingColour);
+
+    // Out of the margin: nothing is picked out.
+    QCoreApplication::sendEvent(margin, &leave);
+    EXPECT_EQ(form.HoveredShape(), nullptr);
+    EXPECT_EQ(back(margin), marginColour);
+    EXPECT_EQ(back(content), QColor(Qt::white));
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +439,68 @@ TEST(TableDialog, InsertBuildsTheSkeleton)
     answer<TTableForm>(ShowTableDialog, get, set,
                        [](TTableForm &F) { F.edRows->setText(QStringLiteral("0")); });
     EXPECT_EQ(set.TextBuffA, QStringLiteral("<table>\r\n</table>"));
+}
+
+// The number fields of the table and cell dialogs step with their up-downs
+// and with Up and Down, within their ranges.
+TEST(TableDialog, NumberFieldsStepWithTheirUpDowns)
+{
+    TTableForm table;
+    const auto upDownOf = [](QWidget &Dialog, QLineEdit *Field) -> TUpDown * {
+        for (TUpDown *u : Dialog.findChildren<TUpDown *>())
+            if (u->Buddy() == Field)
+                return u;
+        return nullptr;
+    };
+    const struct {
+        QLineEdit *field;
+        int min, max;
+    } ranges[] = {
+        {table.edRows, 0, 99},     {table.edColumns, 0, 99},  {table.edWidth, 0, 9999},
+        {table.edHeight, 0, 9999}, {table.edBorder, 0, 9999}, {table.edCellPad, 0, 9999},
+        {table.edCellSp, 0, 9999},
+    };
+    for (const auto &r : ranges) {
+        TUpDown *u = upDownOf(table, r.field);
+        ASSERT_TRUE(u) << r.field->objectName().toStdString();
+        EXPECT_EQ(u->Min(), r.min);
+        EXPECT_EQ(u->Max(), r.max);
+    }
+
+    // An empty field stands at the lowest value; the arrows stop at the ends.
+    TUpDown *rows = upDownOf(table, table.edRows);
+    QToolButton *up = rows->findChild<QToolButton *>("btnUp");
+    QToolButton *down = rows->findChild<QToolButton *>("btnDown");
+    ASSERT_TRUE(up && down);
+    up->click();
+    EXPECT_EQ(table.edRows->text(), "1");
+    QTest::keyClick(table.edRows, Qt::Key_Up);
+    EXPECT_EQ(table.edRows->text(), "2");
+    table.edRows->setText("99");
+    up->click();
+    EXPECT_EQ(table.edRows->text(), "99");
+    table.edRows->setText("0");
+    QTest::keyClick(table.edRows, Qt::Key_Down);
+    EXPECT_EQ(table.edRows->text(), "0");
+    // The label still leads to the field.
+    bool labelled = false;
+    for (QLabel *l : table.findChildren<QLabel *>())
+        labelled = labelled || l->buddy() == table.edRows;
+    EXPECT_TRUE(labelled);
+    // A field that is off (the counts while editing a table) does not step.
+    table.edRows->setEnabled(false);
+    EXPECT_FALSE(rows->isEnabled());
+    rows->Step(1);
+    EXPECT_EQ(table.edRows->text(), "0");
+
+    TCellForm cell;
+    TUpDown *span = upDownOf(cell, cell.edColSpan);
+    ASSERT_TRUE(span);
+    cell.edColSpan->setText("1");
+    QTest::keyClick(cell.edColSpan, Qt::Key_Down);
+    EXPECT_EQ(cell.edColSpan->text(), "1");
+    QTest::keyClick(cell.edColSpan, Qt::Key_Up);
+    EXPECT_EQ(cell.edColSpan->text(), "2");
 }
 
 TEST(TableDialog, RowsThatAreNotNumbersKeepTheDialogOpen)

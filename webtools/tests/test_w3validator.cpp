@@ -8,6 +8,7 @@
 #include "testing/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -54,13 +55,17 @@ protected:
     // Runs the window as the command does and waits until it closed.
     bool run(TfmW3Validator &Dialog)
     {
-        Dialog.OpenAnswer = [this](const QString &File) { opened << File; };
+        Dialog.OpenAnswer = [this](const QString &File) {
+            opened << File;
+            return browser;
+        };
         Dialog.show();
         return QTest::qWaitFor([&] { return !Dialog.isVisible(); }, 30000);
     }
     QHttpServer server;
     quint16 port = 0;
     TW3ValidatorType kind = TW3ValidatorType::w3HTML;
+    bool browser = true; // whether a program opens the answer page
     QByteArray contentType, body;
     QStringList opened;
     QStringList messages;
@@ -123,6 +128,18 @@ TEST_F(W3Validation, TheDocumentGoesUpAsAFormAndTheAnswerNamesIt)
         EXPECT_FALSE(text.contains(QStringLiteral("w3test")));
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(W3Validation, AnAnswerNoProgramOpensIsSaidAndKept)
+{
+    browser = false;
+    TfmW3Validator dialog(nullptr, TW3ValidatorType::w3HTML, QStringLiteral("<p>x</p>"), QString());
+    ASSERT_TRUE(run(dialog));
+    ASSERT_EQ(opened, QStringList{dialog.TempFile});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("could not be shown")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(dialog.TempFile)) << messages[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dialog.TempFile)) << "the answer stays for the user to open";
 }
 
 TEST_F(W3Validation, AnUnreachableServiceIsTriedThreeTimes)

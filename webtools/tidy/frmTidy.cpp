@@ -4,6 +4,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -379,7 +380,7 @@ TfmTidy::TfmTidy(QWidget *Owner) : QDialog(Owner)
     connect(btnExecute, &QPushButton::clicked, this, [this] { Execute(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this,
-            [] { openAddress(QStringLiteral("https://www.html-tidy.org/documentation/")); });
+            [] { foundation::OpenHelpTopic(QStringLiteral("html/htmltidy.htm")); });
     connect(lvTaskName, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(lvTaskName, &QTreeWidget::itemDoubleClicked, this, [this] { EditTask(); });
     RunTask = [](const QString &Task) { RunTidyTask(Task); };

@@ -302,7 +302,8 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
     }
     const QString copy = dir->filePath(QStringLiteral("tidy.htm.tmp"));
     const QString config = dir->filePath(QStringLiteral("tidy.cfg.tmp"));
-    const QString before = EditorText(Editor) + QLatin1Char('\n');
+    // The document as a save writes it: Tidy sees the file the user has.
+    const QString before = EditorText(Editor);
     bool writeBack = false, force = false;
     const QString configText = TidyConfigText(Task, writeBack, force, TidyEncodingName(Encoding));
     if (!platform::writeFileChecked(copy, toBytes(before), &Error) ||

@@ -11,6 +11,7 @@
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -111,7 +112,9 @@ TfmW3Validator::TfmW3Validator(QWidget *Owner, TW3ValidatorType Kind, const QStr
     MsgLabel = new QLabel;
     row->addWidget(MsgLabel, 1);
     FHttp->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    OpenAnswer = [](const QString &File) { QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
+    OpenAnswer = [](const QString &File) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(File));
+    };
 }
 
 TfmW3Validator::~TfmW3Validator() = default;
@@ -189,8 +192,12 @@ void TfmW3Validator::finished(QNetworkReply *Reply, const QString &TestFile)
             RewriteW3Answer(page, testFileName(ValidatorKind), FDocumentPath, ValidatorKind);
         if (platform::writeFileChecked(answer, text.toUtf8(), &error)) {
             TempFile = answer;
-            if (OpenAnswer)
-                OpenAnswer(answer);
+            if (!OpenAnswer || !OpenAnswer(answer))
+                foundation::ShowMessage(
+                    tr("The validator's answer could not be shown: no program opened it. It is "
+                       "kept as \"%1\" until Corvane closes; open it in a web browser.")
+                        .arg(QDir::toNativeSeparators(answer)),
+                    foundation::MessageKind::Error);
             accept();
         } else {
             foundation::ShowMessage(error, foundation::MessageKind::Error);

@@ -45,7 +45,8 @@ public:
     // The answer page written by the successful attempt; empty otherwise.
     QString TempFile;
     // Opens the answer page; the desktop's browser unless replaced (tests).
-    std::function<void(const QString &File)> OpenAnswer;
+    // False when nothing could open it.
+    std::function<bool(const QString &File)> OpenAnswer;
 
 protected:
     void showEvent(QShowEvent *Event) override;

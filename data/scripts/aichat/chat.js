@@ -85,6 +85,26 @@
             })(blocks[i]);
         }
     }
+    // A status text of the program: plain text in which
+    // "<file_link>name</file_link>" marks a file the user may open.
+    function statusText(cls, text) {
+        var box = el("div", cls);
+        var re = /<file_link>([\s\S]*?)<\/file_link>/g, at = 0, m;
+        text = String(text);
+        while ((m = re.exec(text)) !== null) {
+            if (m.index > at)
+                box.appendChild(document.createTextNode(text.substring(at, m.index)));
+            var a = el("a", "file-link", m[1]);
+            a.href = "#";
+            a.dataset.file = m[1];
+            box.appendChild(a);
+            at = re.lastIndex;
+        }
+        if (at < text.length)
+            box.appendChild(document.createTextNode(text.substring(at)));
+        wireFileLinks(box);
+        return box;
+    }
     function htmlBlock(cls, html) {
         var box = el("div", cls);
         box.appendChild(ChatSanitize(html));
@@ -95,7 +115,7 @@
 
     function addQuestion(text, editable) {
         var box = el("div", "question");
-        box.appendChild(el("div", "question-text", text));
+        box.appendChild(statusText("question-text", text));
         var index = questionIndex++;
         box.dataset.index = String(index);
         if (editable && !restoring) {
@@ -177,7 +197,7 @@
         }
         var status = slotStatusText(s);
         if (status)
-            row.appendChild(el("div", "slot-status", status));
+            row.appendChild(statusText("slot-status", status));
         if (s.state === "pending" && !restoring && !round.closed) {
             var bar = el("div", "slot-buttons");
             if (s.consent === "choice" && s.options) {
@@ -236,6 +256,12 @@
     }
     function roundShow(data) {
         var r = rounds[data.id];
+        // A card that left the page (an edited message took it away) is
+        // drawn anew rather than updated out of sight.
+        if (r && !document.body.contains(r.el)) {
+            delete rounds[data.id];
+            r = null;
+        }
         if (!r) {
             r = { id: data.id, slots: {}, rows: {}, closed: false };
             r.el = el("div", "round");

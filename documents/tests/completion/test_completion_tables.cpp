@@ -3,10 +3,12 @@
 
 #include "../codedata/CaretFixture.h"
 
+#include "documents/completion/compimages.h"
 #include "documents/completion/completion.h"
 #include "documents/completion/scriptlists.h"
 #include "documents/hooks/dochooks.h"
 #include "editor/EasyEditor.h"
+#include "editor/EasyPopup.h"
 #include "editor/EasyPopupForm.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
@@ -127,6 +129,78 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
             EXPECT_FALSE(list.contains(not_)) << not_.toStdString();
         f->Editor->HidePopupListBox();
     }
+}
+
+// Names of tags, attributes and properties show the picture of their kind;
+// values show none.
+TEST_F(CompletionTables, NamesShowThePictureOfTheirKindAndValuesNone)
+{
+    const struct {
+        const char *file;
+        const char *text;
+        const char *pictures; // entry=image index, or empty for a list without pictures
+    } cases[] = {
+        {"a.html", "<body>\n<d|\n</body>", "div=8,br=9,input=9,a=8"},
+        {"a.html", "<a |>x</a>", "href=4,download=0"},
+        {"a.html", "<input |>", "checked=1"},
+        {"a.css", "p {\n  |\n}", "color=0,width=0"},
+        {"a.html", "<div style=\"co|\">x</div>", "color=0"},
+        {"a.css", "p {\n  width: |\n}", ""},
+        {"a.html", "<a target=\"|\">x</a>", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.text);
+        TChildForm *f = at(QString::fromUtf8(c.file), QString::fromUtf8(c.text));
+        const QStringList list = forced(f);
+        ASSERT_FALSE(list.isEmpty());
+        editor::TEasyEdit &e = *f->Editor;
+        ASSERT_TRUE(e.PopupWindowVisible());
+        editor::TEasyListBox *box = e.PopupListBox();
+        if (!*c.pictures) {
+            EXPECT_EQ(box->Images(), nullptr);
+        } else {
+            EXPECT_EQ(box->Images(), &documents::CompletionImages());
+            for (const QString &pair : split(c.pictures)) {
+                const QString name = pair.section(u'=', 0, 0);
+                const qsizetype i = list.indexOf(name);
+                ASSERT_GE(i, 0) << name.toStdString();
+                EXPECT_EQ(box->GetImageIndex(int(i)), pair.section(u'=', 1).toInt())
+                    << name.toStdString();
+            }
+        }
+        e.HidePopupListBox();
+    }
+    // The code templates' list has no pictures even after a list that had them.
+    TChildForm *f = at("a.html", "<body>\n<d|\n</body>");
+    forced(f);
+    f->Editor->HidePopupListBox();
+    QStringList strings;
+    bool allow = false, filter = false;
+    f->Completion().EditorAutoComplete(strings, QChar(), allow, filter);
+    EXPECT_EQ(f->Editor->PopupWindow().Images(), nullptr);
+}
+
+TEST(CompletionImages, EachKindHasAPictureOfItsOwn)
+{
+    editor::TEasyImageList &images = documents::CompletionImages();
+    ASSERT_EQ(images.Count(), documents::kCompletionImageCount);
+    const auto drawn = [&](int Index) {
+        const QImage img = images.Image(Index).toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).alpha() > 0)
+                    return true;
+        return false;
+    };
+    QList<QImage> seen;
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15}) {
+        EXPECT_TRUE(drawn(i)) << i;
+        const QImage img = images.Image(i).toImage();
+        EXPECT_FALSE(seen.contains(img)) << i << " looks like another kind";
+        seen << img;
+    }
+    for (int i : {6, 10, 14})
+        EXPECT_FALSE(drawn(i)) << i;
 }
 
 // What is typed into the open list selects the most used name it begins,

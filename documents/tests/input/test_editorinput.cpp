@@ -1,5 +1,6 @@
 #include "../typing/TypingFixture.h"
 
+#include "documents/editing/mz_editor.h"
 #include "documents/input/editorinput.h"
 
 #include <QClipboard>
@@ -182,6 +183,72 @@ TEST_F(EditorInput, DroppedFilesOpen)
     EXPECT_TRUE(documents::IsFileOpen(two));
     // The text of the window the files fell on is untouched.
     EXPECT_EQ(text(f), "");
+}
+
+// A drag from one of the program's panels: the panel's format decides, and
+// the files or text the drag also carries for other programs are left alone.
+TEST_F(EditorInput, PanelDragsGoWhereTheyAreDroppedAndOpenNothing)
+{
+    const QString format = QStringLiteral("application/x-test-panel-row");
+    bool selected = false;
+    QStringList dropped;
+    documents::TPanelDrop panel;
+    panel.Accepts = [&](const QMimeData &) { return selected; };
+    panel.Drop = [&](const QMimeData &Data) {
+        TChildForm *active = documents::GetActiveChild();
+        dropped << (active ? active->FName : QString()) + " " +
+                       QString::fromUtf8(Data.data(format));
+        documents::InsertTextIndented(QStringLiteral("X"));
+    };
+    documents::SetPanelDrop(format, panel);
+
+    TChildForm *other = typed("other.html", "|");
+    TChildForm *f = typed("a.html", "first line\nsecond line|");
+    documents::FormManager().SetActiveChild(other);
+    f->show();
+    QMimeData data;
+    data.setData(format, "row 3");
+    const QString file = write("row.css", "a {}");
+    data.setUrls({QUrl::fromLocalFile(file)});
+    data.setText(QStringLiteral("raw text"));
+    QWidget *viewport = f->Editor->viewport();
+    const QPoint at = f->Editor->TextToPixelPoint(QPoint(6, 0)) + QPoint(1, 2);
+
+    // Nothing selected in the panel: refused, and the text does not go in either.
+    QDragEnterEvent refused(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    QDropEvent early(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &early);
+    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_EQ(withCaret(f), "first line\nsecond line|");
+
+    // Over the text the caret follows the pointer; leaving puts it back.
+    selected = true;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(withCaret(f), "first |line\nsecond line");
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(withCaret(f), "first line\nsecond line|");
+
+    // The drop goes into the window dropped on, at the drop point; the way
+    // back leads to where the caret stood before the drag.
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(dropped, QStringList{f->FName + " row 3"});
+    EXPECT_EQ(documents::GetActiveChild(), f);
+    EXPECT_EQ(withCaret(f), "first X|line\nsecond line");
+    EXPECT_FALSE(documents::IsFileOpen(file));
+    int line = -1, column = -1;
+    f->EditSource().NavigateBack(true, line, column);
+    EXPECT_EQ(QPoint(column, line), QPoint(11, 1));
+    documents::SetPanelDrop(format, {});
 }
 
 // A double click on the digits of a colour takes its "#" along.

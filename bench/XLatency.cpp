@@ -1,0 +1,242 @@
+#include "bench/XLatency.h"
+
+#include <QFile>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace xlatency {
+
+namespace {
+
+constexpr int kCaretWidth = 8;
+constexpr double kRepeatMs = 1100;
+
+::Display *dpyOf(void *P)
+{
+    return static_cast<::Display *>(P);
+}
+
+} // namespace
+
+double ProcessMB(qint64 Pid, const char *Field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(Field))
+            return line.mid(int(qstrlen(Field))).trimmed().split(' ').value(0).toDouble() * 1024 /
+                   1e6;
+    return 0;
+}
+
+void ResetPeak(qint64 Pid)
+{
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(Pid));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+QByteArray FileStamp(const QString &Path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qlonglong(st.st_size));
+}
+
+TDisplay::TDisplay() = default;
+
+TDisplay::~TDisplay()
+{
+    if (FDpy)
+        XCloseDisplay(dpyOf(FDpy));
+    if (FServer.state() != QProcess::NotRunning) {
+        FServer.terminate();
+        if (!FServer.waitForFinished(5000))
+            FServer.kill();
+        FServer.waitForFinished(5000);
+    }
+}
+
+bool TDisplay::Start(QString &Error)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        Error = QStringLiteral("no pipe for Xvfb");
+        return false;
+    }
+    FServer.setProgram(QStringLiteral("Xvfb"));
+    FServer.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
+                          QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+    FServer.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+    FServer.start();
+    ::close(fds[1]);
+    if (!FServer.waitForStarted(10000)) {
+        ::close(fds[0]);
+        Error = QStringLiteral("Xvfb did not start (apt-get install xvfb)");
+        return false;
+    }
+    QByteArray number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    Name = QStringLiteral(":") + QString::fromLatin1(number);
+    // A window may go (a splash screen) between being found and being asked about.
+    XSetErrorHandler([](::Display *, XErrorEvent *) { return 0; });
+    ::Display *dpy = XOpenDisplay(Name.toLatin1().constData());
+    FDpy = dpy;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!dpy || !XDamageQueryExtension(dpy, &FDamageEvent, &error) ||
+        !XTestQueryExtension(dpy, &event, &error, &major, &minor)) {
+        Error = QStringLiteral("no X display with XDamage and XTEST at %1").arg(Name);
+        return false;
+    }
+    return true;
+}
+
+WindowId TDisplay::WindowOf(qint64 Pid, int MinWidth, int MinHeight) const
+{
+    ::Display *dpy = dpyOf(FDpy);
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window best = 0;
+    long bestArea = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && items == 1) {
+            const long pid = long(*reinterpret_cast<unsigned long *>(data));
+            const long area = long(a.width) * a.height;
+            if (pid == Pid && area > bestArea && a.width >= MinWidth && a.height >= MinHeight) {
+                best = children[i];
+                bestArea = area;
+            }
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+void TDisplay::Focus(WindowId W)
+{
+    XSetInputFocus(dpyOf(FDpy), W, RevertToParent, CurrentTime);
+    XFlush(dpyOf(FDpy));
+}
+
+void TDisplay::SendKey(const char *Name, bool Control, bool Shift)
+{
+    ::Display *dpy = dpyOf(FDpy);
+    const KeyCode ctrl = XKeysymToKeycode(dpy, XStringToKeysym("Control_L"));
+    const KeyCode shift = XKeysymToKeycode(dpy, XStringToKeysym("Shift_L"));
+    const KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(Name));
+    if (Control)
+        XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    if (Shift)
+        XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    if (Shift)
+        XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    if (Control)
+        XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XFlush(dpy);
+}
+
+TDamageWatch::TDamageWatch(TDisplay &D, WindowId W) : FD(D)
+{
+    FDamage = XDamageCreate(dpyOf(D.Dpy()), W, XDamageReportRawRectangles);
+    XSync(dpyOf(D.Dpy()), False);
+}
+
+TDamageWatch::~TDamageWatch()
+{
+    XDamageDestroy(dpyOf(FD.Dpy()), FDamage);
+    XSync(dpyOf(FD.Dpy()), False);
+}
+
+bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!FClock.isValid())
+        FClock.start();
+    ::Display *dpy = dpyOf(FD.Dpy());
+    for (;;) {
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type != FD.DamageEvent() + XDamageNotify)
+                continue;
+            const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(e);
+            XDamageSubtract(dpy, FDamage, None, None);
+            // A blinking caret changes a sliver of the window twice a second: no answer to
+            // a key. Settling, a change of a place changed a moment ago the same way is the
+            // blink too, however wide the editor redraws it.
+            if (d.area.width <= kCaretWidth)
+                continue;
+            const double now = ElapsedMs(FClock);
+            const QRect r(d.area.x, d.area.y, d.area.width, d.area.height);
+            bool repeat = false;
+            for (auto it = FRecent.begin(); it != FRecent.end();) {
+                if (now - it->second > kRepeatMs) {
+                    it = FRecent.erase(it);
+                    continue;
+                }
+                repeat = repeat || it->first == r;
+                ++it;
+            }
+            FRecent.emplace_back(r, now);
+            if (!(IgnoreRepeats && repeat))
+                return true;
+        }
+        const double left = TimeoutMs - ElapsedMs(t);
+        if (left <= 0)
+            return false;
+        fd_set in;
+        FD_ZERO(&in);
+        FD_SET(ConnectionNumber(dpy), &in);
+        timeval tv{long(left / 1000), long(std::fmod(left, 1000.0) * 1000)};
+        select(ConnectionNumber(dpy) + 1, &in, nullptr, nullptr, &tv);
+    }
+}
+
+double TDamageWatch::Settle(double QuietMs, double MaxMs)
+{
+    QElapsedTimer t;
+    t.start();
+    double last = 0;
+    while (ElapsedMs(t) < MaxMs && Wait(QuietMs, true))
+        last = ElapsedMs(t);
+    return last;
+}
+
+} // namespace xlatency

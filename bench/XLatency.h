@@ -1,0 +1,78 @@
+#pragma once
+// Latency as a user sees it: key events put into the X server with XTEST, and the first
+// change of the program's window reported by XDamage afterwards. The window's own program
+// (this one, or a peer) runs in a process of its own on a virtual display (Xvfb) that this
+// side starts; nothing inside the measured program is asked anything. The X headers stay in
+// XLatency.cpp: their macros would clash with Qt's names.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace xlatency {
+
+inline double ElapsedMs(const QElapsedTimer &T)
+{
+    return double(T.nsecsElapsed()) / 1e6;
+}
+
+// A field of /proc/<pid>/status ("VmRSS:", "VmHWM:") in MB of 10^6 bytes; 0 when gone.
+double ProcessMB(qint64 Pid, const char *Field);
+// Lets the peak resident size of a process start again from its present size.
+void ResetPeak(qint64 Pid);
+// The file's identity, time and size: a save that renames a new file over it, or rewrites
+// it, changes them.
+QByteArray FileStamp(const QString &Path);
+
+using WindowId = unsigned long;
+
+// A virtual display of its own, and a connection to it.
+class TDisplay {
+public:
+    TDisplay();
+    ~TDisplay();
+    // Starts Xvfb on a free display number; false with Error when it cannot.
+    bool Start(QString &Error);
+    QString Name;
+    // The largest shown top-level window of process Pid at least as big as given, 0 when
+    // none yet.
+    WindowId WindowOf(qint64 Pid, int MinWidth = 600, int MinHeight = 400) const;
+    void Focus(WindowId W);
+    // A key, by its X key name ("a", "End", "Next"), with Control or Shift held, pressed and
+    // released through XTEST.
+    void SendKey(const char *Name, bool Control = false, bool Shift = false);
+    void *Dpy() const { return FDpy; }
+    int DamageEvent() const { return FDamageEvent; }
+
+private:
+    QProcess FServer;
+    void *FDpy = nullptr;
+    int FDamageEvent = 0;
+};
+
+// Damage reports of one window.
+class TDamageWatch {
+public:
+    TDamageWatch(TDisplay &D, WindowId W);
+    ~TDamageWatch();
+    // Waits up to TimeoutMs for the window to change; true when it did. Changes no wider than
+    // a caret do not count, nor, with IgnoreRepeats, a change of the very place changed
+    // the same way within the last second (a caret's blink).
+    bool Wait(double TimeoutMs, bool IgnoreRepeats = false);
+    // Waits until the window stayed unchanged, but for a blinking caret, for QuietMs (at most
+    // MaxMs); answers when, from the call, it last changed.
+    double Settle(double QuietMs, double MaxMs);
+
+private:
+    TDisplay &FD;
+    unsigned long FDamage = 0;
+    QElapsedTimer FClock;
+    std::vector<std::pair<QRect, double>> FRecent;
+};
+
+} // namespace xlatency

@@ -1,0 +1,211 @@
+// The line store's text written out a piece at a time.
+
+#include "editor/EasyLazyText.h"
+#include "editor/EasyStrings.h"
+
+#include <cstring>
+#include <vector>
+
+namespace editor {
+
+namespace {
+
+// Where a piece may end inside a line, at or before Want characters of it: not inside a
+// surrogate pair, not between CR and LF. 0 when no such place is found.
+qsizetype CutPoint(const char16_t *Text, qsizetype Want)
+{
+    qsizetype cut = Want;
+    while (cut > 0 && (QChar::isHighSurrogate(Text[cut - 1]) || Text[cut - 1] == u'\r'))
+        --cut;
+    return cut;
+}
+
+} // namespace
+
+bool TEasyStrings::WriteText(TEasyLineBreak Break, bool FinalBreak,
+                             const std::function<bool(QStringView Piece)> &Put,
+                             qsizetype PieceChars,
+                             const std::function<bool(QByteArrayView Utf8)> &PutUtf8) const
+{
+    const QStringView brk = Break == TEasyLineBreak::lbCRLF ? QStringView(u"\r\n")
+                            : Break == TEasyLineBreak::lbCR ? QStringView(u"\r")
+                                                            : QStringView(u"\n");
+    PieceChars = std::max<qsizetype>(PieceChars, 16);
+    const quint64 changes = FChanges;
+    std::vector<char16_t> piece;
+    piece.reserve(size_t(PieceChars) + 2);
+    std::vector<char16_t> scratch;
+    int scratchChunk = -1;
+    const TEasyLazyText *scratchOwner = nullptr;
+    // Lines one after another mostly lie in one chunk: where its text is read from (the
+    // text itself, or the chunk decoded aside) is found once for all of them. Forgotten
+    // whenever the event loop may have run, which gives decoded chunks back.
+    const TEasyLazyText *memoOwner = nullptr;
+    qsizetype memoLo = 0, memoHi = -1;
+    const char16_t *memoBase = nullptr; // where unit memoLo of the chunk is read
+    const auto flush = [&] {
+        if (piece.empty())
+            return true;
+        const bool ok = Put(QStringView(piece.data(), qsizetype(piece.size())));
+        piece.clear();
+        memoOwner = nullptr;
+        return ok && FChanges == changes;
+    };
+    // The text of a line for this walk only.
+    const auto textOf = [&](const LineRec &R) -> const char16_t * {
+        const char16_t *p = TextOf(R);
+        if (R.Len == 0 || !FLazyPending.load(std::memory_order_relaxed))
+            return p;
+        if (memoOwner && memoOwner->Holds(p)) {
+            const qsizetype off = p - memoOwner->Begin;
+            if (off >= memoLo && off + R.Len <= memoHi)
+                return memoBase + (off - memoLo);
+        }
+        for (const std::shared_ptr<TEasyLazyText> &a : FLazy)
+            if (a->Holds(p)) {
+                if (scratchOwner != a.get()) {
+                    scratchOwner = a.get();
+                    scratchChunk = -1;
+                }
+                const char16_t *q = a->Peek(p, R.Len, scratch, scratchChunk);
+                if (!q)
+                    return ReadText(R); // a line across chunks: never made so, but read it right
+                const int k = a->ChunkAt(p - a->Begin);
+                memoOwner = a.get();
+                memoLo = a->UnitStart[size_t(k)];
+                memoHi = a->UnitStart[size_t(k) + 1];
+                memoBase = q - ((p - a->Begin) - memoLo);
+                return q;
+            }
+        return p;
+    };
+    const QByteArray brkBytes = brk.toLatin1();
+    // Lines i.. that are a whole chunk of a UTF-8 file's bytes, unchanged, with breaks of
+    // the kind asked: their count (0 when not so) and the bytes.
+    // A chunk found unfit is not looked at again for the lines after in it.
+    const TEasyLazyText *unfit = nullptr;
+    qsizetype unfitLo = 0, unfitHi = -1;
+    const auto rawRun = [&](int i, QByteArrayView &Bytes) -> int {
+        const char16_t *p = TextOf(FLines[i]);
+        if (!p ||
+            (unfit && unfit->Holds(p) && p - unfit->Begin >= unfitLo && p - unfit->Begin < unfitHi))
+            return 0;
+        for (const std::shared_ptr<TEasyLazyText> &a : FLazy) {
+            if (!a->Holds(p))
+                continue;
+            const int k = a->ChunkAt(p - a->Begin);
+            if (k < 0)
+                return 0;
+            unfit = a.get();
+            unfitLo = a->UnitStart[size_t(k)];
+            unfitHi = a->UnitStart[size_t(k) + 1];
+            if (p != a->Begin + unfitLo)
+                return 0; // not the chunk's first line
+            int lines = 0;
+            Bytes = a->WholeLines(k, brkBytes, lines);
+            if (lines <= 0 || i + lines > Count())
+                return 0;
+            // The records must be the chunk's lines, one after another, and all of them.
+            const char16_t *next = p;
+            for (int j = i; j < i + lines; ++j) {
+                const LineRec &r = FLines[j];
+                if ((r.Bits & FlagOwnsText) || TextOf(r) != next)
+                    return 0;
+                next += r.Len;
+            }
+            return next == a->Begin + a->UnitStart[size_t(k) + 1] ? lines : 0;
+        }
+        return 0;
+    };
+    const bool raw = bool(PutUtf8) && !FLazy.empty();
+    for (int i = 0; i < Count(); ++i) {
+        if (raw) {
+            QByteArrayView bytes;
+            if (const int lines = rawRun(i, bytes)) {
+                if (!flush())
+                    return false;
+                if (i + lines == Count() && !FinalBreak)
+                    bytes.chop(brkBytes.size());
+                if (!PutUtf8(bytes) || FChanges != changes)
+                    return false;
+                i += lines - 1;
+                continue;
+            }
+        }
+        const int len = FLines[i].Len;
+        const char16_t *text = textOf(FLines[i]);
+        qsizetype done = 0;
+        while (done < len) {
+            const qsizetype room = PieceChars - qsizetype(piece.size());
+            qsizetype take = len - done;
+            if (take > room) {
+                // A long line: fill the piece, cut between characters.
+                take = CutPoint(text + done, room);
+                if (take == 0 && piece.empty())
+                    take = std::min<qsizetype>(len - done, room + 1); // no place to cut
+            }
+            piece.insert(piece.end(), text + done, text + done + take);
+            done += take;
+            if (done < len) {
+                if (!flush())
+                    return false;
+                // The event loop may have run in Put: the line is looked up again.
+                text = textOf(FLines[i]);
+            }
+        }
+        if (i + 1 < Count() || FinalBreak)
+            piece.insert(piece.end(), brk.utf16(), brk.utf16() + brk.size());
+        if (qsizetype(piece.size()) >= PieceChars && !flush())
+            return false;
+    }
+    return flush();
+}
+
+bool TEasyStrings::MayHold(QStringView Needle) const
+{
+    if (Needle.isEmpty())
+        return true;
+    const QByteArray ascii = Needle.toLatin1();
+    for (const std::shared_ptr<TEasyLazyText> &a : FLazy)
+        if (!a->Complete() && a->UndecodedBytesHold(ascii))
+            return true;
+    // The lines decoded now, or never lazy. Lines one after another mostly lie in one chunk,
+    // whose state is looked up once.
+    const TEasyLazyText *owner = nullptr;
+    qsizetype lo = 0, hi = -1;
+    bool decoded = true;
+    const bool lazy = FLazyPending.load(std::memory_order_relaxed);
+    for (int i = 0; i < Count(); ++i) {
+        const LineRec &rec = FLines[i];
+        if (rec.Len < Needle.size())
+            continue;
+        const char16_t *p = TextOf(rec);
+        if (lazy) {
+            if (!owner || !owner->Holds(p) || p - owner->Begin < lo || p - owner->Begin >= hi) {
+                owner = nullptr;
+                decoded = true;
+                for (const std::shared_ptr<TEasyLazyText> &a : FLazy)
+                    if (a->Holds(p)) {
+                        owner = a.get();
+                        const int k = a->ChunkAt(p - a->Begin);
+                        if (k < 0)
+                            break;
+                        lo = a->UnitStart[size_t(k)];
+                        hi = a->UnitStart[size_t(k) + 1];
+                        decoded = a->Done[size_t(k)].load(std::memory_order_acquire);
+                        break;
+                    }
+            }
+            if (!decoded)
+                continue; // searched as bytes
+        }
+        const QStringView line(p, rec.Len);
+        for (qsizetype at = line.indexOf(Needle.front()); at >= 0;
+             at = line.indexOf(Needle.front(), at + 1))
+            if (line.mid(at).startsWith(Needle))
+                return true;
+    }
+    return false;
+}
+
+} // namespace editor

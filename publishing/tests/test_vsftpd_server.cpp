@@ -1,0 +1,169 @@
+// The worker thread against vsftpd as users run it: FTPS that insists on
+// TLS session reuse for every data channel, and plain FTP that stores an
+// ASCII-mode upload exactly as the client sent it.
+
+#include "ServerFixtures.h"
+#include "ThreadRecorder.h"
+
+#include "testing/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace publishing;
+using namespace publishing_tests;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+class VsftpdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<testing_support::ScopedEnvironment>();
+        testing_support::usePrivateUserFolders(*env, dir.filePath("home"));
+        local = dir.filePath("local");
+        QDir().mkpath(local);
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        env.reset();
+    }
+
+    void start(TVsftpdTestServer::TTls Tls)
+    {
+        QString error;
+        ASSERT_TRUE(server.Start(Tls, &error)) << error.toStdString();
+    }
+
+    // Connects with the thread's own default transfer settings (the
+    // program's ASCII extension list included).
+    void connect(TThreadHolder &T, TThreadRecorder &R, TFtpServerType Type)
+    {
+        TFtpConnectionData c;
+        c.Server = QStringLiteral("127.0.0.1");
+        c.Port = server.Port();
+        c.Username = server.User();
+        c.Password = server.Password();
+        c.ServerType = Type;
+        c.Passive = true;
+        R.Trust = true; // the certificate made for the run
+        ConnectThread(T, R, c, QString(), true);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<testing_support::ScopedEnvironment> env;
+    QString local;
+    TVsftpdTestServer server;
+};
+
+// Text with every kind of line end a file may hold, and no final one.
+const QByteArray kMixedText = "body {\r\n  color: red;\n}\r\r\n/* end */";
+
+} // namespace
+
+// vsftpd refuses a data channel that does not resume the control channel's
+// TLS session ("522 SSL connection failed: session reuse required"). Every
+// session uploads and downloads several files, each over its own data
+// channel, and lists the folder in between.
+TEST_F(VsftpdTest, SeveralFilesOverFtpsInEverySession)
+{
+    const QStringList names{"index.html", "css/a.css", "css/b.css", "img/logo.bin"};
+    for (const auto &[tls, type] : {std::pair{TVsftpdTestServer::Explicit, fstFTPSExplicit},
+                                    std::pair{TVsftpdTestServer::Implicit, fstFTPSImplicit}}) {
+        SCOPED_TRACE(type == fstFTPSExplicit ? "explicit" : "implicit");
+        start(tls);
+        for (int session = 0; session < 20; ++session) {
+            SCOPED_TRACE(session);
+            QStringList locals, remotes, back;
+            for (const QString &name : names) {
+                const QString path = QStringLiteral("%1/up%2/%3").arg(local).arg(session).arg(name);
+                writeFile(path, name.toUtf8() + " #" + QByteArray::number(session) + "\r\n");
+                locals << path;
+                remotes << QStringLiteral("s%1/%2").arg(session).arg(name);
+                back << QStringLiteral("%1/down%2/%3").arg(local).arg(session).arg(name);
+            }
+            TThreadHolder t;
+            TThreadRecorder r;
+            connect(t, r, type);
+            ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFilesAndDirs(locals, remotes, true); }));
+            ASSERT_TRUE(r.Run(t.get(), [&] { t->List(); }));
+            ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFiles(back, remotes); }));
+            ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString() << "\n"
+                                            << server.ServerLog().right(2000).toStdString();
+            for (int i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(readFile(server.Root() + "/" + remotes[i]), readFile(locals[i]));
+                EXPECT_EQ(readFile(back[i]), readFile(locals[i]));
+            }
+        }
+        server.Stop();
+    }
+}
+
+// Files of the ASCII list arrive as the local disk holds them, on a server
+// that stores what it receives, and come back the same.
+TEST_F(VsftpdTest, TextFilesTravelByteForByte)
+{
+    for (const auto &[tls, type] : {std::pair{TVsftpdTestServer::None, fstFTP},
+                                    std::pair{TVsftpdTestServer::Explicit, fstFTPSExplicit}}) {
+        SCOPED_TRACE(int(type));
+        start(tls);
+        TThreadHolder t;
+        TThreadRecorder r;
+        connect(t, r, type);
+        ASSERT_EQ(t->AsciiExts(), kDefaultAsciiExts);
+        writeFile(local + "/a.css", kMixedText);
+        writeFile(local + "/b.txt", "one\ntwo\n");
+        ASSERT_TRUE(r.Run(t.get(), [&] {
+            t->PutFilesAndDirs({local + "/a.css", local + "/b.txt"}, {"a.css", "b.txt"}, true);
+        }));
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/b.txt", "c.txt", false); }));
+        ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(readFile(server.Root() + "/a.css"), kMixedText);
+        EXPECT_EQ(readFile(server.Root() + "/b.txt"), "one\ntwo\n");
+        EXPECT_EQ(readFile(server.Root() + "/c.txt"), "one\ntwo\n");
+
+        server.Put("d.html", "<p>\r\nx\n</p>\r\n");
+        const QString back = local + QStringLiteral("/back%1").arg(int(type));
+        ASSERT_TRUE(r.Run(t.get(), [&] {
+            t->GetFiles({back + "/a.css", back + "/d.html"}, {"a.css", "d.html"});
+        }));
+        ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(readFile(back + "/a.css"), kMixedText);
+        EXPECT_EQ(readFile(back + "/d.html"), "<p>\r\nx\n</p>\r\n");
+        server.Stop();
+    }
+}
+
+// A folder that could be deleted only in part: the user learns what went.
+TEST_F(VsftpdTest, APartlyDeletedFolderNamesWhatWent)
+{
+    start(TVsftpdTestServer::None);
+    server.Put("site/a.css", "a");
+    server.Put("site/locked/keep.css", "k");
+    // The account may not delete in a folder of root's.
+    ::chown(QFile::encodeName(server.Root() + "/site/locked").constData(), 0, 0);
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r, fstFTP);
+    QStringList asked, failed, deleted;
+    t->FOnDeleted = [&](const QStringList &A, const QStringList &F, const QStringList &D) {
+        asked = A;
+        failed = F;
+        deleted = D;
+    };
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->DeleteFilesAndDirs({}, {"site"}); }));
+    EXPECT_EQ(asked, QStringList{"site"});
+    EXPECT_EQ(failed, QStringList{"site"});
+    EXPECT_EQ(deleted, QStringList{"site/a.css"});
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + "/site/a.css"));
+    EXPECT_TRUE(QFileInfo::exists(server.Root() + "/site/locked/keep.css"));
+}

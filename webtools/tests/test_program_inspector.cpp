@@ -1,0 +1,140 @@
+// The Inspector in the running program, on the definition files it ships:
+// the mouse wheel over the panel scrolls it and never writes a value into a
+// rule the user did not edit.
+
+#include "WebToolsProgram.h"
+
+#include "editor/EasyEditor.h"
+#include "webtools/inspector/inspectorgrid.h"
+#include "webtools/inspector/pnInspector.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStandardItem>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace program_inspector {
+
+class ProgramInspector : public WebToolsProgram {
+protected:
+    void SetUp() override
+    {
+        WebToolsProgram::SetUp();
+        action("ActInspector")->trigger();
+        QApplication::processEvents();
+        panel = webtools::pnInspector();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        // Focus goes where the user clicks only in the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Opens the sheet and waits until the panel followed the caret onto
+    // the declaration there, as the user sees it before reaching for it.
+    documents::TChildForm *openSheet(const QByteArray &Sheet, const QString &AtCaret)
+    {
+        documents::TChildForm *f = openAt("site.css", Sheet);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QStandardItem *row = panel->FocusedRow();
+            return row && row->text() == AtCaret;
+        })) << AtCaret.toStdString();
+        return f;
+    }
+    // The row's value cell as the user clicks it: the first click selects
+    // the row, and the grid, which has the keyboard then, opens its editor.
+    QWidget *clickValue(QStandardItem *Row)
+    {
+        webtools::TInspectorGrid *grid = panel->Inspector;
+        const QModelIndex v = panel->ValueIndex(Row);
+        grid->scrollTo(v);
+        const QRect cell = grid->visualRect(v);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        return grid->indexWidget(v);
+    }
+    // One notch of the wheel with the pointer on the middle of Widget,
+    // turned towards the user (Down) or away. It goes to the widget under
+    // the pointer and, when that one leaves it, on to its parents, as the
+    // wheel of a real mouse does.
+    static void wheel(QWidget *Widget, bool Down = true)
+    {
+        QPoint at = Widget->rect().center();
+        QWidget *target = Widget;
+        if (QWidget *child = Widget->childAt(at)) {
+            at = child->mapFrom(Widget, at);
+            target = child;
+        }
+        QWheelEvent e(at, target->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, Down ? -120 : 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it (sendEvent would make it the
+        // program's own, which goes to the target alone).
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(target, &e);
+    }
+    webtools::TpnInspector *panel = nullptr;
+};
+
+TEST_F(ProgramInspector, TheWheelOverAnOpenListScrollsThePanelAndWritesNothing)
+{
+    const QByteArray sheet = "hr {\n  bor|der: 0;\n  border-top: 1px solid #ccc;\n}\n";
+    documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(panel->CurrentType, 3);
+    QStandardItem *row = panel->FindRow(QStringLiteral("max-block-size"));
+    ASSERT_NE(row, nullptr) << "the shipped profile has the property of the report";
+    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    ASSERT_TRUE(list) << "a list row opens its drop-down editor";
+    QScrollBar *bar = panel->Inspector->verticalScrollBar();
+    const int before = bar->value();
+    // Towards the end of the rows, unless they are already there.
+    const bool down = before < bar->maximum();
+    for (int notch = 0; notch < 3; ++notch) {
+        ASSERT_TRUE(list);
+        wheel(list, down);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(textOf(f), QString::fromUtf8(sheet).remove('|'));
+    EXPECT_FALSE(f->IsModified());
+    EXPECT_NE(bar->value(), before) << "the wheel scrolls the panel";
+    EXPECT_TRUE(panel->RowValue(QStringLiteral("max-block-size")).isEmpty());
+}
+
+TEST_F(ProgramInspector, AListClickedFirstTakesTheWheelAndSurvivesItsOwnWriteBack)
+{
+    // Qt complains when an editor is closed or committed after a write-back
+    // already let it go: the sign of a write-back under the live editor.
+    static QStringList complaints;
+    complaints.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &M) {
+            if (M.contains(QLatin1String("does not belong to this view")))
+                complaints << M;
+        });
+    const QByteArray sheet = "hr {\n  bor|der: 0;\n  border-top: 1px solid #ccc;\n}\n";
+    documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
+    ASSERT_NE(f, nullptr);
+    QStandardItem *row = panel->FindRow(QStringLiteral("max-block-size"));
+    ASSERT_NE(row, nullptr);
+    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    ASSERT_TRUE(list);
+    // A click into the editor itself: from now on the wheel is meant for it.
+    QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(list);
+    wheel(list);
+    EXPECT_FALSE(f->IsModified()) << "nothing is written while the wheel's event runs";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->IsModified(); }, 5000));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join(u'\n').toStdString();
+    const QString written = panel->RowValue(QStringLiteral("max-block-size"));
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_EQ(textOf(f), QStringLiteral("hr {\n  border: 0;\n  border-top: 1px solid #ccc;\n"
+                                        "  max-block-size: %1;\n}\n")
+                             .arg(written));
+    f->Editor->Undo();
+    EXPECT_EQ(textOf(f), QString::fromUtf8(sheet).remove('|'));
+}
+
+} // namespace program_inspector
