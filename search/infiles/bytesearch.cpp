@@ -21,8 +21,7 @@ namespace {
 // how they are read.
 constexpr qsizetype kMetaSniffLimit = 32000;
 
-// Eight bytes at a time: the scans below run over every file with a hit.
-constexpr quint64 kOnes = 0x0101010101010101ULL;
+// Eight bytes at a time where there is no SIMD: the high bits of each.
 constexpr quint64 kHighBits = 0x8080808080808080ULL;
 
 inline quint64 load8(const unsigned char *P)
@@ -32,11 +31,26 @@ inline quint64 load8(const unsigned char *P)
     return v;
 }
 
-// Whether any of the eight bytes of W is C.
-inline bool holdsByte(quint64 W, unsigned char C)
+// Whether the bytes begin with a UTF-16 byte-order mark.
+bool utf16Bom(const unsigned char *B, qsizetype N)
 {
-    const quint64 x = W ^ (kOnes * C);
-    return ((x - kOnes) & ~x & kHighBits) != 0;
+    return N >= 2 && ((B[0] == 0xFF && B[1] == 0xFE) || (B[0] == 0xFE && B[1] == 0xFF));
+}
+
+bool allAscii(const unsigned char *B, qsizetype N)
+{
+    qsizetype i = 0;
+    for (; i + 64 <= N; i += 64) {
+        quint64 any = 0;
+        for (int k = 0; k < 64; k += 8)
+            any |= load8(B + i + k);
+        if (any & kHighBits)
+            return false;
+    }
+    for (; i < N; ++i)
+        if (B[i] >= 0x80)
+            return false;
+    return true;
 }
 
 // Whether the bytes hold a CR LF pair.
@@ -711,27 +725,6 @@ bool textBytes(const QByteArray &Bytes, const TByteForm &Form, const unsigned ch
 
 } // namespace
 
-bool Utf16Bom(const unsigned char *B, qsizetype N)
-{
-    return N >= 2 && ((B[0] == 0xFF && B[1] == 0xFE) || (B[0] == 0xFE && B[1] == 0xFF));
-}
-
-bool AllAscii(const unsigned char *B, qsizetype N)
-{
-    qsizetype i = 0;
-    for (; i + 64 <= N; i += 64) {
-        quint64 any = 0;
-        for (int k = 0; k < 64; k += 8)
-            any |= load8(B + i + k);
-        if (any & kHighBits)
-            return false;
-    }
-    for (; i < N; ++i)
-        if (B[i] >= 0x80)
-            return false;
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 
 TCodePageUnits::TCodePageUnits()
@@ -833,9 +826,9 @@ bool TBytePrefilter::MayMatch(const QByteArray &Bytes) const
         return true;
     const qsizetype n = Bytes.size();
     const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
-    if (Utf16Bom(b, n))
+    if (utf16Bom(b, n))
         return true;
-    if (FIgnoreCase && FAsciiOnly && !AllAscii(b, n))
+    if (FIgnoreCase && FAsciiOnly && !allAscii(b, n))
         return true;
     return find(b, n) != nullptr;
 }
@@ -906,7 +899,7 @@ TByteForm FormOfBytes(const QByteArray &Bytes)
     const qsizetype n = Bytes.size();
     const auto *b = reinterpret_cast<const unsigned char *>(Bytes.constData());
     TByteForm form;
-    if (Utf16Bom(b, n)) {
+    if (utf16Bom(b, n)) {
         form.Kind = TByteForm::Utf16;
         return form;
     }
@@ -948,7 +941,7 @@ std::optional<TByteSearch> FindPlainInBytes(const TFileSearchRequest &R, const T
         return std::nullopt;
     if (Form.Kind == TByteForm::CodePage)
         t.CodePage = &CodePage;
-    if (F.IgnoreCase() && F.AsciiOnly() && !AllAscii(t.B, t.N))
+    if (F.IgnoreCase() && F.AsciiOnly() && !allAscii(t.B, t.N))
         return std::nullopt;
     t.Mode = breakModeOf(t.B, t.N, normalize);
 

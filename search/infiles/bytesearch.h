@@ -25,10 +25,6 @@ namespace search {
 // worth).
 constexpr qsizetype kNormalizeLimit = 25'000'000;
 
-// Whether the bytes begin with a UTF-16 byte-order mark.
-bool Utf16Bom(const unsigned char *B, qsizetype N);
-bool AllAscii(const unsigned char *B, qsizetype N);
-
 // The single-byte code page files are read in when they are neither UTF-8
 // nor UTF-16, as a unit per byte, when its text can be searched in the
 // bytes: ASCII bytes are themselves, the others no ASCII character and no
