@@ -876,8 +876,74 @@ const unsigned char *TBytePrefilter::find(const unsigned char *b, qsizetype n) c
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether an expression can match neither CR nor LF (so no match holds a
+// break, and none starts at the LF of a pair), looks at no character around
+// a match but through \b, \B and lookarounds made of the same, and keeps
+// its anchors at the breaks: literal characters, escaped punctuation, \d \w
+// \b \B and the zero-width escapes, classes that are not negated and hold
+// neither control characters nor other classes, groups, alternatives and
+// quantifiers. Anything else ("." matches a CR, so do \s, \W, [^a] and
+// the like; extended syntax reads the text otherwise) says no.
+bool breakBlind(const QString &Pattern)
+{
+    const qsizetype n = Pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Pattern.at(i).unicode();
+        const char16_t next = i + 1 < n ? Pattern.at(i + 1).unicode() : 0;
+        const bool letterOrDigit = (next >= u'a' && next <= u'z') ||
+                                   (next >= u'A' && next <= u'Z') || (next >= u'0' && next <= u'9');
+        if (c < 0x20 || c == u'.')
+            return false;
+        if (c == u'\\') {
+            // \d \w and the zero-width escapes; punctuation stands for itself.
+            if (letterOrDigit && !QStringView(u"dwbBAzZGK").contains(QChar(next)))
+                return false;
+            ++i;
+            continue;
+        }
+        if (c == u'(' && (next == u'*' || (next == u'?' && i + 2 < n &&
+                                           QStringView(u"#x").contains(Pattern.at(i + 2)))))
+            return false; // verbs, comments; extended syntax (also "(?ix)" and the like)
+        if (c == u'(' && next == u'?') {
+            for (qsizetype k = i + 2; k < n && Pattern.at(k).isLetter(); ++k)
+                if (Pattern.at(k) == u'x')
+                    return false;
+            continue;
+        }
+        if (c != u'[')
+            continue;
+        // A class: not negated, no POSIX classes, no escapes but \d \w and
+        // punctuation, no range from below the blank.
+        qsizetype k = i + 1;
+        if (k < n && Pattern.at(k) == u'^')
+            return false;
+        if (k < n && Pattern.at(k) == u']')
+            ++k; // a "]" first is one of the class
+        for (; k < n && Pattern.at(k) != u']'; ++k) {
+            const char16_t d = Pattern.at(k).unicode();
+            if (d < 0x20 || (d == u'[' && k + 1 < n && Pattern.at(k + 1) == u':'))
+                return false;
+            if (d == u'\\') {
+                const QChar e = k + 1 < n ? Pattern.at(k + 1) : QChar();
+                if (e.isLetterOrNumber() && e != u'd' && e != u'w')
+                    return false;
+                ++k;
+            }
+        }
+        if (k >= n)
+            return false;
+        i = k;
+    }
+    return true;
+}
+
+} // namespace
+
 TRegexPlan::TRegexPlan(const TFileSearchRequest &R)
 {
+    FBreakBlind = !R.Todo && breakBlind(R.FindText);
     foundation::TPcreRegex::Options o;
     o.IgnoreCase = R.Todo ? false : !R.MatchCase;
     const bool asGiven = R.Todo || R.FindText.contains(QLatin1String("\r\n"));
@@ -1006,10 +1072,20 @@ std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const T
         return std::nullopt;
 
     // Brought to CR LF as NormalizeLineBreaks brings the text: the
-    // expression runs on the text's breaks.
+    // expression runs on the text's breaks. One that cannot tell them apart
+    // runs on a file broken by LF alone (or CR alone) as it is, and the
+    // positions count its breaks as CR LF.
     thread_local QByteArray normalized;
-    if (breakModeOf(t.B, t.N, normalize) != TBreakMode::Keep) {
-        const unsigned char lone = std::memchr(t.B, '\n', size_t(t.N)) ? '\n' : '\r';
+    const TBreakMode mode = breakModeOf(t.B, t.N, normalize);
+    // (A lone CR among LF breaks ends a line for the bytes' matcher but not
+    // in the text.)
+    const bool asIs = Plan.BreakBlind() &&
+                      (mode == TBreakMode::CrToCrLf ||
+                       (mode == TBreakMode::LfToCrLf && !std::memchr(t.B, '\r', size_t(t.N))));
+    if (asIs) {
+        t.Mode = mode;
+    } else if (mode != TBreakMode::Keep) {
+        const unsigned char lone = mode == TBreakMode::LfToCrLf ? '\n' : '\r';
         normalized.resize(normalizedBreaks(t.B, t.N, lone, normalized));
         t.B = reinterpret_cast<const unsigned char *>(normalized.constData());
         t.N = normalized.size();
@@ -1025,7 +1101,7 @@ std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const T
 
     // The expression MatchLineBreakEscapes gives for this text.
     const char *text = reinterpret_cast<const char *>(t.B);
-    bool crlf = !std::memchr(text, '\n', size_t(t.N));
+    bool crlf = asIs || !std::memchr(text, '\n', size_t(t.N));
     if (!crlf) {
         const char *lf = static_cast<const char *>(std::memchr(text, '\n', size_t(t.N)));
         const void *cr = std::memchr(text, '\r', size_t(lf - text));

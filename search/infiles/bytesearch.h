@@ -98,9 +98,15 @@ public:
     // The expression for a text whose lines break as FirstLineBreakIsCrLf
     // and the presence of LF tell; null when it does not compile.
     const foundation::TPcreRegex *For(bool CrLf) const { return FRegex[CrLf ? 1 : 0].get(); }
+    // Whether no match of the expression can hold or touch a line break,
+    // nor tell one kind of break from another: it finds the same matches in
+    // a file whose lines break with LF or CR alone as in that file's text
+    // with its breaks made CR LF.
+    bool BreakBlind() const { return FBreakBlind; }
 
 private:
     std::unique_ptr<foundation::TPcreRegex> FRegex[2];
+    bool FBreakBlind = false;
 };
 
 // How a file's bytes become its text, as DecodeTextBytes decides it.

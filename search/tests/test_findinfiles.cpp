@@ -354,6 +354,7 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
         QByteArray("tag\0tag\n", 8),
         "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
         everyByte,
+        "first\ntag one\rtag two\ntag\n x tag\n",
     };
     for (int i = 0; i < int(std::size(files)); ++i)
         put(QString("f%1.txt").arg(i), files[i]);
@@ -361,11 +362,35 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
         const char *Pattern;
         bool Regex;
     } cases[] = {
-        {"\\s+$", true},     {"[^a-z ]tag", true}, {"tag\\s*\\n", true}, {"\\r", true},
-        {"^$", true},        {"caf.", true},       {"\\W{2}tag", true},  {"(?<=\\n)x", true},
-        {"\\x{FFFD}", true}, {".tag", true},       {"\\Ctag", true},     {"tag$", true},
-        {"\\x00", true},     {"tag", false},       {"long", false},      {"TAG", false},
-        {"tag\\w", true},    {"\\btag\\W", true},  {"g\\S\\s", true},    {"\\p{Lu}", true},
+        {"\\s+$", true},
+        {"[^a-z ]tag", true},
+        {"tag\\s*\\n", true},
+        {"\\r", true},
+        {"^$", true},
+        {"caf.", true},
+        {"\\W{2}tag", true},
+        {"(?<=\\n)x", true},
+        {"\\x{FFFD}", true},
+        {".tag", true},
+        {"\\Ctag", true},
+        {"tag$", true},
+        {"\\x00", true},
+        {"tag", false},
+        {"long", false},
+        {"TAG", false},
+        {"tag\\w", true},
+        {"\\btag\\W", true},
+        {"g\\S\\s", true},
+        {"\\p{Lu}", true},
+        // Expressions that can meet no break, run on LF and CR files as
+        // they are: anchors, boundaries and lookarounds at the breaks.
+        {"^tag", true},
+        {"\\btag\\b", true},
+        {"(?<=x )t[ag]+", true},
+        {"(?i)[a-z]+$", true},
+        {"(?x) t a g", true},
+        {"tag.", true},
+        {"(?m)^\\w+ tag", true},
     };
     for (const auto &c : cases)
         for (bool matchCase : {true, false})
@@ -389,7 +414,7 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
     // letters are word characters to an expression run on its bytes.
     TFileSearchRequest r = request("\\r");
     r.Regex = true;
-    EXPECT_EQ(run(r).Summary.MatchFiles, 9);
+    EXPECT_EQ(run(r).Summary.MatchFiles, 10);
     r = request("\\x{FFFD} tag");
     r.Regex = true;
     EXPECT_EQ(rels(run(r).Files()), QStringList{"f4.txt"});
