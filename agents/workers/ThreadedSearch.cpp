@@ -181,8 +181,8 @@ search::TFileSearchRequest TThreadedSearcher::Request() const
     // search threads; the expression that finds where to cut it is made
     // once per thread.
     r.ShapeLine = [IsRegex = FSettings.IsRegex, Text = FSettings.SearchText,
-                   Max = FSettings.MaxLineLength](QStringView Line) {
-        return ShortenLine(Line.trimmed(), IsRegex, Text, Max);
+                   Max = FSettings.MaxLineLength](QStringView Line, bool WellFormed) {
+        return ShortenLine(Line.trimmed(), IsRegex, Text, Max, WellFormed);
     };
     return r;
 }
@@ -200,7 +200,8 @@ void TThreadedSearcher::AddHits(const search::TFileSearchHit &Hit)
     }
 }
 
-QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, int MaxLineLength)
+QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, int MaxLineLength,
+                    bool WellFormed)
 {
     const int L = int(Line.size());
     const int M = MaxLineLength;
@@ -218,7 +219,12 @@ QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, i
         }
         if (re.isValid()) {
             regexDone = true;
-            const QRegularExpressionMatch m = re.match(Line);
+            // A line known to be well-formed is not checked again: a
+            // minified file's line is megabytes long.
+            const QRegularExpressionMatch m =
+                re.match(Line, 0, QRegularExpression::NormalMatch,
+                         WellFormed ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                    : QRegularExpression::NoMatchOption);
             if (m.hasMatch()) {
                 p = int(m.capturedStart()) + 1;
                 n = qMax(1, int(m.capturedLength()));

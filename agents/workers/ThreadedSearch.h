@@ -96,6 +96,9 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
 QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool HitLimit,
                             int NotFoundFiles);
 // A line shortened around its match to at most MaxLineLength characters.
-QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, int MaxLineLength);
+// WellFormed: the line is well-formed UTF-16 (no half of a surrogate pair
+// alone), which then is not checked again.
+QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, int MaxLineLength,
+                    bool WellFormed = false);
 
 } // namespace agents

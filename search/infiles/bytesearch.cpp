@@ -604,7 +604,7 @@ void lineAround(const C *T, qsizetype N, qsizetype At, qsizetype Floor, qsizetyp
 // Fills Hit.Lines for its hits, each at its offset in units of the text.
 template <class C, class Decode>
 void fillLines(TFileSearchHit &Hit, const C *T, qsizetype N, const std::vector<qsizetype> &Offsets,
-               Decode &&DecodeRange, const std::function<QString(QStringView)> &Shape)
+               Decode &&DecodeRange, const TFileSearchRequest::TShapeLine &Shape, bool WellFormed)
 {
     qsizetype start = -1, end = -1;
     QString line;
@@ -615,7 +615,7 @@ void fillLines(TFileSearchHit &Hit, const C *T, qsizetype N, const std::vector<q
             lineAround(T, N, at, std::max<qsizetype>(0, std::min(end, at)), start, end);
             line = DecodeRange(start, end);
             if (Shape)
-                line = Shape(line);
+                line = Shape(line, WellFormed);
         }
         Hit.Lines.push_back(line);
     }
@@ -688,7 +688,8 @@ public:
         if (FR.LineTexts)
             fillLines(
                 FHit, FT.B, FT.N, FOffsets,
-                [this](qsizetype From, qsizetype To) { return FT.Decode(From, To); }, FR.ShapeLine);
+                [this](qsizetype From, qsizetype To) { return FT.Decode(From, To); }, FR.ShapeLine,
+                true);
         out.Hit = std::move(FHit);
         return out;
     }
@@ -1144,7 +1145,7 @@ std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const T
 
 void FillLinesOfText(TFileSearchHit &Hit, const QString &Text,
                      const foundation::TIntegerArray &Matches,
-                     const std::function<QString(QStringView)> &Shape)
+                     const TFileSearchRequest::TShapeLine &Shape)
 {
     std::vector<qsizetype> offsets;
     offsets.reserve(size_t(Matches.size() / 4));
@@ -1152,7 +1153,7 @@ void FillLinesOfText(TFileSearchHit &Hit, const QString &Text,
         offsets.push_back(Matches[m] - 1);
     fillLines(
         Hit, reinterpret_cast<const char16_t *>(Text.utf16()), Text.size(), offsets,
-        [&Text](qsizetype From, qsizetype To) { return Text.mid(From, To - From); }, Shape);
+        [&Text](qsizetype From, qsizetype To) { return Text.mid(From, To - From); }, Shape, false);
 }
 
 } // namespace search

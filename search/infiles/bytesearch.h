@@ -147,6 +147,6 @@ std::optional<TByteSearch> FindRegexInBytes(const TFileSearchRequest &R, const T
 // each passed through Shape when given.
 void FillLinesOfText(TFileSearchHit &Hit, const QString &Text,
                      const foundation::TIntegerArray &Matches,
-                     const std::function<QString(QStringView)> &Shape);
+                     const TFileSearchRequest::TShapeLine &Shape);
 
 } // namespace search

@@ -72,8 +72,10 @@ struct TFileSearchRequest {
     bool LineTexts = false;
     // With LineTexts: what a hit carries of its line instead of the line,
     // made on the search threads once per line (the agents' content search
-    // keeps only what it shows of a long line).
-    std::function<QString(QStringView Line)> ShapeLine;
+    // keeps only what it shows of a long line). WellFormed: the line is
+    // well-formed UTF-16 (no half of a surrogate pair alone).
+    using TShapeLine = std::function<QString(QStringView Line, bool WellFormed)>;
+    TShapeLine ShapeLine;
 };
 
 // What one searched file gave.
