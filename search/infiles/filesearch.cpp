@@ -377,6 +377,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     std::deque<QString> ahead;
     std::unordered_map<QString, TResultSlot> early;
     std::atomic<int> aheadCount{0}, earlyCount{0};
+    // The hits kept for files searched early are bounded like those that
+    // wait for their delivery.
+    std::atomic<qint64> earlyHits{0};
     std::atomic<int> starving{0};
 
     std::thread lister([&] {
@@ -466,7 +469,8 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                              (first <= delivered.load() || waitingHits < kWaitingHits)) ||
                             (listed && next >= int(files.size())))
                             break;
-                        if (next >= int(files.size()) && aheadCount.load() > 0) {
+                        if (next >= int(files.size()) && aheadCount.load() > 0 &&
+                            earlyHits.load() < kWaitingHits) {
                             // The walk waits for a folder: a file listed
                             // ahead is searched meanwhile, the one listed
                             // last (those listed first the walk has likely
@@ -483,6 +487,7 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                             }
                             if (!path.isEmpty()) {
                                 TResultSlot slot(searchOneFile(Request, plan, path));
+                                earlyHits += slot.Weight();
                                 std::lock_guard<std::mutex> g(aheadLock);
                                 early.emplace(std::move(path), std::move(slot));
                                 earlyCount = int(early.size());
@@ -505,6 +510,7 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                     for (size_t k = 0; k < paths.size(); ++k) {
                         const auto it = early.find(paths[k]);
                         if (it != early.end()) {
+                            earlyHits -= it->second.Weight();
                             searched[k] = std::move(it->second);
                             early.erase(it);
                         }
