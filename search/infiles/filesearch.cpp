@@ -375,7 +375,10 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
     // Under a lock of their own: the listing gives whole folders at once.
     std::mutex aheadLock;
     std::deque<QString> ahead;
-    std::unordered_map<QString, TResultSlot> early;
+    // Keyed by the path's characters: the walk later gives the same string
+    // (shared, not copied), so a pointer finds it without hashing the
+    // path. The path kept with the result keeps the pointer its own.
+    std::unordered_map<const QChar *, std::pair<QString, TResultSlot>> early;
     std::atomic<int> aheadCount{0}, earlyCount{0};
     // The hits kept for files searched early are bounded like those that
     // wait for their delivery.
@@ -489,7 +492,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                                 TResultSlot slot(searchOneFile(Request, plan, path));
                                 earlyHits += slot.Weight();
                                 std::lock_guard<std::mutex> g(aheadLock);
-                                early.emplace(std::move(path), std::move(slot));
+                                const QChar *key = path.constData();
+                                early.emplace(key,
+                                              std::make_pair(std::move(path), std::move(slot)));
                                 earlyCount = int(early.size());
                             }
                             guard.lock();
@@ -508,10 +513,10 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
                 if (earlyCount.load() > 0) {
                     std::lock_guard<std::mutex> g(aheadLock);
                     for (size_t k = 0; k < paths.size(); ++k) {
-                        const auto it = early.find(paths[k]);
+                        const auto it = early.find(paths[k].constData());
                         if (it != early.end()) {
-                            earlyHits -= it->second.Weight();
-                            searched[k] = std::move(it->second);
+                            earlyHits -= it->second.second.Weight();
+                            searched[k] = std::move(it->second.second);
                             early.erase(it);
                         }
                     }
