@@ -387,35 +387,22 @@ public:
         const unsigned char *b = FT.B;
         while (FScanned < To) {
 #if defined(__SSE2__)
-            // Sixteen bytes at a time while they are single units (ASCII,
-            // or any byte of a code page): only the breaks among them are
-            // looked at one by one.
-            const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-            while (To - FScanned >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + FScanned));
-                if (!FT.CodePage && _mm_movemask_epi8(v))
-                    break;
-                unsigned breaks = unsigned(
-                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-                int done = 0;
-                while (breaks) {
-                    const int k = __builtin_ctz(breaks);
-                    if (k > done) {
-                        Units += k - done;
-                        FLastWasCr = false;
-                    }
-                    Break(b[FScanned + k]);
-                    done = k + 1;
-                    breaks &= breaks - 1;
-                }
-                if (done < 16) {
-                    Units += 16 - done;
-                    FLastWasCr = false;
-                }
-                FScanned += 16;
+            // A run of bytes that are single units (ASCII, or any byte of a
+            // code page) is counted sixteen bytes a step: its CRs, LFs and
+            // CR LF pairs give the lines, its last break the line's start.
+            qsizetype run = FScanned;
+            if (FT.CodePage) {
+                run = To;
+            } else {
+                while (To - run >= 16 && !_mm_movemask_epi8(_mm_loadu_si128(
+                                             reinterpret_cast<const __m128i *>(b + run))))
+                    run += 16;
             }
-            if (FScanned >= To)
-                break;
+            if (run - FScanned >= 16) {
+                Count(FScanned, run);
+                FScanned = run;
+                continue;
+            }
 #endif
             const unsigned char c = b[FScanned];
             if (c == '\r' || c == '\n') {
@@ -448,6 +435,62 @@ public:
     }
 
 private:
+    // Counts [From, To), bytes of a unit each, into the units, lines and
+    // line start.
+    void Count(qsizetype From, qsizetype To)
+    {
+        const unsigned char *b = FT.B;
+        qsizetype crs = 0, lfs = 0, pairs = 0;
+        // A CR LF pair across the start.
+        if (FLastWasCr && b[From] == '\n')
+            ++pairs;
+        qsizetype i = From;
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        const __m128i zero = _mm_setzero_si128();
+        // Lanes count up to 255 steps before they are summed; a pair is a
+        // CR here and an LF in the byte after it.
+        while (To - i >= 17) {
+            __m128i crLanes = zero, lfLanes = zero, pairLanes = zero;
+            const qsizetype stop = std::min(To - 16, i + 255 * 16);
+            for (; i < stop; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i + 1));
+                const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+                crLanes = _mm_sub_epi8(crLanes, isCr);
+                lfLanes = _mm_sub_epi8(lfLanes, _mm_cmpeq_epi8(v, lf));
+                pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(isCr, _mm_cmpeq_epi8(w, lf)));
+            }
+            const auto sum = [zero](__m128i Lanes) {
+                const __m128i s = _mm_sad_epu8(Lanes, zero);
+                return qsizetype(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+            };
+            crs += sum(crLanes);
+            lfs += sum(lfLanes);
+            pairs += sum(pairLanes);
+        }
+#endif
+        for (; i < To; ++i) {
+            crs += b[i] == '\r';
+            lfs += b[i] == '\n';
+            pairs += b[i] == '\r' && i + 1 < To && b[i + 1] == '\n';
+        }
+        Line += int(crs + lfs - pairs);
+        Units += To - From;
+        if (FT.Mode == TBreakMode::LfToCrLf)
+            Units += lfs;
+        else if (FT.Mode == TBreakMode::CrToCrLf)
+            Units += crs;
+        if (crs + lfs > 0) {
+            // The bytes after the last break are a unit each.
+            qsizetype last = To - 1;
+            while (b[last] != '\r' && b[last] != '\n')
+                --last;
+            LineStart = Units - (To - 1 - last);
+        }
+        FLastWasCr = b[To - 1] == '\r';
+    }
+
     // A CR or LF: a CR LF pair ends one line, and the text's breaks are the
     // normalized ones.
     void Break(unsigned char C)

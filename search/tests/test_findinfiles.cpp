@@ -355,6 +355,8 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
         "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
         everyByte,
         "first\ntag one\rtag two\ntag\n x tag\n",
+        // A hit on the CR of a pair, the LF then starting a long stretch.
+        "a tag\r\n" + QByteArray(40, 'x') + "\r\n" + QByteArray(40, 'y') + " tag\r\nz",
     };
     for (int i = 0; i < int(std::size(files)); ++i)
         put(QString("f%1.txt").arg(i), files[i]);
@@ -414,7 +416,7 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
     // letters are word characters to an expression run on its bytes.
     TFileSearchRequest r = request("\\r");
     r.Regex = true;
-    EXPECT_EQ(run(r).Summary.MatchFiles, 10);
+    EXPECT_EQ(run(r).Summary.MatchFiles, 11);
     r = request("\\x{FFFD} tag");
     r.Regex = true;
     EXPECT_EQ(rels(run(r).Files()), QStringList{"f4.txt"});
