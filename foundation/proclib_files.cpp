@@ -20,6 +20,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -285,6 +289,15 @@ private:
             list(N);
             return;
         }
+        // Most folders take microseconds to list: the helper is given a
+        // moment before the walk sleeps (waking it costs more than that).
+        for (int k = 0; k < 256 && N.State.load() != 2; ++k) {
+#if defined(__SSE2__)
+            _mm_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
         if (N.State.load() == 2)
             return;
         std::unique_lock<std::mutex> guard(Lock);
@@ -345,11 +358,15 @@ private:
                 if (!N.Entries[i].IsDir)
                     files.append(N.Entries[i].Path);
         }
+        // The walk is woken only when it waits for this folder.
+        bool awaited = false;
         {
             std::lock_guard<std::mutex> guard(Lock);
             N.State = 2;
+            awaited = N.Awaited;
         }
-        Listed.notify_all();
+        if (awaited)
+            Listed.notify_all();
         if (!files.isEmpty())
             OnAhead(std::move(files));
     }
