@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 #include "publishing/dialogs/ftpdialogs.h"
 #include "publishing/explorer/filexftp.h"
 #include "publishing/explorer/panFilex.h"
@@ -137,6 +138,7 @@ TFtpBrowseRunner SetFtpBrowseRunner(TFtpBrowseRunner Runner)
     browseRunner() = std::move(Runner);
     return old;
 }
+CORVANE_SEAM(SetFtpBrowseRunner, [] { return bool(browseRunner()); });
 
 bool FtpBrowseOpen(QStringList &Files, QStringList &TempFiles,
                    const foundation::TEncoding *Encoding)
@@ -684,6 +686,18 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     };
     Remote->TreeUploadActions = [this] { return QList<QAction *>{CmdUploadSelectedHere, CmdPut}; };
     Remote->TransferWithoutAsking = [this] { return FShowLocalFiles; };
+    CmdCopy = new QAction(QStringLiteral("&Copy Location"), this);
+    CmdCopy->setObjectName(QStringLiteral("CmdCopy"));
+    CmdCopy->setStatusTip(QStringLiteral("Copy item's FTP location"));
+    CmdCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    CmdCopy->setShortcutContext(Qt::WidgetShortcut);
+    connect(CmdCopy, &QAction::triggered, this,
+            [this] { FtpCopyUrl(Remote->MyFtp, Remote->MyListHelper.get()); });
+    Remote->RemoteFileList->addAction(CmdCopy);
+    Remote->CopyLocationAction = CmdCopy;
+    CmdCopy->setEnabled(false);
+    connect(Remote->RemoteFileList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { CmdCopy->setEnabled(!Remote->RemoteFileList->selectedItems().isEmpty()); });
     Remote->OnActivateFiles = [this] {
         if (FOperation == fdoManage || FOperation == fdoManageProject)
             Remote->OpenSelected();
