@@ -29,7 +29,6 @@
 #include <QHeaderView>
 #include <QJSEngine>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -219,50 +218,17 @@ void TPluginScript::RegisterScriptObjectModel()
     RegisterGlobalFunctions(*this);
 }
 
-namespace {
-
-void addMembers(TScriptNames &Names, const QMetaObject *Meta)
-{
-    for (int i = QObject::staticMetaObject.methodCount(); i < Meta->methodCount(); ++i) {
-        const QMetaMethod m = Meta->method(i);
-        if (m.access() == QMetaMethod::Public && m.methodType() != QMetaMethod::Signal)
-            Names.Add(QString::fromLatin1(m.name()), true);
-    }
-    for (int i = QObject::staticMetaObject.propertyCount(); i < Meta->propertyCount(); ++i)
-        Names.Add(QString::fromLatin1(Meta->property(i).name()), false);
-}
-
-} // namespace
-
 TScriptNames TPluginScript::ScriptNames()
 {
-    TScriptNames names;
-    QJSEngine &js = FS->JS();
-    const QJSValue global = js.globalObject();
-    const QVariantList all =
-        js.evaluate(QStringLiteral("Object.getOwnPropertyNames(globalThis)")).toVariant().toList();
-    for (const QVariant &v : all) {
-        const QString name = v.toString();
-        if (name.startsWith(QLatin1Char('$')) || name.startsWith(QLatin1String("__")))
-            continue;
-        const QJSValue value = global.property(name);
-        names.Add(name, value.isCallable() && !value.isQObject());
-        if (QObject *object = value.toQObject())
-            addMembers(names, object->metaObject());
-        else if (value.isObject() && !value.isCallable() && name.startsWith(QLatin1Char('T')))
-            for (const QVariant &key : value.toVariant().toMap().keys())
-                names.Add(key.toString(), false); // the values of an enumeration
-    }
     // Objects that calls return: their members are spelled as the host spells them.
-    for (const QMetaObject *meta :
-         {&TScriptableEditorSelection::staticMetaObject, &TScriptableEditor::staticMetaObject,
-          &TScriptableDocumentWindow::staticMetaObject, &TScriptableStrings::staticMetaObject,
-          &TScriptableTimer::staticMetaObject, &TDockPanel::staticMetaObject,
-          &TScriptableJSON::staticMetaObject, &TScriptableChromium::staticMetaObject,
-          &TScriptableJsExecuter::staticMetaObject, &TScriptableChromiumFrame::staticMetaObject,
-          &TScriptableDownloadThr::staticMetaObject})
-        addMembers(names, meta);
-    return names;
+    return CollectScriptNames(
+        FS->JS(),
+        {&TScriptableEditorSelection::staticMetaObject, &TScriptableEditor::staticMetaObject,
+         &TScriptableDocumentWindow::staticMetaObject, &TScriptableStrings::staticMetaObject,
+         &TScriptableTimer::staticMetaObject, &TDockPanel::staticMetaObject,
+         &TScriptableJSON::staticMetaObject, &TScriptableChromium::staticMetaObject,
+         &TScriptableJsExecuter::staticMetaObject, &TScriptableChromiumFrame::staticMetaObject,
+         &TScriptableDownloadThr::staticMetaObject});
 }
 
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,

@@ -15,14 +15,6 @@
 
 namespace extensibility {
 
-void TScriptNames::Add(const QString &Name, bool Method)
-{
-    const QString key = Name.toLower();
-    if (!Canon.contains(key))
-        Canon.insert(key, Name);
-    (Method ? Methods : Properties).insert(key);
-}
-
 namespace {
 
 // Host functions whose arguments at these positions hand values back: they

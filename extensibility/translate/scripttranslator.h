@@ -18,6 +18,11 @@
 #include <QSet>
 #include <QString>
 
+#include <initializer_list>
+
+class QJSEngine;
+struct QMetaObject;
+
 namespace extensibility {
 
 struct TScriptNames {
@@ -27,6 +32,12 @@ struct TScriptNames {
 
     void Add(const QString &Name, bool Method);
 };
+
+// The names of Engine's global object (its functions, objects with their
+// members, enumerations with their values) and the members of the Extra
+// classes, whose objects calls return.
+TScriptNames CollectScriptNames(QJSEngine &Engine,
+                                std::initializer_list<const QMetaObject *> Extra);
 
 // The JavaScript text of Source (written in Dialect); throws ETranslateError.
 QString TranslateScript(const QString &Source, TDialect Dialect, const TScriptNames &Names);
