@@ -274,13 +274,11 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
 
 void TPluginScript::report(const TScriptError &Error, TScriptStatus Status, bool IsAppReady)
 {
-    if (Status == TScriptStatus::TimedOut) {
+    if (Status == TScriptStatus::TimedOut || Status == TScriptStatus::OutOfMemory) {
         OutputScriptError(PluginName,
-                          QStringLiteral("Line %1: the script ran longer than %2 ms and was "
-                                         "stopped; the plug-in is off until the program "
-                                         "starts again.")
-                              .arg(FS->LastSourcePos())
-                              .arg(ScriptTimeLimit().count()),
+                          QStringLiteral("Line %1: %2 and was stopped; the plug-in is off "
+                                         "until the program starts again.")
+                              .arg(FS->LastSourcePos(), Error.Message),
                           IsAppReady);
         if (stoppedHandler())
             stoppedHandler()(this);
