@@ -123,6 +123,30 @@ TEST_P(ScriptSyntaxes, AnEntryScriptThatDoesNotCompileNamesItsLine)
     EXPECT_EQ(iniValue(folder, "loading"), "0");
 }
 
+TEST_P(ScriptSyntaxes, AnEndlessLoopIsStoppedAtItsOwnLine)
+{
+    const QString folder = QString::fromLatin1(GetParam().Folder);
+    const QString script =
+        folder == "js"    ? "function Spin(Sender) {\n  var n = 0;\n\n  while (true) n++;\n}\n"
+                            "Script.RegisterAction('Loop', 'Spin', '', 'Spin');\n"
+        : folder == "pas" ? "procedure Spin(Sender: TObject);\nvar N: Integer;\nbegin\n"
+                            "  while True do N := N + 1;\nend;\n"
+                            "begin Script.RegisterAction('Loop', 'Spin', '', 'Spin'); end.\n"
+                          : "void Spin(TObject sender)\n{\n  int n = 0;\n  while (true) n++;\n}\n"
+                            "Script.RegisterAction(\"Loop\", \"Spin\", \"\", \"Spin\");\n";
+    const QString dir = plugin("spin", "name=Spin\nenabled=1\nentry=" +
+                                           QString::fromLatin1(GetParam().Entry) + "\n",
+                               script, QString::fromLatin1(GetParam().Entry));
+    ASSERT_TRUE(LoadPluginFolder(dir, false, true));
+    QAction *spin = command("ActPluginSpin__Loop__Spin");
+    ASSERT_NE(spin, nullptr);
+    spin->trigger();
+    settle();
+    ASSERT_EQ(outputLines().size(), 1) << outputLines().join('\n').toStdString();
+    EXPECT_TRUE(outputLines().first().startsWith("Plugin \"Spin\": Line 4: the script ran longer"))
+        << outputLines().first().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllThree, ScriptSyntaxes,
                          ::testing::Values(TSyntax{"js", "init.js", "JScript"},
                                            TSyntax{"pas", "init.pas", "PascalScript"},
