@@ -8,6 +8,7 @@
 #include "extensibility/objectmodel/scriptablejson.h"
 #include "extensibility/objectmodel/scriptdownloads.h"
 #include "extensibility/objectmodel/scriptglobals.h"
+#include "extensibility/objectmodel/scriptgraphics.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/script/scriptwatchdog.h"
 #include "extensibility/translate/scripttranslator.h"
@@ -213,6 +214,7 @@ void TPluginScript::RegisterScriptObjectModel()
                        js.newQObject(new TScriptablePlugins(this)));
     global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
+    global.setProperty(QStringLiteral("TBitmap"), js.newQObject(new TBitmapClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
     RegisterGlobalFunctions(*this);
@@ -228,7 +230,9 @@ TScriptNames TPluginScript::ScriptNames()
          &TScriptableTimer::staticMetaObject, &TDockPanel::staticMetaObject,
          &TScriptableJSON::staticMetaObject, &TScriptableChromium::staticMetaObject,
          &TScriptableJsExecuter::staticMetaObject, &TScriptableChromiumFrame::staticMetaObject,
-         &TScriptableDownloadThr::staticMetaObject});
+         &TScriptableDownloadThr::staticMetaObject, &TScriptableBitmap::staticMetaObject,
+         &TScriptableCanvas::staticMetaObject, &TScriptableBrush::staticMetaObject,
+         &TScriptablePen::staticMetaObject, &TScriptableFont::staticMetaObject});
 }
 
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
