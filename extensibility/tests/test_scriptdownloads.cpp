@@ -6,6 +6,7 @@
 #include "extensibility/objectmodel/scriptdownloads.h"
 
 #include <QDockWidget>
+#include <QToolButton>
 #include <QJSEngine>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -136,4 +137,58 @@ TEST_F(ScriptDownloads, DockPanelsAreMadeOnceDockBesideTheirZoneAndAnswerWhenGon
     delete dock;
     EXPECT_TRUE(eval(again, "return held.Caption").startsWith("error: "));
     EXPECT_TRUE(eval(again, "held.Show(); return 1").startsWith("error: "));
+}
+
+TEST_F(ScriptDownloads, DockPanelsHavePinAndCloseAndTheirPublishedProperties)
+{
+    TPluginScript *ps = start("Pins", "var panel = TDockPanel.Create('Pins', ''); panel.Show();\n");
+    ASSERT_NE(ps, nullptr);
+    auto *dock = window->findChild<QDockWidget *>("ScriptDockPins");
+    ASSERT_NE(dock, nullptr);
+    QApplication::processEvents();
+    // Pin and close in the header; the panel does not float.
+    auto *pin = dock->findChild<QToolButton *>("PinButton");
+    auto *close = dock->findChild<QToolButton *>("CloseButton");
+    ASSERT_NE(pin, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(dock->features().testFlag(QDockWidget::DockWidgetFloatable));
+    EXPECT_EQ(eval(ps, "return panel.PanelButtons.join(',') + ';' + panel.Pinned"), "1,3;true");
+
+    // Unpinned, the panel shrinks to its header and shows its contents
+    // while the mouse is over it.
+    pin->click();
+    EXPECT_EQ(eval(ps, "return panel.Pinned"), "false");
+    EXPECT_TRUE(dock->widget()->isHidden());
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(dock, &enter);
+    EXPECT_FALSE(dock->widget()->isHidden());
+    QApplication::sendEvent(dock, &leave);
+    EXPECT_TRUE(dock->widget()->isHidden());
+    eval(ps, "panel.Pinned = true");
+    EXPECT_FALSE(dock->widget()->isHidden());
+
+    // The buttons follow PanelButtons; without close the user cannot close it.
+    eval(ps, "panel.PanelButtons = [pbClose]");
+    EXPECT_TRUE(pin->isHidden());
+    EXPECT_EQ(eval(ps, "return panel.PanelButtons.join(',')"), "3");
+    eval(ps, "panel.PanelButtons = [pbPin]");
+    EXPECT_TRUE(close->isHidden());
+    EXPECT_FALSE(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    eval(ps, "panel.PanelButtons = [pbPin, pbClose]");
+
+    const struct {
+        const char *Script, *Expected;
+    } cases[] = {
+        {"panel.Hint = 'Tip'; panel.Tag = 7; return panel.Hint + panel.Tag", "Tip7"},
+        {"panel.Enabled = false; var e = panel.Enabled; panel.Enabled = true; return e", "false"},
+        {"return panel.Width > 0 && panel.ClientWidth <= panel.Width && panel.Height > 0",
+         "true"},
+        {"panel.Visible = false; return panel.Visible", "false"},
+        {"panel.Visible = true; return panel.Visible", "true"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(ps, c.Script), c.Expected) << c.Script;
+
+    close->click();
+    EXPECT_FALSE(dock->isVisible());
 }
