@@ -4,6 +4,7 @@
 
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptablechromium.h"
+#include "extensibility/objectmodel/scriptableform.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/objectmodel/scriptablejson.h"
 #include "extensibility/objectmodel/scriptdownloads.h"
@@ -217,6 +218,7 @@ void TPluginScript::RegisterScriptObjectModel()
     global.setProperty(QStringLiteral("TBitmap"), js.newQObject(new TBitmapClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
+    RegisterMainWindowComponents(*this);
     RegisterGlobalFunctions(*this);
 }
 
@@ -232,7 +234,8 @@ TScriptNames TPluginScript::ScriptNames()
          &TScriptableJsExecuter::staticMetaObject, &TScriptableChromiumFrame::staticMetaObject,
          &TScriptableDownloadThr::staticMetaObject, &TScriptableBitmap::staticMetaObject,
          &TScriptableCanvas::staticMetaObject, &TScriptableBrush::staticMetaObject,
-         &TScriptablePen::staticMetaObject, &TScriptableFont::staticMetaObject});
+         &TScriptablePen::staticMetaObject, &TScriptableFont::staticMetaObject,
+         &TScriptableComponent::staticMetaObject});
 }
 
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
