@@ -10,6 +10,7 @@
 #include "extensibility/objectmodel/scriptdownloads.h"
 #include "extensibility/objectmodel/scriptglobals.h"
 #include "extensibility/objectmodel/scriptgraphics.h"
+#include "extensibility/objectmodel/scripttree.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/script/scriptwatchdog.h"
 #include "extensibility/translate/scripttranslator.h"
@@ -216,6 +217,7 @@ void TPluginScript::RegisterScriptObjectModel()
     global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
     global.setProperty(QStringLiteral("TBitmap"), js.newQObject(new TBitmapClass(this)));
+    global.setProperty(QStringLiteral("TScriptTree"), js.newQObject(new TScriptTreeClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
     RegisterMainWindowComponents(*this);
@@ -235,7 +237,7 @@ TScriptNames TPluginScript::ScriptNames()
          &TScriptableDownloadThr::staticMetaObject, &TScriptableBitmap::staticMetaObject,
          &TScriptableCanvas::staticMetaObject, &TScriptableBrush::staticMetaObject,
          &TScriptablePen::staticMetaObject, &TScriptableFont::staticMetaObject,
-         &TScriptableComponent::staticMetaObject});
+         &TScriptableComponent::staticMetaObject, &TScriptTree::staticMetaObject});
 }
 
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,

@@ -7,6 +7,7 @@
 
 #include <QDockWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QJSEngine>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -191,4 +192,31 @@ TEST_F(ScriptDownloads, DockPanelsHavePinAndCloseAndTheirPublishedProperties)
 
     close->click();
     EXPECT_FALSE(dock->isVisible());
+}
+
+TEST_F(ScriptDownloads, AScriptTreeListsTheEnginesNamesOnItsOwner)
+{
+    TPluginScript *ps = start("Trees", "function MyHandler() {}\nvar Counter = 3;\n");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(eval(ps, "panel = TDockPanel.Create('Tree', ''); panel.Show();"
+                       " tree = TScriptTree.Create(panel);"
+                       " return tree.Count + ',' + tree.Items('objects').includes('Editor') + ','"
+                       " + tree.Items('Functions').includes('MyHandler') + ','"
+                       " + tree.Items('Variables').includes('Counter') + ','"
+                       " + tree.Items('Types').includes('TDocType')"),
+              "4,true,true,true,true");
+    auto *dock = window->findChild<QDockWidget *>("ScriptDockTree");
+    ASSERT_NE(dock, nullptr);
+    auto *tree = dock->findChild<QTreeWidget *>("ScriptTree");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    // The user's pick is the tree's Selected name.
+    QTreeWidgetItem *functions = tree->topLevelItem(1);
+    ASSERT_EQ(functions->text(0), "Functions");
+    tree->setCurrentItem(functions->child(0));
+    EXPECT_EQ(eval(ps, "return tree.Selected"), functions->child(0)->text(0));
+    // A later function shows after an update.
+    eval(ps, "NewOne = function () {}; tree.UpdateItems()");
+    EXPECT_EQ(eval(ps, "return tree.Items('Functions').includes('NewOne')"), "true");
+    EXPECT_TRUE(eval(ps, "TScriptTree.Create(Script)").startsWith("error: TScriptTree.Create needs"));
 }
