@@ -152,3 +152,31 @@ INSTANTIATE_TEST_SUITE_P(AllThree, ScriptSyntaxes,
                                            TSyntax{"pas", "init.pas", "PascalScript"},
                                            TSyntax{"cpp", "main.cpp", "C++Script"}),
                          [](const auto &Info) { return std::string(Info.param.Folder); });
+
+TEST_F(PluginFixture, AutoCompleteHandlersAddEntriesToTheEditorsList)
+{
+    // In a script document the program's own list is empty at "."; the
+    // plug-in's entries make the list, sorted by what they insert.
+    const QString folder = plugin(
+        "complete", "name=Complete\nenabled=1\nentry=init.pas\n",
+        "procedure List(Code, Kind: Integer; Items: TStrings; Key: string; var Allow, Images: Boolean);\n"
+        "begin\n"
+        "  AutoComplete.AddItem(Items, 'zeta', 'zeta()');\n"
+        "  AutoComplete.AddItem(Items, 'alpha', 'alpha');\n"
+        "  Allow := True;\n"
+        "end;\n"
+        "begin Script.ConnectSignal('auto_complete', 'List'); end.\n",
+        "init.pas");
+    ASSERT_TRUE(LoadPluginFolder(folder, false, true));
+    ASSERT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+    documents::TChildForm *doc = open("code.js", "var a = b.\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Show();
+    doc->Editor->SetCurrentPosition(QPoint(10, 0));
+    doc->Editor->ExecAutoCompleteNow(QChar('.'));
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->Editor->PopupWindowVisible());
+    EXPECT_EQ(doc->Editor->PopupWindow().CodeStrings(), (QStringList{"alpha", "zeta"}));
+    EXPECT_EQ(doc->Editor->PopupWindow().Strings(), (QStringList{"alpha", "zeta()"}));
+    EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+}
