@@ -2,6 +2,7 @@
 
 #include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/objectmodel/scriptableform.h"
+#include "extensibility/objectmodel/scriptcontrols.h"
 #include "extensibility/objectmodel/scriptdownloads.h"
 #include "extensibility/plugins/pluginscripts.h"
 
@@ -20,19 +21,6 @@ namespace extensibility {
 namespace {
 
 const char *const kGroups[] = {"Objects", "Functions", "Types", "Variables"};
-
-// Where a tree owned by Owner goes: a dock panel's contents, or a widget.
-QWidget *hostOf(QObject *Owner)
-{
-    if (auto *panel = qobject_cast<TDockPanel *>(Owner))
-        return panel->Panel() ? panel->Panel()->widget() : nullptr;
-    if (auto *component = qobject_cast<TScriptableComponent *>(Owner)) {
-        if (auto *dock = qobject_cast<QDockWidget *>(component->Target()))
-            return dock->widget();
-        return qobject_cast<QWidget *>(component->Target());
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -90,7 +78,7 @@ QString TScriptTree::Selected() const
 {
     QTreeWidget *t = live();
     return t && t->currentItem() && t->currentItem()->parent() ? t->currentItem()->text(0)
-                                                                : QString();
+                                                               : QString();
 }
 
 void TScriptTree::UpdateItems()
@@ -110,8 +98,8 @@ void TScriptTree::UpdateItems()
         // The program's helpers and the language's own library are no part of the script.
         if (name.startsWith(QLatin1Char('$')) || name.startsWith(QLatin1String("__")) ||
             name.isEmpty() || !name.at(0).isUpper() ||
-            (global.property(name).isCallable() && global.property(name).property(
-                                                       QStringLiteral("prototype")).isUndefined()))
+            (global.property(name).isCallable() &&
+             global.property(name).property(QStringLiteral("prototype")).isUndefined()))
             continue;
         sorted.emplace(name, global.property(name));
     }
@@ -168,7 +156,7 @@ TScriptTreeClass::TScriptTreeClass(TPluginScript *Owner) : QObject(Owner), FOwne
 
 QObject *TScriptTreeClass::Create(QObject *AOwner)
 {
-    QWidget *host = hostOf(AOwner);
+    QWidget *host = ScriptHostWidget(AOwner);
     if (AOwner && !host) {
         FOwner->Engine().JS().throwError(
             QStringLiteral("TScriptTree.Create needs a dock panel or a window control as owner"));

@@ -4,9 +4,10 @@
 
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptablechromium.h"
-#include "extensibility/objectmodel/scriptableform.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
+#include "extensibility/objectmodel/scriptableform.h"
 #include "extensibility/objectmodel/scriptablejson.h"
+#include "extensibility/objectmodel/scriptcontrols.h"
 #include "extensibility/objectmodel/scriptdownloads.h"
 #include "extensibility/objectmodel/scriptglobals.h"
 #include "extensibility/objectmodel/scriptgraphics.h"
@@ -220,6 +221,7 @@ void TPluginScript::RegisterScriptObjectModel()
     global.setProperty(QStringLiteral("TScriptTree"), js.newQObject(new TScriptTreeClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
+    RegisterControlClasses(*this);
     RegisterMainWindowComponents(*this);
     RegisterGlobalFunctions(*this);
 }
@@ -227,17 +229,30 @@ void TPluginScript::RegisterScriptObjectModel()
 TScriptNames TPluginScript::ScriptNames()
 {
     // Objects that calls return: their members are spelled as the host spells them.
-    return CollectScriptNames(
-        FS->JS(),
-        {&TScriptableEditorSelection::staticMetaObject, &TScriptableEditor::staticMetaObject,
-         &TScriptableDocumentWindow::staticMetaObject, &TScriptableStrings::staticMetaObject,
-         &TScriptableTimer::staticMetaObject, &TDockPanel::staticMetaObject,
-         &TScriptableJSON::staticMetaObject, &TScriptableChromium::staticMetaObject,
-         &TScriptableJsExecuter::staticMetaObject, &TScriptableChromiumFrame::staticMetaObject,
-         &TScriptableDownloadThr::staticMetaObject, &TScriptableBitmap::staticMetaObject,
-         &TScriptableCanvas::staticMetaObject, &TScriptableBrush::staticMetaObject,
-         &TScriptablePen::staticMetaObject, &TScriptableFont::staticMetaObject,
-         &TScriptableComponent::staticMetaObject, &TScriptTree::staticMetaObject});
+    return CollectScriptNames(FS->JS(), {&TScriptableEditorSelection::staticMetaObject,
+                                         &TScriptableEditor::staticMetaObject,
+                                         &TScriptableDocumentWindow::staticMetaObject,
+                                         &TScriptableStrings::staticMetaObject,
+                                         &TScriptableTimer::staticMetaObject,
+                                         &TDockPanel::staticMetaObject,
+                                         &TScriptableJSON::staticMetaObject,
+                                         &TScriptableChromium::staticMetaObject,
+                                         &TScriptableJsExecuter::staticMetaObject,
+                                         &TScriptableChromiumFrame::staticMetaObject,
+                                         &TScriptableDownloadThr::staticMetaObject,
+                                         &TScriptableBitmap::staticMetaObject,
+                                         &TScriptableCanvas::staticMetaObject,
+                                         &TScriptableBrush::staticMetaObject,
+                                         &TScriptablePen::staticMetaObject,
+                                         &TScriptableFont::staticMetaObject,
+                                         &TScriptableComponent::staticMetaObject,
+                                         &TScriptTree::staticMetaObject,
+                                         &TScriptableEdit::staticMetaObject,
+                                         &TTextAttributes::staticMetaObject,
+                                         &TScriptableTreeView::staticMetaObject,
+                                         &TScriptableStringList::staticMetaObject,
+                                         &TScriptableOpenDialog::staticMetaObject,
+                                         &TScriptableImageList::staticMetaObject});
 }
 
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
@@ -248,18 +263,17 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
         FS->JS().evaluate(QString::fromLatin1(TranslatedScriptRuntime()));
         FS->SetCaseInsensitiveNames(true);
         try {
-            text = TranslateScript(Source,
-                                   Syntax == TScriptSyntax::PascalScript ? TDialect::Pascal
-                                                                         : TDialect::Cpp,
-                                   ScriptNames());
+            text = TranslateScript(
+                Source, Syntax == TScriptSyntax::PascalScript ? TDialect::Pascal : TDialect::Cpp,
+                ScriptNames());
         } catch (const ETranslateError &e) {
-            OutputScriptError(PluginName,
-                              QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
-                                  .arg(e.Line)
-                                  .arg(e.Column)
-                                  .arg(e.Message, QFileInfo(FileName).fileName(),
-                                       SyntaxName(Syntax)),
-                              IsAppReady);
+            OutputScriptError(
+                PluginName,
+                QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
+                    .arg(e.Line)
+                    .arg(e.Column)
+                    .arg(e.Message, QFileInfo(FileName).fileName(), SyntaxName(Syntax)),
+                IsAppReady);
             return false;
         }
     }
