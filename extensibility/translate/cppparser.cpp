@@ -15,14 +15,14 @@ namespace {
 const QSet<QString> &typeWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("void"),    QStringLiteral("int"),      QStringLiteral("long"),
-        QStringLiteral("short"),   QStringLiteral("double"),   QStringLiteral("float"),
-        QStringLiteral("bool"),    QStringLiteral("boolean"),  QStringLiteral("string"),
-        QStringLiteral("char"),    QStringLiteral("byte"),     QStringLiteral("word"),
-        QStringLiteral("integer"), QStringLiteral("real"),     QStringLiteral("variant"),
-        QStringLiteral("unsigned"), QStringLiteral("signed"),  QStringLiteral("var"),
-        QStringLiteral("auto"),    QStringLiteral("extended"), QStringLiteral("cardinal"),
-        QStringLiteral("int64"),   QStringLiteral("widestring"),
+        QStringLiteral("void"),     QStringLiteral("int"),        QStringLiteral("long"),
+        QStringLiteral("short"),    QStringLiteral("double"),     QStringLiteral("float"),
+        QStringLiteral("bool"),     QStringLiteral("boolean"),    QStringLiteral("string"),
+        QStringLiteral("char"),     QStringLiteral("byte"),       QStringLiteral("word"),
+        QStringLiteral("integer"),  QStringLiteral("real"),       QStringLiteral("variant"),
+        QStringLiteral("unsigned"), QStringLiteral("signed"),     QStringLiteral("var"),
+        QStringLiteral("auto"),     QStringLiteral("extended"),   QStringLiteral("cardinal"),
+        QStringLiteral("int64"),    QStringLiteral("widestring"),
     };
     return words;
 }
@@ -30,15 +30,15 @@ const QSet<QString> &typeWords()
 const QSet<QString> &keywords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("if"),      QStringLiteral("else"),   QStringLiteral("while"),
-        QStringLiteral("do"),      QStringLiteral("for"),    QStringLiteral("switch"),
-        QStringLiteral("case"),    QStringLiteral("default"), QStringLiteral("break"),
-        QStringLiteral("continue"), QStringLiteral("return"), QStringLiteral("try"),
-        QStringLiteral("catch"),   QStringLiteral("except"), QStringLiteral("finally"),
-        QStringLiteral("throw"),   QStringLiteral("raise"),  QStringLiteral("new"),
-        QStringLiteral("delete"),  QStringLiteral("true"),   QStringLiteral("false"),
-        QStringLiteral("null"),    QStringLiteral("nil"),    QStringLiteral("NULL"),
-        QStringLiteral("const"),   QStringLiteral("class"),  QStringLiteral("struct"),
+        QStringLiteral("if"),       QStringLiteral("else"),    QStringLiteral("while"),
+        QStringLiteral("do"),       QStringLiteral("for"),     QStringLiteral("switch"),
+        QStringLiteral("case"),     QStringLiteral("default"), QStringLiteral("break"),
+        QStringLiteral("continue"), QStringLiteral("return"),  QStringLiteral("try"),
+        QStringLiteral("catch"),    QStringLiteral("except"),  QStringLiteral("finally"),
+        QStringLiteral("throw"),    QStringLiteral("raise"),   QStringLiteral("new"),
+        QStringLiteral("delete"),   QStringLiteral("true"),    QStringLiteral("false"),
+        QStringLiteral("null"),     QStringLiteral("nil"),     QStringLiteral("NULL"),
+        QStringLiteral("const"),    QStringLiteral("class"),   QStringLiteral("struct"),
         QStringLiteral("goto"),
     };
     return words;
@@ -68,26 +68,9 @@ public:
     }
 
 private:
-    bool word(const char *W) const
-    {
-        return cur().Kind == TTok::Ident && cur().Text == QLatin1String(W);
-    }
-    bool acceptWord(const char *W)
-    {
-        if (!word(W))
-            return false;
-        take();
-        return true;
-    }
-    bool isName(const TToken &T) const
+    bool isName(const TToken &T) const override
     {
         return T.Kind == TTok::Ident && !keywords().contains(T.Text);
-    }
-    QString ident()
-    {
-        if (!isName(cur()))
-            failHere(QStringLiteral("Identifier expected"));
-        return take().Text;
     }
 
     // "#include" pastes nothing here (the INCLUDE directive does that);
@@ -118,9 +101,8 @@ private:
             return true;
         if (next.op("*") || next.op("&")) {
             const TToken &after = peek(At + 3);
-            return isName(peek(At + 2)) &&
-                   (after.op("=") || after.op(";") || after.op(",") || after.op(")") ||
-                    after.op("["));
+            return isName(peek(At + 2)) && (after.op("=") || after.op(";") || after.op(",") ||
+                                            after.op(")") || after.op("["));
         }
         return false;
     }
@@ -326,8 +308,8 @@ private:
             return s;
         }
         if (word("break") || word("continue")) {
-            PStmt s = stmt(take().Text == QLatin1String("break") ? TStmt::Break : TStmt::Continue,
-                           at);
+            PStmt s =
+                stmt(take().Text == QLatin1String("break") ? TStmt::Break : TStmt::Continue, at);
             endStatement();
             return s;
         }
@@ -340,8 +322,8 @@ private:
             endStatement();
             return s;
         }
-        if (word("else") || word("case") || word("default") || word("catch") ||
-            word("finally") || word("goto") || word("class") || word("struct"))
+        if (word("else") || word("case") || word("default") || word("catch") || word("finally") ||
+            word("goto") || word("class") || word("struct"))
             failAt(at, QStringLiteral("\"%1\" is not allowed here").arg(at.Text));
         if (startsType(0)) {
             PStmt s = declaration();
@@ -475,13 +457,12 @@ private:
     {
         TDepth guard(*this);
         PExpr left = conditional();
-        static const char *const ops[] = {"=",  "+=", "-=", "*=",  "/=", "%=",
-                                          "&=", "|=", "^=", "<<=", ">>="};
+        static const char *const ops[] = {
+            "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
         for (const char *o : ops)
             if (cur().op(o)) {
                 const TToken &t = take();
-                if (left->K != TExpr::Ident && left->K != TExpr::Member &&
-                    left->K != TExpr::Index)
+                if (left->K != TExpr::Ident && left->K != TExpr::Member && left->K != TExpr::Index)
                     failAt(t, QStringLiteral("The left side cannot be assigned to"));
                 PExpr a = node(TExpr::Assign, t, t.Text);
                 a->Kids = {left, assignment()};
@@ -506,9 +487,16 @@ private:
     // Binary operators by C's precedence, loosest first.
     PExpr binaryLevel(int Level)
     {
-        static const std::vector<std::vector<const char *>> levels = {
-            {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="},
-            {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
+        static const std::vector<std::vector<const char *>> levels = {{"||"},
+                                                                      {"&&"},
+                                                                      {"|"},
+                                                                      {"^"},
+                                                                      {"&"},
+                                                                      {"==", "!="},
+                                                                      {"<", ">", "<=", ">="},
+                                                                      {"<<", ">>"},
+                                                                      {"+", "-"},
+                                                                      {"*", "/", "%"}};
         if (Level == int(levels.size()))
             return unary();
         TDepth guard(*this);

@@ -14,21 +14,21 @@ namespace {
 const QSet<QString> &reserved()
 {
     static const QSet<QString> words = {
-        QStringLiteral("and"),       QStringLiteral("array"),   QStringLiteral("begin"),
-        QStringLiteral("case"),      QStringLiteral("const"),   QStringLiteral("div"),
-        QStringLiteral("do"),        QStringLiteral("downto"),  QStringLiteral("else"),
-        QStringLiteral("end"),       QStringLiteral("except"),  QStringLiteral("finally"),
+        QStringLiteral("and"),       QStringLiteral("array"),    QStringLiteral("begin"),
+        QStringLiteral("case"),      QStringLiteral("const"),    QStringLiteral("div"),
+        QStringLiteral("do"),        QStringLiteral("downto"),   QStringLiteral("else"),
+        QStringLiteral("end"),       QStringLiteral("except"),   QStringLiteral("finally"),
         QStringLiteral("for"),       QStringLiteral("function"), QStringLiteral("if"),
-        QStringLiteral("in"),        QStringLiteral("mod"),     QStringLiteral("nil"),
-        QStringLiteral("not"),       QStringLiteral("of"),      QStringLiteral("or"),
-        QStringLiteral("procedure"), QStringLiteral("program"), QStringLiteral("raise"),
-        QStringLiteral("record"),    QStringLiteral("repeat"),  QStringLiteral("shl"),
-        QStringLiteral("shr"),       QStringLiteral("then"),    QStringLiteral("to"),
-        QStringLiteral("try"),       QStringLiteral("type"),    QStringLiteral("until"),
-        QStringLiteral("uses"),      QStringLiteral("var"),     QStringLiteral("while"),
-        QStringLiteral("with"),      QStringLiteral("xor"),     QStringLiteral("class"),
-        QStringLiteral("label"),     QStringLiteral("goto"),    QStringLiteral("set"),
-        QStringLiteral("is"),        QStringLiteral("as"),      QStringLiteral("inherited"),
+        QStringLiteral("in"),        QStringLiteral("mod"),      QStringLiteral("nil"),
+        QStringLiteral("not"),       QStringLiteral("of"),       QStringLiteral("or"),
+        QStringLiteral("procedure"), QStringLiteral("program"),  QStringLiteral("raise"),
+        QStringLiteral("record"),    QStringLiteral("repeat"),   QStringLiteral("shl"),
+        QStringLiteral("shr"),       QStringLiteral("then"),     QStringLiteral("to"),
+        QStringLiteral("try"),       QStringLiteral("type"),     QStringLiteral("until"),
+        QStringLiteral("uses"),      QStringLiteral("var"),      QStringLiteral("while"),
+        QStringLiteral("with"),      QStringLiteral("xor"),      QStringLiteral("class"),
+        QStringLiteral("label"),     QStringLiteral("goto"),     QStringLiteral("set"),
+        QStringLiteral("is"),        QStringLiteral("as"),       QStringLiteral("inherited"),
     };
     return words;
 }
@@ -60,31 +60,9 @@ public:
     }
 
 private:
-    bool word(const char *W) const
-    {
-        return cur().Kind == TTok::Ident && cur().Lower == QLatin1String(W);
-    }
-    bool acceptWord(const char *W)
-    {
-        if (!word(W))
-            return false;
-        take();
-        return true;
-    }
-    void expectWord(const char *W)
-    {
-        if (!acceptWord(W))
-            failHere(QStringLiteral("\"%1\" expected").arg(QLatin1String(W)));
-    }
-    bool isName(const TToken &T) const
+    bool isName(const TToken &T) const override
     {
         return T.Kind == TTok::Ident && !reserved().contains(T.Lower);
-    }
-    QString ident()
-    {
-        if (!isName(cur()))
-            failHere(QStringLiteral("Identifier expected"));
-        return take().Text;
     }
 
     void uses()

@@ -13,10 +13,14 @@ namespace extensibility {
 TProgram ParsePascalScript(const QString &Source);
 TProgram ParseCppScript(const QString &Source);
 
-// What both parsers share: the token cursor and its errors.
+// What both parsers share: the token cursor, words and names, and errors.
 class TParserBase {
 public:
-    TParserBase(const QString &Source, TDialect Dialect) : toks(Tokenize(Source, Dialect)) {}
+    TParserBase(const QString &Source, TDialect Dialect)
+        : toks(Tokenize(Source, Dialect)), caseSensitive(Dialect == TDialect::Cpp)
+    {
+    }
+    virtual ~TParserBase() = default;
 
 protected:
     // Deeper nesting than this (of blocks or expressions) is refused rather
@@ -26,6 +30,10 @@ protected:
     std::vector<TToken> toks;
     size_t p = 0;
     int depth = 0;
+    const bool caseSensitive;
+
+    // A name the script may use: not one of the syntax's reserved words.
+    virtual bool isName(const TToken &T) const = 0;
 
     const TToken &cur() const { return toks[p]; }
     const TToken &peek(size_t Ahead = 1) const
@@ -52,13 +60,40 @@ protected:
         if (!acceptOp(S))
             failHere(QStringLiteral("\"%1\" expected").arg(QLatin1String(S)));
     }
+    bool word(const char *W) const
+    {
+        return cur().Kind == TTok::Ident &&
+               (caseSensitive ? cur().Text : cur().Lower) == QLatin1String(W);
+    }
+    bool acceptWord(const char *W)
+    {
+        if (!word(W))
+            return false;
+        take();
+        return true;
+    }
+    void expectWord(const char *W)
+    {
+        if (!acceptWord(W))
+            failHere(QStringLiteral("\"%1\" expected").arg(QLatin1String(W)));
+    }
+    QString ident()
+    {
+        if (!isName(cur()))
+            failHere(QStringLiteral("Identifier expected"));
+        return take().Text;
+    }
     QString describe(const TToken &T) const
     {
         switch (T.Kind) {
-        case TTok::End: return QStringLiteral("end of file");
-        case TTok::String: return QStringLiteral("a string");
-        case TTok::Number: return QStringLiteral("the number ") + T.Text;
-        default: return QLatin1Char('"') + T.Text + QLatin1Char('"');
+        case TTok::End:
+            return QStringLiteral("end of file");
+        case TTok::String:
+            return QStringLiteral("a string");
+        case TTok::Number:
+            return QStringLiteral("the number ") + T.Text;
+        default:
+            return QLatin1Char('"') + T.Text + QLatin1Char('"');
         }
     }
     [[noreturn]] void failAt(const TToken &T, const QString &Message) const
@@ -67,8 +102,8 @@ protected:
     }
     [[noreturn]] void failHere(const QString &Expected) const
     {
-        failAt(cur(), Expected + QStringLiteral(", but ") + describe(cur()) +
-                          QStringLiteral(" found"));
+        failAt(cur(),
+               Expected + QStringLiteral(", but ") + describe(cur()) + QStringLiteral(" found"));
     }
 
     class TDepth {
