@@ -35,7 +35,7 @@ TEST_F(ScriptControls, APascalPluginsMemoSitsOnItsPanelAndGoesWithIt)
 {
     // Written as a PascalScript user would: GetCaretPos hands back var parameters.
     const QString folder = plugin("memo", "name=Memo\nenabled=1\nentry=init.pas\n",
-                                  "var Panel: TObject; Memo: TObject;\n"
+                                  "var Panel: TObject; Memo, Tree: TObject;\n"
                                   "function Caret: string;\n"
                                   "var x, y: Integer;\n"
                                   "begin\n"
@@ -48,6 +48,8 @@ TEST_F(ScriptControls, APascalPluginsMemoSitsOnItsPanelAndGoesWithIt)
                                   "  Memo := TMemo.Create(Panel);\n"
                                   "  Memo.Text := 'first' + #10 + 'second line';\n"
                                   "  Memo.SetCaretPos(3, 1);\n"
+               "  Tree := TTreeView.Create(Panel);\n"
+               "  Tree.Add('Project', Tree.Add('Root', -1));\n"
                                   "end.\n",
                                   "init.pas");
     ASSERT_TRUE(LoadPluginFolder(folder, false, true));

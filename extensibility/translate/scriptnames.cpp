@@ -4,6 +4,7 @@
 #include <QJSValueIterator>
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QSet>
 
 namespace extensibility {
 
@@ -20,6 +21,27 @@ void addMembers(TScriptNames &Names, const QMetaObject *Meta)
         Names.Add(QString::fromLatin1(Meta->property(i).name()), false);
 }
 
+// The globals of the engine's own library (Math, JSON, Atomics ...): their
+// members are no host names, and their spelling ("add") must not decide how
+// a host member of the same name ("Add") is written.
+const QSet<QString> &languageGlobals()
+{
+    static const QSet<QString> names = [] {
+        QJSEngine fresh;
+        QSet<QString> set;
+        const QVariantList all =
+            fresh
+                .evaluate(
+                    QStringLiteral("(function () { return Object.getOwnPropertyNames(this); })()"))
+                .toVariant()
+                .toList();
+        for (const QVariant &v : all)
+            set.insert(v.toString());
+        return set;
+    }();
+    return names;
+}
+
 } // namespace
 
 void TScriptNames::Add(const QString &Name, bool Method)
@@ -30,13 +52,14 @@ void TScriptNames::Add(const QString &Name, bool Method)
     (Method ? Methods : Properties).insert(key);
 }
 
-TScriptNames CollectScriptNames(QJSEngine &Engine,
-                                std::initializer_list<const QMetaObject *> Extra)
+TScriptNames CollectScriptNames(QJSEngine &Engine, std::initializer_list<const QMetaObject *> Extra)
 {
     TScriptNames names;
     const QJSValue global = Engine.globalObject();
     const QVariantList all =
-        Engine.evaluate(QStringLiteral("(function () { return Object.getOwnPropertyNames(this); })()"))
+        Engine
+            .evaluate(
+                QStringLiteral("(function () { return Object.getOwnPropertyNames(this); })()"))
             .toVariant()
             .toList();
     for (const QVariant &v : all) {
@@ -48,7 +71,8 @@ TScriptNames CollectScriptNames(QJSEngine &Engine,
         names.Add(name, value.isCallable() && !value.isQObject());
         if (QObject *object = value.toQObject()) {
             addMembers(names, object->metaObject());
-        } else if (value.isObject() && !value.isCallable() && !value.strictlyEquals(global)) {
+        } else if (value.isObject() && !value.isCallable() && !value.strictlyEquals(global) &&
+                   !languageGlobals().contains(name)) {
             // Plain objects: an enumeration's values, Exception.Create.
             QJSValueIterator it(value);
             while (it.hasNext()) {
