@@ -432,6 +432,36 @@ void TScriptableEdit::SetSelAttributes(QObject *Value)
         to->Assign(*from);
 }
 
+QObject *TScriptableEdit::Lines()
+{
+    QWidget *w = live();
+    if (!w)
+        return nullptr;
+    if (FKind == Edit) {
+        raise(this, QStringLiteral("Lines belongs to memos and rich edits"));
+        return nullptr;
+    }
+    if (!FLines) {
+        FLines = new TScriptableStringList(this);
+        QPointer<TScriptableEdit> self(this);
+        FLines->Bind(
+            [self] {
+                if (!self || !self->Widget())
+                    return QStringList();
+                QStringList lines = self->Text().split(QLatin1Char('\n'));
+                // A final break ends the last line; it does not start another.
+                if (!lines.isEmpty() && lines.last().isEmpty())
+                    lines.removeLast();
+                return lines;
+            },
+            [self](const QStringList &Lines) {
+                if (self && self->Widget())
+                    self->SetText(Lines.join(QLatin1Char('\n')));
+            });
+    }
+    return FLines;
+}
+
 void TScriptableEdit::CopyToClipboard()
 {
     QWidget *w = live();
@@ -715,6 +745,49 @@ TScriptableStringList::TScriptableStringList(QObject *Parent) : QObject(Parent)
     KeepProgramOwnership(this);
 }
 
+void TScriptableStringList::Bind(TPull Pull, TPush Push)
+{
+    FPull = std::move(Pull);
+    FPush = std::move(Push);
+}
+
+void TScriptableStringList::pull() const
+{
+    if (FPull)
+        Items = FPull();
+}
+
+void TScriptableStringList::push()
+{
+    if (FPush)
+        FPush(Items);
+}
+
+int TScriptableStringList::Count() const
+{
+    pull();
+    return int(Items.size());
+}
+
+void TScriptableStringList::Clear()
+{
+    Items.clear();
+    push();
+}
+
+int TScriptableStringList::IndexOf(const QString &S) const
+{
+    pull();
+    return int(Items.indexOf(S));
+}
+
+void TScriptableStringList::Free()
+{
+    // A control's lines go with the control.
+    if (!FPull)
+        deleteLater();
+}
+
 bool TScriptableStringList::check(int Index, bool End) const
 {
     if (Index >= 0 && Index < Items.size() + (End ? 1 : 0))
@@ -725,6 +798,7 @@ bool TScriptableStringList::check(int Index, bool End) const
 
 QString TScriptableStringList::Text() const
 {
+    pull();
     QString text;
     for (const QString &s : Items)
         text += s + QLatin1Char('\n');
@@ -741,7 +815,8 @@ void TScriptableStringList::SetText(const QString &Value)
     if (!Items.isEmpty() && Items.last().isEmpty())
         Items.removeLast();
     if (FSorted)
-        Sort();
+        sortItems();
+    push();
 }
 
 void TScriptableStringList::SetSorted(bool Value)
@@ -753,8 +828,10 @@ void TScriptableStringList::SetSorted(bool Value)
 
 int TScriptableStringList::Add(const QString &S)
 {
+    pull();
     if (!FSorted) {
         Items.append(S);
+        push();
         return int(Items.size()) - 1;
     }
     const auto at =
@@ -763,6 +840,7 @@ int TScriptableStringList::Add(const QString &S)
         });
     const int index = int(at - Items.begin());
     Items.insert(index, S);
+    push();
     return index;
 }
 
@@ -772,18 +850,25 @@ void TScriptableStringList::Insert(int Index, const QString &S)
         raise(this, QStringLiteral("Operation not allowed on sorted list"));
         return;
     }
-    if (check(Index, true))
+    pull();
+    if (check(Index, true)) {
         Items.insert(Index, S);
+        push();
+    }
 }
 
 void TScriptableStringList::Delete(int Index)
 {
-    if (check(Index))
+    pull();
+    if (check(Index)) {
         Items.removeAt(Index);
+        push();
+    }
 }
 
 QString TScriptableStringList::Get(int Index) const
 {
+    pull();
     return check(Index) ? Items.at(Index) : QString();
 }
 
@@ -793,15 +878,25 @@ void TScriptableStringList::Put(int Index, const QString &S)
         raise(this, QStringLiteral("Operation not allowed on sorted list"));
         return;
     }
-    if (check(Index))
+    pull();
+    if (check(Index)) {
         Items[Index] = S;
+        push();
+    }
 }
 
-void TScriptableStringList::Sort()
+void TScriptableStringList::sortItems()
 {
     std::stable_sort(Items.begin(), Items.end(), [](const QString &A, const QString &B) {
         return A.compare(B, Qt::CaseInsensitive) < 0;
     });
+}
+
+void TScriptableStringList::Sort()
+{
+    pull();
+    sortItems();
+    push();
 }
 
 void TScriptableStringList::LoadFromFile(const QString &FileName)

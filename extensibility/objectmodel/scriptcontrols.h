@@ -25,6 +25,7 @@ namespace extensibility {
 
 class TPluginScript;
 class TScriptableBitmap;
+class TScriptableStringList;
 
 // The widget a control made with Owner as owner goes into, or null.
 QWidget *ScriptHostWidget(QObject *Owner);
@@ -83,6 +84,7 @@ class TScriptableEdit : public TScriptableControl {
     Q_PROPERTY(QString SelText READ SelText WRITE SetSelText)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(QObject *SelAttributes READ SelAttributes WRITE SetSelAttributes)
+    Q_PROPERTY(QObject *Lines READ Lines)
 public:
     enum TKind { Edit, Memo, RichEdit };
     TScriptableEdit(TKind Kind, QWidget *Host, TPluginScript *Owner);
@@ -100,6 +102,8 @@ public:
     // Rich edits only: the selection's text attributes.
     QObject *SelAttributes();
     void SetSelAttributes(QObject *Value);
+    // Memos and rich edits: their lines as a string list.
+    QObject *Lines();
 
     Q_INVOKABLE void CopyToClipboard();
     Q_INVOKABLE void PasteFromClipboard();
@@ -112,6 +116,7 @@ public:
 private:
     TKind FKind;
     class TTextAttributes *FAttributes = nullptr;
+    TScriptableStringList *FLines = nullptr;
 };
 
 // The text attributes of a rich edit's selection: reading gives the
@@ -175,9 +180,16 @@ class TScriptableStringList : public QObject {
 public:
     explicit TScriptableStringList(QObject *Parent);
 
-    QStringList Items;
+    // The lines; a bound list reads them from its control first.
+    mutable QStringList Items;
 
-    int Count() const { return int(Items.size()); }
+    // Ties the list to a control's lines (a memo's Lines): every member reads
+    // them from Pull first and hands a changed list to Push.
+    using TPull = std::function<QStringList()>;
+    using TPush = std::function<void(const QStringList &)>;
+    void Bind(TPull Pull, TPush Push);
+
+    int Count() const;
     QString Text() const;
     void SetText(const QString &Value);
     bool Sorted() const { return FSorted; }
@@ -186,10 +198,12 @@ public:
     Q_INVOKABLE int Add(const QString &S);
     Q_INVOKABLE void Insert(int Index, const QString &S);
     Q_INVOKABLE void Delete(int Index);
-    Q_INVOKABLE void Clear() { Items.clear(); }
+    Q_INVOKABLE void Clear();
     Q_INVOKABLE QString Get(int Index) const;
+    // List.Strings[i], as PascalScript writes it; assigning goes to Put.
+    Q_INVOKABLE QString Strings(int Index) const { return Get(Index); }
     Q_INVOKABLE void Put(int Index, const QString &S);
-    Q_INVOKABLE int IndexOf(const QString &S) const { return int(Items.indexOf(S)); }
+    Q_INVOKABLE int IndexOf(const QString &S) const;
     Q_INVOKABLE void Sort();
     Q_INVOKABLE void LoadFromFile(const QString &FileName);
     Q_INVOKABLE void SaveToFile(const QString &FileName);
@@ -197,11 +211,16 @@ public:
     // UTF-16; other numbers mean ANSI.
     Q_INVOKABLE void LoadFromFileWithEncoding(const QString &Filename, int Encoding);
     Q_INVOKABLE void SaveToFileWithEncoding(const QString &Filename, int Encoding);
-    Q_INVOKABLE void Free() { deleteLater(); }
+    Q_INVOKABLE void Free();
 
 private:
     bool check(int Index, bool End = false) const;
+    void pull() const;
+    void push();
+    void sortItems();
     bool FSorted = false;
+    TPull FPull;
+    TPush FPush;
 };
 
 class TScriptableOpenDialog : public QObject {

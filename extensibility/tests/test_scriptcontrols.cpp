@@ -42,14 +42,21 @@ TEST_F(ScriptControls, APascalPluginsMemoSitsOnItsPanelAndGoesWithIt)
                                   "  Memo.GetCaretPos(x, y);\n"
                                   "  Result := IntToStr(x) + ',' + IntToStr(y);\n"
                                   "end;\n"
+                                  "function EditLines: string;\n"
+                                  "begin\n"
+                                  "  Memo.Lines[0] := 'FIRST';\n"
+                                  "  Memo.Lines.Strings[1] := Memo.Lines.Strings[1] + '!';\n"
+                                  "  Result := IntToStr(Memo.Lines.Count) + ':' + Memo.Lines[2];\n"
+                                  "end;\n"
                                   "begin\n"
                                   "  Panel := TDockPanel.Create('Notes', '');\n"
                                   "  Panel.Show;\n"
                                   "  Memo := TMemo.Create(Panel);\n"
                                   "  Memo.Text := 'first' + #10 + 'second line';\n"
+                                  "  Memo.Lines.Add('third');\n"
                                   "  Memo.SetCaretPos(3, 1);\n"
-               "  Tree := TTreeView.Create(Panel);\n"
-               "  Tree.Add('Project', Tree.Add('Root', -1));\n"
+                                  "  Tree := TTreeView.Create(Panel);\n"
+                                  "  Tree.Add('Project', Tree.Add('Root', -1));\n"
                                   "end.\n",
                                   "init.pas");
     ASSERT_TRUE(LoadPluginFolder(folder, false, true));
@@ -61,14 +68,17 @@ TEST_F(ScriptControls, APascalPluginsMemoSitsOnItsPanelAndGoesWithIt)
     QPointer<QPlainTextEdit> memo = dock->findChild<QPlainTextEdit *>();
     ASSERT_FALSE(memo.isNull());
     EXPECT_TRUE(memo->isVisible());
-    EXPECT_EQ(memo->toPlainText(), "first\nsecond line");
+    EXPECT_EQ(memo->toPlainText(), "first\nsecond line\nthird");
     EXPECT_EQ(ps->CallFunction("Caret", {}).toString(), "3,1");
 
     // Selection members work on the text as the user sees it.
     EXPECT_EQ(eval(ps, "Memo.SelStart = 6; Memo.SelLength = 6;"
                        " var s = Memo.SelText; Memo.SelText = 'SECOND';"
-                       " return s + '|' + Memo.Text.replace('\\n', '/')"),
-              "second|first/SECOND line");
+                       " return s + '|' + Memo.Text.replace(/\\n/g, '/')"),
+              "second|first/SECOND line/third");
+    // Its lines are a string list that reads and writes the memo.
+    EXPECT_EQ(evalIn(ps, "return EditLines()"), "3:third");
+    EXPECT_EQ(memo->toPlainText(), "FIRST\nSECOND line!\nthird");
 
     UnloadPlugin(ps, false, false, false);
     settle();
@@ -100,6 +110,11 @@ TEST_F(ScriptControls, EditSelectionsStayInsideTheText)
          "2,1"},
         {"e.ReadOnly = true; e.Clear(); return e.ReadOnly + '[' + e.Text + ']'", "true[]"},
         {"return m.SelAttributes", "error: SelAttributes belongs to rich edits only"},
+        {"return e.Lines", "error: Lines belongs to memos and rich edits"},
+        // A memo's lines sorted are the memo's text sorted.
+        {"m.Text = 'b\\nC\\na\\n'; m.Lines.Sorted = true; m.Lines.Delete(1);"
+         " return m.Lines.Count + JSON.stringify(m.Text)",
+         "2\"a\\nC\""},
         {"return TEdit.Create(Script)", "error: A control needs a dock panel"},
     };
     for (const auto &c : cases)

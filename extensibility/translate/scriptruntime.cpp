@@ -41,8 +41,8 @@ function $ix(v, i, base) {
 function $ixm(o, n, i, base) { $nil(o, n); var v = o[n]; return typeof v === 'function' ? v.call(o, i) : $ix(v, i, base); }
 function $sx(s, i, base) { return $ix(String(s), i, base); }
 function $ssx(s, i, v, base) { s = String(s); var k = i - base; if (k < 0 || k >= s.length) throw new RangeError('Character index ' + i + ' out of range'); return s.substring(0, k) + String(v) + s.substring(k + 1); }
-function $six(o, i, v) { $nil(o, 'an element'); if (typeof o === 'string') throw new TypeError('Assign characters to a text variable'); if (o.Lines !== undefined && typeof o.Lines === 'object' && !Array.isArray(o)) o.Lines[i] = v; else o[i] = v; }
-function $sixm(o, n, i, v) { $nil(o, n); var t = o[n]; if (typeof t === 'function') throw new TypeError(n + ' cannot be assigned by index'); $six(t, i, v); }
+function $six(o, i, v) { $nil(o, 'an element'); if (typeof o === 'string') throw new TypeError('Assign characters to a text variable'); if (!Array.isArray(o) && typeof o.Put === 'function') o.Put(i, v); else if (o.Lines !== undefined && typeof o.Lines === 'object' && !Array.isArray(o)) o.Lines[i] = v; else o[i] = v; }
+function $sixm(o, n, i, v) { $nil(o, n); var t = o[n]; if (typeof t === 'function' && n === 'Strings' && typeof o.Put === 'function') return o.Put(i, v); if (typeof t === 'function') throw new TypeError(n + ' cannot be assigned by index'); $six(t, i, v); }
 function $free(x) { if (x !== null && x !== undefined && typeof x.Free === 'function') x.Free(); }
 function $rg(lo, hi) { return { $range: true, lo: lo, hi: hi }; }
 function $in(v, set) {
