@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -127,7 +126,10 @@ bool TScriptableControl::Visible() const
 
 void TScriptableControl::SetVisible(bool Value)
 {
-    if (QWidget *w = live())
+    QWidget *w = live();
+    // A control without an owner has nowhere to show: it would become a
+    // window of its own.
+    if (w && (w->parentWidget() || !Value))
         w->setVisible(Value);
 }
 

@@ -111,6 +111,8 @@ TEST_F(ScriptControls, EditSelectionsStayInsideTheText)
         {"e.ReadOnly = true; e.Clear(); return e.ReadOnly + '[' + e.Text + ']'", "true[]"},
         {"return m.SelAttributes", "error: SelAttributes belongs to rich edits only"},
         {"return e.Lines", "error: Lines belongs to memos and rich edits"},
+        // Without an owner a control stays hidden rather than become a window.
+        {"var lone = TMemo.Create(null); lone.Show(); return lone.Visible", "false"},
         // A memo's lines sorted are the memo's text sorted.
         {"m.Text = 'b\\nC\\na\\n'; m.Lines.Sorted = true; m.Lines.Delete(1);"
          " return m.Lines.Count + JSON.stringify(m.Text)",
