@@ -40,8 +40,10 @@ TEST_F(ScriptGraphics, BitmapsLoadPicturesAndBecomeCommandIcons)
         {"var b = TBitmap.Create(); var ok = LoadFileToBitmap(icon16, b);"
          " return ok + ',' + b.Width + 'x' + b.Height",
          "true,16x16"},
-        {"var b = TBitmap.Create(); return LoadFileToBitmap(notes, b) + ',' + b.Empty", "false,true"},
-        {"return LoadFileToBitmap(icon16 + '.missing', TBitmap.Create())", "error: Cannot open file"},
+        {"var b = TBitmap.Create(); return LoadFileToBitmap(notes, b) + ',' + b.Empty",
+         "false,true"},
+        {"return LoadFileToBitmap(icon16 + '.missing', TBitmap.Create())",
+         "error: Cannot open file"},
         {"return LoadFileToBitmap(icon16, null)", "error: LoadFileToBitmap needs a TBitmap"},
         {"var b = TBitmap.Create(); LoadFileToBitmap(icon20, b); Actions.SetIcon('ActFileNew', b)",
          "error: Invalid action icon size, expected 16x16"},
@@ -49,8 +51,8 @@ TEST_F(ScriptGraphics, BitmapsLoadPicturesAndBecomeCommandIcons)
         {"var b = TBitmap.Create(); b.Width = 100000", "error: A bitmap's sides are 0 to 8192"},
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(evalIn(ps, c.Script).startsWith(c.Expected)) << c.Script << " -> "
-                                                                 << evalIn(ps, c.Script).toStdString();
+        EXPECT_TRUE(evalIn(ps, c.Script).startsWith(c.Expected))
+            << c.Script << " -> " << evalIn(ps, c.Script).toStdString();
 
     // A picture drawn by the script becomes the command's icon.
     QAction *fileNew = command("ActFileNew");
@@ -67,22 +69,23 @@ TEST_F(ScriptGraphics, BitmapsLoadPicturesAndBecomeCommandIcons)
 TEST_F(ScriptGraphics, GutterImageHandlersDrawOnTheCanvasOnlyWhileAsked)
 {
     // Written in PascalScript: the canvas and its brush are host objects.
-    const QString folder = plugin("gutter", "name=Gutter\nenabled=1\nentry=init.pas\n",
-                                  "var Kept: TObject;\n"
-                                  "procedure Paint(Line, Ch, L, T, W, H: Integer; Canvas: TObject);\n"
-                                  "begin\n"
-                                  "  Canvas.Brush.Color := $00FF00;\n"
-                                  "  Canvas.FillRect(L, T, L + W, T + H);\n"
-                                  "  Canvas.Pen.Color := $FF0000;\n"
-                                  "  Canvas.MoveTo(L, T + H - 1); Canvas.LineTo(L + W, T + H - 1);\n"
-                                  "  Kept := Canvas;\n"
-                                  "end;\n"
-                                  "procedure Later;\n"
-                                  "begin\n"
-                                  "  Kept.FillRect(0, 0, 4, 4);\n"
-                                  "end;\n"
-                                  "begin Script.ConnectSignal('gutter_image', 'Paint'); end.\n",
-                                  "init.pas");
+    const QString folder =
+        plugin("gutter", "name=Gutter\nenabled=1\nentry=init.pas\n",
+               "var Kept: TObject;\n"
+               "procedure Paint(Line, Ch, L, T, W, H: Integer; Canvas: TObject);\n"
+               "begin\n"
+               "  Canvas.Brush.Color := $00FF00;\n"
+               "  Canvas.FillRect(L, T, L + W, T + H);\n"
+               "  Canvas.Pen.Color := $FF0000;\n"
+               "  Canvas.MoveTo(L, T + H - 1); Canvas.LineTo(L + W, T + H - 1);\n"
+               "  Kept := Canvas;\n"
+               "end;\n"
+               "procedure Later;\n"
+               "begin\n"
+               "  Kept.FillRect(0, 0, 4, 4);\n"
+               "end;\n"
+               "begin Script.ConnectSignal('gutter_image', 'Paint'); end.\n",
+               "init.pas");
     ASSERT_TRUE(LoadPluginFolder(folder, false, true));
     TPluginScript *ps = running("Gutter");
     ASSERT_NE(ps, nullptr);

@@ -103,9 +103,9 @@ TEST_P(ScriptSyntaxes, AnEntryScriptThatDoesNotCompileNamesItsLine)
                            : QString::fromLatin1(GetParam().Folder) == "pas"
                                ? "var a: Integer;\nbegin\n  a := (1;\nend.\n"
                                : "int a = 1;\n\nint b = (a;\n";
-    const QString folder = plugin("broken", "name=Broken\nenabled=1\nentry=" +
-                                                QString::fromLatin1(GetParam().Entry) + "\n",
-                                  broken, QString::fromLatin1(GetParam().Entry));
+    const QString folder = plugin(
+        "broken", "name=Broken\nenabled=1\nentry=" + QString::fromLatin1(GetParam().Entry) + "\n",
+        broken, QString::fromLatin1(GetParam().Entry));
     ASSERT_TRUE(LoadPluginFolder(folder, false, true));
     ASSERT_EQ(outputLines().size(), 1);
     const QString line = outputLines().first();
@@ -113,9 +113,9 @@ TEST_P(ScriptSyntaxes, AnEntryScriptThatDoesNotCompileNamesItsLine)
     EXPECT_TRUE(line.contains("Compile error")) << line.toStdString();
     if (QString::fromLatin1(GetParam().Folder) != "js") {
         // The translators know the column too, and say which file and syntax.
-        EXPECT_TRUE(line.contains(QStringLiteral(" (%1, %2)")
-                                      .arg(QLatin1String(GetParam().Entry),
-                                           QLatin1String(GetParam().Name))))
+        EXPECT_TRUE(line.contains(
+            QStringLiteral(" (%1, %2)")
+                .arg(QLatin1String(GetParam().Entry), QLatin1String(GetParam().Name))))
             << line.toStdString();
         EXPECT_TRUE(line.contains(QRegularExpression("Line 3:\\d+:  Compile error: ")))
             << line.toStdString();
@@ -134,9 +134,9 @@ TEST_P(ScriptSyntaxes, AnEndlessLoopIsStoppedAtItsOwnLine)
                             "begin Script.RegisterAction('Loop', 'Spin', '', 'Spin'); end.\n"
                           : "void Spin(TObject sender)\n{\n  int n = 0;\n  while (true) n++;\n}\n"
                             "Script.RegisterAction(\"Loop\", \"Spin\", \"\", \"Spin\");\n";
-    const QString dir = plugin("spin", "name=Spin\nenabled=1\nentry=" +
-                                           QString::fromLatin1(GetParam().Entry) + "\n",
-                               script, QString::fromLatin1(GetParam().Entry));
+    const QString dir = plugin(
+        "spin", "name=Spin\nenabled=1\nentry=" + QString::fromLatin1(GetParam().Entry) + "\n",
+        script, QString::fromLatin1(GetParam().Entry));
     ASSERT_TRUE(LoadPluginFolder(dir, false, true));
     QAction *spin = command("ActPluginSpin__Loop__Spin");
     ASSERT_NE(spin, nullptr);
@@ -157,16 +157,16 @@ TEST_F(PluginFixture, AutoCompleteHandlersAddEntriesToTheEditorsList)
 {
     // In a script document the program's own list is empty at "."; the
     // plug-in's entries make the list, sorted by what they insert.
-    const QString folder = plugin(
-        "complete", "name=Complete\nenabled=1\nentry=init.pas\n",
-        "procedure List(Code, Kind: Integer; Items: TStrings; Key: string; var Allow, Images: Boolean);\n"
-        "begin\n"
-        "  AutoComplete.AddItem(Items, 'zeta', 'zeta()');\n"
-        "  AutoComplete.AddItem(Items, 'alpha', 'alpha');\n"
-        "  Allow := True;\n"
-        "end;\n"
-        "begin Script.ConnectSignal('auto_complete', 'List'); end.\n",
-        "init.pas");
+    const QString folder = plugin("complete", "name=Complete\nenabled=1\nentry=init.pas\n",
+                                  "procedure List(Code, Kind: Integer; Items: TStrings; Key: "
+                                  "string; var Allow, Images: Boolean);\n"
+                                  "begin\n"
+                                  "  AutoComplete.AddItem(Items, 'zeta', 'zeta()');\n"
+                                  "  AutoComplete.AddItem(Items, 'alpha', 'alpha');\n"
+                                  "  Allow := True;\n"
+                                  "end;\n"
+                                  "begin Script.ConnectSignal('auto_complete', 'List'); end.\n",
+                                  "init.pas");
     ASSERT_TRUE(LoadPluginFolder(folder, false, true));
     ASSERT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
     documents::TChildForm *doc = open("code.js", "var a = b.\n");

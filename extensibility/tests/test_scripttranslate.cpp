@@ -51,7 +51,10 @@ protected:
         try {
             js = TranslateScript(Source, Dialect, names);
         } catch (const ETranslateError &e) {
-            return QStringLiteral("compile error %1:%2 %3").arg(e.Line).arg(e.Column).arg(e.Message);
+            return QStringLiteral("compile error %1:%2 %3")
+                .arg(e.Line)
+                .arg(e.Column)
+                .arg(e.Message);
         }
         TScriptError error;
         if (engine.Run(js, QStringLiteral("script"), error) != TScriptStatus::Ok)
@@ -168,8 +171,7 @@ struct TErrorCase {
 
 const TErrorCase kErrors[] = {
     {TDialect::Pascal, "begin\n  x := 1;\nend.", 2, 3, "Unknown identifier \"x\""},
-    {TDialect::Pascal, "var a: Integer;\nbegin\n  a := 1\n  a := 2;\nend.", 4, 3,
-     "\";\" expected"},
+    {TDialect::Pascal, "var a: Integer;\nbegin\n  a := 1\n  a := 2;\nend.", 4, 3, "\";\" expected"},
     {TDialect::Pascal, "begin\n  if 1 = 1 then\n    Alert('open;\nend.", 3, 11,
      "Unterminated string"},
     {TDialect::Pascal, "procedure P;\nbegin\nend;\nbegin\n  P;\n", 6, 1, "\"end\" expected"},
@@ -188,7 +190,8 @@ TEST_F(ScriptTranslate, TranslatedProgramsComputeWhatTheirSyntaxMeans)
 {
     for (const TProgramCase &c : kPrograms)
         EXPECT_EQ(result(c.Dialect, QString::fromUtf8(c.Source)), QString::fromUtf8(c.Expected))
-            << c.What << "\n" << result(c.Dialect, QString::fromUtf8(c.Source)).toStdString();
+            << c.What << "\n"
+            << result(c.Dialect, QString::fromUtf8(c.Source)).toStdString();
 }
 
 TEST_F(ScriptTranslate, WhatCannotBeReadIsNamedByLineAndColumn)
@@ -232,17 +235,23 @@ TEST_F(ScriptTranslate, BrokenAndHostileTextEndsInATranslationOrAnError)
                            QString::fromUtf8(kPrograms[3].Source).replace("end.", "end;");
     const QString cpp = QString::fromUtf8(kPrograms[6].Source);
     QRandomGenerator random(97);
-    const QString pieces[] = {"begin", "end", "(", ")", "{", "}", "'", "\"", ";", ":=", "[",
-                              "if", "then", "else", "..", "#", "$", "//", "/*", "(*", "\n"};
+    const QString pieces[] = {"begin", "end",  "(",    ")",  "{", "}", "'",  "\"", ";",  ":=", "[",
+                              "if",    "then", "else", "..", "#", "$", "//", "/*", "(*", "\n"};
     for (int round = 0; round < 3000; ++round) {
         const bool isPascal = round % 2 == 0;
         QString text = isPascal ? pascal : cpp;
         for (int edits = 1 + random.bounded(4); edits > 0; --edits) {
             const int at = random.bounded(int(text.size()));
             switch (random.bounded(3)) {
-            case 0: text.remove(at, random.bounded(12)); break;
-            case 1: text.insert(at, pieces[random.bounded(int(std::size(pieces)))]); break;
-            default: text.insert(at, text.mid(random.bounded(int(text.size())), 20)); break;
+            case 0:
+                text.remove(at, random.bounded(12));
+                break;
+            case 1:
+                text.insert(at, pieces[random.bounded(int(std::size(pieces)))]);
+                break;
+            default:
+                text.insert(at, text.mid(random.bounded(int(text.size())), 20));
+                break;
             }
         }
         const int lines = int(text.count(QLatin1Char('\n'))) + 1;

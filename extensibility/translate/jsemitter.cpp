@@ -66,12 +66,12 @@ bool isTextType(const QString &T)
 bool isNumberType(const QString &T)
 {
     static const QSet<QString> types = {
-        QStringLiteral("integer"),  QStringLiteral("int"),      QStringLiteral("longint"),
-        QStringLiteral("cardinal"), QStringLiteral("byte"),     QStringLiteral("word"),
-        QStringLiteral("smallint"), QStringLiteral("shortint"), QStringLiteral("int64"),
-        QStringLiteral("longword"), QStringLiteral("double"),   QStringLiteral("single"),
-        QStringLiteral("real"),     QStringLiteral("extended"), QStringLiteral("currency"),
-        QStringLiteral("float"),    QStringLiteral("long"),     QStringLiteral("short"),
+        QStringLiteral("integer"),  QStringLiteral("int"),       QStringLiteral("longint"),
+        QStringLiteral("cardinal"), QStringLiteral("byte"),      QStringLiteral("word"),
+        QStringLiteral("smallint"), QStringLiteral("shortint"),  QStringLiteral("int64"),
+        QStringLiteral("longword"), QStringLiteral("double"),    QStringLiteral("single"),
+        QStringLiteral("real"),     QStringLiteral("extended"),  QStringLiteral("currency"),
+        QStringLiteral("float"),    QStringLiteral("long"),      QStringLiteral("short"),
         QStringLiteral("unsigned"), QStringLiteral("tdatetime"), QStringLiteral("tcolor"),
     };
     return types.contains(T);
@@ -86,8 +86,8 @@ QString quote(const QString &S)
 {
     // A JSON string is a JavaScript string; U+2028 and U+2029 are escaped
     // too, as older engines end a line at them.
-    QString q = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{S}).toJson(
-                                      QJsonDocument::Compact))
+    QString q = QString::fromUtf8(
+                    QJsonDocument::fromVariant(QVariantList{S}).toJson(QJsonDocument::Compact))
                     .mid(1)
                     .chopped(1);
     q.replace(QChar(0x2028), QLatin1String("\\u2028"));
@@ -161,7 +161,10 @@ private:
             out += QLatin1Char(' ');
         out += S;
     }
-    QString temp(const char *Stem) { return QLatin1Char('$') + QLatin1String(Stem) + QString::number(++temps); }
+    QString temp(const char *Stem)
+    {
+        return QLatin1Char('$') + QLatin1String(Stem) + QString::number(++temps);
+    }
 
     [[noreturn]] void fail(int Line, int Column, const QString &Message) const
     {
@@ -231,7 +234,8 @@ private:
     bool isBool(const PExpr &E) const
     {
         switch (E->K) {
-        case TExpr::Bool: return true;
+        case TExpr::Bool:
+            return true;
         case TExpr::Binary: {
             static const QSet<QString> relational = {
                 QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
@@ -258,7 +262,8 @@ private:
                 return s && s->K == TSym::Func && isBoolType(s->Type);
             }
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -293,36 +298,49 @@ private:
     QString expr(const PExpr &E, TCtx Ctx = TCtx::Value)
     {
         switch (E->K) {
-        case TExpr::Number: return E->Text;
-        case TExpr::String: return quote(E->Text);
-        case TExpr::Bool: return E->Text.toLower();
-        case TExpr::Nil: return QStringLiteral("null");
-        case TExpr::Ident: return ident(E, Ctx);
-        case TExpr::Member: return member(E, Ctx);
-        case TExpr::Index: return index(E);
-        case TExpr::Call: return call(E);
-        case TExpr::Unary: return unary(E);
-        case TExpr::Binary: return binary(E);
+        case TExpr::Number:
+            return E->Text;
+        case TExpr::String:
+            return quote(E->Text);
+        case TExpr::Bool:
+            return E->Text.toLower();
+        case TExpr::Nil:
+            return QStringLiteral("null");
+        case TExpr::Ident:
+            return ident(E, Ctx);
+        case TExpr::Member:
+            return member(E, Ctx);
+        case TExpr::Index:
+            return index(E);
+        case TExpr::Call:
+            return call(E);
+        case TExpr::Unary:
+            return unary(E);
+        case TExpr::Binary:
+            return binary(E);
         case TExpr::Set: {
             QStringList items;
             for (const PExpr &k : E->Kids)
-                items << (k->K == TExpr::Range ? QStringLiteral("$rg(%1, %2)")
-                                                     .arg(expr(k->Kids[0]), expr(k->Kids[1]))
-                                               : expr(k));
+                items
+                    << (k->K == TExpr::Range
+                            ? QStringLiteral("$rg(%1, %2)").arg(expr(k->Kids[0]), expr(k->Kids[1]))
+                            : expr(k));
             return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
         }
         case TExpr::Range:
             return QStringLiteral("$rg(%1, %2)").arg(expr(E->Kids[0]), expr(E->Kids[1]));
-        case TExpr::New: return construct(E);
-        case TExpr::Ref: return ident(E, TCtx::Callee);
+        case TExpr::New:
+            return construct(E);
+        case TExpr::Ref:
+            return ident(E, TCtx::Callee);
         case TExpr::Assign: {
             if (E->Text == QLatin1String("="))
-                return QLatin1Char('(') + assign(E->Kids[0], expr(E->Kids[1])) +
-                       QLatin1Char(')');
+                return QLatin1Char('(') + assign(E->Kids[0], expr(E->Kids[1])) + QLatin1Char(')');
             const QString op = E->Text.chopped(1);
             return QLatin1Char('(') +
-                   assign(E->Kids[0], QStringLiteral("(%1 %2 %3)")
-                                          .arg(expr(E->Kids[0]), op, expr(E->Kids[1]))) +
+                   assign(
+                       E->Kids[0],
+                       QStringLiteral("(%1 %2 %3)").arg(expr(E->Kids[0]), op, expr(E->Kids[1]))) +
                    QLatin1Char(')');
         }
         case TExpr::Cond:
@@ -400,7 +418,8 @@ private:
             js = expr(base);
             if (s && isTextType(s->Type))
                 return QStringLiteral("$sx(%1, %2, %3)")
-                    .arg(js, expr(E->Kids[k]), pascal() ? QStringLiteral("1") : QStringLiteral("0"));
+                    .arg(js, expr(E->Kids[k]),
+                         pascal() ? QStringLiteral("1") : QStringLiteral("0"));
         } else if (base->K == TExpr::Member) {
             js = QStringLiteral("$ixm(%1, %2, %3, %4)")
                      .arg(expr(base->Kids[0]), quote(canon(base->Text)), expr(E->Kids[1]),
@@ -411,7 +430,8 @@ private:
         }
         for (; k < E->Kids.size(); ++k)
             js = QStringLiteral("$ix(%1, %2, %3)")
-                     .arg(js, expr(E->Kids[k]), pascal() ? QStringLiteral("1") : QStringLiteral("0"));
+                     .arg(js, expr(E->Kids[k]),
+                          pascal() ? QStringLiteral("1") : QStringLiteral("0"));
         return js;
     }
 
@@ -469,8 +489,7 @@ private:
             if (!s && refs != hostRefArguments().cend()) {
                 QStringList list;
                 for (size_t i = 1; i < E->Kids.size(); ++i)
-                    list << (refs->contains(int(i - 1)) ? refObject(E->Kids[i])
-                                                        : expr(E->Kids[i]));
+                    list << (refs->contains(int(i - 1)) ? refObject(E->Kids[i]) : expr(E->Kids[i]));
                 return expr(callee, TCtx::Callee) + QLatin1Char('(') +
                        list.join(QLatin1String(", ")) + QLatin1Char(')');
             }
@@ -525,8 +544,9 @@ private:
             need(1, 2, 1);
             const QString by = k.size() > 2 ? expr(k[2]) : QStringLiteral("1");
             return QLatin1Char('(') +
-                   assign(k[1], QStringLiteral("%1 %2 %3").arg(
-                                    expr(k[1]), Name == QLatin1String("inc") ? "+" : "-", by)) +
+                   assign(k[1],
+                          QStringLiteral("%1 %2 %3")
+                              .arg(expr(k[1]), Name == QLatin1String("inc") ? "+" : "-", by)) +
                    QLatin1Char(')');
         }
         if (Name == QLatin1String("delete")) {
@@ -668,7 +688,9 @@ private:
     void statement(const PStmt &S)
     {
         switch (S->K) {
-        case TStmt::Empty: put(QStringLiteral(";")); return;
+        case TStmt::Empty:
+            put(QStringLiteral(";"));
+            return;
         case TStmt::Block:
             at(S->Line);
             put(QStringLiteral("{"));
@@ -676,14 +698,18 @@ private:
             at(S->EndLine);
             put(QStringLiteral("}"));
             return;
-        case TStmt::VarDecls: vars(S); return;
-        case TStmt::FuncDecl: function(*S->Func); return;
+        case TStmt::VarDecls:
+            vars(S);
+            return;
+        case TStmt::FuncDecl:
+            function(*S->Func);
+            return;
         case TStmt::Expr: {
             at(S->Line);
             PExpr e = S->A;
             // A routine named alone is called (Pascal writes no brackets).
-            if (pascal() && (e->K == TExpr::Ident || e->K == TExpr::Member ||
-                             e->K == TExpr::Index)) {
+            if (pascal() &&
+                (e->K == TExpr::Ident || e->K == TExpr::Member || e->K == TExpr::Index)) {
                 auto c = std::make_shared<TExpr>();
                 c->K = TExpr::Call;
                 c->Line = e->Line;
@@ -742,8 +768,8 @@ private:
                 fail(S->A->Line, S->A->Column, QStringLiteral("Loop variable expected"));
             const QString last = temp("f");
             put(QStringLiteral("for (var %1 = (%2 = %3, %4); %2 %5 %1; %2%6)")
-                    .arg(last, v, expr(S->B), expr(S->C), S->Flag ? ">=" : "<=",
-                         S->Flag ? "--" : "++"));
+                    .arg(last, v, expr(S->B), expr(S->C),
+                         S->Flag ? ">=" : "<=", S->Flag ? "--" : "++"));
             single(S->Body[0]);
             return;
         }
@@ -767,13 +793,16 @@ private:
                 }
             }
             put(QStringLiteral("for (%1; %2; %3)")
-                    .arg(init, S->A ? condition(S->A) : QString(),
-                         S->B ? expr(S->B) : QString()));
+                    .arg(init, S->A ? condition(S->A) : QString(), S->B ? expr(S->B) : QString()));
             single(S->Body[0]);
             return;
         }
-        case TStmt::Case: caseStatement(S); return;
-        case TStmt::Try: tryStatement(S); return;
+        case TStmt::Case:
+            caseStatement(S);
+            return;
+        case TStmt::Try:
+            tryStatement(S);
+            return;
         case TStmt::Raise:
             at(S->Line);
             if (S->A)
@@ -781,8 +810,9 @@ private:
             else if (!catches.empty())
                 put(QStringLiteral("throw %1;").arg(catches.back()));
             else
-                fail(S->Line, S->Column, QStringLiteral("\"raise\" alone belongs in an except "
-                                                        "block"));
+                fail(S->Line, S->Column,
+                     QStringLiteral("\"raise\" alone belongs in an except "
+                                    "block"));
             return;
         case TStmt::Return:
             at(S->Line);
@@ -799,8 +829,14 @@ private:
                 put(result ? QStringLiteral("return Result;") : QStringLiteral("return;"));
             return;
         }
-        case TStmt::Break: at(S->Line); put(QStringLiteral("break;")); return;
-        case TStmt::Continue: at(S->Line); put(QStringLiteral("continue;")); return;
+        case TStmt::Break:
+            at(S->Line);
+            put(QStringLiteral("break;"));
+            return;
+        case TStmt::Continue:
+            at(S->Line);
+            put(QStringLiteral("continue;"));
+            return;
         case TStmt::With:
             at(S->Line);
             put(QStringLiteral("with (%1)").arg(expr(S->A)));

@@ -22,23 +22,23 @@ using PFunc = std::shared_ptr<TFunc>;
 
 struct TExpr {
     enum Kind {
-        Number,  // Text: a JavaScript number literal
-        String,  // Text: the value
-        Bool,    // Text: "true" or "false"
-        Nil,     // nil, null
-        Ident,   // Text: the name as written
-        Member,  // Kids[0].Text
-        Index,   // Kids[0][Kids[1], ...]
-        Call,    // Kids[0](Kids[1], ...)
-        Unary,   // Text: "-", "+", "not", "!", "~"
-        Binary,  // Text: the operator as the syntax writes it
-        Set,     // [a, b..c]: Kids are items, Range nodes for b..c
-        Range,   // Kids[0]..Kids[1]
-        New,     // new Text(Kids...)
-        Ref,     // @name, &name: the function itself, not a call
-        Assign,  // C: Kids[0] Text Kids[1], Text is "=", "+=", ...
-        Cond,    // C: Kids[0] ? Kids[1] : Kids[2]
-        IncDec,  // C: Text "++" or "--", Prefix tells which side
+        Number, // Text: a JavaScript number literal
+        String, // Text: the value
+        Bool,   // Text: "true" or "false"
+        Nil,    // nil, null
+        Ident,  // Text: the name as written
+        Member, // Kids[0].Text
+        Index,  // Kids[0][Kids[1], ...]
+        Call,   // Kids[0](Kids[1], ...)
+        Unary,  // Text: "-", "+", "not", "!", "~"
+        Binary, // Text: the operator as the syntax writes it
+        Set,    // [a, b..c]: Kids are items, Range nodes for b..c
+        Range,  // Kids[0]..Kids[1]
+        New,    // new Text(Kids...)
+        Ref,    // @name, &name: the function itself, not a call
+        Assign, // C: Kids[0] Text Kids[1], Text is "=", "+=", ...
+        Cond,   // C: Kids[0] ? Kids[1] : Kids[2]
+        IncDec, // C: Text "++" or "--", Prefix tells which side
     };
     Kind K = Nil;
     QString Text;
@@ -50,7 +50,7 @@ struct TExpr {
 
 struct TVarDecl {
     QString Name;
-    QString Type; // lower-cased type name, empty when none was given
+    QString Type;    // lower-cased type name, empty when none was given
     PExpr Low, High; // a static array's bounds
     bool Array = false;
     PExpr Init;
@@ -66,19 +66,19 @@ struct TCaseArm {
 
 struct TStmt {
     enum Kind {
-        Block,    // Body; Line is where it opens, EndLine where it closes
-        Expr,     // A
-        Assign,   // A := B (Pascal)
-        If,       // if A then Body[0] else Else[0]
-        While,    // while A do Body[0]
-        Repeat,   // repeat Body until A; Flag: C's do-while (A is the loop condition)
-        ForTo,    // for A := B to/downto C do Body[0]; Flag: downto
-        ForC,     // for (Init; A; B) Body[0]; Init in Else
-        Case,     // case A of Arms; Flag: C's switch (falls through, needs break)
-        Try,      // try Body except/catch Else finally Finally; Name: the caught variable
-        Raise,    // A may be null: re-raise
-        Return,   // A may be null
-        Exit,     // Pascal's Exit
+        Block,  // Body; Line is where it opens, EndLine where it closes
+        Expr,   // A
+        Assign, // A := B (Pascal)
+        If,     // if A then Body[0] else Else[0]
+        While,  // while A do Body[0]
+        Repeat, // repeat Body until A; Flag: C's do-while (A is the loop condition)
+        ForTo,  // for A := B to/downto C do Body[0]; Flag: downto
+        ForC,   // for (Init; A; B) Body[0]; Init in Else
+        Case,   // case A of Arms; Flag: C's switch (falls through, needs break)
+        Try,    // try Body except/catch Else finally Finally; Name: the caught variable
+        Raise,  // A may be null: re-raise
+        Return, // A may be null
+        Exit,   // Pascal's Exit
         Break,
         Continue,
         VarDecls, // Vars

@@ -225,10 +225,18 @@ private:
                 fail(T.Line, T.Column, QStringLiteral("Unterminated string"));
             c = s.at(i++);
             switch (c.unicode()) {
-            case 'n': value += QLatin1Char('\n'); break;
-            case 'r': value += QLatin1Char('\r'); break;
-            case 't': value += QLatin1Char('\t'); break;
-            case '0': value += QChar(0); break;
+            case 'n':
+                value += QLatin1Char('\n');
+                break;
+            case 'r':
+                value += QLatin1Char('\r');
+                break;
+            case 't':
+                value += QLatin1Char('\t');
+                break;
+            case '0':
+                value += QChar(0);
+                break;
             case 'x':
             case 'u': {
                 const qsizetype from = i;
@@ -240,7 +248,9 @@ private:
                 value += QChar(ushort(s.mid(from, i - from).toUInt(nullptr, 16)));
                 break;
             }
-            default: value += c; break; // \\ \" \' and anything else as itself
+            default:
+                value += c;
+                break; // \\ \" \' and anything else as itself
             }
         }
     }
@@ -256,8 +266,7 @@ private:
                 }
             return QString();
         };
-        const QString found =
-            dialect == TDialect::Pascal ? match(kPascalOps) : match(kCppOps);
+        const QString found = dialect == TDialect::Pascal ? match(kPascalOps) : match(kCppOps);
         if (found.isEmpty())
             fail(T.Line, T.Column, QStringLiteral("Unexpected character \"%1\"").arg(s.at(i)));
         return found;
