@@ -611,9 +611,6 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
     uint32_t ctx = FStrings->StartContext(std::max(FromIndex, 0));
     TEasyParseCursor cur = CursorOf(ctx);
     bool curValid = true;
-    // Special words are kept with their shown column, which tab expansion makes depend on
-    // all the text before them.
-    const bool resumable = !(specials && NeedTabs());
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
         if (!NeedParse && FStrings->GetParsed(i)) {
             ctx = FStrings->EndContext(i);
@@ -630,7 +627,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         const bool provisional = FStrings->CodesProvisional(i);
         const QString shown = provisional ? FStrings->GetStrData(i) : QString();
         // Only long lines keep checkpoints to resume from.
-        if (!(resumable && FStrings->LineLength(i) >= LongLineLength &&
+        if (!(FStrings->LineLength(i) >= LongLineLength &&
               ParseLineFromMark(i, cur, ctx, specials)))
             ParseWholeLine(i, cur, ctx, specials, kind);
         if (provisional) {
@@ -955,6 +952,10 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     if (m.Length + ed.Delta != len || (codes && dataLen != len) || len < LongLineLength ||
         m.StartContext != startCtx)
         return false;
+    // Special words are kept with their shown column, which tab expansion makes depend on
+    // all the text before them: only a line without tabs moves them by the edit's length.
+    if (specials && NeedTabs() && FStrings->LineHasTab(i))
+        return false;
     const QString text = QString::fromRawData(view.data(), len);
     const bool urls = codes && UrlMarksActive();
     const bool spell = codes && LiveSpellActive();
@@ -1195,14 +1196,14 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line, int From, int To)
 
 int TCustomEasyEditSource::GetRealChar(int Line, int Char) const
 {
-    if (!NeedTabs() || Char == INT_MAX)
+    if (!NeedTabs() || Char == INT_MAX || !FStrings->LineHasTab(Line))
         return Char;
     return FTabStopList.PosToRealPos(FStrings->LineView(Line), Char);
 }
 
 int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
 {
-    if (!NeedTabs() || Char == INT_MAX)
+    if (!NeedTabs() || Char == INT_MAX || !FStrings->LineHasTab(Line))
         return Char;
     return FTabStopList.RealPosToPos(FStrings->LineView(Line), Char);
 }
@@ -1210,7 +1211,7 @@ int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
 int TCustomEasyEditSource::GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes,
                                                 int &cacheLen, int &cacheP) const
 {
-    if (!NeedTabs() || Char == INT_MAX)
+    if (!NeedTabs() || Char == INT_MAX || !FStrings->LineHasTab(Line))
         return Char;
     if (cacheRes == -1 || cacheP != 0)
         return FTabStopList.RealPosToPosCache(FStrings->LineView(Line), Char, LenS, cacheRes,

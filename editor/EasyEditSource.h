@@ -310,6 +310,8 @@ public:
     bool TemplateInsFlag = false;
     bool DoNotExpandLinesAutomatically = false;
     virtual bool NeedTabs() const { return FOptions & (srUseTab | srLeaveTabs); }
+    // Whether tab expansion moves any column of the line: tabs are expanded and it has one.
+    bool LineTabs(int Line) const { return NeedTabs() && FStrings->LineHasTab(Line); }
 
     // Token lists and styles.
     QStringList SpellTokens() const { return FSpellTokens; }
@@ -614,7 +616,8 @@ protected:
                          bool &Collapse) const;
     // Puts the occurrences found in From..To (0-based, new positions) in place of those
     // the edit's region held, and moves the later ones of the line by Delta; false, with
-    // nothing changed, when the lists' cap could leave a whole scan with other results.
+    // nothing changed, when the lists' cap could leave a whole scan with other results
+    // (the line's shown columns are its character indexes: no tab expansion in it).
     bool SpliceSpecialWords(int Line, int From, int To, int Delta,
                             const std::vector<TEasySpecialWordItem> &Highlight,
                             const std::vector<TEasySpecialWordItem> &Collapse);

@@ -945,38 +945,56 @@ bool TCustomEasyEditSource::SpliceSpecialWords(int Line, int From, int To, int D
     struct Range {
         int a, b, e;
     };
-    auto rangeOf = [&](const TEasySpecialWordsList &l) {
+    auto at = [](const TEasySpecialWordsList &l, QPoint p) {
         const auto &d = l.Data();
-        auto at = [&](QPoint p) {
-            return int(std::lower_bound(d.begin(), d.end(), p,
-                                        [](const TEasySpecialWordItem &x, QPoint k) {
-                                            return ComparePoints(x.FPoint, k) < 0;
-                                        }) -
-                       d.begin());
-        };
-        const int a = at(QPoint(From, Line));
-        const int b = std::max(a, at(QPoint(To - Delta, Line)));
-        return Range{a, b, std::max(b, at(QPoint(0, Line + 1)))};
+        return int(std::lower_bound(d.begin(), d.end(), p,
+                                    [](const TEasySpecialWordItem &x, QPoint k) {
+                                        return ComparePoints(x.FPoint, k) < 0;
+                                    }) -
+                   d.begin());
     };
-    // Below the cap a whole scan adds every occurrence; at it, which ones it keeps
-    // depends on the order of scanning, so the line is scanned whole.
+    auto rangeOf = [&](const TEasySpecialWordsList &l) {
+        const int a = at(l, QPoint(From, Line));
+        const int b = std::max(a, at(l, QPoint(To - Delta, Line)));
+        return Range{a, b, std::max(b, at(l, QPoint(0, Line + 1)))};
+    };
+    // Below the cap a whole scan adds every occurrence. At it, a whole scan of the line
+    // keeps the line's first occurrences that fit (the highlight list is the one
+    // counted, and a collapse word joins only while it has room); the splice gives
+    // the same when it knows at least as many of the line's first occurrences as fit:
+    // the old list may have dropped the line's last ones, never earlier ones.
     const Range h = rangeOf(*FSpecialWords);
     const int n = FSpecialWords->Count();
-    if (n >= MaxSpecialOccurrences ||
-        n - (h.b - h.a) + int(Highlight.size()) > MaxSpecialOccurrences)
+    const int known = n - (h.b - h.a) + int(Highlight.size());
+    if (n >= MaxSpecialOccurrences && known < MaxSpecialOccurrences)
         return false;
     for (auto [list, fresh] : {std::pair(FSpecialWords.get(), &Highlight),
                                std::pair(FSpecialCollapseWords.get(), &Collapse)}) {
         const Range r = rangeOf(*list);
-        if (Delta != 0)
-            for (int k = r.b; k < r.e; ++k) {
-                // Without tab expansion the shown column is the character index.
-                (*list)[k].FPoint.rx() += Delta;
-                (*list)[k].FPointDrawCheck.rx() += Delta;
-            }
+        for (int k = r.b; k < r.e; ++k) {
+            // Only a line without tabs, or without tab expansion, is spliced: the
+            // shown column is the character index.
+            (*list)[k].FPoint.rx() += Delta;
+            (*list)[k].FPointDrawCheck.rx() = (*list)[k].FPoint.x();
+        }
         list->DeleteRange(r.a, r.b - r.a);
         for (const TEasySpecialWordItem &o : *fresh)
             list->Add(o);
+    }
+    if (known > MaxSpecialOccurrences) {
+        // The line's last occurrences give way, and the collapse words after the last
+        // highlight word kept.
+        auto lineOf = [&](const TEasySpecialWordsList &l) {
+            return std::pair(at(l, QPoint(0, Line)), at(l, QPoint(0, Line + 1)));
+        };
+        const auto [first, end] = lineOf(*FSpecialWords);
+        const int keep = std::max(first, end - (known - MaxSpecialOccurrences));
+        FSpecialWords->DeleteRange(keep, end - keep);
+        const int lastKept = keep > first ? (*FSpecialWords)[keep - 1].FPoint.x() : -1;
+        auto [from, stop] = lineOf(*FSpecialCollapseWords);
+        while (from < stop && (*FSpecialCollapseWords)[from].FPoint.x() <= lastKept)
+            ++from;
+        FSpecialCollapseWords->DeleteRange(from, stop - from);
     }
     SpecDeleted = true;
     return true;

@@ -214,6 +214,10 @@ public:
         return QStringView(ReadText(r), r.Len);
     }
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
+    // Whether a line holds a tab character. Remembered for the line last asked about and
+    // kept over in-place edits that bring no tab, so that columns deep in a long line
+    // without tabs cost no walk over it on every key.
+    bool LineHasTab(int Index) const;
     // Linear offsets, each line break counted as two characters as the editor counts
     // them: the characters of all lines without their breaks, the offset of a line's
     // first character (Index up to Count(): the end of the last line's break), and the
@@ -595,6 +599,12 @@ private:
     mutable bool FCharsValid = true;
     mutable qint64 FWholeTextReads = 0;
     quint64 FChanges = 0;
+    struct TabMemo {
+        int Line = -1;
+        quint64 Changes = 0;
+        bool HasTab = false;
+    };
+    mutable TabMemo FTabMemo;
     quint64 FFoldStamp = NextFoldStamp();
     static quint64 NextFoldStamp();
     void EnsureBlocks(int Blocks) const;

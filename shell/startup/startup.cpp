@@ -248,6 +248,7 @@ void EndOnTerminationSignals(TMirovel &Window)
 int ShowAndRunMainWindow(TMirovel &Window)
 {
     EndOnTerminationSignals(Window);
+    Window.SetFirstShowAfterPaint(true);
     Window.show();
     if (terminationRequested) {
         Window.EndKeepingUnsavedWork();
