@@ -10,6 +10,7 @@
 #include "editor/EasyTab.h"
 #include "editor/EasyUndo.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -340,8 +341,16 @@ public:
     bool ParsePending() const;
     static inline int SyncParseBudget = 1 << 20;
     static constexpr int ProvisionalLookback = 64;
+    // A line at least this long that must be parsed whole is parsed by ParseStep, a slice
+    // at a time: what is shown, typed or moved through stops the parse before it, and a
+    // view colours it from its start as far as LongLineShownChars meanwhile.
+    static inline int LongLineDeferLength = 1 << 20;
+    static inline int LongLineShownChars = 1 << 16;
+    // ParseTo for what a view shows or a key needs now: stops before such a line.
+    void ParseToShown(int Line);
     void ParseLine(int Index, bool NeedParse);
-    void ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
+    // Answers the first line from FromIndex on left unparsed (ToIndex + 1 when none).
+    int ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
     bool ReparseLine(int Index);
     void SpellCheckLine(int Index);
     virtual bool DoWordSpell(const QString &Word);
@@ -561,6 +570,37 @@ protected:
     // Parses a whole line, leaving checkpoints on a long one.
     void ParseWholeLine(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials,
                         TParseKind Kind);
+    // A whole-line parse that may stop part way and go on later (the line's text before
+    // where it stopped must stay as it was).
+    struct TLineParse {
+        int Line = -1;
+        uint32_t StartCtx = 0;
+        TEasyParseCursor Cur;
+        TParseKind Kind = TParseKind::Full;
+        bool Specials = false, Scanned = false;
+        int Pos = 1, Reach = -1, NextMark = 0;
+        int CRes = -1, CLen = -1, CP = -1;
+        std::shared_ptr<TEasyLineParseMarks> Marks;
+        quint64 Changes = 0; // the text's change count the parse went on from
+    };
+    void BeginLineParse(TLineParse &J, int Line, const TEasyParseCursor &Cur, uint32_t StartCtx,
+                        bool Specials, TParseKind Kind);
+    // Parses on to the 1-based position Stop (INT_MAX: to the end); true once the line is
+    // done and what is kept beside it stored.
+    bool RunLineParse(TLineParse &J, int Stop);
+    // Whether the parse of a long line waits for ParseStep (see LongLineDeferLength).
+    bool DefersLine(int Line) const;
+    // The background parse of such a line, when still valid for it as it stands now
+    // (dropped otherwise).
+    TLineParse *LongParseFor(int Line);
+    // Parses Line (the first unparsed one) on for about Ms more milliseconds of T; true
+    // once it is parsed.
+    bool StepLongLine(int Line, const QElapsedTimer &T, int Ms);
+    // Codes from its start for as much of a long line as a view shows at first.
+    void ProvisionalLongLine(int Line, const TEasyParseCursor &Cur);
+    std::unique_ptr<TLineParse> FLongParse;
+    int FDeferLong = 0;     // non-zero while long lines wait for the background
+    bool FLongWaits = false; // a long line waits: ParseStep has work
     // One highlighter run from pos (1-based): writes its code (when out is given) over
     // the characters from..to it covered and applies its state directives; reach rises
     // to how far the rule read (INT_MAX once a parser could not tell). Returns the
@@ -572,6 +612,8 @@ protected:
     // The number of a cursor's context in the line store's table.
     uint32_t ContextOf(const TEasyParseCursor &Cur);
     TEasyParseCursor CursorOf(uint32_t Ctx) const;
+    // The parser's start of a document, the guess for a line whose start is not known.
+    TEasyParseCursor InitialCursor() const;
     // Makes the codes of a line no parse left in the cache (the line store asks).
     bool MakeCodes(int Line);
     // Whether more than SyncParseBudget characters wait to be parsed before Line.

@@ -684,7 +684,7 @@ bool TCustomEasyEditSource::FindCloseBracket(QChar ch, QPoint &APoint)
     int depth = 1;
     int x = APoint.x() + 1;
     for (int y = APoint.y(); y < FStrings->Count(); ++y, x = 0) {
-        ParseTo(y);
+        ParseToShown(y);
         const QStringView s = FStrings->LineView(y);
         for (int i = std::max(x, 0); i < s.size(); ++i) {
             if (s[i] != ch && s[i] != partner)
@@ -707,7 +707,7 @@ bool TCustomEasyEditSource::FindOpenBracket(QChar ch, QPoint &APoint)
         return false;
     const QChar partner = BracketPartner(ch);
     int depth = 1;
-    ParseTo(APoint.y());
+    ParseToShown(APoint.y());
     int x = APoint.x() - 1;
     for (int y = std::min(APoint.y(), FStrings->Count() - 1); y >= 0; --y) {
         const QStringView s = FStrings->LineView(y);

@@ -169,7 +169,7 @@ void TCustomEasyEdit::UpdateSpecialWordMatch()
     const QPoint c0 = CurrentPosition();
     const QPoint caret(GetRealChar(c0.y(), c0.x()), c0.y());
     if (Parser())
-        s->ParseTo(lineCount - 1);
+        s->ParseToShown(lineCount - 1);
     // Words left behind by lines that are gone.
     {
         const int from = list->FindFirstGreater(QPoint(0, lineCount), false);
