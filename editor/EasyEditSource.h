@@ -130,10 +130,20 @@ protected:
     }
 };
 
+// A bracket's place and kind in eight bytes: a big style sheet holds millions of them.
 struct TEasyBracketItem {
-    QPoint Point; // 0-based character index, line
-    bool Open = false;
+    TEasyBracketItem() = default;
+    TEasyBracketItem(QPoint P, bool IsOpen) // P: 0-based character index, line
+        : Line(P.y()), CharOpen(uint32_t(P.x()) << 1 | uint32_t(IsOpen))
+    {
+    }
+    QPoint Point() const { return QPoint(int(CharOpen >> 1), Line); }
+    bool Open() const { return CharOpen & 1; }
+    void MoveChar(int Delta) { CharOpen = uint32_t(int(CharOpen >> 1) + Delta) << 1 | (CharOpen & 1); }
+    int32_t Line = 0;
+    uint32_t CharOpen = 0;
 };
+static_assert(sizeof(TEasyBracketItem) == 8);
 
 class TEasyBracketsList : public TEasySortedList<TEasyBracketItem, QPoint> {
 public:

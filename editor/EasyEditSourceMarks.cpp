@@ -91,12 +91,12 @@ bool TEasyBookMarkList::Shift(int X, int Y, int LineDelta, int CharDelta)
 
 int TEasyBracketsList::Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const
 {
-    return ComparePoints(a.Point, b.Point);
+    return ComparePoints(a.Point(), b.Point());
 }
 
 int TEasyBracketsList::CompareByKey(const TEasyBracketItem &a, const QPoint &p) const
 {
-    return ComparePoints(a.Point, p);
+    return ComparePoints(a.Point(), p);
 }
 
 bool TEasyBracketsList::PosIsLess(QPoint APosition, QPoint CheckPoint, bool OrEquals)
@@ -115,7 +115,7 @@ int TEasyBracketsList::FindFirstGreater(QPoint APoint, bool DoCheck) const
     const auto &d = Data();
     const auto it =
         std::lower_bound(d.begin(), d.end(), APoint, [](const TEasyBracketItem &a, QPoint p) {
-            return ComparePoints(a.Point, p) < 0;
+            return ComparePoints(a.Point(), p) < 0;
         });
     int i = int(it - d.begin());
     if (DoCheck)
@@ -133,10 +133,10 @@ bool TEasyBracketsList::FindCloseBracket(QPoint &APoint) const
 {
     int levels = 1, closings = 0;
     for (int i = FindFirstGreater(APoint, false); i < Count(); ++i) {
-        if (Items(i).Open) {
+        if (Items(i).Open()) {
             ++levels;
         } else if (++closings == levels) {
-            APoint = Items(i).Point;
+            APoint = Items(i).Point();
             return true;
         }
     }
@@ -150,10 +150,10 @@ bool TEasyBracketsList::FindOpenBracket(QPoint &APoint) const
     const int start = FindFirstGreater(QPoint(APoint.x() + 1, APoint.y()), false) - 1;
     int closings = 0, openings = 0;
     for (int i = start; i >= 0; --i) {
-        if (!Items(i).Open) {
+        if (!Items(i).Open()) {
             ++closings;
         } else if (closings == openings + 1) {
-            APoint = Items(i).Point;
+            APoint = Items(i).Point();
             return true;
         } else {
             ++openings;
@@ -216,7 +216,7 @@ void replaceLinesOf(std::vector<T> &List, const std::vector<int> &Lines,
 void TEasyBracketsList::ReplaceLines(const std::vector<int> &Lines,
                                      const std::vector<TEasyBracketItem> &Items)
 {
-    replaceLinesOf(Storage(), Lines, Items, [](const TEasyBracketItem &b) { return b.Point.y(); });
+    replaceLinesOf(Storage(), Lines, Items, [](const TEasyBracketItem &b) { return b.Line; });
     InvalidateCache();
 }
 
@@ -516,7 +516,7 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
             l = FRoundBrackets.get();
         else if (u == '[' || u == ']')
             l = FSquareBrackets.get();
-        l->Add(TEasyBracketItem{QPoint(i, Line), open});
+        l->Add(TEasyBracketItem(QPoint(i, Line), open));
     }
 }
 
@@ -542,8 +542,8 @@ void TEasyBracketsList::LinesMoved(int Index, int Delta)
     if (Delta == 0 || Empty())
         return;
     MoveLines(
-        Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Point.y(); },
-        [Delta](TEasyBracketItem &b) { b.Point.ry() += Delta; });
+        Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Line; },
+        [Delta](TEasyBracketItem &b) { b.Line += Delta; });
     InvalidateCache();
 }
 
@@ -596,7 +596,7 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
                              : (u == '(' || u == ')') ? 1
                              : (u == '[' || u == ']') ? 2
                                                       : 3;
-            FMarkBatch.Brackets[list].push_back(TEasyBracketItem{QPoint(i, Line), open});
+            FMarkBatch.Brackets[list].push_back(TEasyBracketItem(QPoint(i, Line), open));
         }
         return;
     }
@@ -617,7 +617,7 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
         auto at = [&](QPoint p) {
             return int(std::lower_bound(d.begin(), d.end(), p,
                                         [](const TEasyBracketItem &a, QPoint k) {
-                                            return ComparePoints(a.Point, k) < 0;
+                                            return ComparePoints(a.Point(), k) < 0;
                                         }) -
                        d.begin());
         };
@@ -629,7 +629,7 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
             // Moving every later bracket of the line by the same amount keeps the order.
             const int e = at(QPoint(0, Line + 1));
             for (int k = a; k < e; ++k)
-                (*l)[k].Point.rx() += Edit.Delta;
+                (*l)[k].MoveChar(Edit.Delta);
         }
     }
     AddBrackets(Line, std::max(Edit.Start, 0), newEnd);

@@ -127,7 +127,7 @@ TSeen Seen(TCustomEasyEditSource &S)
         for (const TEasyBracketsList *b :
              {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
             for (const TEasyBracketItem &item : b->Data())
-                r.Brackets.emplace_back(n, item.Point.x(), item.Point.y(), item.Open);
+                r.Brackets.emplace_back(n, item.Point().x(), item.Point().y(), item.Open());
             ++n;
         }
     }
