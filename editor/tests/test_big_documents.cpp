@@ -72,6 +72,7 @@ struct TSmallBudgets {
 
 using parser_test::TCountingParser;
 
+// (Words are registered for the parser the source has.)
 void MarkTags(TCustomEasyEditSource &S)
 {
     S.SetNeedSpecialWords(true);
@@ -145,11 +146,11 @@ void ExpectSameAsFullParse(TEasyEditorParser &P, TCustomEasyEditSource &S, bool 
     S.ParseTo(S.Strings().Count() - 1);
     TEasyEditSource full;
     full.SetNeedBrackets(S.NeedBrackets());
-    if (Specials)
-        MarkTags(full);
     if (Spelling)
         MarkSpelling(full);
     full.SetParser(&P);
+    if (Specials)
+        MarkTags(full);
     full.SetText(S.Strings().ToStringList().join(QLatin1Char('\n')));
     full.ParseTo(full.Strings().Count() - 1);
     const TSeen got = Seen(S), want = Seen(full);
@@ -188,11 +189,11 @@ TEST_P(LazyParse, RandomEditsAndViewsGiveWhatAFullParseGives)
     ASSERT_TRUE(InitParserScript(p));
     TEasyEditSource s;
     s.SetNeedBrackets(true);
-    if (c.Specials)
-        MarkTags(s);
     if (c.Spelling)
         MarkSpelling(s);
     s.SetParser(&p);
+    if (c.Specials)
+        MarkTags(s);
     s.SetText(Repeated(Fixture(c.Fixture), 2500));
 
     const char *const pieces[] = {"a",  " ",  "\"", "'", "/*", "*/", "<", ">", "{", "}",  ";",
@@ -292,6 +293,137 @@ INSTANTIATE_TEST_SUITE_P(Languages, LazyParse,
                          [](const auto &info) {
                              return std::string(info.param.Parser);
                          });
+
+// ---------------------------------------------------------------------------
+// Long lines parsed in the background
+
+// The fixture's lines joined by spaces into one line of at least MinLen characters.
+QString OneLine(const QString &Text, int MinLen)
+{
+    const QStringList parts = Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString line;
+    for (int k = 0; line.size() < MinLen; ++k)
+        line += parts[k % parts.size()].trimmed() + QLatin1Char(' ');
+    return line;
+}
+
+struct TLongLineLimits {
+    int Defer = TCustomEasyEditSource::LongLineDeferLength;
+    int Shown = TCustomEasyEditSource::LongLineShownChars;
+    TLongLineLimits(int DeferChars, int ShownChars)
+    {
+        TCustomEasyEditSource::LongLineDeferLength = DeferChars;
+        TCustomEasyEditSource::LongLineShownChars = ShownChars;
+    }
+    ~TLongLineLimits()
+    {
+        TCustomEasyEditSource::LongLineDeferLength = Defer;
+        TCustomEasyEditSource::LongLineShownChars = Shown;
+    }
+};
+
+TEST(LongLines, ViewsAndKeysWaitForNoWholeParseAndTheBackgroundEndsAsAFullParse)
+{
+    TScriptsDir dir;
+    TLongLineLimits limits(20000, 3000);
+    // (Joined into one line, a script's line comments would swallow the rest of it.)
+    for (const TLazyCase &c : {TLazyCase{"CSSParser", "sample.css", false, false},
+                               TLazyCase{"HTMLParser", "sample.html", true, false}}) {
+        SCOPED_TRACE(c.Parser);
+        TCountingParser p;
+        p.setObjectName(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(InitParserScript(p));
+        const QString text = QStringLiteral("short first\n") +
+                             OneLine(Fixture(c.Fixture), 200000) +
+                             QStringLiteral("\nshort last\n");
+        long long whole = 0;
+        QString fresh;
+        {
+            TEasyEditSource full;
+            full.SetParser(&p);
+            full.SetText(text);
+            p.Runs = 0;
+            full.ParseTo(2);
+            whole = p.Runs;
+            fresh = full.Strings().GetStrData(1);
+            full.SetParser(nullptr);
+        }
+        TEasyEditSource s;
+        s.SetNeedBrackets(true);
+        s.SetParser(&p);
+        if (c.Specials)
+            MarkTags(s);
+        s.SetText(text);
+        p.Runs = 0;
+        // A view on it: its start coloured as a full parse colours it, the rest later.
+        EXPECT_FALSE(s.ParseForView(0, 2));
+        EXPECT_EQ(s.ParserStr(), 1);
+        EXPECT_FALSE(s.Strings().GetParsed(1));
+        EXPECT_EQ(s.Strings().GetStrData(1).left(2000), fresh.left(2000));
+        // Keys at its end, and the code data a caret there asks for.
+        const int len = s.Strings().LineLength(1);
+        s.JumpTo(len, 1);
+        s.InsertString(QStringLiteral("a{b:c}"));
+        (void)s.CursorAt(1, len + 3);
+        EXPECT_FALSE(s.Strings().GetParsed(1));
+        EXPECT_LT(p.Runs, whole / 4) << "no whole parse of the line";
+        // The background parse, a slice at a time, with edits between the slices after
+        // where it is (which leave it going) and before it (which start it again).
+        std::mt19937 rng(3);
+        for (int k = 0; k < 12 && s.ParsePending(); ++k) {
+            s.ParseStep(0);
+            const int n = s.Strings().LineLength(1);
+            s.JumpTo(k % 5 == 4 ? int(rng() % unsigned(n)) : n, 1);
+            s.InsertString(QString::fromLatin1(k % 2 ? "}" : "x /* y */ "));
+        }
+        for (int k = 0; k < 100 && s.ParsePending(); ++k)
+            s.ParseStep(0);
+        EXPECT_FALSE(s.ParsePending());
+        EXPECT_TRUE(s.Strings().GetParsed(1));
+        ExpectSameAsFullParse(p, s, c.Specials, false, c.Parser);
+        s.SetParser(nullptr);
+    }
+}
+
+TEST(LongLines, TypingWhereTheSpecialWordsReachTheirCapKeepsWhatAWholeScanKeeps)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("HTMLParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetParser(&p);
+    MarkTags(s);
+    // Two occurrences a paragraph: the cap is reached some way into the line.
+    QString line;
+    while (line.size() < 8 * (TCustomEasyEditSource::MaxSpecialOccurrences * 6 / 10))
+        line += QStringLiteral("<p>x</p>");
+    s.SetText(QStringLiteral("<div>\n") + line + QStringLiteral("\n</div>"));
+    s.ParseTo(2);
+    ASSERT_EQ(s.SpecialWords()->Count(), TCustomEasyEditSource::MaxSpecialOccurrences);
+    const struct {
+        const char *Step;
+        int At; // a character index, or a negative one from the end of the line
+        int Delete;
+        const char *Insert;
+    } steps[] = {
+        {"a word typed past the cap", -1, 0, "<p>"},
+        {"a word typed before the cap", 17, 0, "<span>"},
+        {"plain text typed before the cap", 40, 0, "zz"},
+        {"a word deleted before the cap", 0, 3, ""},
+        {"a word deleted past the cap", -5, 4, ""},
+    };
+    for (const auto &c : steps) {
+        const int n = s.Strings().LineLength(1);
+        s.JumpTo(c.At < 0 ? n + c.At + 1 : c.At, 1);
+        if (c.Delete)
+            s.DeleteString(c.Delete);
+        if (*c.Insert)
+            s.InsertString(QString::fromLatin1(c.Insert));
+        ExpectSameAsFullParse(p, s, true, false, c.Step);
+    }
+    s.SetParser(nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Interned contexts
