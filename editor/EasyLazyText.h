@@ -212,6 +212,14 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
 
     // Whether the bytes of a chunk not decoded now hold Ascii. Chunk k's units are
     // UnitStart[k]..UnitStart[k+1]; Decoded answers whether chunk k is decoded.
+    // Whether the document's bytes hold Ascii anywhere, decoded since or not (false once
+    // the bytes are dropped).
+    bool BytesHold(QByteArrayView Ascii)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        return Bytes && memmem(Bytes->Data(), size_t(Bytes->Size()), Ascii.data(),
+                               size_t(Ascii.size())) != nullptr;
+    }
     bool UndecodedBytesHold(QByteArrayView Ascii)
     {
         std::lock_guard<std::mutex> guard(Lock);

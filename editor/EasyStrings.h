@@ -416,8 +416,9 @@ public:
                    qsizetype PieceChars = qsizetype(1) << 20,
                    const std::function<bool(QByteArrayView Utf8)> &PutUtf8 = {}) const;
     // Whether the text may hold Needle, an ASCII text without line breaks, found without
-    // decoding anything: text not decoded yet is searched as its bytes, all of them, so a
-    // yes may come from a line deleted since; a no is sure.
+    // decoding anything: the lines still in their place in a UTF-8 file read lazily are
+    // searched as the file's bytes, all of them in one go, so a yes may come from a line
+    // deleted since; a no is sure.
     bool MayHold(QStringView Needle) const;
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
