@@ -193,21 +193,27 @@ function(corvane_subsystem name)
       endif()
     endforeach()
     if(has_test)
-      set(exe ${lib}_tests)
-      add_executable(${exe} ${tests})
-      target_link_libraries(${exe} PRIVATE ${lib} corvane_testing GTest::gtest GTest::gmock)
-      add_dependencies(${exe} corvane_data)
-      corvane_precompile(${exe} cmake/pch_tests.h)
-      corvane_unity(${exe})
-      if(CORVANE_TEST_SHARDS)
-        corvane_test_shards(${name} ${exe})
-      else()
-        gtest_discover_tests(${exe}
-          DISCOVERY_MODE PRE_TEST
-          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
-      endif()
+      corvane_test_program(${name} ${lib}_tests ${tests})
+      target_link_libraries(${lib}_tests PRIVATE ${lib})
     endif()
+  endif()
+endfunction()
+
+# The test program exe of name (a subsystem or app) from the units given,
+# registered with CTest.
+function(corvane_test_program name exe)
+  add_executable(${exe} ${ARGN})
+  target_link_libraries(${exe} PRIVATE corvane_testing GTest::gtest GTest::gmock)
+  add_dependencies(${exe} corvane_data)
+  corvane_precompile(${exe} cmake/pch_tests.h)
+  corvane_unity(${exe})
+  if(CORVANE_TEST_SHARDS)
+    corvane_test_shards(${name} ${exe})
+  else()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   endif()
 endfunction()
 

@@ -1040,7 +1040,7 @@ protected:
 
 private:
     QString WordForPopup() const;
-    void SelectWordForTemplate();
+    void SelectWordForTemplate(const QString &Word);
     int DefaultLineHeight() const;
 
     std::unique_ptr<TEasyListBox> FPopupListBox;

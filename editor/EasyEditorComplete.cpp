@@ -467,7 +467,10 @@ void TCustomEasyEdit::AcceptPopupChoice(QWidget *, bool accept)
 
 // --- templates -------------------------------------------------------------------------
 
-void TCustomEasyEdit::SelectWordForTemplate()
+// Word is the word the handler matched the templates against: the range
+// replaced is exactly that word, whatever else the editor counts as part of a
+// word ("ab-lnk" with "lnk" keeps "ab-").
+void TCustomEasyEdit::SelectWordForTemplate(const QString &Word)
 {
     const TCustomEasyEditSource *s = EditSource();
     const QPoint caret = CurrentPosition();
@@ -478,8 +481,11 @@ void TCustomEasyEdit::SelectWordForTemplate()
     if (x < int(line.size()) && IsWordChar(line[x]))
         return; // inside a word
     int begin = x;
-    while (begin > 0 && IsWordChar(line[begin - 1]))
-        --begin;
+    if (!Word.isEmpty() && QStringView(line).left(x).endsWith(Word))
+        begin = x - int(Word.size());
+    else
+        while (begin > 0 && IsWordChar(line[begin - 1]))
+            --begin;
     if (begin == x)
         return;
     SetSelection(TRect{s->GetRelativeChar(caret.y(), begin), caret.y(), caret.x(), caret.y()},
@@ -505,7 +511,7 @@ void TCustomEasyEdit::ShowCodeTemplates(std::uint8_t)
     for (int i = 0;
          i < 2 && (prefix.endsWith(QLatin1Char('\n')) || prefix.endsWith(QLatin1Char('\r'))); ++i)
         prefix.chop(1);
-    SelectWordForTemplate();
+    SelectWordForTemplate(prefix);
     FInTemplateCallBack = true;
     std::vector<int> objects;
     const int exact = FCodeTemplates->TemplateToStrings(strings, objects, prefix);

@@ -6,9 +6,11 @@
 #include "platform/CheckedFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 namespace foundation {
 
@@ -525,14 +527,13 @@ QString TXMLPersistent::ElementText() const
     return getPropertiesXML();
 }
 
-void TXMLPersistent::setProperty(const TXMLProperties &Props, const QString &Name,
-                                 const QString &Text)
+namespace {
+
+// Runs Read for property P, with the messages that name the property.
+template <class F> void readGuarded(const TXMLProperty *p, const QString &Name, F &&Read)
 {
-    const TXMLProperty *p = Props.Find(Name);
-    if (!p || Text.isEmpty())
-        return;
     try {
-        p->Read(Text);
+        Read();
     } catch (const EXMLException &e) {
         if (p->Kind == TXMLPropertyKind::Object)
             throw EXMLException(u'(' + e.Message() + QStringLiteral(")Error with property - ") +
@@ -546,22 +547,133 @@ void TXMLPersistent::setProperty(const TXMLProperties &Props, const QString &Nam
     }
 }
 
+} // namespace
+
+// Every "<name>" paired with its "</name>" the way XMLElementText pairs them:
+// openings of the same name nest, other names do not count.
+struct TXMLElementIndex {
+    explicit TXMLElementIndex(QStringView T) : Text(T)
+    {
+        QHash<QStringView, std::vector<qsizetype>> open;
+        qsizetype pos = 0;
+        for (;;) {
+            const qsizetype lt = Text.indexOf(u'<', pos);
+            const qsizetype gt = lt < 0 ? -1 : Text.indexOf(u'>', lt);
+            if (gt < 0)
+                break;
+            const QStringView tag = Text.mid(lt + 1, gt - lt - 1);
+            if (tag.startsWith(u'/')) {
+                const auto o = open.find(tag.mid(1));
+                if (o != open.end() && !o->empty()) {
+                    CloseOf.insert(o->back(), lt);
+                    o->pop_back();
+                }
+            } else {
+                open[tag].push_back(lt);
+            }
+            pos = gt + 1;
+        }
+    }
+
+    // The next element from Pos, before To: its name and body; Pos moves past
+    // it. False at the end, or at an element that does not close before To.
+    bool next(qsizetype &Pos, qsizetype To, QStringView &Name, qsizetype &BodyFrom,
+              qsizetype &BodyTo) const
+    {
+        for (;;) {
+            if (Pos >= To)
+                return false;
+            const qsizetype lt = Text.indexOf(u'<', Pos);
+            const qsizetype gt = lt < 0 ? -1 : Text.indexOf(u'>', lt);
+            if (gt < 0 || gt >= To)
+                return false;
+            Name = Text.mid(lt + 1, gt - lt - 1);
+            const auto close = CloseOf.constFind(lt);
+            if (close == CloseOf.cend() || close.value() + Name.size() + 3 > To)
+                return false;
+            BodyFrom = gt + 1;
+            BodyTo = close.value();
+            Pos = close.value() + Name.size() + 3;
+            if (!Name.isEmpty())
+                return true;
+        }
+    }
+
+    // Reads the elements between From and To into Root: its properties, and
+    // the items of collections. Nested objects are read with a stack of their
+    // own, not by recursion: a file may nest thousands of levels deep.
+    void read(TXMLPersistent &Root, qsizetype From, qsizetype To) const
+    {
+        struct TFrame {
+            TXMLPersistent *Object;
+            TXMLCollection *Collection; // when Object is one
+            QString ItemTag;
+            TXMLProperties Props;
+            QString Property; // the property it was reached by, empty for items
+            qsizetype Pos, To;
+        };
+        std::vector<TFrame> frames;
+        const auto enter = [&](TXMLPersistent *Object, const QString &Property, qsizetype F,
+                               qsizetype T) {
+            auto *collection = dynamic_cast<TXMLCollection *>(Object);
+            if (collection)
+                collection->Clear();
+            frames.push_back({Object, collection,
+                              collection ? collection->getItemTagName() : QString(),
+                              Object->properties(), Property, F, T});
+        };
+        enter(&Root, QString(), From, To);
+        try {
+            while (!frames.empty()) {
+                TFrame &f = frames.back();
+                QStringView name;
+                qsizetype bodyFrom = 0, bodyTo = 0;
+                if (!next(f.Pos, f.To, name, bodyFrom, bodyTo)) {
+                    frames.pop_back();
+                    continue;
+                }
+                if (f.Collection && name == f.ItemTag) {
+                    enter(f.Collection->Add(), QString(), bodyFrom, bodyTo);
+                    continue;
+                }
+                const QString property = name.toString();
+                const TXMLProperty *p = f.Props.Find(property);
+                if (!p || bodyFrom >= bodyTo)
+                    continue;
+                if (p->Kind == TXMLPropertyKind::Object && p->Object) {
+                    enter(p->Object, property, bodyFrom, bodyTo);
+                    continue;
+                }
+                readGuarded(p, property,
+                            [&] { p->Read(Text.mid(bodyFrom, bodyTo - bodyFrom).toString()); });
+            }
+        } catch (const EXMLException &e) {
+            // Each nested object names itself, innermost first.
+            QString message = e.Message();
+            for (auto f = frames.rbegin(); f != frames.rend(); ++f)
+                if (!f->Property.isEmpty())
+                    message =
+                        u'(' + message + QStringLiteral(")Error with property - ") + f->Property;
+            throw EXMLException(message);
+        }
+    }
+
+    QStringView Text;
+    QHash<qsizetype, qsizetype> CloseOf; // "<" of an opening tag -> "<" of its closing tag
+};
+
+void TXMLPersistent::setProperty(const TXMLProperties &Props, const QString &Name,
+                                 const QString &Text)
+{
+    const TXMLProperty *p = Props.Find(Name);
+    if (!p || Text.isEmpty())
+        return;
+    readGuarded(p, Name, [&] { p->Read(Text); });
+}
+
 void TXMLPersistent::SetElementText(const QString &Text)
 {
-    const TXMLProperties props = properties();
-    qsizetype pos = 0;
-    while (pos >= 0 && pos < Text.size()) {
-        const qsizetype lt = Text.indexOf(u'<', pos);
-        const qsizetype gt = lt < 0 ? -1 : Text.indexOf(u'>', lt);
-        if (gt < 0)
-            break;
-        const QString name = Text.mid(lt + 1, gt - lt - 1);
-        const QString value = XMLElementText(Text, pos, name);
-        if (pos < 0)
-            break;
-        if (!name.isEmpty())
-            setProperty(props, name, value);
-    }
+    TXMLElementIndex(Text).read(*this, 0, Text.size());
 }
 
 QString TXMLPersistent::getDTDElements() const
@@ -728,30 +840,6 @@ QString TXMLCollection::ElementText() const
     for (const auto &item : m_items)
         out += u'<' + tag + u'>' + item->ElementText() + QStringLiteral("</") + tag + u'>' + kCRLF;
     return out;
-}
-
-void TXMLCollection::SetElementText(const QString &Text)
-{
-    Clear();
-    const TXMLProperties props = properties();
-    const QString itemTag = getItemTagName();
-    qsizetype pos = 0;
-    while (pos >= 0 && pos < Text.size()) {
-        const qsizetype lt = Text.indexOf(u'<', pos);
-        const qsizetype gt = lt < 0 ? -1 : Text.indexOf(u'>', lt);
-        if (gt < 0)
-            break;
-        const QString name = Text.mid(lt + 1, gt - lt - 1);
-        const QString value = XMLElementText(Text, pos, name);
-        if (pos < 0)
-            break;
-        if (name.isEmpty())
-            continue;
-        if (name == itemTag)
-            Add()->SetElementText(value);
-        else
-            setProperty(props, name, value);
-    }
 }
 
 QString TXMLCollection::XML() const

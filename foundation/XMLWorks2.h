@@ -116,6 +116,9 @@ private:
     std::vector<TXMLProperty> m_props;
 };
 
+// Where each element of a text closes, found in one pass over it.
+struct TXMLElementIndex;
+
 // Anything whose registered properties are written as element lines.
 class TXMLPersistent {
 public:
@@ -123,7 +126,10 @@ public:
     virtual void DefineProperties(TXMLProperties &Properties) { Q_UNUSED(Properties); }
 
     virtual QString ElementText() const;
-    virtual void SetElementText(const QString &Text);
+    // Reads the element lines of Text, nested objects and items included, in
+    // one pass over it (TXMLElementIndex): in time linear in its size and
+    // without recursion, however deeply its elements nest.
+    void SetElementText(const QString &Text);
 
     QString getPropertiesXML() const;
     QString getDTDElements() const;
@@ -132,6 +138,9 @@ public:
 protected:
     TXMLProperties properties() const;
     void setProperty(const TXMLProperties &Props, const QString &Name, const QString &Text);
+
+private:
+    friend struct TXMLElementIndex;
 };
 
 class TXMLCollection;
@@ -192,7 +201,6 @@ public:
     }
 
     QString ElementText() const override;
-    void SetElementText(const QString &Text) override;
     QString XML() const;
     void SetXML(const QString &Text);
 

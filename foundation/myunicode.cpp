@@ -5,6 +5,7 @@
 #include "foundation/stringprocs.h"
 #include "platform/CheckedFile.h"
 #include "platform/RegularFile.h"
+#include "platform/Seams.h"
 
 #include <QDebug>
 #include <QFile>
@@ -993,6 +994,7 @@ void SetAnsiUtf8OptionReader(std::function<bool()> Reader)
     std::lock_guard<std::mutex> guard(ansiUtf8Lock);
     ansiUtf8Reader() = std::move(Reader);
 }
+CORVANE_SEAM(SetAnsiUtf8OptionReader, [] { return bool(ansiUtf8Reader()); });
 
 namespace {
 

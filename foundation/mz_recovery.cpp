@@ -367,8 +367,10 @@ void SaveRecoveryState(bool AllAtOnce)
         }
     } else {
         const QString root = recoveryFolder();
-        QFile::remove(root + kTabsFile);
-        QFile::remove(root + kLayoutFile);
+        for (const QString &name :
+             {kTabsFile, kLayoutFile, QString::fromLatin1(kRecoverySessionFile),
+              QString::fromLatin1(kRecoveryPanelsFile)})
+            QFile::remove(root + name);
         TabsChanged = false;
     }
 }
@@ -397,7 +399,9 @@ void keepCopiesNotReopened()
     while (it.hasNext()) {
         const QString file = QFileInfo(it.next()).absoluteFilePath();
         const QString relative = QDir(root).relativeFilePath(file);
-        if (relative == kTabsFile || relative == kLayoutFile)
+        if (relative == kTabsFile || relative == kLayoutFile ||
+            relative == QLatin1String(kRecoverySessionFile) ||
+            relative == QLatin1String(kRecoveryPanelsFile))
             continue;
         if (!reopened.count(file))
             orphans.append(relative);
@@ -455,6 +459,8 @@ bool RestoreRecoveryState()
             DocumentServices().LoadFileList(root + kTabsFile, true);
         if (forms.LoadRecoveryLayoutDelayed)
             forms.LoadRecoveryLayoutDelayed(root + kLayoutFile);
+        if (forms.LoadRecoverySession)
+            forms.LoadRecoverySession(root);
         keepCopiesNotReopened();
         restored = true;
     }

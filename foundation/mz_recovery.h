@@ -19,6 +19,10 @@ class TChildFormAccess;
 // "tabs.dat" and "layout.dat" lie directly in the folder. Empty when the
 // name would lead outside the recovery folder.
 QString GetRecoveryFileName(const QString &FileName, const QString &Caption);
+// The files of the session beside the copies, which the shell writes and
+// reads back: the project, the active document and the panels.
+inline constexpr char kRecoverySessionFile[] = "session.dat";
+inline constexpr char kRecoveryPanelsFile[] = "panels.dat";
 
 // One recovery step. Does nothing while CrashRecovery is off. The copy of a big
 // document is written a slice at a time between the program's events, and only

@@ -3,6 +3,7 @@
 
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
+#include "platform/Seams.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -131,6 +132,7 @@ void SetDragStarter(TDragStarter Starter)
 {
     dragStarter() = Starter ? std::move(Starter) : TDragStarter(defaultDragStarter);
 }
+CORVANE_SEAM(SetDragStarter, [] { return bool(dragStarter()); });
 
 bool StartDragOnMouseMove(QWidget *Control, Qt::MouseButtons Buttons, int X, int Y)
 {

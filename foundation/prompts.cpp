@@ -1,5 +1,7 @@
 #include "foundation/prompts.h"
 
+#include "platform/Seams.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <QThread>
@@ -121,6 +123,7 @@ InputHandler SetInputHandler(InputHandler Handler)
     std::swap(inputHandler, Handler);
     return Handler;
 }
+CORVANE_SEAM(SetInputHandler, [] { return bool(inputHandler); });
 
 MessageHandler SetMessageHandler(MessageHandler Handler)
 {
@@ -128,6 +131,7 @@ MessageHandler SetMessageHandler(MessageHandler Handler)
     std::swap(messageHandler, Handler);
     return Handler;
 }
+CORVANE_SEAM(SetMessageHandler, [] { return bool(messageHandler); });
 
 QuestionHandler SetQuestionHandler(QuestionHandler Handler)
 {
@@ -135,6 +139,7 @@ QuestionHandler SetQuestionHandler(QuestionHandler Handler)
     std::swap(questionHandler, Handler);
     return Handler;
 }
+CORVANE_SEAM(SetQuestionHandler, [] { return bool(questionHandler); });
 
 ScopedPromptHandlers::ScopedPromptHandlers(MessageHandler Message, QuestionHandler Question)
     : m_oldMessage(SetMessageHandler(std::move(Message))),

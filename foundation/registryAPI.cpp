@@ -4,6 +4,7 @@
 #include "foundation/prompts.h"
 #include "platform/AppPaths.h"
 #include "platform/RegistryFile.h"
+#include "platform/Seams.h"
 
 #include <QDebug>
 #include <QDir>
@@ -104,6 +105,7 @@ TSettingsErrorHook SetSettingsWriteErrorHook(TSettingsErrorHook Hook)
     std::swap(state().writeErrorHook, Hook);
     return Hook;
 }
+CORVANE_SEAM(SetSettingsWriteErrorHook, [] { return bool(state().writeErrorHook); });
 
 // ---------------------------------------------------------------------------
 

@@ -185,6 +185,10 @@ struct TChildFormServices {
     std::function<TActiveEditorAccess *()> GetEditor;
     // Reads the recovery dock layout into memory and queues its loading.
     std::function<void(const QString &FileName)> LoadRecoveryLayoutDelayed;
+    // Brings back what else the recovered session had (its project, its
+    // panels, the document it was working in) from the recovery folder,
+    // which is deleted right after the call.
+    std::function<void(const QString &Folder)> LoadRecoverySession;
     // Hides and frees the splash screen when it is shown.
     std::function<void()> HideSplashScreen;
     std::function<QString()> GetAssetsBrowseDir;

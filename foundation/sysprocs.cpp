@@ -2,6 +2,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
 #include "platform/AppPaths.h"
+#include "platform/Seams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +56,7 @@ void SetUnhandledExceptionHandler(TUnhandledExceptionHandler Handler)
 {
     ExceptionHandler = std::move(Handler);
 }
+CORVANE_SEAM(SetUnhandledExceptionHandler, [] { return bool(ExceptionHandler); });
 
 void RunDelayed(std::function<void()> Proc)
 {

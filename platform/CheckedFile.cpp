@@ -167,7 +167,8 @@ bool CheckedFile::open(OpenMode mode)
     // Recorded, so that the next start removes the copy if this save is cut
     // short; a record that cannot be made (a full cache folder) does not
     // stop an ordinary save.
-    m_journal = SaveJournal::begin(m_target, m_temp);
+    if (!m_syncDeferred)
+        m_journal = SaveJournal::begin(m_target, m_temp);
 
     // A file that rename() would take from its owner (we may write it, but
     // cannot give a new file to its owner or group) is overwritten in place
@@ -286,7 +287,7 @@ bool CheckedFile::commitByRename()
         if (::fstat(m_fd, &st) != 0 || (st.st_mode & ~mode & 0077) != 0)
             return fail(QStringLiteral("set the permissions of"), e);
     }
-    if (::fsync(m_fd) != 0)
+    if (!m_syncDeferred && ::fsync(m_fd) != 0)
         return fail(QStringLiteral("write"), errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -297,8 +298,21 @@ bool CheckedFile::commitByRename()
         return fail(QStringLiteral("replace"), errno);
     m_temp.clear();
     m_journal.reset();
-    syncFolder(folderOf(m_target));
+    if (!m_syncDeferred)
+        syncFolder(folderOf(m_target));
     return true;
+}
+
+bool syncFileSystemOf(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok && error)
+        *error = QStringLiteral("Cannot write \"%1\" to disk: %2").arg(path, errnoText(e));
+    return ok;
 }
 
 bool CheckedFile::keepOldText(QString *why)

@@ -50,6 +50,12 @@ public:
     // private files). Without it a new file gets 0666 less the umask.
     void setNewFileMode(int mode) { m_newFileMode = mode; }
 
+    // For many files written in one go into a folder the caller made (a
+    // package unpacked): commit() still checks every write and swaps the file
+    // in whole, but neither syncs it nor records the save; the caller makes
+    // them all durable at once with syncFileSystemOf() before relying on them.
+    void setSyncDeferred(bool deferred) { m_syncDeferred = deferred; }
+
     // Only WriteOnly is supported. False (with errorString()) when the folder
     // is missing or not writable, the target is not a regular file, or an
     // existing target is not writable.
@@ -87,9 +93,15 @@ private:
     bool m_exists = false;
     bool m_inPlace = false;
     bool m_failed = false;
+    bool m_syncDeferred = false;
     unsigned m_mode = 0;
     qint64 m_written = 0;
 };
+
+// Flushes everything written to the file system that holds Path to disk (the
+// end of writes whose sync was deferred); false, with the reason, when the
+// system reports a failure.
+bool syncFileSystemOf(const QString &path, QString *error = nullptr);
 
 // The whole content at once: true when the file now holds exactly Bytes.
 // On failure the original is intact and Error (when given) says why.

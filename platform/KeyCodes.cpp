@@ -1,5 +1,7 @@
 #include "platform/KeyCodes.h"
 
+#include "platform/Seams.h"
+
 #include <array>
 #include <utility>
 
@@ -209,6 +211,7 @@ void SetKeyScanHook(KeyScanHook hook)
 {
     scanHook() = std::move(hook);
 }
+CORVANE_SEAM(SetKeyScanHook, [] { return bool(scanHook()); });
 
 bool SplitKeyScan(quint16 scan, quint16 &key, quint16 &shift)
 {

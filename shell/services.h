@@ -24,8 +24,6 @@ namespace shell {
 
 // Document windows and live preview.
 struct TDocumentHooks {
-    // Process-wide set-up of the embedded browser, once, before any page.
-    std::function<void()> InitializeChromeHandlers;
     // Opens a file or brings its window forward; false when it could not be
     // opened (the document subsystem told the user why).
     std::function<bool(const QString &FileName, bool NotYetVisible)> OpenFile;

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <clocale>
 #include <string>
@@ -128,7 +130,6 @@ void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base)
     Env.set("XDG_CACHE_HOME", QFile::encodeName(Base + QStringLiteral("/cache")));
 }
 
-
 QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Variable,
                           const QString &Value)
 {
@@ -145,6 +146,50 @@ QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Va
         out += Child.readAllStandardOutput();
     }
     return out;
+}
+
+ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs)
+{
+    ChildRun run;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return run;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    // The server names a free display itself and writes it to us.
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!server.waitForStarted(5000))
+        return run;
+    QByteArray display;
+    for (int i = 0; i < 100 && !display.contains('\n'); ++i) {
+        server.waitForReadyRead(100);
+        display += server.readAllStandardOutput();
+    }
+    if (display.trimmed().isEmpty()) {
+        server.kill();
+        server.waitForFinished(5000);
+        return run;
+    }
+    run.Started = true;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"),
+               QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(Variable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + Filter});
+    run.Finished = child.waitForFinished(TimeoutMs);
+    if (!run.Finished) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    run.ExitCode = child.exitCode();
+    run.Output = QString::fromUtf8(child.readAll());
+    server.terminate();
+    server.waitForFinished(5000);
+    return run;
 }
 
 } // namespace testing_support

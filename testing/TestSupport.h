@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QProcess>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -56,5 +56,23 @@ void usePrivateUserFolders(ScopedEnvironment &Env, const QString &Base);
 // ended or went silent first).
 QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Variable,
                           const QString &Value);
+
+// What a child test run on a display of its own printed, and whether it ran.
+struct ChildRun {
+    bool Started = false; // a display and the child could be started
+    bool Finished = false;
+    int ExitCode = -1;
+    QString Output;
+    // The child's one test ran and passed.
+    bool Passed() const
+    {
+        return Finished && ExitCode == 0 && Output.contains("[  PASSED  ] 1 test");
+    }
+};
+// Runs this test binary again on a private X display (a virtual X server,
+// Xvfb, started for it and stopped after) with the xcb platform, running only
+// the test Filter with Variable set to "1". Programs it starts (xclip, xprop)
+// see that display. Started stays false without Xvfb.
+ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs = 60000);
 
 } // namespace testing_support

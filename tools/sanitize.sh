@@ -20,13 +20,19 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 
-# Tests that start Qt WebEngine (Chromium) in the test process: the preview suites, and
-# the menu walks, which run the preview commands with the rest. Chromium runs under ASan
-# (its page processes are separate, uninstrumented programs), but it frees an object
-# through a base class of another size inside libQt6WebEngineCore, which ASan reports as a
-# new/delete type mismatch. That check can only be switched off for a whole process, so
-# these tests run on their own with it off, and every other test keeps it.
-browser='^(SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|MenuWalk|SearchMenuWalk)\.'
+# Tests that start Qt WebEngine (Chromium) in the test process: the preview suites, the
+# menu walks, which run the preview commands with the rest, and the suites of pages the
+# program hosts (code tools, plug-in browsers and catalogue, the AI chat, the terminal).
+# Chromium runs under ASan (its page processes are separate, uninstrumented programs), but
+# it frees an object through a base class of another size inside libQt6WebEngineCore,
+# which ASan reports as a new/delete type mismatch. That check can only be switched off
+# for a whole process, so these tests run on their own with it off, and every other test
+# keeps it.
+browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|MenuWalk'
+browser+='|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
+browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
+browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand)\.'
+browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$)'
 status=0
 ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -E "$browser" "$@" || status=$?
 ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \

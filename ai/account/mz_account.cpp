@@ -5,6 +5,7 @@
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 #include "platform/SecretStore.h"
 #include "shell/preferences/frmPreferences.h"
 #include "shell/services.h"
@@ -169,6 +170,7 @@ void SetAccountRequestEndedHandler(std::function<void()> Handler)
 {
     endedHandler() = std::move(Handler);
 }
+CORVANE_SEAM(SetAccountRequestEndedHandler, [] { return bool(endedHandler()); });
 
 namespace {
 

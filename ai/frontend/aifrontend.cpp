@@ -8,6 +8,7 @@
 #include "ai/reply/aireply.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -125,11 +126,13 @@ void SetToolSearchRunningHook(std::function<bool()> Running)
 {
     toolSearchRunning = std::move(Running);
 }
+CORVANE_SEAM(SetToolSearchRunningHook, [] { return bool(toolSearchRunning); });
 
 void SetPromptWindowFocusHook(std::function<bool()> HasFocus)
 {
     promptWindowFocus = std::move(HasFocus);
 }
+CORVANE_SEAM(SetPromptWindowFocusHook, [] { return bool(promptWindowFocus); });
 
 TAIRequestQueue QueuedAIRequests()
 {

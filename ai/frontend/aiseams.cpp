@@ -4,6 +4,7 @@
 #include "documents/editing/mz_editor.h"
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditor.h"
+#include "platform/Seams.h"
 
 namespace ai {
 
@@ -86,6 +87,7 @@ void SetAIProjectReader(std::function<std::optional<TAIProject>()> Reader)
 {
     projectReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetAIProjectReader, [] { return bool(projectReader()); });
 
 TAIAgentHandOff &AgentHandOff()
 {
@@ -109,11 +111,13 @@ void SetAIChatPanelHooks(std::function<TAIChatPanel *()> Panel, std::function<vo
     panelHook() = std::move(Panel);
     showHook() = std::move(Show);
 }
+CORVANE_SEAM(SetAIChatPanelHooks, [] { return bool(panelHook()) && bool(showHook()); });
 
 void SetPromptWindowHook(std::function<void()> ShowAgain)
 {
     promptHook() = std::move(ShowAgain);
 }
+CORVANE_SEAM(SetPromptWindowHook, [] { return bool(promptHook()); });
 
 void ShowPromptWindowAgain()
 {

@@ -3,6 +3,7 @@
 #include "foundation/prompts.h"
 #include "platform/CheckedFile.h"
 #include "platform/RegularFile.h"
+#include "platform/Seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,7 @@ void SetHistoryDamageReporter(std::function<void(const QString &Text)> Reporter)
 {
     damageReporter() = std::move(Reporter);
 }
+CORVANE_SEAM(SetHistoryDamageReporter, [] { return bool(damageReporter()); });
 
 QString KeepDamagedFileAside(const QString &FileName, const QString &Why)
 {

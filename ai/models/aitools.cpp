@@ -2,6 +2,7 @@
 
 #include "ai/models/aimodels.h"
 #include "foundation/constants.h"
+#include "platform/Seams.h"
 
 namespace ai {
 
@@ -313,6 +314,7 @@ void SetToolPermissionsReader(std::function<TToolPermissions()> Reader)
 {
     permissionsReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetToolPermissionsReader, [] { return bool(permissionsReader()); });
 
 const json &ToolSchemasFirstForm()
 {

@@ -6,6 +6,7 @@
 #include "ai/prompt/aiprompt.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -266,11 +267,13 @@ void SetCodePreviewHook(TCodePreviewHook Hook)
 {
     previewHook = std::move(Hook);
 }
+CORVANE_SEAM(SetCodePreviewHook, [] { return bool(previewHook); });
 
 void SetBuyCreditsHook(std::function<void()> Hook)
 {
     buyCredits = std::move(Hook);
 }
+CORVANE_SEAM(SetBuyCreditsHook, [] { return bool(buyCredits); });
 
 int LastCreditsSpent()
 {

@@ -7,11 +7,13 @@
 #include "ai/models/aimodels.h"
 #include "ai/permissions/frmAISettings.h"
 #include "ai/promptwin/frmAIPrompt.h"
+#include "ai/reply/aireply.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
 #include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
 #include "shell/actions/dmActions.h"
+#include "shell/datamodule/dmMain.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -116,6 +118,7 @@ void InstallAI()
     h.ModelWithThinking = [](const QString &Model) { return ModelWithThinking(Model); };
     h.SettingsChanged = [] { UpdateAICommands(); };
     InstallAIChatPanel();
+    SetBuyCreditsHook([] { shell::TDataMain::OpenBuyAICreditsLink(); });
     documents::AssistantHooks().SelectionUpdated = [] {
         if (TpnAIChat *chat = ChatPanel())
             chat->SelectionUpdated();

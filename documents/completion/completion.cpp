@@ -299,6 +299,14 @@ void TDocCompletion::AutoCompleteTemplates(QStringList &Strings)
 {
     ACType = 99;
     SetCompletionWordBounds();
+    // Call words are letters and digits: after "ab-" or "x." the word the
+    // templates are matched against, and that is replaced, is what follows.
+    qsizetype from = ListItemAtCursorAC.size();
+    while (from > 0 && ListItemAtCursorAC.at(from - 1).isLetterOrNumber())
+        --from;
+    ACWordStart += int(from);
+    ACWordLength -= int(from);
+    ListItemAtCursorAC.remove(0, from);
     Strings.clear();
     if (ACWordLength > 0)
         Strings << ListItemAtCursorAC;

@@ -53,9 +53,10 @@ bool TChildForm::InitPreviewBrowser()
                 OpenDevToolsPanel(&At);
             };
             FEngine->OnUserNavigation = [this](const QUrl &) {
-                // The Internet Explorer choice keeps its rule: while the caret
-                // follows the page, a link clicked in the page does not leave it.
-                return !(FormPreviewBrowser == pbIE && IsSyncApplicable());
+                // While the caret follows the page, a click in it places the
+                // caret: a link clicked does not leave the page, or the
+                // preview would show another page than the code beside it.
+                return !IsSyncApplicable();
             };
             FArea->Placeholder->hide();
         }

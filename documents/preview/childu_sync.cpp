@@ -135,6 +135,10 @@ void TChildForm::DoCursorSync(int Position)
     else if (Editor->isEnabled())
         Editor->setFocus(Qt::OtherFocusReason);
     Editor->CenterCurrentLine(false);
+    // The code beside the page is read from the left: the line shows from its
+    // start whenever the caret fits there, however it was scrolled before.
+    if (Editor->CurrentPosition().x() < Editor->ColumnsShown() - 1)
+        Editor->SetWindowChar(0);
 }
 
 void TChildForm::ConsoleSyncMessage(const QString &Text)

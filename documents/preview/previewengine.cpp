@@ -241,6 +241,9 @@ bool TWebEnginePreview::event(QEvent *Event)
     if (Event->type() == QEvent::ChildAdded)
         if (QObject *child = static_cast<QChildEvent *>(Event)->child(); child->isWidgetType())
             child->installEventFilter(this);
+    // Keys that reach the view before the browser made that child.
+    if (zoomKeyEvent(Event))
+        return true;
     return TPageHost::event(Event);
 }
 
@@ -266,24 +269,29 @@ bool TWebEnginePreview::zoomKey(QKeyEvent *Key, char &Which) const
     }
 }
 
-bool TWebEnginePreview::eventFilter(QObject *Watched, QEvent *Event)
+bool TWebEnginePreview::zoomKeyEvent(QEvent *Event)
 {
     const QEvent::Type type = Event->type();
-    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(Event);
-        char which = 0;
-        if (zoomKey(key, which)) {
-            if (type == QEvent::ShortcutOverride) {
-                // Ours, not a command's of the main window.
-                Event->accept();
-                return true;
-            }
-            SetZoomStep(NextZoomStep(FZoomStep, which));
-            if (OnZoomChanged)
-                OnZoomChanged(FZoomStep);
-            return true;
-        }
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    char which = 0;
+    if (!zoomKey(static_cast<QKeyEvent *>(Event), which))
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Ours, not a command's of the main window.
+        Event->accept();
+        return true;
     }
+    SetZoomStep(NextZoomStep(FZoomStep, which));
+    if (OnZoomChanged)
+        OnZoomChanged(FZoomStep);
+    return true;
+}
+
+bool TWebEnginePreview::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (zoomKeyEvent(Event))
+        return true;
     return TPageHost::eventFilter(Watched, Event);
 }
 

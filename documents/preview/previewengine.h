@@ -105,6 +105,8 @@ protected:
 
 private:
     bool zoomKey(QKeyEvent *Key, char &Which) const;
+    // Steps the zoom for a zoom key; true when Event was one.
+    bool zoomKeyEvent(QEvent *Event);
 
     TPreviewBrowser FKind;
     int FZoomStep = 0;

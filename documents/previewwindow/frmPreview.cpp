@@ -4,6 +4,7 @@
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
+#include "documents/previewwindow/keyhandover.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
@@ -98,9 +99,17 @@ TfmPreview *TfmPreview::ShowPreviewWindow(QWidget *Owner)
         mustShow = mine.intersects(main);
     }
     if (mustShow) {
+        QWidget *from = QApplication::activeWindow();
+        if (!from && Owner)
+            from = Owner->window();
         w->show();
         w->raise();
         w->activateWindow();
+        // The keys go to the page (Page Down scrolls it, Ctrl+= zooms it),
+        // also those typed before the desktop has made the window active.
+        if (w->FEngine)
+            w->FEngine->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+        HandKeysOver(from, w);
     }
     w->RefreshBrowsers(mustShow, false);
     return w;
@@ -124,7 +133,8 @@ TfmPreview::TfmPreview(QWidget *Owner) : QWidget(Owner, Qt::Window)
     createControls();
 
     // The sizes file replaces every entry but "Fit to Window".
-    const QStringList sizes = LoadPreviewSizes(PreviewDataFile(QStringLiteral("preview_sizes.ini")));
+    const QStringList sizes =
+        LoadPreviewSizes(PreviewDataFile(QStringLiteral("preview_sizes.ini")));
     cbxSize->addItem(QStringLiteral("Fit to Window"));
     cbxSize->addItems(QFileInfo::exists(PreviewDataFile(QStringLiteral("preview_sizes.ini")))
                           ? sizes
@@ -187,7 +197,8 @@ void TfmPreview::createActions()
     ActEdge = MakeHintedAction(this, QStringLiteral("Edge"), QStringLiteral("Edge Preview"),
                                nullptr, true);
     ActXRay = MakeHintedAction(this, QStringLiteral("Execute &XRay"), QString());
-    ActDevTools = MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
+    ActDevTools =
+        MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
 
     connect(ActRefresh, &QAction::triggered, this, [this] {
         if (!showsGeneratedPreview())
@@ -366,8 +377,7 @@ void TfmPreview::ApplyPreviewBrowser()
 
 bool TfmPreview::showsGeneratedPreview() const
 {
-    return edAddress->currentIndex() == 0 &&
-           edAddress->currentText() == GeneratePreviewFileText();
+    return edAddress->currentIndex() == 0 && edAddress->currentText() == GeneratePreviewFileText();
 }
 
 void TfmPreview::RefreshBrowsers(bool FocusWindow, bool DoNotUpdatePreview)

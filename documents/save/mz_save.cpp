@@ -5,6 +5,7 @@
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
+#include "platform/Seams.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -93,6 +94,7 @@ void SetChangedOnDiskAgeReader(std::function<qint64(const QString &FileName)> Re
     std::lock_guard<std::mutex> lock(ageGuard().Lock);
     ageGuard().Reader = std::move(Reader);
 }
+CORVANE_SEAM(SetChangedOnDiskAgeReader, [] { return bool(ageGuard().Reader); });
 
 bool FileChangedOnDisk(const QString &FileName, qint64 Age, bool Force)
 {

@@ -1,6 +1,7 @@
 #include "documents/state/frmSaveConfirm.h"
 
 #include "documents/hooks/dochooks.h"
+#include "platform/Seams.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -112,5 +113,6 @@ TSaveConfirmHandler SetSaveConfirmHandler(TSaveConfirmHandler Handler)
     handler() = std::move(Handler);
     return old;
 }
+CORVANE_SEAM(SetSaveConfirmHandler, [] { return bool(handler()); });
 
 } // namespace documents

@@ -10,6 +10,7 @@
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
+#include "documents/previewwindow/keyhandover.h"
 #include "documents/save/filewatch.h"
 #include "documents/smart/frmSmart.h"
 #include "documents/state/frmSaveConfirm.h"
@@ -570,6 +571,9 @@ bool TChildForm::NeedFocusToEditor() const
     if (!active || active != window())
         return false;
     if (BlockEditorAutoFocus || ShellHooks().FocusBlockCounter > 0)
+        return false;
+    // A window just brought up takes the keys until the desktop activates it.
+    if (KeysHandedOver())
         return false;
     QWidget *focused = QApplication::focusWidget();
     return !focused || focused == Editor || focused->isAncestorOf(Editor) ||

@@ -10,15 +10,26 @@
 #include "foundation/stringprocs.h"
 #include "foundation/sysprocs.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QLocale>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 namespace extensibility {
 
 namespace {
+
+std::atomic<long long> commandTimeLimitMs{60000};
+
+// A program that ends within this time shows no progress window.
+constexpr qint64 kProgressDelayMs = 400;
 
 // The functions as the script sees them; each hands its arguments to the
 // object above. Conversions that need nothing of the program are script.
@@ -158,13 +169,35 @@ void TScriptGlobals::ExecuteFile(const QString &FileName, const QString &Paramet
 
 QVariantMap TScriptGlobals::ExecuteCommand(const QString &Command, bool WholeOutput)
 {
+    // The program's time is not the script's: the user watches it instead.
     TScriptWaitGuard waiting;
     QStringList args = QProcess::splitCommand(Command);
     QString output;
     bool ok = false;
     if (!args.isEmpty()) {
         const QString program = args.takeFirst();
-        ok = foundation::RunAndCaptureOutput(program, args, output, false, WholeOutput) ==
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QProgressDialog> progress;
+        foundation::TCaptureOptions options;
+        options.TimeoutMs = int(CommandTimeLimit().count());
+        options.Cancelled = [&] {
+            if (!progress && clock.elapsed() >= kProgressDelayMs) {
+                progress = std::make_unique<QProgressDialog>(
+                    QStringLiteral("%1 is running %2...").arg(FOwner.PluginName, program),
+                    QStringLiteral("Stop"), 0, 0, QApplication::activeWindow());
+                progress->setWindowTitle(FOwner.PluginName);
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setMinimumDuration(0);
+                progress->show();
+            }
+            // The script is waiting in the middle of a call: until the progress
+            // window holds the input, the user's clicks and keys wait too.
+            QCoreApplication::processEvents(
+                progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 20);
+            return progress && progress->wasCanceled();
+        };
+        ok = foundation::RunAndCaptureOutput(program, args, output, false, WholeOutput, options) ==
              foundation::crOk;
     }
     return {{QStringLiteral("Result"), ok}, {QStringLiteral("OutputText"), output}};
@@ -288,6 +321,16 @@ QString TScriptGlobals::LoadStringFromFile(const QString &FName, int Encoding)
     } catch (const std::exception &) {
         return QString();
     }
+}
+
+void SetCommandTimeLimit(std::chrono::milliseconds Limit)
+{
+    commandTimeLimitMs = Limit.count();
+}
+
+std::chrono::milliseconds CommandTimeLimit()
+{
+    return std::chrono::milliseconds(commandTimeLimitMs.load());
 }
 
 void RegisterGlobalFunctions(TPluginScript &Owner)

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QVariant>
 
+#include <chrono>
+
 namespace extensibility {
 
 class TPluginScript;
@@ -37,7 +39,10 @@ public:
     Q_INVOKABLE QString ExtractFilePath(const QString &Path);
     Q_INVOKABLE void ExecuteFile(const QString &FileName, const QString &Parameters);
     // {Result, OutputText}. The command line is split into a program and its
-    // arguments the way a shell would split it, but no shell runs it.
+    // arguments the way a shell would split it, but no shell runs it. The
+    // program runs while the interface stays live: after a moment a progress
+    // window names it and lets the user stop it, and it is stopped at the
+    // command time limit (Result false, OutputText what it wrote until then).
     Q_INVOKABLE QVariantMap ExecuteCommand(const QString &Command, bool WholeOutput);
     // {Result, Folder}.
     Q_INVOKABLE QVariantMap BrowseForFolder(const QString &InitialFolder, const QString &Title,
@@ -57,6 +62,10 @@ private:
     void scriptError(const QString &Message);
     TPluginScript &FOwner;
 };
+
+// How long a program that a script runs may take (60 seconds unless set).
+void SetCommandTimeLimit(std::chrono::milliseconds Limit);
+std::chrono::milliseconds CommandTimeLimit();
 
 // Registers the functions on the plug-in's engine.
 void RegisterGlobalFunctions(TPluginScript &Owner);

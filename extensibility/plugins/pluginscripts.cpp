@@ -14,6 +14,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "platform/Seams.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_scaling.h"
@@ -106,6 +107,7 @@ void SetScriptStoppedHandler(std::function<void(TPluginScript *)> Handler)
 {
     stoppedHandler() = std::move(Handler);
 }
+CORVANE_SEAM(SetScriptStoppedHandler, [] { return bool(stoppedHandler()); });
 
 // ---------------------------------------------------------------------------
 // Timers
@@ -237,13 +239,11 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
 
 void TPluginScript::report(const TScriptError &Error, TScriptStatus Status, bool IsAppReady)
 {
-    if (Status == TScriptStatus::TimedOut) {
+    if (Status == TScriptStatus::TimedOut || Status == TScriptStatus::OutOfMemory) {
         OutputScriptError(PluginName,
-                          QStringLiteral("Line %1: the script ran longer than %2 ms and was "
-                                         "stopped; the plug-in is off until the program "
-                                         "starts again.")
-                              .arg(FS->LastSourcePos())
-                              .arg(ScriptTimeLimit().count()),
+                          QStringLiteral("Line %1: %2 and was stopped; the plug-in is off "
+                                         "until the program starts again.")
+                              .arg(FS->LastSourcePos(), Error.Message),
                           IsAppReady);
         if (stoppedHandler())
             stoppedHandler()(this);

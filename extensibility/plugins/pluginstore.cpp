@@ -13,14 +13,21 @@
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -31,6 +38,67 @@ namespace {
 // Plug-in packages carry scripts, pages and pictures; the bounds only stop
 // a crafted package from filling the memory or the disk.
 const shell::TZipLimits kPackageLimits{512ll << 20, 256ll << 20, 1024ll << 20};
+
+// The file work of an install (unpacking a package, staging an update) runs
+// on a thread of its own while the event loop goes on, so thousands of files
+// never freeze the window; after this long a progress window names the
+// package, shows how far the work has come and lets the user stop it.
+constexpr int kFileWorkProgressDelayMs = 300;
+
+// Work reports its progress through the function it is given (false: stop).
+using TFileWork = std::function<bool(QString &Why, const shell::TZipProgress &Progress)>;
+
+bool runFileWork(const QString &ZipFile, const TFileWork &Work, QString &Why)
+{
+    struct TShared {
+        std::atomic<qint64> Done{0}, Total{0};
+        std::atomic<bool> Stop{false}, Finished{false};
+        bool Ok = false;
+        QString Why;
+    };
+    auto shared = std::make_shared<TShared>();
+    std::thread worker([shared, Work] {
+        shared->Ok = Work(shared->Why, [&](qint64 Done, qint64 Total) {
+            shared->Done = Done;
+            shared->Total = Total;
+            return !shared->Stop;
+        });
+        shared->Finished = true;
+    });
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shared->Finished)
+            return;
+        if (!progress && clock.elapsed() >= kFileWorkProgressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Installing plug-in package %1...")
+                    .arg(QFileInfo(ZipFile).fileName()),
+                QStringLiteral("Stop"), 0, 0, QApplication::activeWindow());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            QObject::connect(progress.get(), &QProgressDialog::canceled,
+                             [shared] { shared->Stop = true; });
+            progress->show();
+        }
+        if (progress && shared->Total > 0) {
+            progress->setMaximum(1000);
+            progress->setValue(int(shared->Done * 1000 / shared->Total));
+        }
+    });
+    poll.start(20);
+    // Until the progress window holds the input, the user's clicks and keys
+    // wait: nothing may start another install, or close the window, meanwhile.
+    while (!shared->Finished)
+        loop.processEvents((progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+                           QEventLoop::WaitForMoreEvents);
+    worker.join();
+    Why = shared->Why;
+    return shared->Ok;
+}
 
 QList<TPluginInfo> &infos()
 {
@@ -450,8 +518,8 @@ namespace {
 // folder, which then takes the installed folder's place. Until the new
 // version runs, the old folder is kept aside (Backup) so that a failed or
 // refused update can put it back.
-bool updateInstalled(const QString &Target, const QString &Installed, const QString &Name,
-                     QString &Backup, QString &Why)
+bool updateInstalled(const QString &ZipFile, const QString &Target, const QString &Installed,
+                     const QString &Name, QString &Backup, QString &Why)
 {
     if (TPluginScript *old = runningPlugin(Name))
         UnloadPlugin(old, false, true, false);
@@ -460,7 +528,10 @@ bool updateInstalled(const QString &Target, const QString &Installed, const QStr
     MergePluginValues(Installed + QStringLiteral("properties.ini"),
                       Target + QStringLiteral("properties.ini"));
     const QString staged = freeSibling(Installed, QStringLiteral(".update"));
-    if (!copyFolderInto(Installed, staged, Why) || !copyFolderInto(Target, staged, Why)) {
+    const TFileWork stage = [Installed, Target, staged](QString &Why, const shell::TZipProgress &) {
+        return copyFolderInto(Installed, staged, Why) && copyFolderInto(Target, staged, Why);
+    };
+    if (!runFileWork(ZipFile, stage, Why)) {
         removeFolder(staged);
         return false;
     }
@@ -516,7 +587,11 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
             throw foundation::EDataFileError("The plug-in folder cannot be created.");
         target = withSlash(target);
         QString why;
-        if (!shell::UnpackZipArchive(ZipFile, target, kPackageLimits, &why))
+        const TFileWork unpack = [ZipFile, target](QString &Why,
+                                                   const shell::TZipProgress &Progress) {
+            return shell::UnpackZipArchive(ZipFile, target, kPackageLimits, &Why, Progress);
+        };
+        if (!runFileWork(ZipFile, unpack, why))
             throw foundation::EDataFileError(why.toStdString());
 
         QString existing;
@@ -540,7 +615,7 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
                     foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
                     foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
                 break;
-            if (!updateInstalled(target, existing, name, backup, why)) {
+            if (!updateInstalled(ZipFile, target, existing, name, backup, why)) {
                 // Nothing was replaced: the installed copy runs on as before.
                 LoadPluginFolder(existing, false, true);
                 throw foundation::EDataFileError(why.toStdString());

@@ -72,6 +72,13 @@ QString includePath(const QString &BaseFolder, const QString &Name)
     };
     if (name.isEmpty())
         throw EPrecompileError(QStringLiteral("Missing file name in INCLUDE directive"));
+    // A name with a NUL resolves to nothing below, so the check would pass,
+    // while the file system opens the name cut at the NUL.
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            throw EPrecompileError(
+                QStringLiteral("Included file name holds a control character (code %1)")
+                    .arg(c.unicode()));
     if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
         throw outside();
     for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
@@ -83,7 +90,8 @@ QString includePath(const QString &BaseFolder, const QString &Name)
     // A file that does not exist fails below with the file error.
     if (!real.isEmpty() && (base.isEmpty() || !real.startsWith(base + QLatin1Char('/'))))
         throw outside();
-    return path;
+    // The file checked is the file opened.
+    return real.isEmpty() ? path : real;
 }
 
 QByteArray precompile(const QString &Text, const QString &BaseFolder, int BuildNumber, int Depth);

@@ -1,5 +1,6 @@
 #include "extensibility/script/refparams.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -37,18 +38,20 @@ const QSet<QString> &operatorWords()
 
 struct TInsert {
     qsizetype At;
-    const char *Text;
+    QString Text;
 };
+
+enum class TPass { ReferenceParameters, LineNotes };
 
 // A small JavaScript scanner: enough to tell code from strings, comments,
 // templates and regular expressions, and to match braces.
 class TScanner {
 public:
-    explicit TScanner(const QString &S) : s(S), n(S.size()) {}
+    TScanner(const QString &S, TPass Pass) : s(S), n(S.size()), pass(Pass) {}
 
     QString run()
     {
-        if (startsStrict(0))
+        if (pass == TPass::ReferenceParameters && startsStrict(0))
             return s;
         while (i < n)
             step();
@@ -57,11 +60,11 @@ public:
         QString out;
         out.reserve(n + qsizetype(inserts.size()) * 48);
         qsizetype from = 0;
-        std::sort(inserts.begin(), inserts.end(),
-                  [](const TInsert &A, const TInsert &B) { return A.At < B.At; });
+        std::stable_sort(inserts.begin(), inserts.end(),
+                         [](const TInsert &A, const TInsert &B) { return A.At < B.At; });
         for (const TInsert &ins : inserts) {
             out += QStringView(s).mid(from, ins.At - from);
-            out += QLatin1String(ins.Text);
+            out += ins.Text;
             from = ins.At;
         }
         out += QStringView(s).mid(from);
@@ -77,9 +80,31 @@ private:
         bool Strict;
     };
 
+    // A loop or function header whose ")" is still to come: where its "("
+    // stood, at which bracket depth, on which line, and the first ";" at its
+    // own level (the condition of a counting loop follows it).
+    struct THeader {
+        enum Kind { While, For, Function } What;
+        int Parens; // bracket depth outside the "("
+        int Line;
+        qsizetype Start = -1; // just after the "("
+        qsizetype FirstSemicolon = -1;
+    };
+
     const QString &s;
     const qsizetype n;
+    const TPass pass;
     qsizetype i = 0;
+    // Line notes: headers awaiting their ")", and the "{" of bodies that
+    // get a note, with the line it names.
+    std::vector<THeader> headers;
+    qsizetype headerOpen = -1; // the "(" that starts the next header
+    THeader nextHeader{THeader::While, 0, 0};
+    QHash<qsizetype, int> notedBodies;
+    std::vector<int> doBodies; // brace depths inside the blocks of do loops
+    bool lastBraceClosedDo = false;
+    qsizetype lineFrom = 0;
+    int lineAtFrom = 1;
     int depth = 0;
     int parens = 0;
     std::vector<int> templates; // brace depths at which a `${` returns to its template
@@ -96,6 +121,63 @@ private:
     int classParens = 0;
 
     QChar at(qsizetype k) const { return k < n ? s.at(k) : QChar(); }
+
+    // 1-based line of position k; asked in increasing order as the scan goes.
+    int lineOf(qsizetype k)
+    {
+        if (k < lineFrom) {
+            lineFrom = 0;
+            lineAtFrom = 1;
+        }
+        for (; lineFrom < k && lineFrom < n; ++lineFrom)
+            if (s.at(lineFrom) == QLatin1Char('\n'))
+                ++lineAtFrom;
+        return lineAtFrom;
+    }
+
+    static QString note(int Line)
+    {
+        return QLatin1String(kLineNoteVariable) + QLatin1Char('=') + QString::number(Line);
+    }
+
+    // A header keyword ended at k: its "(" (after "await" in "for await")
+    // starts a header that the note pass follows to its ")".
+    void expectHeader(qsizetype k, THeader::Kind Kind, int Line)
+    {
+        k = skipSpace(k);
+        qsizetype e;
+        if (Kind == THeader::For && identAt(k, e) == QLatin1String("await"))
+            k = skipSpace(e);
+        if (Kind == THeader::Function) {
+            if (at(k) == QLatin1Char('*'))
+                k = skipSpace(k + 1);
+            if (!identAt(k, e).isEmpty())
+                k = skipSpace(e);
+        }
+        if (at(k) != QLatin1Char('('))
+            return;
+        headerOpen = k;
+        nextHeader = {Kind, parens, Line};
+    }
+
+    // The ")" of the innermost open header is at i.
+    void closeHeader()
+    {
+        const THeader h = headers.back();
+        headers.pop_back();
+        const qsizetype body = skipSpace(i + 1);
+        if (at(body) == QLatin1Char('{')) {
+            notedBodies.insert(body, h.Line);
+        } else if (h.What == THeader::While) {
+            // No block to note in: the condition notes the line at each turn.
+            inserts.push_back({h.Start, note(h.Line) + QLatin1Char(',')});
+        } else if (h.What == THeader::For && h.FirstSemicolon >= 0) {
+            const qsizetype cond = h.FirstSemicolon + 1;
+            const bool empty = at(skipSpace(cond)) == QLatin1Char(';');
+            inserts.push_back(
+                {cond, note(h.Line) + (empty ? QStringLiteral(",true") : QStringLiteral(","))});
+        }
+    }
 
     bool inStrict() const
     {
@@ -283,7 +365,11 @@ private:
     {
         ++i;
         ++depth;
-        if (i - 1 == functionBody) {
+        if (pass == TPass::LineNotes) {
+            const auto noted = notedBodies.constFind(i - 1);
+            if (noted != notedBodies.cend())
+                inserts.push_back({i, note(noted.value()) + QLatin1Char(';')});
+        } else if (i - 1 == functionBody) {
             const bool strict = inStrict() || startsStrict(i);
             const bool rewrite = functionRewrite && !strict;
             if (rewrite)
@@ -311,6 +397,9 @@ private:
                 inserts.push_back({i, "}finally{if(__corvaneF)__corvaneF.a=arguments;}"});
             opens.pop_back();
         }
+        lastBraceClosedDo = !doBodies.empty() && doBodies.back() == depth;
+        if (lastBraceClosedDo)
+            doBodies.pop_back();
         --depth;
         if (depth < 0)
             brokenSyntax = true;
@@ -368,7 +457,23 @@ private:
             }
             const bool afterAsync = prev == TTok::Ident && prevText == QLatin1String("async");
             const bool member = prev == TTok::Punct && prevText == QLatin1String(".");
+            const qsizetype wordAt = i;
             i = e;
+            const bool afterDoBody =
+                prev == TTok::Punct && prevText == QLatin1String("}") && lastBraceClosedDo;
+            if (pass == TPass::LineNotes && !member) {
+                // The "while" of a do loop with a block: the block notes the turn.
+                if (word == QLatin1String("while") && !afterDoBody)
+                    expectHeader(i, THeader::While, lineOf(wordAt));
+                else if (word == QLatin1String("for"))
+                    expectHeader(i, THeader::For, lineOf(wordAt));
+                else if (word == QLatin1String("function"))
+                    expectHeader(i, THeader::Function, lineOf(wordAt));
+                else if (word == QLatin1String("do") && at(skipSpace(i)) == QLatin1Char('{')) {
+                    notedBodies.insert(skipSpace(i), lineOf(wordAt));
+                    doBodies.push_back(depth + 1);
+                }
+            }
             if (word == QLatin1String("function") && !member) {
                 bool rewritable = false;
                 functionBody = plainHeader(i, rewritable);
@@ -388,6 +493,24 @@ private:
             closeBrace();
             return;
         }
+        if (pass == TPass::LineNotes) {
+            if (c == QLatin1Char('(') && i == headerOpen) {
+                headers.push_back(nextHeader);
+                headers.back().Start = i + 1;
+                headerOpen = -1;
+            } else if (c == QLatin1Char(')') && !headers.empty() &&
+                       headers.back().Parens == parens - 1) {
+                closeHeader();
+            } else if (c == QLatin1Char(';') && !headers.empty() &&
+                       headers.back().Parens == parens - 1 && headers.back().FirstSemicolon < 0) {
+                headers.back().FirstSemicolon = i;
+            } else if (c == QLatin1Char('=') && at(i + 1) == QLatin1Char('>')) {
+                // An arrow function's block body.
+                const qsizetype body = skipSpace(i + 2);
+                if (at(body) == QLatin1Char('{'))
+                    notedBodies.insert(body, lineOf(i));
+            }
+        }
         if (c == QLatin1Char('(') || c == QLatin1Char('['))
             ++parens;
         else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
@@ -401,7 +524,12 @@ private:
 
 QString AddReferenceParameters(const QString &Source)
 {
-    return TScanner(Source).run();
+    return TScanner(Source, TPass::ReferenceParameters).run();
+}
+
+QString AddLineNotes(const QString &Source)
+{
+    return TScanner(Source, TPass::LineNotes).run();
 }
 
 } // namespace extensibility

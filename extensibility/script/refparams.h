@@ -27,4 +27,17 @@ inline constexpr char kTakeFrameFunction[] = "__corvane_take";
 // Source with the prologue added to every function that can take it.
 QString AddReferenceParameters(const QString &Source);
 
+// Where a script was when it had to be stopped. The engine throws out of a
+// script that ran past its limits without telling where it was, so the host
+// notes the line in a global as the script goes: at the entry of every
+// function and at each turn of a loop (in its body's "{", else in its
+// condition), where a script that runs too long spends its time:
+//
+//   while (busy) {__corvane_l=12; ... }     function f(a) {__corvane_l=30; ...
+//
+// Like the prologue, a note never spans lines. The source the notes are put
+// in is JavaScript, as every script syntax becomes before it runs.
+inline constexpr char kLineNoteVariable[] = "__corvane_l";
+QString AddLineNotes(const QString &Source);
+
 } // namespace extensibility

@@ -19,7 +19,7 @@ int nesting = 0;
 // comes back with its stack. __corvane_take hands the frame to the prologue of
 // the function called (refparams.h), which leaves its arguments object there.
 const char kHelpers[] = R"JS(
-var __corvane_pending = null, __corvane_fn, __corvane_args;
+var __corvane_pending = null, __corvane_fn, __corvane_args, __corvane_l = 0;
 function __corvane_take(c) {
     var p = __corvane_pending;
     if (p !== null && p.f === c) { __corvane_pending = null; return p; }
@@ -35,11 +35,64 @@ function __corvane_invoke() {
 }
 )JS";
 
+// The memory watch (scriptwatchdog.h) can only stop a script between two
+// steps, and a few built-in functions make a result of any size in one step,
+// out of a small request: "x".repeat(2 ** 30) takes 2 GB and seconds before
+// anything can look. They refuse results larger than the memory limit before
+// they start. %1 is the limit in bytes; a character takes two.
+const char kSizeGuards[] = R"JS(
+(function (limit) {
+  function refuse(what) { throw new RangeError(what + ': the result would take more than ' + Math.round(limit / 1048576) + ' MB, more memory than a script may use'); }
+  function guard(object, name, bytes) {
+    var original = object[name];
+    Object.defineProperty(object, name, { writable: true, configurable: true, value: {
+      [name]: function () { if (bytes(this, arguments) > limit) refuse(name); return original.apply(this, arguments); } }[name] });
+  }
+  function count(v) { v = Math.floor(Number(v)); return v > 0 ? v : 0; }
+  function text(v) { return v === undefined || v === null ? 0 : String(v).length; }
+  guard(String.prototype, 'repeat', function (s, a) { return text(s) * count(a[0]) * 2; });
+  guard(String.prototype, 'padStart', function (s, a) { return count(a[0]) * 2; });
+  guard(String.prototype, 'padEnd', function (s, a) { return count(a[0]) * 2; });
+  guard(Array.prototype, 'join', function (s, a) { return count(s.length) * (a[0] === undefined ? 1 : text(a[0])) * 2; });
+  guard(Array.prototype, 'fill', function (s, a) { return count(s.length) * 8; });
+  var Buffer = ArrayBuffer;
+  ArrayBuffer = function ArrayBuffer(n) { if (count(n) > limit) refuse('ArrayBuffer'); return new.target ? Reflect.construct(Buffer, arguments, new.target) : Buffer(n); };
+  ArrayBuffer.prototype = Buffer.prototype;
+  Object.setPrototypeOf(ArrayBuffer, Buffer);
+  ['Int8Array', 'Uint8Array', 'Uint8ClampedArray', 'Int16Array', 'Uint16Array', 'Int32Array',
+   'Uint32Array', 'Float32Array', 'Float64Array'].forEach(function (name) {
+    var Typed = this[name];
+    if (typeof Typed !== 'function') return;
+    var wrapped = function (n) { if (typeof n === 'number' && count(n) * Typed.BYTES_PER_ELEMENT > limit) refuse(name); return Reflect.construct(Typed, arguments, new.target || wrapped); };
+    wrapped.prototype = Typed.prototype;
+    Object.setPrototypeOf(wrapped, Typed);
+    this[name] = wrapped;
+  }, this);
+})(%1);
+)JS";
+
 // "name:line:column:file", the form of the engine's stack entries.
 int lineOfStackEntry(const QString &Entry)
 {
     const QStringList parts = Entry.split(QLatin1Char(':'));
     return parts.size() >= 2 ? parts.at(1).toInt() : 0;
+}
+
+// The line an error belongs to: that of the innermost frame of the script's
+// own text (the program's helpers run without a file name). A stack that
+// overflowed is noticed as a function is entered, before its first line
+// counts: the line is the call that went one level too deep.
+int lineOfStack(const QStringList &Stack, bool Overflow)
+{
+    int skipped = 0;
+    for (const QString &entry : Stack) {
+        if (entry.section(QLatin1Char(':'), 3).isEmpty())
+            continue;
+        if (Overflow && skipped++ == 0)
+            continue;
+        return lineOfStackEntry(entry);
+    }
+    return Stack.isEmpty() ? 0 : lineOfStackEntry(Stack.first());
 }
 
 class TNesting {
@@ -59,6 +112,7 @@ void KeepProgramOwnership(QObject *Object)
 TScriptEngine::TScriptEngine() : FEngine(std::make_unique<QJSEngine>())
 {
     FEngine->evaluate(QString::fromLatin1(kHelpers));
+    FEngine->evaluate(QString::fromLatin1(kSizeGuards).arg(ScriptMemoryLimit()));
 }
 
 TScriptEngine::~TScriptEngine() = default;
@@ -102,9 +156,29 @@ void TScriptEngine::noteError(const QJSValue &Exception, const QStringList &Stac
                               TScriptError &Error)
 {
     Error.Message = Exception.toString();
+    const bool overflow = Exception.errorType() == QJSValue::RangeError &&
+                          Error.Message.contains(QLatin1String("call stack size"));
     Error.Line = Stack.isEmpty() ? Exception.property(QStringLiteral("lineNumber")).toInt()
-                                 : lineOfStackEntry(Stack.first());
+                                 : lineOfStack(Stack, overflow);
     FLastSourcePos = QString::number(Error.Line);
+}
+
+TScriptStatus TScriptEngine::noteStop(TScriptStop Why, TScriptError &Error)
+{
+    FStopped = true;
+    // The engine says nothing of where it was: the script's last line note does.
+    Error.Line = FEngine->globalObject().property(QLatin1String(kLineNoteVariable)).toInt();
+    FLastSourcePos = QString::number(Error.Line);
+    if (Why == TScriptStop::Memory) {
+        Error.Message = QStringLiteral("the script took more than %1 MB of memory")
+                            .arg(ScriptMemoryLimit() >> 20);
+        // What it built is out of reach once the call has unwound.
+        FEngine->collectGarbage();
+        return TScriptStatus::OutOfMemory;
+    }
+    Error.Message =
+        QStringLiteral("the script ran longer than %1 ms").arg(ScriptTimeLimit().count());
+    return TScriptStatus::TimedOut;
 }
 
 TScriptStatus TScriptEngine::Run(const QString &Source, const QString &FileName,
@@ -127,10 +201,15 @@ TScriptStatus TScriptEngine::Run(const QString &Source, const QString &FileName,
         Found.Compile = true;
         return true;
     };
-    QString text = AddReferenceParameters(Source);
     TScriptError found;
-    if (text != Source && syntaxError(text, found))
-        text = Source; // the rewrite misread the text; its parameters stay plain
+    // Each rewrite is dropped when it misread the text: the script then runs
+    // without it (parameters stay plain, or a stop names no line).
+    QString text = Source;
+    for (const auto rewrite : {AddReferenceParameters, AddLineNotes}) {
+        const QString next = rewrite(text);
+        if (next == text || !syntaxError(next, found))
+            text = next;
+    }
     if (syntaxError(text, found)) {
         Error = found;
         FLastSourcePos = QString::number(found.Line);
@@ -140,12 +219,10 @@ TScriptStatus TScriptEngine::Run(const QString &Source, const QString &FileName,
     TNesting level;
     TScriptCallGuard guard(FEngine.get());
     QStringList stack;
+    FEngine->globalObject().setProperty(QLatin1String(kLineNoteVariable), 0);
     const QJSValue r = FEngine->evaluate(text, FileName, 1, &stack);
-    if (guard.TimedOut()) {
-        FStopped = true;
-        noteError(r, stack, Error);
-        return TScriptStatus::TimedOut;
-    }
+    if (guard.TimedOut())
+        return noteStop(guard.Stop(), Error);
     if (!stack.isEmpty() || r.isError()) {
         noteError(r, stack, Error);
         return TScriptStatus::Error;
@@ -202,11 +279,8 @@ TScriptStatus TScriptEngine::invoke(QVariantList &Args, QVariant &Result, TScrip
     QStringList stack;
     const QJSValue frame =
         FEngine->evaluate(QStringLiteral("__corvane_invoke()"), QString(), 1, &stack);
-    if (guard.TimedOut()) {
-        FStopped = true;
-        noteError(frame, stack, Error);
-        return TScriptStatus::TimedOut;
-    }
+    if (guard.TimedOut())
+        return noteStop(guard.Stop(), Error);
     if (!stack.isEmpty()) {
         noteError(frame, stack, Error);
         return TScriptStatus::Error;

@@ -5,8 +5,10 @@
 // later calls by name with an array of values. Whatever the script does (throw,
 // loop, recurse), the call returns: exceptions come back as errors with the
 // line they were raised on, a call that runs past the time limit is
-// interrupted (see scriptwatchdog.h), and calls nested too deeply through the
-// program (a handler that causes its own signal again) are refused.
+// interrupted (see scriptwatchdog.h), as is one that takes too much memory, and calls nested too
+// deeply through the program (a handler that causes its own signal again) are refused.
+
+#include "extensibility/script/scriptwatchdog.h"
 
 #include <QJSValue>
 #include <QString>
@@ -22,15 +24,17 @@ namespace extensibility {
 
 enum class TScriptStatus {
     Ok,
-    NoFunction, // the script defines no function of that name: nothing ran
-    Error,      // an exception left the script
-    TimedOut,   // interrupted at the time limit; the engine runs nothing more
-    Refused,    // not run: the engine is stopped, or calls nest too deeply
+    NoFunction,  // the script defines no function of that name: nothing ran
+    Error,       // an exception left the script
+    TimedOut,    // interrupted at the time limit; the engine runs nothing more
+    OutOfMemory, // interrupted at the memory limit; the engine runs nothing more
+    Refused,     // not run: the engine is stopped, or calls nest too deeply
 };
 
 struct TScriptError {
     QString Message;
     int Line = 0;         // 1-based line in the entry script, 0 when unknown
+                          // (a stop: the line of the loop or function it was in)
     bool Compile = false; // the text did not compile
 };
 
@@ -61,7 +65,7 @@ public:
     TScriptStatus CallValue(const QJSValue &Function, QVariantList &Args, QVariant &Result,
                             TScriptError &Error);
 
-    // The engine was interrupted at the time limit: it runs nothing more.
+    // The engine was interrupted at a limit: it runs nothing more.
     bool Stopped() const { return FStopped; }
     // The line the script ran last, as far as known: the line of the last
     // error, "0" before any.
@@ -78,6 +82,7 @@ public:
 private:
     TScriptStatus invoke(QVariantList &Args, QVariant &Result, TScriptError &Error);
     void noteError(const QJSValue &Exception, const QStringList &Stack, TScriptError &Error);
+    TScriptStatus noteStop(TScriptStop Why, TScriptError &Error);
 
     std::unique_ptr<QJSEngine> FEngine;
     bool FStopped = false;

@@ -7,6 +7,13 @@
 // the innermost call runs against the clock: while a script waits for a
 // nested call (a signal it caused reaching another plug-in) or for the user
 // (a message box it asked for), its own time stands still.
+//
+// The same watch bounds what a call takes of memory: the engine offers no heap
+// limit of its own, so the process's resident memory is sampled while a call
+// runs, and a call under which it grows past the memory limit is interrupted
+// like one that ran out of time.
+
+#include <QtGlobal>
 
 #include <chrono>
 
@@ -19,6 +26,14 @@ namespace extensibility {
 void SetScriptTimeLimit(std::chrono::milliseconds Limit);
 std::chrono::milliseconds ScriptTimeLimit();
 
+// The memory one call may add (512 MB unless set otherwise). Script code
+// also reads it to refuse single requests larger than that (scriptengine.cpp).
+void SetScriptMemoryLimit(qint64 Bytes);
+qint64 ScriptMemoryLimit();
+
+// Why a call was interrupted.
+enum class TScriptStop { None, Time, Memory };
+
 // Times a call into Engine for its lifetime; nests.
 class TScriptCallGuard {
 public:
@@ -26,8 +41,9 @@ public:
     ~TScriptCallGuard();
     TScriptCallGuard(const TScriptCallGuard &) = delete;
     TScriptCallGuard &operator=(const TScriptCallGuard &) = delete;
-    // The limit was reached and the engine interrupted.
-    bool TimedOut() const;
+    // A limit was reached and the engine interrupted.
+    bool TimedOut() const { return Stop() != TScriptStop::None; }
+    TScriptStop Stop() const;
 
 private:
     unsigned long long FId;

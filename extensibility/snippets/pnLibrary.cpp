@@ -247,9 +247,11 @@ bool TLibraryTree::DropOnto(QTreeWidgetItem *Target)
         return false;
     TFolderCollection &folders = lib->Folders();
     const QString draggedPath = GetTreeNodePath(dragged);
+    // Reloading the tree below frees every node, the dragged one included.
+    const bool draggedSnippet = IsSnippetNode(dragged);
     QString movedPath;
     lib->SaveExpand(this);
-    if (IsSnippetNode(dragged)) {
+    if (draggedSnippet) {
         TFolderCollectionItem *from = FolderOfNode(folders, dragged);
         TSnippetCollectionItem *s = SnippetOfNode(folders, dragged);
         TFolderCollectionItem *to = FolderOfNode(folders, Target);
@@ -285,7 +287,7 @@ bool TLibraryTree::DropOnto(QTreeWidgetItem *Target)
         movedPath = FindFolderByPath(folders, targetPath) ? targetPath + title : QString();
     }
     lib->LoadTree(this);
-    if (QTreeWidgetItem *n = nodeByPath(this, movedPath, IsSnippetNode(dragged) ? true : false))
+    if (QTreeWidgetItem *n = nodeByPath(this, movedPath, draggedSnippet))
         setCurrentItem(n);
     if (OnChanged)
         OnChanged();

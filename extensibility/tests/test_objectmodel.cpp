@@ -6,6 +6,7 @@
 #include "PluginFixture.h"
 
 #include "extensibility/objectmodel/autocompletelibrary.h"
+#include "extensibility/objectmodel/scriptglobals.h"
 
 #include "documents/completion/complists.h"
 #include "documents/window/childu.h"
@@ -14,6 +15,8 @@
 #include "foundation/registryAPI.h"
 
 #include <QJSEngine>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -224,6 +227,46 @@ TEST_F(ObjectModel, GlobalFunctions)
                    "', e); return t + e.Value"),
               QString::fromUtf8("\u00e91"));
     EXPECT_EQ(eval("return LoadStringFromFile('" + folder + "missing.txt', 1)"), "");
+}
+
+TEST_F(ObjectModel, AProgramRunsWhileTheWindowStaysLiveAndCanBeStopped)
+{
+    // The window goes on handling events while the program runs.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    // Stopped at the time limit, with what it wrote until then.
+    SetCommandTimeLimit(std::chrono::milliseconds(600));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(eval("var out = {}; var ok = ExecuteCommand("
+                   "'sh -c \"echo started; exec sleep 25\"', out);"
+                   "return ok + ':' + out.Value.trim()"),
+              "false:started");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GT(ticks, 5);
+
+    // Stopped by the user from the progress window, which names the program.
+    SetCommandTimeLimit(std::chrono::seconds(60));
+    QString shown;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w);
+                progress && progress->isVisible()) {
+                shown = progress->labelText();
+                progress->cancel();
+            }
+    });
+    stopper.start(100);
+    clock.restart();
+    EXPECT_EQ(eval("var out = {}; return ExecuteCommand('sleep infinity', out)"), "false");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(shown.contains("sleep")) << shown.toStdString();
+    EXPECT_FALSE(ps->Engine().Stopped());
+    SetCommandTimeLimit(std::chrono::seconds(60));
 }
 
 TEST_F(ObjectModel, JsonObjects)

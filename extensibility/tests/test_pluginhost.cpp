@@ -215,7 +215,10 @@ TEST_F(PluginHost, ALoopingPluginIsStoppedAndOffForTheRunWhileOthersGoOn)
     TPluginScript *looper =
         start("Looper", "Script.ConnectSignal('project_after_select', 'Spin');\n"
                         "Script.RegisterAction('', 'Spin', '', 'Spin');\n"
-                        "function Spin() { for (;;) {} }\n");
+                        "function Spin() {\n"
+                        "  var turns = 0;\n"
+                        "  for (;;) { turns++; }\n"
+                        "}\n");
     TPluginScript *other = start("Other", "var seen = 0;\n"
                                           "Script.ConnectSignal('project_after_select', 'Seen');\n"
                                           "function Seen() { seen++; Script.Status = "
@@ -225,8 +228,9 @@ TEST_F(PluginHost, ALoopingPluginIsStoppedAndOffForTheRunWhileOthersGoOn)
     clock.start();
     FireProjectSignal("project_after_select");
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(outputLines().value(0).startsWith("Plugin \"Looper\": Line"));
-    EXPECT_TRUE(outputLines().value(0).contains("ran longer than 400 ms"));
+    EXPECT_TRUE(outputLines().value(0).startsWith(
+        "Plugin \"Looper\": Line 5: the script ran longer than 400 ms and was stopped"))
+        << outputLines().value(0).toStdString();
     EXPECT_EQ(shell::GetStatusMessage(), "seen 1");
     settle();
     EXPECT_EQ(running("Looper"), nullptr);
@@ -244,7 +248,9 @@ TEST_F(PluginHost, AnEntryScriptThatLoopsIsStoppedWhileLoading)
                                   "Script.RegisterAction('', 'Never', '', 'Never');\n"
                                   "while (true) {}\nfunction Never() {}\n");
     EXPECT_TRUE(LoadPluginFolder(folder, false, true));
-    EXPECT_TRUE(outputLines().value(0).contains("ran longer than"));
+    EXPECT_TRUE(outputLines().value(0).startsWith("Plugin \"Stuck\": Line 2: the script ran "
+                                                  "longer than"))
+        << outputLines().value(0).toStdString();
     EXPECT_EQ(iniValue(folder, "loading"), "0");
     settle();
     EXPECT_EQ(running("Stuck"), nullptr);
@@ -255,7 +261,9 @@ TEST_F(PluginHost, RecursionEndsInAnErrorInsteadOfACrash)
 {
     // Script recursion, and a command that runs itself again through the
     // program, without end.
-    TPluginScript *ps = start("Deep", "function Down(n) { return Down(n + 1); }\n"
+    TPluginScript *ps = start("Deep", "function Down(n) {\n"
+                                      "  return Down(n + 1);\n"
+                                      "}\n"
                                       "Script.RegisterAction('', 'Again', '', 'Again');\n"
                                       "var depth = 0;\n"
                                       "function Again() {\n"
@@ -266,7 +274,7 @@ TEST_F(PluginHost, RecursionEndsInAnErrorInsteadOfACrash)
     ASSERT_NE(ps, nullptr);
     QVariantList args{0};
     EXPECT_EQ(ps->CallScript("Down", args), TScriptStatus::Error);
-    EXPECT_TRUE(outputLines().value(0).contains("RangeError"))
+    EXPECT_TRUE(outputLines().value(0).startsWith("Plugin \"Deep\": Line 2: RangeError"))
         << outputLines().value(0).toStdString();
 
     command("ActPluginDeep____Again")->trigger();

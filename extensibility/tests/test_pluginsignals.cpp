@@ -4,7 +4,11 @@
 #include "PluginFixture.h"
 
 #include "documents/completion/complists.h"
+#include "editor/EasyEditSource.h"
 #include "foundation/proclib.h"
+#include "platform/KeyCodes.h"
+
+#include <QTest>
 
 using namespace extensibility;
 
@@ -109,6 +113,30 @@ TEST_F(PluginSignals, KeyHandlersChangeWhatTheNextHandlerAndTheEditorGet)
         FireKeyDownSignal(key, 0);
         EXPECT_EQ(key, k.Expected);
     }
+    // Keys that type no character: a handler that changes nothing leaves them
+    // as they were, and none becomes 0 (the editor would drop it).
+    using namespace platform;
+    for (const int vk :
+         {int(VK_LEFT), int(VK_DOWN), int(VK_HOME), int(VK_DELETE), VK_F1 + 4, int(VK_ESCAPE)}) {
+        SCOPED_TRACE(vk);
+        std::uint16_t key = std::uint16_t(vk);
+        FireKeyDownSignal(key, 0);
+        EXPECT_EQ(key, vk);
+    }
+
+    // In the editor the arrows and Delete still do their work while the
+    // plug-ins listen.
+    documents::TChildForm *doc = open("keys.css", "abc {}\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Editor->setFocus();
+    doc->Editor->EditSource()->JumpTo(0, 0);
+    QTest::keyClick(doc->Editor, Qt::Key_Right);
+    QTest::keyClick(doc->Editor, Qt::Key_Right);
+    EXPECT_EQ(doc->Editor->CurrentPosition(), QPoint(2, 0));
+    QTest::keyClick(doc->Editor, Qt::Key_Delete);
+    QTest::keyClick(doc->Editor, Qt::Key_Left);
+    EXPECT_EQ(doc->Editor->EditSource()->Strings()[0], "ab {}");
+    EXPECT_EQ(doc->Editor->CurrentPosition(), QPoint(1, 0));
 }
 
 TEST_F(PluginSignals, CompletionAndHintHandlersHandTheirValuesBack)

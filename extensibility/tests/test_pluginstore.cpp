@@ -7,6 +7,9 @@
 
 #include "foundation/services.h"
 #include "shell/datamodule/ziparchive.h"
+#include "shell/mainwindow/mz_status.h"
+
+#include <QTimer>
 
 using namespace extensibility;
 
@@ -297,6 +300,72 @@ TEST_F(PluginStore, AHostilePackageIsRefusedWholeAndLeavesNothingBehind)
     InstallPluginPackage(dir.filePath("junk.zip"), false);
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(pluginFolders().isEmpty());
+}
+
+TEST_F(PluginStore, APackageOfManyFilesUnpacksWhileTheWindowGoesOn)
+{
+    QMap<QString, QByteArray> files{{"plugin.ini", ini("Many", "1")},
+                                    {"init.js", "Script.Status = 'many ran';"}};
+    for (int i = 0; i < 400; ++i)
+        files.insert(QString("assets/d%1/f%2.txt").arg(i % 20).arg(i), QByteArray(100, 'x'));
+    const QString zip = package("Many.zip", files);
+    // The event loop runs while the files are written.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    InstallPluginPackage(zip, true);
+    ticker.stop();
+    EXPECT_GT(ticks, 0);
+    ASSERT_GE(IndexOfPlugin("Many"), 0);
+    EXPECT_EQ(shell::GetStatusMessage(), "many ran");
+    EXPECT_EQ(testing_support::readFile(pluginsFolder() + "Many/assets/d7/f387.txt"),
+              QByteArray(100, 'x'));
+}
+
+TEST_F(PluginStore, AnArchiveIsJudgedByItsDirectoryBeforeAnythingIsUnpacked)
+{
+    const QString zip = dir.filePath("sizes.zip");
+    const QString target = dir.filePath("unpacked");
+    makeArchive(zip, {{"a.txt", QByteArray(600, 'a')},
+                      {"b.txt", QByteArray(600, 'b')},
+                      {"c.txt", QByteArray(5000, 'c')}});
+    const struct {
+        const char *What;
+        shell::TZipLimits Limits;
+        const char *Refusal;
+    } cases[] = {
+        {"one entry too large", {1 << 20, 1000, 1 << 20}, "\"c.txt\" is too large"},
+        {"all entries too large together", {1 << 20, 1 << 20, 1100}, "\"b.txt\" is too large"},
+        {"the archive too large", {100, 1 << 20, 1 << 20}, "too large to unpack"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        qint64 written = 0;
+        QString why;
+        EXPECT_FALSE(shell::UnpackZipArchive(zip, target, c.Limits, &why, [&](qint64 Done, qint64) {
+            written = Done;
+            return true;
+        }));
+        EXPECT_TRUE(why.contains(c.Refusal)) << why.toStdString();
+        EXPECT_EQ(written, 0);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    // Stopped from the progress: what was written stays for the caller to remove.
+    QString why;
+    qint64 total = 0;
+    EXPECT_FALSE(shell::UnpackZipArchive(zip, target, {1 << 20, 1 << 20, 1 << 20}, &why,
+                                         [&](qint64 Done, qint64 Total) {
+                                             total = Total;
+                                             return Done < 600;
+                                         }));
+    EXPECT_TRUE(why.contains("was stopped")) << why.toStdString();
+    EXPECT_EQ(total, 6200);
+    EXPECT_FALSE(QFileInfo::exists(target + "/c.txt"));
+    // Unbounded, everything arrives.
+    QDir(target).removeRecursively();
+    ASSERT_TRUE(shell::UnpackZipArchive(zip, target, {1 << 20, 1 << 20, 1 << 20}, &why));
+    EXPECT_EQ(testing_support::readFile(target + "/c.txt"), QByteArray(5000, 'c'));
 }
 
 TEST_F(PluginStore, AnInvalidPackageIsToldAndRemoved)

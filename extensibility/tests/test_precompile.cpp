@@ -148,6 +148,17 @@ TEST_F(Precompile, IncludesStayInsideThePluginFolder)
     }
     EXPECT_TRUE(failure("/*$INCLUDE sub/../inside.js*/").contains("outside"));
     EXPECT_EQ(run("/*$INCLUDE ./inside.js*/"), "/*$INCLUDE ./inside.js*/var ok;\r\n");
+
+    // A name with a NUL cannot be resolved, but the file system would open
+    // it cut at the NUL: here a link to a file outside. Control characters
+    // have no place in a file name either.
+    for (const QString &name :
+         {QString("link.js") + QChar(0) + "x.js", QString("inside.js") + QChar(0),
+          QString("in\x01side.js"), QString("inside.js\x7f")}) {
+        SCOPED_TRACE(name.toUtf8().toHex().toStdString());
+        const QString message = failure("/*$INCLUDE " + name + "*/");
+        EXPECT_TRUE(message.contains("control character")) << message.toStdString();
+    }
 }
 
 TEST_F(Precompile, MissingAndCircularIncludesFail)

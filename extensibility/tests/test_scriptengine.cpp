@@ -238,13 +238,127 @@ TEST_F(ScriptEngine, OnlyTheInnermostCallRunsAgainstTheClock)
     EXPECT_EQ(call("Waits", args), TScriptStatus::Ok) << error.Message.toStdString();
 }
 
-TEST_F(ScriptEngine, EndlessRecursionEndsInAnError)
+TEST_F(ScriptEngine, EndlessRecursionEndsInAnErrorAtTheCallThatRecurses)
 {
-    ASSERT_EQ(run("function Deep(n) { return Deep(n + 1) + 1; }"), TScriptStatus::Ok);
+    ASSERT_EQ(run("var unused = 0;\n"
+                  "function Deep(n) {\n"
+                  "  var next = n + 1;\n"
+                  "  return Deep(next) + 1;\n"
+                  "}\n"),
+              TScriptStatus::Ok);
     QVariantList args{0};
     EXPECT_EQ(call("Deep", args), TScriptStatus::Error);
     EXPECT_TRUE(error.Message.startsWith("RangeError")) << error.Message.toStdString();
+    EXPECT_EQ(error.Line, 4);
     EXPECT_FALSE(engine.Stopped());
+}
+
+TEST_F(ScriptEngine, AStoppedScriptNamesTheLineItWasStuckAt)
+{
+    SetScriptTimeLimit(200ms);
+    const struct {
+        const char *What;
+        const char *Source; // defines Stuck(); the expected line holds "@"
+    } cases[] = {
+        {"loop with a block", "function Stuck() {\n  var n = 0;\n  for (;;) { n++; } // @\n}"},
+        {"while without a block", "function Stuck() {\n  var n = 0;\n  while (true) n++; // @\n}"},
+        {"counting loop without a block or condition",
+         "function Stuck() {\n  var n = 0;\n  for (var i = 0;; i++) n++; // @\n}"},
+        {"do loop", "function Stuck() {\n  var n = 0;\n  do { n++; } // @\n  while (n > 0);\n}"},
+        {"for-of over an endless iterator",
+         "var all = {[Symbol.iterator]() { return {next: () => ({done: false})}; }};\n"
+         "function Stuck() {\n  for (const x of all) { // @\n    x;\n  }\n}"},
+        {"loop in a helper the handler calls",
+         "var spin = (ms) => {\n  for (;;) {} // @\n};\nfunction Stuck() {\n  spin(1);\n}"},
+        {"strict script",
+         "'use strict';\nfunction Stuck() {\n  let n = 0;\n  while (n >= 0) { n++; } // @\n}"},
+        {"loop in a string is no loop",
+         "var s = 'while (1) {';\nfunction Stuck() {\n  var n = 0;\n  for (;;) { n++; } // @\n}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString source = QString::fromUtf8(c.Source);
+        const int expected = source.left(source.indexOf('@')).count('\n') + 1;
+        TScriptEngine e;
+        ASSERT_EQ(e.Run(source, "init.js", error), TScriptStatus::Ok)
+            << error.Message.toStdString();
+        QVariantList args;
+        EXPECT_EQ(e.Call("Stuck", args, result, error), TScriptStatus::TimedOut);
+        EXPECT_EQ(error.Line, expected);
+        EXPECT_EQ(e.LastSourcePos(), QString::number(expected));
+    }
+    // The main program is noted as well.
+    EXPECT_EQ(run("var i = 0;\n\nwhile (i >= 0)\n  i++;\n"), TScriptStatus::TimedOut);
+    EXPECT_EQ(error.Line, 3);
+}
+
+TEST(LineNotes, KeepLinesAndLeaveWhatIsNoLoopAlone)
+{
+    const QString source = "var o = {for: 1, while: 2};\n"
+                           "// while (x) {\n"
+                           "var t = `for (;;) {`;\n"
+                           "o.for(1);\n"
+                           "switch (o.for) { case 1: break; }\n"
+                           "for (var k in o) {\n  k;\n}\n"
+                           "do {\n} while (o.x);\n";
+    const QString out = AddLineNotes(source);
+    EXPECT_EQ(out.count('\n'), source.count('\n'));
+    // One note per loop: a do loop's "while" is no loop of its own.
+    EXPECT_EQ(out.count("__corvane_l="), 2) << out.toStdString();
+    EXPECT_TRUE(out.contains("for (var k in o) {__corvane_l=6;"));
+    EXPECT_TRUE(out.contains("do {__corvane_l=9;\n} while (o.x);"));
+}
+
+TEST_F(ScriptEngine, AScriptIsBoundInMemory)
+{
+    SetScriptMemoryLimit(qint64(96) << 20);
+    // A single request for more than the limit is refused before anything is
+    // taken: an ordinary error at the script's line, and the engine goes on.
+    const struct {
+        const char *Source;
+        const char *Refused;
+    } requests[] = {
+        {"function Big() {\n  var s = 'x'.repeat(2 ** 30);\n}", "repeat"},
+        {"function Big() {\n  var s = ''.padEnd(2 ** 29, 'ab');\n}", "padEnd"},
+        {"function Big() {\n  var b = new ArrayBuffer(2 ** 31);\n}", "ArrayBuffer"},
+        {"function Big() {\n  var b = new Float64Array(2 ** 28);\n}", "Float64Array"},
+        {"function Big() {\n  var a = []; a.length = 2 ** 30; a.fill(0);\n}", "fill"},
+    };
+    for (const auto &r : requests) {
+        SCOPED_TRACE(r.Source);
+        TScriptEngine e;
+        ASSERT_EQ(e.Run(r.Source, "init.js", error), TScriptStatus::Ok);
+        QVariantList args;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(e.Call("Big", args, result, error), TScriptStatus::Error);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_TRUE(error.Message.startsWith(QStringLiteral("RangeError: ") + r.Refused))
+            << error.Message.toStdString();
+        EXPECT_EQ(error.Line, 2);
+        EXPECT_FALSE(e.Stopped());
+    }
+    // Small requests and the wrapped constructors still work as before.
+    ASSERT_EQ(run("function Small() { return 'ab'.repeat(3) + 'x'.padStart(3, '-') +"
+                  " [1, 2].join('+') + new Uint8Array(4).length +"
+                  " (new Uint8Array(2) instanceof Uint8Array) + new ArrayBuffer(8).byteLength; }"),
+              TScriptStatus::Ok);
+    QVariantList none;
+    ASSERT_EQ(call("Small", none), TScriptStatus::Ok) << error.Message.toStdString();
+    EXPECT_EQ(result.toString(), "ababab--x1+24true8");
+
+    // Growing step by step, the script is stopped at the limit.
+    ASSERT_EQ(run("function Grow() {\n"
+                  "  var parts = [];\n"
+                  "  for (var i = 0; ; i++)\n"
+                  "    parts.push('x'.repeat(1 << 20) + i);\n"
+                  "}\n"),
+              TScriptStatus::Ok);
+    EXPECT_EQ(call("Grow", none), TScriptStatus::OutOfMemory);
+    EXPECT_EQ(error.Line, 3);
+    EXPECT_TRUE(error.Message.contains("96 MB")) << error.Message.toStdString();
+    EXPECT_TRUE(engine.Stopped());
+    SetScriptMemoryLimit(qint64(512) << 20);
 }
 
 #include "test_scriptengine.moc"

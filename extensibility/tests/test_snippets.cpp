@@ -340,6 +340,31 @@ TEST_F(Snippets, DeletingAsksForFoldersWithContentAndSnippetsOnly)
     EXPECT_TRUE(snippet("HTML", "para"));
 }
 
+TEST_F(Snippets, ADeeplyNestedLibraryIsReadWhole)
+{
+    // Each folder holds the next: 20,000 folders deep, a snippet at the bottom.
+    constexpr int depth = 20000;
+    QString text = "<?xml version = \"1.0\"?><Folder-list>";
+    QString path;
+    for (int i = 0; i < depth; ++i) {
+        text += QString("<Folder><Title>f%1</Title><SubFolders>").arg(i);
+        path += QString("f%1\\").arg(i);
+    }
+    text += "</SubFolders><Snippets><Snippet><Title>deep</Title><Contents1>x</Contents1>"
+            "<CallWord>dp</CallWord></Snippet></Snippets></Folder>";
+    for (int i = 1; i < depth; ++i)
+        text += "</SubFolders><Snippets></Snippets><Expanded>True</Expanded></Folder>";
+    text += "</Folder-list>";
+    FreeSnippetLibrary();
+    testing_support::writeFile(libraryFile(), text.toUtf8());
+    CreateSnippetLibrary(libraryFile());
+    TFolderCollectionItem *bottom = FindFolderByPath(lib().Folders(), path);
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_EQ(bottom->Snippets.Count(), 1);
+    EXPECT_EQ(bottom->Snippets.Snippet(0)->CallWord, "dp");
+    EXPECT_TRUE(FindFolderByPath(lib().Folders(), "f0\\f1")->Expanded);
+}
+
 TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
 {
     fill();

@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 #include "publishing/dialogs/ftpdialogs.h"
 #include "publishing/explorer/filexftp.h"
 #include "publishing/explorer/panFilex.h"
@@ -137,6 +138,7 @@ TFtpBrowseRunner SetFtpBrowseRunner(TFtpBrowseRunner Runner)
     browseRunner() = std::move(Runner);
     return old;
 }
+CORVANE_SEAM(SetFtpBrowseRunner, [] { return bool(browseRunner()); });
 
 bool FtpBrowseOpen(QStringList &Files, QStringList &TempFiles,
                    const foundation::TEncoding *Encoding)

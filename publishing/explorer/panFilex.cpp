@@ -6,8 +6,10 @@
 #include "documents/open/mz_documents.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
 
@@ -116,6 +118,50 @@ int columnOfKind(int Kind)
 
 } // namespace
 
+TFilexModel::TFilexModel(QObject *Parent)
+    : QSortFilterProxyModel(Parent), FSource(new QFileSystemModel(this))
+{
+    setSourceModel(FSource);
+}
+
+QModelIndex TFilexModel::setRootPath(const QString &Path)
+{
+    return mapFromSource(FSource->setRootPath(Path));
+}
+
+QModelIndex TFilexModel::index(const QString &Path, int Column) const
+{
+    return mapFromSource(FSource->index(Path, Column));
+}
+
+QString TFilexModel::filePath(const QModelIndex &Index) const
+{
+    return FSource->filePath(mapToSource(Index));
+}
+
+QString TFilexModel::fileName(const QModelIndex &Index) const
+{
+    return FSource->fileName(mapToSource(Index));
+}
+
+bool TFilexModel::isDir(const QModelIndex &Index) const
+{
+    return FSource->isDir(mapToSource(Index));
+}
+
+void TFilexModel::sort(int Column, Qt::SortOrder Order)
+{
+    // The proxy itself never sorts (its sort column stays -1): it keeps the
+    // order of the source, which sorts as a file system model does.
+    FSource->sort(Column, Order);
+}
+
+bool TFilexModel::filterAcceptsRow(int Row, const QModelIndex &Parent) const
+{
+    const QModelIndex i = FSource->index(Row, 0, Parent);
+    return FSource->isDir(i) || !foundation::IsGeneratedPreviewName(FSource->fileName(i));
+}
+
 QMimeData *TFilexModel::mimeData(const QModelIndexList &Indexes) const
 {
     QStringList paths;
@@ -148,6 +194,7 @@ void SetFilexProjectReader(TFilexProjectReader Reader)
 {
     projectReader() = std::move(Reader);
 }
+CORVANE_SEAM(SetFilexProjectReader, [] { return bool(projectReader()); });
 
 TpnFilex *TpnFilex::Instance()
 {

@@ -8,6 +8,7 @@
 
 #include <QFileSystemModel>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,13 +30,38 @@ class TFilexFtpPage;
 // The drag format of the explorer's local files (the paths, one a line).
 inline constexpr char kFilexLocalMime[] = "application/x-corvane-filex-local";
 
-// A file system model whose drags carry the explorer's own format and copy
-// only: a drop on an editor inserts markup and must never move the file.
-class TFilexModel : public QFileSystemModel {
+// The files of the local disk as the explorer and the FTP window's local side
+// show them: a file system model without the pages and copies the preview
+// generates beside the user's documents (they come and go while a preview
+// shows and are not the user's). Its drags carry the explorer's own format
+// and copy only: a drop on an editor inserts markup and must never move the
+// file. The file system calls take and give this model's indexes.
+class TFilexModel : public QSortFilterProxyModel {
 public:
-    using QFileSystemModel::QFileSystemModel;
+    explicit TFilexModel(QObject *Parent = nullptr);
+
+    QModelIndex setRootPath(const QString &Path);
+    QString rootPath() const { return FSource->rootPath(); }
+    using QSortFilterProxyModel::index;
+    QModelIndex index(const QString &Path, int Column = 0) const;
+    QString filePath(const QModelIndex &Index) const;
+    QString fileName(const QModelIndex &Index) const;
+    bool isDir(const QModelIndex &Index) const;
+    void setFilter(QDir::Filters Filters) { FSource->setFilter(Filters); }
+    void setNameFilters(const QStringList &Filters) { FSource->setNameFilters(Filters); }
+    void setNameFilterDisables(bool Enable) { FSource->setNameFilterDisables(Enable); }
+    void setReadOnly(bool ReadOnly) { FSource->setReadOnly(ReadOnly); }
+
+    // The file system's own order (folders first), not the text of the cells.
+    void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
     QMimeData *mimeData(const QModelIndexList &Indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
+protected:
+    bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override;
+
+private:
+    QFileSystemModel *FSource;
 };
 
 // What the panel needs of the current project. The project store fills it;

@@ -91,14 +91,16 @@ QString sftpErrorText(unsigned long Code)
     }
 }
 
-// An open file on the server, closed when it goes out of scope unless the
-// session is gone; Close() reports what the server says on closing.
+// An open file on the server, closed when it goes out of scope; Close()
+// reports what the server says on closing. A handle of a lost session is
+// closed too: only closing frees what libssh2 keeps for it (the reads and
+// writes in flight), and a lost session answers at once (see failSftp).
 class THandle {
 public:
-    THandle(LIBSSH2_SFTP_HANDLE *H, const std::atomic<bool> &Alive) : FHandle(H), FAlive(Alive) {}
+    explicit THandle(LIBSSH2_SFTP_HANDLE *H) : FHandle(H) {}
     ~THandle()
     {
-        if (FHandle && FAlive)
+        if (FHandle)
             libssh2_sftp_close_handle(FHandle);
     }
     THandle(const THandle &) = delete;
@@ -112,7 +114,6 @@ public:
 
 private:
     LIBSSH2_SFTP_HANDLE *FHandle;
-    const std::atomic<bool> &FAlive;
 };
 
 class TSshSftpClient final : public TRemoteClient {
@@ -220,8 +221,11 @@ void TSshSftpClient::close()
     case LIBSSH2_ERROR_SOCKET_TIMEOUT:
     case LIBSSH2_ERROR_CHANNEL_CLOSED:
     case LIBSSH2_ERROR_DECRYPT:
-        // The session cannot go on after any of these.
+        // The session cannot go on after any of these; what is still closed
+        // on it (open handles) must not wait for it.
         FConnected = false;
+        if (FSession)
+            libssh2_session_set_timeout(FSession, 1);
         throw EFtpFailure(EFtpFailure::ConnectionLost, text, Rc);
     case LIBSSH2_ERROR_KEX_FAILURE:
     case LIBSSH2_ERROR_METHOD_NONE:
@@ -618,7 +622,7 @@ void TSshSftpClient::Download(const QString &Path, qint64 Size, QIODevice &Sink,
         const auto found = Stat(Path);
         total = found ? found->Size : -1;
     }
-    THandle h(open(Path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE), FConnected);
+    THandle h(open(Path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE));
     if (Offset > 0)
         libssh2_sftp_seek64(h.get(), libssh2_uint64_t(Offset));
     // libssh2 keeps as many reads in flight as the buffer holds: a small
@@ -649,7 +653,7 @@ void TSshSftpClient::Upload(QIODevice &Source, qint64 Size, const QString &Path,
                           QStringLiteral("Local file: ") + Source.errorString());
     const unsigned long flags =
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (Offset > 0 ? 0 : LIBSSH2_FXF_TRUNC);
-    THandle h(open(Path, flags, 0644, LIBSSH2_SFTP_OPENFILE), FConnected);
+    THandle h(open(Path, flags, 0644, LIBSSH2_SFTP_OPENFILE));
     if (Offset > 0)
         libssh2_sftp_seek64(h.get(), libssh2_uint64_t(Offset));
     std::vector<char> buffer(static_cast<size_t>(kBlock));

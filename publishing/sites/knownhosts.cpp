@@ -19,16 +19,17 @@ QString TKnownHosts::DefaultFileName()
 TKnownHosts &TKnownHosts::Instance()
 {
     // The folder follows the environment, as the other settings do. A store
-    // once handed out stays alive: a connection may still hold it.
-    static QList<TKnownHosts *> stores;
+    // once handed out stays alive: a connection may still hold it. So does
+    // the list, which keeps them reachable to the end (not leaked).
+    static auto *stores = new QList<TKnownHosts *>;
     static QMutex lock;
     QMutexLocker guard(&lock);
     const QString name = DefaultFileName();
-    for (TKnownHosts *h : std::as_const(stores))
+    for (TKnownHosts *h : std::as_const(*stores))
         if (h->FFileName == name)
             return *h;
-    stores.append(new TKnownHosts(name));
-    return *stores.last();
+    stores->append(new TKnownHosts(name));
+    return *stores->last();
 }
 
 QString TKnownHosts::hostPort(const QString &Host, int Port)

@@ -546,3 +546,42 @@ TEST(ConnectForm, PortRulesAndQuickMemory)
 }
 
 } // namespace
+
+// The listing stays whole while the preview writes its page beside the files
+// again and again (deleted and written anew at every refresh).
+TEST(FilexModel, KeepsEveryEntryWhileGeneratedPagesComeAndGo)
+{
+    QTemporaryDir d;
+    for (const char *name : {"about.html", "index.html", "css/styles.css", "assets/img/a.svg"})
+        testing_support::writeFile(d.filePath(name), "x");
+    TFilexModel model;
+    model.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
+    // A view sorted by name, as the explorer's list is.
+    QTreeView view;
+    view.setModel(&model);
+    view.setSortingEnabled(true);
+    view.sortByColumn(0, Qt::AscendingOrder);
+    view.setRootIndex(model.setRootPath(d.path()));
+    auto names = [&] {
+        QStringList list;
+        const QModelIndex r = model.index(d.path());
+        for (int i = 0; i < model.rowCount(r); ++i)
+            list << model.fileName(model.index(i, 0, r));
+        list.sort();
+        return list;
+    };
+    const QStringList all{"about.html", "assets", "css", "index.html"};
+    ASSERT_TRUE(WaitUntil([&] { return names() == all; })) << names().join(' ').toStdString();
+    for (int round = 0; round < 6; ++round) {
+        const QString page = d.filePath(QStringLiteral("prev%1-abcdefgh~.html").arg(round % 2));
+        const QString copy = d.filePath(QStringLiteral("css/prev%1-abcdefgh~.css").arg(round));
+        testing_support::writeFile(page, "x");
+        testing_support::writeFile(copy, "x");
+        QTest::qWait(300);
+        QFile::remove(page);
+        if (round % 2)
+            QFile::remove(copy);
+        QTest::qWait(300);
+        EXPECT_EQ(names().join(' ').toStdString(), all.join(' ').toStdString()) << round;
+    }
+}

@@ -9,6 +9,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasySettings.h"
 #include "foundation/proclib.h"
+#include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
@@ -197,6 +198,9 @@ TGotoHooks &GotoHooks()
     static TGotoHooks hooks;
     return hooks;
 }
+// The others have their defaults here; the explorer lives in its own unit.
+[[maybe_unused]] static const bool gotoHooksDeclared = platform::DeclareSeam(
+    "GotoHooks.FilterCodeExplorer", [] { return bool(GotoHooks().FilterCodeExplorer); });
 
 // ---------------------------------------------------------------------------
 // The file list thread

@@ -7,6 +7,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "platform/Seams.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -139,6 +140,7 @@ TProgramStarter SetProgramStarter(TProgramStarter Starter)
     starter() = std::move(Starter);
     return old;
 }
+CORVANE_SEAM(SetProgramStarter, [] { return bool(starter()); });
 
 bool StartBrowser(const QString &Command, const QString &Target)
 {

@@ -10,6 +10,7 @@
 #include "foundation/services.h"
 #include "language/langutil.h"
 #include "language/langutil_style.h"
+#include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -132,6 +133,28 @@ TCaretFeatureHooks &CaretFeatureHooks()
     static TCaretFeatureHooks hooks;
     return hooks;
 }
+
+namespace {
+
+// The panels a caret refresh reaches, each a seam the whole-program test
+// checks; completion has its default in the editor.
+#define CARET_HOOK(Name)                                                                           \
+    ::platform::DeclareSeam("CaretFeatureHooks." #Name,                                            \
+                            [] { return bool(CaretFeatureHooks().Name); })
+
+[[maybe_unused]] const bool caretHooksDeclared = [] {
+    CARET_HOOK(InspectorLoadHTMLTag);
+    CARET_HOOK(InspectorLoadCSS);
+    CARET_HOOK(ExplorerLanguage);
+    CARET_HOOK(SetExplorerLanguage);
+    CARET_HOOK(ExecuteExplorer);
+    CARET_HOOK(ExplorerFollowCaret);
+    return true;
+}();
+
+#undef CARET_HOOK
+
+} // namespace
 
 TCaretFeatures &TCaretFeatures::Instance()
 {

@@ -1,6 +1,7 @@
 #include "shell/commands/commandguard.h"
 
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -72,6 +73,7 @@ TUnhandledErrorReporter SetUnhandledErrorReporter(TUnhandledErrorReporter Report
     reporter() = std::move(Reporter);
     return old;
 }
+CORVANE_SEAM(SetUnhandledErrorReporter, [] { return bool(reporter()); });
 
 bool RunGuarded(const QString &Where, const std::function<void()> &Run)
 {

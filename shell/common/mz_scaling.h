@@ -28,6 +28,8 @@ double ScreenScale();
 // "24"/"48" from 150 %, looked up among the objects of the list's owner and
 // then of the main data module. Any other name, a scale below 150 % or a
 // variant that does not exist gives the list itself.
+// Nothing calls it: the program's icons carry every size and scale with the
+// screen, and no image list of ours is named by its size.
 foundation::TCustomImageList *GetDPIImageList(foundation::TCustomImageList *ImageList);
 
 // One indent unit: BlockIndent spaces with TabsToSpaces, else a tab.

@@ -17,7 +17,7 @@
 namespace editor {
 class TCustomEasyEdit;
 class TEasyParserStylesAccess;
-}
+} // namespace editor
 
 namespace shell {
 
@@ -120,11 +120,18 @@ public:
     // The preferences' print options (line numbers, wrapping, highlighting,
     // black and white) and the editor's font into the print settings every
     // print and print preview uses.
-    static void SaveGeneralPrintSettings(bool ForceColorless, const editor::TCustomEasyEdit *Editor);
+    static void SaveGeneralPrintSettings(bool ForceColorless,
+                                         const editor::TCustomEasyEdit *Editor);
 
     // Leaves the per-file state file with its last Keep sections (file order)
     // at shutdown, so it does not grow without end.
     static void PruneMemoryFile(const QString &FileName, int Keep = 99);
+
+    // ---- AI account ----
+    // Opens the AI-credits purchase page of the account service in the
+    // browser; the user signs in there. Without a usable service address
+    // the user is told why instead.
+    static void OpenBuyAICreditsLink();
 
     // ---- Interface language ----
     TLanguageStore &Language() { return FLanguage; }

@@ -7,8 +7,10 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
+#include "foundation/services.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,8 +67,7 @@ void TDataMain::PruneMemoryFile(const QString &FileName, int Keep)
     file.UpdateFile();
 }
 
-void TDataMain::SaveGeneralPrintSettings(bool ForceColorless,
-                                         const editor::TCustomEasyEdit *Editor)
+void TDataMain::SaveGeneralPrintSettings(bool ForceColorless, const editor::TCustomEasyEdit *Editor)
 {
     using editor::TEasyPrintOption;
     const foundation::TSettingsOptions &o = foundation::Options.Settings;
@@ -94,6 +95,32 @@ void InstallDataModuleSteps()
     MirovelSteps().PruneMemoryFile = [] {
         TDataMain::PruneMemoryFile(foundation::SettingsFolder() + QStringLiteral("memory.ini"));
     };
+}
+
+void TDataMain::OpenBuyAICreditsLink()
+{
+    // The account's e-mail does not go along in the address: an address
+    // ends up in the browser's history and the server's logs, and a cipher
+    // with a key the program carries would hide nothing. The page asks the
+    // user to sign in.
+    const TAIHooks &ai = Hooks().AI;
+    QString problem = ai.AccountServiceProblem
+                          ? ai.AccountServiceProblem()
+                          : QStringLiteral("The AI assistant is not available.");
+    QString base = foundation::Options.Settings.AccountServiceURL.trimmed();
+    if (problem.isEmpty() && base.isEmpty())
+        problem = QStringLiteral("No account service address is set.");
+    if (!problem.isEmpty()) {
+        foundation::ShowMessage(problem, foundation::MessageKind::Information);
+        return;
+    }
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    const QString page = base + QStringLiteral("buy-credits");
+    const auto &open = foundation::ShellServices().OpenUrl;
+    if (!open || !open(page))
+        foundation::ShowMessage(QStringLiteral("The page %1 could not be opened.").arg(page),
+                                foundation::MessageKind::Error);
 }
 
 } // namespace shell

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,9 +70,11 @@ std::optional<QString> safeEntryPath(const QString &Name, bool &IsFolder)
 }
 
 struct TUnpacked {
+    zip_uint64_t Index;
+    QString Name; // as stored
     QString Path; // relative to the folder
     bool IsFolder = false;
-    QByteArray Content;
+    qint64 Size = 0; // as the directory declares it
 };
 
 } // namespace
@@ -154,38 +158,41 @@ bool PackFolderToZip(const QString &Folder, const QString &ArchiveFile, QString 
 }
 
 bool UnpackZipArchive(const QString &ArchiveFile, const QString &Folder, const TZipLimits &Limits,
-                      QString *Error)
+                      QString *Error, const TZipProgress &Progress)
 {
-    QFile file(ArchiveFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Error,
-                    QStringLiteral("Cannot read %1: %2").arg(ArchiveFile, file.errorString()));
-    if (file.size() > Limits.MaxArchive)
+    const QFileInfo info(ArchiveFile);
+    if (!info.isFile() || !info.isReadable())
+        return fail(Error, QStringLiteral("Cannot read %1.").arg(ArchiveFile));
+    if (info.size() > Limits.MaxArchive)
         return fail(Error, QStringLiteral("%1 is too large to unpack.").arg(ArchiveFile));
-    const QByteArray data = file.readAll();
-
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *source =
-        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &err);
-    if (!source)
-        return fail(Error, zipError(&err));
-    ZipPtr archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err));
+    // libzip reads the directory, and later each entry, from the file itself.
+    int code = 0;
+    ZipPtr archive(
+        zip_open(QFile::encodeName(ArchiveFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!archive) {
-        zip_source_free(source);
-        return fail(Error,
-                    QStringLiteral("%1 is not a ZIP archive: %2").arg(ArchiveFile, zipError(&err)));
+        zip_error_t err;
+        zip_error_init_with_code(&err, code);
+        const QString why = zipError(&err);
+        zip_error_fini(&err);
+        return fail(Error, QStringLiteral("%1 is not a ZIP archive: %2").arg(ArchiveFile, why));
     }
 
-    // Everything is checked and read before the first file is written.
+    // Everything the directory tells is checked before the first entry is
+    // decompressed: names, kinds and declared sizes.
     std::vector<TUnpacked> entries;
     QSet<QString> files, folders;
     qint64 total = 0;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    entries.reserve(size_t(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), 0);
-        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        TUnpacked entry;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0)
+            return fail(Error, QStringLiteral("Cannot read the directory of %1: %2")
+                                   .arg(ArchiveFile, archiveError(archive.get())));
+        const QString name =
+            (st.valid & ZIP_STAT_NAME) && st.name ? QString::fromUtf8(st.name) : QString();
+        TUnpacked entry{zip_uint64_t(i), name, QString(), false, 0};
         const std::optional<QString> path = safeEntryPath(name, entry.IsFolder);
         if (path)
             entry.Path = *path;
@@ -207,26 +214,14 @@ bool UnpackZipArchive(const QString &ArchiveFile, const QString &Folder, const T
         if (entry.Path.isEmpty())
             continue; // "./" and the like: the folder itself
         if (!entry.IsFolder) {
-            std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(
-                zip_fopen_index(archive.get(), zip_uint64_t(i), 0), &zip_fclose);
-            if (!in)
-                return fail(Error, QStringLiteral("Cannot read \"%1\": %2")
-                                       .arg(name, archiveError(archive.get())));
-            char chunk[65536];
-            for (;;) {
-                const zip_int64_t got = zip_fread(in.get(), chunk, sizeof chunk);
-                if (got < 0)
-                    return fail(Error,
-                                QStringLiteral("Cannot read \"%1\": %2")
-                                    .arg(name, QString::fromUtf8(zip_file_strerror(in.get()))));
-                if (got == 0)
-                    break;
-                entry.Content.append(chunk, qsizetype(got));
-                total += got;
-                if (entry.Content.size() > Limits.MaxEntry || total > Limits.MaxTotal)
-                    return fail(Error,
-                                QStringLiteral("The archive entry \"%1\" is too large.").arg(name));
-            }
+            if (!(st.valid & ZIP_STAT_SIZE))
+                return fail(Error,
+                            QStringLiteral("The archive entry \"%1\" has no size.").arg(name));
+            entry.Size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(INT64_MAX)));
+            total += std::min<qint64>(entry.Size, Limits.MaxTotal + 1);
+            if (entry.Size > Limits.MaxEntry || total > Limits.MaxTotal)
+                return fail(Error,
+                            QStringLiteral("The archive entry \"%1\" is too large.").arg(name));
             if (files.contains(entry.Path))
                 return fail(Error, QStringLiteral("The archive holds \"%1\" twice.").arg(name));
             files << entry.Path;
@@ -247,18 +242,66 @@ bool UnpackZipArchive(const QString &ArchiveFile, const QString &Folder, const T
     if (!base.mkpath(QStringLiteral(".")))
         return fail(Error, QStringLiteral("Cannot create the folder %1.").arg(Folder));
     const QString root = QDir::cleanPath(base.absolutePath()) + QLatin1Char('/');
+    QSet<QString> made;
+    qint64 done = 0;
+    const auto stopped = [&] {
+        return Progress && !Progress(done, total) &&
+               !fail(Error, QStringLiteral("Unpacking %1 was stopped.").arg(ArchiveFile));
+    };
+    std::vector<char> chunk(size_t(1) << 16);
     for (const TUnpacked &entry : entries) {
         const QString target = QDir::cleanPath(root + entry.Path);
         if (!target.startsWith(root))
             return fail(Error,
                         QStringLiteral("\"%1\" lies outside the target folder.").arg(entry.Path));
         const QString folder = entry.IsFolder ? target : QFileInfo(target).path();
-        if (!QDir().mkpath(folder))
-            return fail(Error, QStringLiteral("Cannot create the folder %1.").arg(folder));
-        QString why;
-        if (!entry.IsFolder && !platform::writeFileChecked(target, entry.Content, &why))
-            return fail(Error, why);
+        if (!made.contains(folder)) {
+            if (!QDir().mkpath(folder))
+                return fail(Error, QStringLiteral("Cannot create the folder %1.").arg(folder));
+            made << folder;
+        }
+        if (entry.IsFolder)
+            continue;
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(
+            zip_fopen_index(archive.get(), entry.Index, 0), &zip_fclose);
+        if (!in)
+            return fail(Error, QStringLiteral("Cannot read \"%1\": %2")
+                                   .arg(entry.Name, archiveError(archive.get())));
+        platform::CheckedFile out(target);
+        out.setSyncDeferred(true); // all at once below: one sync, not thousands
+        if (!out.open())
+            return fail(Error,
+                        QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        qint64 written = 0;
+        for (;;) {
+            const zip_int64_t got = zip_fread(in.get(), chunk.data(), chunk.size());
+            if (got < 0)
+                return fail(Error,
+                            QStringLiteral("Cannot read \"%1\": %2")
+                                .arg(entry.Name, QString::fromUtf8(zip_file_strerror(in.get()))));
+            if (got == 0)
+                break;
+            written += got;
+            if (written > entry.Size)
+                return fail(Error, QStringLiteral("The archive entry \"%1\" is larger than its "
+                                                  "directory says.")
+                                       .arg(entry.Name));
+            if (out.write(chunk.data(), got) != got)
+                return fail(Error,
+                            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+            done += got;
+            if (stopped())
+                return false;
+        }
+        if (!out.commit())
+            return fail(Error,
+                        QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        if (stopped())
+            return false;
     }
+    QString why;
+    if (!platform::syncFileSystemOf(root, &why))
+        return fail(Error, why);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace shell {
 
 // Bounds that stop a crafted archive from filling the memory or the disk.
@@ -22,14 +24,23 @@ struct TZipLimits {
 // existing archive is then left as it was).
 bool PackFolderToZip(const QString &Folder, const QString &ArchiveFile, QString *Error = nullptr);
 
+// How far an unpacking has come: bytes written of the bytes the archive's
+// directory declares. Returning false stops the unpacking.
+using TZipProgress = std::function<bool(qint64 Done, qint64 Total)>;
+
 // Unpacks ArchiveFile into Folder, creating sub-folders as stored. The archive
-// is refused whole (nothing written) when it cannot be read, passes a bound,
-// or any entry is unsafe: a name that is empty, absolute, carries a drive
-// letter or a ".." step, a symbolic link or special file, a name used twice,
-// or as a file and a folder at once. Every file is written through the
-// checked save; a failure while writing (a full disk) can leave the files
-// written before it, which the caller removes with the folder.
+// is refused whole (nothing written) when it cannot be read, its directory
+// passes a bound, or any entry is unsafe: a name that is empty, absolute,
+// carries a drive letter or a ".." step, a symbolic link or special file, a
+// name used twice, or as a file and a folder at once. All of that is read from
+// the archive's directory before any entry is decompressed; the entries are
+// then streamed to their files (through the checked save), so memory stays
+// small whatever the archive holds, and an entry that turns out larger than
+// its directory said is stopped there. The files are made durable together,
+// with one sync at the end. A failure while writing (a full disk,
+// a lying entry, Progress saying stop) can leave the files written before it,
+// which the caller removes with the folder. Safe to call on any thread.
 bool UnpackZipArchive(const QString &ArchiveFile, const QString &Folder, const TZipLimits &Limits,
-                      QString *Error = nullptr);
+                      QString *Error = nullptr, const TZipProgress &Progress = {});
 
 } // namespace shell

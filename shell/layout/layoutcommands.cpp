@@ -11,6 +11,7 @@
 #include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
+#include "shell/startup/recoverysession.h"
 #include "shell/themes/stylemanager.h"
 
 #include <QActionGroup>
@@ -186,6 +187,7 @@ void InstallLayoutSteps()
     foundation::ChildFormServices().LoadRecoveryLayoutDelayed = [](const QString &FileName) {
         LoadRecoveryLayoutDelayed(FileName);
     };
+    foundation::ChildFormServices().LoadRecoverySession = LoadRecoverySession;
     foundation::ShellServices().SetGeneralColorsDarkOrLight = [] {
         TMirovelStyleManager::SetGeneralColorsDarkOrLight();
     };
@@ -206,6 +208,7 @@ void RemoveLayoutSteps()
     steps.ApplyToolbarLock = nullptr;
     steps.CreateShownPanels = nullptr;
     foundation::ChildFormServices().LoadRecoveryLayoutDelayed = nullptr;
+    foundation::ChildFormServices().LoadRecoverySession = nullptr;
     foundation::ShellServices().SetGeneralColorsDarkOrLight = nullptr;
 }
 

@@ -39,6 +39,7 @@
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/smallwindows/tabsmenu.h"
 #include "shell/startup/handoff.h"
+#include "shell/startup/recoverysession.h"
 #include "shell/startup/startup.h"
 #include "shell/startup/startuplog.h"
 #include "shell/wizards/wizardcommands.h"
@@ -188,6 +189,7 @@ TMirovel::~TMirovel()
 
 void TMirovel::createComponents()
 {
+    ResetRecoverySession();
     DockSite = new TDocumentArea(this);
     setCentralWidget(DockSite);
     FRecoveryLayoutTimer = new QTimer(this);
@@ -445,8 +447,10 @@ void TMirovel::createTimers()
         return t;
     };
     RecoveryTimer = timer("RecoveryTimer", 3000);
-    connect(RecoveryTimer, &QTimer::timeout, this,
-            [] { guarded([] { foundation::SaveRecoveryState(); }); });
+    connect(RecoveryTimer, &QTimer::timeout, this, [this] {
+        guarded([] { foundation::SaveRecoveryState(); });
+        guarded([this] { SaveRecoverySession(*this); });
+    });
     ToolbarTimer = timer("ToolbarTimer", 200);
     ToolbarTimer->setSingleShot(true);
     // The CSS toolbar follows the language at the caret (AutoToolbar).
@@ -1034,6 +1038,7 @@ void TMirovel::EndKeepingUnsavedWork()
                 doc->SetRecoveryDirty(true);
         foundation::TabsChanged = true;
         guarded([] { foundation::SaveRecoveryState(true); });
+        guarded([this] { SaveRecoverySession(*this); });
         FKeepRecovery = true;
         recovery = wasOn;
     }

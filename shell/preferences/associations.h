@@ -27,7 +27,9 @@ bool IsValidAssocExtension(const QString &Text);
 // The document type that registers an extension on its own (the last one
 // that lists it), else "Document".
 QString AssociationTypeFor(const QString &Extension);
-// One pair per extension: "ext=Type" when checked, "ext=0" when not.
+// One pair per extension: "ext=Type" when checked, "ext=0" when not: the
+// line an outside association program takes. The desktop's own tools
+// register ours (RegisterListedAssociations), so nothing builds it there.
 QStringList AssociationPairs(const QList<TAssocEntry> &Entries);
 // The file type of an extension; empty when the desktop knows none.
 QString MimeTypeForExtension(const QString &Extension);

@@ -122,7 +122,13 @@ QPushButton *button(QWidget *Parent, const QString &Caption, const char *Name)
 
 void enableWithRow(QTreeWidget *View, QPushButton *Button)
 {
-    const auto enable = [View, Button] { Button->setEnabled(View->currentItem() != nullptr); };
+    // The model reports its reset once more while the list is destroyed, when
+    // the object is a plain widget already: it is only asked while it is a list.
+    QObject *list = View;
+    const auto enable = [list, Button] {
+        if (auto *view = qobject_cast<QTreeWidget *>(list))
+            Button->setEnabled(view->currentItem() != nullptr);
+    };
     QObject::connect(View, &QTreeWidget::currentItemChanged, Button, enable);
     // A row deleted or the list refilled may leave no row focused without a
     // change of the current item being told.

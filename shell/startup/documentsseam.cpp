@@ -297,6 +297,8 @@ void installDocumentHooks()
         return dynamic_cast<foundation::TChildFormAccess *>(Window);
     };
     d.FlushFileStates = [] { documents::FlushFileStates(); };
+    d.CreateSmartTagPopup = [] { documents::fmSmart(); };
+    d.FreePreviewWindow = [] { documents::TfmPreview::Free(); };
     d.RefreshAllEditors = [] { documents::RefreshAllEditors(); };
     d.ClosingAllDocuments = [](bool On) {
         documents::ShellHooks().MainWindowClosing = On;

@@ -22,7 +22,9 @@ namespace shell {
 inline constexpr int kHandoffTimeoutMs = 10000;
 
 // The text the sender writes: every argument followed by one blank, then a
-// NUL. With no arguments it is the NUL alone.
+// NUL. With no arguments it is the NUL alone. Our sender writes the list form
+// below, which keeps blanks inside names; this form is what the receiver
+// still reads from other senders.
 QString BuildHandoffText(const QStringList &Arguments);
 
 // The bytes on the wire: the text as UTF-16 (little-endian), its NUL

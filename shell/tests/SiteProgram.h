@@ -74,23 +74,29 @@ protected:
         documents::SetSaveConfirmHandler(keptConfirm);
     }
 
+    // The folder the site is written into.
+    virtual QString siteRoot() const { return dir.path(); }
+    QString writeSiteFile(const QString &Name, const QByteArray &Bytes)
+    {
+        return testing_support::writeFile(siteRoot() + QLatin1Char('/') + Name, Bytes);
+    }
     void writeSite()
     {
-        page = writeFile("site/index.html",
-                         "<!DOCTYPE html>\n<html>\n<head>\n<title>Landing</title>\n"
-                         "<link rel=\"stylesheet\" href=\"css/styles.css\">\n</head>\n<body>\n"
-                         "<header class=\"hero\"><a href=\"about.html\"><img "
-                         "src=\"assets/img/logo.svg\" alt=\"logo\"></a></header>\n"
-                         "<p class=\"lead\">Welcome</p>\n</body>\n</html>\n");
-        sheet = writeFile("site/css/styles.css",
-                          ".hero {\n  background: url(../assets/img/bg.svg);\n}\n"
-                          ".lead {\n  color: #0f0;\n}\n");
-        writeFile("site/about.html", "<!DOCTYPE html>\n<html><body>About</body></html>\n");
+        page = writeSiteFile("site/index.html",
+                             "<!DOCTYPE html>\n<html>\n<head>\n<title>Landing</title>\n"
+                             "<link rel=\"stylesheet\" href=\"css/styles.css\">\n</head>\n<body>\n"
+                             "<header class=\"hero\"><a href=\"about.html\"><img "
+                             "src=\"assets/img/logo.svg\" alt=\"logo\"></a></header>\n"
+                             "<p class=\"lead\">Welcome</p>\n</body>\n</html>\n");
+        sheet = writeSiteFile("site/css/styles.css",
+                              ".hero {\n  background: url(../assets/img/bg.svg);\n}\n"
+                              ".lead {\n  color: #0f0;\n}\n");
+        writeSiteFile("site/about.html", "<!DOCTYPE html>\n<html><body>About</body></html>\n");
         const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
                                "height=\"40\"><rect width=\"40\" height=\"40\" "
                                "fill=\"#c00\"/></svg>\n";
-        logo = writeFile("site/assets/img/logo.svg", svg);
-        writeFile("site/assets/img/bg.svg", svg);
+        logo = writeSiteFile("site/assets/img/logo.svg", svg);
+        writeSiteFile("site/assets/img/bg.svg", svg);
     }
 
     // Opens a file as the user does and leaves its editor focused.

@@ -23,8 +23,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 using namespace shell;
@@ -46,7 +46,10 @@ protected:
     // The lines joined by LF (no break after the last).
     static std::string text(TChildForm *F)
     {
-        return F->Editor->Lines()->GetTextAsStr(editor::TEasyLineBreak::lbLF).chopped(1).toStdString();
+        return F->Editor->Lines()
+            ->GetTextAsStr(editor::TEasyLineBreak::lbLF)
+            .chopped(1)
+            .toStdString();
     }
     static void select(TChildForm *F, QPoint From, QPoint To,
                        editor::TEasySelType Type = editor::TEasySelType::slStream)
@@ -137,7 +140,9 @@ TEST_F(CommandSet, DeleteMovesTheFileToARestorableTrashAndNeverDeletesOnFailure)
     const QString body = QString::fromUtf8(info.readAll());
     // A file manager reads the original place back from the escaped path.
     const QRegularExpressionMatch path =
-        QRegularExpression("^\\[Trash Info\\]\nPath=(\\S+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")
+        QRegularExpression(
+            "^\\[Trash "
+            "Info\\]\nPath=(\\S+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")
             .match(body);
     ASSERT_TRUE(path.hasMatch()) << body.toStdString();
     EXPECT_EQ(QUrl::fromPercentEncoding(path.captured(1).toUtf8()), file);
@@ -280,36 +285,14 @@ TEST_F(CommandSet, CopyWithHighlightingIsReadableByOtherProgramsOnX11)
 
 TEST(CommandsOnX11, CopyWithHighlightingReachesOtherPrograms)
 {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xclip").isEmpty())
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xclip").isEmpty())
         GTEST_SKIP() << "needs Xvfb and xclip";
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    // The server names a free display itself and writes it to us.
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    QByteArray display;
-    for (int i = 0; i < 100 && !display.contains('\n'); ++i) {
-        server.waitForReadyRead(100);
-        display += server.readAllStandardOutput();
-    }
-    ASSERT_FALSE(display.trimmed().isEmpty());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("CORVANE_X11_CLIPBOARD_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=CommandSet.CopyWithHighlightingIsReadableByOtherProgramsOnX11"});
-    const bool finished = child.waitForFinished(60000);
-    const QString out = QString::fromUtf8(child.readAll());
-    server.terminate();
-    server.waitForFinished(5000);
-    ASSERT_TRUE(finished) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const testing_support::ChildRun run = testing_support::runChildTestOnX11(
+        "CommandSet.CopyWithHighlightingIsReadableByOtherProgramsOnX11",
+        "CORVANE_X11_CLIPBOARD_CHILD");
+    ASSERT_TRUE(run.Started);
+    EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
 }
 
 TEST_F(CommandSet, BookmarkCommands)
@@ -332,11 +315,22 @@ TEST_F(CommandSet, BookmarkCommands)
     } cases[] = {
         {"lowest free number", {0, 1, -1, 3}, 5, 0, "ActBookmark", {0, 1, 5, 3}, 5},
         {"clears the line's own", {0, 1, -1, 3}, 1, 0, "ActBookmark", {0, -1, -1, 3}, 1},
-        {"all ten in use", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 11, 0, "ActBookmark",
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 11},
+        {"all ten in use",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         11,
+         0,
+         "ActBookmark",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         11},
         {"next wraps to the first", {2, 6}, 8, 0, "ActBookmarkNext", {2, 6}, 2},
         {"previous wraps to the last", {2, 6}, 1, 0, "ActBookmarkPrev", {2, 6}, 6},
-        {"toggle submenu moves a number", {-1, -1, -1, 3}, 7, 1, "Bookmark3Act", {-1, -1, -1, 7}, 7},
+        {"toggle submenu moves a number",
+         {-1, -1, -1, 3},
+         7,
+         1,
+         "Bookmark3Act",
+         {-1, -1, -1, 7},
+         7},
         {"toggle submenu clears it", {-1, -1, -1, 3}, 3, 1, "Bookmark3Act", {}, 3},
         {"go-to submenu jumps", {-1, -1, -1, 3}, 9, 2, "Bookmark3Act", {-1, -1, -1, 3}, 3},
         {"clear all", {1, 2}, 0, 0, "ActBookmarkDel", {}, 0},
@@ -369,10 +363,8 @@ TEST_F(CommandSet, MatchBracketCrossesPhpDelimitersAndNavigateBackReturns)
         QPoint caret;
         QPoint after;
     } cases[] = {
-        {"inside <?php to before ?>", {2, 1}, {17, 1}},
-        {"right after <?php", {5, 1}, {17, 1}},
-        {"on ?> back to <?", {18, 1}, {0, 1}},
-        {"bracket to bracket", {12, 1}, {14, 1}},
+        {"inside <?php to before ?>", {2, 1}, {17, 1}},  {"right after <?php", {5, 1}, {17, 1}},
+        {"on ?> back to <?", {18, 1}, {0, 1}},           {"bracket to bracket", {12, 1}, {14, 1}},
         {"after the closing bracket", {15, 1}, {12, 1}},
     };
     for (const auto &c : cases) {

@@ -141,6 +141,7 @@ TEST_F(CoreWiring, EveryHookTheLowerSubsystemsDeclareForTheShellIsInstalled)
         {"GetChild", bool(forms.GetChild)},
         {"GetEditor", bool(forms.GetEditor)},
         {"LoadRecoveryLayoutDelayed", bool(forms.LoadRecoveryLayoutDelayed)},
+        {"LoadRecoverySession", bool(forms.LoadRecoverySession)},
         {"HideSplashScreen", bool(forms.HideSplashScreen)},
         {"GetAssetsBrowseDir", bool(forms.GetAssetsBrowseDir)},
         {"SetAssetsBrowseDir", bool(forms.SetAssetsBrowseDir)},

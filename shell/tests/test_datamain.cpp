@@ -420,3 +420,72 @@ TEST_F(Messages, ALanguageThatLacksATextLeavesItInEnglish)
     EXPECT_EQ(foundation::strSaveDocAs, "Save %s As");
     TDataMain::Free();
 }
+
+// The AI-credits page: opened on the account service the settings name, with
+// nothing of the account in the address; the user is told why when there is
+// no usable service.
+TEST_F(ShellFixture, TheCreditsPageOpensOnTheAccountServiceOrSaysWhyNot)
+{
+    struct Case {
+        const char *Name;
+        bool HookInstalled;
+        QString Problem, Address;
+        bool Opens;
+        QString Expected; // the page opened, or the message shown
+    };
+    const Case cases[] = {
+        {"no assistant",
+         false,
+         {},
+         "https://acc.example",
+         false,
+         "The AI assistant is not available."},
+        {"unusable address", true, "The address is not encrypted.", "http://acc.example", false,
+         "The address is not encrypted."},
+        {"no address", true, {}, "", false, "No account service address is set."},
+        {"a base folder",
+         true,
+         {},
+         " https://acc.example/api ",
+         true,
+         "https://acc.example/api/buy-credits"},
+        {"a trailing slash",
+         true,
+         {},
+         "https://acc.example/",
+         true,
+         "https://acc.example/buy-credits"},
+        {"the browser fails",
+         true,
+         {},
+         "https://acc.example",
+         false,
+         "The page https://acc.example/buy-credits could not be opened."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.clear();
+        QStringList opened;
+        Hooks().AI.AccountServiceProblem = nullptr;
+        if (c.HookInstalled)
+            Hooks().AI.AccountServiceProblem = [&] { return c.Problem; };
+        foundation::Options.Settings.AccountServiceURL = c.Address;
+        foundation::Options.Tools.AccountUsername = QStringLiteral("ann@example.com");
+        const bool browserFails = QString(c.Name) == QLatin1String("the browser fails");
+        foundation::ShellServices().OpenUrl = [&](const QString &Url) {
+            opened << Url;
+            return !browserFails;
+        };
+        TDataMain::OpenBuyAICreditsLink();
+        if (c.Opens) {
+            EXPECT_EQ(opened, QStringList{c.Expected});
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            EXPECT_EQ(messages, QStringList{c.Expected});
+            if (!browserFails)
+                EXPECT_TRUE(opened.isEmpty());
+        }
+        for (const QString &url : std::as_const(opened))
+            EXPECT_FALSE(url.contains("ann")) << url.toStdString();
+    }
+}

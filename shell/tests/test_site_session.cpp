@@ -7,6 +7,10 @@
 #include "documents/completion/complists.h"
 #include "editor/EasyPopup.h"
 #include "foundation/constants.h"
+#include "shell/startup/startup.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -110,6 +114,44 @@ TEST_F(SiteSession, RulesTypedIntoASheetKeepItsIndentation)
         EXPECT_EQ(lineOf(f, last + 4), "}");
     }
     EXPECT_TRUE(dialogsClosed.isEmpty()) << dialogsClosed.join(", ").toStdString();
+}
+
+// The title the desktop shows, read from the window as other programs of the
+// desktop (a task bar, a window list) read it: the program's name once, then
+// the document. Toolkits append an application's display name to every title
+// unless told otherwise; run in a process of its own on a private X display.
+TEST_F(SiteSession, TheDesktopShowsTheProgramsNameOnceInTheTitle)
+{
+    if (qEnvironmentVariable("CORVANE_X11_TITLE_CHILD") != "1")
+        GTEST_SKIP() << "runs inside the X11 title test";
+    // As the program's start does, before any window exists.
+    shell::SetApplicationIdentity();
+    documents::TChildForm *f = open(sheet);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString expected = QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1 - [%2]\"")
+                                 .arg(QString::fromLatin1(shell::kApplicationTitle), sheet);
+    QString seen;
+    // The window manager protocol reads the title a moment after it changed.
+    waitFor([&] {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(window->winId()), "_NET_WM_NAME"});
+        xprop.waitForFinished(5000);
+        seen = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+        return seen == expected;
+    });
+    EXPECT_EQ(seen.toStdString(), expected.toStdString());
+}
+
+TEST(SiteOnX11, TheDesktopShowsTheProgramsNameOnceInTheTitle)
+{
+    for (const char *program : {"Xvfb", "xprop"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(program).isEmpty())
+            << program << " is missing (tools/packages.txt installs it)";
+    const testing_support::ChildRun run = testing_support::runChildTestOnX11(
+        "SiteSession.TheDesktopShowsTheProgramsNameOnceInTheTitle", "CORVANE_X11_TITLE_CHILD");
+    ASSERT_TRUE(run.Started) << "no X display could be started";
+    EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
 }
 
 } // namespace

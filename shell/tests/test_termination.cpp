@@ -98,14 +98,18 @@ protected:
 
 TEST_F(StartupQuestionChild, ShowsTheRecoveryQuestionUntilTerminated)
 {
-    program_steps::InstallSeams();
-    // The program's own message boxes, not the scripted answers.
+    // The program's own message boxes, not the scripted answers: these go
+    // first, as putting them back would also undo the seams' handlers.
     prompts.reset();
+    program_steps::InstallSeams();
     const foundation::QuestionHandler real = foundation::SetQuestionHandler({});
+    ASSERT_TRUE(real);
     foundation::SetQuestionHandler(
         [real](const QString &Text, foundation::MessageKind Kind, foundation::PromptButtons Buttons,
                foundation::PromptAnswer Default, const QString &Caption) {
-            std::fputs("ASKING\n", stdout);
+            // The box is up once the call below runs its loop, which is
+            // also where the signal is read.
+            std::fputs("READY\n", stdout);
             std::fflush(stdout);
             return real(Text, Kind, Buttons, Default, Caption);
         });
@@ -159,15 +163,11 @@ protected:
 
 // A logout during the next start's recovery question ends that start too,
 // and the unsaved text is offered again at the start after it.
-// Disabled: run from this parent, the second child finds no recovery data to
-// ask about (run by hand after the first child it asks, ends on SIGTERM and
-// keeps the folder); why the folder is gone between the two runs here is
-// still open.
-TEST_F(Termination, DISABLED_EndingDuringTheStartupQuestionKeepsTheRecoveryData)
+TEST_F(Termination, EndingDuringTheStartupQuestionKeepsTheRecoveryData)
 {
     QByteArray out = terminate("TerminationChild.EditsUntilTerminated", "READY\n");
     ASSERT_TRUE(out.contains("ENDED\n")) << out.constData();
-    out = terminate("StartupQuestionChild.ShowsTheRecoveryQuestionUntilTerminated", "ASKING\n");
+    out = terminate("StartupQuestionChild.ShowsTheRecoveryQuestionUntilTerminated", "READY\n");
     EXPECT_TRUE(out.contains("ENDED\n")) << out.constData();
 
     foundation::InitAppFolders();

@@ -59,6 +59,8 @@ public:
     // keeps the extra object it was queued with alive until it is delivered.
     void RegisterEvent(const QString &ChannelName, TJSExecuterResponseEvent Event,
                        TJsExtraPtr ExtraData = {});
+    // Every tool keeps its channel for the life of the program, so nothing
+    // unregisters one today; a reply after this is dropped at delivery.
     void UnregisterEvent(const QString &ChannelName);
 
     // A Prettier request for style sheets. filename is the tool script, its

@@ -116,6 +116,9 @@ void ProcessTerserResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
 // JSHint on a script, or with AsBlocks on the <script> element of a page
 // chosen as for Terser, with the options of "jshint/.jshintrc". Found as for
 // Terser. The findings go to the Output panel.
+// No command runs JSHint: the program has no lint command, and nothing
+// listens on the JSHint reply channel. The run and its reading stay for a
+// lint command to choose its channel and result format.
 bool RunJsHintTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
                    bool &Found);
 // The findings of a reply as messages on document lines; an error of the tool

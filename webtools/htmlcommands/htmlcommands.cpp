@@ -14,6 +14,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "language/langutil.h"
+#include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -442,6 +443,7 @@ std::function<QString(const QString &Project)> &ProjectRootResolver()
     static std::function<QString(const QString &Project)> resolver;
     return resolver;
 }
+CORVANE_SEAM(ProjectRootResolver, [] { return bool(ProjectRootResolver()); });
 
 TFileChooser SetHtmlFileChooser(TFileChooser Chooser)
 {
@@ -449,6 +451,7 @@ TFileChooser SetHtmlFileChooser(TFileChooser Chooser)
     chooser() = std::move(Chooser);
     return previous;
 }
+CORVANE_SEAM(SetHtmlFileChooser, [] { return bool(chooser()); });
 
 QString CollectStyleBlocks(const QString &Text)
 {

@@ -4,6 +4,7 @@
 #include "webtools/boxdialog/frmCssBox.h"
 #include "webtools/inspector/inspectordialogs.h"
 #include "webtools/inspector/inspectortarget.h"
+#include "webtools/pickers/csscolor.h"
 #include "webtools/pickers/frmColorPicker.h"
 #include "webtools/pickers/frmSelectFont.h"
 
@@ -241,28 +242,41 @@ void InsertColorAtCaret()
     const QString line = ed.Lines()->Get(at.y());
     const int col = std::clamp(at.x(), 0, int(line.size()));
     const int lineStart = ed.TextPointToPos(QPoint(0, at.y()));
+    // A colour function the caret is in, or stands just before or after.
     static const QRegularExpression function(QStringLiteral("(rgba?|hsla?)\\("),
                                              QRegularExpression::CaseInsensitiveOption);
-    int start = -1;
+    int start = -1, close = -1;
     for (auto it = function.globalMatch(line); it.hasNext();) {
         const auto m = it.next();
-        if (m.capturedStart() < col)
+        if (m.capturedStart() > col)
+            break;
+        const int end = int(line.indexOf(u')', m.capturedStart()));
+        if (end >= 0 && col <= end + 1) {
             start = int(m.capturedStart());
+            close = end;
+        }
     }
-    const int close = start >= 0 ? int(line.indexOf(u')', col)) : -1;
-    if (start >= 0 && close >= 0) {
+    if (start >= 0) {
         ed.SetSelStart(lineStart + start);
         ed.SetSelLength(close - start + 1);
-    } else if (ed.GetSelLength() == 0 && col > 0 && col < line.size()) {
+    } else if (ed.GetSelLength() == 0) {
         auto word = [](QChar c) { return c.isDigit() || (c.unicode() < 128 && c.isLetter()); };
-        if ((line[col - 1] == u'#' || word(line[col - 1])) && word(line[col])) {
-            int from = col, to = col;
-            while (from > 0 && word(line[from - 1]))
-                --from;
-            while (to < line.size() && word(line[to]))
+        int from = col, to = col;
+        while (from > 0 && word(line[from - 1]))
+            --from;
+        while (to < line.size() && word(line[to]))
+            ++to;
+        if (from > 0 && line[from - 1] == u'#')
+            --from;
+        else if (from == to && to < line.size() && line[to] == u'#')
+            for (++to; to < line.size() && word(line[to]);)
                 ++to;
-            if (from > 0 && line[from - 1] == u'#')
-                --from;
+        // A word the caret is in, as the command always took; the colour
+        // the caret was just put before or after (a click on its swatch, the
+        // end of what was typed) rather than a second colour written beside it.
+        const bool inside = col > from && col < to && col < line.size() && word(line[col]);
+        TCssColor colour;
+        if (to > from && (inside || ParseCssColor(line.mid(from, to - from), colour))) {
             ed.SetSelStart(lineStart + from);
             ed.SetSelLength(to - from);
         }

@@ -135,6 +135,8 @@ TImageForm::TImageForm(QWidget *Parent) : TTagForm(Parent)
     top->addWidget(MakeButtons());
 
     connect(edSource, &QLineEdit::textChanged, this, [this] { LookUpSize(); });
+    TakeFileDrops(edSource);
+    TakeFileDrops(edUrl);
     connect(btnBrowse, &QToolButton::clicked, this, [this] {
         const QString url = BrowseForFile(tr("Select File"), QString::fromLatin1(kPictureFilter));
         if (!url.isEmpty())
@@ -272,7 +274,7 @@ bool TImageForm::BuildAnswer()
     } else {
         tag = removed = QStringLiteral("<img");
     }
-    AddAttr(tag, QStringLiteral("src"), PathToUrl(edSource->text().trimmed()));
+    AddAttr(tag, QStringLiteral("src"), PathToUrl(DocumentUrl(edSource->text()).trimmed()));
     AddAttrOrRemove(tag, removed, QStringLiteral("width"), edWidth->text().trimmed());
     AddAttrOrRemove(tag, removed, QStringLiteral("height"), edHeight->text().trimmed());
     QString style = StyleValue;
@@ -295,7 +297,7 @@ bool TImageForm::BuildAnswer()
     if (formImage() || url.isEmpty() || url == QLatin1String("http://"))
         return true;
     QString link = QStringLiteral("<a");
-    AddAttr(link, QStringLiteral("href"), PathToUrl(url));
+    AddAttr(link, QStringLiteral("href"), PathToUrl(DocumentUrl(url)));
     const QString target = cbxTarget->currentText().trimmed();
     AddAttrIfSet(link, QStringLiteral("target"), target);
     link += u'>';

@@ -54,6 +54,7 @@ TLinkForm::TLinkForm(QWidget *Parent) : TTagForm(Parent)
     auto *urlRow = new QHBoxLayout;
     edURL = new QLineEdit(urlPage);
     edURL->setObjectName(QStringLiteral("edURL"));
+    TakeFileDrops(edURL);
     auto *btnBrowse = new QToolButton(urlPage);
     btnBrowse->setText(QStringLiteral("..."));
     btnBrowse->setToolTip(tr("Select File"));
@@ -220,7 +221,8 @@ bool TLinkForm::BuildAnswer()
     QString tag = QStringLiteral("<a"), removed = QStringLiteral("<a");
     switch (Notebook->currentIndex()) {
     case 0:
-        AddAttrOrRemove(tag, removed, QStringLiteral("href"), PathToUrl(edURL->text().trimmed()));
+        AddAttrOrRemove(tag, removed, QStringLiteral("href"),
+                        PathToUrl(DocumentUrl(edURL->text()).trimmed()));
         break;
     case 1:
         AddAttr(tag, QStringLiteral("href"),

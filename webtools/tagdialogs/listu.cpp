@@ -3,6 +3,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "language/langutil_style.h"
+#include "platform/Seams.h"
 #include "webtools/tagdialogs/formu.h"
 
 #include <QApplication>
@@ -348,6 +349,7 @@ TViewportRunner SetViewportRunner(TViewportRunner Runner)
     viewportRunner() = std::move(Runner);
     return previous;
 }
+CORVANE_SEAM(SetViewportRunner, [] { return bool(viewportRunner()); });
 
 bool EditMetaViewport(QString &Code, bool IsXHTML)
 {

@@ -4,12 +4,14 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "platform/Seams.h"
 #include "shell/common/mz_swatches.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,9 +19,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,6 +77,74 @@ QString TTagForm::BrowseForFile(const QString &Title, const QString &Filter)
     return RelativeUrl(Data.DocFileName, file);
 }
 
+QString TTagForm::DocumentUrl(const QString &Text) const
+{
+    const QString typed = Text.trimmed();
+    const QString doc = Data.DocFileName;
+    if (typed.isEmpty() || doc.isEmpty() || doc.startsWith(u'*') ||
+        foundation::IsFtpFileName(doc) || !QFileInfo(doc).isAbsolute())
+        return Text;
+    QString path;
+    if (typed.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        path = QUrl(typed).toLocalFile();
+    else if (QDir::isAbsolutePath(QDir::fromNativeSeparators(typed)))
+        path = QDir::fromNativeSeparators(typed);
+    // "/images/a.png" is a root-relative address of the site, not a file here.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return Text;
+    return RelativeUrl(doc, path);
+}
+
+namespace {
+
+// The first local file a drag carries, or empty.
+QString droppedFile(const QMimeData *Data)
+{
+    if (!Data || !Data->hasUrls())
+        return QString();
+    for (const QUrl &url : Data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+class TFileDropField : public QObject {
+public:
+    TFileDropField(TTagForm *Form, QLineEdit *Field) : QObject(Field), FForm(Form), FField(Field)
+    {
+        Field->setAcceptDrops(true);
+        Field->installEventFilter(this);
+    }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type type = Event->type();
+        if (Watched != FField ||
+            (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+            return false;
+        auto *drop = static_cast<QDropEvent *>(Event);
+        const QString file = droppedFile(drop->mimeData());
+        if (file.isEmpty())
+            return false; // text drops as the field takes them
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop) {
+            FField->setText(FForm->DocumentUrl(file));
+            FField->setFocus();
+        }
+        return true;
+    }
+
+private:
+    TTagForm *FForm;
+    QLineEdit *FField;
+};
+
+} // namespace
+
+void TTagForm::TakeFileDrops(QLineEdit *Field)
+{
+    new TFileDropField(this, Field);
+}
+
 void TTagForm::ShowError(const QString &Text)
 {
     foundation::ShowMessage(Text, foundation::MessageKind::Error);
@@ -84,6 +156,7 @@ TTagDialogRunner SetTagDialogRunner(TTagDialogRunner Runner)
     runner() = std::move(Runner);
     return previous;
 }
+CORVANE_SEAM(SetTagDialogRunner, [] { return bool(runner()); });
 
 qint32 ShowTagDialog(QObject *App, const foundation::TGetAppData &Data,
                      foundation::TSetAppData &Answer, qint32 Code,

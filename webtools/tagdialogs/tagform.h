@@ -51,6 +51,15 @@ public:
     // A file chosen through a Browse button, as a URL relative to the
     // document; its folder becomes BrowseDir. Empty when cancelled.
     QString BrowseForFile(const QString &Title, const QString &Filter);
+    // A path field's text as the page must hold it: a file of this computer
+    // named by its absolute path (or a file: URL), dropped or pasted into the
+    // field, becomes a URL relative to the document, as Browse makes it;
+    // anything else stays as typed. A page published from its folder cannot
+    // reach /home/... on the server.
+    QString DocumentUrl(const QString &Text) const;
+    // Files dropped on Field (from a file manager, the File Explorer) go in
+    // as URLs relative to the document.
+    void TakeFileDrops(QLineEdit *Field);
 
 protected:
     // The OK / Cancel / Help row every dialog ends with.

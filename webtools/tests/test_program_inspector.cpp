@@ -1,6 +1,7 @@
 // The Inspector in the running program, on the definition files it ships:
 // the mouse wheel over the panel scrolls it and never writes a value into a
-// rule the user did not edit.
+// rule the user did not edit; the compatibility strip shows the shipped
+// browser support of the property at the caret.
 
 #include "WebToolsProgram.h"
 
@@ -135,6 +136,34 @@ TEST_F(ProgramInspector, AListClickedFirstTakesTheWheelAndSurvivesItsOwnWriteBac
                              .arg(written));
     f->Editor->Undo();
     EXPECT_EQ(textOf(f), QString::fromUtf8(sheet).remove('|'));
+}
+
+TEST_F(ProgramInspector, APrefixedPropertyShowsItsOwnSupportAndOneNoLongerNeededHasNoRow)
+{
+    const QByteArray sheet = "a {\n  -webkit-appearance: no|ne;\n}\n";
+    ASSERT_NE(openSheet(sheet, QStringLiteral("-webkit-appearance")), nullptr);
+    webtools::TCompatStrip *strip = panel->PanelCSS;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible() && strip->Filled(); }))
+        << "the strip shows for a property row";
+    // The prefixed form's own support, not that of appearance: a version
+    // is written after the browser's code, "1" (supported) and "0" are not.
+    EXPECT_EQ(strip->Labels(), QStringList({"CH", "IE", "FF64", "SF3", "iP", "OP15"}));
+    EXPECT_GT(strip->height(), 0);
+
+    // Every browser the limits name supports transition unprefixed, so its
+    // -webkit- form gets no row (unless the rule declares it); a prefixed
+    // property without a standard form everywhere keeps its row.
+    EXPECT_EQ(panel->FindRow(QStringLiteral("-webkit-transition")), nullptr);
+    EXPECT_NE(panel->FindRow(QStringLiteral("transition")), nullptr);
+    EXPECT_NE(panel->FindRow(QStringLiteral("-webkit-box-reflect")), nullptr);
+
+    // A category row names no property: the strip empties.
+    QStandardItem *group = panel->FindRow(QStringLiteral("-webkit-appearance"))->parent();
+    if (group) {
+        panel->Inspector->setCurrentIndex(group->index());
+        QApplication::processEvents();
+        EXPECT_FALSE(strip->Filled());
+    }
 }
 
 } // namespace program_inspector

@@ -440,17 +440,21 @@ TEST(CompletionHints, SignatureOfTheCalledFunctionWithTheCurrentArgument)
     }
 }
 
-TEST_F(CompletionTables, CodeTemplatesAskTheirPromptsAndACancelKeepsTheTypedWord)
+TEST_F(CompletionTables, CodeTemplatesReplaceTheirWordAskTheirPromptsAndACancelKeepsIt)
 {
     auto &plugins = documents::PluginHooks();
     const auto kept = plugins;
     plugins.GetTemplateSnippets = [] {
-        documents::TSnippet s;
-        s.Title = "Heading";
-        s.Callword = "hdr";
-        s.Contents1 = "<h1>{Title}";
-        s.Contents2 = "</h1>";
-        return std::vector<documents::TSnippet>{s};
+        documents::TSnippet heading, link;
+        heading.Title = "Heading";
+        heading.Callword = "hdr";
+        heading.Contents1 = "<h1>{Title}";
+        heading.Contents2 = "</h1>";
+        link.Title = "Link";
+        link.Callword = "lnk";
+        link.Contents1 = "<a href=\"\">";
+        link.Contents2 = "</a>";
+        return std::vector<documents::TSnippet>{heading, link};
     };
     bool cancel = false;
     plugins.ExpandSnippetPrompts = [&](const QString &Text, bool &Cancelled) {
@@ -461,8 +465,27 @@ TEST_F(CompletionTables, CodeTemplatesAskTheirPromptsAndACancelKeepsTheTypedWord
     f->Editor->ShowCodeTemplates(0);
     EXPECT_EQ(marked(f), "<body>\n<h1>Hello|</h1>\n</body>");
 
+    // Only the call word goes, whatever the language counts as part of a word.
+    const struct {
+        const char *File;
+        const char *Before;
+        const char *After;
+    } cases[] = {
+        {"b.html", "<p>ab-lnk|</p>", "<p>ab-<a href=\"\">|</a></p>"},
+        {"c.html", "<p>x.lnk|</p>", "<p>x.<a href=\"\">|</a></p>"},
+        {"d.html", "<p>ab lnk|</p>", "<p>ab <a href=\"\">|</a></p>"},
+        {"e.css", "/* my-lnk| */", "/* my-<a href=\"\">|</a> */"},
+        {"f.txt", "ab-lnk|", "ab-<a href=\"\">|</a>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        f = at(c.File, c.Before);
+        f->Editor->ShowCodeTemplates(0);
+        EXPECT_EQ(marked(f), c.After);
+    }
+
     cancel = true;
-    f = at("b.html", "<body>\nhdr|\n</body>");
+    f = at("g.html", "<body>\nhdr|\n</body>");
     f->Editor->ShowCodeTemplates(0);
     EXPECT_EQ(marked(f), "<body>\nhdr|\n</body>");
     plugins = kept;

@@ -1,0 +1,173 @@
+// A designer's one-page site browsed in the whole program while a preview
+// shows: the pages and copies the preview writes beside the documents are
+// the program's own, and no place where the user browses the site lists them.
+
+#include "shell/tests/SiteProgram.h"
+
+#include "foundation/proclib.h"
+#include "publishing/browser/fmmain.h"
+#include "publishing/explorer/panFilex.h"
+#include "publishing/projects/projects.h"
+#include "publishing/startup/publishingseam.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTreeView>
+
+using namespace publishing;
+
+namespace {
+
+class SiteBrowsing : public SiteProgram {
+protected:
+    void InstallAbove() override { InstallPublishing(); }
+    void TearDown() override
+    {
+        delete TfrmMain::Instance();
+        SiteProgram::TearDown();
+    }
+
+    // The names a view shows under its root, once it shows Expected.
+    static QStringList shownOnce(QTreeView *View, const QString &Expected)
+    {
+        QStringList names;
+        waitFor([&] {
+            names.clear();
+            auto *model = static_cast<TFilexModel *>(View->model());
+            const QModelIndex root = View->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r)
+                names << model->fileName(model->index(r, 0, root));
+            return names.contains(Expected);
+        });
+        return names;
+    }
+    static std::string generatedAmong(const QStringList &Names)
+    {
+        QStringList generated;
+        for (const QString &n : Names)
+            if (foundation::IsGeneratedPreviewName(n))
+                generated << n;
+        return generated.join(' ').toStdString();
+    }
+};
+
+TEST_F(SiteBrowsing, PreviewFilesAreNotListedWhereTheUserBrowsesTheSite)
+{
+    const QString site = QFileInfo(page).absolutePath();
+    WriteProject("Landing", site, "", "", "", "", "", false);
+    SetCurrentProject("Landing");
+
+    // The page changed and previewed beside the code: its preview page is
+    // written next to it; the sheet's beside the sheet.
+    documents::TChildForm *p = open(page);
+    ASSERT_TRUE(p);
+    caretAt(p, 0, 9);
+    type("<p>x</p>");
+    p->TabSetChange(documents::kTabHSplit);
+    documents::TChildForm *s = open(sheet);
+    ASSERT_TRUE(s);
+    s->TabSetChange(documents::kTabHSplit);
+    ASSERT_TRUE(waitFor([&] {
+        return !generatedAmong(QDir(site).entryList(QDir::Files)).empty() &&
+               !generatedAmong(QDir(site + "/css").entryList(QDir::Files)).empty();
+    })) << QDir(site).entryList().join(' ').toStdString();
+
+    // The File Explorer, on its folders page and on the project's page.
+    shell::TDataActions::Instance()->Action("ActFileExplorer")->trigger();
+    TpnFilex *explorer = TpnFilex::Instance();
+    ASSERT_TRUE(explorer);
+    for (const TpnFilex::TPage pg : {TpnFilex::pgFolders, TpnFilex::pgProject}) {
+        SCOPED_TRACE(pg == TpnFilex::pgFolders ? "folders" : "project");
+        explorer->cmdLocalClick(pg, true);
+        for (const QString &folder : {site, site + "/css"}) {
+            ASSERT_TRUE(explorer->BrowseTo(folder));
+            const QStringList names =
+                shownOnce(explorer->FileList, folder == site ? "index.html" : "styles.css");
+            EXPECT_TRUE(names.contains(folder == site ? "index.html" : "styles.css"))
+                << names.join(' ').toStdString();
+            EXPECT_EQ(generatedAmong(names), "");
+        }
+    }
+
+    // The FTP window's local side.
+    TfrmMain *ftp = TfrmMain::ShowFtpManager();
+    ASSERT_TRUE(ftp);
+    for (const QString &folder : {site, site + "/css"}) {
+        ASSERT_TRUE(ftp->BrowseLocal(folder));
+        QStringList names;
+        waitFor([&] {
+            names = ftp->LocalShownNames();
+            return names.contains(folder == site ? "index.html" : "styles.css");
+        });
+        EXPECT_TRUE(names.contains(folder == site ? "index.html" : "styles.css"))
+            << names.join(' ').toStdString();
+        EXPECT_EQ(generatedAmong(names), "");
+    }
+}
+
+// A picture dragged from the File Explorer onto the page being edited goes in
+// as an image element with the picture's address relative to the page; the
+// picture is not opened as a document of its own. The drag is the desktop's
+// own (the mouse moved by xdotool on a private X display).
+TEST_F(SiteBrowsing, APictureDraggedFromTheFileExplorerIntoThePageIsLinkedRelatively)
+{
+    if (qEnvironmentVariable("CORVANE_X11_DRAG_CHILD") != "1")
+        GTEST_SKIP() << "runs inside the X11 drag test";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    documents::TChildForm *p = open(page);
+    ASSERT_TRUE(p);
+    caretAt(p, 0, 9);
+    shell::TDataActions::Instance()->Action("ActFileExplorer")->trigger();
+    TpnFilex *explorer = TpnFilex::Instance();
+    ASSERT_TRUE(explorer);
+    explorer->cmdLocalClick(TpnFilex::pgFolders, true);
+    ASSERT_TRUE(explorer->BrowseTo(QFileInfo(logo).absolutePath()));
+    shownOnce(explorer->FileList, "logo.svg");
+    QTest::qWait(200);
+    auto *model = static_cast<TFilexModel *>(explorer->FileList->model());
+    const QModelIndex item = model->index(logo);
+    ASSERT_TRUE(item.isValid());
+    const int documents = shell::ChildFormManager().FormCount();
+    const QPoint from =
+        explorer->FileList->viewport()->mapToGlobal(explorer->FileList->visualRect(item).center());
+    // The start of the line before "</body>".
+    const QPoint to = p->Editor->viewport()->mapToGlobal(p->Editor->TextToPixelPoint(QPoint(0, 9)) +
+                                                         QPoint(2, 4));
+    QStringList moves{"mousemove", QString::number(from.x()), QString::number(from.y()),
+                      "mousedown", "1"};
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = from + (to - from) * step / 12;
+        moves << "sleep"
+              << "0.05"
+              << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    moves << "sleep"
+          << "0.3"
+          << "mouseup"
+          << "1";
+    QProcess xdotool;
+    xdotool.start("xdotool", moves);
+    ASSERT_TRUE(xdotool.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
+    waitFor([&] { return lineOf(p, 9).startsWith("<img"); }, 3000);
+    EXPECT_TRUE(lineOf(p, 9).startsWith("<img src=\"assets/img/logo.svg\""))
+        << lineOf(p, 9).toStdString();
+    EXPECT_EQ(activeForm(), p);
+    EXPECT_EQ(shell::ChildFormManager().FormCount(), documents) << "the picture was opened";
+}
+
+TEST(SiteBrowsingOnX11, APictureDraggedFromTheFileExplorerIntoThePageIsLinkedRelatively)
+{
+    for (const char *program : {"Xvfb", "xdotool"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(program).isEmpty())
+            << program << " is missing (tools/packages.txt installs it)";
+    const testing_support::ChildRun run = testing_support::runChildTestOnX11(
+        "SiteBrowsing.APictureDraggedFromTheFileExplorerIntoThePageIsLinkedRelatively",
+        "CORVANE_X11_DRAG_CHILD");
+    ASSERT_TRUE(run.Started) << "no X display could be started";
+    EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
+}
+
+} // namespace
