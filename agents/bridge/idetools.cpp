@@ -11,6 +11,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
+#include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "platform/CheckedFile.h"
 
@@ -130,7 +131,7 @@ QString ResolveAgentToolPath(const QString &Path)
         return p;
     if (!QDir::isAbsolutePath(p))
         p = GetAgentWorkspaceFolder() + u'/' + p;
-    return QDir::cleanPath(p);
+    return foundation::NormalizeLocalPath(p);
 }
 
 QString PathToFileUrl(const QString &Path)

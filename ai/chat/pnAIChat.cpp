@@ -200,14 +200,11 @@ TpnAIChat::TpnAIChat(QWidget *Parent) : QWidget(Parent)
             SendToPage(Command, Data);
     };
     FRounds.ShowError = [this](const QString &Text) { AddAIChatError(Text); };
+    // The reason goes in the prompt window, files and all; the round checks
+    // on the answer that it is still the one asked about.
     FRounds.AskDenyMessage = [](std::function<void(const QString &, const QStringList &)> Done) {
-        QString text;
-        if (foundation::InputQuery(
-                QStringLiteral("Deny Request"),
-                QStringLiteral("Enter reason for denying this request or tell AI what to do "
-                               "differently..."),
-                text))
-            Done(text, {});
+        ShowAIPromptWithCallback(Done, QString::fromLatin1(kDenyRequestCaption),
+                                 QString::fromLatin1(kDenyRequestHint));
     };
     FRounds.FileReviewActive = [] { return FileReviewActive(); };
     FRounds.SetFileReviewActive = [](bool On) { SetFileReviewActive(On); };

@@ -46,6 +46,8 @@ struct TAIProject {
     // The file masks of the project's files (";"-separated); empty lists
     // every file.
     QString FileTypes;
+    // The folders the symbol index reads for the project.
+    QStringList LibraryPaths;
 };
 // The selected project; none until the project store installs its reader.
 std::optional<TAIProject> CurrentAIProject();

@@ -136,6 +136,9 @@ void SetHistoryDamageReporter(std::function<void(const QString &Text)> Reporter)
 // and companions.
 bool IsConversationFileName(const QString &Name);
 
+// The history browser filters by title only, as users know it; this search
+// of the whole texts has no caller in the program yet (the bench measures
+// it against a large history).
 // Full-text search over the conversations listed in the index of Folder:
 // titles and shown texts, ignoring case. The names of the matching files
 // in index order.

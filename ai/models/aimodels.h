@@ -21,7 +21,8 @@ QStringList GetModelListWithoutThinking();
 
 namespace ai {
 
-// "name=description" pairs joined by "|", for the model picker.
+// "name=description" pairs joined by "|": the list in its stored form. The
+// chat's model picker asks for one description at a time instead.
 QString AIModelDescriptions();
 // The description of one model; empty for an unknown one.
 QString AIModelDescription(const QString &Model);

@@ -1,6 +1,8 @@
 #include "ai/preview/frmAIPreview.h"
 
 #include "ai/frontend/aiseams.h"
+#include "ai/promptwin/frmAIPrompt.h"
+#include "ai/service/aiprotocol.h"
 #include "documents/editing/editprocs.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/pagehost.h"
@@ -8,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "shell/common/mz_forms.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,11 +20,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace ai {
 
@@ -357,21 +363,56 @@ void TfmAIPreview::btnAcceptFileClick()
 
 void TfmAIPreview::btnDenyWithMessageClick()
 {
-    for (QPushButton *b : {btnAcceptFile, btnDenyFile, btnDenyWithMessage})
-        b->setEnabled(false);
-    QString text;
-    const bool sent =
-        foundation::InputQuery(QStringLiteral("Deny Request"),
-                               QStringLiteral("Enter reason for denying this request or tell AI "
-                                              "what to do differently..."),
-                               text);
-    if (!sent || text.trimmed().isEmpty()) {
+    const auto enable = [this](bool On) {
         for (QPushButton *b : {btnAcceptFile, btnDenyFile, btnDenyWithMessage})
-            b->setEnabled(true);
+            b->setEnabled(On);
+    };
+    enable(false);
+    // The answer comes later, from the prompt window; by then this dialog may
+    // be gone or closing.
+    const QPointer<TfmAIPreview> self(this);
+    auto answered = std::make_shared<bool>(false);
+    TfmAIPrompt *prompt = ShowAIPromptWithCallback(
+        [self, answered, enable](const QString &Text, const QStringList &) {
+            *answered = true;
+            if (!self || !self->isVisible())
+                return;
+            if (Text.trimmed().isEmpty()) {
+                enable(true);
+                return;
+            }
+            self->DenialMessage = Text;
+            self->done(2);
+        },
+        QString::fromLatin1(kDenyRequestCaption), QString::fromLatin1(kDenyRequestHint), this);
+    if (!prompt) {
+        enable(true);
         return;
     }
-    DenialMessage = text;
-    done(2);
+    // A prompt closed without an answer gives the buttons back.
+    connect(prompt, &QObject::destroyed, this, [answered, enable] {
+        if (!*answered)
+            enable(true);
+    });
+}
+
+std::optional<QString> ShowAICodePreview(const QString &Code, const QString &Language, int Action,
+                                         bool ShowDialog)
+{
+    TfmAIPreview dialog(QApplication::activeWindow());
+    dialog.SetPreview(Code, Language, false);
+    if (Action == aiWrite || !ShowDialog)
+        return dialog.GetPreview();
+    foundation::TWindowRect &place = foundation::Options.AIPreview;
+    shell::RestoreFormBounds(
+        {place.Left, place.Top, place.Width, place.Height, place.Maximized, place.Known}, &dialog);
+    const int result = dialog.exec();
+    shell::TFormBounds b;
+    shell::SaveFormBounds(&dialog, b);
+    place = {b.Left, b.Top, b.Width, b.Height, b.Maximized, b.Valid};
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetPreview();
 }
 
 int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const QString &NewContent,

@@ -22,6 +22,8 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
+#include <optional>
+
 namespace documents {
 class TPageHost;
 struct TPageMessage;
@@ -92,6 +94,14 @@ private:
     std::shared_ptr<bool> FLive;
     QString FNewContent;
 };
+
+// The change preview of generated code for the selection (write, modify,
+// simplify, comment): the text to put in place of the selection, adapted to
+// the document's indentation, or nothing when the user closed the dialog
+// otherwise than with OK. Write code, and any action with ShowDialog off,
+// takes the text without showing the dialog. The dialog keeps its place.
+std::optional<QString> ShowAICodePreview(const QString &Code, const QString &Language, int Action,
+                                         bool ShowDialog);
 
 // File mode, modal: 0 accepted (Text the accepted, possibly edited text), 1
 // denied, 2 denied with Message. Observer gets the dialog before it shows

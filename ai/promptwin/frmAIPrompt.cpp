@@ -9,6 +9,7 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/sysprocs.h"
+#include "language/index/externalLibraryAPI_scanner.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_forms.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -509,6 +510,10 @@ void ShowAIPrompt(int PromptType)
     TGuard guard;
     if (!guard.Entered || !loggedIn())
         return;
+    // The project's file list is warm by the time the user attaches files.
+    if (const std::optional<TAIProject> project = CurrentAIProject())
+        language::StartPreCacheFiles(project->Name, project->LibraryPaths, project->FileTypes,
+                                     project->ExcludeFilters, project->RootFolder);
     TfmAIPrompt *w = sharedWindow();
     if (!w) {
         w = new TfmAIPrompt(shell::Mirovel());
@@ -553,12 +558,12 @@ void ShowAIPrompt(int PromptType)
 }
 
 TfmAIPrompt *ShowAIPromptWithCallback(const TSubmitCallback &Callback, const QString &Caption,
-                                      const QString &Placeholder)
+                                      const QString &Placeholder, QWidget *Owner)
 {
     TGuard guard;
     if (!guard.Entered || !loggedIn())
         return nullptr;
-    auto *w = new TfmAIPrompt(shell::Mirovel());
+    auto *w = new TfmAIPrompt(Owner ? Owner : shell::Mirovel());
     w->FreeOnClose = true;
     w->Reset();
     w->SubmitCallback = Callback;

@@ -28,6 +28,12 @@ class TfmAIAddFile;
 
 using TSubmitCallback = std::function<void(const QString &Text, const QStringList &Files)>;
 
+// The prompt in which the chat and the change preview ask why a request is
+// denied.
+inline constexpr char kDenyRequestCaption[] = "Deny Request";
+inline constexpr char kDenyRequestHint[] =
+    "Enter reason for denying this request or tell AI what to do differently...";
+
 class TfmAIPrompt : public QDialog {
     Q_OBJECT
 public:
@@ -91,10 +97,12 @@ private:
 // 3 check, 4 explain, 5 simplify and 6 comment send the selection at once.
 void ShowAIPrompt(int PromptType);
 // A window of its own that hands the text and files to Callback; it frees
-// itself when closed.
+// itself when closed. A modal dialog that asks passes itself as Owner, so
+// the window takes input while the dialog waits.
 TfmAIPrompt *ShowAIPromptWithCallback(const TSubmitCallback &Callback,
                                       const QString &Caption = QString(),
-                                      const QString &Placeholder = QString());
+                                      const QString &Placeholder = QString(),
+                                      QWidget *Owner = nullptr);
 // The shared window, when it exists.
 TfmAIPrompt *SharedPromptWindow();
 // The recent prompts and the recently sent files learn of a sent prompt.

@@ -313,21 +313,17 @@ void HandleAIResponse(int Action, const THttpRequestResult &Result, bool FromDia
 
 void HandleAIRequestError(const QString &FailureText, bool FromDialog)
 {
-    if (FailureText.isEmpty()) {
-        chatError(QString::fromLatin1(kTextRequestError));
+    TFinalAnswer failed;
+    failed.Kind = TFinalAnswer::TKind::Failure;
+    failed.FailureText = FailureText;
+    if (failed.ConversationTooLong()) {
+        if (TAIChatPanel *p = AIChatPanel())
+            p->AddAIChatErrorWithCompressionButton(failed.UserText());
     } else {
-        const QString line = QString::fromLatin1(kTextRequestError) + u' ' + FailureText;
-        const QString lower = FailureText.toLower();
-        if (lower.contains(QStringLiteral("conversation has become too long")) ||
-            lower.contains(QStringLiteral("conversation is too long"))) {
-            if (TAIChatPanel *p = AIChatPanel())
-                p->AddAIChatErrorWithCompressionButton(line);
-        } else {
-            chatError(line);
-        }
-        if (FailureText == QLatin1String(kInsufficientCredits))
-            askToBuy(nullptr);
+        chatError(failed.UserText());
     }
+    if (failed.InsufficientCredits())
+        askToBuy(nullptr);
     showPromptAgain(FromDialog);
 }
 
@@ -397,15 +393,13 @@ bool HandleMetaAnalysisResponse(int Action, const THttpRequestResult &Result, bo
         return true;
     }
     if (Result.Code == 200) {
-        const std::optional<json> parsed = ParseJson(Result.Content.toUtf8());
-        if (!parsed || !parsed->is_object() || !parsed->contains("analysis") ||
-            !(*parsed)["analysis"].is_string()) {
+        std::optional<QString> analysis = MetaAnalysisText(Result);
+        if (!analysis) {
             chatError(QString::fromLatin1(kTextServerResponseError));
             return false;
         }
-        QString analysis = JsonToQString((*parsed)["analysis"]);
-        analysis.replace(u'\n', u'\r');
-        Meta = ParseMetaAnalysis(analysis);
+        analysis->replace(u'\n', u'\r');
+        Meta = ParseMetaAnalysis(*analysis);
         return false;
     }
     const QString text = Result.Code == 0 ? Result.Content : FailureTextOf(Result.Content);

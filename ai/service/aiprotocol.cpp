@@ -198,59 +198,6 @@ std::optional<TAIMessage> MessageFromJson(const json &Value)
     return m;
 }
 
-QString MediaTypeOf(const QString &Path)
-{
-    const QString ext = QFileInfo(Path).suffix().toLower();
-    if (ext == u"png")
-        return QStringLiteral("image/png");
-    if (ext == u"jpg" || ext == u"jpeg")
-        return QStringLiteral("image/jpeg");
-    if (ext == u"gif")
-        return QStringLiteral("image/gif");
-    if (ext == u"webp")
-        return QStringLiteral("image/webp");
-    if (ext == u"pdf")
-        return QStringLiteral("application/pdf");
-    return QString();
-}
-
-bool IsMediaAttachment(const QString &Path)
-{
-    return !MediaTypeOf(Path).isEmpty();
-}
-
-bool BuildContentParts(const QStringList &Files, const QString &Text, json &Parts, QString *Error)
-{
-    Parts = json::array();
-    for (const QString &path : Files) {
-        const QString media = MediaTypeOf(path);
-        if (media.isEmpty())
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (Error)
-                *Error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-            return false;
-        }
-        json source = json::object();
-        source["type"] = "base64";
-        source["media_type"] = utf8(media);
-        source["data"] = file.readAll().toBase64().toStdString();
-        source["path"] = utf8(path);
-        json part = json::object();
-        part["type"] = media == u"application/pdf" ? "document" : "image";
-        part["source"] = std::move(source);
-        Parts.push_back(std::move(part));
-    }
-    if (!Text.isEmpty()) {
-        json part = json::object();
-        part["type"] = "text";
-        part["text"] = utf8(Text);
-        Parts.push_back(std::move(part));
-    }
-    return true;
-}
-
 QByteArray BuildAnswerRequest(const TAnswerRequest &Request)
 {
     json o = json::object();

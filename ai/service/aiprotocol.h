@@ -97,16 +97,6 @@ std::optional<TAIMessage> MessageFromJson(const json &Value);
 // True for an array whose every element is an object with a string "type".
 bool IsContentPartArray(const json &Value);
 
-// Attached files that travel as content parts.
-bool IsMediaAttachment(const QString &Path);
-QString MediaTypeOf(const QString &Path); // "image/png" ... "application/pdf"; empty otherwise
-// The content-part array of a message: one element per image or PDF file in
-// the order given, then one text element with Text (left out when empty).
-// Files that are not images or PDFs are the caller's (they belong in Text).
-// False, with Error naming the file, when a file cannot be read.
-bool BuildContentParts(const QStringList &Files, const QString &Text, json &Parts,
-                       QString *Error = nullptr);
-
 // One item of a batch: one queued request.
 struct TBatchItem {
     QString Prompt;

@@ -6,12 +6,15 @@
 #include "ai/historybrowser/frmAIHistory.h"
 #include "ai/models/aimodels.h"
 #include "ai/permissions/frmAISettings.h"
+#include "ai/preview/frmAIPreview.h"
 #include "ai/promptwin/frmAIPrompt.h"
 #include "ai/reply/aireply.h"
 #include "ai/service/aiconfig.h"
 #include "ai/service/mz_ai.h"
 #include "documents/hooks/dochooks.h"
 #include "foundation/constants.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/projects/projects.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/layout/toolpanels.h"
@@ -37,6 +40,27 @@ bool agentChosen()
     const TAIAgentHandOff &h = AgentHandOff();
     return (h.IsCodexModelSelected && h.IsCodexModelSelected()) ||
            (h.IsClaudeCodeModelSelected && h.IsClaudeCodeModelSelected());
+}
+
+// The selected project as the index sees it (an opened folder counts too),
+// with the instructions for the assistant that the project store keeps.
+std::optional<TAIProject> currentProject()
+{
+    QString name;
+    language::TProjectFolder folder;
+    if (!language::CurrentProjectHook || !language::CurrentProjectHook(name, folder) ||
+        name.isEmpty())
+        return std::nullopt;
+    TAIProject p;
+    p.Name = name;
+    p.RootFolder = folder.RootFolder;
+    p.FileTypes = folder.FileTypes;
+    p.ExcludeFilters = folder.ExcludeFilters;
+    p.LibraryPaths = folder.LibraryPaths;
+    publishing::TProjectFolder stored;
+    if (publishing::ReadProject(name, stored))
+        p.ProjectContext = stored.ProjectContext;
+    return p;
 }
 
 } // namespace
@@ -93,6 +117,8 @@ void ShutdownAI()
 
 void InstallAI()
 {
+    SetAIProjectReader(currentProject);
+    SetCodePreviewHook(ShowAICodePreview);
     shell::TAIHooks &h = shell::Hooks().AI;
     h.CheckTokenRequest = [] { CheckTokenRequest(product(), true); };
     h.SilentLoginRequest = [] {

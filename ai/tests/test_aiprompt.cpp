@@ -351,9 +351,16 @@ TEST_F(AIPromptTest, SmallPieces)
     const QString a = file("a.css", "");
     EXPECT_EQ(ai::BuildFileNameList({a, root + "/none.css"}, root), "- a.css");
 
-    EXPECT_EQ(ai::AttachmentMediaType("x.JPEG"), "image/jpeg");
-    EXPECT_EQ(ai::AttachmentMediaType("x.pdf"), "application/pdf");
-    EXPECT_EQ(ai::AttachmentMediaType("x.css"), "application/octet-stream");
+    for (const auto &[name, type] :
+         QList<std::pair<const char *, const char *>>{{"x.JPEG", "image/jpeg"},
+                                                      {"x.jpg", "image/jpeg"},
+                                                      {"x.png", "image/png"},
+                                                      {"x.gif", "image/gif"},
+                                                      {"x.webp", "image/webp"},
+                                                      {"x.pdf", "application/pdf"},
+                                                      {"x.svg", "application/octet-stream"},
+                                                      {"x.css", "application/octet-stream"}})
+        EXPECT_EQ(ai::AttachmentMediaType(name), QString::fromLatin1(type)) << name;
     EXPECT_TRUE(ai::IsImageOrPdfFile("/a/b.WebP"));
     EXPECT_FALSE(ai::HasImageOrPdfFiles({root + "/missing.png"}));
 

@@ -206,37 +206,6 @@ TEST(AIProtocolMessages, HistoryRoundTrip)
     EXPECT_FALSE(MessageFromJson(json("not an object")));
 }
 
-TEST(AIProtocolMessages, ContentPartsOfAttachedFiles)
-{
-    QTemporaryDir dir;
-    const QString png = testing_support::writeFile(dir.filePath("shot.PNG"), "\x89PNG");
-    const QString pdf = testing_support::writeFile(dir.filePath("spec.pdf"), "%PDF");
-    const QString css = testing_support::writeFile(dir.filePath("site.css"), "a{}");
-    json parts;
-    ASSERT_TRUE(BuildContentParts({png, css, pdf}, "files and question", parts));
-    EXPECT_EQ(WriteJson(parts),
-              bytes(R"([{"type":"image","source":{"type":"base64","media_type":"image\/png",)"
-                    R"("data":"iVBORw==","path":")") +
-                  WriteJson(json(png.toStdString())).mid(1).chopped(1) +
-                  bytes(R"("}},{"type":"document","source":{"type":"base64",)"
-                        R"("media_type":"application\/pdf","data":"JVBERg==","path":")") +
-                  WriteJson(json(pdf.toStdString())).mid(1).chopped(1) +
-                  bytes(R"("}},{"type":"text","text":"files and question"}])"));
-    ASSERT_TRUE(BuildContentParts({css}, QString(), parts));
-    EXPECT_TRUE(parts.empty());
-    QString error;
-    EXPECT_FALSE(BuildContentParts({dir.filePath("gone.jpg")}, "x", parts, &error));
-    EXPECT_TRUE(error.contains("gone.jpg"));
-    for (const auto &[name, type] :
-         QList<std::pair<const char *, const char *>>{{"a.jpg", "image/jpeg"},
-                                                      {"a.JPEG", "image/jpeg"},
-                                                      {"a.gif", "image/gif"},
-                                                      {"a.webp", "image/webp"},
-                                                      {"a.svg", ""},
-                                                      {"pdf", ""}})
-        EXPECT_EQ(MediaTypeOf(name), QString::fromLatin1(type)) << name;
-}
-
 TEST(AIProtocolAnswers, QueueTicket)
 {
     EXPECT_EQ(QueueTicket(200, R"({"queue_id":"q-1"})"), QString("q-1"));

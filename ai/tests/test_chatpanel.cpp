@@ -9,6 +9,7 @@
 #include "ai/chat/pnAIChat.h"
 #include "ai/frontend/aifrontend.h"
 #include "ai/preview/frmAIPreview.h"
+#include "ai/promptwin/frmAIPrompt.h"
 #include "ai/tools/aitoolbackend.h"
 #include "documents/preview/pagehost.h"
 #include "documents/tests/PageWaits.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -254,6 +256,46 @@ TEST_F(ChatPanel, AFileAcceptedFromTheDiffKeepsItsFinalLineBreak)
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(changed, 1) << "only the added line differs";
     EXPECT_EQ(text, "a{}\nb { x: 1 }\n");
+}
+
+// "Deny with message" asks in the prompt window, which takes input while the
+// preview waits; closing it unanswered gives the buttons back.
+TEST_F(ChatPanel, AFileDeniedWithAReasonAsksInThePromptWindow)
+{
+    foundation::Options.Tools.AccountToken = QStringLiteral("token");
+    int step = 0;
+    bool reenabled = false;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        auto *prompt = preview->findChild<ai::TfmAIPrompt *>();
+        if (step == 0 || (step == 2 && preview->btnDenyWithMessage->isEnabled())) {
+            reenabled = step == 2;
+            preview->btnDenyWithMessage->click();
+            ++step;
+        } else if (step == 1 && prompt && prompt->isVisible()) {
+            EXPECT_EQ(prompt->windowTitle(), "Deny Request");
+            EXPECT_FALSE(preview->btnAcceptFile->isEnabled());
+            prompt->close();
+            ++step;
+        } else if (step == 3 && prompt && prompt->isVisible()) {
+            prompt->edQuery->setPlainText("Keep the old colour");
+            prompt->btnSubmitClick();
+            ++step;
+        }
+    });
+    driver.start();
+    QString text, message;
+    const int result =
+        ai::ShowAIFilePreview("a.css", "a{}\n", "a{color:red}\n", false, text, message);
+    driver.stop();
+    EXPECT_TRUE(reenabled);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(message, "Keep the old colour");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -42,14 +42,6 @@ const QMap<QString, const char *> &optionalSeams()
     return seams;
 }
 
-// Seams the AI assistant's own wiring installs, which lands on its own; an
-// entry goes once that wiring is in.
-const QStringList &awaitingInstall()
-{
-    static const QStringList seams = {"SetAIProjectReader", "SetCodePreviewHook"};
-    return seams;
-}
-
 } // namespace
 
 TEST_F(WholeProgram, EverySeamTheProgramNeedsIsInstalledAtStartUp)
@@ -61,8 +53,7 @@ TEST_F(WholeProgram, EverySeamTheProgramNeedsIsInstalledAtStartUp)
     QStringList empty, known;
     for (const platform::SeamState &s : seams) {
         known << s.Name;
-        if (!s.Installed && !optionalSeams().contains(s.Name) &&
-            !awaitingInstall().contains(s.Name))
+        if (!s.Installed && !optionalSeams().contains(s.Name))
             empty << s.Name;
     }
     EXPECT_TRUE(empty.isEmpty()) << "left empty: " << empty.join(", ").toStdString();

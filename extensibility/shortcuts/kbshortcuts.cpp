@@ -190,6 +190,10 @@ bool ExecuteKBShortcut(int Shortcut)
         if (d.Shortcut != Shortcut)
             continue;
         switch (d.AssignedType) {
+        // The table holds no code-snippet entries (it is built from the
+        // library, the macros and the commands), so documents'
+        // InsertSnippetItem has no caller; such an entry would insert its
+        // two texts as a library snippet does.
         case TKBShortcutType::kbsSnippet:
         case TKBShortcutType::kbsLibrary: {
             if (!documents::GetActiveChild())

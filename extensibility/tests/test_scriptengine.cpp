@@ -311,6 +311,9 @@ TEST(LineNotes, KeepLinesAndLeaveWhatIsNoLoopAlone)
 
 TEST_F(ScriptEngine, AScriptIsBoundInMemory)
 {
+    // Memory is the limit under test: the fixture's short time limit would
+    // race it on a busy machine, where growing to the limit takes longer.
+    SetScriptTimeLimit(10s);
     SetScriptMemoryLimit(qint64(96) << 20);
     // A single request for more than the limit is refused before anything is
     // taken: an ordinary error at the script's line, and the engine goes on.

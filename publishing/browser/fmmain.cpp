@@ -686,6 +686,18 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     };
     Remote->TreeUploadActions = [this] { return QList<QAction *>{CmdUploadSelectedHere, CmdPut}; };
     Remote->TransferWithoutAsking = [this] { return FShowLocalFiles; };
+    CmdCopy = new QAction(QStringLiteral("&Copy Location"), this);
+    CmdCopy->setObjectName(QStringLiteral("CmdCopy"));
+    CmdCopy->setStatusTip(QStringLiteral("Copy item's FTP location"));
+    CmdCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    CmdCopy->setShortcutContext(Qt::WidgetShortcut);
+    connect(CmdCopy, &QAction::triggered, this,
+            [this] { FtpCopyUrl(Remote->MyFtp, Remote->MyListHelper.get()); });
+    Remote->RemoteFileList->addAction(CmdCopy);
+    Remote->CopyLocationAction = CmdCopy;
+    CmdCopy->setEnabled(false);
+    connect(Remote->RemoteFileList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { CmdCopy->setEnabled(!Remote->RemoteFileList->selectedItems().isEmpty()); });
     Remote->OnActivateFiles = [this] {
         if (FOperation == fdoManage || FOperation == fdoManageProject)
             Remote->OpenSelected();

@@ -203,7 +203,7 @@ public:
     QAction *CmdSynchronizedBrowsing = nullptr;
     QAction *CmdViewLocalFiles = nullptr;
     QAction *CmdUploadSelectedHere = nullptr;
-    QAction *CmdPut = nullptr, *CmdPutDirectory = nullptr, *CmdGet = nullptr;
+    QAction *CmdPut = nullptr, *CmdPutDirectory = nullptr, *CmdGet = nullptr, *CmdCopy = nullptr;
     // The narrow bar that stands for the local side while it is hidden.
     QToolBar *LeftBar = nullptr;
     QWidget *LocalPane = nullptr;

@@ -326,6 +326,7 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     RemoteFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RemoteFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     RemoteFileList->viewport()->installEventFilter(this);
+    RemoteFolderTree->viewport()->installEventFilter(this);
     connect(RemoteFileList, &QTreeWidget::customContextMenuRequested, this,
             &TFilexFtpPage::listMenu);
     RemoteFolderTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -815,6 +816,18 @@ QMimeData *TFilexFtpPage::MakeDragData()
     return data;
 }
 
+QMimeData *TFilexFtpPage::MakeTreeDragData()
+{
+    MyListHelper->RefreshSelectedTreeDir(true);
+    if (MyListHelper->SelectedDirs.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setText(MyListHelper->SelectedDirs.first());
+    data->setData(QString::fromLatin1(kFilexFtpFolderMime),
+                  MyListHelper->SelectedDirs.first().toUtf8());
+    return data;
+}
+
 void TFilexFtpPage::startDrag()
 {
     QMimeData *data = MakeDragData();
@@ -825,24 +838,40 @@ void TFilexFtpPage::startDrag()
     drag->exec(Qt::CopyAction);
 }
 
+// A press, then a move of the drag distance with the left button: true when
+// the move starts a drag.
+bool TFilexFtpPage::dragGesture(QEvent *Event, bool &Pressed)
+{
+    if (Event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(Event);
+        Pressed = e->button() == Qt::LeftButton;
+        FPressPos = e->position().toPoint();
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+        Pressed = false;
+    } else if (Event->type() == QEvent::MouseMove && Pressed) {
+        auto *e = static_cast<QMouseEvent *>(Event);
+        if ((e->position().toPoint() - FPressPos).manhattanLength() >=
+            QApplication::startDragDistance()) {
+            Pressed = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == RemoteFileList->viewport()) {
-        if (Event->type() == QEvent::MouseButtonPress) {
-            auto *e = static_cast<QMouseEvent *>(Event);
-            FPressed = e->button() == Qt::LeftButton;
-            FPressPos = e->position().toPoint();
-        } else if (Event->type() == QEvent::MouseButtonRelease) {
-            FPressed = false;
-        } else if (Event->type() == QEvent::MouseMove && FPressed) {
-            auto *e = static_cast<QMouseEvent *>(Event);
-            if ((e->position().toPoint() - FPressPos).manhattanLength() >=
-                QApplication::startDragDistance()) {
-                FPressed = false;
-                startDrag();
-                return true;
-            }
+    if (Watched == RemoteFileList->viewport() && dragGesture(Event, FPressed)) {
+        startDrag();
+        return true;
+    }
+    if (Watched == RemoteFolderTree->viewport() && dragGesture(Event, FTreePressed)) {
+        if (QMimeData *data = MakeTreeDragData()) {
+            auto *drag = new QDrag(RemoteFolderTree);
+            drag->setMimeData(data);
+            drag->exec(Qt::CopyAction);
         }
+        return true;
     }
     return QWidget::eventFilter(Watched, Event);
 }
@@ -960,6 +989,8 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
          [this] { OpenSelected(); });
     item(QStringLiteral("&Level Up"), true, [this] { LevelUp(); });
     item(QStringLiteral("&Create Directory"), true, [this] { FtpMakeDirPrompt(MyFtp); });
+    if (CopyLocationAction)
+        menu.addAction(CopyLocationAction);
     menu.addSeparator();
     item(QStringLiteral("Ne&w File..."), true, [this] {
         FtpNewRemoteFile(MyFtp,

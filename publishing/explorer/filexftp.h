@@ -57,6 +57,8 @@ QString ProjectLocalFolder(const QString &RemoteDir);
 // The drag format of remote names: the selected files, one a line, as they
 // are named in the folder shown. A drop on a document inserts the first.
 inline constexpr char kFilexFtpMime[] = "application/x-corvane-filex-ftp";
+// A folder of the remote tree: its path goes into a document as text.
+inline constexpr char kFilexFtpFolderMime[] = "application/x-corvane-filex-ftp-folder";
 
 class TFilexFtpPage : public QWidget {
 public:
@@ -124,6 +126,8 @@ public:
     std::function<QList<QAction *>()> TransferActions;
     // Like TransferActions, for the folder tree's menu.
     std::function<QList<QAction *>()> TreeUploadActions;
+    // The FTP window's list offers Copy Location (the item's address) too.
+    QAction *CopyLocationAction = nullptr;
     // True when the owner shows the local folder transfers go to, so a
     // folder download need not ask for a target.
     std::function<bool()> TransferWithoutAsking;
@@ -140,6 +144,8 @@ public:
     // an editor, and files for the desktop that are downloaded only when a
     // drop asks for them.
     QMimeData *MakeDragData();
+    // The remote tree's focused folder, as a drag carries it.
+    QMimeData *MakeTreeDragData();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -158,6 +164,7 @@ private:
     void listMenu(const QPoint &Pos);
     void listActivated();
     void startDrag();
+    bool dragGesture(QEvent *Event, bool &Pressed);
     void publishItems(const QStringList &Items);
     friend class TRemoteDragData;
 
@@ -169,6 +176,7 @@ private:
     QTimer *FDisconnectTimer = nullptr;
     QPoint FPressPos;
     bool FPressed = false;
+    bool FTreePressed = false;
 };
 
 } // namespace publishing

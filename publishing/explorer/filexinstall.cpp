@@ -1,6 +1,7 @@
 // The File Explorer in the main window: the shell's panel gets the form,
 // editors take its drags as markup, and its settings dialog.
 
+#include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/input/editorinput.h"
@@ -62,19 +63,26 @@ documents::TPanelDrop localDrop()
     return drop;
 }
 
-// The remote list's drags name files only when files are selected.
-documents::TPanelDrop remoteDrop()
+// A drag of the remote views puts its first name into the document: the
+// list's names (files only, when files are selected) as markup, the tree's
+// folder as its path.
+documents::TPanelDrop firstNameDrop(const char *Format, void (*Insert)(const QString &Name))
 {
     documents::TPanelDrop drop;
-    drop.Accepts = [](const QMimeData &Data) {
-        return !draggedNames(Data, kFilexFtpMime).isEmpty();
+    drop.Accepts = [Format](const QMimeData &Data) {
+        return !draggedNames(Data, Format).isEmpty();
     };
-    drop.Drop = [](const QMimeData &Data) {
-        const QStringList names = draggedNames(Data, kFilexFtpMime);
+    drop.Drop = [Format, Insert](const QMimeData &Data) {
+        const QStringList names = draggedNames(Data, Format);
         if (!names.isEmpty())
-            documents::InsertFileDropMarkup(names.first(), true);
+            Insert(names.first());
     };
     return drop;
+}
+
+void insertRemoteName(const QString &Name)
+{
+    documents::InsertFileDropMarkup(Name, true);
 }
 
 } // namespace
@@ -208,8 +216,12 @@ bool SaveToFtp()
 void InstallFileExplorer()
 {
     InstallFtpDialogs();
+    InstallFilexServices();
     documents::SetPanelDrop(QString::fromLatin1(kFilexLocalMime), localDrop());
-    documents::SetPanelDrop(QString::fromLatin1(kFilexFtpMime), remoteDrop());
+    documents::SetPanelDrop(QString::fromLatin1(kFilexFtpMime),
+                            firstNameDrop(kFilexFtpMime, insertRemoteName));
+    documents::SetPanelDrop(QString::fromLatin1(kFilexFtpFolderMime),
+                            firstNameDrop(kFilexFtpFolderMime, documents::InsertTextIndented));
     shell::TToolPanelContent content;
     content.Create = []() -> QWidget * {
         return TpnFilex::Instance() ? TpnFilex::Instance() : new TpnFilex(nullptr);

@@ -184,17 +184,51 @@ void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> 
 {
     lastFolderWriter() = std::move(Writer);
 }
+CORVANE_SEAM(SetFilexProjectLastFolderWriter, [] { return bool(lastFolderWriter()); });
 
 void SetFilexProjectMenu(TFilexProjectMenu Filler)
 {
     projectMenu() = std::move(Filler);
 }
+CORVANE_SEAM(SetFilexProjectMenu, [] { return bool(projectMenu()); });
 
 void SetFilexProjectReader(TFilexProjectReader Reader)
 {
     projectReader() = std::move(Reader);
 }
 CORVANE_SEAM(SetFilexProjectReader, [] { return bool(projectReader()); });
+
+// What the rest of the program asks of the panel; each answers for the
+// panel when there is one, so they are installed before it is made.
+void InstallFilexServices()
+{
+    foundation::TFileExplorerServices &x = foundation::FileExplorerServices();
+    x.RememberLastFolder = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RememberLastFolder();
+    };
+    x.RememberProjectLastFolder = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RememberProjectLastFolder();
+    };
+    x.SplitterPercent = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        if (!p)
+            return foundation::Options.General.FilexSplitter;
+        const QList<int> s = p->Splitter->sizes();
+        const int total = s.value(0) + s.value(1);
+        return total > 0 ? qRound(100.0 * s.value(0) / total)
+                         : foundation::Options.General.FilexSplitter;
+    };
+    x.ProjectChecked = [] {
+        TpnFilex *p = TpnFilex::Instance();
+        return p && p->CurrentPage() == TpnFilex::pgProject;
+    };
+    documents::ShellHooks().RefreshFileExplorer = [] {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->RefreshFileExplorer();
+    };
+}
 
 TpnFilex *TpnFilex::Instance()
 {
@@ -335,6 +369,14 @@ void TpnFilex::buildLocalPage(QWidget *Page)
         connect(v, &QTreeView::activated, this,
                 [this, tree](const QModelIndex &I) { openIndex(tree, I); });
     }
+    connect(TreeModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &Parent, int First, int Last) {
+                hideExcluded(ShellTree, TreeModel, Parent, First, Last);
+            });
+    connect(ListModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &Parent, int First, int Last) {
+                hideExcluded(FileList, ListModel, Parent, First, Last);
+            });
     connect(ShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &Current) {
                 // Combined view: the tree's folder fills the list.
@@ -352,32 +394,6 @@ void TpnFilex::buildLocalPage(QWidget *Page)
     layout->addWidget(Splitter, 1);
     const int pct = qBound(5, foundation::Options.General.FilexSplitter, 95);
     Splitter->setSizes({pct * 10, (100 - pct) * 10});
-    foundation::TFileExplorerServices &x = foundation::FileExplorerServices();
-    x.RememberLastFolder = [] {
-        if (TpnFilex *p = TpnFilex::Instance())
-            p->RememberLastFolder();
-    };
-    x.RememberProjectLastFolder = [] {
-        if (TpnFilex *p = TpnFilex::Instance())
-            p->RememberProjectLastFolder();
-    };
-    x.SplitterPercent = [] {
-        TpnFilex *p = TpnFilex::Instance();
-        if (!p)
-            return foundation::Options.General.FilexSplitter;
-        const QList<int> s = p->Splitter->sizes();
-        const int total = s.value(0) + s.value(1);
-        return total > 0 ? qRound(100.0 * s.value(0) / total)
-                         : foundation::Options.General.FilexSplitter;
-    };
-    x.ProjectChecked = [] {
-        TpnFilex *p = TpnFilex::Instance();
-        return p && p->CurrentPage() == pgProject;
-    };
-    documents::ShellHooks().RefreshFileExplorer = [] {
-        if (TpnFilex *p = TpnFilex::Instance())
-            p->RefreshFileExplorer();
-    };
 }
 
 QString TpnFilex::treeRootPath() const
@@ -420,6 +436,48 @@ void TpnFilex::RefreshOptions()
     CurrentExcludeFilters.clear();
     applyFilter();
     setTreeRoot(treeRootPath());
+    hideExcludedRows();
+}
+
+// The project's exclusions (only the Project page sets any), relative to the
+// tree's root, which is then the project's root: files by path mask, and
+// whole folders by the masks that end in a folder.
+bool TpnFilex::isExcluded(const QString &Path, bool IsDir) const
+{
+    if (CurrentExcludeFilters.isEmpty())
+        return false;
+    foundation::TStringArray masks;
+    for (const QString &m : CurrentExcludeFilters.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!m.trimmed().isEmpty())
+            masks << m.trimmed();
+    const QString base = FTreeRoot.isEmpty() ? treeRootPath() : FTreeRoot;
+    if (IsDir)
+        return foundation::MatchesAnyFolderMask(Path, masks, base);
+    return foundation::MatchesAnyPathMask(Path, masks, base);
+}
+
+// The models list what a folder holds; the views leave out what is excluded.
+void TpnFilex::hideExcluded(QTreeView *View, TFilexModel *Model, const QModelIndex &Parent,
+                            int First, int Last)
+{
+    for (int r = First; r <= Last; ++r) {
+        const QModelIndex i = Model->index(r, 0, Parent);
+        View->setRowHidden(r, Parent, isExcluded(Model->filePath(i), Model->isDir(i)));
+    }
+}
+
+void TpnFilex::hideExcludedRows()
+{
+    const std::function<void(QTreeView *, TFilexModel *, const QModelIndex &)> walk =
+        [&](QTreeView *View, TFilexModel *Model, const QModelIndex &Parent) {
+            const int rows = Model->rowCount(Parent);
+            hideExcluded(View, Model, Parent, 0, rows - 1);
+            if (View == ShellTree)
+                for (int r = 0; r < rows; ++r)
+                    walk(View, Model, Model->index(r, 0, Parent));
+        };
+    walk(ShellTree, TreeModel, ShellTree->rootIndex());
+    walk(FileList, ListModel, FileList->rootIndex());
 }
 
 void TpnFilex::RefreshFileExplorer()
@@ -767,6 +825,7 @@ bool TpnFilex::ActivateProject(const QString &ProjectName)
     CurrentExcludeFilters = p.ExcludeFilters;
     applyFilter();
     setTreeRoot(p.RootFolder);
+    hideExcludedRows();
     BrowseTo(!p.LastFolder.isEmpty() && isBelow(p.LastFolder, p.RootFolder) &&
                      QFileInfo(p.LastFolder).isDir()
                  ? p.LastFolder

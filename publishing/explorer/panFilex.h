@@ -82,6 +82,8 @@ void SetFilexProjectLastFolderWriter(std::function<void(const QString &Folder)> 
 using TFilexProjectMenu = std::function<void(QMenu &Menu, const QString &Path)>;
 void SetFilexProjectMenu(TFilexProjectMenu Filler);
 void InstallFilexProjectPage();
+// The file explorer's services to the shell and the documents.
+void InstallFilexServices();
 // "Publish to FTP..." of a folder below the current project's root: the
 // files the user marks go to the matching remote subfolder, and their
 // upload times are recorded below it. False when nothing was started.
@@ -151,6 +153,10 @@ protected:
 private:
     void buildLocalPage(QWidget *Page);
     void applyFilter();
+    bool isExcluded(const QString &Path, bool IsDir) const;
+    void hideExcluded(QTreeView *View, TFilexModel *Model, const QModelIndex &Parent, int First,
+                      int Last);
+    void hideExcludedRows();
     void setTreeRoot(const QString &Root);
     QString treeRootPath() const;
     void localMenu(bool FromTree, const QPoint &Pos);

@@ -127,6 +127,8 @@ public:
     void RenameCustomDir(const QString &ParentDir, const QString &SourceName,
                          const QString &DestName);
     void DeleteFile(const QString &FileName);
+    // No command deletes files alone: the remote delete commands send the
+    // selected files and folders together (DeleteFilesAndDirs).
     void DeleteFiles(const QStringList &FileNames);
     void DeleteFilesAndDirs(const QStringList &FileNames, const QStringList &DirNames);
     void MoveFilesAndDirs(const QStringList &FileNames, const QStringList &DirNames,
@@ -205,6 +207,7 @@ private:
     bool doDeleteFile(const QString &Name);
     bool doRemoveDir(const QString &Name);
     bool doGetFile(const QString &LocalName, const QString &RemoteName);
+    bool repairsLineBreaks(const QString &RemoteName) const;
     bool doPutFile(const QString &LocalName, const QString &RemoteName, bool SafeMode);
     bool doChmod(const QString &Name, int Value, bool Recursive);
     void doGetFilesAndDirs(TArgs &A);

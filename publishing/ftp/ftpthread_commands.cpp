@@ -7,6 +7,8 @@
 #include "publishing/ftp/remotepaths.h"
 #include "publishing/sites/knownhosts.h"
 
+#include "foundation/proclib.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -696,6 +698,24 @@ void TFtpThread::walk(const QString &Dir, const QString &Relative, TWalkMode Mod
 
 // --- downloads --------------------------------------------------------------------
 
+// A downloaded text file is repaired when its lines all came doubled: for
+// extensions of the ASCII list, or for every file when the list is empty and
+// the site asks for ASCII mode.
+bool TFtpThread::repairsLineBreaks(const QString &RemoteName) const
+{
+    QString exts;
+    TFtpTransferMode mode;
+    {
+        QMutexLocker guard(&FLock);
+        exts = FAsciiExts;
+        mode = FTransferMode;
+    }
+    if (exts.isEmpty())
+        return mode == fmodeAscii;
+    const QString name = RemoteName.mid(RemoteName.lastIndexOf(QLatin1Char('/')) + 1);
+    return IsAsciiExtension(exts, ExtractRemoteExt(name));
+}
+
 bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
 {
     if (!FClient->IsConnected())
@@ -771,6 +791,13 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
             throw EFtpFailure(EFtpFailure::Other,
                               QStringLiteral("Local file: ") + sink.errorString());
         sink.close();
+        if (repairsLineBreaks(RemoteName))
+            try {
+                // Text that went up in ASCII mode from a client that already
+                // wrote CR LF ends every line in CR CR LF on the server.
+                foundation::FixDoubledLineBreaks(sinkName);
+            } catch (...) {
+            }
         if (sinkName == part && FCommitter) {
             FCommitter->Add(part, LocalName, nullptr);
         } else {

@@ -57,6 +57,9 @@ void RenameProject(const QString &OldName, const QString &NewName);
 
 void SetCurrentProject(const QString &Name);
 QString CurrentProjectName();
+// The record as SetCurrentProject read it. The program reads none of it:
+// every user of project data calls ReadProject on CurrentProjectName(), so
+// edits made since the selection count.
 const TProjectFolder &CurrentProject();
 // Taken by the main window's project box, which selects and clears it.
 QString &LastCreatedProjectName();

@@ -17,6 +17,9 @@
 #include "publishing/projects/dialogs/fmPublishProject.h"
 #include "publishing/projects/linkedfiles.h"
 #include "publishing/projects/projectpublish.h"
+#include "search/goto/frmGotoAnything.h"
+#include "search/infiles/frmFindInFiles.h"
+#include "search/infiles/frmFindInFilesFlat.h"
 #include "shell/actions/dmActions.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mainservices.h"
@@ -321,6 +324,23 @@ void installCommands()
     TfmPublishProject::CompareWithRemoteHandler() = [](const QString &F) { CompareWithRemote(F); };
 }
 
+// What shows the current project follows a switch: Go to Anything lists the
+// old project's files, so it closes; the find-in-files window and bar take
+// the new project's folder when they search the project; the explorer's FTP
+// sites list the new project's FTP folder.
+void followProjectSwitch()
+{
+    if (search::TfmGotoAnything *g = search::GotoAnythingWindow())
+        g->close();
+    if (search::TfmFindInFiles *f = search::fmFindInFiles())
+        f->ApplyFindInProject(false);
+    if (QWidget *w = shell::Mirovel())
+        for (search::TfmFindInFilesFlat *bar : w->findChildren<search::TfmFindInFilesFlat *>())
+            bar->ApplyFindInProject(false);
+    if (TpnFilex *p = TpnFilex::Instance(); p && p->FtpPage())
+        p->FtpPage()->RefreshFtpSiteList();
+}
+
 } // namespace
 
 void InstallProjectStore()
@@ -338,7 +358,10 @@ void InstallProjectStore()
         return true;
     };
     shell::TPublishingHooks &h = shell::Hooks().Publishing;
-    h.SetCurrentProject = [](const QString &Name) { SetCurrentProject(Name); };
+    h.SetCurrentProject = [](const QString &Name) {
+        SetCurrentProject(Name);
+        followProjectSwitch();
+    };
     h.ListProjectNames = [] { return ProjectNames(); };
     h.ProjectAssetsDir = [](const QString &Name) {
         TProjectFolder p;

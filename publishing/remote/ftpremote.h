@@ -70,7 +70,8 @@ TfrmTransfer *FtpDownloadFile(const QString &FileName, const QString &LocalBaseD
                               TFtpOpenTextFinishedEvent OnOpened,
                               TFtpFileNotDownloadedEvent OnNotDownloaded);
 
-// Whether a remote save of the document named Id is waiting or running.
+// Whether a remote save of the document named Id is waiting or running (the
+// tests watch the save queue through it; closing asks FtpTransferActive).
 bool RemoteSavePending(const QString &Id);
 
 // Remote documents open and save through transfer windows.

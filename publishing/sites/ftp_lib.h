@@ -90,6 +90,9 @@ void LoadFtpSettings(TFtpSettings &Settings, bool UseFile);
 void SaveFtpSettings(const TFtpSettings &Settings, bool UseFile);
 
 int FindFtpSite(const QString &Name, const TFtpSettings &Settings = FtpSettings);
+// The program's connect routines look a site up by index (FindFtpSite) and
+// read its record with its remembered password; this copy by name has no
+// caller there.
 void GetFtpSiteData(const QString &Name, TFtpData &Data);
 void RememberSitePassword(const QString &Name, const QString &Password);
 void MakeUniqueSiteName(const QString &Name, int ExceptIndex, const TFtpSettings &Settings,

@@ -281,6 +281,51 @@ TEST_F(FilexTest, ProjectPageWithoutAProjectStaysOnFolders)
     EXPECT_TRUE(messages.last().startsWith("There is no project selected."));
 }
 
+TEST_F(FilexTest, TheProjectPageLeavesOutWhatTheProjectExcludes)
+{
+    for (const char *f : {"index.html", "app.js.map", "node_modules/pkg/x.js", "src/a.js",
+                          "src/b.js.map", "src/node_modules/y.js"})
+        testing_support::writeFile(site + "/" + f, "x");
+    SetFilexProjectReader([this](TFilexProject &P) {
+        P.Name = "Site";
+        P.RootFolder = site;
+        P.ExcludeFilters = "node_modules\\*.*;*.map";
+        return true;
+    });
+    const std::shared_ptr<void> noProjectAfter(nullptr,
+                                               [](void *) { SetFilexProjectReader(nullptr); });
+    panel->cmdLocalClick(TpnFilex::pgProject, true);
+    ASSERT_EQ(panel->CurrentPage(), TpnFilex::pgProject);
+    ASSERT_TRUE(panel->BrowseTo(site));
+
+    QTreeView *list = panel->FileList, *tree = panel->ShellTree;
+    auto hidden = [](QTreeView *View, TFilexModel *Model, const QString &Path) {
+        const QModelIndex i = Model->index(Path);
+        EXPECT_TRUE(i.isValid()) << Path.toStdString();
+        return View->isRowHidden(i.row(), i.parent());
+    };
+    ASSERT_TRUE(listed("index.html").isValid());
+    ASSERT_TRUE(listed("app.js.map").isValid());
+    EXPECT_FALSE(hidden(list, panel->ListModel, site + "/index.html"));
+    EXPECT_TRUE(hidden(list, panel->ListModel, site + "/app.js.map"));
+
+    // The folder below, as the tree fills it when it is opened.
+    ASSERT_TRUE(WaitUntil([&] { return panel->TreeModel->index(site + "/src").isValid(); }));
+    tree->expand(panel->TreeModel->index(site + "/src"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return panel->TreeModel->index(site + "/src/node_modules").isValid(); }));
+    EXPECT_TRUE(hidden(tree, panel->TreeModel, site + "/node_modules"));
+    EXPECT_TRUE(hidden(tree, panel->TreeModel, site + "/src/node_modules"));
+    EXPECT_FALSE(hidden(tree, panel->TreeModel, site + "/src"));
+
+    // The Folders page shows everything again.
+    panel->cmdLocalClick(TpnFilex::pgFolders, true);
+    ASSERT_TRUE(panel->BrowseTo(site));
+    ASSERT_TRUE(listed("app.js.map").isValid());
+    EXPECT_FALSE(hidden(list, panel->ListModel, site + "/app.js.map"));
+    EXPECT_FALSE(hidden(tree, panel->TreeModel, site + "/node_modules"));
+}
+
 TEST_F(FilexTest, FolderOfTheCurrentFileOutsideTheRootIsRefused)
 {
     foundation::Options.General.FilexTreeRoot = site + "/img";
@@ -359,6 +404,21 @@ TEST_F(FilexFtpTest, BrowsesUploadsAndDragsRemoteNames)
     EXPECT_TRUE(p->LastDragFolder.isEmpty()) << "a drop on an editor downloads nothing";
     EXPECT_TRUE(page->TextWithBreaks().contains(R"(<img src="pic.png" alt="">)"))
         << page->TextWithBreaks().toStdString();
+    // A folder of the remote tree goes in as its path.
+    QTreeWidgetItem *shown = p->RemoteFolderTree->currentItem();
+    ASSERT_TRUE(shown);
+    p->RemoteFolderTree->clearSelection();
+    shown->setSelected(true);
+    std::unique_ptr<QMimeData> folder(p->MakeTreeDragData());
+    ASSERT_TRUE(folder);
+    QDragEnterEvent folderEnter(QPoint(2, 2), Qt::CopyAction, folder.get(), Qt::LeftButton,
+                                Qt::NoModifier);
+    QCoreApplication::sendEvent(page->Editor->viewport(), &folderEnter);
+    EXPECT_TRUE(folderEnter.isAccepted());
+    QDropEvent folderDrop(QPointF(2, 2), Qt::CopyAction, folder.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(page->Editor->viewport(), &folderDrop);
+    EXPECT_TRUE(page->TextWithBreaks().contains("/www")) << page->TextWithBreaks().toStdString();
 
     // Into a folder and up again.
     QDir().mkpath(served + "/www/sub");

@@ -11,6 +11,7 @@
 #include "foundation/sysprocs.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
+#include "publishing/projects/dialogs/fmProjectEditor.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
 #include "publishing/projects/projects.h"
 #include "publishing/remote/ftpremote.h"
@@ -33,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -412,6 +414,20 @@ TEST_F(FtpBrowserTest, FolderPickAsksBeforeTakingTheFolderShown)
     });
     ASSERT_TRUE(FtpBrowseFolder(folder));
     EXPECT_EQ(folder, "FTP::loop\\/www/img|");
+
+    // The project editor's Select... picks the project's remote folder here.
+    driveModal([](TfrmMain *W) {
+        SelectRemote(W->Remote, "css");
+        W->CmdOpenExecute();
+    });
+    TfmProjectEditor editor(nullptr);
+    QPushButton *select = nullptr;
+    for (QPushButton *b : editor.findChildren<QPushButton *>())
+        if (b->text() == "Select...")
+            select = b;
+    ASSERT_TRUE(select);
+    select->click();
+    EXPECT_EQ(editor.edFtpFolder->text(), "FTP::loop\\/www/css|");
 }
 
 TEST_F(FtpBrowserTest, PublishUploadsTheDocumentAndItsLinkedFiles)
@@ -461,8 +477,12 @@ TEST_F(FtpBrowserTest, PathBarsFollowBothSidesAndTakeThemThere)
             a->trigger();
     EXPECT_EQ(w->LocalFolder(), site);
 
+    // The worker drops its connected flag before the window hears of the
+    // disconnect: wait until the command is done with its events handled.
     w->Remote->Disconnect();
-    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->Connected(); }));
+    const quint64 disconnect = w->Remote->MyFtp->LastPosted();
+    ASSERT_TRUE(WaitUntil([&] { return w->Remote->MyFtp->Finished(disconnect); }));
+    ASSERT_FALSE(w->Remote->MyFtp->Connected());
     EXPECT_TRUE(w->RemotePathItems().isEmpty());
     EXPECT_FALSE(w->RemotePathBar->isVisibleTo(w));
 }
@@ -925,6 +945,44 @@ TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
     w->ShowLocalFiles(true, true);
     EXPECT_DOUBLE_EQ(w->PanelLeftRatio(), 0.70);
     EXPECT_TRUE(w->CmdView[rlvDetails]->isChecked());
+}
+
+TEST_F(FtpBrowserTest, CopyLocationPutsTheSelectedItemsAddressOnTheClipboard)
+{
+    QStringList copied;
+    RemoteCommandDialogs().Copy = [&](const QString &Text) { copied << Text; };
+    TfrmMain *w = open(fdoManage);
+    QTreeWidget *list = w->Remote->RemoteFileList;
+    const auto select = [&](const QString &Name) {
+        list->clearSelection();
+        const QList<QTreeWidgetItem *> found = list->findItems(Name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << Name.toStdString();
+        found.first()->setSelected(true);
+        list->setCurrentItem(found.first());
+    };
+    QMenu menu;
+    w->Remote->FillListMenu(menu);
+    EXPECT_TRUE(menu.actions().contains(w->CmdCopy));
+    list->clearSelection();
+    EXPECT_FALSE(w->CmdCopy->isEnabled()) << "nothing selected";
+    select("img");
+    ASSERT_TRUE(w->CmdCopy->isEnabled());
+    w->CmdCopy->trigger();
+    // Ctrl+C in the list does the same.
+    EXPECT_EQ(w->CmdCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_TRUE(list->actions().contains(w->CmdCopy));
+    select("index.html");
+    w->CmdCopy->trigger();
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_TRUE(copied[0].endsWith("/www/img/")) << copied[0].toStdString();
+    EXPECT_TRUE(copied[1].endsWith("/www/index.html")) << copied[1].toStdString();
+
+    // The file explorer's FTP page has no such command.
+    TFilexFtpPage page;
+    QMenu other;
+    page.FillListMenu(other);
+    for (const QAction *a : other.actions())
+        EXPECT_NE(a->text(), "&Copy Location");
 }
 
 TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)

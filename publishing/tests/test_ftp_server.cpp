@@ -221,6 +221,39 @@ TEST_F(FtpServerTest, UploadRenameDeleteMakeDirAndChmod)
     EXPECT_TRUE(r.AllOnMain);
 }
 
+// Text sent up in ASCII mode by a client that already wrote CR LF lands with
+// every line ending CR CR LF; such a download of a text type is repaired, and
+// nothing else is touched.
+TEST_F(FtpServerTest, TextWhoseLinesAllCameDoubledIsRepairedOnDownload)
+{
+    const struct {
+        const char *name, *served, *expected;
+    } cases[] = {
+        {"doubled.css", "a{}\r\r\nb{}\r\r\n", "a{}\r\nb{}\r\n"},
+        {"mixed.css", "a{}\r\r\nb{}\n", "a{}\r\r\nb{}\n"},
+        {"plain.html", "<p>\r\n</p>\r\n", "<p>\r\n</p>\r\n"},
+        {"doubled.bin", "a\r\r\nb\r\r\n", "a\r\r\nb\r\r\n"},
+    };
+    QStringList remotes, locals;
+    for (const auto &c : cases) {
+        writeFile(root + "/" + c.name, c.served);
+        remotes << c.name;
+        locals << local + "/batch/" + c.name;
+    }
+    startServer();
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r);
+    t->SetAsciiExts(QStringLiteral("css,html"));
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFilesAndDirs(locals, remotes); }));
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFile(local + "/one.css", "doubled.css"); }));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(readFile(local + "/batch/" + c.name), QByteArray(c.expected)) << c.name;
+    EXPECT_EQ(readFile(local + "/one.css"), "a{}\r\nb{}\r\n");
+    EXPECT_EQ(readFile(root + "/doubled.css"), "a{}\r\r\nb{}\r\r\n") << "the server's copy stays";
+}
+
 TEST_F(FtpServerTest, FailuresAreReportedAndNeverShownAsDone)
 {
     startServer();

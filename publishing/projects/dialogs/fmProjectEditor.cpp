@@ -5,6 +5,7 @@
 #include "foundation/prompts.h"
 #include "foundation/sysprocs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/projectpublish.h"
 #include "publishing/projects/projects.h"
@@ -414,8 +415,10 @@ void TfmProjectEditor::WriteEditedProject()
 
 void TfmProjectEditor::selectFtpFolder()
 {
-    QString folder = edFtpFolder->text();
-    if (SelectProjectFtpFolder(this, folder))
+    // The FTP window in its folder-picking mode: the user connects and walks
+    // to the folder, so it exists on the server as chosen.
+    QString folder;
+    if (FtpBrowseFolder(folder))
         edFtpFolder->setText(folder);
     refreshExplorerFtpSites();
 }
@@ -514,41 +517,6 @@ bool EditProject(QWidget *Owner, QString &Name)
         p->ActivateProject(Name);
         p->RefreshFileExplorer();
     }
-    return true;
-}
-
-bool SelectProjectFtpFolder(QWidget *Owner, QString &FtpFolder)
-{
-    QDialog dlg(Owner);
-    dlg.setWindowTitle(QStringLiteral("Select FTP Folder"));
-    auto *form = new QFormLayout(&dlg);
-    auto *site = new QComboBox;
-    for (const TFtpSite &s : std::as_const(FtpSettings.FtpSites))
-        site->addItem(s.Name);
-    auto *folder = new QLineEdit;
-    folder->setPlaceholderText(QStringLiteral("/public_html"));
-    if (FtpFolder.startsWith(QLatin1String("FTP::"))) {
-        site->setCurrentText(FtpIdSiteName(FtpFolder));
-        folder->setText(FtpIdRemoteDir(FtpFolder));
-    }
-    form->addRow(QStringLiteral("&Site:"), site);
-    form->addRow(QStringLiteral("Remote &folder:"), folder);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    if (site->count() == 0) {
-        foundation::ShowMessage(QStringLiteral("There are no FTP sites yet. Add one in Tools > "
-                                               "FTP Explorer first."),
-                                foundation::MessageKind::Information);
-        return false;
-    }
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    QString dir = folder->text().trimmed();
-    if (!dir.startsWith(u'/'))
-        dir.prepend(u'/');
-    FtpFolder = QStringLiteral("FTP::") + site->currentText() + u'\\' + dir + u'|';
     return true;
 }
 

@@ -91,8 +91,4 @@ bool NewProject(QWidget *Owner, QString &Name);
 // Edits project Name (which it may rename).
 bool EditProject(QWidget *Owner, QString &Name);
 
-// A remote folder as "FTP::" + site + "\" + folder + "|", chosen from the
-// stored sites; false when cancelled.
-bool SelectProjectFtpFolder(QWidget *Owner, QString &FtpFolder);
-
 } // namespace publishing

@@ -1,0 +1,183 @@
+// Publishing, the plug-ins, the AI assistant and the coding agents in the
+// program as main() wires it: what they install into the documents' hooks is
+// there once the main window stands, and the flows a user meets through them
+// work end to end.
+
+#include "WholeProgram.h"
+
+#include "agents/tools/AITools.h"
+#include "ai/conversation/aiconversation.h"
+#include "ai/frontend/aiseams.h"
+#include "ai/preview/frmAIPreview.h"
+#include "ai/reply/aireply.h"
+#include "ai/service/aiprotocol.h"
+#include "ai/tests/AIFakes.h"
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyStrings.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/projects/projects.h"
+#include "search/infiles/frmFindInFiles.h"
+#include "shell/mainwindow/mainservices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+class UpperWiring : public WholeProgram {
+protected:
+    void SetUp() override
+    {
+        // The assistant's state as a new process has it: earlier tests of
+        // this program may leave fakes behind.
+        aitest::resetAIState();
+        ai::ResetDocumentAccess();
+        WholeProgram::SetUp();
+    }
+    void TearDown() override
+    {
+        WholeProgram::TearDown();
+        aitest::resetAIState();
+        publishing::SetCurrentProject(QString());
+        language::CurrentProjectHook = nullptr;
+    }
+
+    // A project over a folder of the test, made current as the project box does.
+    QString selectProject(const QString &Name, const QString &Context)
+    {
+        const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/' + Name;
+        QDir().mkpath(root);
+        publishing::WriteProject(Name, root, QStringLiteral("*.*"), QString(), QString(), root,
+                                 publishing::EncodeProjectContext(Context), false);
+        shell::SwitchProject(Name);
+        return root;
+    }
+    documents::TChildForm *open(const QString &Name, const QByteArray &Bytes)
+    {
+        const QString file = writeFile(Name, Bytes);
+        EXPECT_TRUE(documents::OpenFile(file, false)) << file.toStdString();
+        return documents::GetActiveChild();
+    }
+    static QString text(documents::TChildForm *Form)
+    {
+        return Form->Editor->Lines()->GetTextAsStr(editor::TEasyLineBreak::lbLF);
+    }
+    // The service's answer to "modify the selection", with its code block.
+    static ai::THttpRequestResult modifyAnswer(const QString &Code)
+    {
+        const nlohmann::ordered_json body = {
+            {"response", "Here it is."},
+            {"history",
+             {{{"role", "user"}, {"content", "make it blue"}},
+              {{"role", "assistant"}, {"content", ("```css\n" + Code + "\n```").toStdString()}}}},
+            {"remaining_credits", 40}};
+        return {200, QString::fromStdString(body.dump())};
+    }
+};
+
+// What the four subsystems install into the document windows' hooks (the
+// shell's table and the Set... seams are checked with every other seam).
+TEST_F(UpperWiring, TheDocumentHooksOfPublishingPluginsAssistantAndAgentsAreInstalled)
+{
+    const std::pair<const char *, bool> installed[] = {
+        {"the file explorer's refresh", bool(documents::ShellHooks().RefreshFileExplorer)},
+        {"the remote document opener", bool(documents::PublishingHooks().FtpOpenText)},
+        {"the remote document saver", bool(documents::PublishingHooks().SaveFileFtp)},
+        {"the plug-ins' document signals", bool(documents::PluginHooks().FireDocumentSignal)},
+        {"the plug-ins' gutter pictures", bool(documents::PluginHooks().FireGutterImageSignal)},
+        {"the snippet library's templates", bool(documents::PluginHooks().GetTemplateSnippets)},
+        {"the snippet prompts", bool(documents::PluginHooks().ExpandSnippetPrompts)},
+        {"the selection ping of the agents",
+         bool(documents::AssistantHooks().ClaudeCodeSelectionPing)},
+        {"the chat's selection update", bool(documents::AssistantHooks().SelectionUpdated)},
+        {"the project of the index", bool(language::CurrentProjectHook)},
+    };
+    for (const auto &[name, set] : installed)
+        EXPECT_TRUE(set) << name << " is left empty";
+}
+
+// The assistant's prompts carry the selected project's instructions, and the
+// agents' tools work below its root: both read the project the user chose in
+// the main window.
+TEST_F(UpperWiring, TheAssistantAndTheAgentToolsWorkInTheSelectedProject)
+{
+    EXPECT_FALSE(ai::CurrentAIProject()) << "no project yet";
+    const QString root = selectProject("Bakery", "Bakery orders in PHP\r\nPSR-12");
+    const std::optional<ai::TAIProject> p = ai::CurrentAIProject();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Name, "Bakery");
+    EXPECT_EQ(p->RootFolder, root);
+    EXPECT_EQ(p->ProjectContext, "Bakery orders in PHP\r\nPSR-12");
+    EXPECT_TRUE(p->LibraryPaths.contains(root));
+    EXPECT_EQ(agents::GetToolRootFolder(), root + u'/');
+
+    // Another project, and the find-in-files window that searches "the
+    // project" follows it.
+    search::TfmFindInFiles *find = search::fmFindInFiles();
+    ASSERT_TRUE(find);
+    find->rbProject->setChecked(true);
+    find->ApplyFindInProject(false);
+    EXPECT_EQ(find->edDirectory->currentText(), root);
+    const QString other = selectProject("Florist", QString());
+    EXPECT_EQ(ai::CurrentAIProject()->Name, "Florist");
+    EXPECT_EQ(find->edDirectory->currentText(), other);
+
+    shell::SwitchProject(QString());
+    EXPECT_FALSE(ai::CurrentAIProject());
+}
+
+// "Modify the selection": the code of the answer goes through the change
+// preview into the document, as one step the user can undo.
+TEST_F(UpperWiring, ModifiedCodeReplacesTheSelectionThroughTheChangePreview)
+{
+    foundation::Options.Tools.AIPreviewPreferDiff = false;
+    documents::TChildForm *form = open("site.css", "a { color: red; }\r\n");
+    ASSERT_TRUE(form);
+    const auto selectAll = [&] {
+        form->Editor->SelectAll();
+        ASSERT_FALSE(form->Editor->GetSelText().isEmpty());
+    };
+
+    // Without the preview the code goes in at once.
+    foundation::Options.Tools.AIShowPreview = false;
+    selectAll();
+    ai::HandleAIResponse(ai::aiModify, modifyAnswer("a { color: blue; }"), false);
+    EXPECT_TRUE(text(form).contains("color: blue;")) << text(form).toStdString();
+
+    // With it, the dialog decides: Cancel leaves the document, OK applies.
+    foundation::Options.Tools.AIShowPreview = true;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        selectAll();
+        bool shown = false;
+        QTimer driver;
+        driver.setInterval(50);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+            if (!preview || shown)
+                return;
+            shown = true;
+            EXPECT_TRUE(preview->EditorExample->toPlainText().contains("green"));
+            (ok ? preview->btnOK : preview->btnCancel)->click();
+        });
+        driver.start();
+        ai::HandleAIResponse(ai::aiModify, modifyAnswer("a { color: green; }"), false);
+        driver.stop();
+        EXPECT_TRUE(shown) << "the preview never showed";
+        EXPECT_EQ(text(form).contains("color: green;"), ok) << text(form).toStdString();
+    }
+    form->Editor->Undo();
+    EXPECT_TRUE(text(form).contains("color: blue;")) << text(form).toStdString();
+}
+
+} // namespace
