@@ -196,9 +196,11 @@ TEST_P(LazyParse, RandomEditsAndViewsGiveWhatAFullParseGives)
         MarkTags(s);
     s.SetText(Repeated(Fixture(c.Fixture), 2500));
 
-    const char *const pieces[] = {"a",  " ",  "\"", "'", "/*", "*/", "<", ">", "{", "}",  ";",
-                                  "(",  ")",  "`",  "#", "//", "<<<EOT", "EOT;", "<div>",
-                                  "</div>", "<!--", "-->", "${", "url(", "http://x.org/a"};
+    const char *const pieces[] = {"a",    " ",      "\"",   "'",     "/*",
+                                  "*/",   "<",      ">",    "{",     "}",
+                                  ";",    "(",      ")",    "`",     "#",
+                                  "//",   "<<<EOT", "EOT;", "<div>", "</div>",
+                                  "<!--", "-->",    "${",   "url(",  "http://x.org/a"};
     std::mt19937 rng(17);
     auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
     for (int step = 0; step < 160; ++step) {
@@ -288,11 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, LazyParse,
                                            TLazyCase{"HTMLParser", "sample.html", true, true},
                                            TLazyCase{"JSParser", "sample.jsx", false, false},
                                            TLazyCase{"PHPParser", "sample.php", false, true},
-                                           TLazyCase{"LessParser", "sample.less", false,
-                                                     false}),
-                         [](const auto &info) {
-                             return std::string(info.param.Parser);
-                         });
+                                           TLazyCase{"LessParser", "sample.less", false, false}),
+                         [](const auto &info) { return std::string(info.param.Parser); });
 
 // ---------------------------------------------------------------------------
 // Long lines parsed in the background
@@ -333,8 +332,7 @@ TEST(LongLines, ViewsAndKeysWaitForNoWholeParseAndTheBackgroundEndsAsAFullParse)
         TCountingParser p;
         p.setObjectName(QString::fromLatin1(c.Parser));
         ASSERT_TRUE(InitParserScript(p));
-        const QString text = QStringLiteral("short first\n") +
-                             OneLine(Fixture(c.Fixture), 200000) +
+        const QString text = QStringLiteral("short first\n") + OneLine(Fixture(c.Fixture), 200000) +
                              QStringLiteral("\nshort last\n");
         long long whole = 0;
         QString fresh;
@@ -578,8 +576,8 @@ TEST(FarViews, ScrollingThroughADocumentKeepsTheCodeCacheWithinItsBudget)
         e.Render();
     }
     const TEasyStrings &l = *e.Lines();
-    EXPECT_LE(l.CodeCacheChars(), TEasyStrings::CodeCacheBudget +
-                                      size_t(TEasyStrings::CodeCacheKeepLines) * 64);
+    EXPECT_LE(l.CodeCacheChars(),
+              TEasyStrings::CodeCacheBudget + size_t(TEasyStrings::CodeCacheKeepLines) * 64);
     EXPECT_LT(l.CodeCacheLines(), 30000 / 4);
     e.SetParser(nullptr);
 }
@@ -672,9 +670,16 @@ TEST(EditsInTheMiddle, ReparseOnlyWhatChanged)
         std::function<void()> Edit;
     };
     const TCase cases[] = {
-        {"Enter", [&] { s.JumpTo(2, 10001); s.BreakString(); }},
-        {"Backspace joining two lines", [&] { s.JumpTo(s.Strings().LineLength(10001), 10001);
-                                              s.JoinStrings(); }},
+        {"Enter",
+         [&] {
+             s.JumpTo(2, 10001);
+             s.BreakString();
+         }},
+        {"Backspace joining two lines",
+         [&] {
+             s.JumpTo(s.Strings().LineLength(10001), 10001);
+             s.JoinStrings();
+         }},
         {"a 1,000-line paste",
          [&] {
              e.SetCurrentPosition(QPoint(0, 10000));
@@ -697,6 +702,45 @@ TEST(EditsInTheMiddle, ReparseOnlyWhatChanged)
 
 // ---------------------------------------------------------------------------
 // Loading
+
+// A chunk of several megabytes (one long line of a minified sheet) is decoded by several
+// threads, each starting at a character: wherever the pieces fall among two-, three- and
+// four-byte characters and line breaks, the text is the loader's.
+TEST(LoadDocument, ABigChunkDecodedInPiecesIsTheLoadersText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("line.css");
+    QByteArray bytes;
+    static const char *const pieces[] = {"a{x:\"\xF0\x9F\x98\x80\"}", "\xC3\xA9", "b ",
+                                         "\xE2\x9C\x93", "\xF0\x9F\x8E\xA8\xE2\x9C\x93"};
+    // A short line and a long one make a chunk with a break inside it; twice.
+    const auto add = [&](int Size) {
+        for (int i = 0, end = int(bytes.size()) + Size; bytes.size() < end; ++i)
+            bytes += pieces[i % 5];
+    };
+    add(100 << 10);
+    bytes += "\r\n";
+    add(6 << 20);
+    bytes += "\n";
+    add(100 << 10);
+    bytes += "\r\n";
+    add(5 << 20);
+    bytes += "\n\xC3\xA9 end";
+    testing_support::writeFile(file, bytes);
+    TEasyEditSource s;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    QString text;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
+    TEasyEditSource t;
+    t.SetText(text);
+    const QStringList want = t.Strings().ToStringList();
+    ASSERT_EQ(s.Strings().Count(), 5);
+    ASSERT_EQ(want.size(), 5);
+    for (int i = 0; i < want.size(); ++i)
+        ASSERT_TRUE(s.Strings().LineView(i) == want[i]) << "line " << i;
+}
 
 TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
 {
@@ -731,7 +775,8 @@ TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
     // Only lines holding a tab go through the tab filter: a tab anywhere in a long line
     // is found, wherever it sits among the units scanned together.
     const QString tabs = dir.filePath("tabs.css");
-    testing_support::writeFile(tabs, "0123456789abcdef\tx\n01234567\n0123456\t\n\t\nabcdefghijklmnop");
+    testing_support::writeFile(tabs,
+                               "0123456789abcdef\tx\n01234567\n0123456\t\n\t\nabcdefghijklmnop");
     ASSERT_TRUE(s.LoadDocument(tabs, enc, detected));
     ASSERT_TRUE(foundation::LoadDocumentTextEx(tabs, text, enc2, detected2));
     t.SetText(text);
