@@ -14,6 +14,11 @@
 #include <clocale>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testing_support {
 
 QString sourceDir()
@@ -190,6 +195,28 @@ ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int Time
     server.terminate();
     server.waitForFinished(5000);
     return run;
+}
+
+RefusingPort::RefusingPort()
+{
+    // Bound without SO_REUSEADDR and never listening: the kernel refuses
+    // connections, and no other socket may bind the port meanwhile.
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FSocket < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        FPort = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
 }
 
 } // namespace testing_support

@@ -75,4 +75,22 @@ struct ChildRun {
 // see that display. Started stays false without Xvfb.
 ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs = 60000);
 
+// A loopback TCP port where nothing answers: a connection to it is refused.
+// The port stays bound (never listening) while the object lives, so no
+// server of another test, or of a test program running beside this one, can
+// be given it. A port found free and closed again can be.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+    // 0 when no port could be bound.
+    quint16 port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    quint16 FPort = 0;
+};
+
 } // namespace testing_support

@@ -311,6 +311,9 @@ TEST_F(AgentLaunch, CodexGetsItsSessionServerOnTheCommandLine)
 {
     installFake("codex");
     env.set("CORVANE_FAKE_CALLS", R"([{"name":"getLaunchContext"}])");
+    // The session server lives as long as the agent: the stand-in stays until
+    // the test has compared its command line with the session.
+    env.set("CORVANE_FAKE_STAY", "1");
     const QString png = project + QStringLiteral("/shot.PNG");
     const QString css = project + QStringLiteral("/site.css");
     for (const QString &f : {png, css}) {

@@ -32,8 +32,11 @@ public:
         const bool mainFrame =
             Info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
         const QUrl page = mainFrame ? QUrl() : Info.firstPartyUrl();
-        if (PreviewRequestAllowed(Info.requestUrl(), page))
+        if (PreviewRequestAllowed(Info.requestUrl(), page)) {
+            if (mainFrame)
+                FMainFrameHost = Info.requestUrl().host();
             return;
+        }
         Info.block(true);
         QPointer<TWebEnginePreview> owner(FOwner);
         const QUrl url = Info.requestUrl();
@@ -46,8 +49,14 @@ public:
             Qt::QueuedConnection);
     }
 
+    // The host of the page last let into the main frame. The view learns a
+    // new page's address only when the browser shows it, which may come
+    // after the page's first requests were refused.
+    const QString &MainFrameHost() const { return FMainFrameHost; }
+
 private:
     TWebEnginePreview *FOwner;
+    QString FMainFrameHost;
 };
 
 } // namespace
@@ -113,8 +122,7 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
     livePreviews().append(this);
     SetLocalPageRefusalListener([](const QUrl &Target, const QUrl &Page) {
         for (const QPointer<TWebEnginePreview> &preview : std::as_const(livePreviews()))
-            if (preview && preview->OnRequestBlocked &&
-                preview->page()->url().host() == Page.host())
+            if (preview && preview->OnRequestBlocked && preview->showsPageOf(Page))
                 preview->OnRequestBlocked(Target);
     });
     FInterceptor = new TPreviewRequestFilter(this);
@@ -137,6 +145,14 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
             return OnUserNavigation(FileUrlOf(Url));
         return true;
     };
+}
+
+bool TWebEnginePreview::showsPageOf(const QUrl &Page) const
+{
+    const QString host = Page.host();
+    return !host.isEmpty() &&
+           (page()->url().host() == host ||
+            static_cast<const TPreviewRequestFilter *>(FInterceptor)->MainFrameHost() == host);
 }
 
 TWebEnginePreview::~TWebEnginePreview()

@@ -107,6 +107,9 @@ private:
     bool zoomKey(QKeyEvent *Key, char &Which) const;
     // Steps the zoom for a zoom key; true when Event was one.
     bool zoomKeyEvent(QEvent *Event);
+    // Whether the page of a refused request (its local-page host) is the one
+    // this view shows or is loading.
+    bool showsPageOf(const QUrl &Page) const;
 
     TPreviewBrowser FKind;
     int FZoomStep = 0;

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace documents;
 
@@ -174,11 +175,20 @@ TEST_F(SaveTest, AFileThatStopsAnsweringDoesNotHangTheCheck)
     EXPECT_LT(waited.elapsed(), 900);
     EXPECT_EQ(*reads, 1);
 
-    // Once the share answers, changes are seen again.
+    // Once the share answers, changes are seen again. The hung read ends on
+    // a thread of its own: wait for it without running the event loop, where
+    // the window's own check (after its activation, or the file watcher's)
+    // would reload the document and take the change away.
     SetChangedOnDiskAgeReader({});
     release->set_value();
     otherProgramWrites(f->FName, "b {}\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FileChangedOnDisk(f->FName, f->FAge, true); }, 3000));
+    bool seen = false;
+    for (waited.restart(); !seen && waited.elapsed() < 3000;) {
+        seen = FileChangedOnDisk(f->FName, f->FAge, true);
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(SaveTest, ASaveOverAChangedFileAsksOrWaitsForTheSecondAttempt)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -104,6 +105,22 @@ bool WaitUntil(const std::function<bool()> &Predicate, int TimeoutMs)
 
 int FreePort()
 {
+    // The port is closed again before the server binds it. Taken below the
+    // range the kernel hands out to sockets that ask for any port, so that
+    // the servers and connections of the test programs running beside this
+    // one are not given it meanwhile.
+    int first = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        first = range.readAll().simplified().split(' ').value(0).toInt();
+    constexpr int kLowest = 10000;
+    if (first > kLowest + 1000)
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const int port = kLowest + int(QRandomGenerator::global()->bounded(first - kLowest));
+            QTcpServer s;
+            if (s.listen(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port)))
+                return port;
+        }
     QTcpServer s;
     s.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
     return s.serverPort();

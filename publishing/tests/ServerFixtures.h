@@ -27,7 +27,8 @@ namespace publishing_tests {
 // Processes while predicate is false; true when it turned true in time.
 bool WaitUntil(const std::function<bool()> &Predicate, int TimeoutMs = 20000);
 
-// A free TCP port on 127.0.0.1 (there is a small race until it is used).
+// A free TCP port on 127.0.0.1 for a server started as another program,
+// outside the range of ports the kernel hands out on its own.
 int FreePort();
 
 // Kills a process and everything it started, by process id.

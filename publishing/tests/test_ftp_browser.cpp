@@ -477,8 +477,12 @@ TEST_F(FtpBrowserTest, PathBarsFollowBothSidesAndTakeThemThere)
             a->trigger();
     EXPECT_EQ(w->LocalFolder(), site);
 
+    // The worker drops its connected flag before the window hears of the
+    // disconnect: wait until the command is done with its events handled.
     w->Remote->Disconnect();
-    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->Connected(); }));
+    const quint64 disconnect = w->Remote->MyFtp->LastPosted();
+    ASSERT_TRUE(WaitUntil([&] { return w->Remote->MyFtp->Finished(disconnect); }));
+    ASSERT_FALSE(w->Remote->MyFtp->Connected());
     EXPECT_TRUE(w->RemotePathItems().isEmpty());
     EXPECT_FALSE(w->RemotePathBar->isVisibleTo(w));
 }

@@ -118,11 +118,10 @@ TEST_F(Downloads, AWholeReplyArrivesAsTextAndEveryFailureIsReportedAsOne)
         EXPECT_FALSE(r.Error.isEmpty()) << f.Path;
         EXPECT_EQ(r.Status, f.Status) << f.Path;
     }
-    // Nothing listens on a port that was just closed.
-    TestHttpServer closed;
-    ASSERT_TRUE(closed.Start());
-    const QString dead = closed.Url("/x");
-    closed.close();
+    // Nothing listens on the port.
+    testing_support::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.port());
     const Fetch refused = fetch(dead);
     EXPECT_FALSE(refused.Ok);
     EXPECT_FALSE(refused.Error.isEmpty());

@@ -12,7 +12,6 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,10 +143,9 @@ TEST_F(W3Validation, AnAnswerNoProgramOpensIsSaidAndKept)
 
 TEST_F(W3Validation, AnUnreachableServiceIsTriedThreeTimes)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 dead = closed.serverPort();
-    closed.close();
+    testing_support::RefusingPort closed;
+    const quint16 dead = closed.port();
+    ASSERT_NE(dead, 0);
     SetW3ValidatorAddress(TW3ValidatorType::w3HTML,
                           QStringLiteral("http://127.0.0.1:%1/nu/").arg(dead));
     TfmW3Validator dialog(nullptr, TW3ValidatorType::w3HTML, QStringLiteral("<p>x</p>"), QString());
