@@ -12,4 +12,15 @@ if [ -n "${CORVANE_JOBS:-}" ]; then
 fi
 corvane_build -DCORVANE_TEST_SHARDS=ON
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure --parallel "${CORVANE_JOBS:-$(( $(nproc) * 2 ))}" "$@"
+status=0
+ctest --test-dir "$BUILD" --output-on-failure --parallel "${CORVANE_JOBS:-$(( $(nproc) * 2 ))}" "$@" || status=$?
+# The programs' own output is long (Chromium's logging among it); repeat what
+# failed where a reader of the run's tail finds it.
+if [ "$status" -ne 0 ]; then
+  log="$BUILD/Testing/Temporary/LastTest.log"
+  echo "==== failed test cases"
+  grep -hE '^\[  FAILED  \] [A-Za-z_]' "$log" | sort -u || true
+  echo "==== their failures"
+  grep -hE -A8 ': Failure$' "$log" | cut -c1-300 | head -120 || true
+fi
+exit "$status"

@@ -15,6 +15,7 @@
 #include "editor/EasyPainter.h"
 #include "editor/EasyRuler.h"
 #include "editor/EasySettings.h"
+#include "editor/EasySpecialMatch.h"
 #include "editor/EasyTemplates.h"
 #include "editor/EasyWrap.h"
 
@@ -288,16 +289,16 @@ public:
     // line at the caret column of successive lines. The caret ends after the text.
     void InsertLines(const QStringList &lines, TEasySelType type);
 
-    virtual void GutterClick(int line, int index, Qt::KeyboardModifiers shift);
-    virtual void GutterDblClick(int line, int index);
+    // Shift holds the modifier keys and the button that clicked (ssLeft, ssRight or
+    // ssMiddle); a double click adds ssDouble.
+    virtual void GutterClick(int line, int index, TShiftState shift);
+    virtual void GutterDblClick(int line, int index, TShiftState shift = ssLeft | ssDouble);
     virtual void DoScroll(bool vertical, int code);
     virtual void DoScrollHint(int line, int page, QString &s);
     virtual bool IsCodeParamChar(QChar &key);
 
-    std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
-        OnGutterClick;
-    std::function<void(TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers)>
-        OnGutterDblClick;
+    std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterClick;
+    std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterDblClick;
     std::function<void(TCustomEasyEdit *, int line, int page, QString &s)> OnScrollHint;
     std::function<void(TCustomEasyEdit *, QChar &key, bool &isStopChar)> OnCodeParamChar;
     // === end of document interface ==================================================
@@ -342,13 +343,14 @@ public:
     std::vector<TFoundWord> WordsToHilight() const;
     std::vector<TFoundWord> FoundWordsAll() const;
     const QString &HighlightedWord() const { return FFindWordsText; }
-    const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const
-    {
-        return FSpecialWordsDisplayed;
-    }
-    int SpecialWordStart() const { return FSpecialWordStart; }
-    int SpecialWordEnd() const { return FSpecialWordEnd; }
-    const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
+    // The special words highlighted now: the caret's pair (closing word, then opening
+    // word) followed by the words without a partner, in document order.
+    const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const;
+    // Indexes into SpecialWordsDisplayed: the pair's opening and closing word (-1 when
+    // there is no pair) and the words without a partner.
+    int SpecialWordStart() const { return FSpecialPairOpen >= 0 ? 1 : -1; }
+    int SpecialWordEnd() const { return FSpecialPairOpen >= 0 ? 0 : -1; }
+    std::vector<int> SpecialWordsInvalid() const;
     // For the painter: Char is 1-based, ranges are pairs of 1-based characters.
     bool IsBracketHighlighted(int line, int aChar) const;
     void GetHighlightedWordRanges(int line, int fromChar, int toChar,
@@ -423,6 +425,14 @@ public:
     // Paints rows from firstLine on into area (area's top-left is the view's origin), as
     // the view would show them; used for printed pages.
     void PaintRowsTo(QPainter &p, const QRect &area, int firstLine);
+    // Outside page layout, rows wrap band by band at these text widths (pixels) instead
+    // of the window's: the pages a print preview cuts the rows into, each with its own
+    // width; the last band repeats. Empty: the window's width for every row.
+    struct TRowBand {
+        int Rows = 1;
+        int Width = 1;
+    };
+    void SetRowBands(const std::vector<TRowBand> &bands);
     // The page that holds the caret, else the first page.
     TEasyPage *CurrentPage();
     TEasyPage *DefaultPage();
@@ -764,10 +774,20 @@ private:
     bool replaceStep(int &count, bool wrap, QPoint &lastEmpty);
     bool replaceRun(int &count, bool wrap);
     void invalidateCell(QPoint textPoint, int width);
-    std::vector<TEasySpecialWordItem> FSpecialWordsDisplayed;
-    int FSpecialWordStart = -1;
-    int FSpecialWordEnd = -1;
-    std::vector<int> FSpecialWordsInvalid;
+    // The special words' pairing, kept while the words keep their kinds; the caret's
+    // pair as indexes into the edit source's list of words.
+    TEasySpecialWordMatch FSpecialMatch;
+    int FSpecialPairOpen = -1;
+    int FSpecialPairClose = -1;
+    bool FSpecialAfterAll = false;
+    bool FSpecialActive = false; // the last match ran (a list, not too many lines)
+    // Copies of the pair as last highlighted, to repaint it where it was.
+    std::vector<TEasySpecialWordItem> FSpecialPairShown;
+    mutable std::vector<TEasySpecialWordItem> FSpecialDisplayed; // made when asked for
+    const std::vector<TEasySpecialWordItem> *specialWords() const;
+    bool specialWordShown(int index) const;
+    void invalidateSpecialWords(const std::vector<TEasySpecialWordItem> &words,
+                                const std::vector<int> &indexes);
     std::vector<int> FBracketIntervals;
     QString FFindWordsText;
     bool FFindWordsCase = false;
@@ -1112,10 +1132,28 @@ private:
     void wrapNavigate(TEasyOperationRec &op);
     void rewrapKeepingTop();
 
+    // The row widths: in page layout each page's rows wrap at that page's own text
+    // width, so the rows come in bands of one page's rows each (pages not laid out yet
+    // take the first page's, as they will copy its set-up); the last band repeats.
+    // Elsewhere one band holds every row.
+    struct TWrapBand {
+        int Rows = INT_MAX;
+        int Columns = 1;
+        bool operator==(const TWrapBand &) const = default;
+    };
+    std::vector<TWrapBand> wrapBands();
+    // The width a shown row (counted without folded rows) wraps at.
+    static int bandColumns(const std::vector<TWrapBand> &bands, int visibleRow);
+    // The width the row at a list index was made for.
+    int rowColumns(int index);
+
     mutable TEasyWrapList FWrapList;
     int FWrapLine = -1; // the last line wrapped so far
     bool FInWordWrapUpdate = false;
-    int FWrapWidthUsed = -1; // the row width in columns the rows were built for
+    // The row width in columns the rows were built for; -2 when the bands differ.
+    int FWrapWidthUsed = -1;
+    std::vector<TWrapBand> FWrapBandsUsed;
+    std::vector<TRowBand> FRowBands; // SetRowBands
     // ==== end of word wrap and display rows ==========================================
 
     // --- events and focus ---
@@ -1204,6 +1242,7 @@ private:
     };
     mutable std::vector<MatchRange> FMatchRanges; // by start
     mutable int FMatchRangesLine = -1;
+    mutable int FMatchRangesStretch = -1;
     mutable int FMatchRangesLongest = 0;
     void paintContent(QPainter &p, const QRect &area);
     void minimapRowSpan(int row, int &line, int &startChar, int &endChar) const;

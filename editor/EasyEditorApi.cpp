@@ -379,7 +379,7 @@ void TCustomEasyEdit::SelectAll()
 // ---------------------------------------------------------------------------
 // Slots
 
-void TCustomEasyEdit::GutterClick(int line, int index, Qt::KeyboardModifiers shift)
+void TCustomEasyEdit::GutterClick(int line, int index, TShiftState shift)
 {
     if (FoldingEnabled() && (index == 12 || index == 13))
         ToggleFold(line);
@@ -387,12 +387,12 @@ void TCustomEasyEdit::GutterClick(int line, int index, Qt::KeyboardModifiers shi
         OnGutterClick(this, line, index, shift);
 }
 
-void TCustomEasyEdit::GutterDblClick(int line, int index)
+void TCustomEasyEdit::GutterDblClick(int line, int index, TShiftState shift)
 {
     const int y = CurrentPosition().y();
     SetSelection(TRect{0, y, 0, y + 1}, TEasySelType::slStream);
     if (OnGutterDblClick)
-        OnGutterDblClick(this, line, index, Qt::NoModifier);
+        OnGutterDblClick(this, line, index, shift);
 }
 
 void TCustomEasyEdit::DoScroll(bool vertical, int code)

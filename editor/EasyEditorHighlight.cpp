@@ -151,17 +151,58 @@ bool TCustomEasyEdit::IsBracketHighlighted(int line, int aChar) const
 // ---------------------------------------------------------------------------
 // Special words
 
+const std::vector<TEasySpecialWordItem> *TCustomEasyEdit::specialWords() const
+{
+    const TCustomEasyEditSource *s = EditSource();
+    const TEasySpecialWordsList *list = s ? s->SpecialWords() : nullptr;
+    return list ? &list->Data() : nullptr;
+}
+
+bool TCustomEasyEdit::specialWordShown(int index) const
+{
+    if (!FSpecialActive || index < 0 || index >= FSpecialMatch.Count())
+        return false;
+    return index == FSpecialPairOpen || index == FSpecialPairClose ||
+           (!FSpecialAfterAll && FSpecialMatch.ShownUnmatched(index));
+}
+
+void TCustomEasyEdit::invalidateSpecialWords(const std::vector<TEasySpecialWordItem> &words,
+                                             const std::vector<int> &indexes)
+{
+    // Many words of one line (a minified page) are repainted as the line, once.
+    constexpr int kWordsPerLine = 8;
+    for (size_t k = 0; k < indexes.size();) {
+        const int line = words[size_t(indexes[k])].FPoint.y();
+        size_t end = k;
+        while (end < indexes.size() && words[size_t(indexes[end])].FPoint.y() == line)
+            ++end;
+        if (end - k > size_t(kWordsPerLine)) {
+            InvalidateLines(line, line);
+        } else {
+            for (size_t i = k; i < end; ++i) {
+                const TEasySpecialWordItem &w = words[size_t(indexes[i])];
+                invalidateCell(w.FPointDrawCheck, w.FLength);
+            }
+        }
+        k = end;
+    }
+}
+
 void TCustomEasyEdit::UpdateSpecialWordMatch()
 {
-    for (const TEasySpecialWordItem &w : FSpecialWordsDisplayed)
+    // The pair highlighted so far is repainted where it was.
+    for (const TEasySpecialWordItem &w : FSpecialPairShown)
         invalidateCell(w.FPointDrawCheck, w.FLength);
-    FSpecialWordStart = FSpecialWordEnd = -1;
-    FSpecialWordsInvalid.clear();
-    FSpecialWordsDisplayed.clear();
+    FSpecialPairShown.clear();
+    FSpecialPairOpen = FSpecialPairClose = -1;
     TCustomEasyEditSource *s = EditSource();
     TEasySpecialWordsList *list = s->SpecialWords();
     const int lineCount = s->Strings().Count();
     if (!list || lineCount > MaxSpecialWordLines) {
+        if (FSpecialActive && !FSpecialAfterAll && !FSpecialMatch.Unmatched().empty())
+            invalidateAll();
+        FSpecialActive = false;
+        FSpecialMatch.Clear();
         FBracketIntervals.clear();
         FOpenBracket2 = FCloseBracket2 = QPoint(-1, -1);
         return;
@@ -176,126 +217,77 @@ void TCustomEasyEdit::UpdateSpecialWordMatch()
         if (from < list->Count())
             list->DeleteRange(from, list->Count() - from);
     }
-    FBracketIntervals.clear();
-    FOpenBracket2 = FCloseBracket2 = QPoint(-1, -1);
+    const std::vector<TEasySpecialWordItem> &words = list->Data();
+    const bool wasAfterAll = FSpecialAfterAll, wasActive = FSpecialActive;
+    // The pairing is worked out again only when the words changed in kind or number;
+    // then only the words whose state changed are repainted (the changed stretch lies
+    // in the edited text, which is repainted anyway).
+    if (FSpecialMatch.Update(words) && wasActive && !wasAfterAll) {
+        std::vector<int> repaint = FSpecialMatch.ChangedShown();
+        for (int i = FSpecialMatch.ChangedFrom(); i < FSpecialMatch.ChangedTo(); ++i)
+            if (FSpecialMatch.ShownUnmatched(i))
+                repaint.push_back(i);
+        std::sort(repaint.begin(), repaint.end());
+        invalidateSpecialWords(words, repaint);
+    }
+    FSpecialActive = true;
+    const TEasySpecialWordMatch::TCaretPairs pairs = FSpecialMatch.ForCaret(words, caret);
+    FSpecialAfterAll = pairs.AfterAll;
+    // Past the last word nothing counts as unmatched; the words shown so far go, or
+    // come back when the caret returns.
+    if (FSpecialAfterAll != wasAfterAll || !wasActive) {
+        std::vector<int> shown;
+        for (int i : FSpecialMatch.Unmatched())
+            if (FSpecialMatch.ShownUnmatched(i))
+                shown.push_back(i);
+        invalidateSpecialWords(words, shown);
+    }
+    FSpecialPairOpen = pairs.Open;
+    FSpecialPairClose = pairs.Close;
+    FOpenBracket2 = pairs.AltOpen >= 0 ? words[size_t(pairs.AltOpen)].FPoint : QPoint(-1, -1);
+    FCloseBracket2 = pairs.AltClose >= 0 ? words[size_t(pairs.AltClose)].FPoint : QPoint(-1, -1);
+    // The intervals only matter to the bracket match.
+    if (FOptions.has(TEasyEditorOption::eoHighlightBrackets))
+        FBracketIntervals = FSpecialMatch.BracketIntervals(words, pairs.Open, pairs.Close);
+    else
+        FBracketIntervals.clear();
+    if (pairs.Open >= 0) {
+        FSpecialPairShown = {words[size_t(pairs.Close)], words[size_t(pairs.Open)]};
+        for (const TEasySpecialWordItem &w : FSpecialPairShown)
+            invalidateCell(w.FPointDrawCheck, w.FLength);
+    }
+}
 
-    const int n = list->Count();
-    std::vector<int> stack1, stack2, unmatched;
-    int pairOpen = -1, pairClose = -1;
-    const bool caretAfterAll =
-        n > 0 && comparePoints(QPoint(list->Items(n - 1).FPoint.x() + list->Items(n - 1).FLength,
-                                      list->Items(n - 1).FPoint.y()),
-                               caret) < 0;
-    auto atOrAfterCaret = [&](const TEasySpecialWordItem &w) {
-        return TEasySpecialWordsList::PosIsGreater(w, caret, true);
-    };
-    auto atOrBeforeCaret = [&](const TEasySpecialWordItem &w) {
-        return comparePoints(w.FPoint, caret) <= 0;
-    };
-    auto cutBack = [&](std::vector<int> &st, size_t pos) {
-        for (size_t k = pos + 1; k < st.size(); ++k)
-            unmatched.push_back(st[k]);
-        st.resize(pos);
-    };
-    for (int i = 0; i < n && !caretAfterAll; ++i) {
-        const TEasySpecialWordItem &w = list->Items(i);
-        std::vector<int> &st = w.FDimension == 1 ? stack1 : stack2;
-        if (w.FOpen) {
-            st.push_back(i);
-            continue;
-        }
-        if (stack1.empty() && stack2.empty()) {
-            unmatched.push_back(i);
-            continue;
-        }
-        int pos = -1;
-        for (int k = int(st.size()) - 1; k >= 0; --k)
-            if (list->Items(st[size_t(k)]).FEndtype == w.FStartType) {
-                pos = k;
-                break;
-            }
-        if (pos < 0) {
-            unmatched.push_back(i);
-            continue;
-        }
-        const int j = st[size_t(pos)];
-        const TEasySpecialWordItem &o = list->Items(j);
-        bool counts = true;
-        if (w.FDimension != 1 && !stack1.empty() && stack1.back() > st.back()) {
-            // A word of the first family is still open inside this pair: the pair does
-            // not count as the caret's, but stands in for a bracket pair.
-            counts = false;
-            if (FCloseBracket2.x() < 0 && atOrAfterCaret(w) && atOrBeforeCaret(o)) {
-                FOpenBracket2 = o.FPoint;
-                FCloseBracket2 = w.FPoint;
-            }
-        }
-        if (pairOpen < 0 && atOrAfterCaret(w) && atOrBeforeCaret(o)) {
-            if (counts) {
-                pairOpen = j;
-                pairClose = i;
-            }
-            cutBack(st, size_t(pos));
-            continue;
-        }
-        // The words left open inside a pair that closes are unmatched (also when this is
-        // the document's last word and the pair the outermost).
-        cutBack(st, size_t(pos));
+const std::vector<TEasySpecialWordItem> &TCustomEasyEdit::SpecialWordsDisplayed() const
+{
+    std::vector<TEasySpecialWordItem> &out = FSpecialDisplayed;
+    out.clear();
+    const std::vector<TEasySpecialWordItem> *words = specialWords();
+    if (!words || !FSpecialActive || FSpecialMatch.Count() != int(words->size()))
+        return out;
+    if (FSpecialPairOpen >= 0) {
+        out.push_back((*words)[size_t(FSpecialPairClose)]);
+        out.push_back((*words)[size_t(FSpecialPairOpen)]);
     }
-    if (!caretAfterAll) {
-        unmatched.insert(unmatched.end(), stack1.begin(), stack1.end());
-        unmatched.insert(unmatched.end(), stack2.begin(), stack2.end());
-    }
-    std::sort(unmatched.begin(), unmatched.end());
-    if (pairOpen >= 0) {
-        FSpecialWordsDisplayed.push_back(list->Items(pairClose));
-        FSpecialWordEnd = 0;
-        FSpecialWordsDisplayed.push_back(list->Items(pairOpen));
-        FSpecialWordStart = 1;
-    }
-    for (int i : unmatched) {
-        if (list->Items(i).FDontHighlightIfNotClosed)
-            continue;
-        FSpecialWordsInvalid.push_back(int(FSpecialWordsDisplayed.size()));
-        FSpecialWordsDisplayed.push_back(list->Items(i));
-    }
+    if (!FSpecialAfterAll)
+        for (int i : FSpecialMatch.Unmatched())
+            if (FSpecialMatch.ShownUnmatched(i))
+                out.push_back((*words)[size_t(i)]);
+    return out;
+}
 
-    // Brackets pair only within the caret's block level.
-    std::vector<QPoint> pts;
-    int depth = 0;
-    if (pairOpen < 0) {
-        pts.push_back(QPoint(0, 0));
-        for (int i = 0; i < n; ++i) {
-            const TEasySpecialWordItem &w = list->Items(i);
-            if (w.FOpen) {
-                if (++depth == 1)
-                    pts.push_back(w.FPoint);
-            } else if (depth > 0 && --depth == 0) {
-                pts.push_back(w.FPoint);
-            }
-        }
-        pts.push_back(QPoint(INT_MAX, INT_MAX));
-    } else {
-        for (int i = pairOpen; i <= pairClose; ++i) {
-            const TEasySpecialWordItem &w = list->Items(i);
-            if (w.FOpen) {
-                ++depth;
-                if (i == pairOpen || depth == 2)
-                    pts.push_back(w.FPoint);
-            } else {
-                if (depth > 0)
-                    --depth;
-                if (i == pairClose || depth == 1)
-                    pts.push_back(w.FPoint);
-            }
-        }
-    }
-    for (size_t k = 0; k + 1 < pts.size(); k += 2)
-        FBracketIntervals.insert(FBracketIntervals.end(),
-                                 {pts[k].x(), pts[k].y(), pts[k + 1].x(), pts[k + 1].y()});
-
-    for (const TEasySpecialWordItem &w : FSpecialWordsDisplayed)
-        invalidateCell(w.FPointDrawCheck, w.FLength);
+std::vector<int> TCustomEasyEdit::SpecialWordsInvalid() const
+{
+    std::vector<int> out;
+    const std::vector<TEasySpecialWordItem> *words = specialWords();
+    if (!words || !FSpecialActive || FSpecialAfterAll ||
+        FSpecialMatch.Count() != int(words->size()))
+        return out;
+    int index = FSpecialPairOpen >= 0 ? 2 : 0;
+    for (int i : FSpecialMatch.Unmatched())
+        if (FSpecialMatch.ShownUnmatched(i))
+            out.push_back(index++);
+    return out;
 }
 
 void TCustomEasyEdit::GetSpecialWordRanges(int line, int fromChar, int toChar,
@@ -306,25 +298,24 @@ void TCustomEasyEdit::GetSpecialWordRanges(int line, int fromChar, int toChar,
     if (!FOptions2.has(TEasyEditorOption2::eoHighlightSpecialWords) &&
         !FOptions.has(TEasyEditorOption::eoHighlightBrackets))
         return;
-    std::vector<int> order;
-    for (int i = 0; i < int(FSpecialWordsDisplayed.size()); ++i) {
-        const TEasySpecialWordItem &w = FSpecialWordsDisplayed[size_t(i)];
-        if (w.FPoint.y() == line && w.FPoint.x() + 1 >= fromChar && w.FPoint.x() + 1 < toChar)
-            order.push_back(i);
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return comparePoints(FSpecialWordsDisplayed[size_t(a)].FPoint,
-                             FSpecialWordsDisplayed[size_t(b)].FPoint) < 0;
-    });
-    for (int i : order) {
-        const TEasySpecialWordItem &w = FSpecialWordsDisplayed[size_t(i)];
+    const std::vector<TEasySpecialWordItem> *words = specialWords();
+    if (!words || !FSpecialActive || FSpecialMatch.Count() != int(words->size()))
+        return;
+    // The words of this stretch of the line, found by position.
+    auto it = std::lower_bound(
+        words->begin(), words->end(), QPoint(fromChar - 1, line),
+        [](const TEasySpecialWordItem &w, QPoint p) { return comparePoints(w.FPoint, p) < 0; });
+    for (; it != words->end() && it->FPoint.y() == line && it->FPoint.x() + 1 < toChar; ++it) {
+        const int i = int(it - words->begin());
+        if (!specialWordShown(i))
+            continue;
         const int pair = int(ranges.size() / 2);
-        if (i == FSpecialWordStart)
+        if (i == FSpecialPairOpen)
             startIndex = pair;
-        if (i == FSpecialWordEnd)
+        if (i == FSpecialPairClose)
             endIndex = pair;
-        ranges.push_back(w.FPoint.x() + 1);
-        ranges.push_back(w.FPoint.x() + 1 + w.FLength);
+        ranges.push_back(it->FPoint.x() + 1);
+        ranges.push_back(it->FPoint.x() + 1 + it->FLength);
     }
 }
 
@@ -426,11 +417,13 @@ std::vector<TCustomEasyEdit::TFoundWord> TCustomEasyEdit::FoundWordsAll() const
 void TCustomEasyEdit::GetHighlightedWordRanges(int line, int fromChar, int toChar,
                                                std::vector<int> &ranges) const
 {
-    for (const TFoundWord &w : foundWordsOfLine(line))
-        if (w.Char >= fromChar && w.Char < toChar) {
-            ranges.push_back(w.Char);
-            ranges.push_back(w.Char + w.Len);
-        }
+    const std::vector<TFoundWord> &words = foundWordsOfLine(line);
+    auto it = std::lower_bound(words.begin(), words.end(), fromChar,
+                               [](const TFoundWord &w, int c) { return w.Char < c; });
+    for (; it != words.end() && it->Char < toChar; ++it) {
+        ranges.push_back(it->Char);
+        ranges.push_back(it->Char + it->Len);
+    }
 }
 
 void TCustomEasyEdit::SelectHilightedNext(bool moveDownwards)

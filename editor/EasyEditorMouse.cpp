@@ -427,7 +427,8 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (PointOnGutter(pt)) {
         bool le = false;
         const QPoint tp = mouseTextPoint(pt, le);
-        GutterDblClick(tp.y(), GutterItemAt(tp, pt.x()));
+        GutterDblClick(tp.y(), GutterItemAt(tp, pt.x()),
+                       MouseShiftState(event->modifiers(), event->button(), true));
         return;
     }
     if (event->button() != Qt::LeftButton || !CanSelect())
@@ -572,7 +573,7 @@ void TCustomEasyEdit::mouseReleaseEvent(QMouseEvent *event)
     if (FMouseOnGutter && PointOnGutter(pt)) {
         bool le = false;
         const QPoint tp = mouseTextPoint(pt, le);
-        GutterClick(tp.y(), GutterItemAt(tp, pt.x()), event->modifiers());
+        GutterClick(tp.y(), GutterItemAt(tp, pt.x()), MouseShiftState(event->modifiers(), button));
     }
     FMouseOnGutter = FMouseOnMinimap = FMouseOnMinimapPage = false;
     FUrlUnderCursor = false;

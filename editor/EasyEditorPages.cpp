@@ -48,15 +48,12 @@ void TCustomEasyEdit::PageChanged(TEasyPage *page)
     // The pages dropped their layout from this page on already; what follows is the view's
     // part: rows, scroll extents, rulers and caret.
     (void)page;
-    // Rows wrap at the page's text width: a page of another width needs new rows, and
-    // then every page is laid out again.
-    if (FWordWrap && PageLayoutShown() && WrapWidth() == 0 && FWrapWidthUsed > 0) {
-        const int before = FWrapWidthUsed;
-        const int cw = std::max(1, charWidth());
-        if (std::max(1, wrapAreaWidth() / cw) != before) {
-            rewrapKeepingTop(); // EasyEditorWrap.cpp
-            FPages->PageChanged(0);
-        }
+    // Rows wrap at their page's text width: pages of other widths or heights need new
+    // rows, and then every page is laid out again.
+    if (FWordWrap && PageLayoutShown() && WrapWidth() == 0 && !FWrapBandsUsed.empty() &&
+        wrapBands() != FWrapBandsUsed) {
+        rewrapKeepingTop(); // EasyEditorWrap.cpp
+        FPages->PageChanged(0);
     }
     updateScrollBars();
     // Pages laid out anew may end above the view's pixel offset.
@@ -96,15 +93,67 @@ void TCustomEasyEdit::pagesFollowEdit(int firstChangedLine)
 
 int TCustomEasyEdit::wrapAreaWidth() const
 {
-    if (PageLayoutShown() && FPages->Count() > 0) {
-        // One width for all rows: the narrowest page's, so that no page cuts a row off at
-        // its right margin.
-        int w = INT_MAX;
-        for (int i = 0; i < FPages->Count(); ++i)
-            w = std::min(w, FPages->Items(i)->TextRect(false, true).width());
-        return std::max(1, w);
-    }
+    // In page layout the first page's text width; the rows of other pages follow their
+    // own (wrapBands).
+    if (PageLayoutShown() && FPages->Count() > 0)
+        return std::max(1, FPages->Items(0)->TextRect(false, true).width());
     return TextRect().width();
+}
+
+void TCustomEasyEdit::SetRowBands(const std::vector<TRowBand> &bands)
+{
+    FRowBands = bands;
+    rewrapKeepingTop(); // EasyEditorWrap.cpp
+}
+
+std::vector<TCustomEasyEdit::TWrapBand> TCustomEasyEdit::wrapBands()
+{
+    const int single = wrapColumns(); // EasyEditorWrap.cpp
+    if (!FWordWrap || WrapWidth() > 0)
+        return {TWrapBand{INT_MAX, single}};
+    const int cw = std::max(1, FPainter->GetDefaultCharWidth());
+    std::vector<TWrapBand> bands;
+    if (!PageLayoutShown() && !FRowBands.empty()) {
+        // The text area of a band is its width less the gutter and line numbers.
+        const int left = TextRect().x();
+        for (const TRowBand &b : FRowBands)
+            bands.push_back({std::max(1, b.Rows), std::max(1, (b.Width - left) / cw)});
+    } else if (!PageLayoutShown() || FPages->Count() == 0) {
+        return {TWrapBand{INT_MAX, single}};
+    } else {
+        for (int i = 0; i < FPages->Count(); ++i) {
+            const int width = FPages->Items(i)->TextRect(false, true).width();
+            bands.push_back({FPages->RowsOnPage(i), std::max(1, width / cw)});
+        }
+        // Pages laid out later copy the first page's set-up: its band repeats after the
+        // last.
+        bands.push_back(bands.front());
+    }
+    // Pages like the one that repeats add nothing: one form for one layout.
+    while (bands.size() > 1 && bands[bands.size() - 2] == bands.back())
+        bands.erase(bands.end() - 2);
+    if (bands.size() == 1)
+        bands.front().Rows = INT_MAX;
+    return bands;
+}
+
+int TCustomEasyEdit::bandColumns(const std::vector<TWrapBand> &bands, int visibleRow)
+{
+    if (bands.empty())
+        return 1;
+    for (size_t i = 0; i + 1 < bands.size(); ++i) {
+        if (visibleRow < bands[i].Rows)
+            return bands[i].Columns;
+        visibleRow -= bands[i].Rows;
+    }
+    return bands.back().Columns;
+}
+
+int TCustomEasyEdit::rowColumns(int index)
+{
+    if (FWrapWidthUsed != -2)
+        return FWrapWidthUsed;
+    return bandColumns(FWrapBandsUsed, index - FWrapList.HiddenBefore(index));
 }
 
 // ---------------------------------------------------------------------------

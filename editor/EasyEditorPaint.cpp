@@ -152,14 +152,22 @@ int TCustomEasyEdit::PaintMatchState(int line, int column) const
                          FOptions.has(TEasyEditorOption::eoHighlightBrackets);
     if (!special && FFindWordsText.isEmpty())
         return 0;
-    // The ranges of a line are collected once and then asked for every character of it.
-    if (FMatchRangesLine != line) {
+    // The ranges are collected per stretch of a line and then asked for every character
+    // of it: a long line may hold tens of thousands of words, of which a row shows a few.
+    constexpr int kStretch = 2048;
+    const int stretch = column / kStretch;
+    if (FMatchRangesLine != line || FMatchRangesStretch != stretch) {
         FMatchRangesLine = line;
+        FMatchRangesStretch = stretch;
         FMatchRanges.clear();
+        // Words that begin up to the longest word's length before the stretch reach into it.
+        const int reach = std::max(FSpecialMatch.MaxLength(), int(FFindWordsText.size()));
+        const int from = std::max(1, stretch * kStretch + 1 - reach);
+        const int to = (stretch + 1) * kStretch + 1;
         std::vector<int> r;
         int startIndex = -1, endIndex = -1;
         if (special) {
-            GetSpecialWordRanges(line, 1, MaxInt, r, startIndex, endIndex);
+            GetSpecialWordRanges(line, from, to, r, startIndex, endIndex);
             for (int i = 0; i + 1 < int(r.size()); i += 2) {
                 const int pair = i / 2;
                 FMatchRanges.push_back({r[size_t(i)], r[size_t(i + 1)],
@@ -168,12 +176,12 @@ int TCustomEasyEdit::PaintMatchState(int line, int column) const
         }
         if (!FFindWordsText.isEmpty()) {
             r.clear();
-            GetHighlightedWordRanges(line, 1, MaxInt, r);
+            GetHighlightedWordRanges(line, from, to, r);
             for (int i = 0; i + 1 < int(r.size()); i += 2)
                 FMatchRanges.push_back({r[size_t(i)], r[size_t(i + 1)], 3});
         }
-        // A long line may hold tens of thousands of words: sorted by start, only those
-        // starting within the longest one's length before a character can cover it.
+        // Sorted by start, only those starting within the longest one's length before a
+        // character can cover it.
         std::stable_sort(FMatchRanges.begin(), FMatchRanges.end(),
                          [](const MatchRange &a, const MatchRange &b) { return a.from < b.from; });
         FMatchRangesLongest = 0;

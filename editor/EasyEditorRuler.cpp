@@ -285,7 +285,9 @@ void TCustomEasyEdit::RulerIndentChanged(TEasyRuler *ruler, TEasyRulerItem *item
 
 QString TCustomEasyEdit::GetMissingWordForInvalide(int wType) const
 {
-    if ((wType != 1 && wType != 2) || FSpecialWordsInvalid.empty())
+    const std::vector<TEasySpecialWordItem> &displayed = SpecialWordsDisplayed();
+    const std::vector<int> invalid = SpecialWordsInvalid();
+    if ((wType != 1 && wType != 2) || invalid.empty())
         return QString();
     const QPoint caret = CurrentPosition();
     auto atOrAfterCaret = [&](const TEasySpecialWordItem &w) {
@@ -293,8 +295,8 @@ QString TCustomEasyEdit::GetMissingWordForInvalide(int wType) const
                (w.FPoint.y() == caret.y() && w.FPoint.x() + w.FLength >= caret.x());
     };
     const TEasySpecialWordItem *chosen = nullptr;
-    for (int index : FSpecialWordsInvalid) {
-        const TEasySpecialWordItem &w = FSpecialWordsDisplayed[size_t(index)];
+    for (int index : invalid) {
+        const TEasySpecialWordItem &w = displayed[size_t(index)];
         if (wType == 1) {
             if (w.FOpen && atOrAfterCaret(w)) {
                 chosen = &w;

@@ -92,10 +92,35 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
         FWrapList.ClearList();
     else
         FWrapList.ClearLines(fromLine, toEnd ? INT_MAX : toLine);
-    FWrapWidthUsed = wrapColumns();
+    FWrapBandsUsed = wrapBands(); // EasyEditorPages.cpp
+    const bool banded = FWrapBandsUsed.size() > 1;
+    FWrapWidthUsed = banded ? -2 : FWrapBandsUsed.front().Columns;
     const int last = std::min(toLine, count - 1);
     if (toEnd)
         FWrapLine = fromLine - 1; // the rows from fromLine on are gone
+    // With bands, each row wraps at the width of the page it falls on: the shown rows
+    // before it say which.
+    int visible = 0, band = -1;
+    if (banded) {
+        const int at = FWrapList.FirstRowOf(fromLine);
+        visible = at - FWrapList.HiddenBefore(at);
+    }
+    auto useBand = [&] {
+        if (!banded)
+            return;
+        int v = visible, b = 0;
+        while (b + 1 < int(FWrapBandsUsed.size()) && v >= FWrapBandsUsed[size_t(b)].Rows) {
+            v -= FWrapBandsUsed[size_t(b)].Rows;
+            ++b;
+        }
+        if (b != band) {
+            band = b;
+            FPainter->InitWordWrap(FWrapBandsUsed[size_t(b)].Columns *
+                                   std::max(1, FPainter->GetDefaultCharWidth()));
+        }
+    };
+    const TCustomEasyEditSource *source = EditSource();
+    const bool foldable = source->Options() & srAllowHiddenLines;
     // Guards a runaway rebuild; a row always takes at least one character, so this is
     // far above anything a real document produces.
     const long long rowLimit = 5LL * count + 256;
@@ -104,27 +129,38 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
         const QString text = variable ? EditSource()->Strings()[line] : PaintLineText(line);
         LineWrapped(line);
         const int len = int(text.size());
+        const bool shown = !foldable || source->Strings().GetLineVisible(line);
         if (FWordWrap && len > 0) {
             int pos = 1;
             while (pos <= len) {
                 const int start = pos;
+                useBand();
                 FindWrapPos(line, text, pos);
                 if (pos != INT_MAX && pos <= start)
                     pos = start + 1 > len ? INT_MAX : start + 1;
                 AddWrapItem(line, start - 1, pos == INT_MAX ? INT_MAX : pos - 1);
                 ++rows;
+                visible += shown ? 1 : 0;
             }
         } else {
             AddWrapItem(line, 0, INT_MAX);
             ++rows;
+            visible += shown ? 1 : 0;
         }
         FWrapLine = std::max(FWrapLine, line);
         if (toEnd && rows > rowLimit)
             break;
     }
+    if (banded)
+        FPainter->InitWordWrap(FWrapBandsUsed.front().Columns *
+                               std::max(1, FPainter->GetDefaultCharWidth()));
     if (toEnd && FWrapLine > count - 1)
         FWrapLine = count - 1;
     FInWordWrapUpdate = false;
+    // With bands, rows that came or went move the rows after them to other pages:
+    // those are wrapped again at their new pages' widths.
+    if (banded && !toEnd && last < count - 1 && FWrapList.Count() != before)
+        RebuildWrap(last + 1, INT_MAX, false);
     const bool changed = !(fromLine == toLine && FWrapList.Count() == before);
     if (notify)
         AfterRewrap(fromLine == 0 && toLine == INT_MAX);
@@ -258,9 +294,8 @@ bool TCustomEasyEdit::rewrapMovedLines()
     const TCustomEasyEditSource *s = EditSource();
     const TCustomEasyEditSource::TLineMoves &m = s->LineMoves();
     const int count = LineCount();
-    if (!m.Complete || m.TextFirst < 0 || count == 0 ||
-        FWrapList.Count() == 0 || (s->State() & csVisibleChanged) || HasVariableMetrics() ||
-        wrapColumns() != FWrapWidthUsed)
+    if (!m.Complete || m.TextFirst < 0 || count == 0 || FWrapList.Count() == 0 ||
+        (s->State() & csVisibleChanged) || HasVariableMetrics() || wrapColumns() != FWrapWidthUsed)
         return false;
     // The moves must account for every line that came or went since the rows were made,
     // and the rows must reach the last line; anything else is rebuilt.
@@ -294,8 +329,8 @@ void TCustomEasyEdit::rewrapAfterEdit()
     const int first = std::max(0, s->FirstChangedLine());
     int lastChanged = s->LastChangedLine();
     const int count = LineCount();
-    const bool open = (st & csCountChanged) || lastChanged < 0 || lastChanged >= count ||
-                      FWrapList.Count() == 0;
+    const bool open =
+        (st & csCountChanged) || lastChanged < 0 || lastChanged >= count || FWrapList.Count() == 0;
     if (open && rewrapMovedLines()) {
         // Only the changed and the new lines were wrapped.
     } else if (open) {
@@ -439,7 +474,11 @@ void TCustomEasyEdit::wrapNavigate(TEasyOperationRec &op)
             start = FWrapList[index].StartChar;
         }
     }
-    if (FWrapWidthUsed <= 0 || target.x() - start <= FWrapWidthUsed)
+    int rowIndex = -1;
+    if (target.y() <= lastLine)
+        rowIndex = wrapRowIndex(target, FLineEnd.FPos);
+    const int width = rowIndex >= 0 ? rowColumns(rowIndex) : FWrapWidthUsed;
+    if (width <= 0 || target.x() - start <= width)
         return;
     if (target.y() >= lastLine) {
         op.Pt.setX(0);
@@ -471,7 +510,7 @@ void TCustomEasyEdit::navRowEnd(bool raw)
         if (wr.EndChar != INT_MAX) {
             end = std::min(end, wr.EndChar);
             // Keep the caret on this row when the row is full to the wrap width.
-            if (end - wr.StartChar > FWrapWidthUsed && end > wr.StartChar)
+            if (end - wr.StartChar > rowColumns(index) && end > wr.StartChar)
                 --end;
         }
     }

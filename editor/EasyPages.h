@@ -205,6 +205,8 @@ public:
     int LayoutAll();
     // The total height of the laid-out pages in page layout.
     int TotalHeight() const;
+    // The rows page index holds: its text height in rows of the host's line height.
+    int RowsOnPage(int index) const { return linesOnPage(*Items(index)); }
     void Refresh();
 
 private:

@@ -278,8 +278,10 @@ void TEasyPrintPreview::prepareEditor()
     ln -= TEasyLineNumbersOption::lnPaintOnGutter;
     ed.LineNumbers().SetOptions(ln);
     ed.LineNumbers().SetVisible(opts.has(TEasyPrintOption::prLineNumbers));
-    ed.AssignText(FEditor, settings.Scope == TEasyPrintScope::psSelectedText &&
-                               FEditor->SelType() != TEasySelType::slNone);
+    const bool selection = settings.Scope == TEasyPrintScope::psSelectedText &&
+                           FEditor->SelType() != TEasySelType::slNone;
+    ed.AssignText(FEditor, selection);
+    takeSetups(selection);
     if (opts.has(TEasyPrintOption::prPrintSyntax) && FEditor->Parser())
         ed.SetParser(FEditor->Parser());
     // The preview cuts the editor's rows into pages itself, each page painted as a view of
@@ -289,50 +291,97 @@ void TEasyPrintPreview::prepareEditor()
     layoutPages();
 }
 
+void TEasyPrintPreview::takeSetups(bool selection)
+{
+    FSetups.clear();
+    if (!FEditor)
+        return;
+    const QSize dpi = editorDpi();
+    TEasyPages &pages = FEditor->Pages();
+    int first = 0, last = pages.Count() - 1;
+    if (selection) {
+        // The pages of the selection: from the one that holds its start to the one that
+        // holds its end, in the source's own layout.
+        const TRect r = FEditor->SelRect();
+        const QPoint from(FEditor->GetRealChar(r.Top, r.Left), r.Top);
+        const QPoint to(FEditor->GetRealChar(r.Bottom, r.Right), r.Bottom);
+        first = std::max(0, pages.GetPageIndexAt(from, true));
+        last = std::min(pages.Count() - 1, std::max(first, pages.GetPageIndexAt(to, true)));
+    }
+    for (int i = first; i <= last && i < pages.Count(); ++i) {
+        const TEasyPage &page = *pages.Items(i);
+        FSetups.push_back(
+            {page.GetRealPageSize(dpi), QMargins(page.LeftIndent(), page.TopIndent(),
+                                                 page.RightIndent(), page.BottomIndent())});
+    }
+    // None: the set-up a new editor's page has.
+    if (FSetups.empty())
+        FSetups.push_back({QSize(mulDiv(kPageWidthMm * 10, dpi.width(), 254),
+                                 mulDiv(kPageHeightMm * 10, dpi.height(), 254)),
+                           QMargins(kIndent, kIndent, kIndent, kIndent)});
+}
+
 void TEasyPrintPreview::layoutPages()
 {
     FPages.clear();
-    if (!FInternalEditor)
+    if (!FInternalEditor || FSetups.empty())
         return;
     TCustomEasyEdit &ed = *FInternalEditor;
     const TEasyPrintOptions opts = EasyPrintSettings().Options;
-    const QSize dpi = editorDpi();
-    QSize pagePx(mulDiv(kPageWidthMm * 10, dpi.width(), 254),
-                 mulDiv(kPageHeightMm * 10, dpi.height(), 254));
-    FMargins = QMargins(kIndent, kIndent, kIndent, kIndent);
-    // The source's page setup decides the paper and the margins.
-    if (TEasyPage *setup = FEditor ? FEditor->DefaultPage() : nullptr) {
-        pagePx = setup->GetRealPageSize(dpi);
-        FMargins = QMargins(setup->LeftIndent(), setup->TopIndent(), setup->RightIndent(),
-                            setup->BottomIndent());
-    }
-    int top = FMargins.top();
     const int textHeight = QFontMetrics(ed.Font()).height();
-    if (opts.has(TEasyPrintOption::prPrintHeader))
-        top = std::max(top, textHeight);
-    if (opts.has(TEasyPrintOption::prPageNumbers))
-        top = std::max(top, textHeight);
-    FHeaderHeight = top;
-    const QSize text(std::max(1, pagePx.width() - FMargins.left() - FMargins.right()),
-                     std::max(1, pagePx.height() - top - FMargins.bottom()));
-    // The view is sized to one page's text so that it paints exactly one page of rows.
-    ed.resize(text + (ed.size() - ed.viewport()->size()));
-    // Long lines wrap at the text's width, so that nothing is cut at the page's edge.
-    ed.SetWordWrap(opts.has(TEasyPrintOption::prWrapLines));
-    ed.RebuildWrap(0, INT_MAX, true);
     const int lh = std::max(1, ed.Painter().GetDefaultLineHeight());
-    const int perPage = std::max(1, text.height() / lh);
+    // Each printed page takes its own set-up; pages past the set-ups take the first's.
+    struct Frame {
+        QSize paper, text;
+        QMargins margins;
+        int header = 0;
+        int rows = 1;
+    };
+    auto frameOf = [&](const TEasyPrintSetup &setup) {
+        Frame f;
+        f.paper = setup.Paper;
+        f.margins = setup.Margins;
+        f.header = f.margins.top();
+        if (opts.has(TEasyPrintOption::prPrintHeader) || opts.has(TEasyPrintOption::prPageNumbers))
+            f.header = std::max(f.header, textHeight);
+        f.text = QSize(std::max(1, f.paper.width() - f.margins.left() - f.margins.right()),
+                       std::max(1, f.paper.height() - f.header - f.margins.bottom()));
+        f.rows = std::max(1, f.text.height() / lh);
+        return f;
+    };
+    std::vector<Frame> frames;
+    int widest = 0;
+    for (const TEasyPrintSetup &setup : FSetups) {
+        frames.push_back(frameOf(setup));
+        widest = std::max(widest, frames.back().text.width());
+    }
+    // The view is as wide as the widest page's text and as high as one page of the first
+    // set-up; each page paints its rows as a view of its own width.
+    ed.resize(QSize(widest, frames.front().text.height()) + (ed.size() - ed.viewport()->size()));
+    // Long lines wrap at the width of the page they fall on, so that nothing is cut at a
+    // page's edge.
+    ed.SetWordWrap(opts.has(TEasyPrintOption::prWrapLines));
+    std::vector<TCustomEasyEdit::TRowBand> bands;
+    for (const Frame &f : frames)
+        bands.push_back({f.rows, f.text.width()});
+    bands.push_back({frames.front().rows, frames.front().text.width()});
+    ed.SetRowBands(bands);
+    ed.RebuildWrap(0, INT_MAX, true);
     const int rows = std::max(1, ed.DisplayRowCount());
     int y = 0;
-    for (int start = 0; start < rows; start += perPage) {
+    for (int start = 0, i = 0; start < rows; ++i) {
+        const Frame &f = frames[size_t(i) < frames.size() ? size_t(i) : 0];
         TEasyPrintPage page;
-        page.OuterRect = QRect(QPoint(0, y), pagePx);
+        page.OuterRect = QRect(QPoint(0, y), f.paper);
         page.StartRow = start;
-        page.EndRow = std::min(rows, start + perPage) - 1;
+        page.EndRow = std::min(rows, start + f.rows) - 1;
         page.StartLine = ed.PointOfRow(page.StartRow).y();
         page.EndLine = ed.PointOfRow(page.EndRow).y();
+        page.Margins = f.margins;
+        page.HeaderHeight = f.header;
         FPages.push_back(page);
-        y += pagePx.height();
+        y += f.paper.height();
+        start += f.rows;
     }
 }
 
@@ -526,7 +575,8 @@ void TEasyPrintPreview::paintPageContent(int index, QPainter &p, bool printing)
     const TEasyPrintSettings &settings = EasyPrintSettings();
     const QSize size = page.OuterRect.size();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const QRect text(FMargins.left(), FHeaderHeight, ed.viewport()->width(),
+    const QMargins &m = page.Margins;
+    const QRect text(m.left(), page.HeaderHeight, std::max(1, size.width() - m.left() - m.right()),
                      (page.EndRow - page.StartRow + 1) *
                          std::max(1, ed.Painter().GetDefaultLineHeight()));
     // The view's top is a row under word wrap and a line otherwise.
@@ -540,9 +590,8 @@ void TEasyPrintPreview::paintPageContent(int index, QPainter &p, bool printing)
     p.setPen(platform::toQColor(platform::clBtnShadow));
     const QFontMetrics fm(f);
     const int pages = PageCount();
-    const QRect header(FMargins.left(), 0, text.width(), FHeaderHeight);
-    const QRect footer(FMargins.left(), size.height() - FMargins.bottom(), text.width(),
-                       FMargins.bottom());
+    const QRect header(m.left(), 0, text.width(), page.HeaderHeight);
+    const QRect footer(m.left(), size.height() - m.bottom(), text.width(), m.bottom());
     auto drawRow = [&](const QRect &r, const QString &left, const QString &centre,
                        const QString &right) {
         const int w = r.width();
@@ -690,13 +739,13 @@ void TEasyPrintPreview::PrintEx(int first, int last, int copies, bool range)
         return;
     const bool showProgress = EasyPrintSettings().Options.has(TEasyPrintOption::prDisplayProgress);
     QPrinter &printer = Printer();
-    if (!FPages.empty()) {
-        const QSize px = FPages.front().OuterRect.size();
-        const QSize dpi = editorDpi();
-        printer.setPageSize(
-            QPageSize(QSizeF(px.width() * 25.4 / dpi.width(), px.height() * 25.4 / dpi.height()),
-                      QPageSize::Millimeter));
-    }
+    // Each sheet takes its page's paper: pages of several set-ups print on their sizes.
+    const QSize dpi = editorDpi();
+    auto paperOf = [&](int index) {
+        const QSize px = FPages[size_t(index)].OuterRect.size();
+        return QPageSize(QSizeF(px.width() * 25.4 / dpi.width(), px.height() * 25.4 / dpi.height()),
+                         QPageSize::Millimeter);
+    };
     FPrinterCaps = QSize(printer.logicalDpiX(), printer.logicalDpiY());
     FEditorCaps = editorDpi();
     if (!range) {
@@ -710,14 +759,19 @@ void TEasyPrintPreview::PrintEx(int first, int last, int copies, bool range)
     const int jobs = std::max(1, copies);
     printer.setCopyCount(1);
     for (int job = 0; job < jobs; ++job) {
+        if (first <= last)
+            printer.setPageSize(paperOf(first));
         QPainter p;
         if (!p.begin(&printer))
             return; // the printer cannot start a document
         if (showProgress)
             progress(this, 0, 0, 0);
         for (int i = first; i <= last; ++i) {
-            if (i > first && !printer.newPage())
-                break;
+            if (i > first) {
+                printer.setPageSize(paperOf(i)); // for the sheet newPage starts
+                if (!printer.newPage())
+                    break;
+            }
             if (printer.printerState() == QPrinter::Aborted)
                 break;
             if (showProgress && !progress(this, 2, i, pages))

@@ -96,6 +96,17 @@ struct TEasyPrintPage {
     int EndLine = -1;
     int StartRow = 0;
     int EndRow = -1;
+    // The page's own set-up: its text margins, and the room above the text (the top
+    // margin, at least a text line when a header or page number is printed).
+    QMargins Margins;
+    int HeaderHeight = 0;
+};
+
+// The set-up a printed page takes from a page of the editor: paper size (editor pixels)
+// and text margins.
+struct TEasyPrintSetup {
+    QSize Paper;
+    QMargins Margins;
 };
 
 class TEasyPrintPreview : public QAbstractScrollArea {
@@ -124,6 +135,10 @@ public:
     void SetPageStart(QPoint value);
     int PageCount() const;
     const TEasyPrintPage &Page(int index) const { return FPages.at(size_t(index)); }
+    // The set-ups of the printed pages, from the editor's pages: all of them, or for a
+    // printed selection those from the page that holds its start to the one that holds
+    // its end. Pages after them take the first one's set-up.
+    const std::vector<TEasyPrintSetup> &Setups() const { return FSetups; }
 
     void FitPagesToWindow(const QRect &client);
     void ApplyScaleType(const QRect &client, TEasyScaleType scaleType);
@@ -184,9 +199,8 @@ private:
     QSize FPrinterCaps;
     QSize FEditorCaps;
     int FWheelDelta = 0;
-    // The header's top gap and the room for the page headers, in editor pixels.
-    int FHeaderHeight = 0;
-    QMargins FMargins;
+    std::vector<TEasyPrintSetup> FSetups;
+    void takeSetups(bool selection);
 };
 
 } // namespace editor

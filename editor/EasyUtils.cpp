@@ -87,14 +87,27 @@ TShiftState KeyboardShiftState()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return 0;
-    const auto m = QGuiApplication::queryKeyboardModifiers();
+    return MouseShiftState(QGuiApplication::queryKeyboardModifiers(), Qt::NoButton);
+}
+
+TShiftState MouseShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButton button,
+                            bool doubleClick)
+{
     TShiftState s = 0;
-    if (m & Qt::ShiftModifier)
+    if (modifiers & Qt::ShiftModifier)
         s |= ssShift;
-    if (m & Qt::ControlModifier)
+    if (modifiers & Qt::ControlModifier)
         s |= ssCtrl;
-    if (m & Qt::AltModifier)
+    if (modifiers & Qt::AltModifier)
         s |= ssAlt;
+    if (button == Qt::LeftButton)
+        s |= ssLeft;
+    else if (button == Qt::RightButton)
+        s |= ssRight;
+    else if (button == Qt::MiddleButton)
+        s |= ssMiddle;
+    if (doubleClick)
+        s |= ssDouble;
     return s;
 }
 

@@ -206,6 +206,10 @@ inline TShiftState MaskShiftState(TShiftState S)
 }
 bool IsAltDown();
 TShiftState KeyboardShiftState();
+// The modifier keys of a mouse event with the button that made it; ssDouble for a
+// double click.
+TShiftState MouseShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButton button,
+                            bool doubleClick = false);
 
 // ---------------------------------------------------------------------------
 // Strings. Positions are 1-based.

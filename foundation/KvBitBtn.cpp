@@ -1,7 +1,9 @@
 #include "foundation/KvBitBtn.h"
 
+#include <QApplication>
+#include <QPainter>
 #include <QStyleOptionButton>
-#include <QStylePainter>
+#include <qdrawutil.h>
 
 namespace foundation {
 
@@ -63,6 +65,8 @@ TKvButtonPlacement KvPlaceButtonContent(const QRect &c, const QSize &glyph, cons
 TKvBitBtn::TKvBitBtn(QWidget *parent) : TKvBitBtnCustom(parent)
 {
     FVersion = QStringLiteral("TKvBitBtn v1.0");
+    // The style draws a hot form while the mouse is over the button.
+    setAttribute(Qt::WA_Hover);
 }
 
 void TKvBitBtn::SetImages(TCustomImageList *list)
@@ -178,41 +182,186 @@ QSize TKvBitBtn::sizeHint() const
     return hint;
 }
 
+TKvButtonPlacement TKvBitBtn::Placement(const QRect &Content, const QPixmap &Picture,
+                                        const QString &Caption) const
+{
+    const QSize g = Picture.isNull() ? QSize() : Picture.deviceIndependentSize().toSize();
+    QSize t;
+    if (!Caption.isEmpty())
+        t = fontMetrics()
+                .boundingRect(QRect(0, 0, Content.width(), Content.height()), TextFlags(), Caption)
+                .size();
+    return KvPlaceButtonContent(Content, g, t, FLayout, FMargin, FSpacing,
+                                layoutDirection() == Qt::RightToLeft);
+}
+
 void TKvBitBtn::paintEvent(QPaintEvent *)
 {
-    QStylePainter painter(this);
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    const QString caption = opt.text;
-    opt.text.clear();
-    opt.icon = QIcon();
-    painter.drawControl(QStyle::CE_PushButtonBevel, opt);
+    QPainter painter(this);
+    if (TKvBitBtnStyleHook::Registered())
+        TKvBitBtnStyleHook::Paint(*this, painter);
+    else
+        paintClassic(painter);
+}
 
-    QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
-    if (isDown())
-        content.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
-                          style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
+void TKvBitBtn::paintClassic(QPainter &painter)
+{
+    const QPalette &pal = palette();
+    const bool down = isDown();
+    QRect frame = rect();
+    // A focused or default button has a window-frame rectangle around its frame.
+    if (hasFocus() || isDefault()) {
+        painter.setPen(pal.color(QPalette::WindowText));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        frame.adjust(1, 1, -1, -1);
+    }
+    const QBrush face = pal.brush(QPalette::Button);
+    qDrawWinButton(&painter, frame, pal, down, &face);
+    QRect content = frame.adjusted(2, 2, -2, -2);
+    if (down)
+        content.translate(1, 1);
     Picture pic = CurrentPicture();
-    if (pic.greyed && !pic.pixmap.isNull())
+    if (pic.greyed && !pic.pixmap.isNull()) {
+        QStyleOption opt;
+        opt.initFrom(this);
         pic.pixmap = style()->generatedIconPixmap(QIcon::Disabled, pic.pixmap, &opt);
-    const QSize g = pic.pixmap.isNull() ? QSize() : pic.pixmap.deviceIndependentSize().toSize();
-    QSize t;
-    if (!caption.isEmpty())
-        t = fontMetrics()
-                .boundingRect(QRect(0, 0, content.width(), content.height()), TextFlags(), caption)
-                .size();
-    const TKvButtonPlacement place = KvPlaceButtonContent(content, g, t, FLayout, FMargin, FSpacing,
-                                                          layoutDirection() == Qt::RightToLeft);
+    }
+    const QString caption = text();
+    const TKvButtonPlacement place = Placement(content, pic.pixmap, caption);
     if (!pic.pixmap.isNull())
         painter.drawPixmap(place.glyph, pic.pixmap);
-    if (!caption.isEmpty())
-        style()->drawItemText(&painter, place.caption, TextFlags(), opt.palette, isEnabled(),
-                              caption, QPalette::ButtonText);
+    if (!caption.isEmpty()) {
+        painter.setFont(font());
+        if (isEnabled()) {
+            painter.setPen(pal.color(QPalette::ButtonText));
+            painter.drawText(place.caption, TextFlags(), caption);
+        } else {
+            // Embossed: the highlight one pixel right and down, the shadow in place.
+            painter.setPen(pal.color(QPalette::Light));
+            painter.drawText(place.caption.translated(1, 1), TextFlags(), caption);
+            painter.setPen(pal.color(QPalette::Dark));
+            painter.drawText(place.caption, TextFlags(), caption);
+        }
+    }
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The style hook
+
+namespace {
+
+bool hookRegistered = false;
+bool systemStyle = true;
+
+} // namespace
+
+void TKvBitBtnStyleHook::Register()
+{
+    hookRegistered = true;
+}
+
+void TKvBitBtnStyleHook::Unregister()
+{
+    hookRegistered = false;
+}
+
+bool TKvBitBtnStyleHook::Registered()
+{
+    return hookRegistered;
+}
+
+void TKvBitBtnStyleHook::SetSystemStyle(bool System)
+{
+    systemStyle = System;
+}
+
+bool TKvBitBtnStyleHook::SystemStyle()
+{
+    return systemStyle;
+}
+
+TKvBitBtnStyleHook::TState TKvBitBtnStyleHook::StateOf(bool Enabled, bool Down, bool Hot,
+                                                       bool Defaulted)
+{
+    if (!Enabled)
+        return bsDisabled;
+    if (Down)
+        return bsPressed;
+    if (Hot)
+        return bsHot;
+    if (Defaulted)
+        return bsDefaulted;
+    return bsNormal;
+}
+
+void TKvBitBtnStyleHook::Paint(TKvBitBtn &Button, QPainter &Painter)
+{
+    QStyle *style = Button.style();
+    QStyleOptionButton opt;
+    opt.initFrom(&Button);
+    // One form of the push button, as the style draws it.
+    const TState state = StateOf(Button.isEnabled(), Button.isDown(), Button.underMouse(),
+                                 Button.hasFocus() || Button.isDefault());
+    opt.state &= ~(QStyle::State_Sunken | QStyle::State_MouseOver | QStyle::State_HasFocus |
+                   QStyle::State_Raised);
+    opt.features = QStyleOptionButton::None;
+    switch (state) {
+    case bsDisabled:
+        opt.state &= ~QStyle::State_Enabled;
+        opt.state |= QStyle::State_Raised;
+        break;
+    case bsPressed:
+        opt.state |= QStyle::State_Sunken;
+        break;
+    case bsHot:
+        opt.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+        break;
+    case bsDefaulted:
+        opt.features |= QStyleOptionButton::DefaultButton;
+        opt.state |= QStyle::State_Raised;
+        if (Button.hasFocus())
+            opt.state |= QStyle::State_HasFocus;
+        break;
+    case bsNormal:
+        opt.state |= QStyle::State_Raised;
+        break;
+    }
+    style->drawControl(QStyle::CE_PushButtonBevel, &opt, &Painter, &Button);
+
+    const QRect content = style->subElementRect(QStyle::SE_PushButtonContents, &opt, &Button);
+    TKvBitBtn::Picture pic = Button.CurrentPicture();
+    if (pic.greyed && !pic.pixmap.isNull())
+        pic.pixmap = style->generatedIconPixmap(QIcon::Disabled, pic.pixmap, &opt);
+    const QString caption = Button.text();
+    const TKvButtonPlacement place = Button.Placement(content, pic.pixmap, caption);
+    if (!pic.pixmap.isNull())
+        Painter.drawPixmap(place.glyph, pic.pixmap);
+    if (!caption.isEmpty()) {
+        // A disabled button, or any under a skin, takes the style's text colour for
+        // its state; otherwise the button's own font colour.
+        QPalette pal = Button.palette();
+        if (!Button.isEnabled() || !systemStyle) {
+            const QPalette styled = QApplication::palette(&Button);
+            const QPalette::ColorGroup group =
+                Button.isEnabled() ? QPalette::Active : QPalette::Disabled;
+            pal.setColor(QPalette::ButtonText, styled.color(group, QPalette::ButtonText));
+        }
+        Painter.setPen(pal.color(QPalette::ButtonText));
+        Painter.setFont(Button.font());
+        Painter.drawText(place.caption, Button.TextFlags(), caption);
+    }
+    if (Button.hasFocus() && systemStyle) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(&Button);
         focus.rect = content;
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &Painter, &Button);
     }
 }
 

@@ -24,6 +24,29 @@ TKvButtonPlacement KvPlaceButtonContent(const QRect &content, const QSize &glyph
                                         TButtonLayout layout, int margin, int spacing,
                                         bool rightToLeft);
 
+class TKvBitBtn;
+
+// The drawing of the bitmap buttons under the program's interface style, registered
+// when the program starts and taken back at its end. Without it a button draws the
+// classic way: a raised frame (sunken while pressed, with an extra frame around a
+// focused or default button), the content one pixel down and right while pressed, an
+// embossed caption while disabled and a focus rectangle 4 pixels inside.
+class TKvBitBtnStyleHook {
+public:
+    static void Register();
+    static void Unregister();
+    static bool Registered();
+    // Whether the interface style is the desktop's own; under another one (a skin)
+    // the caption takes the style's text colour.
+    static void SetSystemStyle(bool System);
+    static bool SystemStyle();
+
+    // The one form of the button the style draws, in this order of precedence.
+    enum TState { bsDisabled, bsPressed, bsHot, bsDefaulted, bsNormal };
+    static TState StateOf(bool Enabled, bool Down, bool Hot, bool Defaulted);
+    static void Paint(TKvBitBtn &Button, QPainter &Painter);
+};
+
 class TKvBitBtnCustom : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(QString Version READ Version WRITE SetVersion)
@@ -73,12 +96,16 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
+    // Where the picture and the caption go in Content (the caption's size measured).
+    TKvButtonPlacement Placement(const QRect &Content, const QPixmap &Picture,
+                                 const QString &Caption) const;
     int TextFlags() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void paintClassic(QPainter &painter);
+
+private:
     QPointer<TCustomImageList> FImages;
     int FImageIndex = -1;
     int FDisabledIndex = -1;

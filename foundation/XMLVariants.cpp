@@ -112,12 +112,147 @@ QVariant parseScalar(const QString &text, int code)
     return v;
 }
 
+// The object a variant holds that offers the XML-object interface, if any.
+IXMLWorksObject *interfaceOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<IXMLWorksObject *>())
+        return v.value<IXMLWorksObject *>();
+    if (v.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return XMLWorksObjectOf(v.value<QObject *>());
+    return nullptr;
+}
+
+bool isInterfaceCode(int code)
+{
+    return code == varDispatch || code == varUnknown;
+}
+
+bool isStringCode(int code)
+{
+    return code == varOleStr || code == varString || code == varUString || code == 72;
+}
+
+// One element of a typed array.
+QString elementText(const QVariant &v, int type)
+{
+    if (type == varVariant)
+        return VariantToXML(v);
+    if (isInterfaceCode(type)) {
+        const IXMLWorksObject *o = interfaceOf(v);
+        return o ? o->getElementText() : QString();
+    }
+    if (type == varBoolean) // as the 16-bit value: true is 65535
+        return v.toBool() ? QStringLiteral("65535") : QStringLiteral("0");
+    // Strings are escaped like every other value, so that a "<" in one cannot end
+    // its element.
+    if (isStringCode(type))
+        return XMLEscapeUnicode(v.toString());
+    return XMLEscapeUnicode(scalarText(v));
+}
+
+void readElement(const QString &text, int type, QVariant &v)
+{
+    if (type == varVariant) {
+        XMLToVariant(text, v);
+    } else if (isInterfaceCode(type)) {
+        if (IXMLWorksObject *o = interfaceOf(v))
+            o->setElementText(text);
+    } else if (XMLUnescape(text).isEmpty()) {
+        return; // an empty element leaves the value as it was
+    } else if (type == varBoolean) {
+        const QString t = XMLUnescape(text);
+        bool ok = false;
+        const int n = t.toInt(&ok);
+        v = ok ? QVariant(n != 0) : parseScalar(t, varBoolean);
+    } else {
+        v = parseScalar(XMLUnescape(text), type);
+    }
+}
+
+// The reader accepts no array of more elements than this, whatever a file claims.
+constexpr qsizetype kMaxArrayElements = qsizetype(1) << 24;
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Arrays of several dimensions
+
+qsizetype TVarArray::CountFor(const QList<QPair<int, int>> &Bounds)
+{
+    if (Bounds.isEmpty())
+        return 0;
+    qint64 count = 1;
+    for (const auto &[low, high] : Bounds) {
+        const qint64 span = qint64(high) - qint64(low) + 1;
+        if (span <= 0 || span > kMaxArrayElements)
+            return 0;
+        count *= span;
+        if (count > kMaxArrayElements)
+            return 0;
+    }
+    return qsizetype(count);
+}
+
+TVarArray TVarArray::Create(const QList<QPair<int, int>> &Bounds, int ElementType)
+{
+    TVarArray a;
+    a.ElementType = ElementType;
+    a.Bounds = Bounds;
+    const qsizetype n = CountFor(Bounds);
+    // Numbers start at 0 and booleans false, as a new array of the type holds them.
+    QVariant blank;
+    if (isSimple(ElementType) && !isStringCode(ElementType) && ElementType != varDate)
+        blank = ElementType == varBoolean ? QVariant(false)
+                                          : parseScalar(QStringLiteral("0"), ElementType);
+    else if (isStringCode(ElementType))
+        blank = QString();
+    a.Elements.reserve(n);
+    for (qsizetype k = 0; k < n; ++k)
+        a.Elements.append(blank);
+    return a;
+}
+
+qsizetype TVarArray::Offset(const QList<int> &Index) const
+{
+    if (Index.size() != Bounds.size() || Elements.isEmpty())
+        return -1;
+    qsizetype offset = 0, stride = 1;
+    for (qsizetype d = 0; d < Bounds.size(); ++d) {
+        const auto &[low, high] = Bounds.at(d);
+        if (Index.at(d) < low || Index.at(d) > high)
+            return -1;
+        offset += qsizetype(Index.at(d) - low) * stride;
+        stride *= qsizetype(high - low + 1);
+    }
+    return offset < Elements.size() ? offset : -1;
+}
+
+QVariant TVarArray::At(const QList<int> &Index) const
+{
+    const qsizetype k = Offset(Index);
+    return k < 0 ? QVariant() : Elements.at(k);
+}
+
+void TVarArray::Set(const QList<int> &Index, const QVariant &Value)
+{
+    const qsizetype k = Offset(Index);
+    if (k >= 0)
+        Elements[k] = Value;
+}
+
+// ---------------------------------------------------------------------------
+// Values
 
 int VariantTypeCode(const QVariant &Value)
 {
     if (!Value.isValid())
         return varEmpty;
+    if (Value.metaType() == QMetaType::fromType<TVarArray>())
+        return varArray | Value.value<TVarArray>().ElementType;
+    if (Value.metaType() == QMetaType::fromType<IXMLWorksObject *>())
+        return varUnknown;
+    if (Value.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return varDispatch;
     switch (Value.typeId()) {
     case QMetaType::Nullptr:
         return varNull;
@@ -165,8 +300,12 @@ QString VariantToXML(const QVariant &Value)
     QString data;
     if (code == varNull)
         data = QStringLiteral("null");
+    else if ((code & varArray) && Value.metaType() == QMetaType::fromType<TVarArray>())
+        data = TVarArrayEncoder(Value.value<TVarArray>()).Text();
     else if (code & varArray)
         data = TVarArrayEncoder(Value.toList()).Text();
+    else if (isInterfaceCode(code))
+        data = elementText(Value, code); // the object's own lines, as they are
     else if (isSimple(code))
         data = XMLEscapeUnicode(scalarText(Value));
     return QStringLiteral("<VariantType>%1</VariantType><VariantData>").arg(code) + data +
@@ -189,8 +328,10 @@ void XMLToVariant(const QString &Text, QVariant &Value)
         TVarArrayDecoder(data, Value).Decode();
         return;
     }
-    if (code == varDispatch || code == varUnknown)
-        return; // no object offers the XML-object interface
+    if (isInterfaceCode(code)) {
+        readElement(data, code, Value); // the object Value holds reads its own lines
+        return;
+    }
     if (code == varNull) {
         Value = QVariant::fromValue(nullptr);
         return;
@@ -199,79 +340,100 @@ void XMLToVariant(const QString &Text, QVariant &Value)
 }
 
 // ---------------------------------------------------------------------------
-// Arrays
+// Array encoding
+
+TVarArrayEncoder::TVarArrayEncoder(const QVariantList &Array)
+{
+    m_array.ElementType = varVariant;
+    m_array.Bounds = {{0, int(Array.size()) - 1}};
+    m_array.Elements = Array;
+}
 
 QString TVarArrayEncoder::TypeText() const
 {
-    return QString::number(varArray | varVariant);
+    return QString::number(varArray | m_array.ElementType);
 }
+
 QString TVarArrayEncoder::DimCountText() const
 {
-    return QStringLiteral("1");
+    return QString::number(m_array.DimCount());
 }
 
 QString TVarArrayEncoder::BoundText(int Dim) const
 {
-    Q_UNUSED(Dim);
-    return QStringLiteral("0:%1").arg(m_array.size() - 1);
+    if (Dim < 1 || Dim > m_array.DimCount())
+        return QString();
+    const auto &[low, high] = m_array.Bounds.at(Dim - 1);
+    return QStringLiteral("%1:%2").arg(low).arg(high);
 }
 
 QString TVarArrayEncoder::ElementsText() const
 {
     QString out;
-    for (qsizetype k = 0; k < m_array.size(); ++k) {
+    for (qsizetype k = 0; k < m_array.Elements.size(); ++k) {
         const QString tag = QStringLiteral("ArrayElement%1").arg(k);
-        out += u'<' + tag + u'>' + VariantToXML(m_array.at(k)) + QStringLiteral("</") + tag + u'>';
+        out += u'<' + tag + u'>' + elementText(m_array.Elements.at(k), m_array.ElementType) +
+               QStringLiteral("</") + tag + u'>';
     }
     return out;
 }
 
 QString TVarArrayEncoder::Text() const
 {
-    return QStringLiteral("<VariantType>") + TypeText() + QStringLiteral("</VariantType>") +
-           QStringLiteral("<DimCount>") + DimCountText() + QStringLiteral("</DimCount>") +
-           QStringLiteral("<DimBound1>") + BoundText(1) + QStringLiteral("</DimBound1>") +
-           QStringLiteral("<VariantArrayElements>") + ElementsText() +
+    QString out = QStringLiteral("<VariantType>") + TypeText() + QStringLiteral("</VariantType>") +
+                  QStringLiteral("<DimCount>") + DimCountText() + QStringLiteral("</DimCount>");
+    for (int d = 1; d <= m_array.DimCount(); ++d)
+        out += QStringLiteral("<DimBound%1>").arg(d) + BoundText(d) +
+               QStringLiteral("</DimBound%1>").arg(d);
+    return out + QStringLiteral("<VariantArrayElements>") + ElementsText() +
            QStringLiteral("</VariantArrayElements>");
 }
 
 void TVarArrayDecoder::Decode()
 {
     qsizetype pos = 0;
-    const int type = XMLTextBetween(m_text, pos, QStringLiteral("<VariantType>"),
-                                    QStringLiteral("</VariantType>"))
-                         .trimmed()
-                         .toInt();
+    const QString typeText = XMLTextBetween(m_text, pos, QStringLiteral("<VariantType>"),
+                                            QStringLiteral("</VariantType>"));
+    bool ok = false;
+    const int elementType = typeText.trimmed().toInt(&ok) & 0xFFF;
+    if (!ok)
+        throw EXMLException(QStringLiteral("Invalid variant type (%1)").arg(typeText));
     pos = 0;
     const int dims = XMLElementText(m_text, pos, QStringLiteral("DimCount")).trimmed().toInt();
-    // Arrays of several dimensions are read into one list in storage order.
-    qint64 count = dims > 0 ? 1 : 0;
+    QList<QPair<int, int>> bounds;
     for (int d = 1; d <= dims; ++d) {
         pos = 0;
         const QString bound = XMLElementText(m_text, pos, QStringLiteral("DimBound%1").arg(d));
         const QStringList lh = bound.split(u':');
-        if (lh.size() != 2)
+        bool lowOk = false, highOk = false;
+        const int low = lh.value(0).trimmed().toInt(&lowOk);
+        const int high = lh.value(1).trimmed().toInt(&highOk);
+        if (lh.size() != 2 || !lowOk || !highOk)
             throw EXMLException(QStringLiteral("Invalid array bound (%1)").arg(bound));
-        const qint64 span = lh[1].trimmed().toLongLong() - lh[0].trimmed().toLongLong() + 1;
-        count = span <= 0 || span > (1 << 24) ? 0 : count * span;
+        bounds.append({low, high});
     }
+    // The array the value holds is filled in place when it has this shape, so that
+    // objects among its elements read their own lines.
+    TVarArray array;
+    const bool typed = m_value.metaType() == QMetaType::fromType<TVarArray>();
+    if (typed && m_value.value<TVarArray>().ElementType == elementType &&
+        m_value.value<TVarArray>().Bounds == bounds)
+        array = m_value.value<TVarArray>();
+    else
+        array = TVarArray::Create(bounds, elementType);
     pos = 0;
     const QString elements = XMLElementText(m_text, pos, QStringLiteral("VariantArrayElements"));
-    const int elementType = type & 0xFFF;
-    QVariantList list;
     qsizetype at = 0;
-    for (qint64 k = 0; k < count && at >= 0; ++k) {
+    for (qsizetype k = 0; k < array.Elements.size() && at >= 0; ++k) {
         const QString text = XMLElementText(elements, at, QStringLiteral("ArrayElement%1").arg(k));
         if (at < 0)
             break;
-        QVariant v;
-        if (elementType == varVariant)
-            XMLToVariant(text, v);
-        else
-            v = parseScalar(XMLUnescape(text), elementType);
-        list.append(v);
+        readElement(text, elementType, array.Elements[k]);
     }
-    m_value = list;
+    if (!typed && dims == 1 && elementType == varVariant)
+        m_value = array.Elements;
+    else
+        m_value = QVariant::fromValue(array);
 }
 
 } // namespace foundation

@@ -88,6 +88,12 @@ int compareNames(const QString &a, const QString &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Properties whose text is another object's element lines.
+bool nested(TXMLPropertyKind Kind)
+{
+    return Kind == TXMLPropertyKind::Object || Kind == TXMLPropertyKind::Interface;
+}
+
 [[noreturn]] void conversionError(const QString &text, const char *what)
 {
     throw std::runtime_error(QStringLiteral("'%1' is not a valid %2")
@@ -413,7 +419,40 @@ void TXMLProperties::Object(const QString &Name, TXMLPersistent *Field)
                            Field->SetElementText(t);
                    }};
     p.Object = Field;
+    p.Persistent = Field;
     Add(std::move(p));
+}
+
+void TXMLProperties::Object(const QString &Name, QObject *Field)
+{
+    IXMLWorksObject *object = XMLWorksObjectOf(Field);
+    TXMLProperty p{Name, TXMLPropertyKind::Object,
+                   [object] { return object ? object->getElementText() : QString(); },
+                   [object](const QString &t) {
+                       if (object)
+                           object->setElementText(t);
+                   }};
+    p.Object = object;
+    Add(std::move(p));
+}
+
+void TXMLProperties::Interface(const QString &Name, IXMLWorksObject *const *Field)
+{
+    // The field is read when the property is, so the object it holds then is the one
+    // written or filled.
+    TXMLProperty p{Name, TXMLPropertyKind::Interface,
+                   [Field] { return *Field ? (*Field)->getElementText() : QString(); },
+                   [Field](const QString &t) {
+                       if (*Field)
+                           (*Field)->setElementText(t);
+                   }};
+    p.Interface = Field;
+    Add(std::move(p));
+}
+
+IXMLWorksObject *XMLWorksObjectOf(QObject *Object)
+{
+    return Object ? qobject_cast<IXMLWorksObject *>(Object) : nullptr;
 }
 
 void TXMLProperties::StringList(const QString &Name, QStringList *Field)
@@ -535,13 +574,13 @@ template <class F> void readGuarded(const TXMLProperty *p, const QString &Name, 
     try {
         Read();
     } catch (const EXMLException &e) {
-        if (p->Kind == TXMLPropertyKind::Object)
+        if (nested(p->Kind))
             throw EXMLException(u'(' + e.Message() + QStringLiteral(")Error with property - ") +
                                 p->Name);
         throw;
     } catch (const std::exception &e) {
         const QString msg = QString::fromStdString(e.what());
-        if (p->Kind == TXMLPropertyKind::Object)
+        if (nested(p->Kind))
             throw EXMLException(u'(' + msg + QStringLiteral(")Error with property - ") + p->Name);
         throw EXMLException(u'(' + msg + QStringLiteral(")Error Processing XML - ") + Name);
     }
@@ -640,8 +679,13 @@ struct TXMLElementIndex {
                 const TXMLProperty *p = f.Props.Find(property);
                 if (!p || bodyFrom >= bodyTo)
                     continue;
-                if (p->Kind == TXMLPropertyKind::Object && p->Object) {
-                    enter(p->Object, property, bodyFrom, bodyTo);
+                // Objects of our own classes are read on the stack of frames; any
+                // other object offering the XML-object interface reads its own text.
+                TXMLPersistent *own = p->Persistent;
+                if (!own && p->Kind == TXMLPropertyKind::Interface && *p->Interface)
+                    own = dynamic_cast<TXMLPersistent *>(*p->Interface);
+                if (own) {
+                    enter(own, property, bodyFrom, bodyTo);
                     continue;
                 }
                 readGuarded(p, property,
@@ -679,17 +723,18 @@ void TXMLPersistent::SetElementText(const QString &Text)
 QString TXMLPersistent::getDTDElements() const
 {
     QString out;
-    QString nested;
+    QString inner;
     for (const TXMLProperty &p : properties().Sorted()) {
         QString model = QStringLiteral("#PCDATA");
-        if (p.Kind == TXMLPropertyKind::Object) {
-            model = p.Object ? p.Object->getDTDSequence() : QString();
-            if (p.Object)
-                nested += p.Object->getDTDElements();
+        if (nested(p.Kind)) {
+            const IXMLWorksObject *object = p.Interface ? *p.Interface : p.Object;
+            model = object ? object->getDTDSequence() : QString();
+            if (object)
+                inner += object->getDTDElements();
         }
         out += QStringLiteral("<!ELEMENT ") + p.Name + u'(' + model + QStringLiteral(")>") + kCRLF;
     }
-    return out + nested;
+    return out + inner;
 }
 
 QString TXMLPersistent::getDTDSequence() const

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QIODevice>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -55,6 +56,24 @@ QString XMLEscape8Bit(const QString &S);
 // are replaced (two-digit ones, and with UnicodeRule four-digit ones).
 QString XMLUnescape(const QString &S, bool UnicodeRule = true);
 
+// ---- the XML-object interface ----
+
+// What an object offers to be written as element lines and read back from them by
+// whatever holds it: a property of interface type, an object property, a variant.
+// A QObject offers it by declaring the interface (Q_INTERFACES), so that qobject_cast
+// finds it, as a COM object answers a query for the interface's identifier.
+class IXMLWorksObject {
+public:
+    virtual ~IXMLWorksObject() = default;
+    virtual QString getDTDElements() const = 0;
+    virtual QString getDTDSequence() const = 0;
+    virtual QString getElementText() const = 0;
+    virtual void setElementText(const QString &Text) = 0;
+};
+
+// The interface a QObject is asked for; nullptr when it does not offer it.
+IXMLWorksObject *XMLWorksObjectOf(QObject *Object);
+
 // ---- properties ----
 
 class TXMLPersistent;
@@ -75,14 +94,17 @@ enum class TXMLPropertyKind {
     Object,        // a nested collection or item
     StringList,
     Variant,
+    Interface, // a property of the XML-object interface's type
 };
 
 struct TXMLProperty {
     QString Name;
     TXMLPropertyKind Kind;
-    std::function<QString()> Write;            // the value text
-    std::function<void(const QString &)> Read; // from the raw element text
-    TXMLPersistent *Object = nullptr;          // Kind == Object
+    std::function<QString()> Write;              // the value text
+    std::function<void(const QString &)> Read;   // from the raw element text
+    IXMLWorksObject *Object = nullptr;           // Kind == Object
+    TXMLPersistent *Persistent = nullptr;        // Kind == Object, one of our own classes
+    IXMLWorksObject *const *Interface = nullptr; // Kind == Interface
 };
 
 // The properties an object registers, bound to its fields. Floats, dates and
@@ -104,8 +126,14 @@ public:
     void XMLString(const QString &Name, QString *Field);
     void XMLMIMEString(const QString &Name, QString *Field);
     void Object(const QString &Name, TXMLPersistent *Field);
+    // An object of another kind: written through the XML-object interface when it offers
+    // it, else empty and not read.
+    void Object(const QString &Name, QObject *Field);
     void StringList(const QString &Name, QStringList *Field);
     void Variant(const QString &Name, QVariant *Field);
+    // A property of the interface's type: the interface's element text, empty while the
+    // field holds none; reading fills the object the field holds.
+    void Interface(const QString &Name, IXMLWorksObject *const *Field);
     void Add(TXMLProperty Property);
 
     // In the order of the names compared without regard to ASCII case.
@@ -119,10 +147,11 @@ private:
 // Where each element of a text closes, found in one pass over it.
 struct TXMLElementIndex;
 
-// Anything whose registered properties are written as element lines.
-class TXMLPersistent {
+// Anything whose registered properties are written as element lines. It offers the
+// XML-object interface, through which whatever holds it writes and reads it.
+class TXMLPersistent : public IXMLWorksObject {
 public:
-    virtual ~TXMLPersistent() = default;
+    ~TXMLPersistent() override = default;
     virtual void DefineProperties(TXMLProperties &Properties) { Q_UNUSED(Properties); }
 
     virtual QString ElementText() const;
@@ -132,8 +161,10 @@ public:
     void SetElementText(const QString &Text);
 
     QString getPropertiesXML() const;
-    QString getDTDElements() const;
-    virtual QString getDTDSequence() const;
+    QString getDTDElements() const override;
+    QString getDTDSequence() const override;
+    QString getElementText() const override { return ElementText(); }
+    void setElementText(const QString &Text) override { SetElementText(Text); }
 
 protected:
     TXMLProperties properties() const;
@@ -240,3 +271,6 @@ QString XMLTextBetween(const QString &Text, qsizetype &Pos, const QString &Open,
 QString XMLElementText(const QString &Text, qsizetype &Pos, const QString &TagName);
 
 } // namespace foundation
+
+Q_DECLARE_INTERFACE(foundation::IXMLWorksObject, "{FF809F5B-0856-4BFB-A1D0-7271DFD306A5}")
+Q_DECLARE_METATYPE(foundation::IXMLWorksObject *)

@@ -7,6 +7,7 @@
 // RestoreRecoveryState once when the main window is first shown, and deletes
 // the folder at a normal shutdown.
 
+#include "platform/CrashReporter.h"
 #include <QString>
 
 namespace foundation {
@@ -61,12 +62,7 @@ QString KeptRecoveryFolder();
 // Crash reports while the desktop session ends: the shell registers this
 // filter with the crash reporter when the session asks to end and removes it
 // when the end is cancelled.
-struct TCrashReport {
-    QString ExceptionClass;
-    QString Message;
-    bool Handled = false;
-    bool CloseApplication = false; // false: the program continues
-};
+using TCrashReport = platform::CrashReport;
 void ShutdownReportFilter(TCrashReport &Report);
 
 } // namespace foundation

@@ -3,6 +3,7 @@
 
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
+#include "platform/KeyCodes.h"
 #include "platform/Seams.h"
 
 #include <QAbstractItemView>
@@ -319,51 +320,9 @@ int GetFileBuildNumber()
 }
 
 // ---------------------------------------------------------------------------
-// Keyboard. The key layout is the US one: Windows virtual-key codes are what
-// stored shortcuts carry, and they name US key positions.
-
-namespace {
-
-struct KeyChars {
-    quint8 Key;
-    char16_t Plain;
-    char16_t Shifted;
-};
-
-const KeyChars KeyTable[] = {
-    {0x20, u' ', u' '},   {0xBA, u';', u':'},   {0xBB, u'=', u'+'},       {0xBC, u',', u'<'},
-    {0xBD, u'-', u'_'},   {0xBE, u'.', u'>'},   {0xBF, u'/', u'?'},       {0xC0, u'`', u'~'},
-    {0xDB, u'[', u'{'},   {0xDC, u'\\', u'|'},  {0xDD, u']', u'}'},       {0xDE, u'\'', u'"'},
-    {0x30, u'0', u')'},   {0x31, u'1', u'!'},   {0x32, u'2', u'@'},       {0x33, u'3', u'#'},
-    {0x34, u'4', u'$'},   {0x35, u'5', u'%'},   {0x36, u'6', u'^'},       {0x37, u'7', u'&'},
-    {0x38, u'8', u'*'},   {0x39, u'9', u'('},   {0x6A, u'*', u'*'},       {0x6B, u'+', u'+'},
-    {0x6D, u'-', u'-'},   {0x6E, u'.', u'.'},   {0x6F, u'/', u'/'},       {0x0D, u'\r', u'\r'},
-    {0x09, u'\t', u'\t'}, {0x08, u'\b', u'\b'}, {0x1B, u'\x1b', u'\x1b'},
-};
-
-// The key and modifiers that type Ch, as (modifiers << 8) | key; 0xFFFF when
-// no key does.
-quint16 keyScan(QChar Ch)
-{
-    const char16_t C = Ch.unicode();
-    if (C >= u'a' && C <= u'z')
-        return quint16(C - u'a' + 'A');
-    if (C >= u'A' && C <= u'Z')
-        return quint16(0x100 | C);
-    if (C >= 1 && C <= 26 && C != 8 && C != 9 && C != 13)
-        return quint16(0x200 | (C - 1 + 'A')); // Ctrl+letter
-    for (const KeyChars &K : KeyTable) {
-        if (K.Key >= 0x6A && K.Key <= 0x6F)
-            continue; // the number pad types nothing the main block does not
-        if (K.Plain == C)
-            return K.Key;
-        if (K.Shifted == C)
-            return quint16(0x100 | K.Key);
-    }
-    return 0xFFFF;
-}
-
-} // namespace
+// Keyboard: the keys and what they type follow the keyboard layout in use
+// (platform/KeyboardLayout.h); key codes are the Windows virtual-key codes that
+// stored shortcuts carry.
 
 bool IsShiftDown()
 {
@@ -372,15 +331,7 @@ bool IsShiftDown()
 
 QString VirtualKeyToText(quint16 Key)
 {
-    const bool Shift = IsShiftDown();
-    if (Key >= 'A' && Key <= 'Z')
-        return QString(QChar(char16_t(Shift ? Key : Key + 32)));
-    if (Key >= 0x60 && Key <= 0x69) // number pad digits
-        return QString(QChar(char16_t('0' + Key - 0x60)));
-    for (const KeyChars &K : KeyTable)
-        if (K.Key == Key)
-            return QString(QChar(Shift ? K.Shifted : K.Plain));
-    return QString();
+    return platform::VirtualKeyText(Key, IsShiftDown());
 }
 
 quint8 SplitKeyScan(quint16 Scan, bool &Shift, bool &Ctrl, bool &Alt)
@@ -395,7 +346,7 @@ quint8 SplitKeyScan(quint16 Scan, bool &Shift, bool &Ctrl, bool &Alt)
 
 quint8 CharToVirtualKey(QChar Ch, bool &Shift, bool &Ctrl, bool &Alt)
 {
-    return SplitKeyScan(keyScan(Ch), Shift, Ctrl, Alt);
+    return SplitKeyScan(platform::VkKeyScan(Ch), Shift, Ctrl, Alt);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/KeyCodes.h"
 
+#include "platform/KeyboardLayout.h"
 #include "platform/Seams.h"
 
 #include <array>
@@ -103,6 +104,8 @@ quint16 referenceScan(QChar ch)
         return VK_BACK;
     if (c == 0x1B)
         return VK_ESCAPE;
+    if (c >= 1 && c <= 26)
+        return quint16(0x200 | (c - 1 + 'A')); // Ctrl with a letter
     for (const SymbolKey &s : Symbols) {
         if (s.Plain == c)
             return s.Vk;
@@ -204,7 +207,50 @@ quint16 VkKeyScan(QChar ch)
 {
     if (const KeyScanHook &hook = scanHook())
         return hook(ch);
+    if (const std::shared_ptr<const KeyboardLayout> layout = keyboardLayout())
+        return layout->keyScan(ch);
     return referenceScan(ch);
+}
+
+QString VirtualKeyText(quint16 virtualKey, bool shift)
+{
+    switch (virtualKey) { // keys that type a control character on every layout
+    case VK_RETURN:
+        return QStringLiteral("\r");
+    case VK_TAB:
+        return QStringLiteral("\t");
+    case VK_BACK:
+        return QStringLiteral("\b");
+    case VK_ESCAPE:
+        return QStringLiteral("\x1b");
+    default:
+        break;
+    }
+    if (const std::shared_ptr<const KeyboardLayout> layout = keyboardLayout())
+        return layout->keyText(virtualKey, shift);
+    // The reference layout.
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return QString(QChar(char16_t(shift ? virtualKey : virtualKey + 32)));
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9)
+        return QString(QChar(char16_t('0' + virtualKey - VK_NUMPAD0)));
+    switch (virtualKey) {
+    case VK_MULTIPLY:
+        return QStringLiteral("*");
+    case VK_ADD:
+        return QStringLiteral("+");
+    case VK_SUBTRACT:
+        return QStringLiteral("-");
+    case VK_DECIMAL:
+        return QStringLiteral(".");
+    case VK_DIVIDE:
+        return QStringLiteral("/");
+    default:
+        break;
+    }
+    for (const SymbolKey &k : Symbols)
+        if (k.Vk == virtualKey)
+            return QString(QChar(shift ? k.Shifted : k.Plain));
+    return QString();
 }
 
 void SetKeyScanHook(KeyScanHook hook)

@@ -3,6 +3,7 @@
 // translation to and from Qt keys. This is the one place that knows both numberings.
 
 #include <QChar>
+#include <QString>
 #include <Qt>
 #include <QtGlobal>
 
@@ -73,13 +74,18 @@ quint16 QtModifiersToShift(Qt::KeyboardModifiers modifiers);
 int VirtualKeyToQtKey(quint16 vk, bool *keypad = nullptr);
 Qt::KeyboardModifiers ShiftToQtModifiers(quint16 shift);
 
-// The key and modifiers that type ch on the current layout, as (modifiers << 8) | key
-// with modifier bits 1 Shift, 2 Ctrl, 4 Alt in the high byte; 0xFFFF when no key types
-// it. The reference layout is US; a layout hook replaces it.
+// The key and modifiers that type ch on the current keyboard layout (KeyboardLayout.h),
+// as (modifiers << 8) | key with modifier bits 1 Shift, 2 Ctrl, 4 Alt in the high byte;
+// 0xFFFF when no key types it. A hook, when installed, answers instead; without a
+// layout the reference (US) layout answers.
 quint16 VkKeyScan(QChar ch);
 using KeyScanHook = std::function<quint16(QChar)>;
 // Installs the layout lookup (an empty hook restores the reference layout).
 void SetKeyScanHook(KeyScanHook hook);
+
+// What a key types on the current layout with or without Shift: a dead key gives its
+// accent followed by three blanks; empty for a key that types nothing.
+QString VirtualKeyText(quint16 virtualKey, bool shift);
 
 // Splits a VkKeyScan result into its key and binding modifiers (ksShift/ksCtrl/ksAlt);
 // false for 0xFFFF or a high byte outside 1..7 with a non-zero value.

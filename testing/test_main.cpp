@@ -14,6 +14,19 @@ extern "C" const char *__tsan_default_suppressions()
 
 namespace {
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// The headless platform says so each time a window is raised or resized to
+// its hints: thousands of lines that bury the failures in a run's log.
+void dropHeadlessPlatformNotes(QtMsgType Type, const QMessageLogContext &Context,
+                               const QString &Message)
+{
+    if (Type == QtWarningMsg && Message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(Type, Context, Message);
+}
+
 // GoogleTest has chosen a shard's cases before the environments are set up;
 // from then on the sharding variables would only reach the test programs a
 // test starts itself (a case rerun in a child process), which would then run
@@ -40,7 +53,12 @@ int main(int argc, char **argv)
     // root without a display: no sandbox (Chromium refuses it as root) and no GPU.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // Key names follow the keyboard layout; the tests are written for a US keyboard,
+    // whatever the machine's is (a test that wants another pins it).
+    qputenv("XKB_DEFAULT_LAYOUT", "us");
+    qunsetenv("XKB_DEFAULT_VARIANT");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    g_previousHandler = qInstallMessageHandler(dropHeadlessPlatformNotes);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Vendrel");
     QCoreApplication::setApplicationName("Corvane");

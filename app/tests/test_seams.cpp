@@ -26,8 +26,8 @@ const QMap<QString, const char *> &optionalSeams()
         {"SetHistoryDamageReporter", "empty warns the user; tests collect the reports"},
         {"SetHtmlFileChooser", "empty shows the file dialogs; tests answer them"},
         {"SetKeyScanHook",
-         "the desktop offers no layout-neutral way to ask which key types a character; the US "
-         "reference layout answers"},
+         "empty follows the keyboard layout in use (xkbcommon); tests put a layout of their "
+         "own there"},
         {"SetProgramStarter", "empty starts the program detached; tests catch the start"},
         {"SetSaveConfirmHandler", "empty shows the save question; tests answer it"},
         {"SetSettingsWriteErrorHook",

@@ -10,6 +10,7 @@
 #include "editor/EasyPainter.h"
 #include "editor/EasyStrings.h"
 #include "foundation/constants.h"
+#include "foundation/registryAPI.h"
 #include "platform/CheckedFile.h"
 
 #include <QAction>
@@ -18,6 +19,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
+
+#include <algorithm>
 
 namespace documents {
 
@@ -48,8 +52,10 @@ void recheckSource(editor::TCustomEasyEditSource &Source)
     Source.SetOptions(options);
 }
 
+} // namespace
+
 // A word added to the dictionary is right in every document.
-void recheckAllDocuments()
+void RecheckAllDocuments()
 {
     TChildFormList &forms = FormManager();
     for (int i = 0, n = forms.GetFormCount(); i < n; ++i)
@@ -59,7 +65,129 @@ void recheckAllDocuments()
         }
 }
 
+// ---------------------------------------------------------------------------
+// The set-up
+
+namespace {
+
+const QString kSpellingKey =
+    QString::fromLatin1(foundation::kOptionsKey) + QStringLiteral("Spelling");
+
 } // namespace
+
+TSpellSettings TSpellSettings::Load()
+{
+    TSpellSettings s;
+    try {
+        foundation::TRegistryAPI reg(false);
+        if (!reg.OpenKeyReadOnly(kSpellingKey))
+            return s;
+        auto flag = [&](const char *name, bool &value) {
+            if (reg.ValueExists(QString::fromLatin1(name)))
+                value = reg.ReadBool(QString::fromLatin1(name));
+        };
+        if (reg.ValueExists(QStringLiteral("Dictionary")))
+            s.Dictionary = reg.ReadString(QStringLiteral("Dictionary"));
+        flag("IgnoreUpperCase", s.IgnoreUpperCase);
+        flag("IgnoreNumbers", s.IgnoreNumbers);
+        flag("IgnoreShortWords", s.IgnoreShortWords);
+    } catch (const std::exception &) {
+        // An unreadable store leaves the defaults.
+    }
+    return s;
+}
+
+bool TSpellSettings::Save(QString *Error) const
+{
+    try {
+        foundation::TRegistryAPI reg(false);
+        if (!reg.OpenKey(kSpellingKey, true)) {
+            if (Error)
+                *Error = QStringLiteral("the settings key cannot be opened");
+            return false;
+        }
+        reg.WriteString(QStringLiteral("Dictionary"), Dictionary);
+        reg.WriteBool(QStringLiteral("IgnoreUpperCase"), IgnoreUpperCase);
+        reg.WriteBool(QStringLiteral("IgnoreNumbers"), IgnoreNumbers);
+        reg.WriteBool(QStringLiteral("IgnoreShortWords"), IgnoreShortWords);
+        reg.Flush();
+        return true;
+    } catch (const std::exception &e) {
+        if (Error)
+            *Error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+QString UserDictionaryFolder()
+{
+    const QString base = foundation::AppFolders.Base;
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("dictionaries"));
+}
+
+namespace {
+
+QStringList dictionaryFolders()
+{
+    QStringList folders = editor::THunspellSpeller::DictionaryFolders();
+    if (const QString user = UserDictionaryFolder(); !user.isEmpty())
+        folders.prepend(user);
+    return folders;
+}
+
+} // namespace
+
+QList<TDictionaryFiles> AvailableDictionaries(const QStringList &Folders)
+{
+    QList<TDictionaryFiles> out;
+    QSet<QString> seen;
+    for (const QString &folder : Folders.isEmpty() ? dictionaryFolders() : Folders) {
+        for (const QFileInfo &dic :
+             QDir(folder).entryInfoList({QStringLiteral("*.dic")}, QDir::Files, QDir::Name)) {
+            const QString name = dic.completeBaseName();
+            const QString aff = dic.absolutePath() + u'/' + name + QStringLiteral(".aff");
+            // A word list without its rules (a hyphenation file ...) is no dictionary.
+            if (seen.contains(name) || !QFileInfo(aff).isFile())
+                continue;
+            seen.insert(name);
+            out.append({name, aff, dic.absoluteFilePath()});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TDictionaryFiles &a, const TDictionaryFiles &b) { return a.Name < b.Name; });
+    return out;
+}
+
+QString AddDictionaryFiles(const QString &DicFile, QString *Error)
+{
+    auto fail = [&](const QString &why) {
+        if (Error)
+            *Error = why;
+        return QString();
+    };
+    const QFileInfo dic(DicFile);
+    const QString name = dic.completeBaseName();
+    const QString aff = dic.absolutePath() + u'/' + name + QStringLiteral(".aff");
+    if (!dic.isFile() || dic.suffix() != QLatin1String("dic"))
+        return fail(QStringLiteral("%1 is not a dictionary (.dic) file").arg(DicFile));
+    if (!QFileInfo(aff).isFile())
+        return fail(QStringLiteral("the rules of the dictionary (%1) are not beside it").arg(aff));
+    if (!editor::THunspellSpeller(aff, DicFile).Loaded())
+        return fail(QStringLiteral("%1 is not a dictionary hunspell can read").arg(DicFile));
+    const QString folder = UserDictionaryFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return fail(QStringLiteral("there is no folder for the user's dictionaries"));
+    for (const QString &from : {aff, DicFile}) {
+        QFile f(from);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("%1 cannot be read").arg(from));
+        QString why;
+        if (!platform::writeFileChecked(QDir(folder).filePath(QFileInfo(from).fileName()),
+                                        f.readAll(), &why))
+            return fail(why);
+    }
+    return name;
+}
 
 TSpellChecker::TSpellChecker() = default;
 TSpellChecker::~TSpellChecker() = default;
@@ -68,8 +196,7 @@ void TSpellChecker::Load(const QStringList &Folders, const QStringList &Language
 {
     FSpeller.reset();
     FLanguage.clear();
-    const QStringList folders =
-        Folders.isEmpty() ? editor::THunspellSpeller::DictionaryFolders() : Folders;
+    const QStringList folders = Folders.isEmpty() ? dictionaryFolders() : Folders;
     QStringList languages = Languages;
     if (languages.isEmpty()) {
         languages << QLocale::system().name() << QStringLiteral("en_US") << QStringLiteral("en_GB");
@@ -169,6 +296,25 @@ bool TSpellChecker::AddWord(const QString &Word, QString *Error)
     if (word.isEmpty())
         return false;
     FCustomWords.insert(word);
+    return saveCustomWords(Error);
+}
+
+QStringList TSpellChecker::CustomWords() const
+{
+    return QStringList(FCustomWords.begin(), FCustomWords.end());
+}
+
+bool TSpellChecker::SetCustomWords(const QStringList &Words, QString *Error)
+{
+    FCustomWords.clear();
+    for (const QString &w : Words)
+        if (const QString word = w.trimmed(); !word.isEmpty())
+            FCustomWords.insert(word);
+    return saveCustomWords(Error);
+}
+
+bool TSpellChecker::saveCustomWords(QString *Error)
+{
     const QString file = CustomDictionaryFile();
     if (file.isEmpty()) {
         if (Error)
@@ -182,11 +328,42 @@ bool TSpellChecker::AddWord(const QString &Word, QString *Error)
     return platform::writeFileChecked(file, bytes, Error);
 }
 
+void TSpellChecker::ApplySettings(const TSpellSettings &Settings)
+{
+    const bool reload = !Loaded() || Settings.Dictionary != FSettings.Dictionary ||
+                        (!Settings.Dictionary.isEmpty() && Settings.Dictionary != FLanguage);
+    FSettings = Settings;
+    if (!reload)
+        return;
+    QStringList languages;
+    if (!Settings.Dictionary.isEmpty())
+        languages << Settings.Dictionary;
+    // A chosen dictionary that is gone gives way to the usual choice.
+    languages << QLocale::system().name() << QStringLiteral("en_US") << QStringLiteral("en_GB");
+    Load({}, languages);
+}
+
+bool TSpellChecker::IgnoredByOptions(const QString &Word) const
+{
+    if (FSettings.IgnoreShortWords && Word.size() <= 2)
+        return true;
+    bool letters = false, lower = false;
+    for (QChar c : Word) {
+        if (FSettings.IgnoreNumbers && (c.isDigit() || c == u'_'))
+            return true;
+        if (c.isLetter()) {
+            letters = true;
+            lower = lower || c.isLower();
+        }
+    }
+    return FSettings.IgnoreUpperCase && letters && !lower;
+}
+
 TSpellChecker &SpellChecker()
 {
     static TSpellChecker *checker = [] {
         auto *c = new TSpellChecker;
-        c->Load();
+        c->ApplySettings(TSpellSettings::Load());
         return c;
     }();
     return *checker;
@@ -194,12 +371,8 @@ TSpellChecker &SpellChecker()
 
 bool EditorWordAcceptable(const QString &Word)
 {
-    if (Word.size() <= 2)
-        return true;
-    for (QChar c : Word)
-        if (c.isDigit() || c == u'_')
-            return true;
-    return SpellChecker().WordAcceptable(Word);
+    TSpellChecker &checker = SpellChecker();
+    return checker.IgnoredByOptions(Word) || checker.WordAcceptable(Word);
 }
 
 void InstallWordSpell(TChildForm &Form)
@@ -289,7 +462,7 @@ QList<QAction *> SpellingSuggestionActions(TChildForm &Form, QPoint Point, QObje
         if (!form)
             return;
         SpellChecker().AddWord(word);
-        recheckAllDocuments();
+        RecheckAllDocuments();
     });
     actions << add;
     return actions;
@@ -364,7 +537,7 @@ int CheckDocumentSpelling(TChildForm &Form, const TSpellAnswerAsk &Ask)
             }
         });
     if (added)
-        recheckAllDocuments();
+        RecheckAllDocuments();
     return reported;
 }
 
@@ -381,7 +554,7 @@ bool AddWordToDictionary(TChildForm &Form)
         if (const auto &status = ShellHooks().SetStatusMessage)
             status(QStringLiteral("The word was not saved to the dictionary: ") + error, true);
     }
-    recheckAllDocuments();
+    RecheckAllDocuments();
     return true;
 }
 

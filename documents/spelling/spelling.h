@@ -6,6 +6,7 @@
 // added, kept one a line in "custom.dic" in the settings folder. Without a
 // dictionary nothing is marked and StatusText says why.
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,36 @@ class TCustomEasyEdit;
 namespace documents {
 
 class TChildForm;
+
+// The spell checker's own set-up, kept in the settings store under "Spelling".
+struct TSpellSettings {
+    // The dictionary's name ("de_DE"); empty: the user's language, then English, then
+    // any dictionary there is.
+    QString Dictionary;
+    bool IgnoreUpperCase = false; // words in capitals: abbreviations
+    bool IgnoreNumbers = true;    // words with a digit or "_": code
+    bool IgnoreShortWords = true; // words of one or two letters
+
+    static TSpellSettings Load();
+    // False, with the reason in Error, when the store refused it.
+    bool Save(QString *Error = nullptr) const;
+    bool operator==(const TSpellSettings &) const = default;
+};
+
+// A dictionary a checker can use: its name and its two files.
+struct TDictionaryFiles {
+    QString Name;
+    QString AffFile;
+    QString DicFile;
+};
+// The user's own dictionaries ("dictionaries" in the user data folder), searched
+// before the system's.
+QString UserDictionaryFolder();
+// Every dictionary found, the user's first, each name once, in name order.
+QList<TDictionaryFiles> AvailableDictionaries(const QStringList &Folders = {});
+// Copies a dictionary (the .dic file given and the .aff file beside it) into the
+// user's folder; the dictionary's name, or empty with the reason in Error.
+QString AddDictionaryFiles(const QString &DicFile, QString *Error = nullptr);
 
 class TSpellChecker {
 public:
@@ -52,23 +83,39 @@ public:
     // reason in Error) when the file could not be written. The word counts
     // as correct for this session either way.
     bool AddWord(const QString &Word, QString *Error = nullptr);
+    // The words the user added, and all of them replaced at once (the set-up's list).
+    QStringList CustomWords() const;
+    bool SetCustomWords(const QStringList &Words, QString *Error = nullptr);
+
+    // The set-up in force: the dictionary is loaded again when it changed, and the
+    // word filter of live spelling follows the options.
+    const TSpellSettings &Settings() const { return FSettings; }
+    void ApplySettings(const TSpellSettings &Settings);
+    // Whether a word is left alone by the options, whatever the dictionary says.
+    bool IgnoredByOptions(const QString &Word) const;
     QString CustomDictionaryFile() const;
     void SetCustomDictionaryFile(const QString &FileName);
 
 private:
     void loadCustomWords();
+    bool saveCustomWords(QString *Error);
 
     std::unique_ptr<editor::THunspellSpeller> FSpeller;
     QString FLanguage;
     QString FCustomFile;
     std::set<QString> FCustomWords;
+    TSpellSettings FSettings;
 };
 
-// The program's checker, loaded on first use.
+// Re-marks every open document after the words or the set-up changed.
+void RecheckAllDocuments();
+
+// The program's checker, loaded on first use with the stored set-up.
 TSpellChecker &SpellChecker();
 
-// The word filter of live spelling: words with a digit or "_" and words of at
-// most two characters are correct; the rest are asked of the checker.
+// The word filter of live spelling: words the options leave alone (with a digit
+// or "_", of at most two characters, in capitals, as set up) are correct; the rest
+// are asked of the checker.
 bool EditorWordAcceptable(const QString &Word);
 
 // Wires a document window's edit source to the checker.

@@ -125,9 +125,9 @@ TEST(EditorApi, ManyLinesOfSelTextGoInAsTypedBreaksWouldLeaveThem)
         e.SetSelText("A  \nB  \nC  \nD  ");
         // A break after a line trims its blanks unless the source leaves them; the last
         // line is followed by the old text, not by a break.
-        const QStringList want =
-            leaveBlanks ? QStringList{"firA  ", "B  ", "C  ", "D  ird", "fourth"}
-                        : QStringList{"firA", "B", "C", "D  ird", "fourth"};
+        const QStringList want = leaveBlanks
+                                     ? QStringList{"firA  ", "B  ", "C  ", "D  ird", "fourth"}
+                                     : QStringList{"firA", "B", "C", "D  ird", "fourth"};
         EXPECT_EQ(e.Lines()->ToStringList(), want) << leaveBlanks;
         EXPECT_EQ(e.CurrentPosition(), QPoint(3, 3));
         e.Undo();
@@ -148,13 +148,13 @@ TEST(EditorApi, ReplacingALineSpanningSelectionRedoesExactly)
         TRect sel;
         const char *text;
     } cases[] = {
-        {{3, 0, 2, 2}, "A\nB\nC\nD"},  // more lines than the selection
-        {{3, 0, 2, 2}, "A\nB"},        // two lines, the line-by-line path
-        {{3, 0, 2, 2}, "A\nB\nC"},     // three lines, the whole-lines path
-        {{0, 1, 6, 1}, "X\nY\nZ"},     // a selection within one line
-        {{0, 0, 0, 3}, "1\n2\n3\n"},   // whole lines, text ending in a break
-        {{6, 1, 6, 3}, "\n\n"},        // only breaks
-        {{2, 2, 5, 3}, "tail\nend"},   // up to the end of the text
+        {{3, 0, 2, 2}, "A\nB\nC\nD"}, // more lines than the selection
+        {{3, 0, 2, 2}, "A\nB"},       // two lines, the line-by-line path
+        {{3, 0, 2, 2}, "A\nB\nC"},    // three lines, the whole-lines path
+        {{0, 1, 6, 1}, "X\nY\nZ"},    // a selection within one line
+        {{0, 0, 0, 3}, "1\n2\n3\n"},  // whole lines, text ending in a break
+        {{6, 1, 6, 3}, "\n\n"},       // only breaks
+        {{2, 2, 5, 3}, "tail\nend"},  // up to the end of the text
     };
     for (const Case &c : cases) {
         TEasyEdit e;
@@ -231,12 +231,12 @@ TEST(EditorApi, BookmarksAndSlots)
     EXPECT_FALSE(e.EditSource()->FindBookMark(3, p)) << "toggled off on the same line";
 
     int clicks = 0;
-    e.OnGutterClick = [&](TCustomEasyEdit *, int line, int index, Qt::KeyboardModifiers) {
+    e.OnGutterClick = [&](TCustomEasyEdit *, int line, int index, TShiftState) {
         ++clicks;
         EXPECT_EQ(line, 4);
         EXPECT_EQ(index, 0);
     };
-    e.GutterClick(4, 0, Qt::NoModifier);
+    e.GutterClick(4, 0, ssLeft);
     EXPECT_EQ(clicks, 1);
     e.GutterDblClick(4, 0);
     EXPECT_EQ(e.GetSelText(), "30");

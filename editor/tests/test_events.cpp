@@ -61,7 +61,9 @@ TEST(EditorEvents, OnScrollCarriesTheScrollCode)
     e.SetScrollBars(TScrollStyle::ssBoth);
     e.SetLines(numbered(300));
     std::vector<std::pair<bool, int>> seen;
-    e.OnScroll = [&](TCustomEasyEdit *, bool vertical, int code) { seen.emplace_back(vertical, code); };
+    e.OnScroll = [&](TCustomEasyEdit *, bool vertical, int code) {
+        seen.emplace_back(vertical, code);
+    };
     using P = std::vector<std::pair<bool, int>>;
 
     e.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -170,7 +172,7 @@ TEST(EditorEvents, ExceptionInInputIsLoggedNotSwallowedSilently)
     TEasyEdit e;
     e.resize(300, 100);
     e.SetLines({"text"});
-    e.OnGutterClick = [](TCustomEasyEdit *, int, int, Qt::KeyboardModifiers) {
+    e.OnGutterClick = [](TCustomEasyEdit *, int, int, TShiftState) {
         throw std::runtime_error("gutter handler failed");
     };
     static QStringList warnings;

@@ -81,9 +81,9 @@ TEST(EditorFold, NestedFoldsCollapseTheOuterAndKeepLevels)
     EXPECT_EQ(f.e.VisibleLineToRealLine(2), 7);
 
     // Opening the outer fold shows the inner one open.
-    f.e.GutterClick(1, 12, Qt::NoModifier);
+    f.e.GutterClick(1, 12, ssLeft);
     EXPECT_EQ(f.shown(), "01234567");
-    f.e.GutterClick(2, 13, Qt::NoModifier);
+    f.e.GutterClick(2, 13, ssLeft);
     EXPECT_EQ(f.shown(), "012..567");
     f.e.UnCollapseCode();
     EXPECT_EQ(f.shown(), "01234567");
@@ -125,7 +125,7 @@ TEST(EditorFold, KeepCollapsingKeepsWhatTheUserOpened)
     f.p.toks = {{"{", 1, 0}, {"}", 1, 2}, {"{", 1, 3}, {"}", 1, 5}};
     f.collapse();
     EXPECT_EQ(f.shown(), "0..3..");
-    f.e.GutterClick(3, 12, Qt::NoModifier);
+    f.e.GutterClick(3, 12, ssLeft);
     EXPECT_EQ(f.shown(), "0..345");
     f.collapse(true);
     EXPECT_EQ(f.shown(), "0..345") << "the outermost fold the user opened stays open";
@@ -139,13 +139,13 @@ TEST(EditorFold, GutterClickOnlyTogglesFoldButtonsWhileFoldingIsOn)
     f.p.toks = {{"{", 1, 0}, {"}", 1, 3}};
     f.collapse();
     int events = 0;
-    f.e.OnGutterClick = [&](TCustomEasyEdit *, int, int, Qt::KeyboardModifiers) { ++events; };
-    f.e.GutterClick(0, 0, Qt::NoModifier);
+    f.e.OnGutterClick = [&](TCustomEasyEdit *, int, int, TShiftState) { ++events; };
+    f.e.GutterClick(0, 0, ssLeft);
     EXPECT_TRUE(f.l().GetCollapsed(0)) << "index 0 only fires the event";
-    f.e.GutterClick(2, 12, Qt::NoModifier);
+    f.e.GutterClick(2, 12, ssLeft);
     EXPECT_TRUE(f.l().GetCollapsed(0)) << "a line that starts no fold";
     f.e.SetSourceOptions(f.e.SourceOptions() & ~srAllowHiddenLines);
-    f.e.GutterClick(0, 12, Qt::NoModifier);
+    f.e.GutterClick(0, 12, ssLeft);
     EXPECT_TRUE(f.l().GetCollapsed(0));
     EXPECT_EQ(events, 3);
     EXPECT_EQ(f.e.RealLineToVisibleLine(3), 3) << "no mapping without folding";

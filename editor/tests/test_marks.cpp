@@ -1,5 +1,6 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/EasySpecialMatch.h"
 #include "testing/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,40 @@ TEST(EditorMarks, TagPairAroundTheCaretAndUnmatchedTags)
     // Between the tags of the outer block: div is the caret's pair.
     v.caret(0, 2);
     EXPECT_EQ(v.words({v.e.SpecialWordStart(), v.e.SpecialWordEnd()}), (QStringList{"0:0", "4:0"}));
+}
+
+// The painter asks for the marks of a long line a stretch at a time: a tag that begins
+// before a stretch and reaches into it is still marked there, and a key that leaves
+// the tags as they were moves their marks with the text.
+TEST(EditorMarks, MarksOfALongLineFollowTheTextAcrossStretches)
+{
+    // Tags straddle the painter's stretches of 2048 characters.
+    QString line;
+    for (int i = 0; i < 3; ++i) {
+        line += QString(2046 - (line.size() % 2048), u'x');
+        line += QStringLiteral("<ul>");
+    }
+    HtmlView v(QStringLiteral("<p>a</p>\n") + line + QStringLiteral("\n"));
+    v.caret(4, 0);
+    ASSERT_EQ(v.words({v.e.SpecialWordStart(), v.e.SpecialWordEnd()}), (QStringList{"0:0", "0:4"}));
+    ASSERT_EQ(v.e.SpecialWordsInvalid().size(), 3u);
+    EXPECT_EQ(v.e.PaintMatchState(0, 1), 1) << "the pair around the caret";
+    // Unmatched "<ul" words at 2046 and 4094, each reaching into the next stretch.
+    for (int at : {2046, 2048, 4094, 4096})
+        EXPECT_EQ(v.e.PaintMatchState(1, at), 2) << at;
+    EXPECT_EQ(v.e.PaintMatchState(1, 2049), 0) << "past the word";
+
+    // Two characters typed at the line's start: the same tags, moved along.
+    v.e.SetCurrentPosition(QPoint(0, 1));
+    v.e.SetSelText("ab");
+    v.e.TriggerSelectionChanged();
+    std::vector<int> ranges;
+    int start = 0, end = 0;
+    v.e.GetSpecialWordRanges(1, 2040, 2060, ranges, start, end);
+    EXPECT_EQ(ranges, (std::vector<int>{2049, 2052}));
+    v.e.Render(); // the painter's stretches are taken anew
+    EXPECT_EQ(v.e.PaintMatchState(1, 2048), 2);
+    EXPECT_EQ(v.e.PaintMatchState(1, 2047), 0);
 }
 
 TEST(EditorMarks, FindBracketJumpsToThePartner)
@@ -238,4 +273,178 @@ TEST(EditorMarks, BracketListTakesALinesBatchInPlace)
         for (int i = 0; i < list.Count(); ++i)
             ASSERT_EQ(list[i].Point, expected[size_t(i)].Point) << round << " " << i;
     }
+}
+
+// ---- the special words' pairing, worked out once and asked for each caret ----
+
+namespace special_match {
+
+int comparePoints(QPoint a, QPoint b)
+{
+    if (a.y() != b.y())
+        return a.y() < b.y() ? -1 : 1;
+    return a.x() < b.x() ? -1 : (a.x() > b.x() ? 1 : 0);
+}
+
+struct Walked {
+    int open = -1, close = -1, altOpen = -1, altClose = -1;
+    std::vector<int> unmatched;
+};
+
+// The walk over all words for one caret, as the editor once did it on every key.
+Walked walk(const std::vector<TEasySpecialWordItem> &words, QPoint caret)
+{
+    Walked r;
+    const int n = int(words.size());
+    std::vector<int> stack1, stack2;
+    const bool afterAll =
+        n > 0 && comparePoints(QPoint(words.back().FPoint.x() + words.back().FLength,
+                                      words.back().FPoint.y()),
+                               caret) < 0;
+    auto cutBack = [&](std::vector<int> &st, size_t pos) {
+        for (size_t k = pos + 1; k < st.size(); ++k)
+            r.unmatched.push_back(st[k]);
+        st.resize(pos);
+    };
+    for (int i = 0; i < n && !afterAll; ++i) {
+        const TEasySpecialWordItem &w = words[size_t(i)];
+        std::vector<int> &st = w.FDimension == 1 ? stack1 : stack2;
+        if (w.FOpen) {
+            st.push_back(i);
+            continue;
+        }
+        if (stack1.empty() && stack2.empty()) {
+            r.unmatched.push_back(i);
+            continue;
+        }
+        int pos = -1;
+        for (int k = int(st.size()) - 1; k >= 0; --k)
+            if (words[size_t(st[size_t(k)])].FEndtype == w.FStartType) {
+                pos = k;
+                break;
+            }
+        if (pos < 0) {
+            r.unmatched.push_back(i);
+            continue;
+        }
+        const int j = st[size_t(pos)];
+        const bool after = TEasySpecialWordsList::PosIsGreater(w, caret, true);
+        const bool before = comparePoints(words[size_t(j)].FPoint, caret) <= 0;
+        bool counts = true;
+        if (w.FDimension != 1 && !stack1.empty() && stack1.back() > st.back()) {
+            counts = false;
+            if (r.altClose < 0 && after && before) {
+                r.altOpen = j;
+                r.altClose = i;
+            }
+        }
+        if (r.open < 0 && after && before && counts) {
+            r.open = j;
+            r.close = i;
+        }
+        cutBack(st, size_t(pos));
+    }
+    if (!afterAll) {
+        r.unmatched.insert(r.unmatched.end(), stack1.begin(), stack1.end());
+        r.unmatched.insert(r.unmatched.end(), stack2.begin(), stack2.end());
+    }
+    std::sort(r.unmatched.begin(), r.unmatched.end());
+    return r;
+}
+
+// Words on a few lines: two families, three kinds each, opening and closing.
+std::vector<TEasySpecialWordItem> randomWords(std::mt19937 &rng, int count)
+{
+    std::vector<TEasySpecialWordItem> words;
+    int line = 0, x = 0;
+    for (int i = 0; i < count; ++i) {
+        if (rng() % 6 == 0) {
+            ++line;
+            x = 0;
+        }
+        x += 1 + int(rng() % 4);
+        TEasySpecialWordItem w;
+        w.FPoint = QPoint(x, line);
+        w.FPointDrawCheck = w.FPoint;
+        w.FLength = 2 + int(rng() % 3);
+        x += w.FLength;
+        const uint16_t kind = uint16_t(1 + rng() % 3);
+        w.FOpen = rng() % 2 == 0;
+        w.FStartType = w.FOpen ? uint16_t(10 + kind) : kind;
+        w.FEndtype = w.FOpen ? kind : uint16_t(20 + kind);
+        w.FDimension = uint16_t(rng() % 3 == 0 ? 2 : 1);
+        w.FDontHighlightIfNotClosed = rng() % 7 == 0;
+        words.push_back(w);
+    }
+    return words;
+}
+
+} // namespace special_match
+
+using special_match::randomWords;
+using special_match::walk;
+using special_match::Walked;
+
+TEST(SpecialWordMatch, CaretPairsAgreeWithAWalkOverAllWords)
+{
+    std::mt19937 rng(96);
+    TEasySpecialWordMatch match;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<TEasySpecialWordItem> words = randomWords(rng, 1 + int(rng() % 40));
+        match.Update(words);
+        const int lastLine = words.back().FPoint.y();
+        for (int probe = 0; probe < 30; ++probe) {
+            const QPoint caret(int(rng() % 60), int(rng() % (lastLine + 2)));
+            const Walked want = walk(words, caret);
+            const auto got = match.ForCaret(words, caret);
+            ASSERT_EQ(got.Open, want.open) << round << " at " << caret.x() << "," << caret.y();
+            ASSERT_EQ(got.Close, want.close) << round;
+            ASSERT_EQ(got.AltOpen, want.altOpen) << round;
+            ASSERT_EQ(got.AltClose, want.altClose) << round;
+            if (!got.AfterAll)
+                ASSERT_EQ(match.Unmatched(), want.unmatched) << round;
+            else
+                ASSERT_TRUE(want.unmatched.empty()) << round;
+        }
+        // The text moves on a line: the same words keep their pairing.
+        for (TEasySpecialWordItem &w : words)
+            if (w.FPoint.y() == 0)
+                w.FPoint.rx() += 3;
+        EXPECT_FALSE(match.Update(words)) << "nothing to work out again";
+        const QPoint caret(5, 0);
+        const Walked want = walk(words, caret);
+        EXPECT_EQ(match.ForCaret(words, caret).Open, want.open) << round;
+    }
+}
+
+TEST(SpecialWordMatch, AChangedWordReportsTheWordsWhosePartnerItChanged)
+{
+    auto word = [](int x, bool open) {
+        TEasySpecialWordItem w;
+        w.FPoint = QPoint(x, 0);
+        w.FLength = 2;
+        w.FOpen = open;
+        w.FStartType = open ? 10 : 1;
+        w.FEndtype = open ? 1 : 20;
+        w.FDimension = 1;
+        return w;
+    };
+    // open open close close: both pair.
+    std::vector<TEasySpecialWordItem> words = {word(0, true), word(10, true), word(20, false),
+                                               word(30, false)};
+    TEasySpecialWordMatch match;
+    ASSERT_TRUE(match.Update(words));
+    EXPECT_TRUE(match.Unmatched().empty());
+    // The last closing word goes: the first opening word loses its partner.
+    words.pop_back();
+    ASSERT_TRUE(match.Update(words));
+    EXPECT_EQ(match.Unmatched(), std::vector<int>{0});
+    EXPECT_EQ(match.ChangedShown(), std::vector<int>{0});
+    EXPECT_EQ(match.ChangedFrom(), 3);
+    EXPECT_EQ(match.ChangedTo(), 3);
+    // A word the painter would not mark when unmatched is not shown as such.
+    words[0].FDontHighlightIfNotClosed = true;
+    ASSERT_TRUE(match.Update(words));
+    EXPECT_FALSE(match.ShownUnmatched(0));
+    EXPECT_EQ(match.MaxLength(), 2);
 }

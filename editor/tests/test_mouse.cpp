@@ -256,7 +256,7 @@ TEST_F(MouseFixture, GutterClickTogglesFold)
     ASSERT_TRUE(s.GetLineVisible(1));
     const QPoint p = at(0, 0);
     int item = -2;
-    e.OnGutterClick = [&](TCustomEasyEdit *, int, int it, Qt::KeyboardModifiers) { item = it; };
+    e.OnGutterClick = [&](TCustomEasyEdit *, int, int it, TShiftState) { item = it; };
     // Find the button's column through the hit test.
     int x = -1;
     for (int i = 0; i < e.TextRect().x() && x < 0; ++i)
@@ -270,6 +270,42 @@ TEST_F(MouseFixture, GutterClickTogglesFold)
     click(QPoint(x, p.y()));
     EXPECT_EQ(item, 12);
     EXPECT_TRUE(s.GetLineVisible(1));
+}
+
+TEST_F(MouseFixture, GutterClickReportsTheButtonAndKeys)
+{
+    auto o = e.Options();
+    o += TEasyEditorOption::eoPaintGutter;
+    e.SetOptions(o);
+    ASSERT_GT(e.TextRect().x(), 2);
+    const QPoint p(1, at(0, 3).y());
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers keys;
+        TShiftState expected;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, ssLeft},
+        {Qt::RightButton, Qt::ShiftModifier, TShiftState(ssRight | ssShift)},
+        {Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier,
+         TShiftState(ssMiddle | ssCtrl | ssAlt)},
+    };
+    for (const Case &c : cases) {
+        int line = -1;
+        TShiftState got = 0;
+        e.OnGutterClick = [&](TCustomEasyEdit *, int l, int, TShiftState s) {
+            line = l;
+            got = s;
+        };
+        send(QEvent::MouseButtonPress, p, c.button, c.keys);
+        send(QEvent::MouseButtonRelease, p, c.button, c.keys);
+        EXPECT_EQ(line, 3) << int(c.button);
+        EXPECT_EQ(got, c.expected) << int(c.button);
+    }
+    TShiftState dbl = 0;
+    e.OnGutterDblClick = [&](TCustomEasyEdit *, int, int, TShiftState s) { dbl = s; };
+    send(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(dbl, TShiftState(ssLeft | ssDouble | ssShift));
 }
 
 TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
@@ -323,7 +359,7 @@ TEST_F(MouseFixture, GutterClickReportsThePaintedImage)
     struct Click {
         int line = -1, item = -2;
     } got;
-    e.OnGutterClick = [&](TCustomEasyEdit *, int line, int item, Qt::KeyboardModifiers) {
+    e.OnGutterClick = [&](TCustomEasyEdit *, int line, int item, TShiftState) {
         got = {line, item};
     };
     auto clickGutter = [&](int x, int row) {

@@ -192,8 +192,9 @@ TEST(PageRows, PageLayoutScrollsInPixelsOverThePages)
     const TEasyPage &second = *ed.Pages().Items(1);
     ed.SetWindowLine(second.FOuterTop + second.TopIndent() + 2 * lh);
     const int row = ed.TopRow();
-    EXPECT_EQ(ed.PointOfRow(row), ed.PointOfRow(ed.RowOfPoint(
-                                      QPoint(second.FStartChar, second.FStartLine), false) + 2));
+    EXPECT_EQ(
+        ed.PointOfRow(row),
+        ed.PointOfRow(ed.RowOfPoint(QPoint(second.FStartChar, second.FStartLine), false) + 2));
     const QPoint px = ed.TextToPixelPoint(ed.PointOfRow(row));
     EXPECT_EQ(px.y(), 0);
     // The wheel moves by rows' pixels.
@@ -201,7 +202,6 @@ TEST(PageRows, PageLayoutScrollsInPixelsOverThePages)
     const int before = ed.WindowLine();
     ed.MouseWheel(120, Qt::NoModifier);
     EXPECT_EQ(ed.WindowLine(), before - step * lh);
-
 }
 
 TEST(PageRows, PageLayoutScrollsSidewaysInPixelsToTheWidestPage)
@@ -437,11 +437,34 @@ TEST(PageRows, AMarginDraggedOnOnePageKeepsEveryRowOnItsPage)
     ed.RulerIndentChanged(&ruler, right);
     EXPECT_EQ(ed.Pages().Items(2)->RightIndent(), 64);
     EXPECT_EQ(ed.Pages().Items(0)->RightIndent(), 24);
-    // Rows are no wider than the narrowest page's text.
+    // Each page's rows are no wider than that page's own text: the narrowed page's
+    // rows are shorter, the others keep their width.
     const int cw = ed.Painter().GetDefaultCharWidth();
-    const int columns = ed.Pages().Items(2)->PageRect().width() / cw;
-    QStringList rows;
-    ed.GetWrapLines(rows);
-    for (const QString &r : rows)
-        EXPECT_LE(r.trimmed().size(), columns) << r.toStdString();
+    auto rowsFitTheirPages = [&](const char *when) {
+        QStringList rows;
+        ed.GetWrapLines(rows);
+        const int pages = ed.Pages().LayoutAll();
+        int total = 0, widest = 0;
+        for (int p = 0; p < pages; ++p) {
+            const TEasyPage &page = *ed.Pages().Items(p);
+            const int columns = page.PageRect().width() / cw;
+            const int first = ed.RowOfPoint(QPoint(page.FStartChar, page.FStartLine), false);
+            for (int r = first; r < first + page.FRows && r < rows.size(); ++r) {
+                EXPECT_LE(rows[r].trimmed().size(), columns)
+                    << when << ", page " << p << ": " << rows[r].toStdString();
+                if (p != 2)
+                    widest = std::max(widest, int(rows[r].trimmed().size()));
+            }
+            total += page.FRows;
+        }
+        EXPECT_EQ(total, ed.DisplayRowCount()) << when << ": every row on a page";
+        EXPECT_GT(widest, ed.Pages().Items(2)->PageRect().width() / cw)
+            << when << ": the other pages' rows are not cut to the narrowed page";
+    };
+    rowsFitTheirPages("after the drag");
+    // Rows added on the first page push the rows after them onto other pages, where
+    // they wrap at those pages' widths.
+    ed.SetCurrentPosition(QPoint(0, 0));
+    ed.SetSelText(QStringLiteral("added words ").repeated(12));
+    rowsFitTheirPages("after an edit");
 }

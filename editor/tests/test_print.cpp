@@ -347,3 +347,84 @@ TEST_F(PrintTest, WrappedRowsFillPagesByRow)
     EXPECT_GT(rows, 120);
     EXPECT_EQ(preview.Page(preview.PageCount() - 1).EndLine, 119);
 }
+
+// A printed selection takes its pages' set-ups from the source's pages that hold it,
+// and each printed page wraps its rows at its own width and prints on its own paper.
+TEST_F(PrintTest, ASelectionTakesItsPagesFromTheSourcePages)
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("line %1 ").arg(i) +
+                     QStringLiteral("word ").repeated(i % 3 ? 2 : 30);
+    editor.resize(700, 500);
+    editor.SetText(lines.join(QStringLiteral("\r\n")));
+    editor.SetPageType(TEasyPageType::ptPageLayout);
+    ASSERT_GT(editor.Pages().LayoutAll(), 4);
+    // The second page is landscape, the third has a wide right margin.
+    editor.Pages().Items(1)->SetOrientation(TEasyPageOrientation::pgLandscape);
+    editor.Pages().Items(2)->SetRightIndent(300);
+    editor.Pages().LayoutAll();
+    const TEasyPage &second = *editor.Pages().Items(1), &third = *editor.Pages().Items(2);
+    const int from = second.FStartLine + 1, to = third.FStartLine + 3;
+    editor.SetSelection(TRect{0, from, 4, to}, TEasySelType::slStream);
+
+    EasyPrintSettings().Scope = TEasyPrintScope::psSelectedText;
+    EasyPrintSettings().Options += TEasyPrintOption::prWrapLines;
+    preview.SetEditor(&editor);
+    const QWidget &internal = *preview.InternalEditor();
+    const QSize dpi(internal.logicalDpiX(), internal.logicalDpiY());
+    ASSERT_EQ(preview.Setups().size(), 2u) << "the pages from the selection's start to its end";
+    EXPECT_EQ(preview.Setups()[0].Paper, second.GetRealPageSize(dpi));
+    EXPECT_EQ(preview.Setups()[1].Margins.right(), 300);
+    EXPECT_EQ(preview.InternalEditor()->LineCount(), to - from + 1) << "the selected lines";
+    ASSERT_GE(preview.PageCount(), 2);
+    EXPECT_EQ(preview.Page(0).OuterRect.size(), second.GetRealPageSize(dpi));
+    EXPECT_EQ(preview.Page(1).Margins.right(), 300);
+
+    // Each page's rows fit its own text width; the wide page's rows are not cut to the
+    // narrow one's.
+    TCustomEasyEdit &ed = *preview.InternalEditor();
+    QStringList rows;
+    ed.GetWrapLines(rows);
+    const int cw = ed.Painter().GetDefaultCharWidth();
+    int widestOnFirst = 0;
+    for (int i = 0; i < 2; ++i) {
+        const TEasyPrintPage &p = preview.Page(i);
+        const int columns =
+            (p.OuterRect.width() - p.Margins.left() - p.Margins.right() - ed.TextRect().x()) / cw;
+        for (int r = p.StartRow; r <= p.EndRow; ++r) {
+            EXPECT_LE(rows[r].trimmed().size(), columns) << i << ": " << rows[r].toStdString();
+            if (i == 0)
+                widestOnFirst = std::max(widestOnFirst, int(rows[r].trimmed().size()));
+        }
+    }
+    const TEasyPrintPage &narrow = preview.Page(1);
+    EXPECT_GT(widestOnFirst, (narrow.OuterRect.width() - narrow.Margins.left() -
+                              narrow.Margins.right() - ed.TextRect().x()) /
+                                 cw);
+
+    // On paper: the first sheet landscape, the second portrait.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("selection.pdf"));
+    preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+    preview.Printer().setOutputFileName(pdf);
+    preview.PrintEx(0, 1, 1, true);
+    const QString info =
+        run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                        QStringLiteral("-l"), QStringLiteral("2"), pdf});
+    const QRegularExpression size(QStringLiteral("Page\\s+(\\d) size:\\s+([\\d.]+) x ([\\d.]+)"));
+    int sheets = 0;
+    for (auto it = size.globalMatch(info); it.hasNext(); ++sheets) {
+        const QRegularExpressionMatch m = it.next();
+        const bool landscape = m.captured(2).toDouble() > m.captured(3).toDouble();
+        EXPECT_EQ(landscape, m.captured(1) == QLatin1String("1")) << info.toStdString();
+    }
+    EXPECT_EQ(sheets, 2) << info.toStdString();
+
+    // The whole text takes every page of the source.
+    preview.SetEditor(nullptr);
+    EasyPrintSettings().Scope = TEasyPrintScope::psGlobal;
+    preview.SetEditor(&editor);
+    EXPECT_EQ(int(preview.Setups().size()), editor.Pages().Count());
+    EXPECT_EQ(preview.Page(1).OuterRect.size(), second.GetRealPageSize(dpi));
+}

@@ -589,3 +589,225 @@ TEST(XMLWorks2, SubsetsSearchAndDtd)
     snippets.SetXMLCollectionItem(0, &other);
     EXPECT_EQ(snippets.ItemAs<TSnippetCollectionItem>(0)->Title, "copied");
 }
+
+// ---- the XML-object interface and arrays of several dimensions ----
+
+namespace {
+
+// A plain object that writes and reads its own element lines.
+class TPen : public IXMLWorksObject {
+public:
+    QString Colour;
+    QString getDTDElements() const override { return "<!ELEMENT Colour(#PCDATA)>\r\n"; }
+    QString getDTDSequence() const override { return "Colour"; }
+    QString getElementText() const override
+    {
+        return "<Colour>" + XMLEscapeUnicode(Colour) + "</Colour>\r\n";
+    }
+    void setElementText(const QString &Text) override
+    {
+        qsizetype pos = 0;
+        Colour = XMLUnescape(XMLElementText(Text, pos, "Colour"));
+    }
+};
+
+// A QObject offers the interface by declaring it.
+class TBrushObject : public QObject, public IXMLWorksObject {
+    Q_OBJECT
+    Q_INTERFACES(foundation::IXMLWorksObject)
+public:
+    QString Style;
+    QString getDTDElements() const override { return {}; }
+    QString getDTDSequence() const override { return "Style"; }
+    QString getElementText() const override { return "<Style>" + Style + "</Style>\r\n"; }
+    void setElementText(const QString &Text) override
+    {
+        qsizetype pos = 0;
+        Style = XMLElementText(Text, pos, "Style");
+    }
+};
+
+class TShapeCollectionItem : public TXMLCollectionItem {
+public:
+    TPen OwnPen;
+    IXMLWorksObject *Pen = &OwnPen; // a property of the interface's type
+    IXMLWorksObject *Missing = nullptr;
+    TSnippetCollection OwnSnippets;
+    IXMLWorksObject *Snippets = &OwnSnippets; // one of our own collections, by interface
+    TBrushObject Brush;
+    QObject Plain; // offers nothing
+    QString Name;
+    QString ClassName() const override { return "TShapeCollectionItem"; }
+    void DefineProperties(TXMLProperties &p) override
+    {
+        p.Interface("Pen", &Pen);
+        p.Interface("Missing", &Missing);
+        p.Interface("Snippets", &Snippets);
+        p.Object("Brush", static_cast<QObject *>(&Brush));
+        p.Object("Plain", &Plain);
+        p.String("Name", &Name);
+    }
+};
+
+class TShapeCollection : public TXMLCollection {
+public:
+    TShapeCollection() : TXMLCollection(XMLItemClass<TShapeCollectionItem>()) {}
+    QString ClassName() const override { return "TShapeCollection"; }
+};
+
+} // namespace
+
+TEST(XMLWorks2, InterfacePropertiesAndObjectsOfferingTheInterface)
+{
+    TShapeCollection shapes;
+    auto *s = static_cast<TShapeCollectionItem *>(shapes.Add());
+    s->OwnPen.Colour = "red & <blue>";
+    s->Brush.Style = "solid";
+    s->Name = "box";
+    s->OwnSnippets.AddSnippet()->Title = "first";
+    s->OwnSnippets.AddSnippet()->Title = "second";
+    const QString xml = shapes.XML();
+    EXPECT_TRUE(xml.contains("<Pen><Colour>red &#x26; &#x3C;blue&#x3E;</Colour>\r\n</Pen>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Missing></Missing>")) << "no object: empty";
+    EXPECT_TRUE(xml.contains("<Brush><Style>solid</Style>\r\n</Brush>"));
+    EXPECT_TRUE(xml.contains("<Plain></Plain>")) << "an object without the interface";
+
+    TShapeCollection back;
+    back.SetXML(xml);
+    ASSERT_EQ(back.Count(), 1);
+    const auto *b = back.ItemAs<TShapeCollectionItem>(0);
+    EXPECT_EQ(b->OwnPen.Colour, "red & <blue>");
+    EXPECT_EQ(b->Brush.Style, "solid");
+    EXPECT_EQ(b->Missing, nullptr);
+    ASSERT_EQ(b->OwnSnippets.Count(), 2) << "a collection behind the interface gets its items";
+    EXPECT_EQ(b->OwnSnippets.ItemAs<TSnippetCollectionItem>(1)->Title, "second");
+    EXPECT_EQ(back.XML(), xml);
+    EXPECT_TRUE(s->getDTDElements().contains("<!ELEMENT Pen(Colour)>"));
+    EXPECT_TRUE(s->getDTDElements().contains("<!ELEMENT Colour(#PCDATA)>"));
+
+    // The collection classes offer the interface too: a nested collection is written
+    // and read through it.
+    TSnippetCollection snippets;
+    snippets.AddSnippet()->Title = "t";
+    IXMLWorksObject &asInterface = snippets;
+    TSnippetCollection copy;
+    static_cast<IXMLWorksObject &>(copy).setElementText(asInterface.getElementText());
+    ASSERT_EQ(copy.Count(), 1);
+    EXPECT_EQ(copy.ItemAs<TSnippetCollectionItem>(0)->Title, "t");
+}
+
+TEST(XMLWorks2, VariantsHoldingObjectsReadIntoTheObjectThere)
+{
+    TPen pen;
+    pen.Colour = "green";
+    const QString xml = VariantToXML(QVariant::fromValue<IXMLWorksObject *>(&pen));
+    EXPECT_EQ(xml, "<VariantType>13</VariantType><VariantData><Colour>green</Colour>\r\n"
+                   "</VariantData>");
+    TPen other;
+    QVariant target = QVariant::fromValue<IXMLWorksObject *>(&other);
+    XMLToVariant(xml, target);
+    EXPECT_EQ(other.Colour, "green");
+    // Without an object to read into, nothing is made up.
+    QVariant empty;
+    XMLToVariant(xml, empty);
+    EXPECT_FALSE(empty.isValid());
+
+    TBrushObject brush;
+    brush.Style = "<hatched>";
+    const QString dispatch = VariantToXML(QVariant::fromValue<QObject *>(&brush));
+    EXPECT_TRUE(dispatch.startsWith("<VariantType>9</VariantType>")) << dispatch.toStdString();
+    TBrushObject into;
+    QVariant v = QVariant::fromValue<QObject *>(&into);
+    XMLToVariant(dispatch, v);
+    EXPECT_EQ(into.Style, "<hatched>") << "the object's own text is not unescaped on the way";
+}
+
+TEST(XMLWorks2, ArraysOfSeveralDimensionsKeepShapeAndOrder)
+{
+    // [1..2, 0..2] of integers: the first index varies fastest.
+    TVarArray grid = TVarArray::Create({{1, 2}, {0, 2}}, varInteger);
+    ASSERT_EQ(grid.Elements.size(), 6);
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 1; i <= 2; ++i)
+            grid.Set({i, j}, 10 * i + j);
+    EXPECT_EQ(grid.Elements.at(3).toInt(), 21) << "(2,1) is the fourth element";
+    EXPECT_FALSE(grid.At({3, 0}).isValid()) << "outside the bounds";
+
+    const QString xml = VariantToXML(QVariant::fromValue(grid));
+    for (const char *part :
+         {"<VariantType>8195</VariantType><VariantData><VariantType>8195</VariantType>",
+          "<DimCount>2</DimCount><DimBound1>1:2</DimBound1><DimBound2>0:2</DimBound2>",
+          "<ArrayElement0>10</ArrayElement0><ArrayElement1>20</ArrayElement1>",
+          "<ArrayElement5>22</ArrayElement5></VariantArrayElements>"})
+        EXPECT_TRUE(xml.contains(part)) << part << "\n" << xml.toStdString();
+    QVariant back;
+    XMLToVariant(xml, back);
+    ASSERT_EQ(back.metaType(), QMetaType::fromType<TVarArray>());
+    EXPECT_EQ(back.value<TVarArray>(), grid);
+
+    // Element kinds: booleans as the 16-bit value, strings escaped, nested variants.
+    struct Case {
+        TVarArray array;
+        const char *part;
+    };
+    TVarArray flags = TVarArray::Create({{0, 1}}, varBoolean);
+    flags.Elements = {true, false};
+    TVarArray texts = TVarArray::Create({{0, 0}, {0, 1}}, varUString);
+    texts.Elements = {QString("a<b"), QString(" lead")};
+    TVarArray mixed = TVarArray::Create({{-1, 0}, {0, 0}, {5, 5}});
+    mixed.Elements = {QVariant(1.5), QVariant(QString("x"))};
+    const Case cases[] = {
+        {flags, "<ArrayElement0>65535</ArrayElement0><ArrayElement1>0</ArrayElement1>"},
+        {texts, "<ArrayElement0>a&#x3C;b</ArrayElement0>"},
+        {mixed, "<DimBound1>-1:0</DimBound1>"},
+    };
+    for (const Case &c : cases) {
+        const QString text = VariantToXML(QVariant::fromValue(c.array));
+        EXPECT_TRUE(text.contains(c.part)) << text.toStdString();
+        QVariant v;
+        XMLToVariant(text, v);
+        EXPECT_EQ(v.value<TVarArray>(), c.array) << c.part;
+    }
+
+    // One dimension of variants stays the list it always was.
+    QVariant list;
+    XMLToVariant(VariantToXML(QVariantList{1, "two"}), list);
+    EXPECT_EQ(list, QVariant(QVariantList{1, "two"}));
+}
+
+TEST(XMLWorks2, ArraysAreReadIntoAnArrayOfTheSameShape)
+{
+    TPen a, b;
+    a.Colour = "one";
+    b.Colour = "two";
+    TVarArray pens = TVarArray::Create({{0, 1}}, varUnknown);
+    pens.Elements = {QVariant::fromValue<IXMLWorksObject *>(&a),
+                     QVariant::fromValue<IXMLWorksObject *>(&b)};
+    const QString xml = VariantToXML(QVariant::fromValue(pens));
+
+    TPen c, d;
+    TVarArray same = TVarArray::Create({{0, 1}}, varUnknown);
+    same.Elements = {QVariant::fromValue<IXMLWorksObject *>(&c),
+                     QVariant::fromValue<IXMLWorksObject *>(&d)};
+    QVariant target = QVariant::fromValue(same);
+    XMLToVariant(xml, target);
+    EXPECT_EQ(c.Colour, "one");
+    EXPECT_EQ(d.Colour, "two");
+
+    // Another shape: a new array is made with the bounds read, its objects left empty.
+    TVarArray longer = TVarArray::Create({{0, 2}}, varUnknown);
+    QVariant other = QVariant::fromValue(longer);
+    XMLToVariant(xml, other);
+    EXPECT_EQ(other.value<TVarArray>().Bounds, (QList<QPair<int, int>>{{0, 1}}));
+
+    // A file claiming an enormous array yields an empty one rather than filling memory.
+    QVariant huge;
+    XMLToVariant("<VariantType>8195</VariantType><VariantData><VariantType>8195</VariantType>"
+                 "<DimCount>2</DimCount><DimBound1>0:99999</DimBound1><DimBound2>0:99999"
+                 "</DimBound2><VariantArrayElements></VariantArrayElements></VariantData>",
+                 huge);
+    EXPECT_TRUE(huge.value<TVarArray>().Elements.isEmpty());
+}
+
+#include "test_XMLWorks2.moc"

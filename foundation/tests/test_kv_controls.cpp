@@ -1,4 +1,5 @@
 #include "foundation/KvBitBtn.h"
+#include "foundation/KvDropShadow.h"
 #include "foundation/KvLinkLabel.h"
 #include "foundation/KvListView.h"
 
@@ -135,6 +136,116 @@ TEST(KvBitBtn, PlacesPictureAndCaption)
         EXPECT_EQ(p.caption.topLeft(), k.caption) << k.layout << " " << k.margin;
         EXPECT_EQ(p.caption.size(), k.text.isValid() ? k.text : QSize(0, 0));
     }
+}
+
+TEST(KvBitBtn, TheStyleDrawsOneFormInOrderOfPrecedence)
+{
+    using H = TKvBitBtnStyleHook;
+    struct Case {
+        bool enabled, down, hot, defaulted;
+        H::TState form;
+    } cases[] = {
+        {false, true, true, true, H::bsDisabled}, {true, true, true, true, H::bsPressed},
+        {true, false, true, true, H::bsHot},      {true, false, false, true, H::bsDefaulted},
+        {true, false, false, false, H::bsNormal},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(H::StateOf(c.enabled, c.down, c.hot, c.defaulted), c.form)
+            << c.enabled << c.down << c.hot << c.defaulted;
+}
+
+// Without the style hook a disabled caption is embossed and a pressed button moves
+// its content; with it the style draws, and under a skin the caption takes the
+// style's colour rather than the button's own.
+TEST(KvBitBtn, ClassicAndStyledDrawing)
+{
+    const QColor light(0, 255, 0), own(0, 0, 255);
+    QWidget form;
+    TKvBitBtn button(&form);
+    button.resize(120, 34);
+    button.setText("WWWW");
+    // Glyphs drawn without smoothing: their pixels take exactly the pen's colour.
+    QFont font = button.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setPixelSize(18);
+    font.setBold(true);
+    button.setFont(font);
+    QPalette pal = button.palette();
+    pal.setColor(QPalette::Light, light);
+    pal.setColor(QPalette::ButtonText, own);
+    button.setPalette(pal);
+    auto count = [&](const QColor &c) {
+        const QImage shot = button.grab().toImage();
+        int n = 0;
+        for (int y = 4; y < shot.height() - 4; ++y)
+            for (int x = 4; x < shot.width() - 4; ++x)
+                n += shot.pixelColor(x, y) == c;
+        return n;
+    };
+    ASSERT_FALSE(TKvBitBtnStyleHook::Registered());
+    EXPECT_GT(count(own), 0) << "the caption in the button's colour";
+    button.setEnabled(false);
+    EXPECT_GT(count(light), 0) << "an embossed caption shows the highlight";
+
+    // Pressed: the picture moves one pixel right and down.
+    button.setEnabled(true);
+    auto *images = pictures(&form, 1);
+    button.SetImages(images);
+    button.SetImageIndex(0);
+    auto pictureLeft = [&] {
+        const QImage shot = button.grab().toImage();
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, shot.height() / 2 + 2) == QColor(Qt::red))
+                return x;
+        return -1;
+    };
+    const int up = pictureLeft();
+    ASSERT_GE(up, 0);
+    button.setDown(true);
+    EXPECT_EQ(pictureLeft(), up + 1);
+    button.setDown(false);
+    button.SetImageIndex(-1);
+
+    TKvBitBtnStyleHook::Register();
+    button.setEnabled(false);
+    EXPECT_EQ(count(light), 0) << "the style's disabled caption is not embossed";
+    button.setEnabled(true);
+    EXPECT_GT(count(own), 0) << "the system style keeps the button's own colour";
+    TKvBitBtnStyleHook::SetSystemStyle(false);
+    EXPECT_EQ(count(own), 0) << "a skin's text colour";
+    TKvBitBtnStyleHook::SetSystemStyle(true);
+    TKvBitBtnStyleHook::Unregister();
+}
+
+TEST(KvDropShadow, FollowsItsPopupAndDarkensOnlyBesideIt)
+{
+    QWidget popup(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    popup.setGeometry(100, 100, 80, 40);
+    TKvDropShadow *shadow = TKvDropShadow::Attach(&popup);
+    ASSERT_TRUE(shadow) << "the off-screen platform composes translucent windows";
+    EXPECT_EQ(shadow->parent(), &popup);
+    EXPECT_FALSE(shadow->isVisible());
+    popup.show();
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(), shadow->ShadowGeometry());
+    EXPECT_GT(shadow->geometry().right(), popup.frameGeometry().right());
+    EXPECT_GT(shadow->geometry().bottom(), popup.frameGeometry().bottom());
+
+    popup.move(150, 130);
+    EXPECT_EQ(shadow->geometry(), shadow->ShadowGeometry());
+    popup.resize(100, 60);
+    EXPECT_EQ(shadow->geometry(), shadow->ShadowGeometry());
+
+    QImage shot(shadow->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    shadow->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint under = popup.frameGeometry().center() - shadow->pos();
+    EXPECT_EQ(qAlpha(shot.pixel(under)), 0) << "nothing is drawn under the popup";
+    const int edge = popup.frameGeometry().right() + 2 - shadow->pos().x();
+    EXPECT_GT(qAlpha(shot.pixel(edge, shot.height() / 2)), 0) << "a shadow right of it";
+
+    popup.hide();
+    EXPECT_FALSE(shadow->isVisible());
 }
 
 TEST(KvListView, RowHeight)

@@ -3,6 +3,7 @@
 
 #include "foundation/proclib.h"
 #include "foundation/urlencode.h"
+#include "platform/KeyboardLayout.h"
 #include "testing/TestSupport.h"
 
 #include <QApplication>
@@ -192,6 +193,8 @@ TEST(Version, TextsFromTheApplicationVersion)
 
 TEST(Keyboard, CharactersAndKeys)
 {
+    // The routines follow the keyboard layout in use: this test is about a US keyboard.
+    platform::setKeyboardLayout(platform::KeyboardLayout::fromNames("us"));
     struct Case {
         char16_t Ch;
         quint8 Key;
@@ -217,6 +220,16 @@ TEST(Keyboard, CharactersAndKeys)
     EXPECT_EQ(VirtualKeyToText(0x62), "2");
     EXPECT_EQ(VirtualKeyToText(0xBC), ",");
     EXPECT_EQ(VirtualKeyToText(0x70), ""); // F1 types nothing
+
+    // On a German keyboard the key that types "z" is Z, "[" takes AltGr (Ctrl+Alt) with 8,
+    // and the key right of "0" types a sharp s.
+    platform::setKeyboardLayout(platform::KeyboardLayout::fromNames("de"));
+    EXPECT_EQ(CharToVirtualKey(u'z', Shift, Ctrl, Alt), 'Z');
+    EXPECT_FALSE(Shift || Ctrl || Alt);
+    EXPECT_EQ(CharToVirtualKey(u'[', Shift, Ctrl, Alt), '8');
+    EXPECT_TRUE(Ctrl && Alt && !Shift);
+    EXPECT_EQ(VirtualKeyToText(0xBD), QString(QChar(0xDF)));
+    platform::setKeyboardLayout(nullptr);
 }
 
 TEST(Browsers, OtherInstalledBrowsersFromApplicationEntries)

@@ -14,6 +14,12 @@
 
 #include <sys/stat.h>
 
+#ifdef CORVANE_HAVE_LIBSECRET
+// After Qt's headers: glib's name members "signals", a word Qt defines.
+#undef signals
+#include <gio/gio.h>
+#endif
+
 using platform::SecretStore;
 
 namespace {
@@ -203,6 +209,14 @@ protected:
             GTEST_SKIP() << "the keyring did not offer an unlocked default collection: "
                          << keyringProcess.readAllStandardError().toStdString()
                          << keyringProcess.readAllStandardOutput().toStdString();
+#ifdef CORVANE_HAVE_LIBSECRET
+        // The test ends this bus itself: GLib would otherwise answer the closed
+        // connection by raising SIGTERM in whatever test next runs the event loop.
+        if (GDBusConnection *c = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(c, FALSE);
+            g_object_unref(c);
+        }
+#endif
     }
     void TearDown() override
     {

@@ -21,6 +21,12 @@ TUnhandledErrorReporter &reporter()
     return r;
 }
 
+TCaughtErrorObserver &observer()
+{
+    static TCaughtErrorObserver o;
+    return o;
+}
+
 void defaultReport(const QString &Where, const QString &What)
 {
     // One box at a time: a handler that fails on every repaint must not
@@ -37,9 +43,11 @@ void defaultReport(const QString &Where, const QString &What)
     showing = false;
 }
 
-void report(const QString &Where, const QString &What)
+void report(const QString &Where, const QString &What, std::exception_ptr Error)
 {
     qCWarning(lcGuard).noquote() << Where << "failed:" << What;
+    if (const TCaughtErrorObserver &o = observer(); o && !o(Error, Where))
+        return;
     // Reported after the failing handler has unwound: a message box inside
     // a paint or a key event of the failed widget is no safe place.
     QMetaObject::invokeMethod(
@@ -67,6 +75,13 @@ QString describe(std::exception_ptr Error)
 
 } // namespace
 
+TCaughtErrorObserver SetCaughtErrorObserver(TCaughtErrorObserver Observer)
+{
+    TCaughtErrorObserver old = std::move(observer());
+    observer() = std::move(Observer);
+    return old;
+}
+
 TUnhandledErrorReporter SetUnhandledErrorReporter(TUnhandledErrorReporter Reporter)
 {
     TUnhandledErrorReporter old = std::move(reporter());
@@ -81,7 +96,7 @@ bool RunGuarded(const QString &Where, const std::function<void()> &Run)
         Run();
         return true;
     } catch (...) {
-        report(Where, describe(std::current_exception()));
+        report(Where, describe(std::current_exception()), std::current_exception());
         return false;
     }
 }
@@ -94,7 +109,7 @@ bool TGuardedApplication::notify(QObject *Receiver, QEvent *Event)
         const QString where = Receiver && !Receiver->objectName().isEmpty()
                                   ? QStringLiteral("\"%1\"").arg(Receiver->objectName())
                                   : QStringLiteral("An operation");
-        report(where, describe(std::current_exception()));
+        report(where, describe(std::current_exception()), std::current_exception());
         return false;
     }
 }

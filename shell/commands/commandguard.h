@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace shell {
@@ -22,6 +23,13 @@ using TUnhandledErrorReporter = std::function<void(const QString &Where, const Q
 
 // Installs Reporter (empty: the default, a message box); returns the old one.
 TUnhandledErrorReporter SetUnhandledErrorReporter(TUnhandledErrorReporter Reporter);
+
+// Sees each exception where it was caught, before the stack unwound to the event
+// loop: the crash reporter keeps its class and that stack. Answers whether the
+// exception is still to be reported (false: a filter of the crash reporter dealt
+// with it, and it is only logged). Returns the observer installed before.
+using TCaughtErrorObserver = std::function<bool(std::exception_ptr Error, const QString &Where)>;
+TCaughtErrorObserver SetCaughtErrorObserver(TCaughtErrorObserver Observer);
 
 // Runs Run; an exception it throws is reported and swallowed. False then.
 bool RunGuarded(const QString &Where, const std::function<void()> &Run);

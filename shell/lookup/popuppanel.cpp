@@ -1,4 +1,5 @@
 #include "shell/lookup/popuppanel.h"
+#include "foundation/KvDropShadow.h"
 
 #include "shell/common/mz_scaling.h"
 
@@ -42,6 +43,8 @@ TPopupPanel::TPopupPanel(QWidget *Owner)
     setLineWidth(1);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    // A drop shadow under the panel, where the desktop can show one.
+    foundation::TKvDropShadow::Attach(this);
     hide();
 }
 

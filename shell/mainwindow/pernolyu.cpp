@@ -18,6 +18,7 @@
 #include "shell/commands/installcommands.h"
 #include "shell/common/mz_forms.h"
 #include "shell/common/mz_lists.h"
+#include "shell/crash/crashreporting.h"
 #include "shell/datamodule/appservices.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
@@ -665,6 +666,8 @@ void TMirovel::FormShow()
         HideSplash();
         return;
     }
+    // The reports a crash or a freeze of the last run left.
+    guarded([] { OfferCrashReports(); });
 
     // 3. The documents to start with.
     bool reopened = false;

@@ -2,6 +2,7 @@
 
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
+#include "foundation/KvLinkLabel.h"
 #include "foundation/global.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
@@ -19,6 +20,7 @@
 #include "shell/preferences/prefwidgets.h"
 #include "shell/preferences/satellites.h"
 #include "shell/services.h"
+#include "shell/spelling/frmSpellSetup.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +50,13 @@
 namespace shell {
 
 using namespace prefui;
+
+namespace {
+
+// Where hunspell dictionaries of many languages are kept (the LibreOffice project's).
+constexpr char kDictionariesAddress[] = "https://github.com/LibreOffice/dictionaries";
+
+} // namespace
 
 void TfmPreferences::buildNavigator()
 {
@@ -656,11 +665,20 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         crow->addWidget(credits, 1);
         layout->addLayout(crow);
     } else if (Name == QLatin1String("Spelling")) {
-        auto *configure = button(page, QStringLiteral("&Configure Spell Checker..."));
-        configure->setEnabled(false);
-        configure->setToolTip(QStringLiteral("Not available yet: the spell checker's own setup "
-                                             "is not built."));
+        auto *configure =
+            button(page, QStringLiteral("&Configure Spell Checker..."), "btnSpellConfigure");
+        connect(configure, &QPushButton::clicked, this, [this] { ConfigureSpellChecker(this); });
         layout->addWidget(configure, 0, Qt::AlignLeft);
+        // Dictionaries of other languages: the distribution's hunspell packages, or the
+        // files of a dictionary added through the set-up.
+        auto *dictionaries = new foundation::TKvLinkLabel(page);
+        dictionaries->setObjectName(QStringLiteral("lbDictionaries"));
+        dictionaries->setText(QStringLiteral("Dictionaries of other languages"));
+        dictionaries->SetAddress(QString::fromLatin1(kDictionariesAddress));
+        dictionaries->setToolTip(QStringLiteral(
+            "Install your distribution's hunspell package for the language (such as "
+            "hunspell-de-de), or add a dictionary's .dic and .aff files in the set-up"));
+        layout->addWidget(dictionaries, 0, Qt::AlignLeft);
     } else if (Name == QLatin1String("Account")) {
         auto *group = new QGroupBox(QStringLiteral("Astravo Software User Account"), page);
         auto *form = new QFormLayout(group);

@@ -1,4 +1,5 @@
 #include "shell/smallwindows/frmSplash.h"
+#include "foundation/KvDropShadow.h"
 
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
@@ -37,6 +38,7 @@ TfmSplash::TfmSplash()
     lbVersion->move(24, height() - lbVersion->height() - 18);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
+    foundation::TKvDropShadow::Attach(this);
 }
 
 void TfmSplash::paintEvent(QPaintEvent *)

@@ -1,4 +1,5 @@
 #include "shell/startup/foundationhooks.h"
+#include "foundation/KvBitBtn.h"
 
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
@@ -165,6 +166,8 @@ void installSecretStoreQuestions()
 
 void InstallFoundationHooks()
 {
+    // The bitmap buttons draw as the interface style does.
+    foundation::TKvBitBtnStyleHook::Register();
     foundation::SetMessageHandler(showMessage);
     foundation::SetQuestionHandler(askQuestion);
     foundation::SetInputHandler(inputQuery);
@@ -197,6 +200,7 @@ void InstallFoundationHooks()
 
 void RemoveFoundationHooks()
 {
+    foundation::TKvBitBtnStyleHook::Unregister();
     foundation::SetMessageHandler({});
     foundation::SetQuestionHandler({});
     foundation::SetInputHandler({});

@@ -19,6 +19,7 @@
 #include "platform/TerminationSignals.h"
 #include "shell/clipboard/pnClipboard.h"
 #include "shell/commands/commandguard.h"
+#include "shell/crash/crashreporting.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/datamodule/settingsarchive.h"
 #include "shell/environment/mz_environment.h"
@@ -262,7 +263,8 @@ int RunProgram(int &argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    // 1. The freeze watch.
+    // 1. The crash reporter, then the freeze watch, which writes its reports.
+    InstallCrashReporting();
     platform::FreezeWatch &watch = platform::FreezeWatch::instance();
     watch.setLimitSeconds(90);
     watch.start();
@@ -348,6 +350,7 @@ int RunProgram(int &argc, char **argv)
     // The symbol-index scanner exists before the folders, which hand it its log.
     InstallLibraryScanner();
     foundation::InitAppFolders();
+    UseCrashReportFolderOfAppFolders();
     // 15.
     // The version service is a setting ("UpdateCheckURL"), empty unless the
     // user sets one: the program does not call home by itself.
@@ -399,20 +402,16 @@ int RunProgram(int &argc, char **argv)
         &app, &QGuiApplication::commitDataRequest, &app, [&mainWindow](QSessionManager &Manager) {
             if (!mainWindow || mainWindow->isHidden())
                 return;
-            // While the session ends, a failure is noted, never put
-            // in a box that would hold the desktop up.
-            const TUnhandledErrorReporter running = SetUnhandledErrorReporter([](const QString &,
-                                                                                 const QString
-                                                                                     &What) {
-                foundation::TCrashReport report{QStringLiteral("Exception"), What, false, false};
-                foundation::ShutdownReportFilter(report);
-            });
+            // While the session ends no crash dialog may hold the desktop up: the
+            // shutdown filter marks every report handled (and closes the program
+            // after a fault of the system).
+            const int filter = platform::addCrashReportFilter(foundation::ShutdownReportFilter);
             if (Manager.allowsInteraction()) {
                 const bool closed = mainWindow->QueryEndSession();
                 Manager.release();
                 if (!closed) {
                     Manager.cancel();
-                    SetUnhandledErrorReporter(running);
+                    platform::removeCrashReportFilter(filter);
                 }
             }
         });
@@ -426,6 +425,8 @@ int RunProgram(int &argc, char **argv)
     RemoveLayoutSteps();
     RemoveWizardSteps();
     mainWindow.reset();
+    // No window is left to ask the user after an error.
+    RemoveCrashReporting();
     RemoveLibraryScanner();
     // Preview pages and copies the documents generated in this run.
     documents::DeleteGeneratedFiles();

@@ -6,6 +6,7 @@
 #include "documents/state/frmSaveConfirm.h"
 #include "documents/window/childu.h"
 #include "shell/actions/dmActions.h"
+#include "shell/crash/crashreporting.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/startup/documentsseam.h"
 
@@ -56,3 +57,30 @@ protected:
     int confirmAnswer = documents::kSaveConfirmCancel;
 };
 
+// A test that runs only as the child process of another test
+// (testing_support::startChildTest), on the parent's folders, with the crash
+// reporter installed as the program's start-up installs it; skipped when run on
+// its own. Variable names the environment variable that carries the parent's folder.
+class WithDocumentsAsChild : public WithDocuments {
+protected:
+    explicit WithDocumentsAsChild(const char *Variable) : variable(Variable) {}
+    void SetUp() override
+    {
+        base = qEnvironmentVariable(variable);
+        if (base.isEmpty())
+            GTEST_SKIP() << "runs only as the child process of another test";
+        WithDocuments::SetUp();
+        // The parent's folders, so that it finds what this run leaves.
+        testing_support::usePrivateUserFolders(*env, base);
+        foundation::InitAppFolders();
+        InstallCrashReporting();
+        UseCrashReportFolderOfAppFolders();
+    }
+    void TearDown() override
+    {
+        if (!base.isEmpty())
+            WithDocuments::TearDown();
+    }
+    const char *variable;
+    QString base;
+};

@@ -1,3 +1,4 @@
+#include "foundation/KvDropShadow.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/lookup/popuppanel.h"
 
@@ -81,10 +82,16 @@ TEST(LookupPanel, FiltersByPrefixIgnoringCaseAndClosesWithoutAMatch)
     EXPECT_EQ(f.Edit->text(), "co") << "typing went on in the field";
     EXPECT_TRUE(f.Edit->hasFocus()) << "the panel never takes the focus";
     EXPECT_EQ(f.Panel->width(), f.Edit->width());
+    // A drop shadow lies under the open panel.
+    auto *shadow = f.Panel->findChild<foundation::TKvDropShadow *>();
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(), shadow->ShadowGeometry());
     f.type("lu");
     EXPECT_EQ(f.rows(), QStringList{"column-count"});
     f.type("x");
     EXPECT_FALSE(f.Panel->IsOpen()) << "no match closes the panel";
+    EXPECT_FALSE(shadow->isVisible()) << "the shadow goes with it";
     EXPECT_EQ(f.RollUps, QList<bool>{false});
     // Clearing the field closes it too; the whole list opens on request.
     f.Edit->clear();

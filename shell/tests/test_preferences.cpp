@@ -5,8 +5,11 @@
 
 #include "ShellFixture.h"
 
+#include "documents/spelling/spelling.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
+#include "foundation/KvBitBtn.h"
+#include "foundation/KvLinkLabel.h"
 #include "foundation/datafiles.h"
 #include "platform/AppPaths.h"
 #include "shell/common/mz_listviews.h"
@@ -18,6 +21,7 @@
 #include "shell/preferences/frmPreferences.h"
 #include "shell/preferences/prefbindings.h"
 #include "shell/preferences/satellites.h"
+#include "shell/spelling/frmSpellSetup.h"
 #include "shell/themes/stylemanager.h"
 
 #include <QApplication>
@@ -32,6 +36,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace shell;
@@ -395,6 +400,62 @@ TEST_F(Preferences, OpensOnTheRememberedPageUnlessAPageIsAsked)
         dialog.SelectPage("Text Editor");
         EXPECT_EQ(dialog.CurrentPageName(), "Text Editor - General");
     }
+}
+
+// The Spelling page opens the spell checker's own set-up; its OK changes the
+// dictionary, the options and the added words, for the checker and the store.
+TEST_F(Preferences, TheSpellingPageSetsUpTheSpellChecker)
+{
+    const QString other = dir.filePath("dict");
+    QDir().mkpath(other);
+    writeFile("dict/qq_TEST.aff", "SET UTF-8\n");
+    writeFile("dict/qq_TEST.dic", "2\nhello\nworld\n");
+    documents::TSpellChecker &checker = documents::SpellChecker();
+    const documents::TSpellSettings before = checker.Settings();
+    checker.SetCustomDictionaryFile(dir.filePath("custom.dic"));
+
+    TfmPreferences prefs;
+    prefs.FormShow();
+    prefs.SelectPage("Spelling");
+    auto *configure = prefs.findChild<QPushButton *>("btnSpellConfigure");
+    ASSERT_TRUE(configure);
+    ASSERT_TRUE(configure->isEnabled());
+    auto *link = prefs.findChild<foundation::TKvLinkLabel *>("lbDictionaries");
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->Address().startsWith("https://"));
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *setup = qobject_cast<TfmSpellSetup *>(QApplication::activeModalWidget());
+        if (!setup)
+            return;
+        seen = true;
+        // A dictionary of the user's own, added and chosen.
+        ASSERT_TRUE(setup->AddDictionary(other + "/qq_TEST.dic"));
+        EXPECT_EQ(setup->cbDictionary->currentData().toString(), "qq_TEST");
+        setup->cbIgnoreUpperCase->setChecked(true);
+        setup->cbIgnoreShortWords->setChecked(false);
+        setup->lbWords->addItem("corvane");
+        // The bitmap buttons carry their pictures.
+        EXPECT_FALSE(setup->btnOK->CurrentPicture().pixmap.isNull());
+        setup->btnOK->click();
+    });
+    configure->click();
+    ASSERT_TRUE(seen) << "the set-up did not open";
+
+    EXPECT_EQ(checker.Language(), "qq_TEST");
+    EXPECT_TRUE(checker.Settings().IgnoreUpperCase);
+    EXPECT_EQ(documents::TSpellSettings::Load(), checker.Settings()) << "stored";
+    EXPECT_TRUE(documents::EditorWordAcceptable("WRLD")) << "capitals are left alone";
+    EXPECT_FALSE(documents::EditorWordAcceptable("wo")) << "short words are checked";
+    EXPECT_TRUE(documents::EditorWordAcceptable("corvane")) << "the added word";
+    QFile custom(dir.filePath("custom.dic"));
+    ASSERT_TRUE(custom.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(custom.readAll().contains("corvane"));
+
+    checker.SetCustomDictionaryFile(QString());
+    checker.ApplySettings(before);
+    before.Save();
 }
 
 // ---------------------------------------------------------------------------

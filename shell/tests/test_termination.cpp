@@ -7,7 +7,9 @@
 
 #include "editor/EasyEditor.h"
 #include "foundation/stringsu.h"
+#include "platform/CrashReporter.h"
 #include "platform/TerminationSignals.h"
+#include "shell/crash/crashreporting.h"
 #include "shell/startup/startup.h"
 
 #include <QProcess>
@@ -22,24 +24,10 @@ namespace {
 const char *const kChildDirVar = "CORVANE_TERMINATION_CHILD_DIR";
 
 // The child's documents: one file with unsaved typing, one untitled page.
-class TerminationChild : public WithDocuments {
+class TerminationChild : public WithDocumentsAsChild {
 protected:
-    void SetUp() override
-    {
-        base = qEnvironmentVariable(kChildDirVar);
-        if (base.isEmpty())
-            GTEST_SKIP() << "runs only as the child of the termination test";
-        WithDocuments::SetUp();
-        // The parent's folders, so that it finds what this run leaves.
-        testing_support::usePrivateUserFolders(*env, base);
-        foundation::InitAppFolders();
-    }
-    void TearDown() override
-    {
-        if (!base.isEmpty())
-            WithDocuments::TearDown();
-    }
-    QString base;
+    // The crash reporter runs too, as in the program: a request to end is no crash.
+    TerminationChild() : WithDocumentsAsChild(kChildDirVar) {}
 };
 
 TEST_F(TerminationChild, EditsUntilTerminated)
@@ -192,6 +180,8 @@ TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)
     ASSERT_TRUE(ended) << "the program stayed alive after SIGTERM";
     out += child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    UseCrashReportFolderOfAppFolders();
+    EXPECT_TRUE(platform::pendingCrashReports().isEmpty()) << "an orderly end wrote a crash report";
     EXPECT_TRUE(out.contains("ENDED\n")) << out.constData();
     EXPECT_FALSE(out.contains("ASKED")) << out.constData();
     const QString file = dir.path() + "/site/a.css";

@@ -1,4 +1,5 @@
 #include "shell/themes/stylemanager.h"
+#include "foundation/KvBitBtn.h"
 
 #include "documents/hooks/dochooks.h"
 #include "foundation/KvDpiImageList.h"
@@ -200,6 +201,8 @@ void activateSkin(bool Dark)
         QApplication::setPalette(l.LightPalette);
     }
     setSystemColorsDark(Dark);
+    // Under the skin the bitmap buttons' captions take the skin's text colour.
+    foundation::TKvBitBtnStyleHook::SetSystemStyle(!Dark);
 }
 
 void applyStyleSheet()

@@ -84,6 +84,77 @@ TEST_F(Spelling, EditorFilterLeavesCodeLikeWordsAlone)
     EXPECT_TRUE(documents::EditorWordAcceptable("hello"));
 }
 
+TEST_F(Spelling, TheSetUpIsStoredAndTheWordFilterFollowsIt)
+{
+    documents::TSpellChecker &c = documents::SpellChecker();
+    const documents::TSpellSettings before = c.Settings();
+    documents::TSpellSettings s;
+    s.Dictionary = "xx_TEST";
+    s.IgnoreUpperCase = true;
+    s.IgnoreNumbers = false;
+    s.IgnoreShortWords = false;
+    QString error;
+    ASSERT_TRUE(s.Save(&error)) << error.toStdString();
+    EXPECT_EQ(documents::TSpellSettings::Load(), s);
+
+    struct Case {
+        const char *word;
+        bool defaults; // the options a new user has
+        bool changed;  // the options above
+    } cases[] = {
+        {"HELO", false, true},                       // capitals
+        {"helo2", true, false},                      // a digit
+        {"he_lo", true, false}, {"xq", true, false}, // two letters
+        {"Helo", false, false}, {"hello", true, true},
+    };
+    for (const Case &k : cases) {
+        c.ApplySettings(documents::TSpellSettings{});
+        EXPECT_EQ(documents::EditorWordAcceptable(k.word), k.defaults) << k.word;
+        c.ApplySettings(s);
+        EXPECT_EQ(documents::EditorWordAcceptable(k.word), k.changed) << k.word;
+    }
+    c.ApplySettings(before);
+}
+
+TEST_F(Spelling, DictionariesAreListedChosenAndAdded)
+{
+    // A word list without its rules beside it is no dictionary.
+    testing_support::writeFile(dictDir + "/hyph_xx.dic", "ISO8859-1\n");
+    const QList<documents::TDictionaryFiles> found = documents::AvailableDictionaries({dictDir});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].Name, "xx_TEST");
+
+    // Added: copied into the user's own folder, listed and loadable by name.
+    const QString other = path("other");
+    QDir().mkpath(other);
+    testing_support::writeFile(other + "/yy_TEST.aff", "SET UTF-8\n");
+    testing_support::writeFile(other + "/yy_TEST.dic", "2\nbonjour\nmonde\n");
+    QString error;
+    ASSERT_EQ(documents::AddDictionaryFiles(other + "/yy_TEST.dic", &error), "yy_TEST")
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(documents::UserDictionaryFolder() + "/yy_TEST.aff"));
+    bool listed = false;
+    for (const documents::TDictionaryFiles &d : documents::AvailableDictionaries())
+        listed = listed || d.Name == "yy_TEST";
+    EXPECT_TRUE(listed);
+    documents::TSpellChecker c;
+    documents::TSpellSettings s;
+    s.Dictionary = "yy_TEST";
+    c.ApplySettings(s);
+    EXPECT_EQ(c.Language(), "yy_TEST");
+    EXPECT_TRUE(c.WordAcceptable("bonjour"));
+
+    // A chosen dictionary that is gone gives way; files that are no dictionary are refused.
+    s.Dictionary = "zz_GONE";
+    c.ApplySettings(s);
+    EXPECT_TRUE(c.Loaded());
+    EXPECT_NE(c.Language(), "zz_GONE");
+    testing_support::writeFile(other + "/lonely.dic", "1\nword\n");
+    EXPECT_TRUE(documents::AddDictionaryFiles(other + "/lonely.dic", &error).isEmpty());
+    EXPECT_TRUE(error.contains("not beside it")) << error.toStdString();
+    EXPECT_TRUE(documents::AddDictionaryFiles(other + "/yy_TEST.aff", &error).isEmpty());
+}
+
 TEST_F(Spelling, AddedWordsStayAcrossRuns)
 {
     EXPECT_FALSE(documents::SpellChecker().WordAcceptable("corvane"));

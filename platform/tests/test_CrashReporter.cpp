@@ -1,0 +1,202 @@
+// The crash reporter: a process that dies of a fatal signal or of an exception
+// nothing caught leaves one report naming the function that failed, with the last
+// log lines; a frozen main thread gets a report of its stack; caught exceptions go
+// through the filters first.
+
+#include "platform/CrashReporter.h"
+#include "platform/FreezeWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace platform;
+
+const char *const kFolderVariable = "CORVANE_CRASH_TEST_FOLDER";
+
+// A death test runs the test again in a new process up to the statement that
+// dies: both find the folder through the environment the parent set.
+class CrashReporterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        folder = qEnvironmentVariable(kFolderVariable);
+        if (folder.isEmpty()) {
+            tmp = std::make_unique<QTemporaryDir>();
+            folder = tmp->path() + "/reports";
+            qputenv(kFolderVariable, folder.toLocal8Bit());
+        }
+    }
+    void TearDown() override
+    {
+        uninstallCrashReporter();
+        if (tmp)
+            qunsetenv(kFolderVariable);
+    }
+    QStringList reports() const
+    {
+        return QDir(folder).entryList({"*.txt"}, QDir::Files, QDir::Name);
+    }
+    QString onlyReport() const
+    {
+        const QStringList all = reports();
+        EXPECT_EQ(all.size(), 1) << all.join(", ").toStdString();
+        return all.isEmpty() ? QString() : readCrashReport(folder + "/" + all.first());
+    }
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString folder;
+};
+
+__attribute__((noinline)) void writeThroughNull(volatile int *where)
+{
+    *where = 1;
+}
+
+__attribute__((noinline)) void throwWhatNobodyCatches()
+{
+    throw std::runtime_error("the parser lost its place");
+}
+
+__attribute__((noinline)) void holdTheMainThread(int ms)
+{
+    // Sleeps again when the stack request interrupts the sleep.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QThread::msleep(50);
+}
+
+} // namespace
+
+TEST_F(CrashReporterTest, FatalSignalWritesOneReportNamingTheFailingFunction)
+{
+    EXPECT_EXIT(
+        {
+            installCrashReporter(folder, "test build 1.2.3");
+            qWarning("the last thing logged before the crash");
+            writeThroughNull(nullptr);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const QString text = onlyReport();
+    EXPECT_TRUE(reports().value(0).startsWith("new-crash-")) << "offered at the next start";
+    for (const char *part : {"Corvane crash report", "Build: test build 1.2.3", "Signal: SIGSEGV",
+                             "Thread: main", "#0 ", "writeThroughNull at ",
+                             "test_CrashReporter.cpp:", "the last thing logged before the crash",
+                             "nothing was sent anywhere"})
+        EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
+    // The failing function is the first frame: the handler's own frames are left out.
+    EXPECT_LT(text.indexOf("writeThroughNull"), text.indexOf("#1 ")) << text.toStdString();
+}
+
+TEST_F(CrashReporterTest, ExceptionNothingCaughtIsReportedOnceWithItsMessage)
+{
+    // On a worker thread nothing catches it: the stack is still where it was thrown.
+    EXPECT_EXIT(
+        {
+            installCrashReporter(folder, "b");
+            std::thread([] { throwWhatNobodyCatches(); }).join();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    // The abort that follows must not write a second report.
+    const QString text = onlyReport();
+    EXPECT_TRUE(text.contains("Exception nothing caught: std::runtime_error: the parser lost "
+                              "its place"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("throwWhatNobodyCatches at ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Thread: main")) << text.toStdString();
+}
+
+TEST_F(CrashReporterTest, TerminationSignalsAreNotCrashes)
+{
+    // SIGTERM belongs to the program's own handler (an orderly end): no report.
+    EXPECT_EXIT(
+        {
+            installCrashReporter(folder, "b");
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(", ").toStdString();
+}
+
+TEST_F(CrashReporterTest, CaughtExceptionsGoThroughTheFiltersFirst)
+{
+    installCrashReporter(folder, "b");
+    auto raise = [](auto error) {
+        try {
+            throw error;
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    // A filter that handles one kind of error; the program goes on without a report.
+    const int id = addCrashReportFilter([](CrashReport &r) {
+        if (r.Message.startsWith("quiet")) {
+            r.Handled = true;
+            r.CloseApplication = r.Message.endsWith("close");
+        }
+    });
+    CrashReport r =
+        recordCaughtException(raise(std::logic_error("quiet please")), "The command ActSave");
+    EXPECT_TRUE(r.Handled);
+    EXPECT_FALSE(r.CloseApplication);
+    EXPECT_TRUE(r.File.isEmpty());
+    EXPECT_TRUE(recordCaughtException(raise(std::logic_error("quiet close")), {}).CloseApplication);
+    EXPECT_TRUE(reports().isEmpty());
+
+    // Not handled: a report naming the class, the message and what was being done.
+    r = recordCaughtException(raise(std::out_of_range("index 7")), "The command ActSave");
+    EXPECT_FALSE(r.Handled);
+    EXPECT_EQ(r.ExceptionClass, "std::out_of_range");
+    ASSERT_TRUE(QFileInfo(r.File).fileName().startsWith("new-exception-")) << r.File.toStdString();
+    EXPECT_EQ(pendingCrashReports(), QStringList{r.File});
+    const QString text = onlyReport();
+    EXPECT_TRUE(text.contains("Exception: std::out_of_range: index 7")) << text.toStdString();
+    EXPECT_TRUE(text.contains("While: The command ActSave"));
+
+    // A removed filter no longer sees anything; an exception of no standard class
+    // still has a name.
+    removeCrashReportFilter(id);
+    r = recordCaughtException(raise(std::logic_error("quiet now?")), {});
+    EXPECT_FALSE(r.Handled);
+    EXPECT_EQ(recordCaughtException(raise(42), {}).ExceptionClass, "int");
+}
+
+TEST_F(CrashReporterTest, FrozenMainThreadGetsAReportOfItsStack)
+{
+    installCrashReporter(folder, "b");
+    FreezeWatch &watch = FreezeWatch::instance();
+    QString written;
+    watch.setReporter([&](int seconds) { written = writeFreezeReport(seconds); });
+    watch.setLimitSeconds(1);
+    watch.start();
+    // The watch needs a first sign of life before it counts silence.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    holdTheMainThread(4000);
+    watch.stop();
+    watch.setReporter({});
+    watch.setLimitSeconds(90);
+    ASSERT_FALSE(written.isEmpty()) << "no freeze was reported";
+    const QString text = readCrashReport(written);
+    EXPECT_TRUE(text.contains("Corvane freeze report")) << text.toStdString();
+    EXPECT_TRUE(text.contains("The main thread has not answered for")) << text.toStdString();
+    EXPECT_TRUE(text.contains("holdTheMainThread at ")) << text.toStdString();
+    EXPECT_EQ(pendingCrashReports(), QStringList{written});
+    const QString offered = markCrashReportOffered(written);
+    EXPECT_TRUE(QFileInfo(offered).fileName().startsWith("freeze-"));
+    EXPECT_TRUE(pendingCrashReports().isEmpty());
+}
