@@ -14,8 +14,6 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 
-#include <iostream>
-
 namespace {
 
 // A caption as the reader sees it: no accelerator marks, no trailing dots.
@@ -44,40 +42,73 @@ QStringList markdownFiles()
     return files;
 }
 
-// Bold spans holding " > ". A span runs over one line only, so a stray "**"
-// cannot swallow a paragraph.
+// Bold spans holding " > ", read paragraph by paragraph as Markdown joins
+// its lines, so a path wrapped over two lines is one path. A span never
+// runs past its paragraph, so a stray "**" cannot swallow the rest.
 QList<DocPath> pathsOf(const QString &File, QStringList &Unmarked, const QStringList &TopMenus)
 {
     QList<DocPath> paths;
     QFile f(File);
     if (!f.open(QIODevice::ReadOnly))
         return paths;
-    static const QRegularExpression bold(QStringLiteral("\\*\\*([^*\\n]+?)\\*\\*"));
+    static const QRegularExpression bold(QStringLiteral("\\*\\*([^*]+?)\\*\\*"));
+    static const QRegularExpression itemStart(QStringLiteral("^\\s*([-*]|\\d+\\.)\\s"));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QString name = QFileInfo(File).fileName();
+    QString text;
+    QList<int> starts; // where each joined line begins in text
+    int firstLine = 0;
+    auto lineAt = [&](qsizetype Offset) {
+        int n = 0;
+        while (n + 1 < starts.size() && starts.at(n + 1) <= Offset)
+            ++n;
+        return firstLine + n + 1;
+    };
+    auto flush = [&] {
+        QString rest = text;
+        for (auto it = bold.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString span = m.captured(1);
+            if (span.contains(QStringLiteral(" > ")))
+                paths.append({File, lineAt(m.capturedStart()), span.split(QStringLiteral(" > "))});
+            rest.replace(m.capturedStart(), m.capturedLength(),
+                         QString(m.capturedLength(), QLatin1Char(' ')));
+        }
+        // A menu path written outside bold would escape the check.
+        for (const QString &top : TopMenus)
+            for (qsizetype at = rest.indexOf(top + QStringLiteral(" > ")); at >= 0;
+                 at = rest.indexOf(top + QStringLiteral(" > "), at + 1))
+                if (at == 0 || !rest.at(at - 1).isLetterOrNumber())
+                    Unmarked << QStringLiteral("%1:%2: %3 > ... not in bold")
+                                    .arg(name)
+                                    .arg(lineAt(at))
+                                    .arg(top);
+        text.clear();
+        starts.clear();
+    };
     bool inCode = false;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (line.trimmed().startsWith(QStringLiteral("```"))) {
+        const QString line = lines.at(i).trimmed();
+        if (line.startsWith(QStringLiteral("```"))) {
+            flush();
             inCode = !inCode;
             continue;
         }
         if (inCode)
             continue;
-        QString rest = line;
-        for (auto it = bold.globalMatch(line); it.hasNext();) {
-            const QString span = it.next().captured(1);
-            if (span.contains(QStringLiteral(" > ")))
-                paths.append({File, i + 1, span.split(QStringLiteral(" > "))});
-            rest.replace(QStringLiteral("**") + span + QStringLiteral("**"), QString());
-        }
-        // A menu path written outside bold would escape the check.
-        for (const QString &top : TopMenus)
-            if (rest.contains(top + QStringLiteral(" > ")))
-                Unmarked << QStringLiteral("%1:%2: %3 > ... not in bold")
-                                .arg(QFileInfo(File).fileName())
-                                .arg(i + 1)
-                                .arg(top);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
+            itemStart.match(lines.at(i)).hasMatch())
+            flush();
+        if (line.isEmpty())
+            continue;
+        if (text.isEmpty())
+            firstLine = i;
+        else
+            text += QLatin1Char(' ');
+        starts << int(text.size());
+        text += line;
     }
+    flush();
     return paths;
 }
 
@@ -181,26 +212,9 @@ TEST_F(DocumentMenuPaths, FollowsSubmenusAndNamesAWrongStep)
     };
     for (const Case &c : cases) {
         const QString fault = follow(c.Steps);
-        EXPECT_EQ(fault.isEmpty(), c.Found) << c.Steps.join(" > ").toStdString() << ": "
-                                            << fault.toStdString();
+        EXPECT_EQ(fault.isEmpty(), c.Found)
+            << c.Steps.join(" > ").toStdString() << ": " << fault.toStdString();
         EXPECT_TRUE(fault.contains(QLatin1String(c.Fault))) << fault.toStdString();
-    }
-    if (qEnvironmentVariableIsSet("MENU_PATHS_DUMP")) {
-        std::function<void(const QList<QAction *> &, const QString &)> dump =
-            [&](const QList<QAction *> &Items, const QString &Path) {
-                for (QAction *a : Items) {
-                    if (a->isSeparator())
-                        continue;
-                    const QString path = Path.isEmpty() ? plainCaption(a->text())
-                                                        : Path + " > " + plainCaption(a->text());
-                    std::cerr << path.toStdString() << "\n";
-                    if (QMenu *m = a->menu()) {
-                        emit m->aboutToShow();
-                        dump(m->actions(), path);
-                    }
-                }
-            };
-        dump(topItems(), QString());
     }
 }
 
