@@ -4,13 +4,22 @@
 // within 1.5x of ripgrep; glob "**/*.css" within 1.5x of find.
 //
 // The Real rows search a real tree as well: a large node_modules folder
-// (CORVANE_BENCH_NODE_MODULES, by default /tmp/fuzzy-nm/node_modules; make
-// one with npm in a scratch folder), beside "rg --no-ignore" on it.
+// (CORVANE_BENCH_NODE_MODULES, by default /tmp/search-nm/node_modules; made
+// by bench/make_search_tree.sh), beside ripgrep doing the same work: every
+// file search_content reads (no ignore files, hidden files but not hidden
+// folders, links followed, the binary types it passes over by name left
+// out) searched as text, binary or not (-a), once with its own number of
+// threads and once limited to the four files search_content searches at
+// once (-j4). ripgrep counts its hits; search_content lists each with its
+// line, and the two counts are shown side by side (ripgrep reads a binary
+// file's bytes as UTF-8, search_content reads it in the code page, so a
+// few hits in binaries may differ).
 //
 // The tools run as the model meets them: started on the main thread, worked
 // on their threads, answered through the main thread's event loop. The
-// result limits are raised so every run walks the whole tree, as the peers
-// do (the model's own calls stop earlier, at their result limits).
+// result limits are raised so every run walks the whole tree and reports
+// every hit, as the peers do (the model's own calls stop earlier, at their
+// result limits).
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON
 //   cmake --build build-bench --target bench_agenttools && build-bench/bin/bench_agenttools
@@ -71,12 +80,13 @@ QTemporaryDir &Tree()
     return dir;
 }
 
-QString Search(const QString &Text, bool Regex, const QStringList &Directories = {})
+QString Search(const QString &Text, bool Regex, const QStringList &Directories = {},
+               int MaxResults = 1000)
 {
     QEventLoop loop;
     QString result;
-    agents::SearchContentAsync(Text, Regex, true, QStringLiteral("bench"), 1000, {}, 10, 300, 1000,
-                               {}, Directories, [&](const QString &T, bool) {
+    agents::SearchContentAsync(Text, Regex, true, QStringLiteral("bench"), 1000, {}, 10, 300,
+                               MaxResults, {}, Directories, [&](const QString &T, bool) {
                                    result = T;
                                    loop.quit();
                                });
@@ -236,54 +246,64 @@ void BM_ListTree(benchmark::State &State)
 QString RealTree()
 {
     const QByteArray env = qgetenv("CORVANE_BENCH_NODE_MODULES");
-    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/fuzzy-nm/node_modules")
+    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/search-nm/node_modules")
                                          : QString::fromLocal8Bit(env));
 }
 
-// A literal and two regular expressions (with a literal every match holds,
-// and without one), each found in a few hundred files of a real tree.
+// A literal, a whole word (the tool has no word option: the model writes
+// one as an expression) and two regular expressions, with a literal every
+// match holds and with a single character as that literal.
 const char *const kRealPatterns[][2] = {
     {"literal", "querySelector"},
+    {"word", "\\bwindow\\b"},
     {"regex", "querySelector(All)?\\(['\"]#"},
     {"regex", "#[0-9a-fA-F]{6}\\b"},
 };
 
-void BM_SearchContentReal(benchmark::State &State)
+void BM_SearchContentReal(benchmark::State &State, int Pattern)
 {
     const QString root = RealTree();
     if (!QFileInfo(root).isDir()) {
-        State.SkipWithError("no real tree: set CORVANE_BENCH_NODE_MODULES");
+        State.SkipWithError("no real tree: run bench/make_search_tree.sh");
         return;
     }
     Tree(); // the tool root is the generated tree's folder; the real one is given as a folder
-    const auto &p = kRealPatterns[State.range(0)];
-    const bool regex = p[0][0] == 'r';
+    const auto &p = kRealPatterns[Pattern];
+    const bool regex = p[0][0] != 'l';
     const CpuCounter cpu(State, RUSAGE_SELF);
-    int files = 0;
+    int hits = 0;
     for (auto _ : State) {
         agents::SetToolRootFolderSource([root] { return root; });
-        const QString r = Search(QString::fromLatin1(p[1]), regex, {root});
-        files = int(r.count(QStringLiteral("File: ")));
+        const QString r = Search(QString::fromLatin1(p[1]), regex, {root}, 10'000'000);
+        hits = int(r.count(QStringLiteral("File: ")));
         agents::SetToolRootFolderSource([] { return Tree().path(); });
     }
-    State.SetLabel(p[1]);
-    State.counters["hits"] = files;
+    State.SetLabel(std::string(p[0]) + " " + p[1]);
+    State.counters["hits"] = hits;
 }
 
-void BM_RipgrepReal(benchmark::State &State)
+// Threads: ripgrep's (0: as many as it chooses).
+void BM_RipgrepReal(benchmark::State &State, int Pattern, int Threads)
 {
     const QString root = RealTree();
     if (!QFileInfo(root).isDir()) {
-        State.SkipWithError("no real tree: set CORVANE_BENCH_NODE_MODULES");
+        State.SkipWithError("no real tree: run bench/make_search_tree.sh");
         return;
     }
     const QString rg = Peer("rg");
-    const auto &p = kRealPatterns[State.range(0)];
-    const bool regex = p[0][0] == 'r';
+    const auto &p = kRealPatterns[Pattern];
+    const bool regex = p[0][0] != 'l';
     const CpuCounter cpu(State, RUSAGE_CHILDREN);
     int hits = 0;
     for (auto _ : State) {
-        QStringList args{"--no-ignore", "-c"};
+        QStringList args{"--no-ignore", "--hidden",       "-L", "--iglob", "!.*/",
+                         "-a",          "--count-matches"};
+        // The types search_content passes over by name.
+        for (const char *ext : {"gif", "jpg", "bmp", "png", "swf", "ico", "exe", "zip", "rar",
+                                "pdf", "psd", "avi", "mp4", "mp3", "mkv"})
+            args << QStringLiteral("--iglob") << QStringLiteral("!*.") + QLatin1String(ext);
+        if (Threads > 0)
+            args << QStringLiteral("-j%1").arg(Threads);
         if (!regex)
             args << QStringLiteral("-F");
         args << QStringLiteral("-e") << QString::fromLatin1(p[1]) << root;
@@ -292,7 +312,7 @@ void BM_RipgrepReal(benchmark::State &State)
         for (const QByteArray &line : out.split('\n'))
             hits += line.mid(line.lastIndexOf(':') + 1).toInt();
     }
-    State.SetLabel(p[1]);
+    State.SetLabel(std::string(p[0]) + " " + p[1]);
     State.counters["hits"] = hits;
 }
 
@@ -303,7 +323,25 @@ BENCHMARK(BM_SearchContentRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlobCss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindCss)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchContentReal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RipgrepReal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each pattern: ours, then ripgrep with its own threads and with four, one
+// after the other so that all three meet the same load on the machine.
+const bool kRealRows = [] {
+    for (int i = 0; i < int(std::size(kRealPatterns)); ++i) {
+        const std::string row = "/" + std::to_string(i) + "_" + kRealPatterns[i][0];
+        benchmark::RegisterBenchmark(("BM_SearchContentReal" + row).c_str(), BM_SearchContentReal,
+                                     i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+        for (int threads : {0, 4})
+            benchmark::RegisterBenchmark(
+                ("BM_RipgrepReal" + row + (threads ? "/j" + std::to_string(threads) : "")).c_str(),
+                BM_RipgrepReal, i, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(5);
+    }
+    return true;
+}();
 
 } // namespace

@@ -1,8 +1,9 @@
 // Find in files over a real tree (a large node_modules folder, taken from
-// CORVANE_BENCH_NODE_MODULES, by default /tmp/fuzzy-nm/node_modules), side
-// by side with ripgrep on the same tree, pattern and masks. Before timing,
-// both runs are compared file by file: the same files with the same number
-// of hits. Target: ours within 1.5x of ripgrep's time.
+// CORVANE_BENCH_NODE_MODULES, by default /tmp/search-nm/node_modules, made by
+// bench/make_search_tree.sh), side by side with ripgrep on the same tree,
+// pattern and masks. Before timing, both runs are compared file by file: the
+// same files with the same number of hits. Target: ours within 1.5x of
+// ripgrep's time.
 //
 // ripgrep is told to see what Find in Files sees: every file whatever the
 // ignore files say (--no-ignore), hidden files but not hidden folders,
@@ -53,7 +54,7 @@ const TCase kCases[] = {
 QString treeRoot()
 {
     const QByteArray env = qgetenv("CORVANE_BENCH_NODE_MODULES");
-    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/fuzzy-nm/node_modules")
+    return QDir::cleanPath(env.isEmpty() ? QStringLiteral("/tmp/search-nm/node_modules")
                                          : QString::fromLocal8Bit(env));
 }
 

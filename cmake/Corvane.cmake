@@ -186,6 +186,8 @@ function(corvane_subsystem name)
   if(CORVANE_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    # Plug-in fixtures may be written in C++Script: they are data, not code.
+    list(FILTER tests EXCLUDE REGEX "/tests/plugins/")
     set(has_test FALSE)
     foreach(s ${tests})
       if(s MATCHES "\\.cpp$")

@@ -528,21 +528,33 @@ void countUtf8Pairs(const unsigned char *b, qsizetype n, qint64 &good, qint64 &b
 #if defined(__SSE2__)
     // Sixteen pairs at a time. A block whose 17 bytes are all ASCII holds no
     // lead or continuation byte and counts nothing, which is the common case.
+    // The counts gather in byte lanes (each lane at most 255 blocks, so at
+    // most 255), summed into the totals from time to time: a bit count per
+    // block would be a library call on processors the build cannot assume
+    // have an instruction for it.
     const __m128i mC0 = _mm_set1_epi8(char(0xC0));
     const __m128i m80 = _mm_set1_epi8(char(0x80));
-    for (; i + 16 <= pairs; i += 16) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i + 1));
-        if (_mm_movemask_epi8(_mm_or_si128(v0, v1)) == 0)
-            continue;
-        const __m128i cont1 = _mm_cmpeq_epi8(_mm_and_si128(v1, mC0), m80);
-        const __m128i lead0 = _mm_cmpeq_epi8(_mm_and_si128(v0, mC0), mC0);
-        const unsigned cont = unsigned(_mm_movemask_epi8(cont1));
-        const unsigned lead = unsigned(_mm_movemask_epi8(lead0));
-        const unsigned high = unsigned(_mm_movemask_epi8(v0)); // b[i] >= 0x80
-        good += __builtin_popcount(cont & lead);
-        bad += __builtin_popcount(cont & ~high & 0xFFFF);
-        bad += __builtin_popcount(~cont & lead & 0xFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= pairs) {
+        __m128i goodLanes = zero, badLanes = zero;
+        const qsizetype stop = std::min(pairs - 15, i + 255 * 16);
+        for (; i < stop; i += 16) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i + 1));
+            if (_mm_movemask_epi8(_mm_or_si128(v0, v1)) == 0)
+                continue;
+            const __m128i cont1 = _mm_cmpeq_epi8(_mm_and_si128(v1, mC0), m80);
+            const __m128i lead0 = _mm_cmpeq_epi8(_mm_and_si128(v0, mC0), mC0);
+            const __m128i ascii0 = _mm_cmpgt_epi8(v0, _mm_set1_epi8(-1)); // b[i] < 0x80
+            // Each is all ones (-1) where it holds: subtracting counts one.
+            goodLanes = _mm_sub_epi8(goodLanes, _mm_and_si128(cont1, lead0));
+            badLanes = _mm_sub_epi8(badLanes, _mm_and_si128(cont1, ascii0));
+            badLanes = _mm_sub_epi8(badLanes, _mm_andnot_si128(cont1, lead0));
+        }
+        const __m128i g = _mm_sad_epu8(goodLanes, zero);
+        const __m128i d = _mm_sad_epu8(badLanes, zero);
+        good += _mm_cvtsi128_si32(g) + _mm_cvtsi128_si32(_mm_srli_si128(g, 8));
+        bad += _mm_cvtsi128_si32(d) + _mm_cvtsi128_si32(_mm_srli_si128(d, 8));
     }
 #endif
     for (; i < pairs; ++i) {

@@ -98,6 +98,12 @@ using TFindProgress = std::function<void(bool &Cancel)>;
 // gives them in the final sorted order but where sibling folders differ in
 // the case of their names alone.
 using TFoundFile = std::function<void(const QString &Path)>;
+// Called with the files of a folder listed ahead of the walk, on the thread
+// that listed it (several such threads run at once), before the walk reaches
+// them: a search can start on them while the walk waits for a big folder.
+// The walk still gives each of them to TFoundFile in its turn, unless it
+// stops first.
+using TFoundAhead = std::function<void(QStringList &&Paths)>;
 
 // The name of a page or copy the preview generates beside a document:
 // "prev" or "tmp", a number, "-", eight random letters or digits and "~",
@@ -118,7 +124,7 @@ bool IsGeneratedPreviewName(QStringView FileName);
 void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool &Cancel,
                QStringList &Files, bool SkipBinary, int &Rejected, const QDateTime &MinDate = {},
                const TFindProgress &OnProgress = {}, const TStringArray &ExcludeMasks = {},
-               const TFoundFile &OnFound = {});
+               const TFoundFile &OnFound = {}, const TFoundAhead &OnAhead = {});
 
 // Names (extension removed) of the entries of Folder matching Mask, in the
 // order the file system returns them.

@@ -17,7 +17,13 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -98,6 +104,37 @@ struct NameFilter {
         return std::any_of(List.begin(), List.end(),
                            [&](const QString &M) { return MatchesWildcard(Name, M); });
     }
+
+    // Whether Name is of a binary type. The types are extensions of three
+    // ASCII letters ("*.gif"), which a name of ASCII ends in, after a dot,
+    // without regard to case, exactly when a mask matches it: the test
+    // runs once for every file of a tree.
+    bool binary(const QString &Name) const
+    {
+        const qsizetype n = Name.size();
+        if (n >= 4 && Name.at(n - 4) == u'.') {
+            char ext[3];
+            for (int k = 0; k < 3; ++k) {
+                const char16_t c = Name.at(n - 3 + k).unicode();
+                if (c >= 0x80)
+                    return anyWildcard(Binary, Name);
+                ext[k] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            }
+            // Masks of six characters with the ";" after them.
+            for (const char *b = BinaryMasks;; b += 6) {
+                if (b[2] == ext[0] && b[3] == ext[1] && b[4] == ext[2])
+                    return true;
+                if (!b[5])
+                    return false;
+            }
+        }
+        // Shorter names, or an extension of other length, may still end in
+        // a mask's letters only through characters beyond ASCII.
+        for (qsizetype k = std::max<qsizetype>(0, n - 4); k < n; ++k)
+            if (Name.at(k).unicode() >= 0x80)
+                return anyWildcard(Binary, Name);
+        return false;
+    }
 };
 
 // One folder as the walk lists it. A folder may be listed ahead of the
@@ -117,6 +154,7 @@ struct FolderNode {
     bool Opened = false; // false: unreadable, counts as empty
     bool Complete = false;
     bool Duplicate = false; // its folder was listed ahead under another path
+    bool Awaited = false;   // the walk waits for it (under Lock)
     dev_t Dev = 0;
     ino_t Ino = 0;
     int Rejected = 0;
@@ -143,8 +181,13 @@ public:
     bool Recursive = false;
     qint64 MinMSecs = -1;
     QStringList Found;
+    // Some folder held names that differ in case alone: the walk's order
+    // may then differ from that of the full paths.
+    std::atomic<bool> CaseTwins{false};
     // Told of each file as it is found, in the order of the walk.
     TFoundFile OnFound;
+    // Told of the files of each folder listed ahead of the walk.
+    TFoundAhead OnAhead;
     void found(QString &&Path)
     {
         if (OnFound)
@@ -246,14 +289,25 @@ private:
             list(N);
             return;
         }
+        // Most folders take microseconds to list: the helper is given a
+        // moment before the walk sleeps (waking it costs more than that).
+        for (int k = 0; k < 256 && N.State.load() != 2; ++k) {
+#if defined(__SSE2__)
+            _mm_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
         if (N.State.load() == 2)
             return;
         std::unique_lock<std::mutex> guard(Lock);
+        N.Awaited = true;
         Listed.wait(guard, [&] { return N.State.load() == 2; });
     }
 
     // Lists N (which the caller has taken) and queues its plain subfolders.
-    void list(FolderNode &N)
+    // Ahead: a helper lists it, before the walk reaches it.
+    void list(FolderNode &N, bool Ahead = false)
     {
         try {
             N.Complete = listFolder(N);
@@ -279,19 +333,42 @@ private:
                 ahead.push_back(std::move(child));
             }
             if (!ahead.empty() && !Stopping) {
+                // The walk goes depth first: the helpers take the folders
+                // it will reach soonest, the first subfolder of the folder
+                // listed last, rather than every folder of the level above.
                 std::lock_guard<std::mutex> guard(Lock);
                 startHelpers();
-                for (FolderPtr &c : ahead)
-                    Queue.push_back(std::move(c));
+                for (auto c = ahead.rbegin(); c != ahead.rend(); ++c)
+                    Queue.push_front(std::move(*c));
             }
             if (!ahead.empty())
                 Queued.notify_all();
         }
+        // The files of a folder listed ahead, taken while the walk cannot
+        // reach them yet; those of a folder the walk waits for go to it at
+        // once instead.
+        QStringList files;
+        if (Ahead && OnAhead && N.Opened && N.Complete && !N.Duplicate) {
+            bool awaited = false;
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                awaited = N.Awaited;
+            }
+            for (size_t i = 0; !awaited && i < N.Entries.size(); ++i)
+                if (!N.Entries[i].IsDir)
+                    files.append(N.Entries[i].Path);
+        }
+        // The walk is woken only when it waits for this folder.
+        bool awaited = false;
         {
             std::lock_guard<std::mutex> guard(Lock);
             N.State = 2;
+            awaited = N.Awaited;
         }
-        Listed.notify_all();
+        if (awaited)
+            Listed.notify_all();
+        if (!files.isEmpty())
+            OnAhead(std::move(files));
     }
 
     // Under Lock.
@@ -314,7 +391,7 @@ private:
                     }
                     int expected = 0;
                     if (n->State.compare_exchange_strong(expected, 1))
-                        list(*n);
+                        list(*n, true);
                 }
             });
     }
@@ -397,10 +474,59 @@ private:
             else
                 ++N.Rejected;
         }
-        if (Entries.size() > 1)
-            std::sort(Entries.begin(), Entries.end(),
-                      [](const Entry &A, const Entry &B) { return pathBefore(A.Key, B.Key); });
+        if (sortEntries(Entries))
+            CaseTwins = true;
         return Complete;
+    }
+
+    // Sorts a folder's entries as pathBefore orders their keys. Names of
+    // ASCII (nearly all) are folded once and compared as bytes, which gives
+    // the same order: a folder of 40,000 files is sorted while the walk
+    // waits for it. True when two names differ in case alone.
+    static bool sortEntries(std::vector<Entry> &Entries)
+    {
+        if (Entries.size() < 2)
+            return false;
+        // The folded names one after another in one block.
+        std::string arena;
+        std::vector<std::string_view> folded(Entries.size());
+        std::vector<size_t> at(Entries.size() + 1);
+        for (size_t i = 0; i < Entries.size(); ++i) {
+            const QString &key = Entries[i].Key;
+            at[i] = arena.size();
+            for (qsizetype k = 0; k < key.size(); ++k) {
+                const char16_t c = key.at(k).unicode();
+                if (c >= 0x80) {
+                    std::sort(Entries.begin(), Entries.end(), [](const Entry &A, const Entry &B) {
+                        return pathBefore(A.Key, B.Key);
+                    });
+                    for (size_t e = 1; e < Entries.size(); ++e)
+                        if (compareCaseless(Entries[e - 1].Key, Entries[e].Key) == 0)
+                            return true;
+                    return false;
+                }
+                arena += char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            }
+        }
+        at.back() = arena.size();
+        for (size_t i = 0; i < Entries.size(); ++i)
+            folded[i] = std::string_view(arena).substr(at[i], at[i + 1] - at[i]);
+        std::vector<size_t> order(Entries.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t A, size_t B) {
+            const int c = folded[A].compare(folded[B]);
+            return c != 0 ? c < 0 : Entries[A].Key < Entries[B].Key;
+        });
+        std::vector<Entry> sorted;
+        sorted.reserve(Entries.size());
+        bool twins = false;
+        for (size_t k = 0; k < order.size(); ++k) {
+            twins = twins || (k > 0 && folded[order[k - 1]] == folded[order[k]]);
+            sorted.push_back(std::move(Entries[order[k]]));
+        }
+        Entries = std::move(sorted);
+        return twins;
     }
 
     // True when the search is to stop.
@@ -420,7 +546,7 @@ private:
 
     bool accepts(const QString &Name) const
     {
-        if (!Filter.Binary.isEmpty() && Filter.anyWildcard(Filter.Binary, Name))
+        if (!Filter.Binary.isEmpty() && Filter.binary(Name))
             return false;
         if (Filter.MatchAll)
             return true;
@@ -462,11 +588,12 @@ bool IsGeneratedPreviewName(QStringView FileName)
 void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool &Cancel,
                QStringList &Files, bool SkipBinary, int &Rejected, const QDateTime &MinDate,
                const TFindProgress &OnProgress, const TStringArray &ExcludeMasks,
-               const TFoundFile &OnFound)
+               const TFoundFile &OnFound, const TFoundAhead &OnAhead)
 {
     Rejected = 0;
     Walker W(Cancel, Rejected, OnProgress);
     W.OnFound = OnFound;
+    W.OnAhead = OnAhead;
     W.Recursive = Recursive;
     W.Filter.Masks =
         (Masks.isEmpty() ? QStringLiteral("*") : Masks).split(u';', Qt::SkipEmptyParts);
@@ -503,7 +630,7 @@ void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool
             const auto Before = pathBefore;
             // The walk emits sorted paths; only sibling folders whose names
             // differ in case alone can leave them out of order.
-            if (!std::is_sorted(F.begin(), F.end(), Before))
+            if (W.CaseTwins && !std::is_sorted(F.begin(), F.end(), Before))
                 std::sort(F.begin(), F.end(), Before);
             QStringList Out = std::move(F);
             Out.erase(std::unique(Out.begin(), Out.end()), Out.end());

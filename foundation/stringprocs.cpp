@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -140,6 +141,15 @@ struct TPcreRegex::Impl {
     // first use.
     pcre2_code_8 *utf8Code[2] = {nullptr, nullptr};
     std::once_flag utf8Once[2];
+    // The pattern for single-byte code pages, per character tables and
+    // line-end rule; made on first use.
+    struct CodePageCode {
+        const unsigned char *tables;
+        int rule;
+        pcre2_code_8 *code;
+    };
+    std::mutex codePageLock;
+    std::vector<CodePageCode> codePageCodes;
     QString pattern;
     uint32_t options = 0;
     ~Impl()
@@ -151,6 +161,9 @@ struct TPcreRegex::Impl {
         for (pcre2_code_8 *c : utf8Code)
             if (c)
                 pcre2_code_free_8(c);
+        for (const CodePageCode &c : codePageCodes)
+            if (c.code)
+                pcre2_code_free_8(c.code);
     }
 };
 
@@ -390,7 +403,85 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
     return true;
 }
 
-bool TPcreRegex::HasMatchInUtf8(const char *Bytes, qsizetype Size) const
+namespace {
+
+// Runs a pattern compiled for bytes over Bytes, each search starting where
+// the last match ended.
+TPcreRegex::TByteScan scanBytes(const pcre2_code_8 *Code, const char *Bytes, qsizetype Size,
+                                const TPcreRegex::TByteMatch &Fn)
+{
+    static const char empty[1] = {0};
+    const auto subject = reinterpret_cast<PCRE2_SPTR8>(Bytes ? Bytes : empty);
+    qsizetype from = 0;
+    while (from <= Size) {
+        int rc = pcre2_match_8(Code, subject, PCRE2_SIZE(Size), PCRE2_SIZE(from), PCRE2_NOTEMPTY,
+                               t_utf8Match.data, t_utf8Match.context);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = pcre2_match_8(Code, subject, PCRE2_SIZE(Size), PCRE2_SIZE(from),
+                               PCRE2_NOTEMPTY | PCRE2_NO_JIT, t_utf8Match.data, nullptr);
+        if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
+            return TPcreRegex::TByteScan::Done;
+        if (rc < 0)
+            return TPcreRegex::TByteScan::Failed;
+        // One pair of offsets is asked for: rc 0 says the groups did not fit.
+        const PCRE2_SIZE *ov = pcre2_get_ovector_pointer_8(t_utf8Match.data);
+        if (!Fn(qsizetype(ov[0]), qsizetype(ov[1])))
+            return TPcreRegex::TByteScan::Done;
+        from = qsizetype(ov[1]);
+    }
+    return TPcreRegex::TByteScan::Done;
+}
+
+// Tables: a code page's character tables, for a pattern run without UTF. Such
+// a pattern is not compiled for the JIT: this PCRE2's JIT, without UTF, may
+// start a match at the LF of a CR LF pair where the interpreter (and the
+// matching of the text) moves past it.
+pcre2_code_8 *compileForBytes(const QByteArray &Pattern, uint32_t Options, int Rule,
+                              const unsigned char *Tables)
+{
+    pcre2_compile_context_8 *ctx = pcre2_compile_context_create_8(nullptr);
+    pcre2_set_newline_8(ctx, Rule ? PCRE2_NEWLINE_CRLF : PCRE2_NEWLINE_ANYCRLF);
+    if (Tables)
+        pcre2_set_character_tables_8(ctx, Tables);
+    int err = 0;
+    PCRE2_SIZE errOffset = 0;
+    pcre2_code_8 *code =
+        pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(Pattern.constData()),
+                        PCRE2_SIZE(Pattern.size()), Options, &err, &errOffset, ctx);
+    pcre2_compile_context_free_8(ctx);
+    if (code && !Tables)
+        pcre2_jit_compile_8(code, PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+// Whether a pattern matches a code page's bytes, given tables with the
+// classes and cases of their characters, as it matches their text: ASCII
+// only, every class and case left to the tables. Unicode properties,
+// grapheme clusters, the fixed lists of \h \v \R, code points given as
+// numbers (which may be beyond ASCII), POSIX classes (their Unicode
+// definitions differ from the tables') and leading option verbs such as
+// (*UTF) are not.
+bool runsOnCodePageBytes(const QString &Pattern)
+{
+    if (Pattern.startsWith(QLatin1String("(*")) || Pattern.contains(QLatin1String("[:")))
+        return false;
+    for (qsizetype i = 0; i < Pattern.size(); ++i) {
+        const char16_t c = Pattern.at(i).unicode();
+        if (c >= 0x80)
+            return false;
+        if (c != u'\\' || i + 1 >= Pattern.size())
+            continue;
+        const char16_t next = Pattern.at(++i).unicode();
+        if (next < 0x80 && std::strchr("pPXhHvVRxoC0", char(next)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TPcreRegex::TByteScan TPcreRegex::ForEachMatchInUtf8(const char *Bytes, qsizetype Size,
+                                                     const TByteMatch &Fn) const
 {
     // The line-end rule is chosen as FindAt chooses it for the text.
     const int rule = firstBreakIsCrLf(Bytes, Size) ? 1 : 0;
@@ -398,32 +489,158 @@ bool TPcreRegex::HasMatchInUtf8(const char *Bytes, qsizetype Size) const
         // "\C" is one code unit, a byte here and a UTF-16 unit in the text:
         // such a pattern (or one that only looks like it) is never run on
         // bytes.
-        if (d->pattern.contains(QLatin1String("\\C")))
-            return;
-        const QByteArray pattern = d->pattern.toUtf8();
-        pcre2_compile_context_8 *ctx = pcre2_compile_context_create_8(nullptr);
-        pcre2_set_newline_8(ctx, rule ? PCRE2_NEWLINE_CRLF : PCRE2_NEWLINE_ANYCRLF);
-        int err = 0;
-        PCRE2_SIZE errOffset = 0;
-        pcre2_code_8 *code =
-            pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(pattern.constData()),
-                            PCRE2_SIZE(pattern.size()), d->options, &err, &errOffset, ctx);
-        pcre2_compile_context_free_8(ctx);
-        if (code)
-            pcre2_jit_compile_8(code, PCRE2_JIT_COMPLETE);
-        d->utf8Code[rule] = code;
+        if (!d->pattern.contains(QLatin1String("\\C")))
+            d->utf8Code[rule] = compileForBytes(d->pattern.toUtf8(), d->options, rule, nullptr);
     });
     const pcre2_code_8 *code = d->utf8Code[rule];
+    return code ? scanBytes(code, Bytes, Size, Fn) : TByteScan::Unsupported;
+}
+
+TPcreRegex::TByteScan TPcreRegex::ForEachMatchInCodePage(const char *Bytes, qsizetype Size,
+                                                         const TCodePageClasses &Classes,
+                                                         const TByteMatch &Fn) const
+{
+    if (!Classes.Usable())
+        return TByteScan::Unsupported;
+    const int rule = firstBreakIsCrLf(Bytes, Size) ? 1 : 0;
+    const pcre2_code_8 *code = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(d->codePageLock);
+        const auto it = std::find_if(d->codePageCodes.begin(), d->codePageCodes.end(),
+                                     [&](const Impl::CodePageCode &C) {
+                                         return C.tables == Classes.Tables() && C.rule == rule;
+                                     });
+        if (it != d->codePageCodes.end()) {
+            code = it->code;
+        } else {
+            // The bytes are the characters' code units, with the tables'
+            // classes in place of Unicode's.
+            pcre2_code_8 *made = nullptr;
+            if (runsOnCodePageBytes(d->pattern))
+                made =
+                    compileForBytes(d->pattern.toLatin1(),
+                                    d->options & ~(PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP),
+                                    rule, Classes.Tables());
+            d->codePageCodes.push_back({Classes.Tables(), rule, made});
+            code = made;
+        }
+    }
+    return code ? scanBytes(code, Bytes, Size, Fn) : TByteScan::Unsupported;
+}
+
+// ---------------------------------------------------------------------------
+// Character tables of a single-byte code page
+
+namespace {
+
+// The layout of PCRE2's character tables (pcre2_maketables): lower-case
+// map, case-flip map, ten class bitmaps, then a type byte per character.
+constexpr int kLcc = 0;
+constexpr int kFcc = 256;
+constexpr int kCbits = 512;
+constexpr int kCtypes = 512 + 320;
+constexpr int kTablesLength = kCtypes + 256;
+constexpr int kCbitSpace = 0, kCbitDigit = 64, kCbitUpper = 96, kCbitLower = 128, kCbitWord = 160;
+constexpr unsigned char kCtypeSpace = 0x01, kCtypeLetter = 0x02, kCtypeLower = 0x04,
+                        kCtypeDigit = 0x08, kCtypeWord = 0x10;
+
+bool cbit(const std::vector<unsigned char> &T, int Map, int C)
+{
+    return T[size_t(kCbits + Map + C / 8)] & (1 << (C % 8));
+}
+
+void setCbit(std::vector<unsigned char> &T, int Map, int C, bool On)
+{
+    unsigned char &b = T[size_t(kCbits + Map + C / 8)];
+    b = On ? (b | (1 << (C % 8))) : (b & ~(1 << (C % 8)));
+}
+
+// The positions of All (one character each) that a one-character pattern
+// matches, under the options a text is searched with.
+std::bitset<256> positionsMatching(const QString &Pattern, bool Caseless, const QString &All)
+{
+    std::bitset<256> out;
+    int err = 0;
+    PCRE2_SIZE errOffset = 0;
+    pcre2_code *code = pcre2_compile(sptr(Pattern), PCRE2_SIZE(Pattern.size()),
+                                     PCRE2_UTF | PCRE2_UCP | (Caseless ? PCRE2_CASELESS : 0u), &err,
+                                     &errOffset, nullptr);
     if (!code)
-        return true;
-    static const char empty[1] = {0};
-    const auto subject = reinterpret_cast<PCRE2_SPTR8>(Bytes ? Bytes : empty);
-    int rc = pcre2_match_8(code, subject, PCRE2_SIZE(Size), 0, PCRE2_NOTEMPTY, t_utf8Match.data,
-                           t_utf8Match.context);
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = pcre2_match_8(code, subject, PCRE2_SIZE(Size), 0, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
-                           t_utf8Match.data, nullptr);
-    return rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL;
+        return out;
+    pcre2_match_data *md = pcre2_match_data_create(1, nullptr);
+    PCRE2_SIZE from = 0;
+    while (from < PCRE2_SIZE(All.size()) &&
+           pcre2_match(code, sptr(All), PCRE2_SIZE(All.size()), from, 0, md, nullptr) > 0) {
+        const PCRE2_SIZE at = pcre2_get_ovector_pointer(md)[0];
+        out.set(at);
+        from = at + 1;
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    return out;
+}
+
+} // namespace
+
+TCodePageClasses::TCodePageClasses(const char16_t (&Units)[256])
+{
+    const uint8_t *base = pcre2_maketables_8(nullptr);
+    if (!base)
+        return;
+    FTables.assign(base, base + kTablesLength);
+    pcre2_maketables_free_8(nullptr, base);
+    std::vector<unsigned char> &t = FTables;
+    // The tables must be laid out as written below: known ASCII entries
+    // say so.
+    if (t[kLcc + 'A'] != 'a' || t[kFcc + 'a'] != 'A' || t[kFcc + 'Z'] != 'z' ||
+        !(t[kCtypes + '0'] & kCtypeDigit) || !(t[kCtypes + '_'] & kCtypeWord) ||
+        !(t[kCtypes + ' '] & kCtypeSpace) || (t[kCtypes + 'a'] & kCtypeDigit) ||
+        !cbit(t, kCbitDigit, '7') || cbit(t, kCbitDigit, 'a') || !cbit(t, kCbitWord, '_') ||
+        !cbit(t, kCbitSpace, '\t') || !cbit(t, kCbitUpper, 'Q') || !cbit(t, kCbitLower, 'q'))
+        return;
+    for (int c = 0; c < 256; ++c)
+        if ((c < 0x80) != (Units[c] < 0x80) || (c < 0x80 && Units[c] != c) ||
+            QChar::isSurrogate(Units[c]))
+            return;
+    const QString all(reinterpret_cast<const QChar *>(Units), 256);
+    const std::bitset<256> space = positionsMatching(QStringLiteral("\\s"), false, all);
+    const std::bitset<256> digit = positionsMatching(QStringLiteral("\\d"), false, all);
+    const std::bitset<256> word = positionsMatching(QStringLiteral("\\w"), false, all);
+    const std::bitset<256> letter = positionsMatching(QStringLiteral("\\p{L}"), false, all);
+    const std::bitset<256> lower = positionsMatching(QStringLiteral("\\p{Ll}"), false, all);
+    const std::bitset<256> upper = positionsMatching(QStringLiteral("\\p{Lu}"), false, all);
+    for (int c = 0; c < 256; ++c) {
+        // The characters a caseless match takes for this one: itself and
+        // at most one other of the code page, which must say the same.
+        const std::bitset<256> same =
+            positionsMatching(QStringLiteral("\\x{%1}").arg(unsigned(Units[c]), 0, 16), true, all);
+        if (!same.test(size_t(c)) || same.count() > 2)
+            return;
+        int other = c;
+        for (int k = 0; k < 256; ++k)
+            if (k != c && same.test(size_t(k)))
+                other = k;
+        t[size_t(kFcc + c)] = (unsigned char)other;
+        // Both of a pair fold to one of them, the lower-case one if either.
+        const int rep = lower.test(size_t(other)) && !lower.test(size_t(c))   ? other
+                        : lower.test(size_t(c)) && !lower.test(size_t(other)) ? c
+                                                                              : std::min(c, other);
+        t[size_t(kLcc + c)] = (unsigned char)rep;
+        t[size_t(kCtypes + c)] = (space.test(size_t(c)) ? kCtypeSpace : 0) |
+                                 (letter.test(size_t(c)) ? kCtypeLetter : 0) |
+                                 (lower.test(size_t(c)) ? kCtypeLower : 0) |
+                                 (digit.test(size_t(c)) ? kCtypeDigit : 0) |
+                                 (word.test(size_t(c)) ? kCtypeWord : 0);
+        setCbit(t, kCbitSpace, c, space.test(size_t(c)));
+        setCbit(t, kCbitDigit, c, digit.test(size_t(c)));
+        setCbit(t, kCbitWord, c, word.test(size_t(c)));
+        setCbit(t, kCbitUpper, c, upper.test(size_t(c)));
+        setCbit(t, kCbitLower, c, lower.test(size_t(c)));
+    }
+    for (int c = 0; c < 256; ++c)
+        if (t[size_t(kFcc + t[size_t(kFcc + c)])] != c)
+            return;
+    FUsable = true;
 }
 
 qsizetype TPcreRegex::NextCharOffset(QStringView Subject, qsizetype Offset)

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,25 @@ public:
 // reports is an exact QString index. Immutable after construction: one
 // instance may be used from several threads at once (each match call makes
 // its own match data).
+// What the matcher needs to run a pattern on the bytes of a single-byte code
+// page as on their text: PCRE2 character tables that give each byte the
+// classes (\w, \d, \s) and the case partner its character has in the text's
+// matching. Unusable when a character's case partners are not one byte of
+// the code page (several partners), or the tables are not laid out as this
+// system's PCRE2 lays them out.
+class TCodePageClasses {
+public:
+    // Units: each byte's UTF-16 unit; ASCII bytes must be themselves and
+    // the others no ASCII character and no half of a surrogate pair.
+    explicit TCodePageClasses(const char16_t (&Units)[256]);
+    bool Usable() const { return FUsable; }
+    const unsigned char *Tables() const { return FTables.data(); }
+
+private:
+    std::vector<unsigned char> FTables;
+    bool FUsable = false;
+};
+
 class TPcreRegex {
 public:
     struct Options {
@@ -118,13 +138,27 @@ public:
 
     static qsizetype NextCharOffset(QStringView Subject, qsizetype Offset);
 
-    // Whether the UTF-16 text that the well-formed UTF-8 Bytes decode to
-    // holds a non-empty match (FindAt with NotEmpty from offset 0 succeeds):
-    // the same pattern and options run on the bytes themselves, so a search
-    // over many files decodes only those with a match. True when the
-    // matcher fails (the caller then searches the text and meets the same
-    // failure). Bytes that are not well-formed UTF-8 give no exact answer.
-    bool HasMatchInUtf8(const char *Bytes, qsizetype Size) const;
+    // The non-empty matches of the UTF-16 text that the well-formed UTF-8
+    // Bytes decode to, as FindAt with NotEmpty finds them one after another
+    // (each search starting where the last match ended): the same pattern
+    // and options run on the bytes themselves, so a search over many files
+    // decodes no file and only converts what it shows of a hit. Fn gets
+    // each match's start and end byte offsets and returns false to stop.
+    // Bytes that are not well-formed UTF-8 give no exact answer.
+    enum class TByteScan {
+        Done,
+        Unsupported, // the pattern cannot run on these bytes as on their text
+        Failed       // the matcher failed, as it would on the text
+    };
+    using TByteMatch = std::function<bool(qsizetype Start, qsizetype End)>;
+    TByteScan ForEachMatchInUtf8(const char *Bytes, qsizetype Size, const TByteMatch &Fn) const;
+    // The same for the text a single-byte code page's Bytes decode to (one
+    // unit a byte, so offsets in the bytes are offsets in the text), run on
+    // the bytes with the code page's character classes. Only patterns of
+    // ASCII that leave every class to those tables run so: no Unicode
+    // properties, no POSIX classes, no code points given as numbers.
+    TByteScan ForEachMatchInCodePage(const char *Bytes, qsizetype Size,
+                                     const TCodePageClasses &Classes, const TByteMatch &Fn) const;
 
 private:
     void compile(const QString &Pattern, const Options &Opts);

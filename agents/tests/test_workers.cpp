@@ -133,6 +133,51 @@ TEST_F(WorkerTest, SearchStopsAtTheResultLimit)
     EXPECT_TRUE(a->Text.contains(QStringLiteral("maximum result limit")));
 }
 
+TEST_F(WorkerTest, LongLinesAreShortenedAroundTheirFirstExactMatch)
+{
+    // A line of 606 characters once trimmed with the text at 301, then a
+    // minified line of 30 such pieces (18,325 characters): its 30 hits
+    // show the one line, cut around its first match.
+    const QByteArray piece = "   " + QByteArray(300, 'a') + "Needle" + QByteArray(300, 'b') + "  ";
+    put(QStringLiteral("long.txt"), piece + "\n" + piece.repeated(30));
+    const auto around = [](int Length, int Half) {
+        return QStringLiteral("...") + QString(Half, u'a') + QStringLiteral("Needle") +
+               QString(Half, u'b') + QStringLiteral("... [truncated from %1 chars]").arg(Length);
+    };
+    const auto start = [](int Length, int Kept) {
+        return QString(Kept, u'a') + QStringLiteral(" [truncated from %1 chars]").arg(Length);
+    };
+    const struct {
+        const char *Text;
+        bool Regex, CaseSensitive;
+        QString First, Minified;
+    } cases[] = {
+        {"Needle", false, true, around(606, 33), around(18325, 32)},
+        {"Ne+dle", true, true, around(606, 33), around(18325, 32)},
+        // Found without regard to case, but the line is cut around the
+        // search text as written, which it does not hold: from its start.
+        {"needle", false, false, start(606, 73), start(18325, 71)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        QString text;
+        int calls = 0;
+        SearchContentAsync(QString::fromLatin1(c.Text), c.Regex, c.CaseSensitive,
+                           QStringLiteral("call-1"), 100, {QStringLiteral("long.txt")}, 10, 300,
+                           100, {}, {}, [&](const QString &T, bool) {
+                               ++calls;
+                               text = T;
+                           });
+        ASSERT_TRUE(waitFor([&] { return calls == 1; }));
+        EXPECT_EQ(text.count(QStringLiteral("File: ")), 31);
+        const auto shown = [&text](const QString &Line) {
+            return text.count(QStringLiteral("\r\n") + Line + QStringLiteral("\r\n"));
+        };
+        EXPECT_EQ(shown(c.First), 1) << qPrintable(text.left(600));
+        EXPECT_EQ(shown(c.Minified), 30);
+    }
+}
+
 TEST_F(WorkerTest, SearchAndGlobTimeOut)
 {
     // The clock jumps an hour after the start is noted.

@@ -91,16 +91,10 @@ void TThreadedSearcher::SearchFolders()
             break;
         if (!QFileInfo(folder).isDir())
             continue;
-        search::TFileSearchRequest r;
+        search::TFileSearchRequest r = Request();
         r.Folder = StripTrailingSlash(folder);
         r.Filter = masks;
         r.Recursive = true;
-        r.FindText = FSettings.SearchText;
-        r.MatchCase = FSettings.CaseSensitive;
-        r.WholeWord = FSettings.WholeWordsOnly;
-        r.Regex = FSettings.IsRegex;
-        r.Fragments = true;
-        r.LineTexts = true;
         const QString root = FSettings.ProjectRoot;
         if (!root.isEmpty() && (folder + u'/').startsWith(StripTrailingSlash(root) + u'/'))
             r.ExcludeMasks = FSettings.ExcludeFilters;
@@ -155,15 +149,9 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
             break;
         const QFileInfo fi(path);
         std::atomic<bool> stop{false};
-        search::TFileSearchRequest r;
+        search::TFileSearchRequest r = Request();
         r.Folder = fi.absolutePath();
         r.Recursive = false;
-        r.FindText = FSettings.SearchText;
-        r.MatchCase = FSettings.CaseSensitive;
-        r.WholeWord = FSettings.WholeWordsOnly;
-        r.Regex = FSettings.IsRegex;
-        r.Fragments = true;
-        r.LineTexts = true;
         // The name as a mask: wildcard characters in it match themselves too.
         r.Filter = fi.fileName();
         search::RunFileSearch(
@@ -179,6 +167,26 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
     }
 }
 
+search::TFileSearchRequest TThreadedSearcher::Request() const
+{
+    search::TFileSearchRequest r;
+    r.FindText = FSettings.SearchText;
+    r.MatchCase = FSettings.CaseSensitive;
+    r.WholeWord = FSettings.WholeWordsOnly;
+    r.Regex = FSettings.IsRegex;
+    r.Fragments = true;
+    r.PositionsOnly = true;
+    r.LineTexts = true;
+    // Each line is trimmed and shortened as the result shows it, on the
+    // search threads; the expression that finds where to cut it is made
+    // once per thread.
+    r.ShapeLine = [IsRegex = FSettings.IsRegex, Text = FSettings.SearchText,
+                   Max = FSettings.MaxLineLength](QStringView Line, bool WellFormed) {
+        return ShortenLine(Line.trimmed(), IsRegex, Text, Max, WellFormed);
+    };
+    return r;
+}
+
 void TThreadedSearcher::AddHits(const search::TFileSearchHit &Hit)
 {
     // The engine gives each hit's line with it: the file is not read again.
@@ -192,20 +200,31 @@ void TThreadedSearcher::AddHits(const search::TFileSearchHit &Hit)
     }
 }
 
-QString ShortenLine(const QString &Line, bool IsRegex, const QString &SearchText, int MaxLineLength)
+QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, int MaxLineLength,
+                    bool WellFormed)
 {
     const int L = int(Line.size());
     const int M = MaxLineLength;
     if (M >= L)
-        return Line;
+        return Line.toString();
     int p = 0;
     int n = 0;
     bool regexDone = false;
     if (IsRegex) {
-        const QRegularExpression re(SearchText, QRegularExpression::CaseInsensitiveOption);
+        // Lines of many results are shortened with the same expression.
+        thread_local QRegularExpression re;
+        if (re.pattern() != SearchText) {
+            re = QRegularExpression(SearchText, QRegularExpression::CaseInsensitiveOption);
+            re.optimize();
+        }
         if (re.isValid()) {
             regexDone = true;
-            const QRegularExpressionMatch m = re.match(Line);
+            // A line known to be well-formed is not checked again: a
+            // minified file's line is megabytes long.
+            const QRegularExpressionMatch m =
+                re.match(Line, 0, QRegularExpression::NormalMatch,
+                         WellFormed ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                    : QRegularExpression::NoMatchOption);
             if (m.hasMatch()) {
                 p = int(m.capturedStart()) + 1;
                 n = qMax(1, int(m.capturedLength()));
@@ -222,7 +241,7 @@ QString ShortenLine(const QString &Line, bool IsRegex, const QString &SearchText
     const QString suffix = QStringLiteral(" [truncated from %1 chars]").arg(L);
     const int s = int(suffix.size());
     if (p == 0)
-        return Line.left(qMax(0, M - s)) + suffix;
+        return Line.left(qMax(0, M - s)).toString() + suffix;
     const int c = M - s - n;
     const int h = c / 2;
     const int start = qMax(1, p - h);
@@ -241,7 +260,6 @@ QString ShortenLine(const QString &Line, bool IsRegex, const QString &SearchText
 }
 
 QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool HitLimit,
-                            bool IsRegex, const QString &SearchText, int MaxLineLength,
                             int NotFoundFiles)
 {
     if (Results.empty())
@@ -253,7 +271,7 @@ QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool 
             break;
         out += QStringLiteral("File: ") + r.FileName + kCrLf;
         out += QStringLiteral("Line: %1, Column: %2").arg(r.LineNumber).arg(r.ColumnNumber) + kCrLf;
-        out += ShortenLine(r.LineContent.trimmed(), IsRegex, SearchText, MaxLineLength) + kCrLf;
+        out += r.LineContent + kCrLf;
         out += kCrLf;
     }
     if (HitLimit)
@@ -356,6 +374,7 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
     s.ExcludeFilters = ProjectExcludeFilters();
     s.MaxResults = qMax(1, MaxResults);
     s.TimeoutMs = TimeoutSeconds > 0 ? TimeoutSeconds * 1000 : 0;
+    s.MaxLineLength = MaxLineLength;
 
     auto *searcher = new TThreadedSearcher(s);
     searcher->OnCompleted = [=](TToolWorker *Worker) {
@@ -373,8 +392,7 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
         } else if (o.Stopped) {
             text = heading + QStringLiteral("Search stopped.") + kCrLf;
         } else if (o.TotalFound >= 1 && !o.Results.empty()) {
-            text = FormatSearchResults(o.Results, s.MaxResults, o.HitResultLimit, IsRegex,
-                                       SearchText, MaxLineLength, o.NotFoundFiles);
+            text = FormatSearchResults(o.Results, s.MaxResults, o.HitResultLimit, o.NotFoundFiles);
         } else {
             text = heading + QStringLiteral("No matches found for \"") + SearchText + u'"' + kCrLf;
             if (o.ProcessedFiles > 0)

@@ -23,6 +23,9 @@ struct TSearchResult {
     int Length = 0;
     int LineNumber = 0;   // 1-based
     int ColumnNumber = 0; // 1-based
+    // The line as the result shows it: blanks trimmed at both ends and
+    // shortened around its match (ShortenLine), made where the line was
+    // found, so a minified file's megabyte line is never kept whole.
     QString LineContent;
 };
 using TSearchResults = std::vector<TSearchResult>;
@@ -46,7 +49,8 @@ public:
         QString ToolRoot;           // hits in files outside it (through links) are dropped
         QStringList ExcludeFilters; // the project's
         int MaxResults = 200;
-        int TimeoutMs = 0; // 0: none
+        int TimeoutMs = 0;         // 0: none
+        int MaxLineLength = 10000; // the lines of results are shortened to it
     };
     // What the search found, read on the main thread once it has ended.
     struct TOutcome {
@@ -72,6 +76,8 @@ protected:
 private:
     void SearchFolders();
     void SearchSpecificFiles(const QStringList &Files);
+    // The engine's request for this search, without its folder and files.
+    search::TFileSearchRequest Request() const;
     void AddHits(const search::TFileSearchHit &Hit);
 
     TSettings FSettings;
@@ -88,10 +94,11 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
 
 // The result list as the model reads it.
 QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool HitLimit,
-                            bool IsRegex, const QString &SearchText, int MaxLineLength,
                             int NotFoundFiles);
 // A line shortened around its match to at most MaxLineLength characters.
-QString ShortenLine(const QString &Line, bool IsRegex, const QString &SearchText,
-                    int MaxLineLength);
+// WellFormed: the line is well-formed UTF-16 (no half of a surrogate pair
+// alone), which then is not checked again.
+QString ShortenLine(QStringView Line, bool IsRegex, const QString &SearchText, int MaxLineLength,
+                    bool WellFormed = false);
 
 } // namespace agents

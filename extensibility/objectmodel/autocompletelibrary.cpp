@@ -1,6 +1,7 @@
 #include "extensibility/objectmodel/autocompletelibrary.h"
 
 #include "extensibility/objectmodel/scriptableeditor.h"
+#include "extensibility/objectmodel/scriptcontrols.h"
 #include "extensibility/script/scriptengine.h"
 
 #include "documents/completion/complists.h"
@@ -123,6 +124,8 @@ void eraseSection(QStringList &Lines, const QString &Section)
 
 QStringList *listOf(QObject *Strings)
 {
+    if (auto *list = qobject_cast<TScriptableStringList *>(Strings))
+        return &list->Items;
     auto *s = qobject_cast<TScriptableStrings *>(Strings);
     return s ? s->Items() : nullptr;
 }

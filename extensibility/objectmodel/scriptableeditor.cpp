@@ -1,5 +1,7 @@
 #include "extensibility/objectmodel/scriptableeditor.h"
 
+#include "extensibility/objectmodel/scriptgraphics.h"
+
 #include "extensibility/script/scriptengine.h"
 #include "extensibility/script/scriptwatchdog.h"
 
@@ -15,11 +17,13 @@
 #include "foundation/proclib.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
+#include "shell/mainwindow/pernolyu.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QTabBar>
+#include <QToolBar>
 
 namespace extensibility {
 
@@ -736,6 +740,27 @@ void TScriptableActions::SetEnabled(const QString &Actn, bool Value)
 {
     if (QAction *a = findAction(Actn))
         a->setEnabled(Value);
+}
+
+void TScriptableActions::SetIcon(const QString &Actn, QObject *Icon)
+{
+    TScriptableBitmap *bitmap = BitmapOf(Icon);
+    const QSize picture = bitmap ? bitmap->Image().size() : QSize();
+    const bool fits = picture.width() == picture.height() &&
+                      (picture.width() == 16 || picture.width() == 24 || picture.width() == 32);
+    if (!fits) {
+        int inUse = 16;
+        if (shell::TMirovel *main = shell::Mirovel())
+            if (main->barStandard)
+                inUse = main->barStandard->iconSize().width() >= 32   ? 32
+                        : main->barStandard->iconSize().width() >= 24 ? 24
+                                                                      : 16;
+        if (QJSEngine *engine = qjsEngine(this))
+            engine->throwError(QStringLiteral("Invalid action icon size, expected %1x%1").arg(inUse));
+        return;
+    }
+    if (QAction *a = findAction(Actn))
+        a->setIcon(QIcon(QPixmap::fromImage(bitmap->Image())));
 }
 
 void TScriptableActions::Execute(const QString &Actn)

@@ -230,6 +230,10 @@ public:
     Q_INVOKABLE bool IsEnabled(const QString &Actn) const;
     Q_INVOKABLE void SetEnabled(const QString &Actn, bool Value);
     Q_INVOKABLE void Execute(const QString &Actn);
+    // Icon is a bitmap of one of the command picture sizes (16, 24 or 32
+    // pixels square); another size raises a script error naming the size
+    // the toolbars use now.
+    Q_INVOKABLE void SetIcon(const QString &Actn, QObject *Icon);
 };
 
 // `Script.Settings`: the editor options.

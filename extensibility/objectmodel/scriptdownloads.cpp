@@ -1,5 +1,7 @@
 #include "extensibility/objectmodel/scriptdownloads.h"
 
+#include "extensibility/objectmodel/scriptdockbar.h"
+
 #include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/plugins/pluginscripts.h"
 
@@ -89,10 +91,10 @@ QDockWidget *TDockPanel::FindOrCreate(const QString &Name, const QString &Defaul
             return dock;
     auto *dock = new QDockWidget(Name, main);
     dock->setObjectName(component);
-    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                      QDockWidget::DockWidgetFloatable);
     dock->setProperty(kZoneProperty, DefaultZoneName);
     dock->setWidget(new QWidget(dock));
+    // Pin and close, as the program's own panels have.
+    TScriptDockBar::Of(dock);
     Place(dock);
     if (Created)
         *Created = true;
@@ -224,6 +226,115 @@ bool TDockPanel::Visible() const
 {
     QDockWidget *p = live();
     return p && p->isVisible();
+}
+
+void TDockPanel::SetVisible(bool Value)
+{
+    if (Value)
+        Show();
+    else if (QDockWidget *p = live())
+        p->hide();
+}
+
+bool TDockPanel::Enabled() const
+{
+    QDockWidget *p = live();
+    return p && p->isEnabled();
+}
+
+void TDockPanel::SetEnabled(bool Value)
+{
+    if (QDockWidget *p = live())
+        p->setEnabled(Value);
+}
+
+QString TDockPanel::Hint() const
+{
+    QDockWidget *p = live();
+    return p ? p->toolTip() : QString();
+}
+
+void TDockPanel::SetHint(const QString &Value)
+{
+    if (QDockWidget *p = live())
+        p->setToolTip(Value);
+}
+
+QRect TDockPanel::geometry() const
+{
+    QDockWidget *p = live();
+    return p ? p->geometry() : QRect();
+}
+
+QSize TDockPanel::clientSize() const
+{
+    QDockWidget *p = live();
+    return p && p->widget() ? p->widget()->size() : QSize();
+}
+
+void TDockPanel::resizeTo(int Value, Qt::Orientation Direction)
+{
+    QDockWidget *p = live();
+    shell::TMirovel *main = shell::Mirovel();
+    if (!p || !main || Value < 0)
+        return;
+    if (main->dockWidgetArea(p) == Qt::NoDockWidgetArea)
+        Direction == Qt::Horizontal ? p->resize(Value, p->height()) : p->resize(p->width(), Value);
+    else
+        main->resizeDocks({p}, {Value}, Direction);
+}
+
+void TDockPanel::SetWidth(int Value)
+{
+    resizeTo(Value, Qt::Horizontal);
+}
+
+void TDockPanel::SetHeight(int Value)
+{
+    resizeTo(Value, Qt::Vertical);
+}
+
+int TDockPanel::Tag() const
+{
+    QDockWidget *p = live();
+    return p ? p->property("Tag").toInt() : 0;
+}
+
+void TDockPanel::SetTag(int Value)
+{
+    if (QDockWidget *p = live())
+        p->setProperty("Tag", Value);
+}
+
+QVariantList TDockPanel::PanelButtons() const
+{
+    // Values of the TLMDPanelBtnKinds set: 1 pin, 3 close.
+    QVariantList kinds;
+    if (TScriptDockBar *bar = TScriptDockBar::Of(live())) {
+        if (bar->PinShown())
+            kinds << 1;
+        if (bar->CloseShown())
+            kinds << 3;
+    }
+    return kinds;
+}
+
+void TDockPanel::SetPanelButtons(const QVariantList &Value)
+{
+    if (TScriptDockBar *bar = TScriptDockBar::Of(live()))
+        bar->SetButtons(Value.contains(1), Value.contains(3));
+}
+
+bool TDockPanel::Pinned() const
+{
+    TScriptDockBar *bar = TScriptDockBar::Of(live());
+    return bar && bar->Pinned();
+}
+
+void TDockPanel::SetPinned(bool Value)
+{
+    if (TScriptDockBar *bar = TScriptDockBar::Of(live()))
+        bar->SetPinned(Value);
 }
 
 TScriptableScreen::TScriptableScreen(QObject *Parent) : QObject(Parent)

@@ -47,7 +47,19 @@ class TDockPanel : public QObject {
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString Name READ Name)
     Q_PROPERTY(QString DefaultZoneName READ DefaultZoneName WRITE SetDefaultZoneName)
-    Q_PROPERTY(bool Visible READ Visible)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(int Left READ Left)
+    Q_PROPERTY(int Top READ Top)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
+    Q_PROPERTY(int ClientWidth READ ClientWidth)
+    Q_PROPERTY(int ClientHeight READ ClientHeight)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+    // The header's buttons as TLMDPanelBtnKinds values (pbPin, pbClose).
+    Q_PROPERTY(QVariantList PanelButtons READ PanelButtons WRITE SetPanelButtons)
+    Q_PROPERTY(bool Pinned READ Pinned WRITE SetPinned)
     Q_PROPERTY(QJSValue OnShow READ OnShow WRITE SetOnShow)
     Q_PROPERTY(QJSValue OnHide READ OnHide WRITE SetOnHide)
 
@@ -76,6 +88,25 @@ public:
     QString DefaultZoneName() const;
     void SetDefaultZoneName(const QString &Value);
     bool Visible() const;
+    void SetVisible(bool Value);
+    bool Enabled() const;
+    void SetEnabled(bool Value);
+    QString Hint() const;
+    void SetHint(const QString &Value);
+    int Left() const { return geometry().left(); }
+    int Top() const { return geometry().top(); }
+    int Width() const { return geometry().width(); }
+    void SetWidth(int Value);
+    int Height() const { return geometry().height(); }
+    void SetHeight(int Value);
+    int ClientWidth() const { return clientSize().width(); }
+    int ClientHeight() const { return clientSize().height(); }
+    int Tag() const;
+    void SetTag(int Value);
+    QVariantList PanelButtons() const;
+    void SetPanelButtons(const QVariantList &Value);
+    bool Pinned() const;
+    void SetPinned(bool Value);
     QJSValue OnShow() const { return FOnShow; }
     void SetOnShow(const QJSValue &Value) { FOnShow = Value; }
     QJSValue OnHide() const { return FOnHide; }
@@ -89,6 +120,9 @@ public:
 private:
     QDockWidget *live() const;
     void notify(const QJSValue &Handler);
+    QRect geometry() const;
+    QSize clientSize() const;
+    void resizeTo(int Value, Qt::Orientation Direction);
 
     QPointer<QDockWidget> FPanel;
     QPointer<TPluginScript> FOwner;

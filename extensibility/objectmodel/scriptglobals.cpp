@@ -1,5 +1,7 @@
 #include "extensibility/objectmodel/scriptglobals.h"
 
+#include "extensibility/objectmodel/scriptgraphics.h"
+
 #include "extensibility/plugins/pluginscripts.h"
 #include "extensibility/script/scriptwatchdog.h"
 
@@ -42,7 +44,7 @@ function ExecuteCommand(Command, OutputText) { var r = __corvane_globals.Execute
 function ExecuteCommandAnsi(Command, OutputText) { var r = __corvane_globals.ExecuteCommand(_t(Command), false); __corvane_back(OutputText, r.OutputText); return r.Result; }
 function BrowseForFolder(initialFolder, browseTitle, mayCreateNewFolder) { var start = (initialFolder !== null && typeof initialFolder === 'object') ? (Array.isArray(initialFolder) ? initialFolder[0] : initialFolder.Value) : initialFolder; var r = __corvane_globals.BrowseForFolder(_t(start), _t(browseTitle), !!mayCreateNewFolder); if (r.Result) __corvane_back(initialFolder, r.Folder); return r.Result; }
 function LoadStringFromFileDetectEncoding(FName, Encoding) { var r = __corvane_globals.LoadStringFromFileDetectEncoding(_t(FName)); __corvane_back(Encoding, r.Encoding); return r.Text; }
-function LoadFileToBitmap(InputFileName, BM) { throw new Error('LoadFileToBitmap is not available: scripts have no bitmap objects yet'); }
+function LoadFileToBitmap(InputFileName, BM) { return __corvane_globals.LoadFileToBitmap(_t(InputFileName), BM); }
 function CustomSortStringList(SL, SortFunction) {
   var f = typeof SortFunction === 'function' ? SortFunction : this[_t(SortFunction)];
   if (typeof f !== 'function') throw new Error('CustomSortStringList: no function ' + _t(SortFunction));
@@ -331,6 +333,16 @@ void SetCommandTimeLimit(std::chrono::milliseconds Limit)
 std::chrono::milliseconds CommandTimeLimit()
 {
     return std::chrono::milliseconds(commandTimeLimitMs.load());
+}
+
+bool TScriptGlobals::LoadFileToBitmap(const QString &InputFileName, QObject *BM)
+{
+    TScriptableBitmap *bitmap = BitmapOf(BM);
+    if (!bitmap) {
+        scriptError(QStringLiteral("LoadFileToBitmap needs a TBitmap to load into"));
+        return false;
+    }
+    return bitmap->LoadFromFile(InputFileName);
 }
 
 void RegisterGlobalFunctions(TPluginScript &Owner)

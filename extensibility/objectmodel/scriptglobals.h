@@ -49,6 +49,9 @@ public:
                                             bool MayCreateNewFolder);
     // {Text, Encoding}.
     Q_INVOKABLE QVariantMap LoadStringFromFileDetectEncoding(const QString &FName);
+    // Loads a BMP, PNG, GIF or JPEG file (told by its first bytes) into BM,
+    // a TBitmap; false for other data.
+    Q_INVOKABLE bool LoadFileToBitmap(const QString &InputFileName, QObject *BM);
     Q_INVOKABLE bool FileExists(const QString &Path);
     Q_INVOKABLE bool DirectoryExists(const QString &Path);
     Q_INVOKABLE QString DateSeparator();

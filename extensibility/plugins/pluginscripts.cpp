@@ -5,11 +5,16 @@
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptablechromium.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
+#include "extensibility/objectmodel/scriptableform.h"
 #include "extensibility/objectmodel/scriptablejson.h"
+#include "extensibility/objectmodel/scriptcontrols.h"
 #include "extensibility/objectmodel/scriptdownloads.h"
 #include "extensibility/objectmodel/scriptglobals.h"
+#include "extensibility/objectmodel/scriptgraphics.h"
+#include "extensibility/objectmodel/scripttree.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/script/scriptwatchdog.h"
+#include "extensibility/translate/scripttranslator.h"
 
 #include "foundation/datafiles.h"
 #include "foundation/services.h"
@@ -212,16 +217,69 @@ void TPluginScript::RegisterScriptObjectModel()
                        js.newQObject(new TScriptablePlugins(this)));
     global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
+    global.setProperty(QStringLiteral("TBitmap"), js.newQObject(new TBitmapClass(this)));
+    global.setProperty(QStringLiteral("TScriptTree"), js.newQObject(new TScriptTreeClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
+    RegisterControlClasses(*this);
+    RegisterMainWindowComponents(*this);
     RegisterGlobalFunctions(*this);
 }
 
-bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady)
+TScriptNames TPluginScript::ScriptNames()
 {
+    // Objects that calls return: their members are spelled as the host spells them.
+    return CollectScriptNames(FS->JS(), {&TScriptableEditorSelection::staticMetaObject,
+                                         &TScriptableEditor::staticMetaObject,
+                                         &TScriptableDocumentWindow::staticMetaObject,
+                                         &TScriptableStrings::staticMetaObject,
+                                         &TScriptableTimer::staticMetaObject,
+                                         &TDockPanel::staticMetaObject,
+                                         &TScriptableJSON::staticMetaObject,
+                                         &TScriptableChromium::staticMetaObject,
+                                         &TScriptableJsExecuter::staticMetaObject,
+                                         &TScriptableChromiumFrame::staticMetaObject,
+                                         &TScriptableDownloadThr::staticMetaObject,
+                                         &TScriptableBitmap::staticMetaObject,
+                                         &TScriptableCanvas::staticMetaObject,
+                                         &TScriptableBrush::staticMetaObject,
+                                         &TScriptablePen::staticMetaObject,
+                                         &TScriptableFont::staticMetaObject,
+                                         &TScriptableComponent::staticMetaObject,
+                                         &TScriptTree::staticMetaObject,
+                                         &TScriptableEdit::staticMetaObject,
+                                         &TTextAttributes::staticMetaObject,
+                                         &TScriptableTreeView::staticMetaObject,
+                                         &TScriptableStringList::staticMetaObject,
+                                         &TScriptableOpenDialog::staticMetaObject,
+                                         &TScriptableImageList::staticMetaObject});
+}
+
+bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
+                                   TScriptSyntax Syntax)
+{
+    QString text = Source;
+    if (Syntax != TScriptSyntax::JScript) {
+        FS->JS().evaluate(QString::fromLatin1(TranslatedScriptRuntime()));
+        FS->SetCaseInsensitiveNames(true);
+        try {
+            text = TranslateScript(
+                Source, Syntax == TScriptSyntax::PascalScript ? TDialect::Pascal : TDialect::Cpp,
+                ScriptNames());
+        } catch (const ETranslateError &e) {
+            OutputScriptError(
+                PluginName,
+                QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
+                    .arg(e.Line)
+                    .arg(e.Column)
+                    .arg(e.Message, QFileInfo(FileName).fileName(), SyntaxName(Syntax)),
+                IsAppReady);
+            return false;
+        }
+    }
     TScriptError error;
     ++FCallDepth;
-    const TScriptStatus status = FS->Run(Source, FileName, error);
+    const TScriptStatus status = FS->Run(text, FileName, error);
     --FCallDepth;
     if (status == TScriptStatus::Ok)
         return true;

@@ -8,9 +8,9 @@
 // plug-in frees all of it, so nothing the plug-in left behind can call into a
 // script engine that is gone.
 //
-// Only entry scripts in the JScript syntax (".js") run: the program's script
-// engine is a JavaScript engine. A plug-in written in C++Script or
-// PascalScript is listed but not started.
+// Entry scripts in all three syntaxes run on the program's JavaScript engine:
+// C++Script (".cpp") and PascalScript (anything else but ".js") are
+// translated to it line for line first (see translate/scripttranslator.h).
 
 #include "extensibility/script/scriptengine.h"
 
@@ -34,6 +34,7 @@ class TMemDataFile;
 
 namespace extensibility {
 
+struct TScriptNames;
 class TScriptableEditor;
 class TScriptableDocumentWindow;
 class TScriptableDocumentWindows;
@@ -118,7 +119,12 @@ public:
     void RegisterScriptObjectModel();
     // Runs the entry script; errors are reported. True when it ran to its
     // end (false also when it did not compile).
-    bool RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady);
+    // C++Script and PascalScript are translated first; a text the translator
+    // cannot read is reported with its line and column.
+    bool RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
+                        TScriptSyntax Syntax = TScriptSyntax::JScript);
+    // The names the object model gives scripts, as the translators need them.
+    TScriptNames ScriptNames();
     QString RegisterActionEx(const QString &Category, const QString &Caption,
                              const QString &Shortcut, const QString &Method, bool IsDocumentAction);
     void ResetSettingsCache();

@@ -1,5 +1,7 @@
 #include "extensibility/plugins/pluginsignals.h"
 
+#include "extensibility/objectmodel/scriptgraphics.h"
+
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/plugins/pluginscripts.h"
@@ -9,6 +11,8 @@
 #include "foundation/proclib.h"
 
 #include <QCoreApplication>
+
+#include <QPainter>
 
 namespace extensibility {
 
@@ -184,13 +188,24 @@ void FireShowHintSignal(int CodeType, QString &Hint, QChar Key, bool &Show)
     Show = args.value(3).toBool();
 }
 
-void FireGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height)
+void FireGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height,
+                           QPainter *Canvas)
 {
     if (!SignalConnected(QStringLiteral("gutter_image")))
         return;
-    // The canvas does not cross into scripts yet: handlers get null there.
-    QVariantList args{Line, Char, Left, Top, Width, Height, QVariant()};
+    // One canvas for every call, drawing only while the handlers run: a
+    // handler that keeps it finds it refusing to draw afterwards.
+    static TScriptableCanvas *canvas = new TScriptableCanvas;
+    canvas->SetPainter(Canvas);
+    if (Canvas)
+        Canvas->save();
+    QVariantList args{Line,  Char,   Left,
+                      Top,   Width,  Height,
+                      Canvas ? QVariant::fromValue<QObject *>(canvas) : QVariant()};
     CallSignal(QStringLiteral("gutter_image"), args);
+    if (Canvas)
+        Canvas->restore();
+    canvas->SetPainter(nullptr);
 }
 
 } // namespace extensibility

@@ -20,6 +20,8 @@ class TChildForm;
 struct TCompletionItems;
 } // namespace documents
 
+class QPainter;
+
 namespace extensibility {
 
 class TPluginScript;
@@ -60,7 +62,10 @@ void FireAutoCompleteSignal(int CodeType, int CompletionKind, documents::TComple
 void FireAutoCompleteInsertSignal(int CompletionKind, const QString &ItemText, QString &InsertText,
                                   int &WordStart, int &WordLength, int &LineOffset, bool &Handled);
 void FireShowHintSignal(int CodeType, QString &Hint, QChar Key, bool &Show);
-void FireGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height);
+// Canvas: the painter of the gutter image's rectangle, which handlers draw on
+// through the canvas argument (null when there is none).
+void FireGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height,
+                           QPainter *Canvas = nullptr);
 
 // True when some plug-in handles Name: firing sites on hot paths skip the
 // work of building arguments otherwise.

@@ -395,17 +395,6 @@ bool LoadPluginFolder(const QString &Folder, bool ForceEnable, bool IsAppReady)
         return false;
 
     const TScriptSyntax syntax = SyntaxOfEntry(entry);
-    if (syntax != TScriptSyntax::JScript) {
-        // Listed, not started: only the JScript syntax has an engine here.
-        OutputScriptError(name,
-                          QStringLiteral("%1 is written in %2; only JScript entry scripts "
-                                         "(.js) run in this program. The plug-in is not "
-                                         "loaded.")
-                              .arg(entry, SyntaxName(syntax)),
-                          IsAppReady);
-        return false;
-    }
-
     writeIniFlag(*ini, "loading", true);
     auto *ps = new TPluginScript(name, Folder);
     scripts().append(ps);
@@ -422,7 +411,7 @@ bool LoadPluginFolder(const QString &Folder, bool ForceEnable, bool IsAppReady)
     }
     try {
         source = PrecompileScript(source, Folder);
-        ps->RunEntryScript(source, entryPath, IsAppReady);
+        ps->RunEntryScript(source, entryPath, IsAppReady, syntax);
     } catch (const EPrecompileError &e) {
         OutputScriptError(name, QStringLiteral("Precompiler error: ") + e.Message(), IsAppReady);
     }

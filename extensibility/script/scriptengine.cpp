@@ -4,6 +4,7 @@
 #include "extensibility/script/scriptwatchdog.h"
 
 #include <QJSEngine>
+#include <QJSValueIterator>
 #include <QObject>
 
 #include <climits>
@@ -230,9 +231,26 @@ TScriptStatus TScriptEngine::Run(const QString &Source, const QString &FileName,
     return TScriptStatus::Ok;
 }
 
+QJSValue TScriptEngine::function(const QString &Name) const
+{
+    if (Name.isEmpty())
+        return QJSValue();
+    const QJSValue global = FEngine->globalObject();
+    QJSValue fn = global.property(Name);
+    if (fn.isCallable() || !FCaseInsensitive)
+        return fn;
+    QJSValueIterator it(global);
+    while (it.hasNext()) {
+        it.next();
+        if (it.name().compare(Name, Qt::CaseInsensitive) == 0 && it.value().isCallable())
+            return it.value();
+    }
+    return fn;
+}
+
 bool TScriptEngine::HasFunction(const QString &Name) const
 {
-    return !Name.isEmpty() && FEngine->globalObject().property(Name).isCallable();
+    return function(Name).isCallable();
 }
 
 TScriptStatus TScriptEngine::Call(const QString &Name, QVariantList &Args, QVariant &Result,
@@ -242,7 +260,7 @@ TScriptStatus TScriptEngine::Call(const QString &Name, QVariantList &Args, QVari
     Error = {};
     if (FStopped)
         return TScriptStatus::Refused;
-    const QJSValue fn = Name.isEmpty() ? QJSValue() : FEngine->globalObject().property(Name);
+    const QJSValue fn = function(Name);
     if (!fn.isCallable())
         return TScriptStatus::NoFunction;
     return CallValue(fn, Args, Result, Error);

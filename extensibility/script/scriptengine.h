@@ -55,6 +55,9 @@ public:
     // error reports and stack traces name.
     TScriptStatus Run(const QString &Source, const QString &FileName, TScriptError &Error);
 
+    // Scripts of a syntax that ignores letter case: the program's calls by
+    // name ("onopen" for a routine written OnOpen) find their functions too.
+    void SetCaseInsensitiveNames(bool Value) { FCaseInsensitive = Value; }
     bool HasFunction(const QString &Name) const;
     // Calls the global function Name with Args. Values the function assigned
     // to its parameters come back in Args (see refparams.h); its return value
@@ -84,8 +87,11 @@ private:
     void noteError(const QJSValue &Exception, const QStringList &Stack, TScriptError &Error);
     TScriptStatus noteStop(TScriptStop Why, TScriptError &Error);
 
+    QJSValue function(const QString &Name) const;
+
     std::unique_ptr<QJSEngine> FEngine;
     bool FStopped = false;
+    bool FCaseInsensitive = false;
     QString FLastSourcePos = QStringLiteral("0");
 };
 

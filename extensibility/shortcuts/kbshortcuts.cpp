@@ -7,11 +7,13 @@
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
+#include "foundation/datafiles.h"
 #include "foundation/prompts.h"
 #include "platform/KeyCodes.h"
 #include "shell/actions/dmActions.h"
 
 #include <QAction>
+#include <QFileInfo>
 
 namespace extensibility {
 
@@ -220,6 +222,25 @@ bool ExecuteKBShortcut(int Shortcut)
         }
     }
     return ran;
+}
+
+void MigrateKeyboardShortcuts(const QString &FileName, bool FirstRunOfVersion)
+{
+    if (!FirstRunOfVersion || !QFileInfo(FileName).isFile())
+        return;
+    const QString section = QStringLiteral("Shortcuts");
+    try {
+        foundation::TMemDataFile file(FileName);
+        if (file.ValueExists(section, QStringLiteral("ActGotoAnything")) ||
+            file.ReadString(section, QStringLiteral("ActToolbarSearch"), QString()) !=
+                QStringLiteral("Ctrl+`"))
+            return;
+        file.DeleteKey(section, QStringLiteral("ActToolbarSearch"));
+        file.WriteString(section, QStringLiteral("ActGotoAnything"), QStringLiteral("Ctrl+`"));
+        file.UpdateFile();
+    } catch (const std::exception &) {
+        // An unreadable or unwritable file keeps the keys it has.
+    }
 }
 
 } // namespace extensibility

@@ -40,6 +40,11 @@ QString ShortcutTakenMessage(const TKBShortcutData &Data);
 // True when nobody owns Shortcut; otherwise shows who does and is false.
 bool IsShortcutFree(int Shortcut);
 bool ExecuteKBShortcut(int Shortcut);
+
+// On the first start of a new program version: the Ctrl+` that older
+// versions gave the toolbar search box moves to Go to Anything, unless the
+// user already gave that command a key. FileName is keyboard.ini.
+void MigrateKeyboardShortcuts(const QString &FileName, bool FirstRunOfVersion);
 bool PlayMacroByShortcut(int Shortcut);
 
 } // namespace extensibility

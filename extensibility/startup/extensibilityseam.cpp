@@ -31,8 +31,9 @@ void InstallExtensibility()
         extensibility::FireDocumentSignal(Name, Form);
     };
     documents::PluginHooks().FireGutterImageSignal =
-        [](documents::TChildForm *, int Char, int Line, int Left, QPainter &, int Height, int Width,
-           int Top) { FireGutterImageSignal(Line, Char, Left, Top, Width, Height); };
+        [](documents::TChildForm *, int Char, int Line, int Left, QPainter &Canvas, int Height,
+           int Width,
+           int Top) { FireGutterImageSignal(Line, Char, Left, Top, Width, Height, &Canvas); };
 
     documents::InputHooks().FireKeyDown = [](documents::TChildForm *, std::uint16_t &Key,
                                              std::uint16_t &Shift) {

@@ -13,6 +13,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "shell/actions/dmActions.h"
 #include "shell/commands/frmShortcuts.h"
@@ -27,6 +28,7 @@ constexpr int kSassDocType = 19;
 
 void applyKeyboardShortcuts()
 {
+    MigrateKeyboardShortcuts(shell::KeyboardShortcutsFile(), foundation::Options.FirstRunOfVersion);
     shell::LoadKeyboardShortcuts();
     BuildKBShortcuts();
 }

@@ -4,6 +4,9 @@
 #include "ReuseFixture.h"
 
 #include "editor/EasyEditSource.h"
+#include "foundation/datafiles.h"
+#include "shell/services.h"
+#include "testing/TestFolders.h"
 
 #include <QTreeWidget>
 
@@ -121,3 +124,37 @@ TEST_F(ShortcutTable, AnEmptyTableIsBuiltOnTheFirstKey)
 }
 
 } // namespace
+
+TEST_F(ShortcutTable, AFirstStartOfANewVersionMovesTheOldSearchKeyToGoToAnything)
+{
+    const QString file = shell::KeyboardShortcutsFile();
+    const struct {
+        const char *Stored;
+        bool FirstRun;
+        const char *GotoAnything, *ToolbarSearch;
+    } cases[] = {
+        {"ActToolbarSearch=Ctrl+`\n", true, "Ctrl+`", "<none>"},
+        // Not a new version, the user's own key kept, or another key: unchanged.
+        {"ActToolbarSearch=Ctrl+`\n", false, "<none>", "Ctrl+`"},
+        {"ActToolbarSearch=Ctrl+`\nActGotoAnything=Ctrl+P\n", true, "Ctrl+P", "Ctrl+`"},
+        {"ActToolbarSearch=Ctrl+`\nActGotoAnything=\n", true, "", "Ctrl+`"},
+        {"ActToolbarSearch=Ctrl+Shift+`\n", true, "<none>", "Ctrl+Shift+`"},
+    };
+    for (const auto &c : cases) {
+        testing_support::writeFile(file, QByteArray("[Shortcuts]\n") + c.Stored);
+        MigrateKeyboardShortcuts(file, c.FirstRun);
+        foundation::TMemDataFile ini(file);
+        EXPECT_EQ(ini.ReadString("Shortcuts", "ActGotoAnything", "<none>"), c.GotoAnything)
+            << c.Stored;
+        EXPECT_EQ(ini.ReadString("Shortcuts", "ActToolbarSearch", "<none>"), c.ToolbarSearch)
+            << c.Stored;
+    }
+    // Through the program's loading of the keys, the command gets the key.
+    testing_support::writeFile(file, "[Shortcuts]\nActToolbarSearch=Ctrl+`\n");
+    const bool firstRun = foundation::Options.FirstRunOfVersion;
+    foundation::Options.FirstRunOfVersion = true;
+    shell::Hooks().Extensibility.LoadKeyboardShortcuts();
+    foundation::Options.FirstRunOfVersion = firstRun;
+    ASSERT_NE(action("ActGotoAnything"), nullptr);
+    EXPECT_EQ(action("ActGotoAnything")->shortcut(), QKeySequence("Ctrl+`"));
+}

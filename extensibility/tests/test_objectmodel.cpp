@@ -377,3 +377,47 @@ TEST_F(ObjectModel, FunctionDataAndCallTips)
               "bar,foo,1");
     EXPECT_TRUE(eval("return AutoComplete.FormatActiveParam('f(a, b)', 1)").contains("b"));
 }
+
+TEST_F(ObjectModel, TheMainWindowAndItsNamedComponentsAreScriptObjects)
+{
+    window->setWindowTitle("Corvane test");
+    // Components made after the plug-in started are found by name.
+    TPluginScript *late = start("Late", "function Noop() {}\n");
+    ASSERT_NE(late, nullptr);
+    const TCase cases[] = {
+        {"return Mirovel.Caption + '|' + Mirovel.ClassName", "Corvane test|TMirovel"},
+        {"return dockPanelOutput.Caption + '|' + dockPanelOutput.ClassName", "Messages|TLMDDockPanel"},
+        {"Script.Status = 'Busy'; return StatusPanelMain.Caption", "Busy"},
+        {"return RecoveryTimer.Interval", "3000"},
+        {"return Mirovel.FindComponent('barstandard').Name", "barStandard"},
+        {"return Mirovel.FindComponent('no such thing')", "null"},
+        {"return Mirovel.ComponentCount > 20 && Mirovel.Components(0) !== null", "true"},
+        // The object model's own names stay what they are.
+        {"return typeof Editor.SelectAll", "function"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(evalIn(late, c.Script), c.Expected) << c.Script;
+    evalIn(late, "dockPanelClipboard.Visible = false");
+    EXPECT_FALSE(window->findChild<QDockWidget *>("dockPanelClipboard")->isVisible());
+    evalIn(late, "dockPanelClipboard.Show()");
+    EXPECT_TRUE(window->findChild<QDockWidget *>("dockPanelClipboard")->isVisible());
+
+    // Through PascalScript, names in any case.
+    const QString folder = plugin("pas", "name=Pas\nenabled=1\nentry=init.pas\n",
+                                  "begin\n  DOCKPANELLIBRARY.caption := 'Snippets';\n"
+                                  "  Script.Status := mirovel.findcomponent('StatusBar').ClassName;\n"
+                                  "end.\n",
+                                  "init.pas");
+    ASSERT_TRUE(LoadPluginFolder(folder, false, true));
+    EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+    EXPECT_EQ(window->findChild<QDockWidget *>("dockPanelLibrary")->windowTitle(), "Snippets");
+    EXPECT_EQ(shell::GetStatusMessage(), "TStatusBar");
+
+    // A component that is gone answers with an error.
+    auto *made = new QTimer(window.get());
+    made->setObjectName("PluginTestTimer");
+    EXPECT_EQ(evalIn(late, "held = Mirovel.FindComponent('PluginTestTimer'); return held.Name"),
+              "PluginTestTimer");
+    delete made;
+    EXPECT_TRUE(evalIn(late, "return held.Interval").startsWith("error: "));
+}

@@ -97,26 +97,30 @@ TEST_F(PluginStore, TheRecordTellsWhatPluginIniSays)
     EXPECT_EQ(PluginFolderOf(info), folder);
 }
 
-TEST_F(PluginStore, EntryScriptsOfOtherSyntaxesAreListedButNotStarted)
+TEST_F(PluginStore, TheEntrysExtensionChoosesTheSyntax)
 {
+    // ".js" JScript, ".cpp" C++Script, whatever the case; anything else PascalScript.
+    const char *const pascal = "var x: Integer;\nbegin\n  x := 1;\nend.\n";
     const struct {
         const char *Entry;
-        const char *Syntax;
-    } cases[] = {{"main.cpp", "C++Script"}, {"init.pas", "PascalScript"}, {"Init.JS", nullptr}};
+        const char *Source;
+    } cases[] = {{"main.cpp", "int x = 1;\n"},
+                 {"MAIN.CPP", "int x = 1;\n"},
+                 {"init.pas", pascal},
+                 {"init.txt", pascal},
+                 {"Init.JS", "var x = 1;\n"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Entry);
         const QString name = QString("Syntax ") + c.Entry;
         const QString folder =
-            plugin(c.Entry, "name=" + name + "\nenabled=1\nentry=" + c.Entry + "\n", "var x = 1;",
-                   c.Entry);
-        EXPECT_EQ(LoadPluginFolder(folder, false, true), c.Syntax == nullptr);
+            plugin(QString(c.Entry).replace('.', '_'),
+                   "name=" + name + "\nenabled=1\nentry=" + c.Entry + "\n", c.Source, c.Entry);
+        EXPECT_TRUE(LoadPluginFolder(folder, false, true));
         ASSERT_GE(IndexOfPlugin(name), 0);
-        EXPECT_EQ(running(name) != nullptr, c.Syntax == nullptr);
-        if (c.Syntax) {
-            EXPECT_TRUE(outputLines().last().contains(QString(c.Syntax) + "; only JScript"))
-                << outputLines().last().toStdString();
-            EXPECT_TRUE(outputLines().last().startsWith("Plugin \"" + name + "\": "));
-        }
+        TPluginScript *ps = running(name);
+        ASSERT_NE(ps, nullptr);
+        EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+        EXPECT_EQ(evalIn(ps, "return x"), "1");
     }
 }
 
@@ -373,14 +377,23 @@ TEST_F(PluginStore, AnInvalidPackageIsToldAndRemoved)
     InstallPluginPackage(package("Empty.zip", {{"readme.txt", "no plug-in here"}}), false);
     EXPECT_EQ(messages.value(0), "File Empty.zip does not contain valid plugin.");
     EXPECT_TRUE(pluginFolders().isEmpty());
-    // A PascalScript plug-in does not start here: it is not installed either.
+    // An entry the package lacks: not a plug-in either.
+    messages.clear();
+    InstallPluginPackage(
+        package("NoEntry.zip", {{"plugin.ini", ini("NoEntry", "1", "entry=init.pas\n")},
+                                {"other.pas", "begin end."}}),
+        false);
+    EXPECT_EQ(messages.value(0), "File NoEntry.zip does not contain valid plugin.");
+    EXPECT_TRUE(pluginFolders().isEmpty());
+    EXPECT_EQ(IndexOfPlugin("NoEntry"), -1);
+    // A PascalScript plug-in installs and starts like any other.
     messages.clear();
     InstallPluginPackage(package("Pas.zip", {{"plugin.ini", ini("Pas", "1", "entry=init.pas\n")},
                                              {"init.pas", "begin end."}}),
                          false);
-    EXPECT_EQ(messages.value(0), "File Pas.zip does not contain valid plugin.");
-    EXPECT_TRUE(pluginFolders().isEmpty());
-    EXPECT_EQ(IndexOfPlugin("Pas"), -1);
+    EXPECT_FALSE(messages.value(0).contains("does not contain valid plugin"));
+    EXPECT_EQ(pluginFolders().size(), 1);
+    EXPECT_NE(running("Pas"), nullptr);
 }
 
 TEST_F(PluginStore, PendingPackagesInstallSilentlyEvenInSafeMode)

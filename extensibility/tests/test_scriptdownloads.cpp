@@ -6,6 +6,8 @@
 #include "extensibility/objectmodel/scriptdownloads.h"
 
 #include <QDockWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QJSEngine>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -136,4 +138,85 @@ TEST_F(ScriptDownloads, DockPanelsAreMadeOnceDockBesideTheirZoneAndAnswerWhenGon
     delete dock;
     EXPECT_TRUE(eval(again, "return held.Caption").startsWith("error: "));
     EXPECT_TRUE(eval(again, "held.Show(); return 1").startsWith("error: "));
+}
+
+TEST_F(ScriptDownloads, DockPanelsHavePinAndCloseAndTheirPublishedProperties)
+{
+    TPluginScript *ps = start("Pins", "var panel = TDockPanel.Create('Pins', ''); panel.Show();\n");
+    ASSERT_NE(ps, nullptr);
+    auto *dock = window->findChild<QDockWidget *>("ScriptDockPins");
+    ASSERT_NE(dock, nullptr);
+    QApplication::processEvents();
+    // Pin and close in the header; the panel does not float.
+    auto *pin = dock->findChild<QToolButton *>("PinButton");
+    auto *close = dock->findChild<QToolButton *>("CloseButton");
+    ASSERT_NE(pin, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(dock->features().testFlag(QDockWidget::DockWidgetFloatable));
+    EXPECT_EQ(eval(ps, "return panel.PanelButtons.join(',') + ';' + panel.Pinned"), "1,3;true");
+
+    // Unpinned, the panel shrinks to its header and shows its contents
+    // while the mouse is over it.
+    pin->click();
+    EXPECT_EQ(eval(ps, "return panel.Pinned"), "false");
+    EXPECT_TRUE(dock->widget()->isHidden());
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(dock, &enter);
+    EXPECT_FALSE(dock->widget()->isHidden());
+    QApplication::sendEvent(dock, &leave);
+    EXPECT_TRUE(dock->widget()->isHidden());
+    eval(ps, "panel.Pinned = true");
+    EXPECT_FALSE(dock->widget()->isHidden());
+
+    // The buttons follow PanelButtons; without close the user cannot close it.
+    eval(ps, "panel.PanelButtons = [pbClose]");
+    EXPECT_TRUE(pin->isHidden());
+    EXPECT_EQ(eval(ps, "return panel.PanelButtons.join(',')"), "3");
+    eval(ps, "panel.PanelButtons = [pbPin]");
+    EXPECT_TRUE(close->isHidden());
+    EXPECT_FALSE(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+    eval(ps, "panel.PanelButtons = [pbPin, pbClose]");
+
+    const struct {
+        const char *Script, *Expected;
+    } cases[] = {
+        {"panel.Hint = 'Tip'; panel.Tag = 7; return panel.Hint + panel.Tag", "Tip7"},
+        {"panel.Enabled = false; var e = panel.Enabled; panel.Enabled = true; return e", "false"},
+        {"return panel.Width > 0 && panel.ClientWidth <= panel.Width && panel.Height > 0",
+         "true"},
+        {"panel.Visible = false; return panel.Visible", "false"},
+        {"panel.Visible = true; return panel.Visible", "true"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(ps, c.Script), c.Expected) << c.Script;
+
+    close->click();
+    EXPECT_FALSE(dock->isVisible());
+}
+
+TEST_F(ScriptDownloads, AScriptTreeListsTheEnginesNamesOnItsOwner)
+{
+    TPluginScript *ps = start("Trees", "function MyHandler() {}\nvar Counter = 3;\n");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(eval(ps, "panel = TDockPanel.Create('Tree', ''); panel.Show();"
+                       " tree = TScriptTree.Create(panel);"
+                       " return tree.Count + ',' + tree.Items('objects').includes('Editor') + ','"
+                       " + tree.Items('Functions').includes('MyHandler') + ','"
+                       " + tree.Items('Variables').includes('Counter') + ','"
+                       " + tree.Items('Types').includes('TDocType')"),
+              "4,true,true,true,true");
+    auto *dock = window->findChild<QDockWidget *>("ScriptDockTree");
+    ASSERT_NE(dock, nullptr);
+    auto *tree = dock->findChild<QTreeWidget *>("ScriptTree");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    // The user's pick is the tree's Selected name.
+    QTreeWidgetItem *functions = tree->topLevelItem(1);
+    ASSERT_EQ(functions->text(0), "Functions");
+    tree->setCurrentItem(functions->child(0));
+    EXPECT_EQ(eval(ps, "return tree.Selected"), functions->child(0)->text(0));
+    // A later function shows after an update.
+    eval(ps, "NewOne = function () {}; tree.UpdateItems()");
+    EXPECT_EQ(eval(ps, "return tree.Items('Functions').includes('NewOne')"), "true");
+    EXPECT_TRUE(eval(ps, "TScriptTree.Create(Script)").startsWith("error: TScriptTree.Create needs"));
 }

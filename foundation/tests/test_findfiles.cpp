@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -59,6 +62,13 @@ TEST_F(FindFilesTest, MasksBinarySkipAndRejectedCount)
     EXPECT_EQ(find("", false, false, Rejected), (QStringList{"a.css", "B.css", "b.png", "c.txt"}));
     EXPECT_EQ(Rejected, 0);
     EXPECT_EQ(find("c.txt", false, false, Rejected), QStringList{"c.txt"});
+
+    // Binary types by their extension, in any case, after any other dot.
+    for (const char *Name : {"X.GIF", "e.mp4", "g.tar.Gif", ".ico", "f.gift", "gif", "h.gif.txt"})
+        writeFile(at(Name), "");
+    EXPECT_EQ(find("*", false, true, Rejected),
+              (QStringList{"a.css", "B.css", "c.txt", "f.gift", "gif", "h.gif.txt"}));
+    EXPECT_EQ(Rejected, 5);
 }
 
 TEST_F(FindFilesTest, HiddenFoldersExclusionsAndDates)
@@ -105,7 +115,9 @@ TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
 {
     for (const char *Rel : {"a.css", "a0.css", "A_b.css", "B.css", "b/c.css", "a/x.css",
                             "a/X/y.css", "a/x.CSS", "Ab/z.txt", "ab/a.txt", "ab.txt", "a-/q",
-                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89a.css", "e/\xC3\xA9/g"})
+                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89a.css", "e/\xC3\xA9/g",
+                            // A folder of ASCII names, two differing in case alone.
+                            "t/Q/z.txt", "t/q/a.txt", "t/q.txt", "t/q-/r", "t/Q_"})
         writeFile(at(Rel), "");
     int Rejected = 0;
     const QStringList Files = find("*", true, false, Rejected);
@@ -114,8 +126,15 @@ TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
         const int C = A.compare(B, Qt::CaseInsensitive);
         return C != 0 ? C < 0 : A < B;
     });
-    EXPECT_EQ(Files.size(), 16);
+    EXPECT_EQ(Files.size(), 21);
     EXPECT_EQ(Files, Expected);
+
+    // The same where every name is ASCII.
+    bool Cancel = false;
+    QStringList Ascii;
+    FindFiles(at("t"), "*", true, Cancel, Ascii, false, Rejected);
+    EXPECT_EQ(relative(Ascii),
+              (QStringList{"t/q-/r", "t/q.txt", "t/q/a.txt", "t/Q/z.txt", "t/Q_"}));
 }
 
 TEST_F(FindFilesTest, SymlinkLoopsAndSecondLinksAreWalkedOnce)
@@ -165,6 +184,46 @@ TEST_F(FindFilesTest, ExceptionFromProgressStillDeliversTheFiles)
                  std::runtime_error);
     EXPECT_EQ(Files.size(), 100);
     EXPECT_FALSE(Files.contains("stale"));
+}
+
+// Files of folders listed ahead of the walk are told early, from the
+// listing threads, and are the files the walk then gives: none it passes
+// over by mask, type or exclusion.
+TEST_F(FindFilesTest, FilesListedAheadAreFilesOfTheWalk)
+{
+    for (int D = 0; D < 30; ++D)
+        for (const char *Name : {"a.css", "b.png", "c.bak", "d.css"})
+            writeFile(at(QString("p%1/q/%2").arg(D).arg(Name)), "");
+    // Enough files in the top folder for the walk to tell its progress
+    // there, before it enters any other: it waits then until the listing
+    // threads have told all the others' files.
+    for (int I = 0; I < 120; ++I)
+        writeFile(at(QString("r%1.css").arg(I, 3, 10, QChar('0'))), "");
+    bool Cancel = false;
+    int Rejected = 0;
+    QStringList Files;
+    std::mutex Lock;
+    std::condition_variable Told;
+    QStringList Ahead;
+    FindFiles(
+        Root, "*.css;*.png;*.bak", true, Cancel, Files, true, Rejected, {},
+        [&](bool &) {
+            std::unique_lock<std::mutex> Guard(Lock);
+            Told.wait_for(Guard, std::chrono::seconds(10), [&] { return Ahead.size() >= 60; });
+        },
+        {"*.bak"}, {},
+        [&](QStringList &&Paths) {
+            {
+                const std::lock_guard<std::mutex> Guard(Lock);
+                Ahead += Paths;
+            }
+            Told.notify_all();
+        });
+    EXPECT_EQ(Files.size(), 180);
+    std::sort(Ahead.begin(), Ahead.end());
+    QStringList Below = Files.filter("/q/");
+    std::sort(Below.begin(), Below.end());
+    EXPECT_EQ(Ahead, Below);
 }
 
 TEST_F(FindFilesTest, RelativeFolderGivesFullPaths)

@@ -1,3 +1,4 @@
+#include "foundation/myunicode.h"
 #include "foundation/stringprocs.h"
 #include "testing/TestSupport.h"
 
@@ -254,6 +255,106 @@ TEST(StringProcs, RegexOverLongSubjectsNeedsNoSpecialCare)
     RegexMatchAll(subject, "((?:a|b)+)", false, groups, positions);
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(positions[0][0], 1);
+}
+
+namespace {
+
+using TSpans = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// The non-empty matches of a text, one search after another, as a search
+// over files lists them.
+TSpans textMatches(const TPcreRegex &Re, const QString &Text)
+{
+    TSpans out;
+    TPcreRegex::Match m;
+    qsizetype from = 0;
+    while (from <= Text.size() && Re.FindAt(Text, from, m, false, true)) {
+        out.emplace_back(m.start(), m.end());
+        from = m.end();
+    }
+    return out;
+}
+
+} // namespace
+
+// Expressions run on a file's bytes (UTF-8, or a single-byte code page with
+// the code page's character classes) find what they find in the decoded
+// text, or say they cannot and leave the text to be searched.
+TEST(StringProcs, RegexOnBytesFindsWhatItFindsInTheirText)
+{
+    using Scan = TPcreRegex::TByteScan;
+    const char *patterns[] = {
+        "\\w+",         "\\b\\w", "\\W+",      "\\d",     "\\s+",         "(?i)[a-z]+",
+        "(?i)(\\w)\\1", "[^ x]+", "x.y",       "^\\S+$",  "(?i)x\\b",     "[\\w-]{2,}",
+        "\\bq\\B",      "\\D\\d", "(?i)K|S",   "\\p{Lu}", "[[:alpha:]]+", "\\x{E9}",
+        "\\h",          "\\X",    "(*UCP)\\w", "\\R",     "(?<=\\w)y",    "[^\\s\\w]",
+        "\\Cq",         "[^a]x",  "(?m)^x",
+    };
+    // UTF-8: every pattern but "\C" runs on the bytes.
+    const QByteArray utf8 = "caf\xC3\xA9 \xE2\x84\xAA\xC5\xBF x\xC3\xA9y \xF0\x9F\x98\x80q7 "
+                            "\xCC\x81Ab  9\xD9\xA3 q\xC3\x9F\r\nx\xE2\x82\xACy ss";
+    const QString utf8Text = QString::fromUtf8(utf8);
+    for (const char *p : patterns) {
+        SCOPED_TRACE(p);
+        for (bool caseless : {false, true}) {
+            const TPcreRegex re(QString::fromLatin1(p), caseless);
+            TSpans got;
+            const Scan scan =
+                re.ForEachMatchInUtf8(utf8.constData(), utf8.size(), [&](qsizetype S, qsizetype E) {
+                    got.emplace_back(QString::fromUtf8(utf8.left(S)).size(),
+                                     QString::fromUtf8(utf8.left(E)).size());
+                    return true;
+                });
+            if (QByteArray(p).contains("\\C")) {
+                EXPECT_EQ(scan, Scan::Unsupported);
+                continue;
+            }
+            ASSERT_EQ(scan, Scan::Done);
+            EXPECT_EQ(got, textMatches(re, utf8Text));
+        }
+    }
+
+    // Code pages: every byte between letters. 1253 (Greek) holds three
+    // characters that match one another without regard to case (the micro
+    // sign, small and capital mu): its bytes cannot stand for them.
+    // CR LF pairs: a match starts after a pair, not at its LF.
+    QByteArray bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes += "x" + QByteArray(1, char(c)) + "y" + (c % 7 ? " " : "\r\n");
+    bytes += "KkSs 09 q";
+    for (int codePage : {1252, 1251, 1253}) {
+        SCOPED_TRACE(codePage);
+        const TEncoding *e = TEncoding::GetEncoding(codePage);
+        char16_t units[256];
+        for (int c = 0; c < 256; ++c) {
+            const char b = char(c);
+            units[c] = e->GetString(&b, 1).at(0).unicode();
+        }
+        const TCodePageClasses classes(units);
+        EXPECT_EQ(classes.Usable(), codePage != 1253);
+        const QString text = e->GetString(bytes);
+        int ran = 0;
+        for (const char *p : patterns)
+            for (bool caseless : {false, true}) {
+                SCOPED_TRACE(testing::Message() << p << " caseless " << caseless);
+                const TPcreRegex re(QString::fromLatin1(p), caseless);
+                TSpans got;
+                const Scan scan = re.ForEachMatchInCodePage(bytes.constData(), bytes.size(),
+                                                            classes, [&](qsizetype S, qsizetype E) {
+                                                                got.emplace_back(S, E);
+                                                                return true;
+                                                            });
+                if (scan == Scan::Unsupported)
+                    continue;
+                ASSERT_EQ(scan, Scan::Done);
+                EXPECT_EQ(got, textMatches(re, text));
+                ++ran;
+            }
+        // The patterns of ASCII that leave their classes to the tables ran;
+        // Unicode properties, POSIX classes, numbered code points, \h \v \R,
+        // \X, \C and option verbs did not.
+        EXPECT_EQ(ran, codePage == 1253 ? 0 : 2 * 19);
+    }
 }
 
 TEST(PageWarmer, FaultsInPagesWithoutChangingWhatIsWritten)

@@ -53,6 +53,10 @@ struct TFileSearchRequest {
     bool PresCase = false;
     // Hits with the text around them (the detailed results).
     bool Fragments = true;
+    // With Fragments: each hit carries its position, length, line and
+    // column only, not its text nor the text around it (the agents' content
+    // search shows no more).
+    bool PositionsOnly = false;
     // The to-do search: FindText is the to-do pattern, searched as a
     // case-sensitive regular expression; hits go out as to-do items.
     bool Todo = false;
@@ -66,14 +70,20 @@ struct TFileSearchRequest {
     // Each hit also carries its whole line (the agents' content search
     // reports it).
     bool LineTexts = false;
+    // With LineTexts: what a hit carries of its line instead of the line,
+    // made on the search threads once per line (the agents' content search
+    // keeps only what it shows of a long line). WellFormed: the line is
+    // well-formed UTF-16 (no half of a surrogate pair alone).
+    using TShapeLine = std::function<QString(QStringView Line, bool WellFormed)>;
+    TShapeLine ShapeLine;
 };
 
 // What one searched file gave.
 struct TFileSearchHit {
     TFindFile File;               // find and replace: the row and its hits
     std::vector<TTodoItem> Todos; // to-do: the items
-    // With LineTexts: the line of each of File.Hits, without its break
-    // (hits on one line share one string).
+    // With LineTexts: the line of each of File.Hits, without its break, or
+    // what ShapeLine made of it (hits on one line share one string).
     std::vector<QString> Lines;
 };
 

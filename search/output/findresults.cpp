@@ -10,45 +10,39 @@ const QString kEllipsis = QStringLiteral("...");
 const QString kMatchesGap = QString(11, u' ');
 } // namespace
 
-namespace {
-QString joined(QStringView A, QStringView B)
+void CutFragments(const QString &Text, TFindHit &Hit)
 {
-    QString s;
-    s.reserve(A.size() + B.size());
-    s.append(A);
-    s.append(B);
-    return s;
-}
-} // namespace
-
-void CutFragmentSides(QStringView Before, bool ReachesStart, QStringView After, bool ReachesEnd,
-                      QString &FragmentStart, QString &FragmentEnd)
-{
-    const qsizetype lf = Before.lastIndexOf(u'\n');
-    if (lf >= 0)
-        FragmentStart = Before.mid(lf + 1).toString();
-    else
-        FragmentStart = ReachesStart ? Before.toString() : joined(kEllipsis, Before);
-    const qsizetype cr = After.indexOf(u'\r');
-    if (cr >= 0)
-        FragmentEnd = After.left(cr).toString();
-    else
-        FragmentEnd = ReachesEnd ? After.toString() : joined(After, kEllipsis);
-}
-
-void CutFragments(const QString &Text, int Position, int Length, QString &FragmentStart,
-                  QString &FragmentEnd)
-{
-    const qsizetype p = Position; // 1-based
+    const qsizetype p = Hit.Position; // 1-based
     const qsizetype size = Text.size();
     const bool reachesStart = p < 101;
     const qsizetype from = reachesStart ? 1 : p - 100;
-    const QStringView before = QStringView(Text).mid(from - 1, std::max<qsizetype>(0, p - from));
-    const qsizetype afterAt = std::min(size, p - 1 + Length);
+    QStringView before = QStringView(Text).mid(from - 1, std::max<qsizetype>(0, p - from));
+    const qsizetype afterAt = std::min(size, p - 1 + Hit.Length);
     const qsizetype afterLen = std::min<qsizetype>(100, size - afterAt);
-    const QStringView after = QStringView(Text).mid(afterAt, afterLen);
+    QStringView after = QStringView(Text).mid(afterAt, afterLen);
     const bool reachesEnd = size - afterAt <= 100;
-    CutFragmentSides(before, reachesStart, after, reachesEnd, FragmentStart, FragmentEnd);
+    // A side stops at the hit's line: after the LF before it, at the CR
+    // after it.
+    const qsizetype lf = before.lastIndexOf(u'\n');
+    const bool dotsBefore = lf < 0 && !reachesStart;
+    if (lf >= 0)
+        before = before.mid(lf + 1);
+    const qsizetype cr = after.indexOf(u'\r');
+    const bool dotsAfter = cr < 0 && !reachesEnd;
+    if (cr >= 0)
+        after = after.left(cr);
+    const QStringView name = QStringView(Text).mid(p - 1, Hit.Length);
+    QString &t = Hit.Text;
+    t.reserve((dotsBefore ? 3 : 0) + before.size() + name.size() + after.size() +
+              (dotsAfter ? 3 : 0));
+    if (dotsBefore)
+        t += kEllipsis;
+    t += before;
+    Hit.NameAt = int(t.size());
+    t += name;
+    t += after;
+    if (dotsAfter)
+        t += kEllipsis;
 }
 
 void TFindResultsModel::Clear()
@@ -96,8 +90,7 @@ TFindFile MakeFindFile(const QString &Name, const QString &Text, int ImageIndex,
             h.Row = Matches[i + 2];
             h.Column = Matches[i + 3];
             h.ImageIndex = ImageIndex;
-            h.Name = Text.mid(h.Position - 1, h.Length);
-            CutFragments(Text, h.Position, h.Length, h.FragmentStart, h.FragmentEnd);
+            CutFragments(Text, h);
             f.Hits.push_back(std::move(h));
         }
     }
@@ -192,8 +185,7 @@ QString TFindResultsModel::CopyText(int File, int Hit) const
         return QStringLiteral("\r\n") + f.Name + kMatchesGap + QString::number(f.itCount) +
                QStringLiteral(" matches");
     const TFindHit &h = f.Hits[size_t(Hit)];
-    return QStringLiteral("\r\n") + LocationText(f, &h) + u'\t' + h.FragmentStart + h.Name +
-           h.FragmentEnd;
+    return QStringLiteral("\r\n") + LocationText(f, &h) + u'\t' + h.Text;
 }
 
 QModelIndex TFindResultsModel::index(int Row, int Column, const QModelIndex &Parent) const
@@ -244,7 +236,7 @@ QVariant TFindResultsModel::data(const QModelIndex &Index, int Role) const
             return h ? LocationText(f, h) : DisplayName(f);
         if (!h)
             return kMatchesGap + QString::number(f.itCount) + QStringLiteral(" matches");
-        return h->FragmentStart + h->Name + h->FragmentEnd;
+        return h->Text;
     case Qt::ToolTipRole:
         return Index.column() == 0 && !h ? QVariant(f.Name) : QVariant();
     case Qt::FontRole:
@@ -255,11 +247,11 @@ QVariant TFindResultsModel::data(const QModelIndex &Index, int Role) const
         }
         return {};
     case FragmentStartRole:
-        return h ? h->FragmentStart : QString();
+        return h ? h->FragmentStart().toString() : QString();
     case HitRole:
-        return h ? h->Name : QString();
+        return h ? h->Name().toString() : QString();
     case FragmentEndRole:
-        return h ? h->FragmentEnd : QString();
+        return h ? h->FragmentEnd().toString() : QString();
     case IsFileRole:
         return !h;
     default:

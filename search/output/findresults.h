@@ -15,14 +15,20 @@
 namespace search {
 
 struct TFindHit {
-    QString Name; // the matched text
-    QString FragmentStart;
-    QString FragmentEnd;
+    // What the row shows: the text before the hit on its line, the matched
+    // text and the text after it, one after the other in one string (a
+    // search makes hundreds of thousands of them).
+    QString Text;
+    int NameAt = 0;   // where the matched text starts in Text
     int Position = 0; // 1-based in the file's text
-    int Length = 0;
-    int Row = 0;    // 1-based
-    int Column = 0; // 1-based
+    int Length = 0;   // of the match, and of its text in Text
+    int Row = 0;      // 1-based
+    int Column = 0;   // 1-based
     int ImageIndex = 4;
+
+    QStringView FragmentStart() const { return QStringView(Text).left(NameAt); }
+    QStringView Name() const { return QStringView(Text).mid(NameAt, Length); }
+    QStringView FragmentEnd() const { return QStringView(Text).mid(NameAt + Length); }
 };
 
 struct TFindFile {
@@ -35,13 +41,9 @@ struct TFindFile {
 
 // The fragment rule: up to 100 characters each side of the hit, cut at the
 // hit's line; "..." marks a side that was cut short of its line's end
-// without reaching the start or end of the text.
-void CutFragments(const QString &Text, int Position, int Length, QString &FragmentStart,
-                  QString &FragmentEnd);
-// The same rule given the (up to) 100 characters each side of the hit, and
-// whether each side reaches the start or the end of the text.
-void CutFragmentSides(QStringView Before, bool ReachesStart, QStringView After, bool ReachesEnd,
-                      QString &FragmentStart, QString &FragmentEnd);
+// without reaching the start or end of the text. Fills Hit's Text and
+// NameAt for the hit at its Position and Length.
+void CutFragments(const QString &Text, TFindHit &Hit);
 
 // A file row with its hits (with Fragments) as AddFile makes it; built
 // where the search runs, so the panel only takes it over.

@@ -725,7 +725,7 @@ void TpnOutput::replaceAtHit(int File, int Hit)
         SelectRange(*edit, h.Position - 1, h.Length);
         edit->setFocus(Qt::OtherFocusReason);
         const QString selected = edit->GetSelText();
-        if (selected.compare(h.Name, Qt::CaseInsensitive) != 0) {
+        if (QStringView(selected).compare(h.Name(), Qt::CaseInsensitive) != 0) {
             beep();
             setStatus(strFileChangedResults(), true);
             return;

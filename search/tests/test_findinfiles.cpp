@@ -71,9 +71,8 @@ void expectSameHits(const TRun &Got, const TRun &Expected)
             EXPECT_EQ(a.Hits[h].Length, b.Hits[h].Length);
             EXPECT_EQ(a.Hits[h].Row, b.Hits[h].Row);
             EXPECT_EQ(a.Hits[h].Column, b.Hits[h].Column);
-            EXPECT_EQ(a.Hits[h].Name, b.Hits[h].Name);
-            EXPECT_EQ(a.Hits[h].FragmentStart, b.Hits[h].FragmentStart);
-            EXPECT_EQ(a.Hits[h].FragmentEnd, b.Hits[h].FragmentEnd);
+            EXPECT_EQ(a.Hits[h].Text, b.Hits[h].Text);
+            EXPECT_EQ(a.Hits[h].NameAt, b.Hits[h].NameAt);
         }
         EXPECT_EQ(Got.Hits[f].Lines, Expected.Hits[f].Lines);
     }
@@ -188,9 +187,9 @@ TEST_F(FindInFilesTest, HitsCarryPositionsOfTheTextWithCrLfBreaksAndTheirLines)
     EXPECT_EQ(f.Hits[0].Position, 20);
     EXPECT_EQ(f.Hits[0].Row, 2);
     EXPECT_EQ(f.Hits[0].Column, 8);
-    EXPECT_EQ(f.Hits[0].Name, "Needle");
-    EXPECT_EQ(f.Hits[0].FragmentStart, "<p>two ");
-    EXPECT_EQ(f.Hits[0].FragmentEnd, "</p>");
+    EXPECT_EQ(f.Hits[0].Name(), u"Needle");
+    EXPECT_EQ(f.Hits[0].FragmentStart(), u"<p>two ");
+    EXPECT_EQ(f.Hits[0].FragmentEnd(), u"</p>");
     EXPECT_EQ(f.Hits[1].Row, 3);
     EXPECT_EQ(f.Hits[1].Column, 3);
 
@@ -238,6 +237,8 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
     // Hits 99 to 101 characters from their line's ends and from the file's
     // ends (where the fragments change from whole to cut), past the reach of
     // the bytes read around a hit, and after characters of several bytes.
+    // A character of two units (a surrogate pair) where a side's hundred
+    // units end, before and after the hit.
     int extra = 0;
     for (const QByteArray &brk : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")})
         for (int d : {98, 99, 100, 101, 102, 500}) {
@@ -245,20 +246,33 @@ TEST_F(FindInFilesTest, Utf8FilesSearchedInTheirBytesGiveWhatTheirDecodedTextGiv
             put(QString("g%1.txt").arg(extra++), "head" + brk + line + brk + "tail");
             put(QString("g%1.txt").arg(extra++), line);
             put(QString("g%1.txt").arg(extra++), mb + QByteArray(d - 2, 'x') + "tag" + brk + mb);
+            put(QString("g%1.txt").arg(extra++),
+                "tag" + QByteArray(d - 1, 'y') + mb + "z" + brk + "tag" + QByteArray(d, 'y') + mb);
         }
+    // Plain text and expressions (whose hits come from the bytes as well).
     struct Mode {
-        bool MatchCase, WholeWord, Fragments;
+        const char *Find;
+        bool Regex, MatchCase, WholeWord, Fragments;
     } modes[] = {
-        {true, false, true}, {false, false, true}, {true, true, true}, {false, true, false}};
+        {"tag", false, true, false, true},       {"tag", false, false, false, true},
+        {"tag", false, true, true, true},        {"tag", false, false, true, false},
+        {"t[a]g", true, true, false, true},      {"(?<=\\W)TAG\\b", true, false, false, true},
+        {"\\S+tag\\s*", true, true, false, true}};
     for (const Mode &m : modes) {
-        TFileSearchRequest r = request("tag");
+        TFileSearchRequest r = request(m.Find);
+        r.Regex = m.Regex;
         r.MatchCase = m.MatchCase;
         r.WholeWord = m.WholeWord;
         r.Fragments = m.Fragments;
+        r.LineTexts = m.Regex;
         const TRun bytes = run(r);
         r.DecodeEveryFile = true;
         const TRun text = run(r);
-        SCOPED_TRACE(QString("case %1 words %2").arg(m.MatchCase).arg(m.WholeWord).toStdString());
+        SCOPED_TRACE(QString("%1 case %2 words %3")
+                         .arg(m.Find)
+                         .arg(m.MatchCase)
+                         .arg(m.WholeWord)
+                         .toStdString());
         expectSameHits(bytes, text);
     }
 }
@@ -325,11 +339,24 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
     QByteArray big;
     for (int i = 0; i < 1200; ++i)
         big += "line " + QByteArray::number(i) + " of a long caf\xE9 file\n";
+    // Every byte of the code page beside the text searched for, in a file
+    // too big to name its code page.
+    QByteArray everyByte;
+    for (int i = 0; everyByte.size() < 40000; ++i)
+        everyByte += "tag" + QByteArray(1, char(0x80 + i % 128)) + (i % 9 ? " " : "\r");
     const QByteArray files[] = {
-        "a tag\nb\n\nend tag \n",    "tag\r\n\r\nx tag  \r\n",
-        "tag\rnext \rlast",          "one\ntwo\r\nthree tag\r",
-        "caf\xC3\xA9 \xFF tag\n",    big + "\xE9tag \xC9 Tag\nend tag",
-        QByteArray("tag\0tag\n", 8), "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
+        "a tag\nb\n\nend tag \n",
+        "tag\r\n\r\nx tag  \r\n",
+        "tag\rnext \rlast",
+        "one\ntwo\r\nthree tag\r",
+        "caf\xC3\xA9 \xFF tag\n",
+        big + "\xE9tag \xC9 Tag\nend tag",
+        QByteArray("tag\0tag\n", 8),
+        "\xF0\x9F\x98\x80tag\n\xC3\xA9 tag",
+        everyByte,
+        "first\ntag one\rtag two\ntag\n x tag\n",
+        // A hit on the CR of a pair, the LF then starting a long stretch.
+        "a tag\r\n" + QByteArray(40, 'x') + "\r\n" + QByteArray(40, 'y') + " tag\r\nz",
     };
     for (int i = 0; i < int(std::size(files)); ++i)
         put(QString("f%1.txt").arg(i), files[i]);
@@ -337,10 +364,35 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
         const char *Pattern;
         bool Regex;
     } cases[] = {
-        {"\\s+$", true},     {"[^a-z ]tag", true}, {"tag\\s*\\n", true}, {"\\r", true},
-        {"^$", true},        {"caf.", true},       {"\\W{2}tag", true},  {"(?<=\\n)x", true},
-        {"\\x{FFFD}", true}, {".tag", true},       {"\\Ctag", true},     {"tag$", true},
-        {"\\x00", true},     {"tag", false},       {"long", false},      {"TAG", false},
+        {"\\s+$", true},
+        {"[^a-z ]tag", true},
+        {"tag\\s*\\n", true},
+        {"\\r", true},
+        {"^$", true},
+        {"caf.", true},
+        {"\\W{2}tag", true},
+        {"(?<=\\n)x", true},
+        {"\\x{FFFD}", true},
+        {".tag", true},
+        {"\\Ctag", true},
+        {"tag$", true},
+        {"\\x00", true},
+        {"tag", false},
+        {"long", false},
+        {"TAG", false},
+        {"tag\\w", true},
+        {"\\btag\\W", true},
+        {"g\\S\\s", true},
+        {"\\p{Lu}", true},
+        // Expressions that can meet no break, run on LF and CR files as
+        // they are: anchors, boundaries and lookarounds at the breaks.
+        {"^tag", true},
+        {"\\btag\\b", true},
+        {"(?<=x )t[ag]+", true},
+        {"(?i)[a-z]+$", true},
+        {"(?x) t a g", true},
+        {"tag.", true},
+        {"(?m)^\\w+ tag", true},
     };
     for (const auto &c : cases)
         for (bool matchCase : {true, false})
@@ -360,13 +412,19 @@ TEST_F(FindInFilesTest, FilesMatchedInTheirBytesGiveWhatTheirTextGives)
                 expectBothWaysAlike(r, int(std::size(files)));
             }
     // The cases met what they are for: "\r" finds the CR of breaks made
-    // CR LF, and a stray byte is a character of the text.
+    // CR LF, a stray byte is a character of the text, and the code page's
+    // letters are word characters to an expression run on its bytes.
     TFileSearchRequest r = request("\\r");
     r.Regex = true;
-    EXPECT_EQ(run(r).Summary.MatchFiles, 8);
+    EXPECT_EQ(run(r).Summary.MatchFiles, 11);
     r = request("\\x{FFFD} tag");
     r.Regex = true;
     EXPECT_EQ(rels(run(r).Files()), QStringList{"f4.txt"});
+    r = request("g\\w");
+    r.Regex = true;
+    const TRun letters = run(r);
+    ASSERT_EQ(rels(letters.Files()), QStringList{"f8.txt"});
+    EXPECT_EQ(letters.Hits[0].File.Hits[0].Name(), QString::fromUtf8("gƒ"));
 }
 
 TEST_F(FindInFilesTest, EachHitCarriesItsWholeLineWhenAsked)
@@ -438,6 +496,8 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
         {"nobreak.css", "no break at the end: caf\xC3\xA9 kiwi"},
         {"kelvin.css", "\xE2\x84\xAAIWI \xC4\xB0 i\n"},
         {"none.css", "nothing here\n"},
+        // Small, and read in the code page its meta tag names.
+        {"meta.css", "<META charset=\"windows-1251\"> \xEA\xE8\xE2\xE8 kiwi \xC9"},
     };
     for (const auto &f : files)
         put(f.Name, f.Bytes);
@@ -446,7 +506,8 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
                                QString::fromUtf8("café"),
                                QString::fromUtf8("CAFÉ"),
                                "i",
-                               QString::fromUtf8("é kiwi")};
+                               QString::fromUtf8("é kiwi"),
+                               QString::fromUtf8("киви")};
     for (const QString &needle : needles)
         for (bool matchCase : {true, false})
             for (bool wholeWord : {false, true}) {
@@ -464,10 +525,13 @@ TEST_F(FindInFilesTest, PlainSearchesGiveWhatTheDecodedTextGivesInEveryEncoding)
     // and a dotted capital I when case is ignored, a hit on a last line
     // without a break.
     TFileSearchRequest r = request("kiwi");
-    EXPECT_EQ(rels(run(r).Files()), (QStringList{"bom.css", "cr.css", "kelvin.css", "latin1.css",
-                                                 "nobreak.css", "utf16.css", "utf8.css"}));
+    EXPECT_EQ(rels(run(r).Files()),
+              (QStringList{"bom.css", "cr.css", "kelvin.css", "latin1.css", "meta.css",
+                           "nobreak.css", "utf16.css", "utf8.css"}));
     r = request(QString::fromUtf8("café"));
     EXPECT_EQ(run(r).Summary.Matches, 7);
+    r = request(QString::fromUtf8("киви"));
+    EXPECT_EQ(rels(run(r).Files()), QStringList{"meta.css"});
 }
 
 TEST_F(FindInFilesTest, ManyFilesComeBackInTheirSortedOrderWhateverTheThreads)

@@ -52,10 +52,13 @@ TEST(FragmentTest, TheTextAroundAHitIsCutAtItsLineAndMarkedWhereItWasCutShort)
         {"a break ends the after-text", "HIT;\rnext", 1, 3, "", ";"},
     };
     for (const Case &c : cases) {
-        QString s, e;
-        search::CutFragments(c.text, c.position, c.length, s, e);
-        EXPECT_EQ(s, c.start) << c.name;
-        EXPECT_EQ(e, c.end) << c.name;
+        search::TFindHit h;
+        h.Position = c.position;
+        h.Length = c.length;
+        search::CutFragments(c.text, h);
+        EXPECT_EQ(h.FragmentStart(), c.start) << c.name;
+        EXPECT_EQ(h.Name(), c.text.mid(c.position - 1, c.length)) << c.name;
+        EXPECT_EQ(h.FragmentEnd(), c.end) << c.name;
     }
 }
 
