@@ -84,6 +84,21 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         MacroHold hold(s, MS::csRecordingMacroBlockingState);
         if (NeedDeleteBlock())
             DeleteBlock();
+        // A line of blanks only, the caret at their end (the empty line of a
+        // block just opened): the break trims them away, and the new line
+        // keeps the indent the typist stood at.
+        int standing = 0;
+        QString standingBlanks;
+        {
+            const QPoint at = CurrentPosition();
+            const QString line =
+                at.y() < s->Strings().Count() ? s->Strings().GetStr(at.y()) : QString();
+            if (!line.isEmpty() && line.trimmed().isEmpty() &&
+                s->GetRealChar(at.y(), at.x()) >= line.size()) {
+                standing = s->GetRelativeChar(at.y(), int(line.size()));
+                standingBlanks = line;
+            }
+        }
         {
             OptionScope beyond(s, srBeyondEol);
             if (!OverwriteMode) {
@@ -99,8 +114,13 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         s->DoNotExpandLinesAutomatically = oldExpand;
         const int y = CurrentPosition().y() + 1;
         s->JumpTo(0, y);
-        if (s->Options() & srAutoIndent)
+        if ((s->Options() & srAutoIndent) && standing > col && !OverwriteMode) {
+            // The same blanks, tabs as tabs.
+            s->InsertString(standingBlanks);
+            s->JumpTo(standing, y);
+        } else if (s->Options() & srAutoIndent) {
             s->AutoIndent(!OverwriteMode, col);
+        }
         FVertNavigateFlag = false;
         s->EditorActionHook(code);
         break;

@@ -98,8 +98,14 @@ bool TCustomEasyEdit::IsCodeParamShortCut(std::uint16_t key, TShiftState shift)
 
 void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
-    FAutoCompleteWaiting = AutoCompleteTimerActive();
-    StopAutoCompleteTimer();
+    // A modifier pressed on its own (the Shift before a quote or a capital)
+    // is no key of the typist's word: the request it waits for goes on.
+    const bool modifierOnly =
+        key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL;
+    if (!modifierOnly) {
+        FAutoCompleteWaiting = AutoCompleteTimerActive();
+        StopAutoCompleteTimer();
+    }
     FCodeParamKeyDown = IsCodeParamShortCut(key, shift);
     if (FCodeParamKeyDown) {
         key = 0;

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -146,6 +147,8 @@ protected:
         QTimer Timer;
         QList<QString> Targets;
         QPointer<ai::TfmAIPreview> Last;
+        // What happens on disk while the user reads the change.
+        std::function<void()> BeforeAccept;
         TPreviewDriver()
         {
             Timer.setInterval(50);
@@ -155,6 +158,8 @@ protected:
                     return;
                 Last = p;
                 Targets << p->lbTarget->text();
+                if (BeforeAccept)
+                    BeforeAccept();
                 p->btnAcceptFile->click();
             });
             Timer.start();
@@ -224,6 +229,30 @@ TEST_F(ChatFlows, AFileTagThroughALinkThatLeadsOutIsRefused)
     const QByteArray next = request(1);
     EXPECT_TRUE(next.contains("Access refused")) << next.toStdString();
     EXPECT_TRUE(next.contains("symbolic link")) << next.toStdString();
+}
+
+// The folder the review named is replaced by a link out of the project while
+// the review is open: Accept writes nothing there.
+TEST_F(ChatFlows, AFolderTurnedIntoALinkDuringTheReviewIsRefused)
+{
+    QDir().mkpath(project + "/gen");
+    service.Script(
+        "ai-prompt",
+        {TStep::Answer(200, aitest::ServiceAnswer("<write_to_ide_file_content name=\"gen/x.css\">\n"
+                                                  "b { margin: 0 }\n"
+                                                  "</write_to_ide_file_content>")),
+         TStep::Answer(200, aitest::ServiceAnswer("Understood."))});
+    TPreviewDriver driver;
+    driver.BeforeAccept = [&] {
+        QDir(project + "/gen").removeRecursively();
+        QFile::link(outside, project + "/gen");
+    };
+    send("Write into gen");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 2, 30000));
+    ASSERT_EQ(driver.Targets.size(), 1) << "the change was not shown for review";
+    EXPECT_FALSE(QFileInfo::exists(outside + "/x.css"));
+    const QByteArray next = request(1);
+    EXPECT_TRUE(next.contains("Access refused")) << next.toStdString();
 }
 
 TEST_F(ChatFlows, AToolRoundAfterARestartGetsACardOfItsOwn)

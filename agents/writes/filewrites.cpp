@@ -247,6 +247,17 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                                 const QString &DisplayName)
 {
     TToolOutput out;
+    // The review may have stayed open for a long time, and the folders on
+    // the path may have changed meanwhile (a link put in place of a folder
+    // by another program): the path is checked again before it is written.
+    QString refusal;
+    if (!IsPathInsideRoot(FullPath, GetToolRootFolder(), refusal)) {
+        out.Result = QStringLiteral("Error: Access refused for ") + Quoted(DisplayName) +
+                     QStringLiteral(". ") + refusal;
+        out.Status = QStringLiteral("File write refused: ") + DisplayName;
+        out.Error = true;
+        return out;
+    }
     const bool exists = QFileInfo(FullPath).isFile();
     bool openedNow = false;
     QString error;

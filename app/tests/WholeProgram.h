@@ -20,6 +20,24 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        start();
+    }
+
+    void TearDown() override
+    {
+        stop();
+        ShellFixture::TearDown();
+    }
+
+    // The program ends as the user ends it and starts again on what it saved.
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+    void start()
+    {
         // main() installs the subsystems before the shell's start-up runs.
         InstallSubsystems();
         shell::InstallLibraryScanner();
@@ -37,12 +55,11 @@ protected:
         QApplication::processEvents();
     }
 
-    void TearDown() override
+    void stop()
     {
         if (window)
             program_steps::EndProgram(window);
         shell::RemoveLibraryScanner();
-        ShellFixture::TearDown();
     }
 
     std::unique_ptr<shell::TMirovel> window;

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,6 +179,50 @@ TEST_F(UpperWiring, ModifiedCodeReplacesTheSelectionThroughTheChangePreview)
     }
     form->Editor->Undo();
     EXPECT_TRUE(text(form).contains("color: blue;")) << text(form).toStdString();
+}
+
+// A panel first shown in a later run, on the layout the last run left while
+// it was hidden, comes up with room to read, not as a strip under the panel
+// it starts out beside: the chat with only the inspector on the right, the
+// code explorer under the file explorer, the library under the inspector.
+TEST_F(UpperWiring, APanelOpensWithRoomInTheLayoutTheLastRunLeft)
+{
+    using shell::TToolPanel;
+    struct Case {
+        const char *What;
+        TToolPanel Panel;
+        QDockWidget *shell::TMirovel::*Dock;
+        bool FileExplorer;
+    };
+    const Case cases[] = {
+        {"the chat", TToolPanel::AIChat, &shell::TMirovel::dockPanelAIChat, false},
+        {"the code explorer", TToolPanel::CodeExplorer, &shell::TMirovel::dockPanelCodeExplorer,
+         true},
+        {"the library", TToolPanel::Library, &shell::TMirovel::dockPanelLibrary, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.FileExplorer)
+            shell::SetToolPanelShown(TToolPanel::FileExplorer, true, false);
+        else
+            window->dockPanelFileExplorer->close();
+        shell::SetToolPanelShown(TToolPanel::Inspector, true, false);
+        (window.get()->*c.Dock)->close();
+        QApplication::processEvents();
+        restart();
+        ASSERT_EQ(window->dockPanelFileExplorer->isHidden(), !c.FileExplorer);
+        ASSERT_FALSE(window->dockPanelInspector->isHidden());
+        if (c.Panel == TToolPanel::AIChat)
+            shell::ShowAIChatPanel(true);
+        else
+            shell::SetToolPanelShown(c.Panel, true, true);
+        QApplication::processEvents();
+        QDockWidget *dock = window.get()->*c.Dock;
+        ASSERT_TRUE(dock->isVisible());
+        // Room for some rows, or the chat's prompt, its buttons and some of
+        // the conversation.
+        EXPECT_GE(dock->height(), 300) << dock->height() << " pixels high";
+    }
 }
 
 } // namespace

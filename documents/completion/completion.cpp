@@ -140,6 +140,7 @@ protected:
     {
         if (Event->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(Event);
+            FPressed = k->key();
             if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier &&
                 FEditor.PopupHint()->Visible()) {
                 FEditor.HidePopupHint();
@@ -147,8 +148,18 @@ protected:
             }
         } else if (Event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(Event);
-            if (!k->isAutoRepeat())
-                FOwner.AfterKeyUp(k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+            // Enter pressed elsewhere (in the find bar, which hands the
+            // keyboard back to the document) is released here: that is no
+            // new line typed into the document. The release of a key that
+            // accepted the list still brings the follow-up.
+            if (!k->isAutoRepeat()) {
+                const bool typedHere = k->key() == FPressed;
+                FPressed = 0;
+                FOwner.AfterKeyUp(typedHere &&
+                                  (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter));
+            }
+        } else if (Event->type() == QEvent::FocusOut) {
+            FPressed = 0;
         } else if (Event->type() == QEvent::MouseButtonRelease) {
             FOwner.AfterMouseUp();
         }
@@ -158,6 +169,7 @@ protected:
 private:
     TDocCompletion &FOwner;
     editor::TCustomEasyEdit &FEditor;
+    int FPressed = 0;
 };
 
 } // namespace

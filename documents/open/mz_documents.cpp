@@ -50,6 +50,10 @@ public:
 std::unique_ptr<QStringList> batchNames;
 std::unique_ptr<QStringList> batchFolders;
 QString lastOpenFolder;
+// Where a save dialog starts for a document that has no folder of its own
+// (untitled, or remote): the current project's root once one is chosen, then
+// wherever the last such save went.
+QString lastSaveFolder;
 
 constexpr int kReopenLimit = 12;
 constexpr int kLineBreakLF = 1;
@@ -496,6 +500,23 @@ bool OpenFileAtLine(const QString &FileName, int Line, int Column)
         }
     }
     return result;
+}
+
+void SetFileDialogFolder(const QString &Folder)
+{
+    lastOpenFolder = lastSaveFolder =
+        Folder.isEmpty() ? QString() : foundation::IncludeTrailingSlash(Folder);
+}
+
+QString SaveDialogFolder()
+{
+    return lastSaveFolder;
+}
+
+void RememberSaveDialogFolder(const QString &FileName)
+{
+    if (!FileName.isEmpty() && !foundation::IsFtpFileName(FileName))
+        lastSaveFolder = folderOf(FileName);
 }
 
 void OpenFilesWithDialog(const QString &Folder)

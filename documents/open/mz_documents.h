@@ -44,6 +44,13 @@ TChildForm *CreateDocumentView(TChildForm *Form);
 bool OpenFileAtLine(const QString &FileName, int Line, int Column);
 // The open dialog, starting in Folder (empty: where the last open was).
 void OpenFilesWithDialog(const QString &Folder = QString());
+// Points the open dialog and the save dialog of documents without a folder
+// of their own at Folder (a project's root when the project becomes current).
+void SetFileDialogFolder(const QString &Folder);
+QString SaveDialogFolder();
+// A document without a folder of its own was saved as FileName: the next
+// such save starts beside it.
+void RememberSaveDialogFolder(const QString &FileName);
 // Opens a document whose text was downloaded: reloads the window of that name
 // keeping the caret, or creates one.
 void OpenLoadedFile(const QString &FileName, const QString &Text,

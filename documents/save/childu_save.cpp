@@ -328,6 +328,9 @@ void TChildForm::SaveFileAs(bool NoChDir)
         } else {
             suggested = QFileInfo(FName).fileName();
         }
+        const bool ownFolder = !folder.isEmpty();
+        if (!ownFolder)
+            folder = SaveDialogFolder();
         const int startIndex =
             foundation::GetMyEncoding(TextEncoding, foundation::Options.Files.DefaultEncoding);
         int encodingIndex = startIndex;
@@ -358,6 +361,8 @@ void TChildForm::SaveFileAs(bool NoChDir)
             TextEncoding = foundation::GetTextEncoding(encodingIndex);
 
         if (SaveFile(chosen, 0, false)) {
+            if (!ownFolder)
+                RememberSaveDialogFolder(chosen);
             InitDocType(false);
             FCaption = chosen;
             TShellHooks &hooks = ShellHooks();

@@ -667,3 +667,35 @@ TEST_F(SaveTest, AFileThatBecomesUnreadableIsReportedOncePerChange)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(f->Editor->Lines()->GetStr(0), "a {}");
 }
+
+// A document with a folder of its own is saved from there; one without (new,
+// untitled) from the folder the project set, then from where the last one went.
+TEST_F(SaveTest, SaveAsStartsInTheDocumentsFolderOrTheProjectsFolder)
+{
+    QStringList folders;
+    ShellHooks().SaveAsDialog = [&](const QString &, const QString &, const QString &Folder,
+                                    int &) {
+        folders << Folder;
+        return saveAsNames.isEmpty() ? QString() : saveAsNames.takeFirst();
+    };
+    const QString project = path("site");
+    ASSERT_TRUE(QDir().mkpath(project + "/css"));
+    SetFileDialogFolder(project);
+
+    NewDocument(QStringLiteral("*.css"), QStringLiteral("a{}"), true);
+    TChildForm *untitled = FormManager().ActiveChild();
+    ASSERT_TRUE(untitled && untitled->IsUntitled());
+    saveAsNames = {project + "/css/new.css"};
+    untitled->SaveFileAs(false);
+    NewDocument(QStringLiteral("*.css"), QStringLiteral("b{}"), true);
+    FormManager().ActiveChild()->SaveFileAs(false);
+    TChildForm *own = open("own.css", "c{}\n");
+    own->SaveFileAs(false);
+
+    ASSERT_EQ(folders.size(), 3);
+    EXPECT_EQ(folders[0], project + "/");
+    EXPECT_EQ(folders[1], project + "/css/");
+    EXPECT_EQ(folders[2], QFileInfo(own->FName).absolutePath());
+    closeAll();
+    SetFileDialogFolder(QString());
+}

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <memory>
+
 namespace publishing {
 
 namespace {
@@ -98,8 +100,14 @@ TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmConnect::ConfirmAndAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(cbxServerType, &QComboBox::currentIndexChanged, this, [this](int Index) {
-        edPort->setText(QString::number(defaultPort(Index)));
+    // A port the user typed stays when the type changes (a server on 21922
+    // picked as FTPES went to port 21); a type's default follows the type.
+    auto shownType = std::make_shared<int>(cbxServerType->currentIndex());
+    connect(cbxServerType, &QComboBox::currentIndexChanged, this, [this, shownType](int Index) {
+        const QString port = edPort->text().trimmed();
+        if (port.isEmpty() || port == QString::number(defaultPort(*shownType)))
+            edPort->setText(QString::number(defaultPort(Index)));
+        *shownType = Index;
         updateEnabling();
     });
     connect(edHost, &QLineEdit::textChanged, this, &TfrmConnect::updateEnabling);

@@ -1,5 +1,6 @@
 #include "publishing/projects/projects.h"
 
+#include "documents/open/mz_documents.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
@@ -309,6 +310,9 @@ void SetCurrentProject(const QString &Name)
         language::ScanProjectFiles(Name, currentProject.FileTypes,
                                    JoinProjectList(currentProject.LibraryPaths), QString(),
                                    currentProject.ExcludeFilters, currentProject.RootFolder, false);
+    // New files of the project are opened and saved from its folder.
+    if (currentProject.Loaded)
+        documents::SetFileDialogFolder(currentProject.RootFolder);
 }
 
 void GetCurrentProjectFtpFolder(QString &Folder)

@@ -599,9 +599,18 @@ TEST(ConnectForm, PortRulesAndQuickMemory)
         f.ConfirmAndAccept();
         EXPECT_EQ(f.edPort->text(), "21");
     }
+    {
+        TfrmConnect f;
+        f.SetQuick();
+        EXPECT_EQ(f.edHost->text(), "ftp.example.org") << "a bad port leaves the memory alone";
+    }
+    // A port the user typed stays when the type is picked after it.
     TfrmConnect f;
-    f.SetQuick();
-    EXPECT_EQ(f.edHost->text(), "ftp.example.org") << "a bad port leaves the memory alone";
+    f.edPort->setText("21922");
+    for (int type : {int(fstFTPSExplicit), int(fstSFTP), int(fstFTP)}) {
+        f.cbxServerType->setCurrentIndex(type);
+        EXPECT_EQ(f.edPort->text(), "21922") << type;
+    }
     ForgetQuickConnect();
 }
 

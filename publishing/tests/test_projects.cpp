@@ -3,6 +3,7 @@
 
 #include "ServerFixtures.h"
 
+#include "documents/open/mz_documents.h"
 #include "documents/tests/DocFixture.h"
 
 #include "foundation/datafiles.h"
@@ -187,8 +188,11 @@ TEST_F(ProjectTest, CurrentProjectIsWhatTheProgramReads)
 {
     InstallProjectStore();
     WriteProject("Shop", site, "*.css", "", "", site, "", false);
+    documents::SetFileDialogFolder(QString());
     SetCurrentProject("Shop");
     EXPECT_TRUE(CurrentProject().Loaded);
+    // New files of the project are opened and saved from its folder.
+    EXPECT_EQ(documents::SaveDialogFolder(), site + "/");
     QString name;
     language::TProjectFolder folder;
     ASSERT_TRUE(language::CurrentProjectHook(name, folder));
@@ -202,6 +206,8 @@ TEST_F(ProjectTest, CurrentProjectIsWhatTheProgramReads)
     SetCurrentProject("Unknown");
     EXPECT_FALSE(CurrentProject().Loaded);
     EXPECT_FALSE(language::CurrentProjectHook(name, folder));
+    EXPECT_EQ(documents::SaveDialogFolder(), site + "/"); // no project: left where it was
+    documents::SetFileDialogFolder(QString());
 }
 
 // --- the project dialog ---------------------------------------------------------------

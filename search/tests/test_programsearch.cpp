@@ -206,6 +206,40 @@ TEST_F(ProgramSearch, ASearchFromTheDockedBarIsBusyUntilItEndsAndListsItsHits)
     EXPECT_TRUE(bar->btnFind->isEnabled());
 }
 
+// Enter in the bar starts the search and hands the keyboard back to the
+// document; the key's release then reaches the editor, which never had its
+// press: it must not take it for an Enter typed in the rule and pop up the
+// property list over the bar.
+TEST_F(ProgramSearch, EnterInTheFilesBarBringsUpNoListInTheDocument)
+{
+    writeFile("tree/a.css", "/* needle */\n");
+    documents::TChildForm *doc = open("site/a.css", ".hero {\n  color: red;\n}\n");
+    ASSERT_TRUE(doc);
+    foundation::Options.Settings.AutoCompleteDelay = 50;
+    doc->Editor->SetAutoCompletePause(50);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    doc->Editor->setFocus(Qt::OtherFocusReason);
+    doc->Editor->SetCurrentPosition(QPoint(13, 1));
+    const QString before = activeText();
+    foundation::Options.Settings.FindDocked = true;
+    action("ActFindInFiles")->trigger();
+    TfmFindInFilesFlat *bar = filesBar();
+    ASSERT_TRUE(bar);
+    bar->edDirectory->setEditText(dir.filePath("tree"));
+    bar->edFind->setFocus(Qt::OtherFocusReason);
+    bar->edFind->setEditText("needle");
+    QWindow *keys = window->windowHandle();
+    QTest::sendKeyEvent(QTest::Press, keys, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+    ASSERT_TRUE(searchEnds());
+    QApplication::processEvents();
+    QTest::sendKeyEvent(QTest::Release, keys, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+    EXPECT_EQ(filesWindow()->LastSummary().Matches, 1);
+    QTest::qWait(300);
+    EXPECT_FALSE(doc->Editor->PopupWindowVisible());
+    EXPECT_EQ(activeText(), before);
+}
+
 TEST_F(ProgramSearch, TheFilesBarUndocksIntoTheWindowAndTheWindowDocksBack)
 {
     open("site/a.css", "x { }\n");

@@ -111,6 +111,48 @@ bool isShownTab(QDockWidget *Dock)
     return shown.contains(Dock);
 }
 
+// The panel a panel starts out as a tab of, where the window builds them.
+QDockWidget *startingHost(TMirovel *W, TToolPanel Panel)
+{
+    switch (Panel) {
+    case TToolPanel::CodeExplorer:
+    case TToolPanel::Clipboard:
+        return W->dockPanelFileExplorer;
+    case TToolPanel::Library:
+    case TToolPanel::AIChat:
+        return W->dockPanelInspector;
+    default:
+        return nullptr;
+    }
+}
+
+// A layout saved while a panel was hidden brings it back beside the other
+// panels of its side at the smallest height the side allows: a strip with
+// room for a row or two (for the chat, not for its prompt). Alone in its
+// place, it goes back to its starting place as a tab, or takes half the side.
+void givePanelRoom(TToolPanel Panel, QDockWidget *Dock)
+{
+    TMirovel *w = Mirovel();
+    const Qt::DockWidgetArea area = w ? w->dockWidgetArea(Dock) : Qt::NoDockWidgetArea;
+    if (!w || LayoutSettings().FlagDocksLoading || Dock->isFloating() ||
+        (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea) ||
+        !w->tabifiedDockWidgets(Dock).isEmpty())
+        return;
+    int side = 0;
+    for (QDockWidget *d : w->findChildren<QDockWidget *>())
+        if (d->isVisible() && !d->isFloating() && w->dockWidgetArea(d) == area)
+            side += d->height();
+    const int room = side / 2;
+    if (Dock->height() >= room)
+        return;
+    QDockWidget *host = startingHost(w, Panel);
+    if (host && host != Dock && !host->isHidden() && !host->isFloating() &&
+        w->dockWidgetArea(host) == area)
+        w->tabifyDockWidget(host, Dock);
+    else
+        w->resizeDocks({Dock}, {room}, Qt::Vertical);
+}
+
 void runCodeFeature(unsigned Feature)
 {
     if (!LayoutSettings().FlagDocksLoading && foundation::ChildFormServices().InvokeCodeFeatures)
@@ -253,6 +295,7 @@ void SetToolPanelShown(TToolPanel Panel, bool Show, bool BringToFront)
             w->tabifyDockWidget(w->dockPanelFileExplorer, dock);
     }
     DockFormIntoPanel(dock, form);
+    givePanelRoom(Panel, dock);
     if (s.Content.AfterDock)
         s.Content.AfterDock();
     if (BringToFront && Panel != TToolPanel::Output)

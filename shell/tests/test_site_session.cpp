@@ -77,8 +77,55 @@ TEST_F(SiteSession, CompletionFollowsTheTypistInsteadOfGivingUp)
     EXPECT_TRUE(lineOf(f, 9).startsWith("<span")) << lineOf(f, 9).toStdString();
 }
 
+// A real keyboard sends Shift as a key of its own before the quote of
+// class=" or a capital letter: the modifier alone must not end the request
+// the typist's keys are keeping alive.
+TEST_F(SiteSession, KeysTypedWithShiftKeepTheListComing)
+{
+    foundation::Options.Settings.AutoCompleteDelay = 400;
+    struct Case {
+        const char *What;
+        const char *Plain, *Shifted, *Offered;
+    };
+    const Case cases[] = {
+        {"class names after class=\" with a shifted quote", "<p class=", "\"", "lead"},
+        {"a tag name typed in capitals", "", "<DI", "div"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        documents::TChildForm *f = open(page);
+        ASSERT_TRUE(f);
+        caretAt(f, 0, 9);
+        type(QString::fromUtf8(c.Plain), 80);
+        for (QChar ch : QString::fromUtf8(c.Shifted)) {
+            QWindow *w = targetWindow();
+            ASSERT_TRUE(w);
+            const Qt::Key key = ch == u'"'   ? Qt::Key_QuoteDbl
+                                : ch == u'<' ? Qt::Key_Less
+                                             : Qt::Key(ch.unicode());
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Shift, QString(), Qt::NoModifier);
+            QTest::qWait(30);
+            QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::ShiftModifier);
+            QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::ShiftModifier);
+            QTest::qWait(30);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+            QTest::qWait(30);
+        }
+        ASSERT_TRUE(waitFor([f] { return f->Editor->PopupWindowVisible(); }))
+            << "no list in " << lineOf(f, f->Editor->CurrentPosition().y()).toStdString();
+        QStringList offered;
+        for (const QString &item : f->Editor->PopupWindow().Strings())
+            offered << documents::PlainItemText(item).remove("| ").section(u' ', 0, 0);
+        EXPECT_TRUE(offered.contains(c.Offered)) << offered.join(", ").toStdString();
+        press(Qt::Key_Escape);
+        while (f->Editor->CanUndo())
+            f->Editor->Undo();
+    }
+}
+
 // A new rule takes the sheet's own indent unit, and Enter after a
-// declaration keeps the declaration's indent, however the sheet indents.
+// declaration, or on the empty line the brace opened, keeps the indent,
+// however the sheet indents.
 TEST_F(SiteSession, RulesTypedIntoASheetKeepItsIndentation)
 {
     foundation::Options.Settings.AutoCompleteDelay = 200;
@@ -112,6 +159,19 @@ TEST_F(SiteSession, RulesTypedIntoASheetKeepItsIndentation)
         EXPECT_EQ(lineOf(f, last + 2), unit + "margin: 0;");
         EXPECT_EQ(lineOf(f, last + 3), unit + "top: 0;");
         EXPECT_EQ(lineOf(f, last + 4), "}");
+
+        // The brace already opened the rule on a line of its own; the Enter
+        // a typist presses there out of habit keeps the indent.
+        press(Qt::Key_Down);
+        press(Qt::Key_End);
+        press(Qt::Key_Return);
+        type(".y {", 40);
+        press(Qt::Key_Return);
+        type("left: 0;", 40);
+        press(Qt::Key_Escape);
+        const int here = f->Editor->CurrentPosition().y();
+        EXPECT_EQ(lineOf(f, here), unit + "left: 0;");
+        EXPECT_EQ(lineOf(f, here + 1), "}");
     }
     EXPECT_TRUE(dialogsClosed.isEmpty()) << dialogsClosed.join(", ").toStdString();
 }

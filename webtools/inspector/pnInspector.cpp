@@ -1104,6 +1104,12 @@ void TpnInspector::InspectorChangeNode()
         PanelCSS->hide();
         return;
     }
+    // A property the data has no entry for (a custom property, one newer
+    // than the data) has no known support: nothing is claimed for it.
+    if (!compat->SectionExists(property)) {
+        PanelCSS->Clear();
+        return;
+    }
     const TCompatStatus status = ReadCompatStatus(*compat, property);
     for (int i = 0; i < 6; ++i)
         csstatus[i] = status.Values[i];

@@ -166,4 +166,25 @@ TEST_F(ProgramInspector, APrefixedPropertyShowsItsOwnSupportAndOneNoLongerNeeded
     }
 }
 
+// The shipped support data knows no custom property (and not every property
+// of newer sheets): for those the strip says nothing, instead of claiming no
+// browser supports them.
+TEST_F(ProgramInspector, APropertyTheSupportDataDoesNotKnowGetsNoVerdict)
+{
+    const QByteArray sheet = ":root {\n  --brand: #0d6e|fd;\n  color: red;\n}\n";
+    documents::TChildForm *f = openSheet(sheet, QStringLiteral("--brand"));
+    ASSERT_NE(f, nullptr);
+    webtools::TCompatStrip *strip = panel->PanelCSS;
+    QTest::qWait(200);
+    EXPECT_FALSE(strip->Filled()) << strip->Labels().join(' ').toStdString();
+
+    // A property the data knows still shows its support.
+    f->Editor->SetCurrentPosition(QPoint(4, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStandardItem *row = panel->FocusedRow();
+        return row && row->text() == QStringLiteral("color");
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->Filled(); }));
+}
+
 } // namespace program_inspector
