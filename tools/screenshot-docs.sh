@@ -102,8 +102,11 @@ type_text() {
 # there is one; a window that never comes ends the run with its name.
 wait_window() {
   if ! timeout 30 xdotool search --sync --onlyvisible --name "$1"; then
-    echo "screenshot-docs: no window \"$1\" (program log: $work/program.log)" >&2
-    import -window root "$images/failed.png"
+    local screen="${TMPDIR:-/tmp}/screenshot-docs-failed.png"
+    import -window root "$screen"
+    cp "$work/program.log" "${TMPDIR:-/tmp}/screenshot-docs-failed.log"
+    echo "screenshot-docs: no window \"$1\"; the screen is in $screen, the program's" \
+         "output in ${TMPDIR:-/tmp}/screenshot-docs-failed.log" >&2
     exit 1
   fi
 }
