@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "$0")/tools/common.sh"
 if [ ! -x "$BUILD/bin/corvane" ]; then
-  echo "run.sh: the first build takes about 15 minutes on two processors (less with more);" \
+  echo "run.sh: the first build takes about 16 minutes on two processors (less with more);" \
        "later starts rebuild only what changed."
 fi
 corvane_setup
