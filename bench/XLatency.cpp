@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace xlatency {
@@ -171,7 +172,7 @@ void TDisplay::SendKey(const char *Name, bool Control, bool Shift)
     XFlush(dpy);
 }
 
-TDamageWatch::TDamageWatch(TDisplay &D, WindowId W) : FD(D)
+TDamageWatch::TDamageWatch(TDisplay &D, WindowId W) : FD(D), FWin(W)
 {
     FDamage = XDamageCreate(dpyOf(D.Dpy()), W, XDamageReportRawRectangles);
     XSync(dpyOf(D.Dpy()), False);
@@ -181,6 +182,46 @@ TDamageWatch::~TDamageWatch()
 {
     XDamageDestroy(dpyOf(FD.Dpy()), FDamage);
     XSync(dpyOf(FD.Dpy()), False);
+}
+
+void TDamageWatch::PingEvery(double EveryMs)
+{
+    ::Display *dpy = dpyOf(FD.Dpy());
+    if (!FPingAtom) {
+        FPingAtom = XInternAtom(dpy, "_NET_WM_PING", False);
+        FProtocolsAtom = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        // The answer goes to the root window, to whoever listens to its structure (Qt) or
+        // substructure (the convention).
+        XSelectInput(dpy, DefaultRootWindow(dpy), StructureNotifyMask | SubstructureNotifyMask);
+    }
+    FPingEvery = EveryMs;
+    FPingSent = -1;
+    FLastPing = -1e9;
+    FLongestPing = 0;
+    if (!FClock.isValid())
+        FClock.start();
+}
+
+void TDamageWatch::ping(double Now)
+{
+    ::Display *dpy = dpyOf(FD.Dpy());
+    if (FPingSent >= 0) {
+        FLongestPing = std::max(FLongestPing, Now - FPingSent);
+        return;
+    }
+    if (FPingEvery <= 0 || Now - FLastPing < FPingEvery)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = FWin;
+    e.xclient.message_type = FProtocolsAtom;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(FPingAtom);
+    e.xclient.data.l[1] = CurrentTime;
+    e.xclient.data.l[2] = long(FWin);
+    XSendEvent(dpy, FWin, False, NoEventMask, &e);
+    XFlush(dpy);
+    FPingSent = FLastPing = Now;
 }
 
 bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
@@ -194,6 +235,12 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
         while (XPending(dpy)) {
             XEvent e;
             XNextEvent(dpy, &e);
+            if (e.type == ClientMessage && FPingAtom && e.xclient.message_type == FProtocolsAtom &&
+                (unsigned long)e.xclient.data.l[0] == FPingAtom && FPingSent >= 0) {
+                FLongestPing = std::max(FLongestPing, ElapsedMs(FClock) - FPingSent);
+                FPingSent = -1;
+                continue;
+            }
             if (e.type != FD.DamageEvent() + XDamageNotify)
                 continue;
             const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(e);
@@ -218,9 +265,12 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
             if (!(IgnoreRepeats && repeat))
                 return true;
         }
-        const double left = TimeoutMs - ElapsedMs(t);
+        ping(ElapsedMs(FClock));
+        double left = TimeoutMs - ElapsedMs(t);
         if (left <= 0)
             return false;
+        if (FPingEvery > 0)
+            left = std::min(left, 5.0);
         fd_set in;
         FD_ZERO(&in);
         FD_SET(ConnectionNumber(dpy), &in);

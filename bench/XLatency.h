@@ -67,10 +67,20 @@ public:
     // Waits until the window stayed unchanged, but for a blinking caret, for QuietMs (at most
     // MaxMs); answers when, from the call, it last changed.
     double Settle(double QuietMs, double MaxMs);
+    // While waiting, asks the window's program every EveryMs whether it answers (the window
+    // manager's ping, which its event loop answers): a busy event loop answers late.
+    // LongestUnansweredMs tells the longest wait for an answer since; 0 stops asking.
+    void PingEvery(double EveryMs);
+    double LongestUnansweredMs() const { return FLongestPing; }
 
 private:
+    void ping(double Now);
+
     TDisplay &FD;
+    WindowId FWin = 0;
     unsigned long FDamage = 0;
+    double FPingEvery = 0, FPingSent = -1, FLastPing = -1e9, FLongestPing = 0;
+    unsigned long FPingAtom = 0, FProtocolsAtom = 0;
     QElapsedTimer FClock;
     std::vector<std::pair<QRect, double>> FRecent;
 };

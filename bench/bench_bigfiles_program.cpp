@@ -39,7 +39,10 @@
 //                       and 2 s for the single line; save_peak_over_MB under file + 64),
 //                       with a key sent 200 ms into the save timed until the window next
 //                       changed (key_during_save_ms: the save's progress in the status bar
-//                       also counts as a change).
+//                       also counts as a change). open_unanswered_max_ms and
+//                       save_unanswered_max_ms: the longest the window's event loop left
+//                       a ping unanswered while the file opened (until the window settled)
+//                       and while it was saved (a window drawn but busy answers late).
 //
 // Inputs: bench/fetch_real_css.sh (npm packs of bootstrap, bulma, foundation, materialize,
 // semantic-ui, uikit, tachyons, font awesome and animate.css) gives 2.85 MB of readable
@@ -748,8 +751,13 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     display.Focus(win);
     // Settled: the last change before the window stayed unchanged (but for its caret's
     // blink) for a second and a half.
+    // Meanwhile the window's event loop is asked every 50 ms whether it answers: a window
+    // drawn but busy opening the file answers late.
     const double shown = xlatency::ElapsedMs(sinceStart);
+    watch.PingEvery(50);
     Out["settled_ms"] = shown + watch.Settle(1500, 120000);
+    Out["open_unanswered_max_ms"] = watch.LongestUnansweredMs();
+    watch.PingEvery(0);
     const double fileMB = WithFile ? double(QFileInfo(File).size()) / 1e6 : 0;
     Out["file_MB"] = fileMB;
     Out["rss_open_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
@@ -795,6 +803,8 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     watch.Settle(800, 30000);
     // The save: Ctrl+S until the file is replaced; a key sent 200 ms into it is timed
     // until painted; the resident size is sampled all along.
+    // The file counts as saved at its last change once it stayed unchanged for half a
+    // second: a program that rewrites the file in place changes it many times on the way.
     const QByteArray stamp = xlatency::FileStamp(File);
     xlatency::ResetPeak(pid);
     const double before = xlatency::ProcessMB(pid, "VmRSS:");
@@ -802,8 +812,16 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     QElapsedTimer save;
     save.start();
     display.SendKey("s", true);
+    watch.PingEvery(50);
+    QByteArray seen = stamp;
     double savedMs = -1, probeSent = -1, probePainted = -1;
-    while (save.elapsed() < 120000 && (savedMs < 0 || (probeSent >= 0 && probePainted < 0))) {
+    const auto settledSave = [&] {
+        return savedMs >= 0 && xlatency::ElapsedMs(save) - savedMs >= 500 &&
+               QFileInfo(File).size() > 0;
+    };
+    while (save.elapsed() < 120000 &&
+           (!settledSave() ||
+            (probeSent >= 0 && probePainted < 0 && xlatency::ElapsedMs(save) - savedMs < 5000))) {
         if (probeSent < 0 && save.elapsed() >= 200) {
             probeSent = xlatency::ElapsedMs(save);
             display.SendKey("x");
@@ -811,21 +829,26 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
         if (watch.Wait(2) && probeSent >= 0 && probePainted < 0)
             probePainted = xlatency::ElapsedMs(save);
         peak = std::max(peak, xlatency::ProcessMB(pid, "VmRSS:"));
-        if (savedMs < 0 && xlatency::FileStamp(File) != stamp)
+        const QByteArray now = xlatency::FileStamp(File);
+        if (now != seen) {
+            seen = now;
             savedMs = xlatency::ElapsedMs(save);
+        }
     }
+    Out["save_unanswered_max_ms"] = watch.LongestUnansweredMs();
+    watch.PingEvery(0);
     peak = std::max(peak, xlatency::ProcessMB(pid, "VmHWM:"));
     Out["save_ms"] = savedMs;
     Out["save_peak_over_MB"] = peak - before;
     Out["save_peak_over_file"] = (peak - before) / std::max(fileMB, 1e-6);
-    if (probeSent >= 0 && probeSent < savedMs) {
+    if (probeSent >= 0 && probeSent < savedMs && probePainted >= 0) {
         Out["key_during_save_ms"] = probePainted - probeSent;
         Out["key_during_save_after_saved_ms"] = std::max(0.0, probePainted - savedMs);
     }
     Out["rss_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
     Out["saved_bytes_added"] = double(QFileInfo(File).size() - qint64(fileMB * 1e6 + 0.5));
     stop();
-    if (savedMs < 0) {
+    if (!settledSave()) {
         Error = QStringLiteral("%1 did not save within two minutes").arg(app.program());
         return false;
     }

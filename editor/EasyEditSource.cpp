@@ -390,6 +390,7 @@ void TCustomEasyEditSource::ParserChanged()
 {
     Update u(this, oprOther);
     FParserStr = 0;
+    FLongParse.reset();
     FChangedState |= csParserChanged;
     InvalidateLines(0, INT_MAX);
     FStrings->DropAllCodes();
@@ -517,10 +518,15 @@ bool TCustomEasyEditSource::UrlMarksActive() const
 void TCustomEasyEditSource::ParseTo(int Line)
 {
     const int T = std::min(Line, FStrings->Count() - 1);
-    if (T >= FParserStr) {
-        ParseStrings(FParserStr, T, false);
-        FParserStr = T + 1;
-    }
+    if (T >= FParserStr)
+        FParserStr = ParseStrings(FParserStr, T, false);
+}
+
+void TCustomEasyEditSource::ParseToShown(int Line)
+{
+    ++FDeferLong;
+    ParseTo(Line);
+    --FDeferLong;
 }
 
 void TCustomEasyEditSource::ParseLine(int Index, bool NeedParse)
@@ -535,7 +541,10 @@ bool TCustomEasyEditSource::ReparseLine(int Index)
     // The whole end context counts: a changed stack or parameter record changes the
     // lines after as much as a changed state.
     const uint32_t old = FStrings->EndContext(Index);
+    // A long line that must be parsed whole is left to the background parse.
+    ++FDeferLong;
     ParseLine(Index, true);
+    --FDeferLong;
     return FStrings->EndContext(Index) != old;
 }
 
@@ -573,6 +582,13 @@ uint32_t TCustomEasyEditSource::ContextOf(const TEasyParseCursor &Cur)
     return t.Intern(TEasyLineContext{Cur.State, Cur.Save, Cur.Stack, params});
 }
 
+TEasyParseCursor TCustomEasyEditSource::InitialCursor() const
+{
+    TEasyParseCursor cur;
+    cur.State = FParser ? FParser->InitialState() : 0;
+    return cur;
+}
+
 TEasyParseCursor TCustomEasyEditSource::CursorOf(uint32_t Ctx) const
 {
     const TEasyContextTable &t = FStrings->Contexts();
@@ -586,19 +602,19 @@ TEasyParseCursor TCustomEasyEditSource::CursorOf(uint32_t Ctx) const
     return cur;
 }
 
-void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
+int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
 {
     // Inside a block update every changed line is parsed again when the block
     // ends, so its brackets and special words wait for that.
     const bool specials =
         FNeedSpecialWords && !FSpecialSearchWords.empty() && FBlockUpdateCount == 0;
+    ToIndex = std::min(ToIndex, FStrings->Count() - 1);
     if (!(FParser || LiveSpellActive() || UrlMarksActive() || FNeedBrackets || specials))
-        return;
+        return std::max(ToIndex + 1, FromIndex);
     if (LiveSpellActive()) {
         FSpellDelims = FDelimiters + DelimiterChars;
         FSpellDelims.Include('_');
     }
-    ToIndex = std::min(ToIndex, FStrings->Count() - 1);
     MarkBatchScope batch(this, ToIndex - FromIndex >= 16);
     if (FromIndex <= 0) {
         TEasyParseCursor init;
@@ -611,9 +627,6 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
     uint32_t ctx = FStrings->StartContext(std::max(FromIndex, 0));
     TEasyParseCursor cur = CursorOf(ctx);
     bool curValid = true;
-    // Special words are kept with their shown column, which tab expansion makes depend on
-    // all the text before them.
-    const bool resumable = !(specials && NeedTabs());
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
         if (!NeedParse && FStrings->GetParsed(i)) {
             ctx = FStrings->EndContext(i);
@@ -627,15 +640,34 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         // Lines whose codes are cached are in use: their codes are kept current.
         const TParseKind kind =
             NeedParse || FStrings->HasCodes(i) ? TParseKind::Full : TParseKind::Far;
-        const bool provisional = FStrings->CodesProvisional(i);
-        const QString shown = provisional ? FStrings->GetStrData(i) : QString();
+        const int len = FStrings->LineLength(i);
         // Only long lines keep checkpoints to resume from.
-        if (!(resumable && FStrings->LineLength(i) >= LongLineLength &&
-              ParseLineFromMark(i, cur, ctx, specials)))
-            ParseWholeLine(i, cur, ctx, specials, kind);
+        const bool resumed = len >= LongLineLength && ParseLineFromMark(i, cur, ctx, specials);
+        if (!resumed && FDeferLong > 0 && DefersLine(i)) {
+            // Left to ParseStep; an edit of the line makes its parse stale.
+            LongParseFor(i);
+            if (FStrings->GetParsed(i))
+                FStrings->SetParsed(i, false);
+            FLongWaits = true;
+            return i;
+        }
+        const bool provisional = FStrings->CodesProvisional(i);
+        // (A long line's codes are not compared: it is announced as corrected.)
+        const QString shown =
+            provisional && len < LongLineDeferLength ? FStrings->GetStrData(i) : QString();
+        if (!resumed) {
+            TLineParse *job = LongParseFor(i);
+            if (job && job->StartCtx == ctx && job->Specials == specials && job->Kind == kind) {
+                RunLineParse(*job, INT_MAX);
+                cur = std::move(job->Cur);
+                FLongParse.reset();
+            } else {
+                ParseWholeLine(i, cur, ctx, specials, kind);
+            }
+        }
         if (provisional) {
             FStrings->SetCodesProvisional(i, false);
-            if (FStrings->GetStrData(i) != shown) {
+            if (shown.isNull() || FStrings->GetStrData(i) != shown) {
                 FCorrectedFrom = FCorrectedFrom < 0 ? i : std::min(FCorrectedFrom, i);
                 FCorrectedTo = std::max(FCorrectedTo, i);
             }
@@ -648,6 +680,35 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             FBlockParsedTo = std::max(FBlockParsedTo, i);
         }
     }
+    return std::max(ToIndex + 1, FromIndex);
+}
+
+bool TCustomEasyEditSource::DefersLine(int Line) const
+{
+    return FParser && FStrings->LineLength(Line) >= LongLineDeferLength;
+}
+
+TCustomEasyEditSource::TLineParse *TCustomEasyEditSource::LongParseFor(int Line)
+{
+    TLineParse *j = FLongParse.get();
+    if (!j || j->Line != Line)
+        return nullptr;
+    if (j->Changes != FStrings->ChangeCount()) {
+        // The parse's checkpoints stand in the line meanwhile, so the line store merges
+        // every edit of its text into one (and drops them when the text is replaced or
+        // the line moves). Edits that all lie after what the parse read leave it
+        // standing: its text is read anew on every slice, and the codes move with them.
+        const TEasyLineEdit ed = FStrings->PendingEdit(Line);
+        if (!j->Marks || FStrings->ParseMarks(Line) != j->Marks || j->Reach == INT_MAX ||
+            (ed.Valid && ed.Start < std::max(j->Pos - 1, j->Reach + 1)) ||
+            FStrings->StartContext(Line) != j->StartCtx) {
+            FLongParse.reset();
+            return nullptr;
+        }
+        FStrings->SetParseMarks(Line, j->Marks);
+        j->Changes = FStrings->ChangeCount();
+    }
+    return j;
 }
 
 bool TCustomEasyEditSource::FarAhead(int Line) const
@@ -682,6 +743,14 @@ void TCustomEasyEditSource::ProvisionalParse(int From, int To)
     else
         cur.State = FParser ? FParser->InitialState() : 0;
     for (int i = start; i <= To; ++i) {
+        if (DefersLine(i)) {
+            // Coloured from its start as far as a view shows at first; the lines after
+            // it from a guessed start.
+            if (i >= From && !FStrings->HasCodes(i))
+                ProvisionalLongLine(i, cur);
+            cur = InitialCursor();
+            continue;
+        }
         if (i < From || FStrings->HasCodes(i)) {
             ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
             continue;
@@ -691,14 +760,66 @@ void TCustomEasyEditSource::ProvisionalParse(int From, int To)
     }
 }
 
+void TCustomEasyEditSource::ProvisionalLongLine(int Line, const TEasyParseCursor &Cur)
+{
+    TLineParse part;
+    BeginLineParse(part, Line, Cur, 0, false, TParseKind::CodesOnly);
+    RunLineParse(part, LongLineShownChars);
+    FStrings->SetCodesProvisional(Line, true);
+}
+
+bool TCustomEasyEditSource::StepLongLine(int Line, const QElapsedTimer &T, int Ms)
+{
+    const bool specials =
+        FNeedSpecialWords && !FSpecialSearchWords.empty() && FBlockUpdateCount == 0;
+    const TParseKind kind = FStrings->HasCodes(Line) ? TParseKind::Full : TParseKind::Far;
+    const uint32_t start = FStrings->StartContext(Line);
+    TLineParse *job = LongParseFor(Line);
+    if (!job || job->Specials != specials || job->Kind != kind || job->StartCtx != start) {
+        FLongParse = std::make_unique<TLineParse>();
+        job = FLongParse.get();
+        BeginLineParse(*job, Line, CursorOf(start), start, specials, kind);
+        // Its checkpoints stand in the line from now on, so that edits are told.
+        if (job->Marks)
+            FStrings->SetParseMarks(Line, job->Marks);
+    }
+    // Slices of a bounded length between looks at the clock.
+    constexpr int Slice = 64 * 1024;
+    bool done = false;
+    do
+        done = RunLineParse(*job, job->Pos - 1 + Slice);
+    while (!done && T.elapsed() < Ms);
+    if (!done) {
+        job->Changes = FStrings->ChangeCount();
+        return false;
+    }
+    TEasyParseCursor cur = std::move(job->Cur);
+    FLongParse.reset();
+    if (FStrings->CodesProvisional(Line)) {
+        FStrings->SetCodesProvisional(Line, false);
+        FCorrectedFrom = FCorrectedFrom < 0 ? Line : std::min(FCorrectedFrom, Line);
+        FCorrectedTo = std::max(FCorrectedTo, Line);
+    } else if (kind == TParseKind::Full) {
+        FCorrectedFrom = FCorrectedFrom < 0 ? Line : std::min(FCorrectedFrom, Line);
+        FCorrectedTo = std::max(FCorrectedTo, Line);
+    }
+    FStrings->SetEndContext(Line, ContextOf(cur));
+    FStrings->SetParsed(Line, true);
+    return true;
+}
+
 bool TCustomEasyEditSource::ParseForView(int First, int Last)
 {
     Last = std::min(Last, FStrings->Count() - 1);
     First = std::clamp(First, 0, std::max(Last, 0));
     if (Last < FParserStr || !(FParser || LiveSpellActive() || UrlMarksActive()) ||
         !FarAhead(First)) {
-        ParseTo(Last);
-        return true;
+        ParseToShown(Last);
+        if (FParserStr > Last)
+            return true;
+        // Stopped before a long line: the shown lines from there are coloured for now.
+        ProvisionalParse(std::max(First, FParserStr), Last);
+        return false;
     }
     ProvisionalParse(First, Last);
     return false;
@@ -706,7 +827,7 @@ bool TCustomEasyEditSource::ParseForView(int First, int Last)
 
 bool TCustomEasyEditSource::ParsePending() const
 {
-    return FStrings->ProvisionalLines() > 0 && FParserStr < FStrings->Count();
+    return (FStrings->ProvisionalLines() > 0 || FLongWaits) && FParserStr < FStrings->Count();
 }
 
 bool TCustomEasyEditSource::ParseStep(int Ms)
@@ -718,6 +839,13 @@ bool TCustomEasyEditSource::ParseStep(int Ms)
     constexpr int Lines = 4096;
     constexpr qint64 Chars = 64 * 1024;
     while (ParsePending()) {
+        if (FStrings->LineLength(FParserStr) >= LongLineDeferLength && FParser &&
+            !FStrings->GetParsed(FParserStr)) {
+            if (!StepLongLine(FParserStr, t, Ms))
+                break;
+            ++FParserStr;
+            continue;
+        }
         const int last = FStrings->Count() - 1;
         int to = FParserStr;
         for (qint64 chars = FStrings->LineLength(to); to < last && to - FParserStr < Lines;) {
@@ -730,9 +858,11 @@ bool TCustomEasyEditSource::ParseStep(int Ms)
         if (t.elapsed() >= Ms)
             break;
     }
-    if (FParserStr >= FStrings->Count())
+    if (FParserStr >= FStrings->Count()) {
+        FLongWaits = false;
         for (int i = 0; FStrings->ProvisionalLines() > 0 && i < FStrings->Count(); ++i)
             FStrings->SetCodesProvisional(i, false);
+    }
     if (FCorrectedFrom >= 0) {
         const int from = FCorrectedFrom, to = FCorrectedTo;
         FCorrectedFrom = FCorrectedTo = -1;
@@ -753,11 +883,22 @@ bool TCustomEasyEditSource::MakeCodes(int Line)
             ProvisionalParse(Line, Line + 100);
             return FStrings->HasCodes(Line);
         }
-        ParseTo(Line);
+        ParseToShown(Line);
+        if (Line >= FParserStr) {
+            // A long line on the way waits for the background parse.
+            ProvisionalParse(Line, Line);
+            return FStrings->HasCodes(Line);
+        }
     }
     if (FStrings->HasCodes(Line))
         return true; // the parse just made them
     if (!FStrings->GetParsed(Line)) {
+        if (DefersLine(Line)) {
+            FParserStr = std::min(FParserStr, Line);
+            FLongWaits = true;
+            ProvisionalLongLine(Line, CursorOf(FStrings->StartContext(Line)));
+            return true;
+        }
         ParseLine(Line, true);
         return true;
     }
@@ -807,37 +948,66 @@ void TCustomEasyEditSource::ApplyRunSpecial(TEasyParseCursor &cur, TEasySpecialD
 void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_t startCtx,
                                            bool specials, TParseKind kind)
 {
+    TLineParse job;
+    BeginLineParse(job, i, cur, startCtx, specials, kind);
+    RunLineParse(job, INT_MAX);
+    cur = std::move(job.Cur);
+}
+
+void TCustomEasyEditSource::BeginLineParse(TLineParse &J, int Line, const TEasyParseCursor &Cur,
+                                           uint32_t StartCtx, bool Specials, TParseKind Kind)
+{
+    J = TLineParse();
+    J.Line = Line;
+    J.StartCtx = StartCtx;
+    J.Cur = Cur;
+    J.Kind = Kind;
+    J.Specials = Specials;
+    J.NextMark = ParseMarkStep;
+    J.Changes = FStrings->ChangeCount();
+    const int len = FStrings->LineLength(Line);
+    if (Kind == TParseKind::Full || Kind == TParseKind::CodesOnly) {
+        QChar *out = FStrings->MutableData(Line);
+        std::fill(out, out + len, QChar(EasyNoCode));
+    }
+    if (FParser && (Kind == TParseKind::Full || Kind == TParseKind::Far) &&
+        len >= LongLineLength) {
+        J.Marks = std::make_shared<TEasyLineParseMarks>();
+        J.Marks->StartContext = StartCtx;
+        J.Marks->Marks.reserve(size_t(len / ParseMarkStep + 1));
+    }
+}
+
+bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
+{
+    const int i = J.Line;
     // The parser reads the stored text in place; nothing changes it meanwhile.
     const QStringView view = FStrings->LineView(i);
     const int len = int(view.size());
     const QString text = QString::fromRawData(view.data(), len);
-    const bool codesWanted = kind == TParseKind::Full || kind == TParseKind::CodesOnly;
+    const bool codesWanted = J.Kind == TParseKind::Full || J.Kind == TParseKind::CodesOnly;
     // What is kept beside the line.
-    const bool keep = kind == TParseKind::Full || kind == TParseKind::Far;
-    QChar *out = nullptr;
-    if (codesWanted) {
-        out = FStrings->MutableData(i);
-        std::fill(out, out + len, QChar(EasyNoCode));
-    }
-    bool scanned = false;
-    int cRes = -1, cLen = -1, cP = -1;
-    std::shared_ptr<TEasyLineParseMarks> marks;
-    if (FParser) {
-        if (keep && len >= LongLineLength) {
-            marks = std::make_shared<TEasyLineParseMarks>();
-            marks->StartContext = startCtx;
-            marks->Length = len;
-            marks->Marks.reserve(size_t(len / ParseMarkStep + 1));
-        }
+    const bool keep = J.Kind == TParseKind::Full || J.Kind == TParseKind::Far;
+    const bool specials = J.Specials;
+    // The codes are looked up again on every run: they move with edits after Pos.
+    QChar *out = codesWanted ? FStrings->MutableData(i) : nullptr;
+    // (An empty line is parsed too: a rule may act at its end.)
+    if (FParser && (J.Pos <= len || J.Pos == 1)) {
         FParser->SetCurrentLine(i);
+        // Taken up in the middle of the line: runs the matcher remembers belong to the
+        // text it last started on.
+        if (J.Pos > 1)
+            TEasyRuleMatcher::NewText();
         // Runs are read in batches: a batch ends at a run with directives (its stack
-        // work below comes before the next run) and at the next checkpoint.
+        // work below comes before the next run), at the next checkpoint and at Stop.
         constexpr int Batch = 64;
         TEasyParseRun runs[Batch];
-        int pos = 1, reach = -1, nextMark = ParseMarkStep;
+        TEasyParseCursor &cur = J.Cur;
+        int &pos = J.Pos, &reach = J.Reach, &nextMark = J.NextMark;
         do {
-            int count = FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
-                                           marks ? nextMark : INT_MAX, runs, Batch, reach);
+            int count =
+                FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
+                                   std::min(J.Marks ? nextMark : INT_MAX, Stop), runs, Batch, reach);
             if (!out && !(keep && specials)) {
                 // Far from any view only the line's end values are kept.
                 if (count > 0 && runs[count - 1].Special)
@@ -853,20 +1023,28 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
                 if (k == count - 1 && r.Special)
                     ApplyRunSpecial(cur, r.Special);
                 if (keep && specials && to >= from)
-                    ScanSpecialWord(i, r.Token, from, to - from + 1, scanned, cRes, cLen, cP);
+                    ScanSpecialWord(i, r.Token, from, to - from + 1, J.Scanned, J.CRes, J.CLen,
+                                    J.CP);
             }
-            if (marks && reach == INT_MAX)
-                marks.reset();
-            if (marks && pos <= len && pos - 1 >= nextMark) {
-                marks->Marks.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
+            if (J.Marks && reach == INT_MAX) {
+                if (FStrings->ParseMarks(i) == J.Marks)
+                    FStrings->SetParseMarks(i, nullptr);
+                J.Marks.reset();
+            }
+            if (J.Marks && pos <= len && pos - 1 >= nextMark) {
+                J.Marks->Marks.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
                 nextMark = pos - 1 + ParseMarkStep;
             }
-        } while (pos <= len);
+        } while (pos <= len && pos <= Stop);
+        if (pos <= len)
+            return false;
     }
     if (keep) {
-        FStrings->SetParseMarks(i, std::move(marks));
-        if (specials && !scanned)
-            ScanSpecialWord(i, -1, 1, 0, scanned, cRes, cLen, cP);
+        if (J.Marks)
+            J.Marks->Length = len;
+        FStrings->SetParseMarks(i, std::move(J.Marks));
+        if (specials && !J.Scanned)
+            ScanSpecialWord(i, -1, 1, 0, J.Scanned, J.CRes, J.CLen, J.CP);
         if (FNeedBrackets && FBlockUpdateCount == 0)
             ScanBrackets(i);
     }
@@ -876,6 +1054,7 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
         if (LiveSpellActive())
             MarkMisspelledWords(i);
     }
+    return true;
 }
 
 TEasyParseCursor TCustomEasyEditSource::CursorAt(int Line, int Index)
@@ -895,21 +1074,32 @@ TEasyParseCursor TCustomEasyEditSource::CursorAt(int Line, int Index)
         else
             cur.State = FParser->InitialState();
         for (int i = from; i < Line; ++i)
-            ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
+            if (DefersLine(i))
+                cur = InitialCursor();
+            else
+                ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
         start = ContextOf(cur);
     } else {
-        ParseTo(Line);
-        start = FStrings->StartContext(Line);
-        cur = CursorOf(start);
+        ParseToShown(Line);
+        if (Line > FParserStr)
+            cur.State = FParser ? FParser->InitialState() : 0; // a long line before waits
+        else
+            cur = CursorOf(FStrings->StartContext(Line));
+        start = ContextOf(cur);
     }
     const int len = FStrings->LineLength(Line);
     Index = std::clamp(Index, 0, len);
     if (!FParser || Index == 0)
         return cur;
     int pos = 1, reach = -1;
-    const std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(Line);
-    if (held && !FStrings->PendingEdit(Line).Valid && held->StartContext == start &&
-        held->Length == len) {
+    std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(Line);
+    if (!(held && !FStrings->PendingEdit(Line).Valid && held->StartContext == start &&
+          held->Length == len)) {
+        // A line the background parse is on: the checkpoints it left so far.
+        const TLineParse *job = LongParseFor(Line);
+        held = job && job->StartCtx == start ? job->Marks : nullptr;
+    }
+    if (held) {
         // The last checkpoint before Index whose runs read nothing from Index on: the
         // cut line would have been parsed the same way up to there.
         const std::vector<TEasyParseMark> &marks = held->Marks;
@@ -924,6 +1114,12 @@ TEasyParseCursor TCustomEasyEditSource::CursorAt(int Line, int Index)
             reach = marks[size_t(k)].Reach;
             cur = CursorOf(marks[size_t(k)].Context);
         }
+    }
+    if (Index - (pos - 1) > LongLineShownChars && DefersLine(Line) && Line >= FParserStr) {
+        // Deep in a long line not parsed that far yet: guessed, as a view colours it.
+        pos = Index - LongLineShownChars + 1;
+        reach = -1;
+        cur = InitialCursor();
     }
     const QString text = QString::fromRawData(FStrings->LineView(Line).data(), Index);
     FParser->SetCurrentLine(Line);
@@ -954,6 +1150,10 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     const bool codes = FStrings->CachedData(i, dataLen) != nullptr;
     if (m.Length + ed.Delta != len || (codes && dataLen != len) || len < LongLineLength ||
         m.StartContext != startCtx)
+        return false;
+    // Special words are kept with their shown column, which tab expansion makes depend on
+    // all the text before them: only a line without tabs moves them by the edit's length.
+    if (specials && NeedTabs() && FStrings->LineHasTab(i))
         return false;
     const QString text = QString::fromRawData(view.data(), len);
     const bool urls = codes && UrlMarksActive();
@@ -1195,14 +1395,14 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line, int From, int To)
 
 int TCustomEasyEditSource::GetRealChar(int Line, int Char) const
 {
-    if (!NeedTabs() || Char == INT_MAX)
+    if (!NeedTabs() || Char == INT_MAX || !FStrings->LineHasTab(Line))
         return Char;
     return FTabStopList.PosToRealPos(FStrings->LineView(Line), Char);
 }
 
 int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
 {
-    if (!NeedTabs() || Char == INT_MAX)
+    if (!NeedTabs() || Char == INT_MAX || !FStrings->LineHasTab(Line))
         return Char;
     return FTabStopList.RealPosToPos(FStrings->LineView(Line), Char);
 }
@@ -1210,7 +1410,7 @@ int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
 int TCustomEasyEditSource::GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes,
                                                 int &cacheLen, int &cacheP) const
 {
-    if (!NeedTabs() || Char == INT_MAX)
+    if (!NeedTabs() || Char == INT_MAX || !FStrings->LineHasTab(Line))
         return Char;
     if (cacheRes == -1 || cacheP != 0)
         return FTabStopList.RealPosToPosCache(FStrings->LineView(Line), Char, LenS, cacheRes,

@@ -10,6 +10,7 @@
 #include "editor/EasyTab.h"
 #include "editor/EasyUndo.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -129,10 +130,20 @@ protected:
     }
 };
 
+// A bracket's place and kind in eight bytes: a big style sheet holds millions of them.
 struct TEasyBracketItem {
-    QPoint Point; // 0-based character index, line
-    bool Open = false;
+    TEasyBracketItem() = default;
+    TEasyBracketItem(QPoint P, bool IsOpen) // P: 0-based character index, line
+        : Line(P.y()), CharOpen(uint32_t(P.x()) << 1 | uint32_t(IsOpen))
+    {
+    }
+    QPoint Point() const { return QPoint(int(CharOpen >> 1), Line); }
+    bool Open() const { return CharOpen & 1; }
+    void MoveChar(int Delta) { CharOpen = uint32_t(int(CharOpen >> 1) + Delta) << 1 | (CharOpen & 1); }
+    int32_t Line = 0;
+    uint32_t CharOpen = 0;
 };
+static_assert(sizeof(TEasyBracketItem) == 8);
 
 class TEasyBracketsList : public TEasySortedList<TEasyBracketItem, QPoint> {
 public:
@@ -310,6 +321,8 @@ public:
     bool TemplateInsFlag = false;
     bool DoNotExpandLinesAutomatically = false;
     virtual bool NeedTabs() const { return FOptions & (srUseTab | srLeaveTabs); }
+    // Whether tab expansion moves any column of the line: tabs are expanded and it has one.
+    bool LineTabs(int Line) const { return NeedTabs() && FStrings->LineHasTab(Line); }
 
     // Token lists and styles.
     QStringList SpellTokens() const { return FSpellTokens; }
@@ -338,8 +351,16 @@ public:
     bool ParsePending() const;
     static inline int SyncParseBudget = 1 << 20;
     static constexpr int ProvisionalLookback = 64;
+    // A line at least this long that must be parsed whole is parsed by ParseStep, a slice
+    // at a time: what is shown, typed or moved through stops the parse before it, and a
+    // view colours it from its start as far as LongLineShownChars meanwhile.
+    static inline int LongLineDeferLength = 1 << 20;
+    static inline int LongLineShownChars = 1 << 16;
+    // ParseTo for what a view shows or a key needs now: stops before such a line.
+    void ParseToShown(int Line);
     void ParseLine(int Index, bool NeedParse);
-    void ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
+    // Answers the first line from FromIndex on left unparsed (ToIndex + 1 when none).
+    int ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
     bool ReparseLine(int Index);
     void SpellCheckLine(int Index);
     virtual bool DoWordSpell(const QString &Word);
@@ -559,6 +580,37 @@ protected:
     // Parses a whole line, leaving checkpoints on a long one.
     void ParseWholeLine(int Line, TEasyParseCursor &Cur, uint32_t StartCtx, bool Specials,
                         TParseKind Kind);
+    // A whole-line parse that may stop part way and go on later (the line's text before
+    // where it stopped must stay as it was).
+    struct TLineParse {
+        int Line = -1;
+        uint32_t StartCtx = 0;
+        TEasyParseCursor Cur;
+        TParseKind Kind = TParseKind::Full;
+        bool Specials = false, Scanned = false;
+        int Pos = 1, Reach = -1, NextMark = 0;
+        int CRes = -1, CLen = -1, CP = -1;
+        std::shared_ptr<TEasyLineParseMarks> Marks;
+        quint64 Changes = 0; // the text's change count the parse went on from
+    };
+    void BeginLineParse(TLineParse &J, int Line, const TEasyParseCursor &Cur, uint32_t StartCtx,
+                        bool Specials, TParseKind Kind);
+    // Parses on to the 1-based position Stop (INT_MAX: to the end); true once the line is
+    // done and what is kept beside it stored.
+    bool RunLineParse(TLineParse &J, int Stop);
+    // Whether the parse of a long line waits for ParseStep (see LongLineDeferLength).
+    bool DefersLine(int Line) const;
+    // The background parse of such a line, when still valid for it as it stands now
+    // (dropped otherwise).
+    TLineParse *LongParseFor(int Line);
+    // Parses Line (the first unparsed one) on for about Ms more milliseconds of T; true
+    // once it is parsed.
+    bool StepLongLine(int Line, const QElapsedTimer &T, int Ms);
+    // Codes from its start for as much of a long line as a view shows at first.
+    void ProvisionalLongLine(int Line, const TEasyParseCursor &Cur);
+    std::unique_ptr<TLineParse> FLongParse;
+    int FDeferLong = 0;     // non-zero while long lines wait for the background
+    bool FLongWaits = false; // a long line waits: ParseStep has work
     // One highlighter run from pos (1-based): writes its code (when out is given) over
     // the characters from..to it covered and applies its state directives; reach rises
     // to how far the rule read (INT_MAX once a parser could not tell). Returns the
@@ -570,6 +622,8 @@ protected:
     // The number of a cursor's context in the line store's table.
     uint32_t ContextOf(const TEasyParseCursor &Cur);
     TEasyParseCursor CursorOf(uint32_t Ctx) const;
+    // The parser's start of a document, the guess for a line whose start is not known.
+    TEasyParseCursor InitialCursor() const;
     // Makes the codes of a line no parse left in the cache (the line store asks).
     bool MakeCodes(int Line);
     // Whether more than SyncParseBudget characters wait to be parsed before Line.
@@ -614,7 +668,8 @@ protected:
                          bool &Collapse) const;
     // Puts the occurrences found in From..To (0-based, new positions) in place of those
     // the edit's region held, and moves the later ones of the line by Delta; false, with
-    // nothing changed, when the lists' cap could leave a whole scan with other results.
+    // nothing changed, when the lists' cap could leave a whole scan with other results
+    // (the line's shown columns are its character indexes: no tab expansion in it).
     bool SpliceSpecialWords(int Line, int From, int To, int Delta,
                             const std::vector<TEasySpecialWordItem> &Highlight,
                             const std::vector<TEasySpecialWordItem> &Collapse);

@@ -91,12 +91,12 @@ bool TEasyBookMarkList::Shift(int X, int Y, int LineDelta, int CharDelta)
 
 int TEasyBracketsList::Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const
 {
-    return ComparePoints(a.Point, b.Point);
+    return ComparePoints(a.Point(), b.Point());
 }
 
 int TEasyBracketsList::CompareByKey(const TEasyBracketItem &a, const QPoint &p) const
 {
-    return ComparePoints(a.Point, p);
+    return ComparePoints(a.Point(), p);
 }
 
 bool TEasyBracketsList::PosIsLess(QPoint APosition, QPoint CheckPoint, bool OrEquals)
@@ -115,7 +115,7 @@ int TEasyBracketsList::FindFirstGreater(QPoint APoint, bool DoCheck) const
     const auto &d = Data();
     const auto it =
         std::lower_bound(d.begin(), d.end(), APoint, [](const TEasyBracketItem &a, QPoint p) {
-            return ComparePoints(a.Point, p) < 0;
+            return ComparePoints(a.Point(), p) < 0;
         });
     int i = int(it - d.begin());
     if (DoCheck)
@@ -133,10 +133,10 @@ bool TEasyBracketsList::FindCloseBracket(QPoint &APoint) const
 {
     int levels = 1, closings = 0;
     for (int i = FindFirstGreater(APoint, false); i < Count(); ++i) {
-        if (Items(i).Open) {
+        if (Items(i).Open()) {
             ++levels;
         } else if (++closings == levels) {
-            APoint = Items(i).Point;
+            APoint = Items(i).Point();
             return true;
         }
     }
@@ -150,10 +150,10 @@ bool TEasyBracketsList::FindOpenBracket(QPoint &APoint) const
     const int start = FindFirstGreater(QPoint(APoint.x() + 1, APoint.y()), false) - 1;
     int closings = 0, openings = 0;
     for (int i = start; i >= 0; --i) {
-        if (!Items(i).Open) {
+        if (!Items(i).Open()) {
             ++closings;
         } else if (closings == openings + 1) {
-            APoint = Items(i).Point;
+            APoint = Items(i).Point();
             return true;
         } else {
             ++openings;
@@ -216,7 +216,7 @@ void replaceLinesOf(std::vector<T> &List, const std::vector<int> &Lines,
 void TEasyBracketsList::ReplaceLines(const std::vector<int> &Lines,
                                      const std::vector<TEasyBracketItem> &Items)
 {
-    replaceLinesOf(Storage(), Lines, Items, [](const TEasyBracketItem &b) { return b.Point.y(); });
+    replaceLinesOf(Storage(), Lines, Items, [](const TEasyBracketItem &b) { return b.Line; });
     InvalidateCache();
 }
 
@@ -516,7 +516,7 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
             l = FRoundBrackets.get();
         else if (u == '[' || u == ']')
             l = FSquareBrackets.get();
-        l->Add(TEasyBracketItem{QPoint(i, Line), open});
+        l->Add(TEasyBracketItem(QPoint(i, Line), open));
     }
 }
 
@@ -542,8 +542,8 @@ void TEasyBracketsList::LinesMoved(int Index, int Delta)
     if (Delta == 0 || Empty())
         return;
     MoveLines(
-        Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Point.y(); },
-        [Delta](TEasyBracketItem &b) { b.Point.ry() += Delta; });
+        Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Line; },
+        [Delta](TEasyBracketItem &b) { b.Line += Delta; });
     InvalidateCache();
 }
 
@@ -596,7 +596,7 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
                              : (u == '(' || u == ')') ? 1
                              : (u == '[' || u == ']') ? 2
                                                       : 3;
-            FMarkBatch.Brackets[list].push_back(TEasyBracketItem{QPoint(i, Line), open});
+            FMarkBatch.Brackets[list].push_back(TEasyBracketItem(QPoint(i, Line), open));
         }
         return;
     }
@@ -617,7 +617,7 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
         auto at = [&](QPoint p) {
             return int(std::lower_bound(d.begin(), d.end(), p,
                                         [](const TEasyBracketItem &a, QPoint k) {
-                                            return ComparePoints(a.Point, k) < 0;
+                                            return ComparePoints(a.Point(), k) < 0;
                                         }) -
                        d.begin());
         };
@@ -629,7 +629,7 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
             // Moving every later bracket of the line by the same amount keeps the order.
             const int e = at(QPoint(0, Line + 1));
             for (int k = a; k < e; ++k)
-                (*l)[k].Point.rx() += Edit.Delta;
+                (*l)[k].MoveChar(Edit.Delta);
         }
     }
     AddBrackets(Line, std::max(Edit.Start, 0), newEnd);
@@ -684,7 +684,7 @@ bool TCustomEasyEditSource::FindCloseBracket(QChar ch, QPoint &APoint)
     int depth = 1;
     int x = APoint.x() + 1;
     for (int y = APoint.y(); y < FStrings->Count(); ++y, x = 0) {
-        ParseTo(y);
+        ParseToShown(y);
         const QStringView s = FStrings->LineView(y);
         for (int i = std::max(x, 0); i < s.size(); ++i) {
             if (s[i] != ch && s[i] != partner)
@@ -707,7 +707,7 @@ bool TCustomEasyEditSource::FindOpenBracket(QChar ch, QPoint &APoint)
         return false;
     const QChar partner = BracketPartner(ch);
     int depth = 1;
-    ParseTo(APoint.y());
+    ParseToShown(APoint.y());
     int x = APoint.x() - 1;
     for (int y = std::min(APoint.y(), FStrings->Count() - 1); y >= 0; --y) {
         const QStringView s = FStrings->LineView(y);
@@ -945,38 +945,56 @@ bool TCustomEasyEditSource::SpliceSpecialWords(int Line, int From, int To, int D
     struct Range {
         int a, b, e;
     };
-    auto rangeOf = [&](const TEasySpecialWordsList &l) {
+    auto at = [](const TEasySpecialWordsList &l, QPoint p) {
         const auto &d = l.Data();
-        auto at = [&](QPoint p) {
-            return int(std::lower_bound(d.begin(), d.end(), p,
-                                        [](const TEasySpecialWordItem &x, QPoint k) {
-                                            return ComparePoints(x.FPoint, k) < 0;
-                                        }) -
-                       d.begin());
-        };
-        const int a = at(QPoint(From, Line));
-        const int b = std::max(a, at(QPoint(To - Delta, Line)));
-        return Range{a, b, std::max(b, at(QPoint(0, Line + 1)))};
+        return int(std::lower_bound(d.begin(), d.end(), p,
+                                    [](const TEasySpecialWordItem &x, QPoint k) {
+                                        return ComparePoints(x.FPoint, k) < 0;
+                                    }) -
+                   d.begin());
     };
-    // Below the cap a whole scan adds every occurrence; at it, which ones it keeps
-    // depends on the order of scanning, so the line is scanned whole.
+    auto rangeOf = [&](const TEasySpecialWordsList &l) {
+        const int a = at(l, QPoint(From, Line));
+        const int b = std::max(a, at(l, QPoint(To - Delta, Line)));
+        return Range{a, b, std::max(b, at(l, QPoint(0, Line + 1)))};
+    };
+    // Below the cap a whole scan adds every occurrence. At it, a whole scan of the line
+    // keeps the line's first occurrences that fit (the highlight list is the one
+    // counted, and a collapse word joins only while it has room); the splice gives
+    // the same when it knows at least as many of the line's first occurrences as fit:
+    // the old list may have dropped the line's last ones, never earlier ones.
     const Range h = rangeOf(*FSpecialWords);
     const int n = FSpecialWords->Count();
-    if (n >= MaxSpecialOccurrences ||
-        n - (h.b - h.a) + int(Highlight.size()) > MaxSpecialOccurrences)
+    const int known = n - (h.b - h.a) + int(Highlight.size());
+    if (n >= MaxSpecialOccurrences && known < MaxSpecialOccurrences)
         return false;
     for (auto [list, fresh] : {std::pair(FSpecialWords.get(), &Highlight),
                                std::pair(FSpecialCollapseWords.get(), &Collapse)}) {
         const Range r = rangeOf(*list);
-        if (Delta != 0)
-            for (int k = r.b; k < r.e; ++k) {
-                // Without tab expansion the shown column is the character index.
-                (*list)[k].FPoint.rx() += Delta;
-                (*list)[k].FPointDrawCheck.rx() += Delta;
-            }
+        for (int k = r.b; k < r.e; ++k) {
+            // Only a line without tabs, or without tab expansion, is spliced: the
+            // shown column is the character index.
+            (*list)[k].FPoint.rx() += Delta;
+            (*list)[k].FPointDrawCheck.rx() = (*list)[k].FPoint.x();
+        }
         list->DeleteRange(r.a, r.b - r.a);
         for (const TEasySpecialWordItem &o : *fresh)
             list->Add(o);
+    }
+    if (known > MaxSpecialOccurrences) {
+        // The line's last occurrences give way, and the collapse words after the last
+        // highlight word kept.
+        auto lineOf = [&](const TEasySpecialWordsList &l) {
+            return std::pair(at(l, QPoint(0, Line)), at(l, QPoint(0, Line + 1)));
+        };
+        const auto [first, end] = lineOf(*FSpecialWords);
+        const int keep = std::max(first, end - (known - MaxSpecialOccurrences));
+        FSpecialWords->DeleteRange(keep, end - keep);
+        const int lastKept = keep > first ? (*FSpecialWords)[keep - 1].FPoint.x() : -1;
+        auto [from, stop] = lineOf(*FSpecialCollapseWords);
+        while (from < stop && (*FSpecialCollapseWords)[from].FPoint.x() <= lastKept)
+            ++from;
+        FSpecialCollapseWords->DeleteRange(from, stop - from);
     }
     SpecDeleted = true;
     return true;

@@ -63,7 +63,8 @@ void TCustomEasyEditSource::Navigate(int DeltaX, int DeltaY)
         DeltaX = L - X;
     const int tx = X + DeltaX;
     int alen = 0, dif = 0;
-    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab) && tx != INT_MAX) {
+    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab) && tx != INT_MAX &&
+        FStrings->LineHasTab(Y + DeltaY)) {
         FTabStopList.PosToRealPos(FStrings->LineView(Y + DeltaY), tx, alen, dif);
         if (dif > 0)
             DeltaX += dif > (alen + 1) / 2 ? alen + 1 - dif : -dif;
@@ -117,7 +118,8 @@ void TCustomEasyEditSource::MoveLeft()
 {
     const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
     int alen = 0, dif = 0;
-    if (NeedTabs() && X > 0 && (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+    if (LineTabs(Y) && X > 0 &&
+        (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
         FTabStopList.PosToRealPos(FStrings->LineView(Y), X - 1, alen, dif);
         if (dif > 0) {
             Navigate(-dif - 1, 0);
@@ -138,7 +140,8 @@ void TCustomEasyEditSource::MoveRightEx(bool Force)
 {
     const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
     int alen = 0, dif = 0;
-    if (NeedTabs() && (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+    if (LineTabs(Y) &&
+        (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
         FTabStopList.PosToRealPos(FStrings->LineView(Y), X + 1, alen, dif);
         if (dif > 0) {
             Navigate(alen - dif + 2, 0);
@@ -275,7 +278,7 @@ int TCustomEasyEditSource::CaretCharIndex(int &Dif) const
 {
     Dif = 0;
     const int X = FCurrentPosition.x();
-    if (!NeedTabs() || X == INT_MAX)
+    if (X == INT_MAX || !LineTabs(FCurrentPosition.y()))
         return X;
     int alen = 0;
     return FTabStopList.PosToRealPos(FStrings->LineView(FCurrentPosition.y()), X, alen, Dif);
@@ -352,7 +355,7 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
         }
     }
     int widthDelta = int(ins.size());
-    if (NeedTabs()) {
+    if (LineTabs(Y)) {
         const QStringView text = FStrings->LineView(Y);
         widthDelta = FTabStopList.RealPosToPos(text, P + int(ins.size())) -
                      FTabStopList.RealPosToPos(text, P);
@@ -398,7 +401,7 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     int n = Len;
     if (Len == INT_MAX) {
         n = int(raw.size()) - P;
-    } else if (NeedTabs() && !(FUndoRunning && !playing)) {
+    } else if (LineTabs(Y) && !(FUndoRunning && !playing)) {
         int alen = 0, d2 = 0;
         int e = FTabStopList.PosToRealPos(raw, X + Len, alen, d2);
         if (d2 > 0)
@@ -423,7 +426,7 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
         d->Sel = (FUndoRunning && !viewSel) ? 0 : int(R.size());
         AddUndoRecord(oprDelete, d, 0, 0);
     }
-    const int widthR = NeedTabs() ? FTabStopList.RealPosToPos(raw, P + int(R.size())) -
+    const int widthR = LineTabs(Y) ? FTabStopList.RealPosToPos(raw, P + int(R.size())) -
                                         FTabStopList.RealPosToPos(raw, P)
                                   : int(R.size());
     BeforeLineChange(P, Y, oprDelete, Len, QString());

@@ -181,7 +181,7 @@ QString ShownLine(TCustomEasyEditSource *s, int line)
     // characters instead of copying a line that may be megabytes long.
     // A line without tabs looks the same with tab stops on.
     const QStringView v = s->Strings().LineView(line);
-    if (!s->NeedTabs() || !v.contains(u'\t'))
+    if (!s->LineTabs(line))
         return QString::fromRawData(v.data(), v.size());
     return s->TabStopList().GetRealString(v);
 }
@@ -1535,7 +1535,7 @@ QString TCustomEasyEdit::PaintLineText(int line) const
 std::uint16_t TCustomEasyEdit::PaintTokenStyle(int line, int column) const
 {
     TCustomEasyEditSource *s = EditSource();
-    if (!s->NeedTabs())
+    if (!s->LineTabs(line))
         return s->Strings().GetData(line, column + 1);
     // Columns are read left to right along a row. Up to the first tab a column is its
     // character; from there the map is built as far as a column is asked for, not for

@@ -108,19 +108,19 @@ void TCustomEasyEdit::UpdateBracketMatch()
         int tries = 0;
         for (int k = first - 1; k >= 0; --k) {
             const TEasyBracketItem &item = list->Items(k);
-            if (!item.Open || !insideBracketInterval(item.Point))
+            if (!item.Open() || !insideBracketInterval(item.Point()))
                 continue;
             if (++tries > MaxBracketTries)
                 break;
-            QPoint partner(item.Point.x() + 1, item.Point.y());
+            QPoint partner(item.Point().x() + 1, item.Point().y());
             if (!list->FindCloseBracket(partner))
                 continue;
             if (comparePoints(partner, caret) < 0)
                 continue;
             // The tighter pair wins across lists.
             if (!held ||
-                (comparePoints(item.Point, open) > 0 && comparePoints(partner, close) < 0)) {
-                open = item.Point;
+                (comparePoints(item.Point(), open) > 0 && comparePoints(partner, close) < 0)) {
+                open = item.Point();
                 close = partner;
                 held = true;
             }
@@ -210,7 +210,7 @@ void TCustomEasyEdit::UpdateSpecialWordMatch()
     const QPoint c0 = CurrentPosition();
     const QPoint caret(GetRealChar(c0.y(), c0.x()), c0.y());
     if (Parser())
-        s->ParseTo(lineCount - 1);
+        s->ParseToShown(lineCount - 1);
     // Words left behind by lines that are gone.
     {
         const int from = list->FindFirstGreater(QPoint(0, lineCount), false);

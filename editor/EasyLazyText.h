@@ -212,6 +212,14 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
 
     // Whether the bytes of a chunk not decoded now hold Ascii. Chunk k's units are
     // UnitStart[k]..UnitStart[k+1]; Decoded answers whether chunk k is decoded.
+    // Whether the document's bytes hold Ascii anywhere, decoded since or not (false once
+    // the bytes are dropped).
+    bool BytesHold(QByteArrayView Ascii)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        return Bytes && memmem(Bytes->Data(), size_t(Bytes->Size()), Ascii.data(),
+                               size_t(Ascii.size())) != nullptr;
+    }
     bool UndecodedBytesHold(QByteArrayView Ascii)
     {
         std::lock_guard<std::mutex> guard(Lock);
@@ -283,8 +291,8 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
             return;
         const size_t from = size_t(ByteStart[size_t(k)]), to = size_t(ByteStart[size_t(k) + 1]);
         auto *out = const_cast<char16_t *>(Begin) + UnitStart[size_t(k)];
-        foundation::DecodeUtf8Lines(Bytes->Data() + from, qsizetype(to - from), out,
-                                    const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
+        DecodeChunk(Bytes->Data() + from, qsizetype(to - from), out,
+                    const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
         Done[size_t(k)].store(true, std::memory_order_release);
         const bool last = Left.fetch_sub(1, std::memory_order_acq_rel) == 1;
         if (Evictable) {
@@ -305,6 +313,68 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         Bytes->Release(k == 0 ? 0 : size_t(ByteStart[size_t(k - (before ? 1 : 0))]),
                        k + 1 == Chunks() ? Bytes->Size()
                                          : size_t(ByteStart[size_t(k + (after ? 2 : 1))]));
+    }
+
+    // The UTF-16 units of well-formed UTF-8 bytes that start and end on a character's
+    // bounds, their CR and LF bytes left out (as DecodeUtf8Lines writes them).
+    static qsizetype UnitsOfBytes(const unsigned char *B, qsizetype N)
+    {
+        qsizetype units = 0;
+        for (qsizetype i = 0; i < N; ++i) {
+            const unsigned c = B[i];
+            units += ((c & 0xC0) != 0x80 && c != '\r' && c != '\n') + (c >= 0xF0);
+        }
+        return units;
+    }
+
+    // A chunk is whole lines, but one line can be the whole file (a minified sheet): a big
+    // chunk is decoded by several threads, each from a character's first byte on, into
+    // the place its units take. The reader waits for it, at the first paint.
+    static constexpr qsizetype ParallelDecodeBytes = 4 << 20;
+    static void DecodeChunk(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd)
+    {
+        const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        if (Size < ParallelDecodeBytes || threads < 2) {
+            foundation::DecodeUtf8Lines(Bytes, Size, Out, OutEnd);
+            return;
+        }
+        const auto *b = reinterpret_cast<const unsigned char *>(Bytes);
+        std::vector<qsizetype> cut{0};
+        for (int t = 1; t < threads; ++t) {
+            qsizetype at = Size * t / threads;
+            while (at < Size && (b[at] & 0xC0) == 0x80)
+                ++at;
+            cut.push_back(std::max(at, cut.back()));
+        }
+        cut.push_back(Size);
+        std::vector<qsizetype> units(static_cast<size_t>(threads));
+        std::vector<std::thread> pool;
+        const auto count = [&](int t) {
+            units[size_t(t)] =
+                UnitsOfBytes(b + cut[size_t(t)], cut[size_t(t) + 1] - cut[size_t(t)]);
+        };
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(count, t);
+        count(0);
+        for (std::thread &th : pool)
+            th.join();
+        pool.clear();
+        std::vector<char16_t *> at{Out};
+        for (int t = 0; t < threads; ++t)
+            at.push_back(at.back() + units[size_t(t)]);
+        if (at.back() != OutEnd) { // not as the loader counted: no guessing
+            foundation::DecodeUtf8Lines(Bytes, Size, Out, OutEnd);
+            return;
+        }
+        const auto decode = [&](int t) {
+            foundation::DecodeUtf8Lines(Bytes + cut[size_t(t)], cut[size_t(t) + 1] - cut[size_t(t)],
+                                        at[size_t(t)], at[size_t(t) + 1]);
+        };
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(decode, t);
+        decode(0);
+        for (std::thread &th : pool)
+            th.join();
     }
 
     // Gives back the decoded chunks read least lately until half the budget is left, of

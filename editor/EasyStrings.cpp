@@ -687,7 +687,7 @@ QString TEasyStrings::Borrow(int Index) const
         return QString();
     const LineRec &r = FLines[Index];
     QString s = QString::fromRawData(reinterpret_cast<const QChar *>(ReadText(r)), r.Len);
-    if (OnGet)
+    if (OnGet && !(OnGetOnlyWith == u'\t' && !LineHasTab(Index)))
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
 }
@@ -716,6 +716,15 @@ void TEasyStrings::Put(int Index, const QString &S)
     Changed();
 }
 
+bool TEasyStrings::LineHasTab(int Index) const
+{
+    if (!Valid(Index))
+        return false;
+    if (FTabMemo.Line != Index || FTabMemo.Changes != FChanges)
+        FTabMemo = TabMemo{Index, FChanges, LineView(Index).contains(u'\t')};
+    return FTabMemo.HasTab;
+}
+
 void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
 {
     if (!Valid(Index))
@@ -729,7 +738,11 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
         return;
     const int recordLine = FEditRecordLine;
     const TEasyLineEdit record = FEditRecord;
+    const bool tabFree = FTabMemo.Line == Index && FTabMemo.Changes == FChanges &&
+                         !FTabMemo.HasTab && !Ins.contains(u'\t');
     Changing();
+    if (tabFree)
+        FTabMemo.Changes = FChanges;
     const int newLen = oldLen - DelLen + insLen;
     const int tail = oldLen - Pos - DelLen;
     if (newLen == 0) {

@@ -214,6 +214,10 @@ public:
         return QStringView(ReadText(r), r.Len);
     }
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
+    // Whether a line holds a tab character. Remembered for the line last asked about and
+    // kept over in-place edits that bring no tab, so that columns deep in a long line
+    // without tabs cost no walk over it on every key.
+    bool LineHasTab(int Index) const;
     // Linear offsets, each line break counted as two characters as the editor counts
     // them: the characters of all lines without their breaks, the offset of a line's
     // first character (Index up to Count(): the end of the last line's break), and the
@@ -412,8 +416,9 @@ public:
                    qsizetype PieceChars = qsizetype(1) << 20,
                    const std::function<bool(QByteArrayView Utf8)> &PutUtf8 = {}) const;
     // Whether the text may hold Needle, an ASCII text without line breaks, found without
-    // decoding anything: text not decoded yet is searched as its bytes, all of them, so a
-    // yes may come from a line deleted since; a no is sure.
+    // decoding anything: the lines still in their place in a UTF-8 file read lazily are
+    // searched as the file's bytes, all of them in one go, so a yes may come from a line
+    // deleted since; a no is sure.
     bool MayHold(QStringView Needle) const;
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
@@ -595,6 +600,12 @@ private:
     mutable bool FCharsValid = true;
     mutable qint64 FWholeTextReads = 0;
     quint64 FChanges = 0;
+    struct TabMemo {
+        int Line = -1;
+        quint64 Changes = 0;
+        bool HasTab = false;
+    };
+    mutable TabMemo FTabMemo;
     quint64 FFoldStamp = NextFoldStamp();
     static quint64 NextFoldStamp();
     void EnsureBlocks(int Blocks) const;

@@ -166,39 +166,29 @@ bool TEasyStrings::MayHold(QStringView Needle) const
     if (Needle.isEmpty())
         return true;
     const QByteArray ascii = Needle.toLatin1();
-    for (const std::shared_ptr<TEasyLazyText> &a : FLazy)
-        if (!a->Complete() && a->UndecodedBytesHold(ascii))
+    // A line still in its place in a lazily read text is that text's bytes decoded, and an
+    // ASCII needle without breaks is in the decoded line only where it is in its bytes: the
+    // bytes are searched whole, in one go, and only the other lines one by one.
+    std::vector<const TEasyLazyText *> searched;
+    for (const std::shared_ptr<TEasyLazyText> &a : FLazy) {
+        if (a->BytesHold(ascii))
             return true;
-    // The lines decoded now, or never lazy. Lines one after another mostly lie in one chunk,
-    // whose state is looked up once.
-    const TEasyLazyText *owner = nullptr;
-    qsizetype lo = 0, hi = -1;
-    bool decoded = true;
-    const bool lazy = FLazyPending.load(std::memory_order_relaxed);
+        if (a->Bytes)
+            searched.push_back(a.get());
+    }
+    const auto inSearched = [&](const char16_t *P) {
+        for (const TEasyLazyText *a : searched)
+            if (a->Holds(P))
+                return true;
+        return false;
+    };
     for (int i = 0; i < Count(); ++i) {
         const LineRec &rec = FLines[i];
         if (rec.Len < Needle.size())
             continue;
         const char16_t *p = TextOf(rec);
-        if (lazy) {
-            if (!owner || !owner->Holds(p) || p - owner->Begin < lo || p - owner->Begin >= hi) {
-                owner = nullptr;
-                decoded = true;
-                for (const std::shared_ptr<TEasyLazyText> &a : FLazy)
-                    if (a->Holds(p)) {
-                        owner = a.get();
-                        const int k = a->ChunkAt(p - a->Begin);
-                        if (k < 0)
-                            break;
-                        lo = a->UnitStart[size_t(k)];
-                        hi = a->UnitStart[size_t(k) + 1];
-                        decoded = a->Done[size_t(k)].load(std::memory_order_acquire);
-                        break;
-                    }
-            }
-            if (!decoded)
-                continue; // searched as bytes
-        }
+        if (!searched.empty() && inSearched(p))
+            continue;
         const QStringView line(p, rec.Len);
         for (qsizetype at = line.indexOf(Needle.front()); at >= 0;
              at = line.indexOf(Needle.front(), at + 1))

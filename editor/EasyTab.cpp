@@ -129,9 +129,19 @@ int TTabStopList::RealPosToPos(QStringView s, int Index)
     if (Index == INT_MAX)
         return INT_MAX;
     const int n = std::min<int>(Index, int(s.size()));
+    // From tab to tab: the stretches between them are searched, not walked, which
+    // keeps a caret deep in a long line cheap.
+    const QStringView head = s.first(std::max(n, 0));
     int col = 0;
-    for (int k = 0; k < n; ++k)
-        col = s[k] == u'\t' ? Get(col) : col + 1;
+    for (qsizetype k = 0; k < head.size();) {
+        const qsizetype t = head.indexOf(u'\t', k);
+        if (t < 0) {
+            col += int(head.size() - k);
+            break;
+        }
+        col = Get(col + int(t - k));
+        k = t + 1;
+    }
     return col + (Index - std::max(n, 0));
 }
 
@@ -217,8 +227,16 @@ int TTabStopList::RealPosToPosCache(QStringView s, int Index, int LenS, int &cac
     }
     int k = cacheP - 1, col = cacheLen;
     const int n = std::min(Index, LenS);
-    for (; k < n; ++k)
-        col = line[k] == u'\t' ? Get(col) : col + 1;
+    while (k < n) {
+        const qsizetype t = line.first(n).indexOf(u'\t', k);
+        if (t < 0) {
+            col += n - k;
+            k = n;
+            break;
+        }
+        col = Get(col + int(t) - k);
+        k = int(t) + 1;
+    }
     cacheP = k + 1;
     cacheLen = col;
     cacheRes = col + (Index - std::max(k, 0));

@@ -10,13 +10,26 @@ corvane_setup() {
   fi
 }
 
-# corvane_build [cmake -D options...]: options given are applied to an
+# corvane_configure [cmake -D options...]: options given are applied to an
 # existing build folder too.
-corvane_build() {
+corvane_configure() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@"
   elif [ $# -gt 0 ]; then
     cmake -S "$ROOT" -B "$BUILD" "$@" > /dev/null
   fi
+}
+
+# corvane_build [cmake -D options...]: everything, test programs included.
+corvane_build() {
+  corvane_configure "$@"
   cmake --build "$BUILD" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
+# corvane_build_program: the program and what it reads at run time (its data
+# folder is a dependency of the target), none of the test programs, so a first
+# start waits for about a third of the whole build.
+corvane_build_program() {
+  corvane_configure
+  cmake --build "$BUILD" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target corvane
 }

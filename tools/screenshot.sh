@@ -13,7 +13,7 @@ case "$file" in /*) ;; *) file="$PWD/$file" ;; esac
 # Build first, so the display only waits for the program to start.
 source "$here/tools/common.sh"
 corvane_setup
-corvane_build >/dev/null
+corvane_build_program >/dev/null
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     "$1/run.sh" "$2" >/dev/null 2>&1 &

@@ -534,10 +534,10 @@ bool FindNearestBracket(editor::TCustomEasyEdit &Editor, bool Forward, QPoint &P
         QPoint candidate;
         if (Forward) {
             const int i = list->FindFirstGreater(caret, false);
-            candidate = i < list->Count() ? list->Items(i).Point : caret;
+            candidate = i < list->Count() ? list->Items(i).Point() : caret;
         } else {
             const int i = list->FindFirstGreater(caret, false) - 1;
-            candidate = i >= 0 ? list->Items(i).Point : caret;
+            candidate = i >= 0 ? list->Items(i).Point() : caret;
         }
         if (!have) {
             chosen = candidate;

@@ -4,8 +4,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include <unistd.h>
+
+// Qt's own setter of the context QOpenGLContext::globalShareContext() answers (exported by
+// Qt GUI, declared in its private headers).
+void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace documents {
 
@@ -71,14 +78,39 @@ void KeepPeerConnectionsOffTheNetwork()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? flag : flags + ' ' + flag);
 }
 
+namespace {
+// The context the browser's views share, made when the first page needs it.
+QOpenGLContext *browserShareContext = nullptr;
+} // namespace
+
 void InitializeChromeHandlers()
 {
     KeepPeerConnectionsOffTheNetwork();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser module makes the shared OpenGL context while the application object is
+    // built, unless one is already set: that would load the software OpenGL driver (some
+    // 50 MB) in every session, also one that never shows a page. A context is set now and
+    // made on the first page instead (PrepareBrowserGraphics).
+    if (!QOpenGLContext::globalShareContext()) {
+        browserShareContext = new QOpenGLContext;
+        qt_gl_set_global_share_context(browserShareContext);
+    }
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     RegisterLocalPageScheme();
     ChromiumDataPipe();
+}
+
+void PrepareBrowserGraphics()
+{
+    QOpenGLContext *c = QOpenGLContext::globalShareContext();
+    if (!c || c != browserShareContext || c->isValid())
+        return;
+    c->setScreen(QGuiApplication::primaryScreen());
+    c->setFormat(QSurfaceFormat::defaultFormat());
+    c->create();
+    // What the browser module would have set with its own context: widgets that draw
+    // with OpenGL look for it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool BridgeAllowedFor(const QUrl &Url)

@@ -102,10 +102,14 @@ private:
 TChromiumDataPipe &ChromiumDataPipe();
 
 // Prepares the embedded browser; called once at start-up before the
-// application object exists (the browser needs shared OpenGL contexts from
-// the start). Chromium refuses to run its sandbox as root, so a root session
-// runs without it, as Chromium itself demands.
+// application object exists. Chromium refuses to run its sandbox as root, so a
+// root session runs without it, as Chromium itself demands.
 void InitializeChromeHandlers();
+
+// Makes the OpenGL context the browser's views share, the first time a page or a
+// browser profile is made (InitializeChromeHandlers left it unmade, so that a session
+// that shows no page loads no OpenGL driver).
+void PrepareBrowserGraphics();
 
 // A page's peer connections (WebRTC) reach servers over UDP past every
 // request filter; the browser is told to use none (and no proxy is set).

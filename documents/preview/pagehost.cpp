@@ -131,6 +131,7 @@ QWebEngineProfile *TPageHost::SharedProfile()
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
         KeepPeerConnectionsOffTheNetwork();
+        PrepareBrowserGraphics();
         // Off the record: pages leave no cache, cookies or storage on disk.
         profile = new QWebEngineProfile(qApp);
         // Local pages are served by our own scheme, which keeps them to their

@@ -164,8 +164,8 @@ public:
     }
 
 private:
-    static constexpr int kPumpAfterMs = 150;
-    static constexpr int kPumpMs = 100;
+    static constexpr int kPumpAfterMs = 50;
+    static constexpr int kPumpMs = 50;
     QString FName;
     qint64 FTotal = 1;
     qint64 FDone = 0;

@@ -1042,7 +1042,7 @@ TEST(EditSource, ManyLinesParsedTogetherGiveTheSameMarksAsOneAtATime)
         for (const TEasyBracketsList *l :
              {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()})
             for (const TEasyBracketItem &b : l->Data())
-                out << QStringLiteral("b%1,%2,%3").arg(b.Point.x()).arg(b.Point.y()).arg(b.Open);
+                out << QStringLiteral("b%1,%2,%3").arg(b.Point().x()).arg(b.Point().y()).arg(b.Open());
         return out;
     };
     FakeParser p1, p2;

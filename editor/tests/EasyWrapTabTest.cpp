@@ -1,3 +1,4 @@
+#include "editor/EasyEditSource.h"
 #include "editor/EasyStrings.h"
 #include "editor/EasyTab.h"
 #include "editor/EasyWrap.h"
@@ -105,6 +106,68 @@ TEST(TabStops, IncrementalConversionsAgreeWithDirectOnes)
     res = clen = cp = -1;
     EXPECT_EQ(t.RealPosToPosCache(u"abc", 2, 3, res, clen, cp), 2);
     EXPECT_EQ(cp, 0);
+}
+
+TEST(TabStops, ColumnsAcrossLongStretchesWithoutTabsAreThoseOfAWalk)
+{
+    // The conversions jump from tab to tab; a walk over every character is the measure.
+    auto walk = [](TTabStopList &T, QStringView S, int Index) {
+        int col = 0;
+        for (int k = 0; k < std::min<int>(Index, int(S.size())); ++k)
+            col = S[k] == u'\t' ? T.Get(col) : col + 1;
+        return col + std::max(0, Index - int(S.size()));
+    };
+    std::mt19937 rng(5);
+    for (const char *stops : {"8", "4", "3,5,12"}) {
+        TTabStopList t;
+        t.SetTabStops(QString::fromLatin1(stops));
+        for (int round = 0; round < 40; ++round) {
+            QString s;
+            const int n = int(rng() % 300);
+            for (int k = 0; k < n; ++k)
+                s += rng() % 9 == 0 ? QChar(u'\t') : QChar(u'a');
+            for (int i = 0; i <= n + 3; ++i)
+                ASSERT_EQ(t.RealPosToPos(s, i), walk(t, s, i)) << stops << " " << round << " " << i;
+            // The incremental form, asked in rising order from a cache of any state.
+            int res = -1, len = -1, p = -1;
+            for (int i = int(rng() % 5); i <= n; i += 1 + int(rng() % 40))
+                ASSERT_EQ(t.RealPosToPosCache(s, i, n, res, len, p), walk(t, s, i))
+                    << stops << " " << round << " " << i;
+        }
+    }
+}
+
+TEST(TabStops, ColumnsFollowEditsThatBringOrTakeATab)
+{
+    // The source knows a line without tabs once and keeps that over edits without one;
+    // a tab typed or deleted must show in the columns at once.
+    TEasyEditSource s;
+    s.SetOptions(s.Options() | srUseTab);
+    ASSERT_TRUE(s.NeedTabs());
+    s.SetText(QStringLiteral("abcdefgh"));
+    auto check = [&](const char *Step) {
+        const QString line = s.Strings().GetStr(0);
+        TTabStopList &t = s.TabStopList();
+        for (int i = 0; i <= line.size(); ++i) {
+            ASSERT_EQ(s.GetRelativeChar(0, i), t.RealPosToPos(line, i)) << Step << " " << i;
+            ASSERT_EQ(s.GetRealChar(0, t.RealPosToPos(line, i)), i) << Step << " " << i;
+        }
+    };
+    check("no tab");
+    s.JumpTo(3, 0);
+    s.InsertString(QStringLiteral("x"));
+    check("typed without a tab");
+    s.InsertString(QStringLiteral("\t"));
+    EXPECT_TRUE(s.Strings().LineHasTab(0));
+    check("typed a tab");
+    s.JumpTo(0, 0);
+    s.InsertString(QStringLiteral("y"));
+    check("typed before the tab");
+    s.SetText(QStringLiteral("ab\tcd"));
+    s.JumpTo(s.GetRelativeChar(0, 2), 0);
+    s.DeleteString(1);
+    EXPECT_FALSE(s.Strings().LineHasTab(0));
+    check("deleted the tab");
 }
 
 // Rows: line 0 in two rows (0..4, 4..MaxInt), line 1 one row, line 2 two rows.

@@ -72,6 +72,7 @@ struct TSmallBudgets {
 
 using parser_test::TCountingParser;
 
+// (Words are registered for the parser the source has.)
 void MarkTags(TCustomEasyEditSource &S)
 {
     S.SetNeedSpecialWords(true);
@@ -127,7 +128,7 @@ TSeen Seen(TCustomEasyEditSource &S)
         for (const TEasyBracketsList *b :
              {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
             for (const TEasyBracketItem &item : b->Data())
-                r.Brackets.emplace_back(n, item.Point.x(), item.Point.y(), item.Open);
+                r.Brackets.emplace_back(n, item.Point().x(), item.Point().y(), item.Open());
             ++n;
         }
     }
@@ -145,11 +146,11 @@ void ExpectSameAsFullParse(TEasyEditorParser &P, TCustomEasyEditSource &S, bool 
     S.ParseTo(S.Strings().Count() - 1);
     TEasyEditSource full;
     full.SetNeedBrackets(S.NeedBrackets());
-    if (Specials)
-        MarkTags(full);
     if (Spelling)
         MarkSpelling(full);
     full.SetParser(&P);
+    if (Specials)
+        MarkTags(full);
     full.SetText(S.Strings().ToStringList().join(QLatin1Char('\n')));
     full.ParseTo(full.Strings().Count() - 1);
     const TSeen got = Seen(S), want = Seen(full);
@@ -188,16 +189,18 @@ TEST_P(LazyParse, RandomEditsAndViewsGiveWhatAFullParseGives)
     ASSERT_TRUE(InitParserScript(p));
     TEasyEditSource s;
     s.SetNeedBrackets(true);
-    if (c.Specials)
-        MarkTags(s);
     if (c.Spelling)
         MarkSpelling(s);
     s.SetParser(&p);
+    if (c.Specials)
+        MarkTags(s);
     s.SetText(Repeated(Fixture(c.Fixture), 2500));
 
-    const char *const pieces[] = {"a",  " ",  "\"", "'", "/*", "*/", "<", ">", "{", "}",  ";",
-                                  "(",  ")",  "`",  "#", "//", "<<<EOT", "EOT;", "<div>",
-                                  "</div>", "<!--", "-->", "${", "url(", "http://x.org/a"};
+    const char *const pieces[] = {"a",    " ",      "\"",   "'",     "/*",
+                                  "*/",   "<",      ">",    "{",     "}",
+                                  ";",    "(",      ")",    "`",     "#",
+                                  "//",   "<<<EOT", "EOT;", "<div>", "</div>",
+                                  "<!--", "-->",    "${",   "url(",  "http://x.org/a"};
     std::mt19937 rng(17);
     auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
     for (int step = 0; step < 160; ++step) {
@@ -287,11 +290,138 @@ INSTANTIATE_TEST_SUITE_P(Languages, LazyParse,
                                            TLazyCase{"HTMLParser", "sample.html", true, true},
                                            TLazyCase{"JSParser", "sample.jsx", false, false},
                                            TLazyCase{"PHPParser", "sample.php", false, true},
-                                           TLazyCase{"LessParser", "sample.less", false,
-                                                     false}),
-                         [](const auto &info) {
-                             return std::string(info.param.Parser);
-                         });
+                                           TLazyCase{"LessParser", "sample.less", false, false}),
+                         [](const auto &info) { return std::string(info.param.Parser); });
+
+// ---------------------------------------------------------------------------
+// Long lines parsed in the background
+
+// The fixture's lines joined by spaces into one line of at least MinLen characters.
+QString OneLine(const QString &Text, int MinLen)
+{
+    const QStringList parts = Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString line;
+    for (int k = 0; line.size() < MinLen; ++k)
+        line += parts[k % parts.size()].trimmed() + QLatin1Char(' ');
+    return line;
+}
+
+struct TLongLineLimits {
+    int Defer = TCustomEasyEditSource::LongLineDeferLength;
+    int Shown = TCustomEasyEditSource::LongLineShownChars;
+    TLongLineLimits(int DeferChars, int ShownChars)
+    {
+        TCustomEasyEditSource::LongLineDeferLength = DeferChars;
+        TCustomEasyEditSource::LongLineShownChars = ShownChars;
+    }
+    ~TLongLineLimits()
+    {
+        TCustomEasyEditSource::LongLineDeferLength = Defer;
+        TCustomEasyEditSource::LongLineShownChars = Shown;
+    }
+};
+
+TEST(LongLines, ViewsAndKeysWaitForNoWholeParseAndTheBackgroundEndsAsAFullParse)
+{
+    TScriptsDir dir;
+    TLongLineLimits limits(20000, 3000);
+    // (Joined into one line, a script's line comments would swallow the rest of it.)
+    for (const TLazyCase &c : {TLazyCase{"CSSParser", "sample.css", false, false},
+                               TLazyCase{"HTMLParser", "sample.html", true, false}}) {
+        SCOPED_TRACE(c.Parser);
+        TCountingParser p;
+        p.setObjectName(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(InitParserScript(p));
+        const QString text = QStringLiteral("short first\n") + OneLine(Fixture(c.Fixture), 200000) +
+                             QStringLiteral("\nshort last\n");
+        long long whole = 0;
+        QString fresh;
+        {
+            TEasyEditSource full;
+            full.SetParser(&p);
+            full.SetText(text);
+            p.Runs = 0;
+            full.ParseTo(2);
+            whole = p.Runs;
+            fresh = full.Strings().GetStrData(1);
+            full.SetParser(nullptr);
+        }
+        TEasyEditSource s;
+        s.SetNeedBrackets(true);
+        s.SetParser(&p);
+        if (c.Specials)
+            MarkTags(s);
+        s.SetText(text);
+        p.Runs = 0;
+        // A view on it: its start coloured as a full parse colours it, the rest later.
+        EXPECT_FALSE(s.ParseForView(0, 2));
+        EXPECT_EQ(s.ParserStr(), 1);
+        EXPECT_FALSE(s.Strings().GetParsed(1));
+        EXPECT_EQ(s.Strings().GetStrData(1).left(2000), fresh.left(2000));
+        // Keys at its end, and the code data a caret there asks for.
+        const int len = s.Strings().LineLength(1);
+        s.JumpTo(len, 1);
+        s.InsertString(QStringLiteral("a{b:c}"));
+        (void)s.CursorAt(1, len + 3);
+        EXPECT_FALSE(s.Strings().GetParsed(1));
+        EXPECT_LT(p.Runs, whole / 4) << "no whole parse of the line";
+        // The background parse, a slice at a time, with edits between the slices after
+        // where it is (which leave it going) and before it (which start it again).
+        std::mt19937 rng(3);
+        for (int k = 0; k < 12 && s.ParsePending(); ++k) {
+            s.ParseStep(0);
+            const int n = s.Strings().LineLength(1);
+            s.JumpTo(k % 5 == 4 ? int(rng() % unsigned(n)) : n, 1);
+            s.InsertString(QString::fromLatin1(k % 2 ? "}" : "x /* y */ "));
+        }
+        for (int k = 0; k < 100 && s.ParsePending(); ++k)
+            s.ParseStep(0);
+        EXPECT_FALSE(s.ParsePending());
+        EXPECT_TRUE(s.Strings().GetParsed(1));
+        ExpectSameAsFullParse(p, s, c.Specials, false, c.Parser);
+        s.SetParser(nullptr);
+    }
+}
+
+TEST(LongLines, TypingWhereTheSpecialWordsReachTheirCapKeepsWhatAWholeScanKeeps)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("HTMLParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetParser(&p);
+    MarkTags(s);
+    // Two occurrences a paragraph: the cap is reached some way into the line.
+    QString line;
+    while (line.size() < 8 * (TCustomEasyEditSource::MaxSpecialOccurrences * 6 / 10))
+        line += QStringLiteral("<p>x</p>");
+    s.SetText(QStringLiteral("<div>\n") + line + QStringLiteral("\n</div>"));
+    s.ParseTo(2);
+    ASSERT_EQ(s.SpecialWords()->Count(), TCustomEasyEditSource::MaxSpecialOccurrences);
+    const struct {
+        const char *Step;
+        int At; // a character index, or a negative one from the end of the line
+        int Delete;
+        const char *Insert;
+    } steps[] = {
+        {"a word typed past the cap", -1, 0, "<p>"},
+        {"a word typed before the cap", 17, 0, "<span>"},
+        {"plain text typed before the cap", 40, 0, "zz"},
+        {"a word deleted before the cap", 0, 3, ""},
+        {"a word deleted past the cap", -5, 4, ""},
+    };
+    for (const auto &c : steps) {
+        const int n = s.Strings().LineLength(1);
+        s.JumpTo(c.At < 0 ? n + c.At + 1 : c.At, 1);
+        if (c.Delete)
+            s.DeleteString(c.Delete);
+        if (*c.Insert)
+            s.InsertString(QString::fromLatin1(c.Insert));
+        ExpectSameAsFullParse(p, s, true, false, c.Step);
+    }
+    s.SetParser(nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Interned contexts
@@ -446,8 +576,8 @@ TEST(FarViews, ScrollingThroughADocumentKeepsTheCodeCacheWithinItsBudget)
         e.Render();
     }
     const TEasyStrings &l = *e.Lines();
-    EXPECT_LE(l.CodeCacheChars(), TEasyStrings::CodeCacheBudget +
-                                      size_t(TEasyStrings::CodeCacheKeepLines) * 64);
+    EXPECT_LE(l.CodeCacheChars(),
+              TEasyStrings::CodeCacheBudget + size_t(TEasyStrings::CodeCacheKeepLines) * 64);
     EXPECT_LT(l.CodeCacheLines(), 30000 / 4);
     e.SetParser(nullptr);
 }
@@ -540,9 +670,16 @@ TEST(EditsInTheMiddle, ReparseOnlyWhatChanged)
         std::function<void()> Edit;
     };
     const TCase cases[] = {
-        {"Enter", [&] { s.JumpTo(2, 10001); s.BreakString(); }},
-        {"Backspace joining two lines", [&] { s.JumpTo(s.Strings().LineLength(10001), 10001);
-                                              s.JoinStrings(); }},
+        {"Enter",
+         [&] {
+             s.JumpTo(2, 10001);
+             s.BreakString();
+         }},
+        {"Backspace joining two lines",
+         [&] {
+             s.JumpTo(s.Strings().LineLength(10001), 10001);
+             s.JoinStrings();
+         }},
         {"a 1,000-line paste",
          [&] {
              e.SetCurrentPosition(QPoint(0, 10000));
@@ -565,6 +702,45 @@ TEST(EditsInTheMiddle, ReparseOnlyWhatChanged)
 
 // ---------------------------------------------------------------------------
 // Loading
+
+// A chunk of several megabytes (one long line of a minified sheet) is decoded by several
+// threads, each starting at a character: wherever the pieces fall among two-, three- and
+// four-byte characters and line breaks, the text is the loader's.
+TEST(LoadDocument, ABigChunkDecodedInPiecesIsTheLoadersText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("line.css");
+    QByteArray bytes;
+    static const char *const pieces[] = {"a{x:\"\xF0\x9F\x98\x80\"}", "\xC3\xA9", "b ",
+                                         "\xE2\x9C\x93", "\xF0\x9F\x8E\xA8\xE2\x9C\x93"};
+    // A short line and a long one make a chunk with a break inside it; twice.
+    const auto add = [&](int Size) {
+        for (int i = 0, end = int(bytes.size()) + Size; bytes.size() < end; ++i)
+            bytes += pieces[i % 5];
+    };
+    add(100 << 10);
+    bytes += "\r\n";
+    add(6 << 20);
+    bytes += "\n";
+    add(100 << 10);
+    bytes += "\r\n";
+    add(5 << 20);
+    bytes += "\n\xC3\xA9 end";
+    testing_support::writeFile(file, bytes);
+    TEasyEditSource s;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    QString text;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
+    TEasyEditSource t;
+    t.SetText(text);
+    const QStringList want = t.Strings().ToStringList();
+    ASSERT_EQ(s.Strings().Count(), 5);
+    ASSERT_EQ(want.size(), 5);
+    for (int i = 0; i < want.size(); ++i)
+        ASSERT_TRUE(s.Strings().LineView(i) == want[i]) << "line " << i;
+}
 
 TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
 {
@@ -599,7 +775,8 @@ TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
     // Only lines holding a tab go through the tab filter: a tab anywhere in a long line
     // is found, wherever it sits among the units scanned together.
     const QString tabs = dir.filePath("tabs.css");
-    testing_support::writeFile(tabs, "0123456789abcdef\tx\n01234567\n0123456\t\n\t\nabcdefghijklmnop");
+    testing_support::writeFile(tabs,
+                               "0123456789abcdef\tx\n01234567\n0123456\t\n\t\nabcdefghijklmnop");
     ASSERT_TRUE(s.LoadDocument(tabs, enc, detected));
     ASSERT_TRUE(foundation::LoadDocumentTextEx(tabs, text, enc2, detected2));
     t.SetText(text);

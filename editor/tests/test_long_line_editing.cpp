@@ -68,7 +68,7 @@ TLineParse ParsedLine(TCustomEasyEditSource &S, int Line)
         for (const TEasyBracketsList *l :
              {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
             for (const TEasyBracketItem &b : l->Data())
-                r.Brackets.emplace_back(n, b.Point.x(), b.Point.y(), b.Open);
+                r.Brackets.emplace_back(n, b.Point().x(), b.Point().y(), b.Open());
             ++n;
         }
     }

@@ -242,7 +242,7 @@ TEST(EditorMarks, MissingWordForUnmatchedTags)
 TEST(EditorMarks, BracketListTakesALinesBatchInPlace)
 {
     std::mt19937 rnd(81);
-    const auto item = [](int Line, int X) { return TEasyBracketItem{QPoint(X, Line), X % 2 == 0}; };
+    const auto item = [](int Line, int X) { return TEasyBracketItem(QPoint(X, Line), X % 2 == 0); };
     for (int round = 0; round < 300; ++round) {
         TEasyBracketsList list;
         std::vector<TEasyBracketItem> all;
@@ -263,15 +263,15 @@ TEST(EditorMarks, BracketListTakesALinesBatchInPlace)
         }
         std::vector<TEasyBracketItem> expected;
         for (const TEasyBracketItem &b : all)
-            if (std::find(lines.begin(), lines.end(), b.Point.y()) == lines.end())
+            if (std::find(lines.begin(), lines.end(), b.Point().y()) == lines.end())
                 expected.push_back(b);
         expected.insert(expected.end(), items.begin(), items.end());
         std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto &a, const auto &b) { return a.Point.y() < b.Point.y(); });
+                         [](const auto &a, const auto &b) { return a.Point().y() < b.Point().y(); });
         list.ReplaceLines(lines, items);
         ASSERT_EQ(list.Count(), int(expected.size())) << round;
         for (int i = 0; i < list.Count(); ++i)
-            ASSERT_EQ(list[i].Point, expected[size_t(i)].Point) << round << " " << i;
+            ASSERT_EQ(list[i].Point(), expected[size_t(i)].Point()) << round << " " << i;
     }
 }
 

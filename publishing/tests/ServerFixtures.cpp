@@ -497,8 +497,11 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
                                     "use_localtime=YES\n"
                                     "pam_service_name=vsftpd\n"
                                     "secure_chroot_dir=%2\n"
-                                    "xferlog_enable=NO\n"
+                                    // The protocol log (for failures) is
+                                    // written only with the transfer log.
+                                    "xferlog_enable=YES\n"
                                     "log_ftp_protocol=YES\n"
+                                    "debug_ssl=YES\n"
                                     "vsftpd_log_file=%3\n")
                          .arg(FPort)
                          .arg(FDir.filePath(QStringLiteral("empty")),

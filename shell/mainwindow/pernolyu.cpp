@@ -70,6 +70,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace shell {
 
@@ -618,10 +623,43 @@ void TMirovel::applyWindowPlacement()
 void TMirovel::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
-    if (!FFirstShowDone) {
-        FFirstShowDone = true;
+    if (FFirstShowDone)
+        return;
+    FFirstShowDone = true;
+    QWindow *native = windowHandle();
+    if (!FFirstShowAfterPaint || !native) {
         FormShow();
+        return;
     }
+    // The window paints while its exposure is handled; the steps run from the loop's
+    // next turn. A window never exposed (started minimised, a display that tells
+    // nothing) runs them after a second all the same.
+    auto run = std::make_shared<bool>(false);
+    auto once = [this, run] {
+        if (std::exchange(*run, true) || FCloseAccepted || FDestroyDone)
+            return;
+        FormShow();
+    };
+    class ExposeWatch : public QObject {
+    public:
+        ExposeWatch(QWindow *W, std::function<void()> Then) : QObject(W), FThen(std::move(Then))
+        {
+            W->installEventFilter(this);
+        }
+        bool eventFilter(QObject *O, QEvent *E) override
+        {
+            if (E->type() == QEvent::Expose && static_cast<QWindow *>(O)->isExposed()) {
+                QTimer::singleShot(0, O, FThen);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> FThen;
+    };
+    new ExposeWatch(native, once);
+    QTimer::singleShot(1000, this, once);
 }
 
 bool TMirovel::ReopenLastDocuments()

@@ -185,6 +185,10 @@ public:
     void EndKeepingUnsavedWork();
 
     bool FirstShowDone() const { return FFirstShowDone; }
+    // The running program's window: the first showing's steps (which open the documents
+    // named on the command line) wait until the window is on the screen and painted, so
+    // that a big document is opened in a window the user already sees.
+    void SetFirstShowAfterPaint(bool Value) { FFirstShowAfterPaint = Value; }
     bool DestroyDone() const { return FDestroyDone; }
 
 protected:
@@ -224,6 +228,7 @@ private:
     QPointer<TDocumentArea> FClosingArea;
     QString FProjectSelection;
     bool FFirstShowDone = false;
+    bool FFirstShowAfterPaint = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;
     // The recovery store holds unsaved work for the next start.

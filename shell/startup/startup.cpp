@@ -249,6 +249,7 @@ void EndOnTerminationSignals(TMirovel &Window)
 int ShowAndRunMainWindow(TMirovel &Window)
 {
     EndOnTerminationSignals(Window);
+    Window.SetFirstShowAfterPaint(true);
     Window.show();
     if (terminationRequested) {
         Window.EndKeepingUnsavedWork();

@@ -8,6 +8,7 @@
 #include "shell/startup/startup.h"
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
@@ -198,6 +199,44 @@ TEST_F(MainWindow, FirstShowingOpensTheCommandLineAndTheLastDocumentsAsTheOption
         EXPECT_TRUE(w.RecoveryTimer->isActive());
     }
     QDir::setCurrent(oldFolder);
+}
+
+TEST_F(MainWindow, TheRunningProgramOpensTheCommandLineOnceTheWindowIsPainted)
+{
+    const QString named = writeFile("named.css");
+    QStringList opened;
+    int paintsBefore = -1;
+    TMirovel w({named});
+    // Counts the window's paints up to the open.
+    struct Paints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject *, QEvent *E) override
+        {
+            if (E->type() == QEvent::Paint)
+                ++Count;
+            return false;
+        }
+    } paints;
+    for (QWidget *child : w.findChildren<QWidget *>())
+        child->installEventFilter(&paints);
+    Hooks().Documents.OpenFile = [&](const QString &Name, bool) {
+        opened << Name;
+        paintsBefore = paints.Count;
+        return true;
+    };
+    foundation::Options.Settings.StartOpen = 2;
+    w.SetFirstShowAfterPaint(true);
+    w.resize(800, 600);
+    w.show();
+    EXPECT_TRUE(opened.isEmpty()) << "the steps wait for the window to be on the screen";
+    EXPECT_FALSE(w.RecoveryTimer->isActive());
+    QElapsedTimer t;
+    t.start();
+    while (opened.isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(opened, QStringList{named});
+    EXPECT_GT(paintsBefore, 0) << "painted before the open";
+    EXPECT_TRUE(w.RecoveryTimer->isActive());
 }
 
 TEST_F(MainWindow, DroppedFilesOpenAndFileListsLoad)

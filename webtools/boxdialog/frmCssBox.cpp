@@ -1,5 +1,6 @@
 #include "webtools/boxdialog/frmCssBox.h"
 
+#include "documents/preview/chromiumhandlers.h"
 #include "webtools/pickers/csscolor.h"
 
 #include "foundation/colorutils.h"
@@ -268,6 +269,7 @@ TfmCssBox::TfmCssBox(QWidget *Owner, bool ShadowOnly) : QDialog(Owner), FShadowO
     cbShortHands->setChecked(true);
     main->addWidget(cbShortHands);
     main->addWidget(new QLabel(QStringLiteral("Preview:"), this));
+    documents::PrepareBrowserGraphics();
     WebBrowser = new QWebEngineView(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->setMinimumHeight(150);

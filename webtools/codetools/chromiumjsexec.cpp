@@ -83,7 +83,8 @@ TChromiumJsExecuter::TChromiumJsExecuter(QObject *Owner, const QString &DefaultU
         FScriptsFolder = foundation::GetExeDir() + QStringLiteral("data/scripts");
     if (!FScriptsFolder.endsWith(QLatin1Char('/')))
         FScriptsFolder += QLatin1Char('/');
-    createPage();
+    // The page (and with it the browser and its OpenGL context) is made for the first
+    // request: a session that runs no tool starts no browser.
 }
 
 TChromiumJsExecuter::~TChromiumJsExecuter()
@@ -319,6 +320,8 @@ void TChromiumJsExecuter::ExecJavaScript(const QString &script, const QString &c
 
 void TChromiumJsExecuter::submit(TRequest Request)
 {
+    if (!FChromiumOSR)
+        createPage();
     Request.Id = FNextId++;
     const bool waits = !Request.Reply.isEmpty();
     FRequests.push_back(std::move(Request));

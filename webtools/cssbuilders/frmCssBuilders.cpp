@@ -1,5 +1,6 @@
 #include "webtools/cssbuilders/frmCssBuilders.h"
 
+#include "documents/preview/chromiumhandlers.h"
 #include "foundation/colorutils.h"
 #include "shell/common/mz_swatches.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -55,6 +56,7 @@ QWidget *mainForm()
 
 QWebEngineView *CreatePreviewView(QWidget *Parent)
 {
+    documents::PrepareBrowserGraphics();
     auto *view = new QWebEngineView(Parent);
     QWebEngineSettings *s = view->settings();
     // The sample carries a document's declarations: it may style, never run.

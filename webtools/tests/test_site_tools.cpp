@@ -10,6 +10,7 @@
 #include "webtools/tagdialogs/imageu.h"
 #include "webtools/tagdialogs/tagcommands.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -29,8 +30,8 @@ protected:
         strayDialogs.stop();
     }
 
-    // Acts on the dialog of type T once it is up, then the key that opens it
-    // is pressed; false when no such dialog came.
+    // Acts on the dialog of type T once it is up and has the keyboard, then
+    // the key that opens it is pressed; false when no such dialog came.
     template <class T>
     bool whenShown(Qt::Key Key, Qt::KeyboardModifiers Modifiers,
                    const std::function<void(T *)> &Act)
@@ -38,12 +39,27 @@ protected:
         bool seen = false;
         QTimer poll;
         poll.setInterval(20);
+        QElapsedTimer up;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                poll.stop();
-                seen = true;
-                Act(dialog);
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // The window system activates a new dialog some events after it
+            // is shown; keys typed before then go to the main window, which
+            // the dialog blocks, and are lost.
+            if (QApplication::activeWindow() != dialog) {
+                if (!up.isValid())
+                    up.start();
+                else if (up.elapsed() > 10000) {
+                    ADD_FAILURE() << "the dialog never got the keyboard";
+                    poll.stop();
+                    dialog->reject();
+                }
+                return;
             }
+            poll.stop();
+            seen = true;
+            Act(dialog);
         });
         poll.start();
         press(Key, Modifiers);
@@ -123,8 +139,9 @@ TEST_F(SiteTools, TheImageDialogWritesThePictureRelativeToThePage)
                 shown = Dialog->edSource->text();
                 Dialog->accept();
             }));
-        if (dropped)
+        if (dropped) {
             EXPECT_EQ(shown.toStdString(), "assets/img/logo.svg");
+        }
         EXPECT_TRUE(lineOf(f, 9).startsWith("<img src=\"assets/img/logo.svg\" width=\"40\" "
                                             "height=\"40\""))
             << lineOf(f, 9).toStdString();
