@@ -240,10 +240,11 @@ void CollectCssColors(const QString &text, QStringList &colors)
                 ++q;
             QString color;
             int used = 0;
-            if (NormaliseCssColor(contents.mid(q), color, used)) {
+            // No colour value holds the word "color": the search goes on right after the
+            // value's start. (A name's Used is the length of its hex form, which may reach
+            // into the next declaration: "color:red;color:blue" lost the blue.)
+            if (NormaliseCssColor(contents.mid(q), color, used))
                 colors << color;
-                p = q + std::max(used, 1);
-            }
         }
     };
     auto unwrap = [](QString css) {

@@ -395,7 +395,7 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
         if (hooks.SetStatusModified)
             hooks.SetStatusModified(Modified);
         if (hooks.SetStatusSize)
-            hooks.SetStatusSize(Text ? Text->size() : form->TextLength());
+            hooks.SetStatusSize(form->SavedTextLength());
         if (hooks.SetStatusEncoding)
             hooks.SetStatusEncoding(form->TextEncoding);
         // Once the document area has given the window its size: a view measured
@@ -712,7 +712,7 @@ TViewPlace viewPlaceOf(TChildForm *Form)
 
 // The steps after the text of a window was read again: the modified state, the caret
 // and view back where they were, and the status bar.
-void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint64 Size, bool Silent)
+void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, bool Silent)
 {
     editor::TEasyEdit &e = *Form->Editor;
     if (Modified) {
@@ -737,7 +737,7 @@ void afterReload(TChildForm *Form, const TViewPlace &Place, bool Modified, qint6
         if (hooks.SetStatusModified)
             hooks.SetStatusModified(Form->IsModified());
         if (hooks.SetStatusSize)
-            hooks.SetStatusSize(Size);
+            hooks.SetStatusSize(Form->SavedTextLength());
         if (hooks.ManageActns)
             hooks.ManageActns(true);
         Form->Show();
@@ -766,7 +766,7 @@ void ReloadDocumentText(TChildForm *Form, const QString &Text, bool Modified, bo
             Form->EditSource().SetText(Text);
         e.ClearSelection();
     }
-    afterReload(Form, place, Modified, Text.size(), Silent);
+    afterReload(Form, place, Modified, Silent);
 }
 
 bool RevertDocument(TChildForm *Form, bool Silent)
@@ -793,7 +793,7 @@ bool RevertDocument(TChildForm *Form, bool Silent)
         e.SetWordWrap(true);
     if (!loaded)
         return false;
-    afterReload(Form, place, false, Form->TextLength(), Silent);
+    afterReload(Form, place, false, Silent);
     return true;
 }
 

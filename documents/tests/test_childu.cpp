@@ -137,11 +137,13 @@ TEST_F(ChildFormTest, AFailedSaveKeepsTheWindowOpen)
 
 TEST_F(ChildFormTest, LargeTextDefersStatusRefreshToAPauseInTyping)
 {
-    // 20,478 characters with the line break; each typed character adds one.
-    const QString file = write("big.css", QByteArray(20476, 'a') + "\n");
+    // 20,480 characters with the line break, as the file holds them; each typed
+    // character adds one.
+    foundation::Options.Files.TextFormat = 1;
+    const QString file = write("big.css", QByteArray(20479, 'a') + "\n");
     ASSERT_TRUE(OpenFile(file, false));
     TChildForm *f = FindDocumentByFileName(file);
-    ASSERT_EQ(f->TextLength(), 20478 + 2); // the loader's closing break makes a last line
+    ASSERT_EQ(f->SavedTextLength(), 20480);
 
     f->Editor->SetCurrentPosition(QPoint(0, 0));
     f->Editor->KeyPressChar('x'); // 20,481 > 20,480: refreshed now, then large mode
@@ -161,6 +163,7 @@ TEST_F(ChildFormTest, LargeTextDefersStatusRefreshToAPauseInTyping)
     EXPECT_TRUE(f->LargeTextMode());
 
     // Back to 20,480: the pause's refresh leaves large mode, later edits refresh at once.
+    f->Editor->SetCurrentPosition(QPoint(2, 0));
     f->Editor->DeleteStr(editor::kcLeft);
     f->Editor->DeleteStr(editor::kcLeft);
     QTest::qWait(650);

@@ -328,6 +328,8 @@ TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
             type(f, "x");
             ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
             EXPECT_EQ(testing_support::readFile(f->FName), c.out[style]);
+            // The length the status bar shows is the length written.
+            EXPECT_EQ(f->SavedTextLength(), c.out[style].size());
             closeAll();
         }
 }

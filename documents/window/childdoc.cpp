@@ -284,6 +284,15 @@ qint64 TChildDocument::TextLength() const
     return lines.CharCount() + 2 * qint64(lines.Count());
 }
 
+qint64 TChildDocument::SavedTextLength() const
+{
+    // A file that ended with a break was read with an empty last line: Count() - 1
+    // breaks write it back as it was.
+    const editor::TEasyStrings &lines = FSource->Strings();
+    const int brk = foundation::Options.Files.TextFormat == 0 ? 2 : 1;
+    return lines.CharCount() + brk * qint64(std::max(lines.Count() - 1, 0));
+}
+
 int TChildDocument::LongestLine() const
 {
     const editor::TEasyStrings &lines = FSource->Strings();

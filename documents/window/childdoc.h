@@ -151,6 +151,10 @@ public:
     QString TextWithBreaks() const;
     // Its length without building it.
     qint64 TextLength() const;
+    // The length of the text as a save writes it: the breaks of the line-break setting
+    // between the lines (one character each, two for CR LF), none after the last. What
+    // the status bar shows as the document's size and what makes a document large.
+    qint64 SavedTextLength() const;
     // The longest line, in characters, from the line store.
     int LongestLine() const;
 

@@ -537,7 +537,7 @@ bool TChildForm::LinkedSheetChanged()
 void TChildForm::PauseTimerTimer()
 {
     PauseTimer.stop();
-    const qint64 length = TextLength();
+    const qint64 length = SavedTextLength();
     const auto &hooks = ShellHooks();
     if (hooks.SetStatusSize)
         hooks.SetStatusSize(length);
@@ -719,7 +719,7 @@ void TChildForm::EditorSourceChanged(unsigned State)
             PauseTimer.stop();
             PauseTimer.start();
         } else {
-            const qint64 length = TextLength();
+            const qint64 length = SavedTextLength();
             if (hooks.SetStatusSize)
                 hooks.SetStatusSize(length);
             UpdateDocumentPanel(this, 1);

@@ -203,7 +203,7 @@ void TChildForm::RefreshStatus()
         hooks.SetStatusPosition(p.x() + 1, p.y() + 1);
     }
     if (hooks.SetStatusSize)
-        hooks.SetStatusSize(TextLength());
+        hooks.SetStatusSize(SavedTextLength());
     if (hooks.SetStatusModified)
         hooks.SetStatusModified(IsModified());
     if (hooks.SetStatusEncoding)

@@ -105,4 +105,8 @@ TEST(CssColours, CollectFromSheetsAndPages)
                                     "<style><!-- b{color:#333} --></style>"),
                      colors);
     EXPECT_EQ(colors, QStringList({QStringLiteral("#111111"), QStringLiteral("#333333")}));
+    // A name followed closely by the next declaration (minified sheets).
+    CollectCssColors(QStringLiteral("x{color:red;color:tan}y{color:#fff}"), colors);
+    EXPECT_EQ(colors, QStringList({QStringLiteral("#FF0000"), QStringLiteral("#D2B48C"),
+                                   QStringLiteral("#FFFFFF")}));
 }

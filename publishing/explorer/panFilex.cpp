@@ -23,10 +23,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -372,13 +374,25 @@ void TpnFilex::buildLocalPage(QWidget *Page)
     connect(TreeModel, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &Parent, int First, int Last) {
                 hideExcluded(ShellTree, TreeModel, Parent, First, Last);
+                keepRevealed();
             });
+    connect(TreeModel, &QAbstractItemModel::layoutChanged, this, &TpnFilex::keepRevealed);
+    // The user takes the tree over: it stays where the user puts it.
+    connect(ShellTree->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { FReveal = QPersistentModelIndex(); });
+    for (auto signal : {&QTreeView::expanded, &QTreeView::collapsed})
+        connect(ShellTree, signal, this, [this] {
+            if (!FRevealing)
+                FReveal = QPersistentModelIndex();
+        });
     connect(ListModel, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &Parent, int First, int Last) {
                 hideExcluded(FileList, ListModel, Parent, First, Last);
             });
     connect(ShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &Current) {
+                if (!FRevealing && Current != FReveal)
+                    FReveal = QPersistentModelIndex();
                 // Combined view: the tree's folder fills the list.
                 if (FViewMode == 0 && Current.isValid() && TreeModel->isDir(Current))
                     FileList->setRootIndex(ListModel->setRootPath(TreeModel->filePath(Current)));
@@ -508,13 +522,38 @@ bool TpnFilex::BrowseTo(const QString &Folder)
         return false;
     const QString folder = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
     FileList->setRootIndex(ListModel->setRootPath(folder));
-    if (FViewMode != 1) {
-        const QModelIndex i = TreeModel->index(folder);
-        ShellTree->setCurrentIndex(i);
-        ShellTree->scrollTo(i);
-        ShellTree->expand(i);
-    }
+    if (FViewMode != 1)
+        revealInTree(TreeModel->index(folder));
     return true;
+}
+
+// The tree reads each folder on its own time: the entries that arrive above
+// the folder just shown would push it out of sight (a first start showed the
+// top of the disk instead of the home folder). It is brought back into view
+// as they arrive, until the user scrolls, folds or moves in the tree.
+void TpnFilex::revealInTree(const QModelIndex &Index)
+{
+    FRevealing = true;
+    ShellTree->setCurrentIndex(Index);
+    ShellTree->scrollTo(Index, QAbstractItemView::PositionAtCenter);
+    ShellTree->expand(Index);
+    FRevealing = false;
+    FReveal = QPersistentModelIndex(Index);
+}
+
+void TpnFilex::keepRevealed()
+{
+    if (!FReveal.isValid() || FRevealPosted)
+        return;
+    FRevealPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        FRevealPosted = false;
+        if (!FReveal.isValid())
+            return;
+        FRevealing = true;
+        ShellTree->scrollTo(FReveal, QAbstractItemView::PositionAtCenter);
+        FRevealing = false;
+    });
 }
 
 QStringList TpnFilex::SelectedPaths(bool FromTree) const
@@ -545,9 +584,7 @@ void TpnFilex::SetViewMode(int Mode)
         if (!path.isEmpty())
             FileList->setRootIndex(ListModel->setRootPath(path));
     } else if (Mode == 2 && !ListRoot().isEmpty()) {
-        const QModelIndex i = TreeModel->index(ListRoot());
-        ShellTree->setCurrentIndex(i);
-        ShellTree->expand(i);
+        revealInTree(TreeModel->index(ListRoot()));
     }
 }
 

@@ -162,6 +162,8 @@ private:
     void localMenu(bool FromTree, const QPoint &Pos);
     void openIndex(bool FromTree, const QModelIndex &Index);
     QString menuFolder() const;
+    void revealInTree(const QModelIndex &Index);
+    void keepRevealed();
 
     TPage FPage = pgFolders;
     QStackedWidget *FPages = nullptr;
@@ -174,6 +176,10 @@ private:
     QString FLastProject;
     QString FTreeRoot;
     int FViewMode = 0;
+    // The folder the tree was sent to, kept in sight while the tree fills in.
+    QPersistentModelIndex FReveal;
+    bool FRevealing = false;
+    bool FRevealPosted = false;
 };
 
 // The settings dialog's choices.

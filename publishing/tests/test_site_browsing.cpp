@@ -11,6 +11,7 @@
 #include "publishing/startup/publishingseam.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -105,6 +106,45 @@ TEST_F(SiteBrowsing, PreviewFilesAreNotListedWhereTheUserBrowsesTheSite)
             << names.join(' ').toStdString();
         EXPECT_EQ(generatedAmong(names), "");
     }
+}
+
+// A first start, no folder chosen yet: the File Explorer opens on the user's
+// home folder, shown and selected in the folder tree (not the top of the
+// disk with the folder scrolled away while the tree fills in), in a panel
+// wide enough to read the names.
+TEST_F(SiteBrowsing, AFirstStartOpensTheExplorerOnTheHomeFolderInAReadablePanel)
+{
+    // Deep under the disk's root, so that the folder lies far below the tree's first rows.
+    const QString home = dir.path() + "/a/b/c/d/e/f/home/designer";
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    testing_support::writeFile(home + "/notes.txt", "x\n");
+    const QByteArray keptHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    foundation::Options.General.FilexDirectory.clear();
+    foundation::Options.General.FilexTreeRoot.clear();
+
+    shell::TDataActions::Instance()->Action("ActFileExplorer")->trigger();
+    TpnFilex *explorer = TpnFilex::Instance();
+    ASSERT_TRUE(explorer);
+    EXPECT_TRUE(shownOnce(explorer->FileList, "notes.txt").contains("notes.txt"));
+    auto *tree = static_cast<TFilexModel *>(explorer->ShellTree->model());
+    // The tree fills in on its own time: what it shows once every folder on
+    // the way has its entries counts.
+    waitFor([&] {
+        for (QModelIndex i = tree->index(home).parent(); i.isValid(); i = i.parent())
+            if (tree->rowCount(i) == 0)
+                return false;
+        return tree->rowCount(explorer->ShellTree->rootIndex()) > 0;
+    });
+    waitFor([] { return false; }, 300);
+    const QModelIndex current = explorer->ShellTree->currentIndex();
+    EXPECT_EQ(tree->filePath(current).toStdString(), home.toStdString());
+    const QRect shown = explorer->ShellTree->visualRect(current);
+    EXPECT_TRUE(explorer->ShellTree->viewport()->rect().contains(shown.center()))
+        << "the home folder is not in sight: row at " << shown.y() << ", view "
+        << explorer->ShellTree->viewport()->height() << " high";
+    EXPECT_GE(window->dockPanelFileExplorer->width(), 220);
+    qputenv("HOME", keptHome);
 }
 
 // A picture dragged from the File Explorer onto the page being edited goes in

@@ -9,6 +9,8 @@
 #include "foundation/constants.h"
 #include "shell/startup/startup.h"
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -180,6 +182,27 @@ TEST_F(SiteSession, RulesTypedIntoASheetKeepItsIndentation)
 // desktop (a task bar, a window list) read it: the program's name once, then
 // the document. Toolkits append an application's display name to every title
 // unless told otherwise; run in a process of its own on a private X display.
+// The size pane counts what a save writes: a page with LF breaks shows its
+// file's size (not two characters for every break), and after a key and a
+// save the pane and the file agree.
+TEST_F(SiteSession, TheSizePaneShowsWhatASaveWrites)
+{
+    foundation::Options.Files.TextFormat = 1; // LF, as the page on disk
+    const qint64 bytes = QFileInfo(page).size();
+    documents::TChildForm *f = open(page);
+    ASSERT_TRUE(f);
+    const auto shown = [&] { return window->StatusPanelSize->text().toStdString(); };
+    const auto size = [](qint64 Bytes) { return std::to_string(Bytes) + " bytes"; };
+    EXPECT_EQ(shown(), size(bytes));
+    caretAt(f, 0, 9);
+    type("x");
+    EXPECT_EQ(shown(), size(bytes + 1));
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !f->IsModified(); }));
+    EXPECT_EQ(QFileInfo(page).size(), bytes + 1);
+    EXPECT_EQ(shown(), size(bytes + 1));
+}
+
 TEST_F(SiteSession, TheDesktopShowsTheProgramsNameOnceInTheTitle)
 {
     if (qEnvironmentVariable("CORVANE_X11_TITLE_CHILD") != "1")

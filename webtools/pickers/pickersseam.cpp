@@ -182,11 +182,16 @@ void SetColorAtCaret(const QString &Property)
     documents::TCSSSettings &s = documents::CSSSettings();
     QString &remembered =
         Property == QLatin1String("color") ? s.CurrCSSTextColor : s.CurrCSSBgColor;
-    QString value = remembered;
+    // The picker gets the colour alone; a declaration marked important stays so.
+    static const QRegularExpression important(QStringLiteral("\\s*!\\s*important\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch mark = important.match(remembered);
+    const QString suffix = mark.hasMatch() ? QStringLiteral(" !important") : QString();
+    QString value = mark.hasMatch() ? remembered.left(mark.capturedStart()) : remembered;
     if (!PickerDialogs().PickColor(owner(), value, documentColours(), projectColours()))
         return;
-    remembered = value;
-    shell::SetCssToolbarProperty(Property, value);
+    remembered = value + suffix;
+    shell::SetCssToolbarProperty(Property, value + suffix);
 }
 
 void SetFontAtCaret()

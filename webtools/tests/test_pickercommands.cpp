@@ -138,6 +138,16 @@ TEST_F(PickerCommands, TextAndBackgroundColours)
     const QString before = text(f);
     action("ActCSSBgColor")->trigger();
     EXPECT_EQ(text(f), before);
+
+    // An important colour is offered alone and stays important.
+    f = openAt("b.css", "a{color:#0A7CFF!important|}");
+    ASSERT_NE(f, nullptr);
+    colourAnswer = "#123456";
+    action("ActCSSTextColor")->trigger();
+    EXPECT_EQ(offered.last(), "#0A7CFF");
+    EXPECT_TRUE(text(f).contains("color: #123456 !important") ||
+                text(f).contains("color:#123456 !important"))
+        << text(f).toStdString();
 }
 
 TEST_F(PickerCommands, InsertColorSelectsTheColourAtTheCaret)
