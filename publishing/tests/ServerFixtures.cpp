@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
+#include <QDebug>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -413,12 +414,13 @@ static bool startWithPrivateAccounts(QProcess &Process, TCpuGroup &Group, const 
             *Error = QStringLiteral("cannot start unshare/%1: ").arg(name) + Process.errorString();
         return false;
     }
+    // A machine that lets the group be made but not joined (a container's
+    // read-only controller, say) runs the server as before: said, not fatal.
     if (!Group.Path().isEmpty() &&
         !Group.Path().endsWith(TCpuGroup::GroupOf(Process.processId()))) {
-        if (Error)
-            *Error =
-                QStringLiteral("%1 did not start in its cpu cgroup %2").arg(name, Group.Path());
-        return false;
+        qWarning().noquote() << name << "did not start in its cpu cgroup" << Group.Path()
+                             << "; it runs in the test's own group";
+        Group.Remove();
     }
     if (!WaitUntil([&] { return portOpen(Port) || Process.state() == QProcess::NotRunning; },
                    20000) ||
