@@ -10,10 +10,14 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
+#include <QDebug>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -254,10 +258,141 @@ QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command
                 .arg(Folder, Command)};
 }
 
+// --- cpu cgroups ------------------------------------------------------------------
+//
+// vsftpd and sshd make each connection a session of its own (setsid). With
+// session autogrouping on (the kernel's default), a process outside every
+// cpu cgroup is scheduled in a group made for its session, so each
+// connection is a group of its own, and one that sleeps while the client
+// works carries almost no weight when it wakes. On two cores saturated by
+// test programs, such a connection was seen to stay runnable without any
+// CPU for more than 12 s: vsftpd's log stopped between two lines, and the
+// client's 12-second timeouts fired ("server response timeout",
+// "Operation timed out") though nothing on the wire was lost. A cgroup of
+// the server's own with the default weight starved the same way; one with
+// the highest weight does not. Inside a cpu cgroup autogrouping does not
+// apply, which is also how a service manager runs a server.
+
+namespace {
+
+struct TCpuHierarchy {
+    QString Mount;    // where the hierarchy with the cpu controller is mounted
+    QString OwnGroup; // this process's group in it
+    bool Unified = false;
+};
+
+// The controllers and group of each line of /proc/PID/cgroup
+// ("4:cpu,cpuacct:/x", "0::/x"): the group of the cpu controller, or of
+// the unified hierarchy when no line names it.
+QString cpuGroupIn(const QByteArray &CgroupFile, bool *Unified = nullptr)
+{
+    QString unified;
+    for (const QByteArray &line : CgroupFile.split('\n')) {
+        const QList<QByteArray> f = line.split(':');
+        if (f.size() < 3)
+            continue;
+        const QByteArray path = line.mid(f[0].size() + f[1].size() + 2);
+        if (f[1].split(',').contains("cpu")) {
+            if (Unified)
+                *Unified = false;
+            return QString::fromLocal8Bit(path);
+        }
+        if (f[0] == "0" && f[1].isEmpty())
+            unified = QString::fromLocal8Bit(path);
+    }
+    if (Unified)
+        *Unified = true;
+    return unified;
+}
+
+QByteArray readAll(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TCpuHierarchy cpuHierarchy()
+{
+    bool unified = true;
+    const QString own = cpuGroupIn(readAll(QStringLiteral("/proc/self/cgroup")), &unified);
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/self/mountinfo")).split('\n')) {
+        // "36 35 98:0 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu"
+        const qsizetype dash = line.indexOf(" - ");
+        const QList<QByteArray> before = line.left(dash).split(' ');
+        const QList<QByteArray> after = line.mid(dash + 3).split(' ');
+        if (dash < 0 || before.size() < 5 || after.size() < 3 || before[3] != "/")
+            continue;
+        const QString mount = QString::fromLocal8Bit(before[4]);
+        if (!unified && after[0] == "cgroup" && after[2].split(',').contains("cpu"))
+            return {mount, own, false};
+        if (unified && after[0] == "cgroup2" &&
+            readAll(mount + QStringLiteral("/cgroup.subtree_control"))
+                .simplified()
+                .split(' ')
+                .contains("cpu"))
+            return {mount, own, true};
+    }
+    return {};
+}
+
+} // namespace
+
+QString TCpuGroup::GroupOf(qint64 Pid)
+{
+    return cpuGroupIn(readAll(QStringLiteral("/proc/%1/cgroup").arg(Pid)));
+}
+
+void TCpuGroup::Apply(QProcess &Process)
+{
+    Remove();
+    const TCpuHierarchy h = cpuHierarchy();
+    if (h.Mount.isEmpty() || h.OwnGroup != QLatin1String("/") || ::geteuid() != 0)
+        return;
+    // Groups left by test programs that died before removing theirs.
+    const QDir mount(h.Mount);
+    for (const QString &stale : mount.entryList({QStringLiteral("corvane-test-*")}, QDir::Dirs))
+        if (!QFileInfo::exists(QStringLiteral("/proc/") + stale.section(QLatin1Char('-'), 2, 2)))
+            ::rmdir(QFile::encodeName(mount.filePath(stale)).constData());
+    static std::atomic<int> serial{0};
+    const QString path =
+        QStringLiteral("%1/corvane-test-%2-%3").arg(h.Mount).arg(::getpid()).arg(++serial);
+    if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
+        return;
+    FPath = path;
+    // The highest weight: when a request comes, the server runs before the
+    // test programs beside it, whose work waits for its answer anyway.
+    QFile weight(path +
+                 (h.Unified ? QStringLiteral("/cpu.weight") : QStringLiteral("/cpu.shares")));
+    if (weight.open(QIODevice::WriteOnly))
+        weight.write(h.Unified ? "10000" : "262144");
+    const QByteArray procs = QFile::encodeName(path + QStringLiteral("/cgroup.procs"));
+    // Runs in the child between fork and exec: system calls only. "0"
+    // moves the writer itself.
+    Process.setChildProcessModifier([procs] {
+        const int fd = ::open(procs.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, "0", 1);
+            ::close(fd);
+        }
+    });
+}
+
+void TCpuGroup::Remove()
+{
+    if (FPath.isEmpty())
+        return;
+    // The group can go once the last of its killed processes has exited.
+    const QByteArray path = QFile::encodeName(FPath);
+    for (int attempt = 0; attempt < 100 && ::rmdir(path.constData()) != 0 && errno == EBUSY;
+         ++attempt)
+        QThread::msleep(20);
+    FPath.clear();
+}
+
 // Writes Config to ConfigFile and starts Program (its command with %1 for
 // the configuration) in a namespace with the accounts of Folder; true once
 // it listens on Port.
-static bool startWithPrivateAccounts(QProcess &Process, const QString &Folder,
+static bool startWithPrivateAccounts(QProcess &Process, TCpuGroup &Group, const QString &Folder,
                                      const QString &ConfigFile, const QString &Config,
                                      const QString &Program, int Port, QString *Error)
 {
@@ -270,6 +405,7 @@ static bool startWithPrivateAccounts(QProcess &Process, const QString &Folder,
     }
     cfg.close();
     Process.setProcessChannelMode(QProcess::MergedChannels);
+    Group.Apply(Process);
     Process.start(
         QStringLiteral("unshare"),
         PrivateAccountsCommand(Folder, QStringLiteral("exec ") + Program.arg(ConfigFile)));
@@ -277,6 +413,14 @@ static bool startWithPrivateAccounts(QProcess &Process, const QString &Folder,
         if (Error)
             *Error = QStringLiteral("cannot start unshare/%1: ").arg(name) + Process.errorString();
         return false;
+    }
+    // A machine that lets the group be made but not joined (a container's
+    // read-only controller, say) runs the server as before: said, not fatal.
+    if (!Group.Path().isEmpty() &&
+        !Group.Path().endsWith(TCpuGroup::GroupOf(Process.processId()))) {
+        qWarning().noquote() << name << "did not start in its cpu cgroup" << Group.Path()
+                             << "; it runs in the test's own group";
+        Group.Remove();
     }
     if (!WaitUntil([&] { return portOpen(Port) || Process.state() == QProcess::NotRunning; },
                    20000) ||
@@ -513,7 +657,7 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
         config += QStringLiteral("implicit_ssl=YES\n");
     const QString configFile = FDir.filePath(QStringLiteral("vsftpd.conf"));
     FProcess = std::make_unique<QProcess>();
-    if (!startWithPrivateAccounts(*FProcess, FDir.path(), configFile, config,
+    if (!startWithPrivateAccounts(*FProcess, FCpuGroup, FDir.path(), configFile, config,
                                   QStringLiteral("/usr/sbin/vsftpd '%1'"), FPort, Error)) {
         Stop();
         return false;
@@ -528,6 +672,7 @@ void TVsftpdTestServer::Stop()
     KillTree(FProcess->processId());
     FProcess->waitForFinished(5000);
     FProcess.reset();
+    FCpuGroup.Remove();
 }
 
 // --- SSH ------------------------------------------------------------------------
@@ -661,7 +806,7 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
                   .arg(JailUser());
     const QString configFile = FDir.filePath(QStringLiteral("sshd_config"));
     FProcess = std::make_unique<QProcess>();
-    if (!startWithPrivateAccounts(*FProcess, FDir.path(), configFile, config,
+    if (!startWithPrivateAccounts(*FProcess, FCpuGroup, FDir.path(), configFile, config,
                                   QStringLiteral("/usr/sbin/sshd -D -e -f '%1'"), FPort, Error)) {
         Stop();
         return false;
@@ -681,6 +826,7 @@ void TSshTestServer::Stop()
     KillTree(FProcess->processId());
     FProcess->waitForFinished(5000);
     FProcess.reset();
+    FCpuGroup.Remove();
 }
 
 void TSshTestServer::Kill()

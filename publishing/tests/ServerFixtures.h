@@ -88,6 +88,35 @@ QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command
 // A user id that no account of the machine has.
 uint FreeUid();
 
+// A cpu cgroup of its own for a server and every process it starts, as a
+// service manager gives each service. vsftpd and sshd make each connection
+// a session of its own; outside any cpu cgroup the kernel schedules each
+// session as a group of its own, and on saturated cores such a new group
+// can wait many seconds before it runs (see ServerFixtures.cpp).
+class TCpuGroup {
+public:
+    TCpuGroup() = default;
+    TCpuGroup(const TCpuGroup &) = delete;
+    TCpuGroup &operator=(const TCpuGroup &) = delete;
+    ~TCpuGroup() { Remove(); }
+
+    // Makes a fresh group and has Process put the program it starts into
+    // it before it runs. Where the machine offers no cpu controller, or
+    // this process already sits in a cpu cgroup of its own, nothing is
+    // needed and nothing is done.
+    void Apply(QProcess &Process);
+    // Removes the group once its processes are gone.
+    void Remove();
+    // The group's folder, empty when none was made.
+    QString Path() const { return FPath; }
+
+    // The cpu cgroup of a process as /proc tells it ("/" for the root).
+    static QString GroupOf(qint64 Pid);
+
+private:
+    QString FPath;
+};
+
 // vsftpd in its Debian defaults where they matter to a client (TLS
 // session reuse required on data channels, ASCII uploads stored as
 // received), serving the home folder of a local account of its own.
@@ -114,6 +143,7 @@ public:
 private:
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FProcess;
+    TCpuGroup FCpuGroup;
     int FPort = 0;
     uint FUid = 0;
 };
@@ -158,6 +188,7 @@ private:
     bool makeKeys(QString *Error);
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FProcess;
+    TCpuGroup FCpuGroup;
     int FPort = 0;
     bool FKeysMade = false;
     uint FJailUid = 0;
