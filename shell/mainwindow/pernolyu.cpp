@@ -72,6 +72,7 @@
 #include <QWidgetAction>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -603,18 +604,33 @@ void TMirovel::FormCreate()
     CreatingMainWindow = false;
 }
 
+QRect MainWindowPlacement(const foundation::TWindowRect &Stored, const QRect &Available)
+{
+    if (Stored.Known && Stored.Width > 0 && Stored.Height > 0) {
+        QRect r(Stored.Left, Stored.Top, Stored.Width, Stored.Height);
+        // A place left on a screen that is no longer there comes back to this
+        // one; one still (partly) on it is kept as the user left it.
+        if (Available.isValid() && !Available.intersects(r))
+            r.moveCenter(Available.center());
+        return r;
+    }
+    if (!Available.isValid())
+        return QRect(0, 0, 1100, 740);
+    // The first start: a comfortable size, centred, never larger than the
+    // screen (its left edge and title bar stay reachable on a small one).
+    QRect r(0, 0, std::min(1100, Available.width()), std::min(740, Available.height()));
+    r.moveCenter(Available.center());
+    r.moveTopLeft(QPoint(std::max(r.left(), Available.left()), std::max(r.top(), Available.top())));
+    return r;
+}
+
 void TMirovel::applyWindowPlacement()
 {
     const foundation::TWindowRect &r = foundation::Options.MainWindow;
-    if (r.Known && r.Width > 0 && r.Height > 0) {
-        setGeometry(r.Left, r.Top, r.Width, r.Height);
-        if (r.Maximized)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    resize(1100, 740);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setGeometry(MainWindowPlacement(r, screen ? screen->availableGeometry() : QRect()));
+    if (r.Known && r.Width > 0 && r.Height > 0 && r.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 // documents and starts the background work, and its close and destruction
 // save everything and stop the services, each in a fixed order.
 
+#include "foundation/constants.h"
 #include "shell/mainwindow/childformmanager.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -28,6 +30,10 @@ class NamedMutex;
 } // namespace platform
 
 namespace shell {
+
+// Where the main window opens: the stored place (brought back onto the screen
+// when it lies wholly off it), else a default size centred within Available.
+QRect MainWindowPlacement(const foundation::TWindowRect &Stored, const QRect &Available);
 
 class TDocumentArea;
 class TPendingFilesQueue;

@@ -295,3 +295,31 @@ TEST_F(MainWindow, TheRunOnImportedSettingsWritesThemBackAndRestarts)
     foundation::SetForcedRegistry(false);
     foundation::SettingsImportRun = false;
 }
+
+TEST(MainWindowPlacement, FirstStartsFitTheScreenAndLostPlacesComeBack)
+{
+    using foundation::TWindowRect;
+    const struct {
+        const char *Case;
+        TWindowRect Stored;
+        QRect Available, Expected;
+    } cases[] = {
+        {"first start, large screen", {}, {0, 0, 1920, 1040}, {410, 150, 1100, 740}},
+        {"first start, 1024x768", {}, {0, 0, 1024, 740}, {0, 0, 1024, 740}},
+        {"first start, panel on the left", {}, {48, 0, 976, 768}, {48, 14, 976, 740}},
+        {"stored, on screen",
+         {40, 50, 900, 600, false, true},
+         {0, 0, 1920, 1040},
+         {40, 50, 900, 600}},
+        {"stored, partly on screen",
+         {-200, 50, 900, 600, false, true},
+         {0, 0, 1920, 1040},
+         {-200, 50, 900, 600}},
+        {"stored on a screen now gone",
+         {2500, 100, 900, 600, false, true},
+         {0, 0, 1920, 1040},
+         {510, 220, 900, 600}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindowPlacement(c.Stored, c.Available), c.Expected) << c.Case;
+}
