@@ -429,6 +429,9 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
         const QPoint tp = mouseTextPoint(pt, le);
         GutterDblClick(tp.y(), GutterItemAt(tp, pt.x()),
                        MouseShiftState(event->modifiers(), event->button(), true));
+        // This event stands in for the second press: the release that follows is
+        // a gutter release, which keeps the line just selected and reports the click.
+        FMouseOnGutter = true;
         return;
     }
     if (event->button() != Qt::LeftButton || !CanSelect())

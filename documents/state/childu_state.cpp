@@ -56,7 +56,11 @@ void TChildForm::LoadFileState()
         if (s.RememberCursorPos) {
             if (state.Cursor > 0 && state.Cursor < TextLength())
                 Editor->SetSelStart(state.Cursor);
-            if (state.TopLine > 0 && state.TopLine < Editor->DisplayRowCount()) {
+            // TopLine is written with Cursor, so a stored 0 is the first row the
+            // user saw, not a missing key: placing the caret in a window not yet
+            // sized scrolled the view, and the first showing puts it back.
+            const bool stored = state.TopLine > 0 || (state.HasCursor && state.TopLine == 0);
+            if (stored && state.TopLine < Editor->DisplayRowCount()) {
                 Editor->SetWindowLine(state.TopLine);
                 RestoredTopLine = state.TopLine;
             }

@@ -153,6 +153,25 @@ TEST_F(MemoryTest, ReopeningKeepsTheFirstRowEvenWithTheCaretOutOfSight)
     EXPECT_GT(f->Editor->WindowLine(), 300);
 }
 
+// A view left at the first row stores TopLine=0: the window, measured before it
+// has its size, must not come back scrolled to put the caret at its top.
+TEST_F(MemoryTest, ReopeningAViewLeftAtTheTopStaysAtTheTop)
+{
+    const QString file = write("site/short.html", lines(12).toUtf8());
+    TChildForm *f = open(file);
+    f->Editor->SetCurrentPosition(QPoint(3, 8));
+    ASSERT_EQ(f->Editor->WindowLine(), 0);
+    ASSERT_TRUE(f->CloseWindow());
+    flushDeletes();
+    ASSERT_TRUE(section(file).contains("TopLine=0"));
+
+    reopenFresh();
+    f = open(file);
+    QCoreApplication::processEvents(); // the queued first showing
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(3, 8));
+    EXPECT_EQ(f->Editor->WindowLine(), 0);
+}
+
 TEST_F(MemoryTest, WhatIsWrittenFollowsTheSettingsAndTheCaret)
 {
     const QString file = write("a.css", (kStyle + lines(50)).toUtf8());

@@ -308,6 +308,27 @@ TEST_F(MouseFixture, GutterClickReportsTheButtonAndKeys)
     EXPECT_EQ(dbl, TShiftState(ssLeft | ssDouble | ssShift));
 }
 
+// The window system sends press, release, double click, release: the line the
+// double click selects must outlive the last release, which reports a click too.
+TEST_F(MouseFixture, GutterDoubleClickKeepsTheLineSelected)
+{
+    click(at(6, 0));
+    const QPoint p(1, at(0, 4).y());
+    ASSERT_TRUE(e.PointOnGutter(p));
+    QList<int> clicks;
+    e.OnGutterClick = [&](TCustomEasyEdit *, int l, int, TShiftState) { clicks << l; };
+    send(QEvent::MouseButtonPress, p);
+    send(QEvent::MouseButtonRelease, p);
+    send(QEvent::MouseButtonDblClick, p);
+    send(QEvent::MouseButtonRelease, p);
+    EXPECT_EQ(e.SelType(), TEasySelType::slStream);
+    EXPECT_EQ(e.SelRect(), (TRect{0, 4, 0, 5}));
+    EXPECT_EQ(clicks, (QList<int>{4, 4}));
+    // A later single click in the text still clears it.
+    click(at(2, 1));
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+}
+
 TEST_F(MouseFixture, MinimapClickCentresAndDragScrolls)
 {
     auto o2 = e.Options2();
