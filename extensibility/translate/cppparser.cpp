@@ -180,14 +180,7 @@ private:
         expectOp(")");
         if (acceptOp(";"))
             return nullptr; // a prototype
-        PStmt body = block();
-        f->BodyLine = body->Line;
-        f->EndLine = body->EndLine;
-        f->Body = std::move(body->Body);
-        PStmt s = stmt(TStmt::FuncDecl, at);
-        s->Func = f;
-        s->EndLine = f->EndLine;
-        return s;
+        return functionDecl(at, f, block());
     }
 
     PStmt block()
@@ -595,13 +588,7 @@ private:
             const TToken &at = cur();
             if (at.op(".") || at.op("->")) {
                 take();
-                const TToken &name = cur();
-                if (name.Kind != TTok::Ident)
-                    failHere(QStringLiteral("Member name expected"));
-                take();
-                PExpr m = node(TExpr::Member, name, name.Text);
-                m->Kids.push_back(E);
-                E = m;
+                E = member(E);
             } else if (at.op("[")) {
                 take();
                 PExpr ix = node(TExpr::Index, at);
@@ -610,15 +597,7 @@ private:
                 E = ix;
             } else if (at.op("(")) {
                 take();
-                PExpr call = node(TExpr::Call, at);
-                call->Kids.push_back(E);
-                if (!cur().op(")")) {
-                    do
-                        call->Kids.push_back(assignment());
-                    while (acceptOp(","));
-                }
-                expectOp(")");
-                E = call;
+                E = call(E, at, [this] { return assignment(); });
             } else if (at.op("++") || at.op("--")) {
                 take();
                 PExpr e = node(TExpr::IncDec, at, at.Text);

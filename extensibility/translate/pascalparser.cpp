@@ -216,14 +216,8 @@ private:
         if (!word("begin"))
             failHere(QStringLiteral("\"begin\" expected"));
         PStmt body = block();
-        f->BodyLine = body->Line;
-        f->EndLine = body->EndLine;
-        f->Body = std::move(body->Body);
         expectOp(";");
-        PStmt s = stmt(TStmt::FuncDecl, at);
-        s->Func = f;
-        s->EndLine = f->EndLine;
-        return s;
+        return functionDecl(at, f, body);
     }
 
     void paramGroup(TFunc &F)
@@ -608,13 +602,7 @@ private:
             const TToken &at = cur();
             if (at.op(".")) {
                 take();
-                const TToken &name = cur();
-                if (name.Kind != TTok::Ident)
-                    failHere(QStringLiteral("Member name expected"));
-                take();
-                PExpr m = node(TExpr::Member, name, name.Text);
-                m->Kids.push_back(E);
-                E = m;
+                E = member(E);
             } else if (at.op("[")) {
                 take();
                 PExpr ix = node(TExpr::Index, at);
@@ -626,15 +614,7 @@ private:
                 E = ix;
             } else if (at.op("(")) {
                 take();
-                PExpr call = node(TExpr::Call, at);
-                call->Kids.push_back(E);
-                if (!cur().op(")")) {
-                    do
-                        call->Kids.push_back(expression());
-                    while (acceptOp(","));
-                }
-                expectOp(")");
-                E = call;
+                E = call(E, at, [this] { return expression(); });
             } else if (at.op("^")) {
                 take(); // objects are references already
             } else {

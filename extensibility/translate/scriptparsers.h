@@ -137,6 +137,42 @@ protected:
         s->EndLine = At.Line;
         return s;
     }
+    // The declaration at At of F, whose body block has been read.
+    PStmt functionDecl(const TToken &At, const PFunc &F, const PStmt &Body) const
+    {
+        F->BodyLine = Body->Line;
+        F->EndLine = Body->EndLine;
+        F->Body = std::move(Body->Body);
+        PStmt s = stmt(TStmt::FuncDecl, At);
+        s->Func = F;
+        s->EndLine = F->EndLine;
+        return s;
+    }
+    // The member of Object named next (its "." already taken).
+    PExpr member(PExpr Object)
+    {
+        const TToken &name = cur();
+        if (name.Kind != TTok::Ident)
+            failHere(QStringLiteral("Member name expected"));
+        take();
+        PExpr m = node(TExpr::Member, name, name.Text);
+        m->Kids.push_back(std::move(Object));
+        return m;
+    }
+    // A call of Callee whose "(" at At is taken: the arguments, each read by
+    // Argument, up to ")".
+    template <typename F> PExpr call(PExpr Callee, const TToken &At, F Argument)
+    {
+        PExpr c = node(TExpr::Call, At);
+        c->Kids.push_back(std::move(Callee));
+        if (!cur().op(")")) {
+            do
+                c->Kids.push_back(Argument());
+            while (acceptOp(","));
+        }
+        expectOp(")");
+        return c;
+    }
 };
 
 } // namespace extensibility
