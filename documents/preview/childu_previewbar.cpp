@@ -4,6 +4,7 @@
 // the rulers, and when and how the preview refreshes.
 
 #include "documents/hooks/dochooks.h"
+#include "documents/preview/browsersite.h"
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
@@ -333,6 +334,15 @@ void TChildForm::CreatePreviewArea()
     ScrollBox->setWidget(FArea->Canvas);
     PaintBoxX = new TPreviewRuler(true, FArea->Canvas);
     PaintBoxY = new TPreviewRuler(false, FArea->Canvas);
+    if (TBrowserSite::OwnWindows()) {
+        // The page draws in a window of its own, which only a window around it
+        // clips: one at the scroll box's edge keeps a preview larger than the
+        // box inside it.
+        ScrollBox->viewport()->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        ScrollBox->viewport()->setAttribute(Qt::WA_NativeWindow);
+    }
+    FArea->Site = new TBrowserSite(FArea->Canvas);
+    FArea->Site->hide();
     FArea->Placeholder = new QLabel(FArea->Canvas);
     FArea->Placeholder->setAlignment(Qt::AlignCenter);
     FArea->Placeholder->setEnabled(false);
@@ -585,7 +595,7 @@ void TChildForm::UpdatePreviewPosition()
                       FCustomPreviewSizeHeight, rulers, kRulerSize);
     FArea->Canvas->resize(l.Canvas);
     if (FEngine)
-        FEngine->Widget()->setGeometry(l.Browser);
+        FArea->Site->setGeometry(l.Browser);
     FArea->Placeholder->setGeometry(l.Browser);
     if (rulers) {
         PaintBoxX->setGeometry(l.RulerX);

@@ -1,5 +1,6 @@
 #include "documents/preview/previewengine.h"
 
+#include "documents/preview/browsersite.h"
 #include "documents/preview/pagescheme.h"
 
 #include "foundation/constants.h"
@@ -193,7 +194,9 @@ void TWebEnginePreview::SetZoomStep(int Step)
 void TWebEnginePreview::ShowDevTools(QWidget *Container, const QPoint *At)
 {
     if (!FDevTools) {
-        FDevTools = new QWebEngineView(Container);
+        // Made without a parent: a browser view made inside a window turns
+        // that window to composing, even when it moves on at once.
+        FDevTools = new QWebEngineView;
         // The tools page belongs to the same profile as the page it inspects.
         auto *toolsPage = new QWebEnginePage(SharedProfile(), FDevTools);
         FDevTools->setPage(toolsPage);
@@ -202,7 +205,11 @@ void TWebEnginePreview::ShowDevTools(QWidget *Container, const QPoint *At)
                 auto *layout = new QVBoxLayout(Container);
                 layout->setContentsMargins(0, 0, 0, 0);
             }
-            Container->layout()->addWidget(FDevTools);
+            // The tools are a browser page too: in a window of their own, like the preview.
+            auto *site = new TBrowserSite(Container);
+            Container->layout()->addWidget(site);
+            site->SetView(FDevTools);
+            FDevToolsSite = site;
         } else {
             FDevTools->setAttribute(Qt::WA_DeleteOnClose);
             FDevTools->setWindowTitle(QStringLiteral("Developer Tools"));
@@ -228,6 +235,8 @@ void TWebEnginePreview::HideDevTools()
     FDevTools = nullptr;
     tools->hide();
     tools->deleteLater();
+    if (FDevToolsSite)
+        FDevToolsSite->deleteLater();
 }
 
 // ---------------------------------------------------------------------------

@@ -115,6 +115,7 @@ private:
     int FZoomStep = 0;
     QWebEngineUrlRequestInterceptor *FInterceptor = nullptr;
     QPointer<QWebEngineView> FDevTools;
+    QPointer<QWidget> FDevToolsSite; // where the tools sit beside the preview
 };
 
 } // namespace documents

@@ -1,0 +1,52 @@
+#pragma once
+
+// Where a browser view sits inside another window. A browser view draws
+// through the graphics card (or its software stand-in): once one is a widget
+// of a window, Qt composes that whole window as one surface, for as long as
+// the window lives, so every key typed in an editor beside it redraws the
+// whole window. A site keeps the view in a window of its own, a child window
+// of the one it sits in, so the window around it goes on drawing only what
+// changed. On platforms without child windows (offscreen, minimal) the view is
+// simply a widget of the site.
+//
+// The site's own window takes the keyboard when its page is clicked and gives
+// it back when a widget outside takes the focus; drags over it reach the page.
+
+#include <QPointer>
+#include <QWidget>
+
+class QWindow;
+
+namespace documents {
+
+class TBrowserSite : public QWidget {
+public:
+    explicit TBrowserSite(QWidget *Parent = nullptr);
+    ~TBrowserSite() override;
+
+    // Moves View into the site (its window of its own, where there is one);
+    // the site then shows it filling the site. The view stays owned by whoever
+    // made it: deleting it leaves an empty site.
+    void SetView(QWidget *View);
+    QWidget *View() const { return FView; }
+
+    // Whether this platform gives browser views windows of their own.
+    static bool OwnWindows();
+    // The window the view is drawn in: the site's own, or the one it sits in.
+    QWindow *ViewWindow() const;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void focusWindowChanged(QWindow *Window);
+    // Puts the host's window into the socket, filling it.
+    void placeHost();
+
+    QPointer<QWidget> FView;
+    QWidget *FHost = nullptr;      // the window of its own (a top-level widget)
+    QWindow *FSocket = nullptr;    // between the two windows, see the source
+    QWidget *FContainer = nullptr; // the socket's place among the site's widgets
+};
+
+} // namespace documents
