@@ -89,11 +89,14 @@ void TChildForm::WebBrowserNavigate(const QString &Url, bool SaveScrollPosition)
 {
     if (!FEngine && !InitPreviewBrowser())
         return;
+    // What the page loaded shows, when it is the preview file as just written.
+    FShownPageText = PreviewPageText;
     FEngine->Navigate(Url, SaveScrollPosition);
 }
 
 void TChildForm::ReloadPreview()
 {
+    FShownPageText = PreviewPageText;
     if (FEngine)
         FEngine->Reload();
 }

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -551,6 +552,16 @@ bool TChildForm::RefreshIfPreviewVisible()
 
 void TChildForm::ActRefreshExecute()
 {
+    refreshPreview(false);
+}
+
+void TChildForm::RefreshEditedPreview()
+{
+    refreshPreview(true);
+}
+
+void TChildForm::refreshPreview(bool InPlace)
+{
     if (!FormManager().ActiveChild() || TabIndex() == kTabCode)
         return;
     const auto &prepare = ShellHooks().PrepareWebserverIfNeeded;
@@ -566,6 +577,21 @@ void TChildForm::ActRefreshExecute()
         TRefreshAction::Navigate) {
         FlagReloadWebBrowser = false;
         WebBrowserNavigate(address, true);
+    } else if (InPlace && FEngine && !FShownPageText.isEmpty() && !PreviewPageText.isEmpty()) {
+        // Loading the page again would show it blank, then without its
+        // pictures, then at the top before it scrolls back: the page takes the
+        // change where it stands, and only when it cannot is it loaded again.
+        const QString next = PreviewPageText;
+        QPointer<TChildForm> self(this);
+        FEngine->UpdatePage(FShownPageText, next, [self, next](bool Updated) {
+            if (!self)
+                return;
+            if (!Updated) {
+                self->ReloadPreview();
+                return;
+            }
+            self->FShownPageText = next;
+        });
     } else {
         ReloadPreview();
     }

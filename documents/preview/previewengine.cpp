@@ -2,6 +2,7 @@
 
 #include "documents/preview/browsersite.h"
 #include "documents/preview/pagescheme.h"
+#include "documents/preview/previewpage.h"
 
 #include "foundation/constants.h"
 
@@ -171,6 +172,26 @@ void TWebEnginePreview::Navigate(const QString &Address, bool SaveScrollPosition
 void TWebEnginePreview::Reload()
 {
     ReloadWithoutCache(true);
+}
+
+void TWebEnginePreview::UpdatePage(const QString &Shown, const QString &Next,
+                                   std::function<void(bool Updated)> Done)
+{
+    // A navigation that still waits to load will show Next anyway.
+    if (Shown.isEmpty() || Next.isEmpty() || LoadPending()) {
+        Done(false);
+        return;
+    }
+    if (Shown == Next) {
+        Done(true);
+        return;
+    }
+    QPointer<TWebEnginePreview> self(this);
+    page()->runJavaScript(PageUpdateScript(Shown, Next), QWebEngineScript::ApplicationWorld,
+                          [self, Done](const QVariant &Answer) {
+                              if (self)
+                                  Done(Answer.toString() == QLatin1String("ok"));
+                          });
 }
 
 QString TWebEnginePreview::Url() const

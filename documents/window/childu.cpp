@@ -512,7 +512,7 @@ void TChildForm::RefreshTimerTimer()
     }
     if (!TimedRefreshDue(active, TabIndex(), NeedRefresh, DocType, Editor->PopupWindowVisible()))
         return;
-    ActRefreshExecute();
+    RefreshEditedPreview();
     if (IsSyncApplicable())
         SyncPreviewToCaret();
 }
