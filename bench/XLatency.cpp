@@ -153,6 +153,14 @@ void TDisplay::Focus(WindowId W)
     XFlush(dpyOf(FDpy));
 }
 
+WindowId TDisplay::Refocus(qint64 Pid)
+{
+    const WindowId w = WindowOf(Pid);
+    if (w)
+        Focus(w);
+    return w;
+}
+
 void TDisplay::SendKey(const char *Name, bool Control, bool Shift)
 {
     ::Display *dpy = dpyOf(FDpy);

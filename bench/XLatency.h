@@ -44,6 +44,10 @@ public:
     // none yet.
     WindowId WindowOf(qint64 Pid, int MinWidth = 600, int MinHeight = 400) const;
     void Focus(WindowId W);
+    // The window of process Pid shown now, given the keyboard: a Qt window that turns to
+    // composing is made again, and without a window manager nobody would focus the new
+    // one. 0 when none.
+    WindowId Refocus(qint64 Pid);
     // A key, by its X key name ("a", "End", "Next"), with Control or Shift held, pressed and
     // released through XTEST.
     void SendKey(const char *Name, bool Control = false, bool Shift = false);

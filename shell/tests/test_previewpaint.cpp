@@ -97,19 +97,12 @@ protected:
         xlatency::WindowId w = Display.WindowOf(program.processId());
         for (int i = 0; i < Steps; ++i) {
             Display.SendKey("Next", true);
-            {
-                xlatency::TDamageWatch watch(Display, w);
-                watch.Settle(500, 5000);
-            }
-            w = Display.WindowOf(program.processId());
-            Display.Focus(w);
+            xlatency::TDamageWatch(Display, w).Settle(500, 5000);
+            w = Display.Refocus(program.processId());
         }
         // The page loads and the editor takes the keys back.
-        xlatency::TDamageWatch watch(Display, w);
-        watch.Settle(1500, 20000);
-        w = Display.WindowOf(program.processId());
-        Display.Focus(w);
-        return w;
+        xlatency::TDamageWatch(Display, w).Settle(1500, 20000);
+        return Display.Refocus(program.processId());
     }
 
     QProcess program;
