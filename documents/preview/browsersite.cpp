@@ -38,7 +38,7 @@ bool TBrowserSite::OwnWindows()
 
 TBrowserSite::TBrowserSite(QWidget *Parent) : QWidget(Parent)
 {
-    QVBoxLayout *layout = bareLayout(this);
+    bareLayout(this);
     if (!OwnWindows())
         return;
     // The view's window cannot sit straight in a container: Qt hands the
@@ -47,9 +47,13 @@ TBrowserSite::TBrowserSite(QWidget *Parent) : QWidget(Parent)
     // window between the two keeps the view's window its own receiver.
     FSocket = new QWindow;
     FSocket->installEventFilter(this);
+    // Placed by hand over the visible part, not by the layout.
     FContainer = QWidget::createWindowContainer(FSocket, this);
     FContainer->setMinimumSize(1, 1);
-    layout->addWidget(FContainer);
+    // Inside a scroll area the container makes itself a native widget, and
+    // with it, by default, every widget up to the window and every sibling on
+    // the way: the whole window would be drawn as dozens of windows.
+    FContainer->setAttribute(Qt::WA_DontCreateNativeAncestors);
 
     FHost = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     FHost->setAttribute(Qt::WA_QuitOnClose, false);
@@ -76,8 +80,36 @@ void TBrowserSite::placeHost()
         return;
     own->setParent(FSocket);
     own->installEventFilter(this);
-    FHost->setGeometry(QRect(QPoint(0, 0), FSocket->size()));
     FHost->show();
+    applyVisiblePart();
+}
+
+void TBrowserSite::SetVisiblePart(const QRect &Part)
+{
+    const QRect part = Part.intersected(rect()) == rect() ? QRect() : Part.intersected(rect());
+    if (part == FVisible)
+        return;
+    FVisible = part;
+    applyVisiblePart();
+}
+
+void TBrowserSite::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    applyVisiblePart();
+}
+
+void TBrowserSite::applyVisiblePart()
+{
+    if (!FHost)
+        return;
+    QRect shown = FVisible.isNull() ? rect() : FVisible;
+    // A site scrolled wholly out of sight keeps a sliver: an empty window is
+    // a hidden one, and its page would stop drawing.
+    if (shown.isEmpty())
+        shown = QRect(0, 0, 1, 1);
+    FContainer->setGeometry(shown);
+    FHost->setGeometry(QRect(-shown.topLeft(), size()));
 }
 
 void TBrowserSite::SetView(QWidget *View)
@@ -110,9 +142,7 @@ void TBrowserSite::focusWindowChanged(QWindow *Window)
 bool TBrowserSite::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (FHost && Watched == FSocket) {
-        if (Event->type() == QEvent::Resize) {
-            FHost->setGeometry(QRect(QPoint(0, 0), static_cast<QResizeEvent *>(Event)->size()));
-        } else if (isDrag(Event->type())) {
+        if (isDrag(Event->type())) {
             // The container hands drags to its window: on to the page.
             QCoreApplication::sendEvent(FHost->windowHandle(), Event);
             return true;

@@ -30,6 +30,11 @@ public:
     void SetView(QWidget *View);
     QWidget *View() const { return FView; }
 
+    // The part of the site that its parents leave in sight (site coordinates;
+    // all of it by default). A window of its own is not clipped by the widgets
+    // around it: the page is shown through this part only, as if clipped.
+    void SetVisiblePart(const QRect &Part);
+
     // Whether this platform gives browser views windows of their own.
     static bool OwnWindows();
     // The window the view is drawn in: the site's own, or the one it sits in.
@@ -37,16 +42,20 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void focusWindowChanged(QWindow *Window);
     // Puts the host's window into the socket, filling it.
     void placeHost();
+    // The socket over the visible part, the host at the site's full size behind it.
+    void applyVisiblePart();
 
     QPointer<QWidget> FView;
     QWidget *FHost = nullptr;      // the window of its own (a top-level widget)
     QWindow *FSocket = nullptr;    // between the two windows, see the source
     QWidget *FContainer = nullptr; // the socket's place among the site's widgets
+    QRect FVisible;                // empty: all of the site
 };
 
 } // namespace documents

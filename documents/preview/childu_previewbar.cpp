@@ -335,13 +335,6 @@ void TChildForm::CreatePreviewArea()
     ScrollBox->setWidget(FArea->Canvas);
     PaintBoxX = new TPreviewRuler(true, FArea->Canvas);
     PaintBoxY = new TPreviewRuler(false, FArea->Canvas);
-    if (TBrowserSite::OwnWindows()) {
-        // The page draws in a window of its own, which only a window around it
-        // clips: one at the scroll box's edge keeps a preview larger than the
-        // box inside it.
-        ScrollBox->viewport()->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        ScrollBox->viewport()->setAttribute(Qt::WA_NativeWindow);
-    }
     FArea->Site = new TBrowserSite(FArea->Canvas);
     FArea->Site->hide();
     FArea->Placeholder = new QLabel(FArea->Canvas);
@@ -356,6 +349,9 @@ void TChildForm::CreatePreviewArea()
     paneLayout->addWidget(FArea->BrowserSite, 1);
 
     connect(cbxFileLocation, &QComboBox::activated, this, [this] { PreviewSourceConfirmed(); });
+    // A preview larger than the scroll box shows the part scrolled into sight.
+    for (QScrollBar *bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { ClipPreviewToScrollBox(); });
     auto *watcher = new TEventWatcher(nullptr, [this](QObject *Watched, QEvent *Event) {
         if (Watched == cbxFileLocation) {
             // While the box has the focus, loading pages leave it there.
@@ -622,6 +618,7 @@ void TChildForm::UpdatePreviewPosition()
     FArea->Canvas->resize(l.Canvas);
     if (FEngine)
         FArea->Site->setGeometry(l.Browser);
+    ClipPreviewToScrollBox();
     FArea->Placeholder->setGeometry(l.Browser);
     if (rulers) {
         PaintBoxX->setGeometry(l.RulerX);
@@ -629,6 +626,15 @@ void TChildForm::UpdatePreviewPosition()
         PaintBoxX->update();
         PaintBoxY->update();
     }
+}
+
+void TChildForm::ClipPreviewToScrollBox()
+{
+    if (!FArea || !FArea->Site)
+        return;
+    QWidget *viewport = ScrollBox->viewport();
+    const QRect inView(FArea->Site->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    FArea->Site->SetVisiblePart(inView.intersected(FArea->Site->rect()));
 }
 
 void TChildForm::FormResize()

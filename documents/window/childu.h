@@ -212,6 +212,8 @@ public:
     // "1024 x 768 - Tablet"; an empty or unreadable text fits the window.
     void SetPreviewSize(const QString &SizeText);
     void UpdatePreviewPosition();
+    // The part of the preview in sight in its scroll box, its window shown there only.
+    void ClipPreviewToScrollBox();
     void FormResize();
     void SetRulersVisible(bool Visible);
     void SetPreviewToolbarVisible(bool Visible);
