@@ -175,7 +175,7 @@ TEST_F(PreviewWindow, BackToCodeBlanksThePreview)
     f->TabSetChange(kTabCode);
     EXPECT_TRUE(f->Editor->isEnabled());
     EXPECT_EQ(recorder->Log.last(), QStringLiteral("navigate about:blank"));
-    EXPECT_TRUE(recorder->isHidden());
+    EXPECT_FALSE(recorder->isVisibleTo(f));
 }
 
 TEST_F(PreviewWindow, AnEngineThatCannotBeMadeHandsOverToTheNext)
@@ -286,6 +286,12 @@ TEST_F(PreviewWindow, AStyleSheetInAChosenPageShowsEveryEdit)
     EXPECT_EQ(QFileInfo(f->PName).absolutePath(), QFileInfo(f->FName).absolutePath());
 }
 
+// Where the engine's view stands on the scroll box's canvas.
+QRect placed(QWidget *View, TChildForm *F)
+{
+    return QRect(View->mapTo(F->ScrollBox->widget(), QPoint(0, 0)), View->size());
+}
+
 TEST_F(PreviewWindow, DeviceSizesPlaceThePreviewBesideTheRulers)
 {
     useRecorders();
@@ -295,14 +301,14 @@ TEST_F(PreviewWindow, DeviceSizesPlaceThePreviewBesideTheRulers)
     QCoreApplication::processEvents();
     f->SetPreviewSize(QStringLiteral("1024 x 768 - Tablet"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder->geometry(), QRect(20, 20, 1024, 768)); // bigger than the box
+    EXPECT_EQ(placed(recorder, f), QRect(20, 20, 1024, 768)); // bigger than the box
     EXPECT_EQ(f->PaintBoxX->geometry(), QRect(0, 0, 1044, 20));
     EXPECT_EQ(f->ScrollBox->widget()->size(), QSize(1044, 788));
 
     f->SetPreviewSize(QStringLiteral("Tablet - 1024 x 768"));
     QCoreApplication::processEvents();
     const QSize box = f->ScrollBox->viewport()->size();
-    EXPECT_EQ(recorder->geometry(), QRect(20, 20, box.width() - 20, box.height() - 20));
+    EXPECT_EQ(placed(recorder, f), QRect(20, 20, box.width() - 20, box.height() - 20));
 
     // The size menu lists the shipped sizes between its two fixed entries.
     QMenu *tools = f->PreviewToolsMenu();
