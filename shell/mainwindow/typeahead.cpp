@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -80,6 +81,8 @@ protected:
         const QEvent::Type type = Event->type();
         if (type == QEvent::DeferredDelete)
             return deferDeletion(Watched);
+        if (type == QEvent::Close || type == QEvent::Hide)
+            handBackKeyboard(Watched, type == QEvent::Close);
         // Only what the window system sends: keys passed on inside the
         // program (a browser view to its page) are not typed ahead.
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !Event->spontaneous())
@@ -98,6 +101,28 @@ protected:
     }
 
 private:
+    // A window that had the keyboard hands it to the main window as it goes.
+    // Activating the main window does nothing while a window of its own has
+    // the keyboard, and without an explicit hand-back the window system sends
+    // the keys typed meanwhile to whatever lies under the mouse pointer.
+    static void handBackKeyboard(QObject *Watched, bool Closing)
+    {
+        auto *w = qobject_cast<QWidget *>(Watched);
+        TMirovel *main = Mirovel();
+        if (!w || !w->isWindow() || w == main || !main || !main->isVisible() ||
+            !w->windowHandle() || QGuiApplication::focusWindow() != w->windowHandle())
+            return;
+        if (QWindow *back = main->windowHandle())
+            back->requestActivate();
+        // Before the window goes, so that no key finds the keyboard nowhere;
+        // a window that refuses to close takes it back.
+        if (Closing)
+            QTimer::singleShot(0, w, [w] {
+                if (w->isVisible())
+                    w->activateWindow();
+            });
+    }
+
     // A closed window that is deleted at once takes the keys still on their
     // way to it along (the window system drops keys for a window that no
     // longer exists): it stays, hidden, until they have come.
