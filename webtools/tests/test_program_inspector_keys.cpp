@@ -23,12 +23,8 @@ protected:
     void SetUp() override
     {
         WebToolsProgram::SetUp();
-        action("ActInspector")->trigger();
-        QApplication::processEvents();
-        panel = webtools::pnInspector();
+        panel = showInspector();
         ASSERT_NE(panel, nullptr);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // A key through the window that has the keyboard.
     static void press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
