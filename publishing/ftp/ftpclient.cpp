@@ -153,8 +153,9 @@ private:
 
     // What the last TLS handshake showed of the server's certificate.
     struct TTlsSeen {
-        QString Fingerprint, Details, Error;
+        QString Fingerprint, Details, Error, ValidFrom, ValidTo;
         bool PinMismatch = false;
+        bool Expired = false, NotYetValid = false;
     };
 
     void closeHandle();
@@ -429,10 +430,16 @@ int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
             Sha256Fingerprint(QByteArray(reinterpret_cast<const char *>(der), len));
         OPENSSL_free(der);
     }
+    c->FTls.ValidFrom = asn1Time(X509_get0_notBefore(cert));
+    c->FTls.ValidTo = asn1Time(X509_get0_notAfter(cert));
+    // OpenSSL stops at the first fault of a chain, and for a self-signed
+    // certificate that is never its dates: they are judged here.
+    c->FTls.Expired = X509_cmp_current_time(X509_get0_notAfter(cert)) < 0;
+    c->FTls.NotYetValid = X509_cmp_current_time(X509_get0_notBefore(cert)) > 0;
     c->FTls.Details =
         QStringLiteral("Subject: %1\nIssuer: %2\nValid from %3 to %4")
             .arg(nameText(X509_get_subject_name(cert)), nameText(X509_get_issuer_name(cert)),
-                 asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)));
+                 c->FTls.ValidFrom, c->FTls.ValidTo);
     if (c->FPin.isEmpty())
         return PreverifyOk;
     // Pinned: exactly the certificate the user accepted, whatever its chain.
@@ -845,6 +852,10 @@ void TCurlFtpClient::loginOnce()
     id.Kind = kTls;
     id.Fingerprint = FTls.Fingerprint;
     id.Changed = FTls.PinMismatch;
+    id.Expired = FTls.Expired;
+    id.NotYetValid = FTls.NotYetValid;
+    id.ValidFrom = FTls.ValidFrom;
+    id.ValidTo = FTls.ValidTo;
     QString reason = FTls.Error;
     if (reason.isEmpty() && FErrorBuffer[0])
         reason = QString::fromUtf8(FErrorBuffer);

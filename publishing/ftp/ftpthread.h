@@ -193,7 +193,9 @@ private:
     void raiseProgress(bool Force = false);
     void raiseFileAltered(const QString &Name);
     bool verifyHost(const THostIdentity &Identity);
-    bool askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target);
+    bool askWriteInPlace(const QString &ItemName, const QString &Remote,
+                         const TRemoteAttributes &Target);
+    QString ownerName(const QString &Remote, const TRemoteAttributes &Target);
 
     // Commands (ftpthread_commands.cpp).
     void execute(TFtpCommand Command, TArgs &A);

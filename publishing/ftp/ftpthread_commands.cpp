@@ -1046,7 +1046,7 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
                     }
                     FLockProgress = false;
                     inPlace = ours && ours->Uid >= 0 && ours->Uid != target->Uid &&
-                              askWriteInPlace(FItemName, *target);
+                              askWriteInPlace(FItemName, remote, *target);
                 }
                 if (inPlace) {
                     // The complete copy stays under the temporary name until

@@ -3,6 +3,7 @@
 #include "testing/TestFolders.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
-#include <QDebug>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -457,9 +457,23 @@ TFtpTestServer::~TFtpTestServer()
     Stop();
 }
 
-bool TFtpTestServer::NewCertificate(QString *Error)
+bool TFtpTestServer::NewCertificate(QString *Error, bool Expired)
 {
     FCert = FDir.filePath(QStringLiteral("cert-%1.pem").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (Expired) {
+        const QString python = FtpServerPython();
+        if (python.isEmpty()) {
+            if (Error)
+                *Error = QStringLiteral("no Python with pyOpenSSL: install python3-openssl "
+                                        "(tools/setup.sh)");
+            return false;
+        }
+        return run(python,
+                   {serverScript(), QStringLiteral("--make-cert"), FCert,
+                    QStringLiteral("--not-before"), QStringLiteral("2020-01-01"),
+                    QStringLiteral("--not-after"), QStringLiteral("2020-12-31")},
+                   Error);
+    }
     return run(QStringLiteral("openssl"),
                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                 QStringLiteral("ec"), QStringLiteral("-pkeyopt"),

@@ -60,8 +60,9 @@ public:
     QString Password() const { return QStringLiteral("secret"); }
     QString Root() const { return FRoot; }
     QString ServerLog();
-    // A fresh self-signed certificate (the next Start uses it).
-    bool NewCertificate(QString *Error);
+    // A fresh self-signed certificate (the next Start uses it); an expired
+    // one was valid through 2020 only.
+    bool NewCertificate(QString *Error, bool Expired = false);
 
 private:
     QTemporaryDir FDir;

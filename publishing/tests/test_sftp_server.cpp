@@ -375,6 +375,7 @@ TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndAsksBeforeWritingOthersInPla
                 QStringLiteral("%1 fillers, in place %2").arg(fillers).arg(inPlace).toStdString());
             r.InPlace = inPlace;
             r.InPlaceNames.clear();
+            r.InPlaceOwners.clear();
             writeFile(root + "/ours.html", "old");
             writeFile(root + "/theirs.html", "old");
             writeFile(root + "/theirs2.html", "old");
@@ -402,6 +403,8 @@ TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndAsksBeforeWritingOthersInPla
             EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
             // One question for the two files of the other account.
             EXPECT_EQ(r.InPlaceNames, QStringList{"theirs.html"});
+            // The owner by the name the remote list shows, not by number.
+            EXPECT_EQ(r.InPlaceOwners, QStringList{"nobody"});
             EXPECT_EQ(statOf(root + "/theirs.html").st_ino == theirsBefore, inPlace);
             EXPECT_EQ(statOf(root + "/theirs2.html").st_uid, inPlace ? 65534u : 0u);
             EXPECT_FALSE(QFileInfo::exists(root + "/theirs.html.tmp"));
