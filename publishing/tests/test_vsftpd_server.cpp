@@ -202,3 +202,37 @@ TEST_F(VsftpdTest, PublishingAHundredFilesOverFtpsLogsInOnce)
     EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1)
         << log.count(QStringLiteral("session reuse required")) << " data channels refused";
 }
+
+// The test servers check their own logins and leave the machine's account
+// files alone: nothing is mounted over them (a mount over a file goes when
+// a package replaces the file during a run, and every login then failed).
+TEST_F(VsftpdTest, TestServersLeaveTheMachinesAccountFilesAlone)
+{
+    start(TVsftpdTestServer::None);
+    TSshTestServer ssh;
+    QString error;
+    ASSERT_TRUE(ssh.Start({}, &error)) << error.toStdString();
+    for (const qint64 pid : {qint64(server.Pid()), ssh.Pid()}) {
+        QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+        ASSERT_TRUE(mounts.open(QIODevice::ReadOnly)) << pid;
+        for (const QByteArray &line : mounts.readAll().split('\n')) {
+            const QByteArray at = line.split(' ').value(4);
+            EXPECT_TRUE(at != "/etc/passwd" && at != "/etc/shadow" && at != "/etc/group")
+                << line.toStdString();
+        }
+    }
+    // And their logins work.
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r, fstFTP);
+    TThreadHolder s;
+    TThreadRecorder rs;
+    rs.Trust = true;
+    TFtpConnectionData c;
+    c.Server = QStringLiteral("127.0.0.1");
+    c.Port = ssh.Port();
+    c.Username = ssh.User();
+    c.Password = ssh.Password();
+    c.ServerType = fstSFTP;
+    ConnectThread(s, rs, c, QString(), true);
+}
