@@ -395,7 +395,8 @@ EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) con
             r = refusedLink(rel, linkOnTheWay(m_fd, parts));
             kind = EntryKind::Link;
         } else if (!o.fd.valid()) {
-            if (o.error != ENOENT && o.error != ENOTDIR)
+            // Missing, also below a file (ENOTDIR), which the result tells.
+            if (o.error != ENOENT)
                 r = failed(QStringLiteral("look at"), rel, o.error);
         } else if (::fstat(o.fd.get(), &st) != 0) {
             r = failed(QStringLiteral("look at"), rel, errno);

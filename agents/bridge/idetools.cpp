@@ -2,6 +2,7 @@
 
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 #include "agents/writes/documentwindows.h"
 #include "agents/writes/filewrites.h"
 
@@ -13,7 +14,6 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
-#include "platform/CheckedFile.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -149,17 +149,21 @@ QString FileUrlToPath(const QString &Uri)
     return QUrl::fromPercentEncoding(rest.toUtf8());
 }
 
+// A file an agent names, read beneath the workspace folder when it lies in
+// it (beneath its own folder otherwise); false when it cannot be read.
+static bool ReadAgentFileText(const QString &FullPath, QString &Text)
+{
+    const QString workspace = GetAgentWorkspaceFolder();
+    const bool inside = FullPath.startsWith(workspace + u'/');
+    return bool(ReadProjectText(inside ? workspace : QFileInfo(FullPath).path(), FullPath, Text));
+}
+
 bool WriteUtf8File(const QString &FileName, const QString &Text)
 {
-    platform::CheckedFile f(FileName);
-    f.setNewFileMode(0600);
-    const QByteArray bytes = Text.toUtf8();
-    if (!f.open() || f.write(bytes) != bytes.size() || !f.commit()) {
-        AgentLog(QStringLiteral("write failed: ") + FileName + QStringLiteral(": ") +
-                 f.errorString());
-        return false;
-    }
-    return true;
+    const TFileAccess r = WriteOwnFile(FileName, Text.toUtf8());
+    if (!r)
+        AgentLog(QStringLiteral("write failed: ") + FileName + QStringLiteral(": ") + r.message);
+    return bool(r);
 }
 
 QString GetLanguageIdForFile(const QString &FileName)
@@ -408,9 +412,7 @@ std::optional<json> TIdeTools::ToolOpenDiff(const void *Conn, const QString &Req
     bool isNew = false;
     if (TChildForm *f = documents::FindDocumentByFileName(oldPath.isEmpty() ? newPath : oldPath))
         oldText = DocumentFileText(*f);
-    else if (QFileInfo(oldPath).isFile())
-        oldText = foundation::DecodeFileTextQuiet(oldPath);
-    else
+    else if (!ReadAgentFileText(oldPath, oldText))
         isNew = true;
 
     FActiveDiffs.push_back(std::make_unique<TActiveDiff>());

@@ -1,6 +1,7 @@
 #include "agents/diffs/diffblocks.h"
 
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -346,7 +347,7 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
     if (!p.Refusal.isEmpty()) {
         out.Result = Heading(QStringLiteral("Diff Application Error")) +
                      QStringLiteral("Access refused: ") + p.DisplayName + kCrLf + p.Refusal + kCrLf;
-        out.Status = QStringLiteral("Access refused");
+        out.Status = QStringLiteral("Access refused: ") + ToolStatusPath(p.FullPath);
         return out;
     }
     if (!p.Exists) {

@@ -196,9 +196,9 @@ TEST_F(ChatFlows, AFileTagIsReviewedWrittenAndReportedInTheNextRequest)
     // The page shows the tag as a file and its content, and the result's
     // status line as a link to the file.
     ASSERT_TRUE(pageHas(".question a.file-link"));
-    // Without a project the tools name a file by its bare name.
+    // Without a project the status line names the file in full.
     EXPECT_EQ(eval("document.querySelector('.question a.file-link').dataset.file").toString(),
-              "tag.css");
+              project + "/sub/tag.css");
     EXPECT_TRUE(eval("Array.from(document.querySelectorAll('.response pre')).some(function (p) "
                      "{ return p.textContent.indexOf('a { content:') >= 0; })")
                     .toBool());

@@ -48,6 +48,12 @@ TToolPath ResolveToolPath(const QString &FileName);
 // existing file.
 bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath);
 
+// How status lines name a file: relative to the project's root when a
+// project is current and the file lies in it, else the full path (without
+// a project the tool root follows the active document, so only a full path
+// keeps naming the same file).
+QString ToolStatusPath(const QString &FullPath);
+
 // The read_file tool; FirstLine and LastLine are 0 when not given.
 QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine);
 
