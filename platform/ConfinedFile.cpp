@@ -120,14 +120,15 @@ ConfinedResult refusedLink(const QString &rel, const QString &link)
     ConfinedResult r;
     r.outcome = ConfinedResult::Refused;
     r.error = ELOOP;
-    r.message = link == rel || link.isEmpty()
-                    ? QStringLiteral("\"%1\" is a symbolic link; links inside the project are not "
-                                     "followed, so that none can lead out of it.")
-                          .arg(rel)
-                    : QStringLiteral("\"%1\" goes through the symbolic link \"%2\"; links inside "
-                                     "the project are not followed, so that none can lead out of "
-                                     "it.")
-                          .arg(rel, link);
+    const QString why = QStringLiteral("; links inside the project are not followed, so that "
+                                       "none can lead out of it.");
+    if (link == rel)
+        r.message = QStringLiteral("\"%1\" is a symbolic link").arg(rel) + why;
+    else if (link.isEmpty()) // gone again by the time it was looked for
+        r.message = QStringLiteral("\"%1\" goes through a symbolic link").arg(rel) + why;
+    else
+        r.message =
+            QStringLiteral("\"%1\" goes through the symbolic link \"%2\"").arg(rel, link) + why;
     return r;
 }
 
@@ -179,32 +180,63 @@ long openat2Call(int dirFd, const char *path, int flags, mode_t mode)
     return ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
 }
 
+// Opens the folder Name within Dir without following it: the entry itself is
+// opened and looked at, so a link is told from a file by what it is at that
+// moment, not by a second look that a swap could fool.
+Opened openFolderEntry(int dir, const QByteArray &name)
+{
+    Opened o;
+    Fd fd(::openat(dir, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid()) {
+        o.error = errno;
+    } else if (::fstat(fd.get(), &st) != 0) {
+        o.error = errno;
+    } else if (S_ISLNK(st.st_mode)) {
+        o.error = ELOOP;
+        o.link = true;
+    } else if (!S_ISDIR(st.st_mode)) {
+        o.error = ENOTDIR;
+    } else {
+        o.fd = std::move(fd);
+    }
+    return o;
+}
+
 // Opens Parts beneath DirFd one component at a time, none followed when it
 // is a link.
 Opened openWalking(int dirFd, const QList<QByteArray> &parts, int flags, mode_t mode)
 {
-    Opened o;
     Fd owned;
     int cur = dirFd;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        Fd next(::openat(cur, parts[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid()) {
-            o.error = errno;
-            o.link = (o.error == ENOTDIR || o.error == ELOOP) && isLink(cur, parts[i]);
-            if (o.link)
-                o.error = ELOOP;
-            return o;
-        }
-        owned = std::move(next);
+        Opened next = openFolderEntry(cur, parts[i]);
+        if (!next.fd.valid())
+            return next;
+        owned = std::move(next.fd);
         cur = owned.get();
     }
-    const QByteArray last = parts.isEmpty() ? QByteArrayLiteral(".") : parts.last();
-    o.fd = Fd(::openat(cur, last.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    Opened o;
+    if (parts.isEmpty()) {
+        o.fd = Fd(::openat(cur, ".", flags | O_CLOEXEC, mode));
+        o.error = o.fd.valid() ? 0 : errno;
+        return o;
+    }
+    if (flags & O_DIRECTORY) {
+        // O_DIRECTORY | O_NOFOLLOW fails alike for a link and a file.
+        Opened entry = openFolderEntry(cur, parts.last());
+        if (!entry.fd.valid() || (flags & O_PATH))
+            return entry;
+        o.fd = Fd(::openat(entry.fd.get(), ".", flags | O_CLOEXEC, mode));
+        o.error = o.fd.valid() ? 0 : errno;
+        return o;
+    }
+    // Without O_DIRECTORY, O_NOFOLLOW fails with ELOOP exactly for a link
+    // (O_PATH opens the link itself, which the caller looks at).
+    o.fd = Fd(::openat(cur, parts.last().constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!o.fd.valid()) {
         o.error = errno;
-        o.link = (o.error == ELOOP || o.error == ENOTDIR || o.error == EMLINK) && isLink(cur, last);
-        if (o.link)
-            o.error = ELOOP;
+        o.link = o.error == ELOOP;
     }
     return o;
 }
@@ -258,24 +290,17 @@ Opened openFolders(int rootFd, const QList<QByteArray> &parts, bool create)
         return o;
     }
     for (const QByteArray &part : parts) {
-        Fd next(
-            ::openat(owned.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid() && errno == ENOENT) {
+        Opened next = openFolderEntry(owned.get(), part);
+        if (!next.fd.valid() && next.error == ENOENT) {
             if (::mkdirat(owned.get(), part.constData(), 0777) != 0 && errno != EEXIST) {
                 o.error = errno;
                 return o;
             }
-            next = Fd(::openat(owned.get(), part.constData(),
-                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            next = openFolderEntry(owned.get(), part);
         }
-        if (!next.valid()) {
-            o.error = errno;
-            o.link = (o.error == ENOTDIR || o.error == ELOOP) && isLink(owned.get(), part);
-            if (o.link)
-                o.error = ELOOP;
-            return o;
-        }
-        owned = std::move(next);
+        if (!next.fd.valid())
+            return next;
+        owned = std::move(next.fd);
     }
     o.fd = std::move(owned);
     return o;

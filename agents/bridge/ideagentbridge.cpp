@@ -213,9 +213,14 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     if (how == TDocumentWrite::NotOpened || how == TDocumentWrite::CreateFailed)
         return ErrorResult(QStringLiteral("Could not open the document to save it."));
     QString saved;
-    if (how == TDocumentWrite::SaveFailed || !onDisk(saved, access) || !access)
+    if (how == TDocumentWrite::SaveFailed || (!onDisk(saved, access) && !access.refused()) ||
+        (!access && !access.refused()))
         return ErrorResult(
             QStringLiteral("Save failed. The accepted changes remain unsaved in the IDE."));
+    // Saved, but a link took the name's place before it could be read back:
+    // the answer is what the save wrote.
+    if (access.refused() && !AgentDocuments().DocumentText(p, saved))
+        saved = finalText;
     return TextResult(QStringList{
         QStringLiteral("FILE_SAVED"), saved,
         QStringLiteral("The IDE saved this content. Respect any user changes and do not write it "

@@ -247,13 +247,20 @@ QStringList SplitToolTextLines(const QString &Text)
     return lines;
 }
 
+platform::ConfinedResult ReadToolFileText(const QString &FullPath, QString &Text)
+{
+    const TFileAccess r = ReadProjectText(GetToolRootFolder(), FullPath, Text);
+    Text = r ? foundation::NormalizeLineBreaks(Text) : QString();
+    return r;
+}
+
 QString LoadToolFileText(const QString &FullPath)
 {
     QString text;
-    const TFileAccess r = ReadProjectText(GetToolRootFolder(), FullPath, text);
+    const TFileAccess r = ReadToolFileText(FullPath, text);
     if (!r)
         throw std::runtime_error(r.message.toStdString());
-    return foundation::NormalizeLineBreaks(text);
+    return text;
 }
 
 QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine)

@@ -10,6 +10,8 @@
 //
 // Main thread only.
 
+#include "platform/ConfinedFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -78,8 +80,12 @@ QString RemoveLeadingLineBreak(const QString &Text);
 QStringList SplitToolTextLines(const QString &Text);
 
 // The text of a file as the tools see it: decoded in its encoding, breaks
-// normalised to CR LF. Throws std::runtime_error when it cannot be read.
+// normalised to CR LF, read beneath the tool root. Throws std::runtime_error
+// when it cannot be read.
 QString LoadToolFileText(const QString &FullPath);
+// The same without throwing: a refusal (a link put on the way) or a failure
+// comes back as such.
+platform::ConfinedResult ReadToolFileText(const QString &FullPath, QString &Text);
 
 // The project's exclusion masks (empty without a current project).
 QStringList ProjectExcludeFilters();

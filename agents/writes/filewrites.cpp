@@ -11,6 +11,9 @@
 #include <QMutex>
 #include <QSet>
 
+#include <QSet>
+#include <stdexcept>
+
 namespace agents {
 
 namespace {
@@ -182,6 +185,16 @@ void EndFileWrite(const QString &FileName)
     Writing().remove(FileName);
 }
 
+TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, const QString &Why)
+{
+    TToolOutput out;
+    out.Result = QStringLiteral("Error: Access refused for ") + Quoted(DisplayName) +
+                 QStringLiteral(". ") + Why;
+    out.Status = QStringLiteral("File write refused: ") + ToolStatusPath(FullPath);
+    out.Error = true;
+    return out;
+}
+
 TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
 {
     TToolOutput out;
@@ -193,17 +206,20 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
             out.Status = QStringLiteral("AI functionality expects a file to work with, but there "
                                         "are no open files.");
         } else {
-            out.Result = QStringLiteral("Error: Access refused for ") + Quoted(FileName) +
-                         QStringLiteral(". ") + p.Refusal;
-            out.Status = QStringLiteral("File write refused: ") + ToolStatusPath(p.FullPath);
+            return RefusedWrite(FileName, p.FullPath, p.Refusal);
         }
         out.Error = true;
         return out;
     }
     const bool isNew = !p.Exists;
     QString current;
-    if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current))
-        current = LoadToolFileText(p.FullPath);
+    if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current)) {
+        const TFileAccess r = ReadToolFileText(p.FullPath, current);
+        if (r.refused())
+            return RefusedWrite(p.DisplayName, p.FullPath, r.message);
+        if (!r)
+            throw std::runtime_error(r.message.toStdString());
+    }
 
     const TReviewResult review =
         ReviewProposedText(p.DisplayName, p.FullPath, current, Content, isNew);
@@ -244,11 +260,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
     const QString root = GetToolRootFolder();
     const QString where = ToolStatusPath(FullPath);
     const auto refused = [&](const QString &Why) {
-        out.Result = QStringLiteral("Error: Access refused for ") + Quoted(DisplayName) +
-                     QStringLiteral(". ") + Why;
-        out.Status = QStringLiteral("File write refused: ") + where;
-        out.Error = true;
-        return out;
+        return RefusedWrite(DisplayName, FullPath, Why);
     };
     // The review may have stayed open for a long time and a folder on the
     // way may have become a link meanwhile. This look only spares opening a

@@ -114,6 +114,10 @@ struct TToolOutput {
     bool Error = false;
 };
 
+// The answer to a write refused for Why (a link on the way): an error for
+// the model, and a status line that names the file.
+TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, const QString &Why);
+
 // The write_entire_file tool.
 TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content);
 
