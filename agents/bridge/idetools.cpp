@@ -10,10 +10,12 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
+#include "language/validcss.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -272,9 +274,14 @@ json BuildIdeToolList()
         tool("getWorkspaceFolders", "Get the current workspace/project folders.", schema({}, {})));
     list.push_back(tool(
         "getDiagnostics",
-        "Get syntax-check diagnostics from the IDE's background checker for open files "
-        "(PHP/JavaScript/Ruby, depending on product). Pass uri to check one file, omit it for all "
-        "open files. An empty result means no errors are currently flagged.",
+        "Get the problems the IDE's own checks find in the files open in it. Style sheets, and "
+        "the style blocks of HTML and PHP pages, go through the CSS validator (unknown "
+        "properties, invalid values and units, braces, quotes and semicolons; severity 1 error, "
+        "2 warning). JavaScript and PHP go through a syntax scanner that finds unbalanced "
+        "brackets and unterminated strings, comments, template literals and regular expressions "
+        "only: other mistakes in scripts (a missing expression, an undefined name) are not "
+        "checked, so an empty answer for a script does not mean it runs. Pass uri to check one "
+        "file, omit it for all open files.",
         schema({{"uri", "string"}}, {})));
     list.push_back(tool("checkDocumentDirty",
                         "Check if a document open in the IDE has unsaved changes.",
@@ -582,6 +589,62 @@ json TIdeTools::ToolGetWorkspaceFolders()
                   {"rootPath", f}}));
 }
 
+namespace {
+
+json diagnostic(int Line, int Character, int EndLine, int EndCharacter, int Severity,
+                const QString &Message, const char *Source)
+{
+    return {{"range",
+             {{"start", {{"line", Line}, {"character", Character}}},
+              {"end", {{"line", EndLine}, {"character", EndCharacter}}}}},
+            {"severity", Severity},
+            {"message", Message.toStdString()},
+            {"source", Source}};
+}
+
+// The 0-based line and column of a 0-based offset (CR LF, CR and LF each end a line).
+void placeOf(const QString &Text, int Offset, int &Line, int &Column)
+{
+    Line = 0;
+    int start = 0;
+    const int end = std::min<int>(Offset, int(Text.size()));
+    for (int i = 0; i < end; ++i) {
+        const QChar c = Text[i];
+        if (c == u'\r' && i + 1 < end && Text[i + 1] == u'\n')
+            continue;
+        if (c == u'\r' || c == u'\n') {
+            ++Line;
+            start = i + 1;
+        }
+    }
+    Column = end - start;
+}
+
+// What the CSS validator finds in a style sheet, or in a page's style blocks:
+// errors and warnings, placed.
+json cssDiagnostics(const QString &Text, bool HtmlMode)
+{
+    json out = json::array();
+    language::TCSSVldtnRslts results;
+    bool nothing = true;
+    language::ValidateCssText(Text, foundation::Options.CSS.CSSSpec, HtmlMode, nothing,
+                              foundation::GetExeDir() + QStringLiteral("data/"), results);
+    for (const language::TCSSVldtnRslt &r : results)
+        for (const language::TVldtnMsg &m : r.Messages) {
+            if (m.MsgType == language::msgInfo)
+                continue;
+            int line = 0, column = 0, endLine = 0, endColumn = 0;
+            placeOf(Text, std::max(0, m.Start - 1), line, column);
+            placeOf(Text, std::max(0, m.Start - 1 + std::max(1, m.Length)), endLine, endColumn);
+            out.push_back(diagnostic(line, column, endLine, endColumn,
+                                     m.MsgType == language::msgError ? 1 : 2, m.MsgToShow.trimmed(),
+                                     "css-validator"));
+        }
+    return out;
+}
+
+} // namespace
+
 json TIdeTools::ToolGetDiagnostics(const json &Args)
 {
     const QString uri = arg(Args, "uri");
@@ -590,19 +653,22 @@ json TIdeTools::ToolGetDiagnostics(const json &Args)
     for (TChildForm *f : documentWindows()) {
         if (!isLocalName(f->FName) || (!only.isEmpty() && !sameFile(only, f->FName)))
             continue;
+        json list = json::array();
+        const int type = f->DocType;
+        // Style sheets, and the style blocks of pages, get the whole CSS
+        // validator; its structural errors are what the background check
+        // shows for a style sheet, so that one is not repeated.
+        if (type == documents::dtCSS || type == documents::dtHTML || type == documents::dtPHP)
+            list = cssDiagnostics(f->TextWithBreaks(), type != documents::dtCSS);
         const int line = f->EditSource().InvalidSyntaxLine;
-        if (line < 0)
+        if (line >= 0 && type != documents::dtCSS) {
+            const QString hint = f->SilentSyntaxCheckHint.isEmpty() ? QStringLiteral("Syntax error")
+                                                                    : f->SilentSyntaxCheckHint;
+            list.insert(list.begin(), diagnostic(line, 0, line, 1000, 1, hint, "ide"));
+        }
+        if (list.empty())
             continue;
-        const QString hint = f->SilentSyntaxCheckHint.isEmpty() ? QStringLiteral("Syntax error")
-                                                                : f->SilentSyntaxCheckHint;
-        out.push_back(
-            {{"uri", PathToFileUrl(f->FName).toStdString()},
-             {"diagnostics", json::array({{{"range",
-                                            {{"start", {{"line", line}, {"character", 0}}},
-                                             {"end", {{"line", line}, {"character", 1000}}}}},
-                                           {"severity", 1},
-                                           {"message", hint.toStdString()},
-                                           {"source", "ide"}}})}});
+        out.push_back({{"uri", PathToFileUrl(f->FName).toStdString()}, {"diagnostics", list}});
     }
     return TextResult(JsonText(out));
 }

@@ -783,6 +783,43 @@ TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
 
 namespace {
 
+// getDiagnostics reports what the CSS validator finds in style sheets and in
+// the style blocks of pages, placed at the mistake, besides the background
+// check's syntax errors; a sheet without mistakes has no entry.
+TEST_F(McpServers, DiagnosticsReportWhatTheCssValidatorFinds)
+{
+    const QString sheet = put("s.css", "a {\r\n  colr: red;\r\n  width: 10pz;\r\n}\r\n"
+                                       "b { color red }\r\n");
+    const QString page = put("p.html", "<style>\r\np { colr: blue }\r\n</style>\r\n");
+    const QString fine = put("f.css", "a { color: red; width: 10px }\r\n");
+    for (const QString &f : {sheet, page, fine})
+        ASSERT_TRUE(Hooks().Documents.OpenFile(f, false));
+    agents::TIdeTools tools;
+    const json all = json::parse(
+        tools.ToolGetDiagnostics(json::object())["content"][0]["text"].get<std::string>());
+    std::map<std::string, json> byUri;
+    for (const json &e : all)
+        byUri[e["uri"]] = e["diagnostics"];
+    EXPECT_EQ(byUri.count(agents::PathToFileUrl(fine).toStdString()), 0u) << all.dump();
+    const json s = byUri[agents::PathToFileUrl(sheet).toStdString()];
+    const auto lineOf = [](const json &List, const std::string &Word) {
+        for (const json &d : List)
+            if (d["message"].get<std::string>().find(Word) != std::string::npos)
+                return d["range"]["start"]["line"].get<int>();
+        return -1;
+    };
+    ASSERT_TRUE(s.is_array()) << all.dump();
+    EXPECT_EQ(lineOf(s, "colr"), 1) << s.dump();
+    EXPECT_EQ(lineOf(s, "10pz"), 2) << s.dump();
+    EXPECT_EQ(lineOf(s, "color red"), 4) << s.dump();
+    EXPECT_EQ(lineOf(byUri[agents::PathToFileUrl(page).toStdString()], "colr"), 1) << all.dump();
+    // The tool says what it does not check.
+    const json list = agents::BuildIdeToolList();
+    for (const json &t : list)
+        if (t["name"] == "getDiagnostics")
+            EXPECT_NE(t["description"].get<std::string>().find("not checked"), std::string::npos);
+}
+
 // readDocument of an open document answers the bytes a save would write
 // now: the line breaks of the file format option, and no empty last line
 // for the one the editor keeps after a final line break.
