@@ -134,11 +134,7 @@ ConfinedResult refusedLink(const QString &rel, const QString &link)
 
 ConfinedResult refusedPath(const QString &rel)
 {
-    ConfinedResult r;
-    r.outcome = ConfinedResult::Refused;
-    r.error = EXDEV;
-    r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(rel);
-    return r;
+    return ConfinedResult::outside(rel);
 }
 
 bool isLink(int dirFd, const QByteArray &name)
@@ -327,6 +323,15 @@ void syncFolder(int folderFd)
 thread_local ConfinedWriteScope *t_innermost = nullptr;
 
 } // namespace
+
+ConfinedResult ConfinedResult::outside(const QString &path)
+{
+    ConfinedResult r;
+    r.outcome = Refused;
+    r.error = EXDEV;
+    r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(path);
+    return r;
+}
 
 int newFileModeMask()
 {

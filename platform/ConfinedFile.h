@@ -33,6 +33,8 @@ struct ConfinedResult {
 
     explicit operator bool() const { return outcome == Done; }
     bool refused() const { return outcome == Refused; }
+    // The refusal of a path that is not beneath the root (".." or absolute).
+    static ConfinedResult outside(const QString &path);
 };
 
 enum class EntryKind { Missing, Regular, Folder, Link, Other };

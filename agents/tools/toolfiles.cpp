@@ -12,15 +12,6 @@ namespace {
 using platform::ConfinedFolder;
 using platform::ConfinedResult;
 
-ConfinedResult outside(const QString &FullPath)
-{
-    ConfinedResult r;
-    r.outcome = ConfinedResult::Refused;
-    r.error = EXDEV;
-    r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(FullPath);
-    return r;
-}
-
 // Runs Fn on the path of FullPath relative to Root, or refuses.
 template <typename Fn> ConfinedResult beneath(const QString &Root, const QString &FullPath, Fn fn)
 {
@@ -34,7 +25,7 @@ template <typename Fn> ConfinedResult beneath(const QString &Root, const QString
     }
     QString rel;
     if (!folder.relativeOf(FullPath, rel))
-        return outside(FullPath);
+        return ConfinedResult::outside(FullPath);
     return fn(folder, rel);
 }
 
