@@ -815,9 +815,10 @@ TEST_F(McpServers, DiagnosticsReportWhatTheCssValidatorFinds)
     EXPECT_EQ(lineOf(byUri[agents::PathToFileUrl(page).toStdString()], "colr"), 1) << all.dump();
     // The tool says what it does not check.
     const json list = agents::BuildIdeToolList();
-    for (const json &t : list)
+    for (const json &t : list) {
         if (t["name"] == "getDiagnostics")
             EXPECT_NE(t["description"].get<std::string>().find("not checked"), std::string::npos);
+    }
 }
 
 // readDocument of an open document answers the bytes a save would write

@@ -89,12 +89,6 @@ TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath)
                    [&](const ConfinedFolder &F, const QString &Rel) { return F.makeFolders(Rel); });
 }
 
-TFileAccess RemoveProjectFile(const QString &Root, const QString &FullPath)
-{
-    return beneath(Root, FullPath,
-                   [&](const ConfinedFolder &F, const QString &Rel) { return F.removeFile(Rel); });
-}
-
 TFileAccess SaveConfined(const QString &Root, const std::function<bool()> &Save)
 {
     const ConfinedFolder folder(Root);

@@ -38,7 +38,6 @@ TFileAccess ReadProjectText(const QString &Root, const QString &FullPath, QStrin
 TFileAccess WriteProjectText(const QString &Root, const QString &FullPath, const QString &Text,
                              const foundation::TEncoding *Encoding, bool MakeFolders);
 TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath);
-TFileAccess RemoveProjectFile(const QString &Root, const QString &FullPath);
 // Runs Save (a save of the program's documents, which writes through the
 // checked save routine) so that whatever it writes beneath Root goes through
 // the confined write; the answer is Refused when a link stopped it.
