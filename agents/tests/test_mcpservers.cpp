@@ -816,8 +816,9 @@ TEST_F(McpServers, DiagnosticsReportWhatTheCssValidatorFinds)
     // The tool says what it does not check.
     const json list = agents::BuildIdeToolList();
     for (const json &t : list) {
-        if (t["name"] == "getDiagnostics")
+        if (t["name"] == "getDiagnostics") {
             EXPECT_NE(t["description"].get<std::string>().find("not checked"), std::string::npos);
+        }
     }
 }
 
