@@ -89,9 +89,15 @@ TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath)
                    [&](const ConfinedFolder &F, const QString &Rel) { return F.makeFolders(Rel); });
 }
 
-TFileAccess SaveConfined(const QString &Root, const std::function<bool()> &Save)
+TFileAccess SaveConfined(const QString &Root, const QString &FullPath,
+                         const std::function<bool()> &Save)
 {
     const ConfinedFolder folder(Root);
+    // Only a save beneath the root is confined by the scope: one of another
+    // name is not made at all.
+    QString rel;
+    if (!folder.relativeOf(FullPath, rel))
+        return ConfinedResult::outside(FullPath);
     const platform::ConfinedWriteScope scope(folder);
     const bool saved = Save();
     if (scope.lastRefusal().refused())

@@ -38,10 +38,12 @@ TFileAccess ReadProjectText(const QString &Root, const QString &FullPath, QStrin
 TFileAccess WriteProjectText(const QString &Root, const QString &FullPath, const QString &Text,
                              const foundation::TEncoding *Encoding, bool MakeFolders);
 TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath);
-// Runs Save (a save of the program's documents, which writes through the
-// checked save routine) so that whatever it writes beneath Root goes through
-// the confined write; the answer is Refused when a link stopped it.
-TFileAccess SaveConfined(const QString &Root, const std::function<bool()> &Save);
+// Runs Save (a save of the program's documents to FullPath, which writes
+// through the checked save routine) so that whatever it writes beneath Root
+// goes through the confined write; the answer is Refused when a link stopped
+// it, or when FullPath does not lie beneath Root.
+TFileAccess SaveConfined(const QString &Root, const QString &FullPath,
+                         const std::function<bool()> &Save);
 
 // The program's own files beside the project (settings, lock files, logs,
 // pasted pictures) go the same way, beneath their own folder: the name

@@ -42,7 +42,8 @@ public:
         // The document's own save writes the file (its encoding, its line
         // breaks, the plug-ins' save signals), confined beneath the root.
         const auto save = [&](documents::TChildForm *F, const QString &Name) {
-            const TFileAccess r = SaveConfined(Root, [&] { return F->SaveFile(Name, 0, false); });
+            const TFileAccess r =
+                SaveConfined(Root, Name, [&] { return F->SaveFile(Name, 0, false); });
             if (r)
                 return TDocumentWrite::Updated;
             Error = r.refused() ? r.message
