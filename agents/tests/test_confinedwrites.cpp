@@ -186,6 +186,30 @@ TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
     }
 }
 
+// Status lines name the file relative to the project, or in full when it
+// lies outside: a bare file name told nothing about where a write went.
+TEST_F(ConfinedWrites, StatusLinesNameTheFileRelativeToTheProjectOrInFull)
+{
+    foundation::Options.Tools.AIToolsWritePermission = 2;
+    ASSERT_TRUE(QFile::link(outside, root + "/out"));
+    const struct {
+        const char *Name;
+        QString Status;
+    } cases[] = {
+        {"css/c4.css", "File created successfully: <file_link>css/c4.css</file_link>"},
+        {"css/c4.css", "File rewritten successfully: <file_link>css/c4.css</file_link>"},
+        {"../outside/t1.css", "File write refused: " + outside + "/t1.css"},
+        {"out/t1.css", "File write refused: out/t1.css"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const agents::TToolOutput out =
+            agents::WriteEntireFileTool(QString::fromUtf8(c.Name), QStringLiteral("a{}\n"));
+        EXPECT_EQ(out.Status, c.Status) << qPrintable(out.Result);
+    }
+    EXPECT_EQ(testing_support::filesIn(outside), QStringList());
+}
+
 // --- A Codex session and the document open in the IDE ---------------------------------------
 
 class CodexOpenDocument : public WithDocuments {
