@@ -871,17 +871,14 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     return true;
 }
 
-void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+// Runs one X row: Run (in a fresh display and process each time) gives the figures, the
+// one named Timed is the row's time. Missing: the input could not be made.
+void xRowOf(benchmark::State &State, Side S, bool Missing,
+            const std::function<bool(Figures &, QString &)> &Run, const char *Timed)
 {
-    const bool withFile = std::string(Kind) != "none";
-    QString file;
-    if (withFile) {
-        file = inputFor(Kind);
-        if (file.isEmpty()) {
-            State.SkipWithError(bench_support::RealCssMissing());
-            return;
-        }
-        file = savedCopyOf(file);
+    if (Missing) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
     }
     if (S == Side::Kate && QStandardPaths::findExecutable(QStringLiteral("kate")).isEmpty()) {
         State.SkipWithError("kate not installed (apt-get install kate)");
@@ -891,7 +888,7 @@ void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
     for (auto _ : State) {
         Figures f;
         QString error;
-        if (!xRun(S, file, withFile, f, error)) {
+        if (!Run(f, error)) {
             State.SkipWithError(error.toStdString().c_str());
             return;
         }
@@ -901,6 +898,18 @@ void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
     for (const auto &[k, v] : last)
         State.counters[k] = v;
     State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
+}
+
+void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+{
+    const bool withFile = std::string(Kind) != "none";
+    QString file = withFile ? inputFor(Kind) : QString();
+    const bool missing = withFile && file.isEmpty();
+    if (!missing && withFile)
+        file = savedCopyOf(file);
+    xRowOf(
+        State, S, missing,
+        [&](Figures &F, QString &Error) { return xRun(S, file, withFile, F, Error); }, Timed);
 }
 
 void XCorvane(benchmark::State &State, const char *Kind, const char *Timed)
@@ -1051,29 +1060,10 @@ bool xPreviewRun(Side S, const QString &File, Figures &Out, QString &Error)
 void XPreviewRow(benchmark::State &State, Side S, const char *Kind)
 {
     const QString file = previewInput(Kind);
-    if (file.isEmpty()) {
-        State.SkipWithError(bench_support::RealCssMissing());
-        return;
-    }
-    if (S == Side::Kate && QStandardPaths::findExecutable(QStringLiteral("kate")).isEmpty()) {
-        State.SkipWithError("kate not installed (apt-get install kate)");
-        return;
-    }
-    Figures last;
-    for (auto _ : State) {
-        Figures f;
-        QString error;
-        if (!xPreviewRun(S, file, f, error)) {
-            State.SkipWithError(error.toStdString().c_str());
-            return;
-        }
-        const char *timed = S == Side::Corvane ? "hsplit_median_ms" : "code_median_ms";
-        State.SetIterationTime(f[timed] / 1000);
-        last = f;
-    }
-    for (const auto &[k, v] : last)
-        State.counters[k] = v;
-    State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
+    xRowOf(
+        State, S, file.isEmpty(),
+        [&](Figures &F, QString &Error) { return xPreviewRun(S, file, F, Error); },
+        S == Side::Corvane ? "hsplit_median_ms" : "code_median_ms");
 }
 
 void XCorvanePreview(benchmark::State &State, const char *Kind)

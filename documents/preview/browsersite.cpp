@@ -114,18 +114,12 @@ void TBrowserSite::applyVisiblePart()
 
 void TBrowserSite::SetView(QWidget *View)
 {
-    FView = View;
     if (!View)
         return;
     QWidget *into = FHost ? FHost : this;
     View->setParent(into);
     into->layout()->addWidget(View);
     View->show();
-}
-
-QWindow *TBrowserSite::ViewWindow() const
-{
-    return FHost ? FHost->windowHandle() : window()->windowHandle();
 }
 
 void TBrowserSite::focusWindowChanged(QWindow *Window)

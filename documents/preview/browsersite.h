@@ -12,7 +12,6 @@
 // The site's own window takes the keyboard when its page is clicked and gives
 // it back when a widget outside takes the focus; drags over it reach the page.
 
-#include <QPointer>
 #include <QWidget>
 
 class QWindow;
@@ -28,7 +27,6 @@ public:
     // the site then shows it filling the site. The view stays owned by whoever
     // made it: deleting it leaves an empty site.
     void SetView(QWidget *View);
-    QWidget *View() const { return FView; }
 
     // The part of the site that its parents leave in sight (site coordinates;
     // all of it by default). A window of its own is not clipped by the widgets
@@ -37,8 +35,6 @@ public:
 
     // Whether this platform gives browser views windows of their own.
     static bool OwnWindows();
-    // The window the view is drawn in: the site's own, or the one it sits in.
-    QWindow *ViewWindow() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -51,7 +47,6 @@ private:
     // The socket over the visible part, the host at the site's full size behind it.
     void applyVisiblePart();
 
-    QPointer<QWidget> FView;
     QWidget *FHost = nullptr;      // the window of its own (a top-level widget)
     QWindow *FSocket = nullptr;    // between the two windows, see the source
     QWidget *FContainer = nullptr; // the socket's place among the site's widgets

@@ -453,13 +453,7 @@ TEST_F(PreviewWindow, LoadsKeepTheScrollPositionWhenAsked)
 // scripts must run again is loaded again instead.
 TEST_F(PreviewWindow, ATypedChangeReachesThePageWithoutABlankFrame)
 {
-    QImage picture(200, 80, QImage::Format_RGB32);
-    picture.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    write("site/pic.png", png);
+    write("site/pic.png", page_waits::pngOf(QSize(200, 80), Qt::darkBlue));
     QByteArray sections;
     for (int i = 0; i < 40; ++i)
         sections += "<section><h2>Part " + QByteArray::number(i) + "</h2><p>Text.</p></section>\n";
