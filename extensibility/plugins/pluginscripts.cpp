@@ -258,22 +258,29 @@ TScriptNames TPluginScript::ScriptNames()
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
                                    TScriptSyntax Syntax)
 {
+    // Two blanks before "Compile": the message keeps its long-known form.
+    // Every syntax names the place in its own text, the file and itself.
+    const auto compileError = [&](int Line, int Column, const QString &Message) {
+        OutputScriptError(PluginName,
+                          QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
+                              .arg(Line)
+                              .arg(Column)
+                              .arg(Message, QFileInfo(FileName).fileName(), SyntaxName(Syntax)),
+                          IsAppReady);
+    };
+    // The common routines (IntToStr, UpperCase ...) are there in every syntax.
+    FS->JS().evaluate(QString::fromLatin1(TranslatedScriptRuntime()));
     QString text = Source;
-    if (Syntax != TScriptSyntax::JScript) {
-        FS->JS().evaluate(QString::fromLatin1(TranslatedScriptRuntime()));
+    if (Syntax == TScriptSyntax::JScript) {
+        FS->SetRewriteHostVarArguments(true);
+    } else {
         FS->SetCaseInsensitiveNames(true);
         try {
             text = TranslateScript(
                 Source, Syntax == TScriptSyntax::PascalScript ? TDialect::Pascal : TDialect::Cpp,
                 ScriptNames());
         } catch (const ETranslateError &e) {
-            OutputScriptError(
-                PluginName,
-                QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
-                    .arg(e.Line)
-                    .arg(e.Column)
-                    .arg(e.Message, QFileInfo(FileName).fileName(), SyntaxName(Syntax)),
-                IsAppReady);
+            compileError(e.Line, e.Column, e.Message);
             return false;
         }
     }
@@ -284,11 +291,7 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
     if (status == TScriptStatus::Ok)
         return true;
     if (error.Compile) {
-        // Two blanks before "Compile": the message keeps its long-known form.
-        OutputScriptError(
-            PluginName,
-            QStringLiteral("Line %1:  Compile error: %2").arg(error.Line).arg(error.Message),
-            IsAppReady);
+        compileError(error.Line, error.Column, error.Message);
         return false;
     }
     report(error, status, IsAppReady);

@@ -309,6 +309,76 @@ TEST(LineNotes, KeepLinesAndLeaveWhatIsNoLoopAlone)
     EXPECT_TRUE(out.contains("do {__corvane_l=9;\n} while (o.x);"));
 }
 
+TEST_F(ScriptEngine, ATextThatDoesNotCompileIsToldWithItsLineAndColumn)
+{
+    const struct {
+        const char *Source;
+        int Line, Column;
+    } cases[] = {
+        {"var a = 1;\n  var b = ;\n", 2, 11},
+        {"function f() {\n  return (1;\n}\n", 2, 12},
+        {"var s = 'abc\n';\n", 1, 9},
+        {"x = 1;\nif (x == ) {\n}\n", 2, 10},
+        // A block left open: the last line, no column.
+        {"function h() {\n  var x = 1;\n", 3, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Source);
+        TScriptEngine e;
+        EXPECT_EQ(e.Run(QString::fromLatin1(c.Source), "init.js", error), TScriptStatus::Error);
+        EXPECT_TRUE(error.Compile);
+        EXPECT_EQ(error.Line, c.Line);
+        EXPECT_EQ(error.Column, c.Column);
+        EXPECT_TRUE(error.Message.startsWith("SyntaxError")) << error.Message.toStdString();
+    }
+}
+
+TEST_F(ScriptEngine, JScriptCallsOfHostRoutinesWriteIntoTheVariablesTheyName)
+{
+    // Stand-ins of the host's routines with var parameters, as the host
+    // registers them: outside the script's own text.
+    const auto hostRoutines = [](TScriptEngine &E) {
+        E.JS().evaluate("function ExecuteCommand(c, out) { __corvane_back(out, 'hello\\n');"
+                        " return true; }\n"
+                        "var Ed = { TextPosToCursorPos: function (p) {"
+                        " return {X: p % 10, Y: Math.floor(p / 10)}; },"
+                        " CursorPosToTextPos: function (x, y) { return y * 10 + x; } };\n");
+        E.SetRewriteHostVarArguments(true);
+    };
+    hostRoutines(engine);
+    const QString source = "function Run() {\n"
+                           "  var out = 'none', r = ExecuteCommand('x', out);\n"
+                           "  var holder = {Value: ''}; ExecuteCommand('x', holder);\n"
+                           "  var arr = []; ExecuteCommand('x', arr);\n"
+                           "  var o = {t: ''}; ExecuteCommand('x', o.t);\n"
+                           "  var list = ['', '']; ExecuteCommand('x', list[1]);\n"
+                           "  var x = 0, y = 0; Ed.TextPosToCursorPos(42, x,\n"
+                           "    y);\n"
+                           "  var p = 0, q = Ed.CursorPosToTextPos(3, 4, p);\n"
+                           "  var z = Ed.TextPosToCursorPos(17);\n"
+                           "  return [out, holder.Value, arr[0], o.t, list[1], x, y, p, q, r,"
+                           " z.X].join('|');\n"
+                           "}\n"
+                           "function Fail() {\n  undefinedCall();\n}\n";
+    ASSERT_EQ(run(source), TScriptStatus::Ok) << error.Message.toStdString();
+    QVariantList none;
+    ASSERT_EQ(call("Run", none), TScriptStatus::Ok) << error.Message.toStdString();
+    EXPECT_EQ(result.toString(), "hello\n|hello\n|hello\n|hello\n|hello\n|2|4|43|43|true|7");
+    // The rewrite keeps every line where it was.
+    EXPECT_EQ(call("Fail", none), TScriptStatus::Error);
+    EXPECT_EQ(error.Line, 14);
+
+    // A script with a routine of that name of its own calls its own, as it wrote it.
+    TScriptEngine own;
+    hostRoutines(own);
+    ASSERT_EQ(own.Run("function ExecuteCommand(c, out) { return typeof out; }\n"
+                      "function Run() { var s = ''; return ExecuteCommand('x', s); }\n",
+                      "init.js", error),
+              TScriptStatus::Ok);
+    ASSERT_EQ(own.Call("Run", none, result, error), TScriptStatus::Ok);
+    EXPECT_EQ(result.toString(), "string");
+}
+
 TEST_F(ScriptEngine, AScriptIsBoundInMemory)
 {
     // Memory is the limit under test: the fixture's short time limit would

@@ -111,15 +111,13 @@ TEST_P(ScriptSyntaxes, AnEntryScriptThatDoesNotCompileNamesItsLine)
     const QString line = outputLines().first();
     EXPECT_TRUE(line.startsWith(errorLine("Broken", "Line 3"))) << line.toStdString();
     EXPECT_TRUE(line.contains("Compile error")) << line.toStdString();
-    if (QString::fromLatin1(GetParam().Folder) != "js") {
-        // The translators know the column too, and say which file and syntax.
-        EXPECT_TRUE(line.contains(
-            QStringLiteral(" (%1, %2)")
-                .arg(QLatin1String(GetParam().Entry), QLatin1String(GetParam().Name))))
-            << line.toStdString();
-        EXPECT_TRUE(line.contains(QRegularExpression("Line 3:\\d+:  Compile error: ")))
-            << line.toStdString();
-    }
+    // Each names the column too, and says which file and syntax.
+    EXPECT_TRUE(
+        line.contains(QStringLiteral(" (%1, %2)")
+                          .arg(QLatin1String(GetParam().Entry), QLatin1String(GetParam().Name))))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QRegularExpression("Line 3:\\d+:  Compile error: ")))
+        << line.toStdString();
     EXPECT_EQ(iniValue(folder, "loading"), "0");
 }
 
