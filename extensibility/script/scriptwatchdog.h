@@ -10,8 +10,9 @@
 //
 // The same watch bounds what a call takes of memory: the engine offers no heap
 // limit of its own, so the process's resident memory is sampled while a call
-// runs, and a call under which it grows past the memory limit is interrupted
-// like one that ran out of time.
+// runs, and the large blocks the script thread asks for are looked at as they
+// are asked for (scriptwatchdog.cpp); a call that would grow past the memory
+// limit is interrupted like one that ran out of time.
 
 #include <QtGlobal>
 
@@ -30,6 +31,10 @@ std::chrono::milliseconds ScriptTimeLimit();
 // also reads it to refuse single requests larger than that (scriptengine.cpp).
 void SetScriptMemoryLimit(qint64 Bytes);
 qint64 ScriptMemoryLimit();
+// Whether large allocations are watched as they are requested (not under the
+// sanitizers, whose allocators cannot be passed through); sampling alone
+// lets a call's last step overshoot the limit.
+bool ScriptAllocationsWatched();
 
 // Why a call was interrupted.
 enum class TScriptStop { None, Time, Memory };

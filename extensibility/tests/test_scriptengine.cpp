@@ -3,6 +3,7 @@
 #include "extensibility/script/scriptwatchdog.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJSEngine>
 
 #include <gtest/gtest.h>
@@ -431,6 +432,62 @@ TEST_F(ScriptEngine, AScriptIsBoundInMemory)
     EXPECT_EQ(error.Line, 3);
     EXPECT_TRUE(error.Message.contains("96 MB")) << error.Message.toStdString();
     EXPECT_TRUE(engine.Stopped());
+    SetScriptMemoryLimit(qint64(512) << 20);
+}
+
+namespace {
+
+// The process's peak resident memory since the last reset, in bytes.
+qint64 peakResident()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+TEST_F(ScriptEngine, AScriptThatGrowsInBigStepsIsStoppedNearItsBound)
+{
+    if (!ScriptAllocationsWatched())
+        GTEST_SKIP() << "allocations are not watched in this build";
+    if (!resetPeakResident())
+        GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    SetScriptTimeLimit(30s);
+    const qint64 limit = qint64(96) << 20;
+    SetScriptMemoryLimit(limit);
+    const char *growers[] = {
+        // Each step copies the whole string into a block twice its size.
+        "function Grow() {\n  var s = 'x';\n  while (true) s = s + s;\n}\n",
+        // Pieces, then from time to time a block for all of them.
+        "function Grow() {\n  var s = '';\n  for (var i = 0; ; i++) s += 'abcdefghijklmnopq' + "
+        "i;\n}\n",
+        "function Grow() {\n  var a = [1];\n  while (true) a = a.concat(a);\n}\n",
+        "function Grow() {\n  var parts = [];\n  for (var i = 0; ; i++) parts.push('x'.repeat(1 << "
+        "20) + i);\n}\n",
+    };
+    for (const char *source : growers) {
+        SCOPED_TRACE(source);
+        auto e = std::make_unique<TScriptEngine>();
+        ASSERT_EQ(e->Run(source, "init.js", error), TScriptStatus::Ok);
+        QVariantList none;
+        ASSERT_TRUE(resetPeakResident());
+        const qint64 before = peakResident();
+        EXPECT_EQ(e->Call("Grow", none, result, error), TScriptStatus::OutOfMemory);
+        const qint64 growth = peakResident() - before;
+        EXPECT_LT(growth, limit + limit / 8) << "grew " << (growth >> 20) << " MB";
+        e.reset();
+    }
     SetScriptMemoryLimit(qint64(512) << 20);
 }
 
