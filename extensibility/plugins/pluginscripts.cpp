@@ -218,6 +218,7 @@ void TPluginScript::RegisterScriptObjectModel()
     global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
     global.setProperty(QStringLiteral("TBitmap"), js.newQObject(new TBitmapClass(this)));
+    global.setProperty(QStringLiteral("TIcon"), js.newQObject(new TIconClass(this)));
     global.setProperty(QStringLiteral("TScriptTree"), js.newQObject(new TScriptTreeClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
@@ -241,6 +242,7 @@ TScriptNames TPluginScript::ScriptNames()
                                          &TScriptableChromiumFrame::staticMetaObject,
                                          &TScriptableDownloadThr::staticMetaObject,
                                          &TScriptableBitmap::staticMetaObject,
+                                         &TScriptableIcon::staticMetaObject,
                                          &TScriptableCanvas::staticMetaObject,
                                          &TScriptableBrush::staticMetaObject,
                                          &TScriptablePen::staticMetaObject,
@@ -332,6 +334,27 @@ TScriptStatus TPluginScript::CallScript(const QString &Name, QVariantList &Args,
     if (status != TScriptStatus::Ok && status != TScriptStatus::NoFunction)
         report(error, status, IsAppReady);
     return status;
+}
+
+void TPluginScript::CallHandler(const QJSValue &Handler, QObject *Sender)
+{
+    if (Stopped())
+        return;
+    QVariantList args{QVariant::fromValue(Sender)};
+    if (Handler.isString()) {
+        if (!Handler.toString().isEmpty())
+            CallScript(Handler.toString(), args);
+        return;
+    }
+    if (!Handler.isCallable())
+        return;
+    QVariant result;
+    TScriptError error;
+    ++FCallDepth;
+    const TScriptStatus status = FS->CallValue(Handler, args, result, error);
+    --FCallDepth;
+    if (status != TScriptStatus::Ok && status != TScriptStatus::NoFunction)
+        report(error, status, true);
 }
 
 QVariant TPluginScript::CallFunction(const QString &Name, const QVariantList &Args)
