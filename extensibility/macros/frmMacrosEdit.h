@@ -7,6 +7,7 @@
 #include "editor/EasyUndo.h"
 
 #include <QDialog>
+#include <QIcon>
 
 class QPushButton;
 class QRadioButton;
@@ -32,6 +33,7 @@ public:
     int RowCount() const;
     QString RowTitle(int Row) const;
     QString RowShortcut(int Row) const;
+    QIcon RowIcon(int Row) const;
     void SelectRow(int Row);
     int SpinValue() const;
     void SetSpinValue(int Value);

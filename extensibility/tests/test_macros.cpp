@@ -342,6 +342,8 @@ TEST_F(Macros, ManagerRunsRenamesDeletesAndAssignsShortcuts)
 
     TfmMacrosEdit dialog;
     ASSERT_EQ(dialog.RowCount(), 2);
+    for (int i = 0; i < dialog.RowCount(); ++i)
+        EXPECT_FALSE(dialog.RowIcon(i).isNull()) << "row " << i;
     dialog.SelectRow(0);
     // Renaming without a change is refused.
     answers = {"dash"};
