@@ -13,6 +13,7 @@
 #include "search/output/pnOutput.h"
 #include "testing/TestSupport.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -203,6 +204,46 @@ TEST_F(TidyRuns, RealPagesCleanWarnAndFail)
         EXPECT_EQ(EditorText(ed), c.Text);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// What Tidy writes is what the document holds afterwards, byte for byte:
+// script lines Tidy keeps with blanks at their ends keep them (typing would
+// trim them; the replacement is no typing).
+TEST_F(TidyRuns, AWrittenBackPageIsTidysOwnTextByteForByte)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+        << "HTML Tidy is missing: run tools/setup.sh";
+    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
+    editor::TEasyEdit ed;
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><title>t</title>\n<script>var a = 1;   </script>\n"
+        "<script>\n  var b = 2;  \n</script>  \n</head><body><p>x</p>\n"
+        "<script>\n\tgo();\t\n</script></body></html>\n");
+    // Tidy itself, on the same page with the same task.
+    QTemporaryDir work;
+    bool writeBack = false, force = false;
+    testing_support::writeFile(
+        work.filePath("cfg"),
+        TidyConfigText(QStringLiteral("Clean"), writeBack, force, QStringLiteral("utf8")).toUtf8());
+    testing_support::writeFile(work.filePath("page.html"), page.toUtf8());
+    QProcess tidy;
+    tidy.start(QStringLiteral("tidy"),
+               {QStringLiteral("-config"), work.filePath("cfg"), work.filePath("page.html")});
+    ASSERT_TRUE(tidy.waitForFinished(30000));
+    const QString expected =
+        QString::fromUtf8(testing_support::readFile(work.filePath("page.html")));
+    ASSERT_NE(expected, page);
+    ASSERT_TRUE(expected.contains(QStringLiteral("var a = 1;   \n"))) << expected.toStdString();
+
+    ed.SetText(page);
+    const QString before = EditorText(ed);
+    QString error;
+    ASSERT_TRUE(RunTidyTaskOn(QStringLiteral("Clean"), ed, QStringLiteral("page.html"),
+                              foundation::TEncoding::UTF8(), error))
+        << error.toStdString();
+    EXPECT_EQ(EditorText(ed), expected);
+    ed.Undo();
+    EXPECT_EQ(EditorText(ed), before);
 }
 
 // A page kept in a code page goes through Tidy with its letters whole: Tidy
