@@ -1,6 +1,7 @@
-// The same three plug-ins, written in JScript, PascalScript and C++Script,
+// The same plug-ins, written in JScript, PascalScript and C++Script,
 // installed in the running program: a command on the selection with a
-// document signal, a timer with a dock panel, and one whose command fails.
+// document signal, a timer with a dock panel, a command that runs a program
+// and fills an image list, and one whose command fails.
 // They must behave the same whatever their syntax, and their errors name
 // the plug-in's own lines.
 
@@ -73,6 +74,23 @@ TEST_P(ScriptSyntaxes, ATimerThatCountsInADockPanel)
     EXPECT_EQ(panel->windowTitle(), "Tick 3");
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(outputLines().size(), 1) << outputLines().join('\n').toStdString();
+}
+
+TEST_P(ScriptSyntaxes, AProgramsOutputAnImageListsIconsAndItsChangesComeOutTheSame)
+{
+    // A var output of ExecuteCommand, UpperCase, IntToStr, an icon put into
+    // an image list and read back, and the list's OnChange handler.
+    ASSERT_TRUE(LoadPluginFolder(install("toolbox"), false, true));
+    ASSERT_NE(running("Toolbox"), nullptr);
+    EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+    QAction *report = command("ActPluginToolbox__Toolbox__Report");
+    ASSERT_NE(report, nullptr);
+    report->trigger();
+    EXPECT_EQ(outputLines(), QStringList{"HELLO 2 icons, 2 changes, 16 px, True"});
+    // Again: the count starts afresh, the output is the program's again.
+    report->trigger();
+    EXPECT_EQ(outputLines(), (QStringList{"HELLO 2 icons, 2 changes, 16 px, True",
+                                          "HELLO 2 icons, 2 changes, 16 px, True"}));
 }
 
 TEST_P(ScriptSyntaxes, AFailingCommandNamesItsLineAndStaysRegistered)
