@@ -131,12 +131,6 @@ int TfmMacrosEdit::RowCount() const
     return lvMacros->topLevelItemCount();
 }
 
-QIcon TfmMacrosEdit::RowIcon(int Row) const
-{
-    QTreeWidgetItem *item = lvMacros->topLevelItem(Row);
-    return item ? item->icon(0) : QIcon();
-}
-
 QString TfmMacrosEdit::RowTitle(int Row) const
 {
     return lvMacros->topLevelItem(Row)->text(0);

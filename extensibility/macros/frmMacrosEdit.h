@@ -7,7 +7,6 @@
 #include "editor/EasyUndo.h"
 
 #include <QDialog>
-#include <QIcon>
 
 class QPushButton;
 class QRadioButton;
@@ -33,7 +32,6 @@ public:
     int RowCount() const;
     QString RowTitle(int Row) const;
     QString RowShortcut(int Row) const;
-    QIcon RowIcon(int Row) const;
     void SelectRow(int Row);
     int SpinValue() const;
     void SetSpinValue(int Value);

@@ -693,6 +693,8 @@ QString keepFailedPackage(const QString &Package)
 
 bool InstallPendingPlugins()
 {
+    // The main window is up when the waiting packages are installed: what
+    // failed shows in the Output panel at once.
     SetScriptStoppedHandler(stopForTheRun);
     const QDir pending(foundation::AppFolders.PluginsToInstallFolder);
     if (foundation::AppFolders.PluginsToInstallFolder.isEmpty() || !pending.exists() ||
@@ -707,7 +709,7 @@ bool InstallPendingPlugins()
                           QStringLiteral("Plugin package %1 was not installed: it is a link, "
                                          "or another user may have written it.")
                               .arg(zip),
-                          false);
+                          true);
             continue;
         }
         QString why;
@@ -727,7 +729,7 @@ bool InstallPendingPlugins()
                      : QStringLiteral("It was kept as %1: install it with Manage Plugins... "
                                       "> Install... to try again, or delete it.")
                            .arg(kept)),
-            false);
+            true);
     }
     return any;
 }

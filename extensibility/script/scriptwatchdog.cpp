@@ -282,15 +282,6 @@ qint64 ScriptMemoryLimit()
     return memoryLimit.load();
 }
 
-bool ScriptAllocationsWatched()
-{
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    return true;
-#else
-    return false;
-#endif
-}
-
 TScriptCallGuard::TScriptCallGuard(QJSEngine *Engine) : FId(watchdog().push(Engine)) {}
 
 TScriptCallGuard::~TScriptCallGuard()

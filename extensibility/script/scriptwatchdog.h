@@ -31,10 +31,6 @@ std::chrono::milliseconds ScriptTimeLimit();
 // also reads it to refuse single requests larger than that (scriptengine.cpp).
 void SetScriptMemoryLimit(qint64 Bytes);
 qint64 ScriptMemoryLimit();
-// Whether large allocations are watched as they are requested (not under the
-// sanitizers, whose allocators cannot be passed through); sampling alone
-// lets a call's last step overshoot the limit.
-bool ScriptAllocationsWatched();
 
 // Why a call was interrupted.
 enum class TScriptStop { None, Time, Memory };

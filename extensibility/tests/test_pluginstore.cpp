@@ -519,6 +519,7 @@ TEST_F(PluginStore, AWaitingPackageThatFailsIsKeptAndTheUserToldWhy)
         EXPECT_TRUE(line.contains(kept + c.Zip)) << line.toStdString();
     }
     EXPECT_EQ(outputTitle(), "Script Errors and Warnings");
+    EXPECT_TRUE(outputShown()) << "the main window is up: the panel shows at once";
     // The same package failing again does not replace the one kept.
     testing_support::writeFile(pending + "Junk.zip", "other junk");
     EXPECT_TRUE(InstallPendingPlugins());

@@ -459,8 +459,9 @@ bool resetPeakResident()
 
 TEST_F(ScriptEngine, AScriptThatGrowsInBigStepsIsStoppedNearItsBound)
 {
-    if (!ScriptAllocationsWatched())
-        GTEST_SKIP() << "allocations are not watched in this build";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators are not watched: sampling alone bounds scripts";
+#endif
     if (!resetPeakResident())
         GTEST_SKIP() << "the peak resident memory cannot be reset here";
     SetScriptTimeLimit(30s);
