@@ -534,6 +534,14 @@ TEST_F(PluginStore, APackageJustOverAnySizeLimitIsRefusedAndOneAtItIsNot)
     // all of them. The archives below only declare their sizes (their data
     // would not unpack), which is all the bounds look at.
     constexpr qint64 MB = 1 << 20;
+    // Four files of nearly 256 MB, then plugin.ini: 1 GB when it has 100 bytes.
+    const auto quarters = [](qint64 IniSize) {
+        return QList<std::pair<QByteArray, qint64>>{{"a.dat", 256 * MB},
+                                                    {"b.dat", 256 * MB},
+                                                    {"c.dat", 256 * MB},
+                                                    {"d.dat", 256 * MB - 100},
+                                                    {"plugin.ini", IniSize}};
+    };
     const struct {
         const char *What;
         QList<std::pair<QByteArray, qint64>> Entries; // empty: a package of Size bytes
@@ -542,22 +550,8 @@ TEST_F(PluginStore, APackageJustOverAnySizeLimitIsRefusedAndOneAtItIsNot)
     } cases[] = {
         {"one file over its bound", {{"plugin.ini", 100}, {"big.dat", 256 * MB + 1}}, 0, true},
         {"one file at its bound", {{"plugin.ini", 100}, {"big.dat", 256 * MB}}, 0, false},
-        {"all files over their bound",
-         {{"a.dat", 256 * MB},
-          {"b.dat", 256 * MB},
-          {"c.dat", 256 * MB},
-          {"d.dat", 256 * MB - 100},
-          {"plugin.ini", 101}},
-         0,
-         true},
-        {"all files at their bound",
-         {{"a.dat", 256 * MB},
-          {"b.dat", 256 * MB},
-          {"c.dat", 256 * MB},
-          {"d.dat", 256 * MB - 100},
-          {"plugin.ini", 100}},
-         0,
-         false},
+        {"all files over their bound", quarters(101), 0, true},
+        {"all files at their bound", quarters(100), 0, false},
         {"a package over its bound", {}, 512 * MB + 1, true},
         {"a package at its bound", {}, 512 * MB, false},
     };

@@ -57,6 +57,13 @@ protected:
         QApplication::processEvents();
         return grid->indexWidget(v);
     }
+    // The drop-down of the row of Property, opened as the user opens it.
+    QPointer<QComboBox> openList(const QString &Property)
+    {
+        QStandardItem *row = panel->FindRow(Property);
+        EXPECT_NE(row, nullptr) << Property.toStdString();
+        return row ? qobject_cast<QComboBox *>(clickValue(row)) : nullptr;
+    }
     // One notch of the wheel with the pointer on the middle of Widget,
     // turned towards the user (Down) or away. It goes to the widget under
     // the pointer and, when that one leaves it, on to its parents, as the
@@ -85,9 +92,7 @@ TEST_F(ProgramInspector, TheWheelOverAnOpenListScrollsThePanelAndWritesNothing)
     documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(panel->CurrentType, 3);
-    QStandardItem *row = panel->FindRow(QStringLiteral("max-block-size"));
-    ASSERT_NE(row, nullptr) << "the shipped profile has the property of the report";
-    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    QPointer<QComboBox> list = openList(QStringLiteral("max-block-size"));
     ASSERT_TRUE(list) << "a list row opens its drop-down editor";
     QScrollBar *bar = panel->Inspector->verticalScrollBar();
     const int before = bar->value();
@@ -118,9 +123,7 @@ TEST_F(ProgramInspector, AListClickedFirstTakesTheWheelAndSurvivesItsOwnWriteBac
     const QByteArray sheet = "hr {\n  bor|der: 0;\n  border-top: 1px solid #ccc;\n}\n";
     documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
     ASSERT_NE(f, nullptr);
-    QStandardItem *row = panel->FindRow(QStringLiteral("max-block-size"));
-    ASSERT_NE(row, nullptr);
-    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    QPointer<QComboBox> list = openList(QStringLiteral("max-block-size"));
     ASSERT_TRUE(list);
     // A click into the editor itself: from now on the wheel is meant for it.
     QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
@@ -157,9 +160,7 @@ TEST_F(ProgramInspector, TheWheelStepsOverEntriesThatOpenADialog)
     const QByteArray sheet = "hr {\n  bor|der: 0;\n}\n";
     documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
     ASSERT_NE(f, nullptr);
-    QStandardItem *row = panel->FindRow(QStringLiteral("line-height"));
-    ASSERT_NE(row, nullptr);
-    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    QPointer<QComboBox> list = openList(QStringLiteral("line-height"));
     ASSERT_TRUE(list);
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)

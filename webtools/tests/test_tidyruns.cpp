@@ -52,6 +52,20 @@ protected:
                                                     const QString &) { messages << Text; }};
 };
 
+// Runs of Debian's tidy, reported in an Output panel of their own.
+class RealTidy : public TidyRuns {
+protected:
+    void SetUp() override
+    {
+        TidyRuns::SetUp();
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+            << "HTML Tidy is missing: run tools/setup.sh";
+        panel.reset(search::CreateOutputPanel(nullptr));
+    }
+    std::unique_ptr<search::TpnOutput> panel;
+    editor::TEasyEdit ed;
+};
+
 QStringList rows(const search::TpnOutput &Panel)
 {
     QStringList out;
@@ -147,12 +161,8 @@ TEST_F(TidyRuns, OnlyErrorsWantedLeavesThePanelAloneForACleanPage)
     EXPECT_EQ(rows(*panel), QStringList{QStringLiteral("earlier")});
 }
 
-TEST_F(TidyRuns, RealPagesCleanWarnAndFail)
+TEST_F(RealTidy, RealPagesCleanWarnAndFail)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
-    editor::TEasyEdit ed;
     const QString clean = QStringLiteral(
         "<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>hi</p>\n"
         "</body>\n</html>");
@@ -209,12 +219,8 @@ TEST_F(TidyRuns, RealPagesCleanWarnAndFail)
 // What Tidy writes is what the document holds afterwards, byte for byte:
 // script lines Tidy keeps with blanks at their ends keep them (typing would
 // trim them; the replacement is no typing).
-TEST_F(TidyRuns, AWrittenBackPageIsTidysOwnTextByteForByte)
+TEST_F(RealTidy, AWrittenBackPageIsTidysOwnTextByteForByte)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
-    editor::TEasyEdit ed;
     const QString page = QStringLiteral(
         "<!DOCTYPE html>\n<html><head><title>t</title>\n<script>var a = 1;   </script>\n"
         "<script>\n  var b = 2;  \n</script>  \n</head><body><p>x</p>\n"
@@ -248,12 +254,8 @@ TEST_F(TidyRuns, AWrittenBackPageIsTidysOwnTextByteForByte)
 
 // A page kept in a code page goes through Tidy with its letters whole: Tidy
 // reads UTF-8 unless told otherwise, and would turn them into U+FFFD.
-TEST_F(TidyRuns, APageInACodePageKeepsItsLetters)
+TEST_F(RealTidy, APageInACodePageKeepsItsLetters)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
-    editor::TEasyEdit ed;
     const QString page =
         QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=iso-8859-1\"></head><body>Gr\u00fc\u00dfe \u20ac</body></html>");
@@ -280,15 +282,11 @@ TEST_F(TidyRuns, APageInACodePageKeepsItsLetters)
     }
 }
 
-TEST_F(TidyRuns, NamesThatLookLikeShellOrOptionsStayPlainArguments)
+TEST_F(RealTidy, NamesThatLookLikeShellOrOptionsStayPlainArguments)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
     testing_support::writeFile(settings.filePath("tidy.dat"),
                                "[-q $(touch pwned); \"x\"]\r\nwrite-back=no\r\n"
                                "indent=auto; rm -rf ~\r\n");
-    editor::TEasyEdit ed;
     ed.SetText(QStringLiteral("<p>x</p>"));
     QString error;
     EXPECT_TRUE(RunTidyTaskOn(QStringLiteral("-q $(touch pwned); \"x\""), ed,
