@@ -7,6 +7,9 @@
 // With CORVANE_PARSERS_BEFORE naming a folder of rule scripts (those of an earlier
 // commit, e.g. `git show main:data/parsers/SassParser.dat > /tmp/before/SassParser.dat`),
 // the *_before rows highlight the same text with that folder's script in the same run.
+// The *_plain rows read the same sources with every interpolation written as a variable
+// of its length ("#{$x}" as "$xxxx"): a script that misreads interpolations does other
+// work on the real text, so this is where two scripts are timed on the same reading.
 
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -47,14 +50,16 @@ const TSample &Sample(const char *Kind)
     auto it = samples.find(kind);
     if (it != samples.end())
         return it->second;
+    const bool plain = kind.endsWith(QLatin1String("-plain"));
+    const QString ext = plain ? kind.chopped(6) : kind;
     const QStringList folders =
-        kind == QLatin1String("scss")
+        ext == QLatin1String("scss")
             ? QStringList{"bootstrap/scss", "bulma/sass", "foundation-sites/scss"}
             : QStringList{"bootstrap-less/less"};
     QByteArray sources;
     for (const QString &folder : folders) {
         QStringList files;
-        QDirIterator it(Tree() + u'/' + folder, {QStringLiteral("*.") + kind}, QDir::Files,
+        QDirIterator it(Tree() + u'/' + folder, {QStringLiteral("*.") + ext}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -63,6 +68,22 @@ const TSample &Sample(const char *Kind)
             QFile f(path);
             if (f.open(QIODevice::ReadOnly))
                 sources += f.readAll() + '\n';
+        }
+    }
+    if (plain) {
+        // Each interpolation, with those nested in it, becomes one variable.
+        const char lead = ext == QLatin1String("scss") ? '#' : '@';
+        const char sigil = ext == QLatin1String("scss") ? '$' : '@';
+        for (qsizetype k = 0; k + 1 < sources.size(); ++k) {
+            if (sources[k] != lead || sources[k + 1] != '{')
+                continue;
+            qsizetype e = k + 2;
+            for (int depth = 1; e < sources.size() && depth > 0 && sources[e] != '\n'; ++e)
+                depth += sources[e] == '{' ? 1 : sources[e] == '}' ? -1 : 0;
+            sources[k] = sigil;
+            for (qsizetype x = k + 1; x < e; ++x)
+                sources[x] = 'x';
+            k = e - 1;
         }
     }
     TSample s;
@@ -135,6 +156,14 @@ void Highlight(benchmark::State &State, const char *ParserName, const char *Kind
 BENCHMARK_CAPTURE(Highlight, scss_real, "SassParser", "scss", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Highlight, scss_real_before, "SassParser", "scss", true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Highlight, scss_plain, "SassParser", "scss-plain", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Highlight, scss_plain_before, "SassParser", "scss-plain", true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Highlight, less_real, "LessParser", "less", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Highlight, less_real_before, "LessParser", "less", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Highlight, less_plain, "LessParser", "less-plain", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Highlight, less_plain_before, "LessParser", "less-plain", true)
     ->Unit(benchmark::kMillisecond);
