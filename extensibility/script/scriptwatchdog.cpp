@@ -303,9 +303,8 @@ TScriptWaitGuard::~TScriptWaitGuard() = default;
 // The allocation functions of the whole program pass through here on their
 // way to the C library's, and so do the mappings the script engine makes for
 // its own heap (large arrays and objects); only large requests of the script
-// thread are looked at. Under the sanitizers, which bring
-// allocators of their own, sampling alone bounds the scripts.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// thread are looked at (not under the sanitizers, scriptwatchdog.h).
+#ifndef CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED
 extern "C" {
 void *__libc_malloc(size_t Size);
 void *__libc_calloc(size_t Count, size_t Size);

@@ -20,6 +20,17 @@
 
 class QJSEngine;
 
+// The sanitizers bring allocators of their own, which the allocation watch
+// must not stand in front of: under them sampling alone bounds the scripts.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED 1
+#endif
+#endif
+
 namespace extensibility {
 
 // The time one call may run (the main program of an entry script counts as

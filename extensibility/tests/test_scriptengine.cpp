@@ -459,7 +459,7 @@ bool resetPeakResident()
 
 TEST_F(ScriptEngine, AScriptThatGrowsInBigStepsIsStoppedNearItsBound)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED
     GTEST_SKIP() << "the sanitizers' allocators are not watched: sampling alone bounds scripts";
 #endif
     if (!resetPeakResident())
