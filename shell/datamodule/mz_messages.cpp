@@ -495,7 +495,7 @@ const QList<TMessageRow> &MessageTable()
         // translation touched it.
         QHash<const QString *, QString> english;
         for (const foundation::TTextRow &row : foundation::TextTable())
-            english.insert(row.Text, QString::fromUtf8(row.English));
+            english.insert(row.Text, row.English);
         QList<TMessageRow> rows;
         for (const TKeyedText &r : kRows)
             rows.append({r.Key, r.Text, english.value(r.Text, *r.Text)});
@@ -548,6 +548,18 @@ void TLanguageStore::SetLanguage(const QString &Name)
         return;
     FLanguage = name;
     emit languageChanged();
+}
+
+bool TLanguageStore::Lookup(const QString &Key, QString &Text) const
+{
+    for (const QString &language : {FLanguage, QStringLiteral("English")}) {
+        if (auto lang = FTexts.find(language); lang != FTexts.end())
+            if (auto it = lang->find(Key); it != lang->end()) {
+                Text = *it;
+                return true;
+            }
+    }
+    return false;
 }
 
 QString TLanguageStore::Text(const QString &Key) const
