@@ -217,128 +217,139 @@ QString strShortcutTakenBy = QStringLiteral("This shortcut is taken by %s.");
 QString strShortcutTakenBy2 = QStringLiteral("Do you want to assign it anyway?");
 QString strValueInput = QStringLiteral("Enter a value:");
 QString NameLbl = QStringLiteral("Name:");
-QString strRequestCancelled = QStringLiteral("The request was cancelled.");
-QString strServerResponseError = QStringLiteral("The server sent an unexpected response.");
-QString strRequestError = QStringLiteral("The request failed: %s");
-QString strSwitchToFasterGPT = QStringLiteral("The service is busy. Switch to a faster model?");
-QString strAIPromptCheck = QStringLiteral("Check this code for errors");
-QString strAIPromptExplain = QStringLiteral("Explain this code");
-QString strAIPromptSimplify = QStringLiteral("Simplify this code");
-QString strAIPromptAddComments = QStringLiteral("Add comments to this code");
-QString strContinueConversation = QStringLiteral("Continue the conversation");
-QString strAddSourceCode = QStringLiteral("Add source code");
+QString strRequestCancelled = QStringLiteral("Request cancelled.");
+QString strServerResponseError = QStringLiteral("Server response error.");
+QString strRequestError = QStringLiteral("Request error.");
+QString strSwitchToFasterGPT = QStringLiteral(
+    "Switch to GPT 5 mini for much faster and only a little bit less accurate results.");
+QString strAIPromptCheck = QStringLiteral("Check the selected code for issues.");
+QString strAIPromptExplain = QStringLiteral("Explain the selected code.");
+QString strAIPromptSimplify = QStringLiteral("Simplify the selected code.");
+QString strAIPromptAddComments = QStringLiteral("Add comments to the selected code.");
+QString strContinueConversation = QStringLiteral("Continue conversation");
+QString strAddSourceCode = QStringLiteral("Add files");
 QString strAbort = QStringLiteral("Abort");
-QString strWaitingForResponse = QStringLiteral("Waiting for the response...");
+QString strWaitingForResponse = QStringLiteral("Waiting for response...");
 QString strConversationGettingLong =
-    QStringLiteral("This conversation is getting long. Summarize it to keep answers fast?");
+    QStringLiteral("The conversation is getting long. Start a new conversation to improve speed "
+                   "and reduce credit consumption.");
 QString strConversationVeryLong =
-    QStringLiteral("This conversation is very long. Start a new one or summarize it.");
+    QStringLiteral("The conversation is very long. Every message now consumes a large amount of "
+                   "credits, and responses may become slower and less accurate. Use Summarize & "
+                   "Continue or start a new conversation.");
 QString strAiCreditsSpentBuyMore =
-    QStringLiteral("Your AI credits are spent. Buy more to continue.");
-QString strFiles = QStringLiteral("Files");
-QString strFile = QStringLiteral("File");
-QString strCreateNewFile = QStringLiteral("Create new file");
-QString strUpdateFile = QStringLiteral("Update file");
+    QStringLiteral("You have spent all your AI credits. Would you like to buy more credits now?");
+QString strFiles = QStringLiteral("files");
+QString strFile = QStringLiteral("file");
+QString strCreateNewFile = QStringLiteral("Create New File:");
+QString strUpdateFile = QStringLiteral("Update File:");
 QString strCopy = QStringLiteral("Copy");
 QString strInsert = QStringLiteral("Insert");
 QString strDiff = QStringLiteral("Diff");
 QString strOpen = QStringLiteral("Open");
-QString strSummarizeContinue = QStringLiteral("Summarize and continue");
+QString strSummarizeContinue = QStringLiteral("Summarize & Continue");
 QString strCurrentSelection = QStringLiteral("Current selection");
 QString strReplaceWithThis = QStringLiteral("Replace with this");
 QString strCurrentFileContent = QStringLiteral("Current file content");
 QString strNewFileContent = QStringLiteral("New file content");
-QString strDenyRequest = QStringLiteral("Deny request");
-QString strEnterReasonForDenying = QStringLiteral("Enter the reason for denying:");
-QString strRequestErrorCheckJSON =
-    QStringLiteral("The request failed: the answer is not valid JSON.");
+QString strDenyRequest = QStringLiteral("Deny Request");
+QString strEnterReasonForDenying =
+    QStringLiteral("Enter reason for denying this request or tell AI what to do differently...");
+QString strRequestErrorCheckJSON = QStringLiteral(
+    "Request error, please check if the JSON sent corresponds to the specifications:");
 QString strSendingFileContentToImproveContext =
-    QStringLiteral("Sending file content to improve the context...");
+    QStringLiteral("Sending file content to improve context:");
 QString strPreparingToReceiveFileContent =
     QStringLiteral("Preparing to receive the file content...");
 QString strPreparingToReceiveFileChanges =
     QStringLiteral("Preparing to receive the file changes...");
-QString strGetIDEInfo = QStringLiteral("Get editor information");
+QString strGetIDEInfo = QStringLiteral("Get IDE info");
 QString strSearchPHPSymbol = QStringLiteral("Search PHP symbol \"%s\"");
 QString strAIWantsToSearchPHPSymbolsInvalidParams =
-    QStringLiteral("The AI wants to search PHP symbols, but the parameters are invalid.");
-QString strSearchForInFile = QStringLiteral("Search for \"%s\" in %s");
-QString strSearchForInSpecificFiles = QStringLiteral("Search for \"%s\" in the files %s");
-QString strSearchForInFiles = QStringLiteral("Search for \"%s\" in files");
-QString strInDirectory = QStringLiteral("in the folder %s");
-QString strInDirectories = QStringLiteral("in the folders %s");
+    QStringLiteral("AI wants to search for PHP symbols but provided invalid parameters");
+QString strSearchForInFile = QStringLiteral("Search for %s \"%s\" in file %s");
+QString strSearchForInSpecificFiles = QStringLiteral("Search for %s \"%s\" in %d specific files");
+QString strSearchForInFiles = QStringLiteral("Search for %s \"%s\" in files");
+QString strInDirectory = QStringLiteral("in directory \"%s\"");
+QString strInDirectories = QStringLiteral("in %d directories");
 QString strAIWantsToSearchContentInvalidParams =
-    QStringLiteral("The AI wants to search the content, but the parameters are invalid.");
+    QStringLiteral("AI wants to search for content but provided invalid parameters");
 QString strReadFile = QStringLiteral("Read file %s");
-QString strReadFileLines1To = QStringLiteral("Read lines 1 to %d of %s");
-QString strReadFileLinesFromToEnd = QStringLiteral("Read from line %d to the end of %s");
-QString strReadFileLinesFromTo = QStringLiteral("Read lines %d to %d of %s");
+QString strReadFileLines1To = QStringLiteral("Read file %s (lines 1-%d)");
+QString strReadFileLinesFromToEnd = QStringLiteral("Read file %s (lines %d-end)");
+QString strReadFileLinesFromTo = QStringLiteral("Read file %s (lines %d-%d)");
 QString strAIWantsToReadFileInvalidParams =
-    QStringLiteral("The AI wants to read a file, but the parameters are invalid.");
-QString strGlob = QStringLiteral("Find files matching %s");
-QString strGlobInDirectory = QStringLiteral("Find files matching %s in %s");
+    QStringLiteral("AI wants to read a file but provided invalid parameters");
+QString strGlob = QStringLiteral("Glob \"%s\"");
+QString strGlobInDirectory = QStringLiteral("Glob \"%s\" in directory \"%s\"");
 QString strAIWantsToFindFilesGlobInvalidParams =
-    QStringLiteral("The AI wants to find files, but the parameters are invalid.");
-QString strListFilesWithRegex = QStringLiteral("List files matching %s");
-QString strListFiles = QStringLiteral("List files");
-QString strListFilesWithRegexInDirectory = QStringLiteral("List files matching %s in %s");
-QString strListFilesInDirectory = QStringLiteral("List files in %s");
+    QStringLiteral("AI wants to find files using glob pattern but provided invalid parameters");
+QString strListFilesWithRegex = QStringLiteral("List %sfiles (%s) with regex filter \"%s\"");
+QString strListFiles = QStringLiteral("List %sfiles (%s)");
+QString strListFilesWithRegexInDirectory =
+    QStringLiteral("List %sfiles (%s) with regex filter \"%s\" in directory \"%s\"");
+QString strListFilesInDirectory = QStringLiteral("List %sfiles (%s) in directory \"%s\"");
 QString strAIWantsToWriteFileNoToolCallID =
     QStringLiteral("The AI wants to write a file, but the request has no tool call id.");
 QString strAIWantsToWriteFileInvalidParams =
-    QStringLiteral("The AI wants to write a file, but the parameters are invalid.");
-QString strAIWantsToSearchPHPSymbol =
-    QStringLiteral("The AI wants to search the PHP symbol \"%s\".");
-QString strAIWantsToSearchForInFile = QStringLiteral("The AI wants to search for \"%s\" in %s.");
+    QStringLiteral("AI wants to write a file but provided invalid parameters: ");
+QString strAIWantsToSearchPHPSymbol = QStringLiteral("AI wants to search for PHP symbol \"%s\"");
+QString strAIWantsToSearchForInFile = QStringLiteral("AI wants to search for %s \"%s\" in file %s");
 QString strAIWantsToSearchForInSpecificFiles =
-    QStringLiteral("The AI wants to search for \"%s\" in the files %s.");
-QString strAIWantsToSearchForInFiles =
-    QStringLiteral("The AI wants to search for \"%s\" in the project files.");
-QString strAIWantsToReadEntireFile = QStringLiteral("The AI wants to read the whole file %s.");
+    QStringLiteral("AI wants to search for %s \"%s\" in %d specific files");
+QString strAIWantsToSearchForInFiles = QStringLiteral("AI wants to search for %s \"%s\" in files");
+QString strAIWantsToReadEntireFile = QStringLiteral("AI wants to read entire file %s");
 QString strAIWantsToReadFileBeginningToLine =
-    QStringLiteral("The AI wants to read %s from the beginning to line %d.");
+    QStringLiteral("AI wants to read file %s (from beginning to line %d)");
 QString strAIWantsToReadFileFromLineToEnd =
-    QStringLiteral("The AI wants to read %s from line %d to the end.");
-QString strAIWantsToReadFileLines = QStringLiteral("The AI wants to read lines %d to %d of %s.");
+    QStringLiteral("AI wants to read file %s (from line %d to end)");
+QString strAIWantsToReadFileLines =
+    QStringLiteral("AI wants to read file %s (lines %d to %d, %d lines total)");
 QString strAIWantsToFindFilesGlobInRoot =
-    QStringLiteral("The AI wants to find files matching %s in the project.");
+    QStringLiteral("AI wants to find files matching glob pattern \"%s\" in project root");
 QString strAIWantsToFindFilesGlobInDirectory =
-    QStringLiteral("The AI wants to find files matching %s in %s.");
-QString strAIWantsToListFilesWithRegexInRoot =
-    QStringLiteral("The AI wants to list the project files matching %s.");
-QString strAIWantsToListFilesInRoot = QStringLiteral("The AI wants to list the project files.");
+    QStringLiteral("AI wants to find files matching glob pattern \"%s\" in directory \"%s\"");
+QString strAIWantsToListFilesWithRegexInRoot = QStringLiteral(
+    "AI wants to list %sfiles matching pattern \"%s\" with regex filter \"%s\" in project root");
+QString strAIWantsToListFilesInRoot =
+    QStringLiteral("AI wants to list %sfiles matching pattern \"%s\" in project root");
 QString strAIWantsToListFilesWithRegexInDirectory =
-    QStringLiteral("The AI wants to list the files matching %s in %s.");
-QString strAIWantsToListFilesInDirectory = QStringLiteral("The AI wants to list the files in %s.");
-QString strAIWantsToExecuteFunction = QStringLiteral("The AI wants to run the function %s.");
+    QStringLiteral("AI wants to list %sfiles matching pattern \"%s\" with regex filter \"%s\" in "
+                   "directory \"%s\"");
+QString strAIWantsToListFilesInDirectory =
+    QStringLiteral("AI wants to list %sfiles matching pattern \"%s\" in directory \"%s\"");
+QString strAIWantsToExecuteFunction = QStringLiteral("AI wants to execute function: %s");
 QString strAllow = QStringLiteral("Allow");
 QString strDeny = QStringLiteral("Deny");
 QString strDenyWithMessage = QStringLiteral("Deny with message");
-QString strReceiveFileContent = QStringLiteral("Receiving file content");
-QString strReceiveFileChanges = QStringLiteral("Receiving file changes");
-QString strErrorReadingFile = QStringLiteral("Error reading the file %s");
-QString strNoFilesFoundInDirectory = QStringLiteral("No files found in %s");
-QString strUnknownFunction = QStringLiteral("Unknown function %s");
+QString strReceiveFileContent = QStringLiteral("Receive File Content");
+QString strReceiveFileChanges = QStringLiteral("Receive File Changes");
+QString strErrorReadingFile =
+    QStringLiteral("Error reading file \"%s\". The file may not exist or is not accessible.");
+QString strNoFilesFoundInDirectory =
+    QStringLiteral("No files found matching the specified criteria in directory \"%s\". The "
+                   "directory may not exist or is empty.");
+QString strUnknownFunction =
+    QStringLiteral("Unknown function: %s. This function is not supported.");
 QString strPreviouslyAttachedFile = QStringLiteral("Previously attached file");
 QString strFilesAttachedDuringConversation =
-    QStringLiteral("Files attached during the conversation");
-QString strAddedFiles = QStringLiteral("Added files");
-QString strIncludedFullContentOfFiles =
-    QStringLiteral("The full content of these files is included:");
-QString strFilesWereAttached = QStringLiteral("Files were attached");
-QString strTool = QStringLiteral("Tool");
-QString strToolResponseFor = QStringLiteral("Tool response for %s");
-QString strSummarizingConversation = QStringLiteral("Summarizing the conversation...");
-QString strReason = QStringLiteral("Reason");
-QString strWritingFile = QStringLiteral("Writing file %s");
-QString strApplyingChangesTo = QStringLiteral("Applying changes to %s");
-QString strError = QStringLiteral("Error");
-QString strAlreadyExists = QStringLiteral("%s already exists.");
-QString strFileDoesNotExist = QStringLiteral("The file %s does not exist.");
-QString strFileNotInProject = QStringLiteral("The file %s is not in the project.");
-QString strFileSuccessfullyWritten = QStringLiteral("The file %s was written.");
-QString strFileSuccessfullyUpdated = QStringLiteral("The file %s was updated.");
-QString strFileSuccessfullyDeleted = QStringLiteral("The file %s was deleted.");
+    QStringLiteral("Files that were attached during this conversation:");
+QString strAddedFiles = QStringLiteral("Added files:");
+QString strIncludedFullContentOfFiles = QStringLiteral("Included full content of %s:");
+QString strFilesWereAttached = QStringLiteral("Files that were attached:");
+QString strTool = QStringLiteral("Tool: %s (id: %s)");
+QString strToolResponseFor = QStringLiteral("Tool response for %s (id: %s):");
+QString strSummarizingConversation = QStringLiteral("Summarizing conversation...");
+QString strReason = QStringLiteral("Reason:");
+QString strWritingFile = QStringLiteral("Writing file:");
+QString strApplyingChangesTo = QStringLiteral("Applying changes to:");
+QString strError = QStringLiteral("Error:");
+QString strAlreadyExists = QStringLiteral("already exists");
+QString strFileDoesNotExist = QStringLiteral("does not exist");
+QString strFileNotInProject = QStringLiteral("is not in the current project or working directory");
+QString strFileSuccessfullyWritten = QStringLiteral("has been successfully written to disk");
+QString strFileSuccessfullyUpdated = QStringLiteral("has been successfully updated");
+QString strFileSuccessfullyDeleted = QStringLiteral("has been successfully deleted");
 QString strAllToolsDisabled = QStringLiteral("All tools are disabled.");
 QString strToolsNotSupportedByEngine = QStringLiteral("This engine does not support tools.");
 QString strToolsPrefix = QStringLiteral("Tools:");
@@ -358,10 +369,10 @@ QString strSendingPHPSymbolSearchResults =
     QStringLiteral("Sending the PHP symbol search results...");
 QString strSearchContentError = QStringLiteral("The content search failed: %s");
 QString strSendingContentSearchResults = QStringLiteral("Sending the content search results...");
-QString strNoTextMatchesFoundFor = QStringLiteral("No text matches found for \"%s\".");
+QString strNoTextMatchesFoundFor = QStringLiteral("No text matches found for");
 QString strSendingGlobError = QStringLiteral("The file search failed: %s");
 QString strSendingGlobSearchResults = QStringLiteral("Sending the file search results...");
-QString strNoFilesFoundMatchingPattern = QStringLiteral("No files found matching %s.");
+QString strNoFilesFoundMatchingPattern = QStringLiteral("No files found matching pattern");
 QString strReadFileError = QStringLiteral("The file could not be read: %s");
 QString strSendingFileContent = QStringLiteral("Sending the file content...");
 QString strSendingDirectoryListing = QStringLiteral("Sending the folder listing...");
@@ -369,51 +380,56 @@ QString strFileContentError = QStringLiteral("The file content is not valid: %s"
 QString strFileWriteError = QStringLiteral("The file could not be written: %s");
 QString strDiffApplyError = QStringLiteral("The changes could not be applied: %s");
 QString strErrorExecutingTool = QStringLiteral("Error running the tool %s");
-QString strRequestDenied = QStringLiteral("The request was denied.");
+QString strRequestDenied = QStringLiteral("Request denied");
 QString strTaskStatusCancelled = QStringLiteral("Cancelled");
-QString strRoundWaitingHeader = QStringLiteral("Waiting for your decision");
-QString strRoundRunningHeader = QStringLiteral("Running tools");
-QString strRoundSendingResults = QStringLiteral("Sending results...");
-QString strRoundReplyQueued = QStringLiteral("Reply queued");
-QString strRoundAllowAll = QStringLiteral("Allow all");
+QString strRoundWaitingHeader = QStringLiteral("AI is waiting for %d decision(s)");
+QString strRoundRunningHeader = QStringLiteral("Running tools, %d of %d done");
+QString strRoundSendingResults = QStringLiteral("Sending results to the AI...");
+QString strRoundReplyQueued = QStringLiteral("Your reply is queued");
+QString strRoundAllowAll = QStringLiteral("Allow all (%d)");
 QString strRoundDenyAll = QStringLiteral("Deny all");
 QString strRoundCancel = QStringLiteral("Cancel");
-QString strRoundReply = QStringLiteral("Reply");
+QString strRoundReply = QStringLiteral("Reply...");
 QString strRoundStop = QStringLiteral("Stop");
 QString strRoundStopping = QStringLiteral("Stopping...");
 QString strRoundExecuting = QStringLiteral("Executing...");
-QString strRoundDeniedReplied = QStringLiteral("Denied with a reply");
-QString strRoundErrorInvalidParams = QStringLiteral("Error: invalid parameters");
-QString strRoundStoppedPartial = QStringLiteral("Stopped; some results were sent");
+QString strRoundDeniedReplied = QStringLiteral("Denied, you replied instead");
+QString strRoundErrorInvalidParams = QStringLiteral("Error, invalid parameters");
+QString strRoundStoppedPartial = QStringLiteral("Stopped, partial result");
 QString strRoundOfDone = QStringLiteral("%d of %d done");
 QString strRoundPreviewContent = QStringLiteral("Preview content");
 QString strRoundShowChanges = QStringLiteral("Show changes");
 QString strRoundHide = QStringLiteral("Hide");
-QString strRoundSelected = QStringLiteral("Selected");
-QString strRoundUnresolved = QStringLiteral("Unresolved");
-QString strCannotCompressDuringRound =
-    QStringLiteral("The conversation cannot be summarized while tools are running.");
+QString strRoundSelected = QStringLiteral("Selected:");
+QString strRoundUnresolved = QStringLiteral("Session ended before the requests were answered");
+QString strCannotCompressDuringRound = QStringLiteral(
+    "Finish or abort the pending tool requests before summarizing the conversation.");
 QString strRoundVisionFilesNotSent =
-    QStringLiteral("Image files were not sent: the engine cannot read them.");
+    QStringLiteral("Images and PDFs cannot be attached while tool requests are pending. Add them "
+                   "again after the AI has answered.");
 QString strRoundAddFilesStopTools =
     QStringLiteral("Adding files stops the running tools. Continue?");
-QString strAIEnterPrompt = QStringLiteral("Enter your prompt");
+QString strAIEnterPrompt = QStringLiteral("Enter your prompt...");
 QString strAIModelDescriptions = QStringLiteral("Model descriptions");
 QString strAIOpenFileExpected = QStringLiteral("Open a file first.");
 QString strInvalidLoginCredentials = QStringLiteral("Invalid login credentials.");
 QString strInvalidCredentials = QStringLiteral("Invalid credentials.");
-QString strYourEmailNotVerified = QStringLiteral("Your e-mail address is not verified yet.");
+QString strYourEmailNotVerified =
+    QStringLiteral("Your email address has not been verified. Please check your inbox for the "
+                   "verification email to complete your registration.");
 QString strConnectionError = QStringLiteral("Connection error.");
 QString strRegistrationAlmostComplete =
-    QStringLiteral("Registration is almost complete. Please confirm your e-mail address.");
+    QStringLiteral("Registration Almost Complete! Please check your email to verify your account "
+                   "and finalize the process.");
 QString strPleaseEnterEmailAndPassword =
-    QStringLiteral("Please enter your e-mail address and password.");
-QString strToUseAIYouNeedAccount = QStringLiteral("To use the AI assistant you need an account.");
+    QStringLiteral("Please enter e-mail and password to continue.");
+QString strToUseAIYouNeedAccount = QStringLiteral(
+    "The AI assistant needs an account. Log in or register on the Account page now?");
 QString strAccountNotLoggedIn = QStringLiteral("Not logged in");
-QString strAccountLoggedIn = QStringLiteral("Logged in as %s");
+QString strAccountLoggedIn = QStringLiteral("Logged in");
 QString strAccountLoggingIn = QStringLiteral("Logging in...");
 QString strAccountLoggingOut = QStringLiteral("Logging out...");
-QString strAccountCreatingAccount = QStringLiteral("Creating the account...");
+QString strAccountCreatingAccount = QStringLiteral("Creating account...");
 QString strASPVarTitle = QStringLiteral("ASP Variable");
 QString strSSIVarTitle = QStringLiteral("SSI Variable");
 QString strPHPVarTitle = QStringLiteral("PHP Variable");
@@ -435,7 +451,7 @@ QString strRegExInvalid =
 QString strSavedSearch = QStringLiteral("Saved Search");
 QString strSavedSearchName = QStringLiteral("Name of the saved search:");
 QString strSavedPrompt = QStringLiteral("Saved Prompt");
-QString strSavedPromptName = QStringLiteral("Name of the saved prompt:");
+QString strSavedPromptName = QStringLiteral("Name the Saved Prompt:");
 QString StrReplaceRule = QStringLiteral("Replace Rule");
 QString StrLbReplace = QStringLiteral("Replace:");
 QString StrLbWith = QStringLiteral("With:");

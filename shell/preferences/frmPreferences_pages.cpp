@@ -7,6 +7,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_listviews.h"
 #include "shell/common/mz_swatches.h"
@@ -714,7 +715,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(child<QPushButton>("btnLogout"), &QPushButton::clicked, this, [this] {
             if (!Hooks().AI.LogoutRequest)
                 return;
-            setAccountBusy(QStringLiteral("Logging out..."));
+            setAccountBusy(foundation::strAccountLoggingOut);
             Hooks().AI.LogoutRequest();
         });
         connect(child<QPushButton>("btnManageAccount"), &QPushButton::clicked, this, [] {
