@@ -408,10 +408,32 @@ QString strRoundVisionFilesNotSent =
     QStringLiteral("Images and PDFs cannot be attached while tool requests are pending. Add them "
                    "again after the AI has answered.");
 QString strRoundAddFilesStopTools =
-    QStringLiteral("Adding files stops the running tools. Continue?");
+    QStringLiteral("Tool requests are still in progress and images or PDFs cannot be added until "
+                   "they finish. Stop the pending tool requests and send the files now?");
 QString strAIEnterPrompt = QStringLiteral("Enter your prompt...");
-QString strAIModelDescriptions = QStringLiteral("Model descriptions");
-QString strAIOpenFileExpected = QStringLiteral("Open a file first.");
+QString strAIModelDescriptions = QStringLiteral(
+    "ChatGPT 3.5=Obsolete|OpenAI GPT-4o mini=Good for quick info. Very fast. Very cheap.|OpenAI "
+    "GPT-4o=Good for various tasks. Fast. Expensive.|OpenAI GPT-5=Strong general-purpose model, "
+    "but superseded by newer models.|OpenAI GPT-5 mini=Great for quick tasks and coding. Very "
+    "fast.|OpenAI GPT Astra=Best for the hardest coding, reasoning and agentic tasks. Extremely "
+    "expensive.|OpenAI GPT Sol=Excellent for complex coding, reasoning and professional tasks. "
+    "Expensive.|OpenAI GPT Terra=Balanced for coding and everyday complex tasks. Fast and "
+    "affordable.|OpenAI GPT Luna=Fast and very affordable for high-volume tasks and coding.|OpenAI "
+    "GPT-4.1=Good for various tasks and coding. Fast. Expensive.|OpenAI GPT-4.1 mini=Good for "
+    "quick info and tasks. Very fast.|OpenAI o3-mini=Good for coding tasks.|OpenAI "
+    "o3-mini-high=Great for coding tasks.|OpenAI o4-mini=Good for coding tasks.|OpenAI "
+    "o4-mini-high=Great for coding tasks.|Claude Opus thinking=Top-tier for complex coding, "
+    "reasoning and planning. Very expensive.|Claude Opus=Excellent for coding tasks. Very "
+    "expensive.|Claude Fable=Best for the hardest coding, reasoning and long-running tasks. "
+    "Extremely expensive.|Claude Sonnet=Strong for coding and complex tasks. Good balance of "
+    "quality and cost.|Claude Sonnet thinking=Very strong for difficult coding and reasoning "
+    "tasks. Good balance of quality and cost.|Claude Haiku=Fast and economical for simple tasks, "
+    "quick answers and light coding.|DeepSeek-R1 on AWS=Great for coding tasks.|Google Gemini 2.5 "
+    "Pro=Great for coding tasks.|Google Gemini 3 Pro=Excellent for complex tasks, coding and "
+    "general-purpose work.|Google Gemini 3 Flash=Strong, fast model for coding, reasoning and "
+    "agentic tasks. Affordable.");
+QString strAIOpenFileExpected =
+    QStringLiteral("AI functionality expects a file to work with, but there are no open files.");
 QString strInvalidLoginCredentials = QStringLiteral("Invalid login credentials.");
 QString strInvalidCredentials = QStringLiteral("Invalid credentials.");
 QString strYourEmailNotVerified =

@@ -852,8 +852,8 @@ void TpnAIChat::insertText(const QString &Text, bool Diff)
         return;
     }
     if (!hasDocument() || selectedText().isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                foundation::MessageKind::Information, appTitle());
+        foundation::ShowMessage(foundation::NoSelText, foundation::MessageKind::Information,
+                                appTitle());
         return;
     }
     TfmAIPreview preview(window());
@@ -943,12 +943,11 @@ void TpnAIChat::aiAction(const QString &Name)
         if (a->isEnabled()) {
             a->trigger();
         } else if (!hasDocument()) {
-            foundation::ShowMessage(QStringLiteral("AI functionality expects a file to work with, "
-                                                   "but there are no open files."),
+            foundation::ShowMessage(foundation::strAIOpenFileExpected,
                                     foundation::MessageKind::Information, appTitle());
         } else if (selectedText().isEmpty()) {
-            foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                    foundation::MessageKind::Information, appTitle());
+            foundation::ShowMessage(foundation::NoSelText, foundation::MessageKind::Information,
+                                    appTitle());
         }
     }
 }

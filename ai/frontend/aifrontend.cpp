@@ -275,10 +275,7 @@ bool RouteIntoOpenRound(const QString &Prompt, const QString &ShowPrompt, int Ac
         return true;
     }
     if (foundation::AskQuestion(
-            QStringLiteral("Tool requests are still in progress and images or PDFs cannot be "
-                           "added until they finish. Stop the pending tool requests and send the "
-                           "files now?"),
-            foundation::PromptButtons::YesNo,
+            foundation::strRoundAddFilesStopTools, foundation::PromptButtons::YesNo,
             foundation::MessageKind::Question) == foundation::PromptAnswer::Yes) {
         panel->CancelRoundSilently(QStringLiteral("files added"));
         return false;
