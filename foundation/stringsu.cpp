@@ -5,42 +5,42 @@
 namespace foundation {
 
 QString strItemGeneral = QStringLiteral("General");
-QString strItemEditor_General = QStringLiteral("General");
-QString strItemEditor_MarginGutter = QStringLiteral("Margin and Gutter");
-QString strItemEditor_Highlighting = QStringLiteral("Highlighting");
-QString strItemEditor_Colors = QStringLiteral("Colors");
-QString strItemEditor_AutoComplete = QStringLiteral("Auto Complete");
-QString strItemEditor_AutoReplace = QStringLiteral("Auto Replace");
-QString strItemEditor_Special = QStringLiteral("Special");
-QString strItemEditor = QStringLiteral("Editor");
-QString strItemFiles_General = QStringLiteral("General");
-QString strItemFiles_Backups = QStringLiteral("Backups");
-QString strItemFiles_Associations = QStringLiteral("Associations");
-QString strItemFiles_OpenDialog = QStringLiteral("Open Dialog");
-QString strItemFiles_SaveDialog = QStringLiteral("Save Dialog");
+QString strItemEditor_General = QStringLiteral("Text Editor - General");
+QString strItemEditor_MarginGutter = QStringLiteral("Text Editor - Margin and Gutter");
+QString strItemEditor_Highlighting = QStringLiteral("Text Editor - Highlighting");
+QString strItemEditor_Colors = QStringLiteral("Text Editor - Colors");
+QString strItemEditor_AutoComplete = QStringLiteral("Text Editor - Auto Complete");
+QString strItemEditor_AutoReplace = QStringLiteral("Text Editor - Auto Replace");
+QString strItemEditor_Special = QStringLiteral("Text Editor - Special");
+QString strItemEditor = QStringLiteral("Text Editor");
+QString strItemFiles_General = QStringLiteral("Files - General");
+QString strItemFiles_Backups = QStringLiteral("Files - Backups");
+QString strItemFiles_Associations = QStringLiteral("Files - Associations");
+QString strItemFiles_OpenDialog = QStringLiteral("Files - Open Dialog");
+QString strItemFiles_SaveDialog = QStringLiteral("Files - Save Dialog");
 QString strItemFiles = QStringLiteral("Files");
 QString strItemLanguageOptions = QStringLiteral("Language Options");
-QString strItemLanguageOptions_HTML = QStringLiteral("HTML");
-QString strItemLanguageOptions_CSS = QStringLiteral("CSS");
-QString strItemLanguageOptions_PHP = QStringLiteral("PHP");
-QString strItemLanguageOptions_ASPNet = QStringLiteral("ASP.NET");
+QString strItemLanguageOptions_HTML = QStringLiteral("Language Options - HTML");
+QString strItemLanguageOptions_CSS = QStringLiteral("Language Options - CSS");
+QString strItemLanguageOptions_PHP = QStringLiteral("Language Options - PHP");
+QString strItemLanguageOptions_ASPNet = QStringLiteral("Language Options - ASP.NET");
 QString strItemDocumentTypes = QStringLiteral("Document Types");
-QString strItemPreview_General = QStringLiteral("General");
-QString strItemPreview_Browsers = QStringLiteral("Browsers");
-QString strItemPreview_ScriptPreview = QStringLiteral("Script Preview");
-QString strItemPreview_Mappings = QStringLiteral("Mappings");
-QString strItemPreview_CSSPreview = QStringLiteral("CSS Preview");
+QString strItemPreview_General = QStringLiteral("Preview - General");
+QString strItemPreview_Browsers = QStringLiteral("Preview - Browsers");
+QString strItemPreview_ScriptPreview = QStringLiteral("Preview - Script Preview");
+QString strItemPreview_Mappings = QStringLiteral("Preview - Mappings");
+QString strItemPreview_CSSPreview = QStringLiteral("Preview - CSS Preview");
 QString strItemPreview = QStringLiteral("Preview");
-QString strItemTools_Programs = QStringLiteral("Programs");
-QString strItemTools_Integration = QStringLiteral("Integration");
-QString strItemTools = QStringLiteral("Tools");
+QString strItemTools_Programs = QStringLiteral("External Tools - External Programs");
+QString strItemTools_Integration = QStringLiteral("External Tools - Integration");
+QString strItemTools = QStringLiteral("External Tools");
 QString strItemSearch = QStringLiteral("Search");
 QString strItemSpelling = QStringLiteral("Spelling");
 QString strItemPHP = QStringLiteral("PHP");
 QString strItemRuby = QStringLiteral("Ruby");
 QString strItemAccount = QStringLiteral("Account");
 QString strItemOther = QStringLiteral("Other");
-QString strOpenLink = QStringLiteral("Open Link");
+QString strOpenLink = QStringLiteral("Open Link Location");
 QString strOpenLinkFile = QStringLiteral("Open Linked File");
 QString strOpenSourceImage = QStringLiteral("Open Source Image");
 QString strOpenFileAtCursor = QStringLiteral("Open File at Cursor");
@@ -48,17 +48,17 @@ QString strLoadRecovery =
     QStringLiteral("The application did not close properly. Data loss may have "
                    "occurred.\r\n\r\nWould you like to load the auto-saved recovery data?");
 QString strBrowse = QStringLiteral("Browse...");
-QString strSMTagAutoComplete = QStringLiteral("Tag Auto Complete");
+QString strSMTagAutoComplete = QStringLiteral("&Disable HTML Tag Auto Complete");
 QString strSMTagAutoIndent = QStringLiteral("&Disable HTML Tag Auto Indent");
-QString strSMBraceAutoComplete = QStringLiteral("Brace Auto Complete");
-QString strSMCurlyBracketAutoComplete = QStringLiteral("Curly Bracket Auto Complete");
-QString strSMCurlyBracketAutoIndent = QStringLiteral("Curly Bracket Auto Indent");
-QString strSMSquareBracketAutoComplete = QStringLiteral("Square Bracket Auto Complete");
-QString strSMRoundBracketAutoComplete = QStringLiteral("Round Bracket Auto Complete");
-QString strSMSingleQuoteAutoComplete = QStringLiteral("Single Quote Auto Complete");
-QString strSMDoubleQuoteAutoComplete = QStringLiteral("Double Quote Auto Complete");
-QString strSMReindentOnPaste = QStringLiteral("Reindent on Paste");
-QString strSMUndoReindentOnPaste = QStringLiteral("Undo Reindent on Paste");
+QString strSMBraceAutoComplete = QStringLiteral("&Disable CSS Brace Auto Complete");
+QString strSMCurlyBracketAutoComplete = QStringLiteral("&Disable Curly Bracket Auto Complete");
+QString strSMCurlyBracketAutoIndent = QStringLiteral("&Disable Curly Bracket Auto Indent");
+QString strSMSquareBracketAutoComplete = QStringLiteral("&Disable Square Bracket Auto Complete");
+QString strSMRoundBracketAutoComplete = QStringLiteral("&Disable Round Bracket Auto Complete");
+QString strSMSingleQuoteAutoComplete = QStringLiteral("&Disable Single Quotes Auto Complete");
+QString strSMDoubleQuoteAutoComplete = QStringLiteral("&Disable Double Quotes Auto Complete");
+QString strSMReindentOnPaste = QStringLiteral("&Disable Mismatching Indenting Fix On Paste");
+QString strSMUndoReindentOnPaste = QStringLiteral("&Undo Mismatching Indenting Fix");
 QString strNoTemplatesAvailable = QStringLiteral("No templates available");
 QString strTab1 = QStringLiteral("Tab 1");
 QString strTab2 = QStringLiteral("Tab 2");
@@ -78,7 +78,7 @@ QString Caption_Tidy = QStringLiteral("HTML Tidy");
 QString strSelectTempDir = QStringLiteral("Select the folder for temporary files");
 QString strSelectBackupDir = QStringLiteral("Select the folder for backup copies");
 QString strSelectWWWRoot = QStringLiteral("Select the web root folder");
-QString strFileExtensions = QStringLiteral("File extensions");
+QString strFileExtensions = QStringLiteral("file extensions");
 QString strSelectPhpDocPath = QStringLiteral("Select the folder of the PHP documentation");
 QString strSettingsExportClose =
     QStringLiteral("The settings will be exported when the program closes. Close the program now?");
@@ -93,7 +93,9 @@ QString strEnterFileName = QStringLiteral("Enter the file name:");
 QString strSelectFolder = QStringLiteral("Select Folder");
 QString strFolderNotExist = QStringLiteral("The folder %s does not exist.");
 QString OpenError = QStringLiteral("File %s could not be opened.");
-QString SaveError = QStringLiteral("File %s could not be saved.");
+QString SaveError = QStringLiteral("The file can not be saved.\r\n\r\nPossible reasons:\r\n* File "
+                                   "is locked by some other application or background service\r\n* "
+                                   "File is read-only\r\n* The drive is full or write-protected");
 QString FileNotFound = QStringLiteral("File %s was not found.");
 QString PathNotFound = QStringLiteral("The path %s was not found.");
 QString NoAppAsoc = QStringLiteral("No application is associated with this file type.");
@@ -107,8 +109,10 @@ QString strWantRevFtp = QStringLiteral(
     "Do you want to download the server version of %s again and discard your changes?");
 QString strWantReload = QStringLiteral(
     "Another application has updated file\r\n%s\r\nLoad it and discard your unsaved changes?");
-QString strWantSave = QStringLiteral("Do you want to save %s?");
-QString strFileAlreadyOpen = QStringLiteral("File %s is already open.");
+QString strWantSave = QStringLiteral(
+    "Another application has updated file\r\n%s\r\nDo you want to continue with save?");
+QString strFileAlreadyOpen =
+    QStringLiteral("File %s is already open and has unsaved changes. Do you want to replace it?");
 QString PluginInstallError = QStringLiteral("The plug-in could not be installed:\r\n%s");
 QString PluginExists = QStringLiteral("A plug-in named %s is already installed. Replace it?");
 QString strSaveAndPrev =
@@ -350,8 +354,8 @@ QString strFileNotInProject = QStringLiteral("is not in the current project or w
 QString strFileSuccessfullyWritten = QStringLiteral("has been successfully written to disk");
 QString strFileSuccessfullyUpdated = QStringLiteral("has been successfully updated");
 QString strFileSuccessfullyDeleted = QStringLiteral("has been successfully deleted");
-QString strAllToolsDisabled = QStringLiteral("All tools are disabled.");
-QString strToolsNotSupportedByEngine = QStringLiteral("This engine does not support tools.");
+QString strAllToolsDisabled = QStringLiteral("All tools disabled");
+QString strToolsNotSupportedByEngine = QStringLiteral("Tools not supported by this engine");
 QString strToolsPrefix = QStringLiteral("Tools:");
 QString strToolRead = QStringLiteral("Read");
 QString strToolWrite = QStringLiteral("Write");
@@ -552,9 +556,10 @@ QString strFtpTransferInProgress =
 QString strFtpTransferAbort = QStringLiteral("A file transfer is in progress. Abort it?");
 QString strKeyTakenByMacro = QStringLiteral("This key combination is used by the macro %s.");
 QString strDarkPrintColorless =
-    QStringLiteral("The dark theme prints without colours. Print anyway?");
+    QStringLiteral("You have dark color scheme enabled. To save printer ink, color printing will "
+                   "be disabled.\r\nDo you want to continue and print in colorless mode?");
 QString strWordWrapLongLine =
-    QStringLiteral("Word wrap was turned off because a line is very long.");
+    QStringLiteral("Word wrap was turned off for this file because it contains a very long line.");
 
 namespace {
 
