@@ -190,10 +190,15 @@ QString strNoProjectFile = QStringLiteral("The file does not belong to a project
 QString strNoProjectFiles = QStringLiteral("The project has no files.");
 QString strNotPublished = QStringLiteral("The project has not been published yet.");
 QString strNoProjectFtp = QStringLiteral("No FTP site is set for the project.");
-QString strTidyEnterTaskName = QStringLiteral("Enter the task name:");
-QString strTidyTaskExists = QStringLiteral("A task named %s already exists.");
-QString strTidyDeleteSettings = QStringLiteral("Delete the settings of %s?");
-QString strTidyNoDefaultTask = QStringLiteral("No default task is set.");
+QString strTidyEnterTaskName =
+    QStringLiteral("Please specify a task name without brackets or line breaks.");
+QString strTidyTaskExists =
+    QStringLiteral("Task with the specified name already exists. Please specify a different name.");
+QString strTidyDeleteSettings =
+    QStringLiteral("Once deleted, this task can not be restored automatically.\r\n\r\nAre you sure "
+                   "you want to delete this task?");
+QString strTidyNoDefaultTask =
+    QStringLiteral("The default HTML Tidy task is not set. Would you like to set it now?");
 QString strCouldNotConnect = QStringLiteral("Could not connect.");
 QString GetFailure = QStringLiteral("The download failed.");
 QString InvalidHost = QStringLiteral("Invalid host name.");
@@ -207,15 +212,17 @@ QString NoFnName = QStringLiteral("Enter a function name.");
 QString NoToolData = QStringLiteral("Enter the tool's data.");
 QString NoToDel = QStringLiteral("Nothing to delete.");
 QString NoSelText = QStringLiteral("Please select some text first.");
-QString strSearchFinished = QStringLiteral("The search is finished.");
+QString strSearchFinished = QStringLiteral("%s has finished searching the document(s).");
 QString strReplaceAllWarning =
-    QStringLiteral("Replace all occurrences? This cannot be undone for closed files.");
-QString strSearchComplete = QStringLiteral("Search complete.");
-QString strReplaceComplete = QStringLiteral("Replace complete.");
+    QStringLiteral("This operation may potentially change many files on your disk.\r\n\r\nAre you "
+                   "sure you want to perform Replace All operation?");
+QString strSearchComplete = QStringLiteral("Search string not found.");
+QString strReplaceComplete = QStringLiteral("%d replacements were made.");
 QString strSearchReplaceAll =
     QStringLiteral("Replace operation complete, %d replacements were made.");
 QString strTotalMatches = QStringLiteral("Total matches: %d");
-QString strSearchFileChanged = QStringLiteral("The file %s changed since it was searched.");
+QString strSearchFileChanged =
+    QStringLiteral("The file was changed; search results are not accurate.");
 QString strShortcutExists = QStringLiteral("This shortcut already exists.");
 QString strShortcutTakenBy = QStringLiteral("This shortcut is taken by %s.");
 QString strShortcutTakenBy2 = QStringLiteral("Do you want to assign it anyway?");
@@ -465,17 +472,17 @@ QString FNJS = QStringLiteral("JavaScript Function");
 QString FNVB = QStringLiteral("VBScript Function");
 QString FNName = QStringLiteral("Function name:");
 QString FindCapt = QStringLiteral("Find");
-QString ReplaceCapt = QStringLiteral("Replace");
+QString ReplaceCapt = QStringLiteral("Find & Replace");
 QString strFindInFiles = QStringLiteral("Find in Files");
 QString strReplaceInFiles = QStringLiteral("Replace in Files");
 QString strFind = QStringLiteral("Find");
 QString strReplace = QStringLiteral("Replace");
-QString strBtnMultiLine = QStringLiteral("Multi-line");
-QString strBtnSingleLine = QStringLiteral("Single line");
+QString strBtnMultiLine = QStringLiteral("Multi Line");
+QString strBtnSingleLine = QStringLiteral("Single Line");
 QString strRegExInvalid =
     QStringLiteral("The regular expression you entered is incomplete or erroneous.");
 QString strSavedSearch = QStringLiteral("Saved Search");
-QString strSavedSearchName = QStringLiteral("Name of the saved search:");
+QString strSavedSearchName = QStringLiteral("Name the Saved Search:");
 QString strSavedPrompt = QStringLiteral("Saved Prompt");
 QString strSavedPromptName = QStringLiteral("Name the Saved Prompt:");
 QString StrReplaceRule = QStringLiteral("Replace Rule");
@@ -530,7 +537,8 @@ QString strAIEngines =
                    "Haiku\r\nOpenAI GPT Astra\r\nOpenAI GPT Sol\r\nOpenAI GPT Terra\r\nOpenAI GPT "
                    "Luna\r\nGoogle Gemini 3 Pro\r\nGoogle Gemini 3 Flash");
 QString strOpenManyDocuments =
-    QStringLiteral("You are about to open %d documents at once. Continue?");
+    QStringLiteral("You are about to open %d documents at once. This may take a while. Are you "
+                   "sure you want to continue?");
 QString strPluginInstalled =
     QStringLiteral("The plug-in %s was installed. It is available after the program restarts.");
 QString strPluginInstallFailed = QStringLiteral("The plug-in package %s could not be installed.");

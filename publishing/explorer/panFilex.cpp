@@ -9,6 +9,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
@@ -240,7 +241,7 @@ TpnFilex *TpnFilex::Instance()
 TpnFilex::TpnFilex(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("pnFilex"));
-    setWindowTitle(QStringLiteral("File Explorer"));
+    setWindowTitle(foundation::Caption_FileExplorer);
     instance() = this;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "platform/AppPaths.h"
 #include "shell/common/mz_lists.h"
@@ -161,10 +162,10 @@ void TfmFindInFiles::buildControls()
     SideToolbar = new QToolBar(this);
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbFind = SideToolbar->addAction(QStringLiteral("Find"));
-    tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
-    tbFindInFiles = SideToolbar->addAction(QStringLiteral("Find in Files"));
-    tbReplaceInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
+    tbFind = SideToolbar->addAction(foundation::strFind);
+    tbReplace = SideToolbar->addAction(foundation::strReplace);
+    tbFindInFiles = SideToolbar->addAction(foundation::strFindInFiles);
+    tbReplaceInFiles = SideToolbar->addAction(foundation::strReplaceInFiles);
     SideToolbar->addSeparator();
     tbDock = SideToolbar->addAction(QStringLiteral("Dock"));
     for (QAction *a : {tbFindInFiles, tbReplaceInFiles})
@@ -304,7 +305,7 @@ void TfmFindInFiles::buildControls()
     btnFind->setDefault(true);
     btnReplace = new QPushButton(QStringLiteral("&Replace"));
     btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"));
-    btnMulti = new QPushButton(QStringLiteral("Multi Line"));
+    btnMulti = new QPushButton(foundation::strBtnMultiLine);
     btnClose = new QPushButton(QStringLiteral("Close"));
     btnHelp = new QPushButton(QStringLiteral("Help"));
     for (QPushButton *b : {btnFind, btnReplace, btnReplaceAll, btnMulti})
@@ -367,7 +368,7 @@ void TfmFindInFiles::AlignControls(TSearchDialogLayout Layout)
     btnFind->setVisible(!replace);
     btnReplace->setDefault(replace);
     btnFind->setDefault(!replace);
-    btnMulti->setText(multi ? QStringLiteral("Single Line") : QStringLiteral("Multi Line"));
+    btnMulti->setText(multi ? foundation::strBtnSingleLine : foundation::strBtnMultiLine);
     tbFindInFiles->setChecked(!replace);
     tbReplaceInFiles->setChecked(replace);
     setWindowTitle(replace ? strReplaceInFilesCaption() : strFindInFilesCaption());
@@ -565,12 +566,9 @@ void TfmFindInFiles::btnFindClick(QPushButton *Sender)
                              : Sender == btnReplace  ? TSearchType::stReplace
                                                      : TSearchType::stFind;
     if (type == TSearchType::stReplaceAll &&
-        foundation::AskQuestion(
-            QStringLiteral("This operation may potentially change many files on your "
-                           "disk.\r\n\r\nAre you sure you want to perform Replace All operation?"),
-            foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
-            foundation::PromptAnswer::No,
-            strReplaceInFilesCaption()) != foundation::PromptAnswer::Yes)
+        foundation::AskQuestion(foundation::strReplaceAllWarning, foundation::PromptButtons::YesNo,
+                                foundation::MessageKind::Warning, foundation::PromptAnswer::No,
+                                strReplaceInFilesCaption()) != foundation::PromptAnswer::Yes)
         return;
     if (FindValue().isEmpty() || edDirectory->currentText().trimmed().isEmpty())
         return;
@@ -724,7 +722,8 @@ void TfmFindInFiles::takeBatch(const TFileSearchBatch &Batch)
         CircularProgress->setFormat(
             QStringLiteral("%1 of %2 files").arg(FLastSummary.Files).arg(Batch.FilesTotal));
     } else if (Batch.FilesSearched > 0) {
-        CircularProgress->setFormat(QStringLiteral("%1 files searched").arg(FLastSummary.Files));
+        CircularProgress->setFormat(QString::number(FLastSummary.Files) + u' ' +
+                                    foundation::strFilesSearched);
     }
     TpnOutput *p = pnOutput();
     if (!p || FRunType == TSearchType::stReplaceAll)
