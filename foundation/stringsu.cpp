@@ -65,7 +65,7 @@ QString strTab2 = QStringLiteral("Tab 2");
 QString strTab3 = QStringLiteral("Tab 3");
 QString strTab4 = QStringLiteral("Tab 4");
 QString strNewFolder = QStringLiteral("New Folder");
-QString strEnterFolderName = QStringLiteral("Enter the folder name:");
+QString strEnterFolderName = QStringLiteral("Enter folder name.");
 QString strLibrary = QStringLiteral("Library");
 QString strDeleteLibraryFolder = QStringLiteral("Delete the folder \"%s\" and all snippets in it?");
 QString strDeleteSnippet = QStringLiteral("Delete the snippet \"%s\"?");
@@ -89,7 +89,7 @@ QString strParserSave = QStringLiteral("Save the changes to the highlighter file
 QString strParserSaveNotPossible = QStringLiteral("The highlighter file could not be saved.");
 QString fSpecial = QStringLiteral("Special");
 QString strCreateFile = QStringLiteral("Create File");
-QString strEnterFileName = QStringLiteral("Enter the file name:");
+QString strEnterFileName = QStringLiteral("Enter file name with extension.");
 QString strSelectFolder = QStringLiteral("Select Folder");
 QString strFolderNotExist = QStringLiteral("The folder %s does not exist.");
 QString OpenError = QStringLiteral("File %s could not be opened.");
@@ -100,13 +100,14 @@ QString FileNotFound = QStringLiteral("File %s was not found.");
 QString PathNotFound = QStringLiteral("The path %s was not found.");
 QString NoAppAsoc = QStringLiteral("No application is associated with this file type.");
 QString InvalidFile = QStringLiteral("%s is not a valid file.");
-QString InvalidFileName = QStringLiteral("%s is not a valid file name.");
+QString InvalidFileName = QStringLiteral("\"%s\" is not a valid file name.");
 QString ConfirmFileExists = QStringLiteral("File %s already exists.\r\nDo you want to replace it?");
-QString strFolderOutOfReach = QStringLiteral("The folder %s cannot be reached.");
+QString strFolderOutOfReach = QStringLiteral("Folder can not be displayed, because it is located "
+                                             "outside the current Folder Tree View root.");
 QString strSaveChanges = QStringLiteral("Do you want to save the changes you made to ");
 QString strWantRev = QStringLiteral("Do you want to revert to the last saved version of %s ?");
 QString strWantRevFtp = QStringLiteral(
-    "Do you want to download the server version of %s again and discard your changes?");
+    "File %s is already open. Do you want to revert to the remote version of the file?");
 QString strWantReload = QStringLiteral(
     "Another application has updated file\r\n%s\r\nLoad it and discard your unsaved changes?");
 QString strWantSave = QStringLiteral(
@@ -145,8 +146,9 @@ QString strPHPDownloadPackageInstaller = QStringLiteral("Download the PHP packag
 QString strDoNotContinue = QStringLiteral("Do not continue");
 QString strCompareNoFile = QStringLiteral("There is no file to compare.");
 QString strCompareMustSave = QStringLiteral("The file must be saved before it can be compared.");
-QString strCompareNoTool = QStringLiteral("No compare tool is set. Set one in the preferences.");
-QString strCompareRemoteMissing = QStringLiteral("The remote file does not exist.");
+QString strCompareNoTool =
+    QStringLiteral("You must first specify an external file comparison tool in Preferences.");
+QString strCompareRemoteMissing = QStringLiteral("File could not be found on FTP server.");
 QString strRubySyntaxCheck = QStringLiteral("Ruby Syntax Check");
 QString strRubyRunFile = QStringLiteral("Run Ruby File");
 QString strParserNotExecuted = QStringLiteral("The syntax checker could not be run.");
@@ -164,11 +166,12 @@ QString DLLNotFound = QStringLiteral("The library %s was not found.");
 QString strBlockSelConflict = QStringLiteral("This command cannot be used with a block selection.");
 QString strCollapseConflict =
     QStringLiteral("This command cannot be used while code is collapsed.");
-QString strPublishMustSave =
-    QStringLiteral("The document must be saved before it can be published.");
+QString strPublishMustSave = QStringLiteral(
+    "The file needs to be saved before it can be published.\r\n\r\nWould you like to save it now?");
 QString strPublish = QStringLiteral("Publish");
 QString FTPCanNotConnect = QStringLiteral("Cannot connect to the FTP server.");
-QString FTPConnectionFailed = QStringLiteral("The FTP connection failed.");
+QString FTPConnectionFailed =
+    QStringLiteral("Could not complete the transfer. \r\n\r\nFTP Error: ");
 QString FileUploadFailed = QStringLiteral("The file upload failed.");
 QString FileUploadSuccess = QStringLiteral("The file was uploaded.");
 QString WhantAbortUpload = QStringLiteral("Do you want to abort the upload?");
@@ -180,16 +183,22 @@ QString Bytes_Recvd = QStringLiteral("%d bytes received");
 QString Recvd = QStringLiteral("received");
 QString SaveChangesOnUpload = QStringLiteral("Save the changes before uploading?");
 QString SaveOnUpload = QStringLiteral("Save before uploading");
-QString strSelectProjectFolder = QStringLiteral("Select the project folder");
-QString strSelectProjectLibraryFolder = QStringLiteral("Select the project library folder");
-QString strProjectExists = QStringLiteral("A project named %s already exists.");
-QString strProjectFolderInvalid = QStringLiteral("The project folder is not valid.");
+QString strSelectProjectFolder = QStringLiteral("Select the root folder of your project.");
+QString strSelectProjectLibraryFolder =
+    QStringLiteral("Select the folder containing library files.");
+QString strProjectExists = QStringLiteral(
+    "A project with the specified name already exists. Please enter a different name.");
+QString strProjectFolderInvalid =
+    QStringLiteral("Please specify a valid and existing project root folder.");
 QString strNoProject = QStringLiteral("There is no project.");
-QString strNoProjectSelected = QStringLiteral("No project is selected.");
-QString strNoProjectFile = QStringLiteral("The file does not belong to a project.");
+QString strNoProjectSelected = QStringLiteral(
+    "There is no project selected. Please select a valid project from the Project menu.");
+QString strNoProjectFile =
+    QStringLiteral("The file must be saved in the current project root folder or its subfolders.");
 QString strNoProjectFiles = QStringLiteral("The project has no files.");
 QString strNotPublished = QStringLiteral("The project has not been published yet.");
-QString strNoProjectFtp = QStringLiteral("No FTP site is set for the project.");
+QString strNoProjectFtp = QStringLiteral("The project FTP directory has not been specified or does "
+                                         "not exist. Please specify a valid FTP directory.");
 QString strTidyEnterTaskName =
     QStringLiteral("Please specify a task name without brackets or line breaks.");
 QString strTidyTaskExists =
@@ -559,8 +568,8 @@ QString strLayoutExists = QStringLiteral("A layout named %s already exists. Repl
 QString strEdgeLaunchError = QStringLiteral("The Edge browser could not be started.");
 QString strToolNeedsOpenFile =
     QStringLiteral("This tool works on the open file. Open a file first.");
-QString strFtpTransferInProgress =
-    QStringLiteral("A file transfer is in progress. Please wait until it ends.");
+QString strFtpTransferInProgress = QStringLiteral(
+    "Another FTP transfer is in progress. Only one FTP transfer is supported at a time.");
 QString strFtpTransferAbort = QStringLiteral("A file transfer is in progress. Abort it?");
 QString strKeyTakenByMacro = QStringLiteral("This key combination is used by the macro %s.");
 QString strDarkPrintColorless =

@@ -286,7 +286,8 @@ void TfmAIPrompt::SelectPromptMode(QAction *Btn)
 void TfmAIPrompt::UpdateFilesAddedLabel()
 {
     const qsizetype n = FilesToSend.size();
-    lbFilesAdded->setText(n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n));
+    lbFilesAdded->setText(QString::number(n) + u' ' +
+                          (n == 1 ? foundation::strFile : foundation::strFiles));
     lbFilesAdded->setVisible(n > 0);
 }
 

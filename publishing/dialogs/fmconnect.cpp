@@ -1,6 +1,7 @@
 #include "publishing/dialogs/fmconnect.h"
 
 #include "publishing/dialogs/ftpdialogs.h"
+#include "shell/datamodule/mz_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,8 +135,8 @@ void TfrmConnect::updateEnabling()
 
 void TfrmConnect::SetQuick()
 {
-    setWindowTitle(QStringLiteral("Quick Connect"));
-    btnOK->setText(QStringLiteral("Connect"));
+    setWindowTitle(shell::strFtpQuickConnect);
+    btnOK->setText(shell::strFtpConnect);
     cbRememberDir->setChecked(false);
     for (QWidget *w : FLabelRow)
         w->hide();
@@ -230,9 +231,8 @@ void InstallFtpDialogs()
     InstallFtpFormDialogs();
     SetFtpSiteDialog([](QWidget *Owner, TFtpSiteFormValues &Values, bool Editing) {
         TfrmConnect form(Owner);
-        form.setWindowTitle(Editing ? QStringLiteral("Edit FTP Site")
-                                    : QStringLiteral("Add FTP Site"));
-        form.btnOK->setText(QStringLiteral("OK"));
+        form.setWindowTitle(shell::strFtpConnSettings);
+        form.btnOK->setText(shell::strFtpSave);
         form.SetValues(Values);
         if (form.exec() != QDialog::Accepted)
             return false;

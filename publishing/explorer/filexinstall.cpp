@@ -12,6 +12,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/dialogs/fmconnect.h"
 #include "publishing/explorer/filexftp.h"
@@ -183,8 +184,7 @@ bool SaveToFtp()
 {
     const auto &busy = shell::Hooks().Publishing.FtpTransferActive;
     if (busy && busy()) {
-        foundation::ShowMessage(QStringLiteral("Another FTP transfer is in progress. Only one "
-                                               "FTP transfer is supported at a time."),
+        foundation::ShowMessage(foundation::strFtpTransferInProgress,
                                 foundation::MessageKind::Information);
         return false;
     }

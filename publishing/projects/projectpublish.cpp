@@ -4,6 +4,7 @@
 #include "documents/window/childu.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/publishscan.h"
 #include "publishing/remote/ftpremote.h"
@@ -21,7 +22,7 @@ namespace {
 
 void notInProject()
 {
-    foundation::ShowMessage(kFileNotInProject, foundation::MessageKind::Information);
+    foundation::ShowMessage(foundation::strNoProjectFile, foundation::MessageKind::Information);
 }
 
 // The remote folder of a project file: the folder part of its root-relative

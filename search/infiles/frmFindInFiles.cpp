@@ -516,9 +516,7 @@ void TfmFindInFiles::ApplyFindInProject(bool MustSetFilter)
             edFilter->setCurrentText(project.FileTypes);
         return;
     }
-    foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a valid "
-                                           "project from the Project menu."),
-                            foundation::MessageKind::Information);
+    foundation::ShowMessage(foundation::strNoProjectSelected, foundation::MessageKind::Information);
     rbFolder->setChecked(true);
     foundation::Options.Settings.FindCurrentProjectPreselected = false;
     edDirectory->setEnabled(true);
