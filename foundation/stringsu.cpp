@@ -96,8 +96,8 @@ QString OpenError = QStringLiteral("File %s could not be opened.");
 QString SaveError = QStringLiteral("The file can not be saved.\r\n\r\nPossible reasons:\r\n* File "
                                    "is locked by some other application or background service\r\n* "
                                    "File is read-only\r\n* The drive is full or write-protected");
-QString FileNotFound = QStringLiteral("File %s was not found.");
-QString PathNotFound = QStringLiteral("The path %s was not found.");
+QString FileNotFound = QStringLiteral("File %s not found.");
+QString PathNotFound = QStringLiteral("Path %s not found.");
 QString NoAppAsoc = QStringLiteral("No application is associated with this file type.");
 QString InvalidFile = QStringLiteral("%s is not a valid file.");
 QString InvalidFileName = QStringLiteral("\"%s\" is not a valid file name.");
@@ -116,18 +116,22 @@ QString strFileAlreadyOpen =
     QStringLiteral("File %s is already open and has unsaved changes. Do you want to replace it?");
 QString PluginInstallError = QStringLiteral("The plug-in could not be installed:\r\n%s");
 QString PluginExists = QStringLiteral("A plug-in named %s is already installed. Replace it?");
-QString strSaveAndPrev =
-    QStringLiteral("The document must be saved before it can be previewed. Save it now?");
-QString strSaveAndEd = QStringLiteral("The document must be saved first. Save it now?");
-QString strNeedSavePrev = QStringLiteral("Please save the document before previewing it.");
-QString strNeedSave = QStringLiteral("Please save the document first.");
+QString strSaveAndPrev = QStringLiteral(
+    "Document has changed.\r\n\r\nWould you like to save it and preview the new version?");
+QString strSaveAndEd = QStringLiteral(
+    "Document has changed.\r\n\r\nWould you like to save it and use the new version?");
+QString strNeedSavePrev = QStringLiteral(
+    "You must save the document before previewing it.\r\n\r\nWould you like to save it now?");
+QString strNeedSave = QStringLiteral("The document must be saved before performing this "
+                                     "action.\r\n\r\nWould you like to save it now?");
 QString strGeneratePreview = QStringLiteral("Generating preview...");
 QString strGeckoNotFound = QStringLiteral("The Gecko engine was not found.");
 QString strGeckoError = QStringLiteral("The Gecko engine could not be started.");
 QString strWebkitError = QStringLiteral("The Chromium engine could not be started.");
 QString strEdgeError = QStringLiteral("The Edge engine could not be started.");
-QString strNoStyleBlocks = QStringLiteral("The document contains no style blocks.");
-QString strImageCalcSize = QStringLiteral("Calculating the image size...");
+QString strNoStyleBlocks = QStringLiteral("There are no style blocks or they all are empty.");
+QString strImageCalcSize =
+    QStringLiteral("Unable to calculate image size. Image file does not exist or it is invalid.");
 QString strAncestor = QStringLiteral("Ancestor");
 QString strParent = QStringLiteral("Parent");
 QString strSibling = QStringLiteral("Sibling");
@@ -144,8 +148,11 @@ QString strPHPSpecifyPHPExe =
     QStringLiteral("Please specify the PHP executable in the preferences.");
 QString strPHPDownloadPackageInstaller = QStringLiteral("Download the PHP package installer");
 QString strDoNotContinue = QStringLiteral("Do not continue");
-QString strCompareNoFile = QStringLiteral("There is no file to compare.");
-QString strCompareMustSave = QStringLiteral("The file must be saved before it can be compared.");
+QString strCompareNoFile = QStringLiteral("You must save this file before you can compare it with "
+                                          "other files.\r\n\r\nWould you like to save it now?");
+QString strCompareMustSave =
+    QStringLiteral("The document has changed since the last save. You must save the changes before "
+                   "you can compare it with other files.\r\n\r\nSave changes and continue?");
 QString strCompareNoTool =
     QStringLiteral("You must first specify an external file comparison tool in Preferences.");
 QString strCompareRemoteMissing = QStringLiteral("File could not be found on FTP server.");
@@ -155,12 +162,16 @@ QString strParserNotExecuted = QStringLiteral("The syntax checker could not be r
 QString strSyntaxNoErrors = QStringLiteral("No errors found.");
 QString strSyntaxNoErrorsNoWarnings = QStringLiteral("No errors or warnings found.");
 QString strLanguageBrowseExe = QStringLiteral("Select the executable");
-QString strCseNotFound = QStringLiteral("The validator was not found.");
-QString strCseNotLoaded = QStringLiteral("The validator could not be loaded.");
+QString strCseNotFound =
+    QStringLiteral("CSE Validator not found. You need to install CSE Validator 8.0 or "
+                   "later.\r\n\r\nWould you like to get the CSE Validator now?");
+QString strCseNotLoaded =
+    QStringLiteral("Could not load CSE Validator. You need to have CSE Validator 8.0 or "
+                   "later.\r\n\r\nWould you like to get the latest CSE Validator now?");
 QString OutOfMem = QStringLiteral("Out of memory.");
 QString InvalidLine = QStringLiteral("Invalid line number.");
 QString PreviewError = QStringLiteral("The preview could not be shown.");
-QString RunError = QStringLiteral("%s could not be run.");
+QString RunError = QStringLiteral("Can not run specified command.");
 QString DocNotExist = QStringLiteral("The document does not exist.");
 QString DLLNotFound = QStringLiteral("The library %s was not found.");
 QString strBlockSelConflict = QStringLiteral("This command cannot be used with a block selection.");
@@ -520,16 +531,17 @@ QString strCancel = QStringLiteral("Cancel");
 QString Modif = QStringLiteral("Modified");
 QString Document = QStringLiteral("Untitled");
 QString strLoading = QStringLiteral("Loading...");
-QString Integ = QStringLiteral("The value must be a whole number.");
-QString NoMultiple = QStringLiteral("Multiple selection is not allowed.");
+QString Integ = QStringLiteral("Please enter a valid number.");
+QString NoMultiple = QStringLiteral("Multiple choices are already selected. Please choose a single "
+                                    "initial selection before turning off multiple selections.");
 QString NoImage = QStringLiteral("Select an image.");
-QString NoChoiceVal = QStringLiteral("Enter a value for the choice.");
+QString NoChoiceVal = QStringLiteral("Please specify Choice field value.");
 QString NoLink = QStringLiteral("Enter a link.");
-QString NoBase = QStringLiteral("Enter a base address.");
+QString NoBase = QStringLiteral("Please select a URL or Target.");
 QString NoItem = QStringLiteral("Add at least one item.");
-QString CheckBox = QStringLiteral("Check Box");
-QString RadioButton = QStringLiteral("Radio Button");
-QString CheckedCapt = QStringLiteral("Checked");
+QString CheckBox = QStringLiteral("Checkbox");
+QString RadioButton = QStringLiteral("Radio button");
+QString CheckedCapt = QStringLiteral("&Checked");
 QString strDefault = QStringLiteral("Default");
 QString strDownload = QStringLiteral("Download");
 QString strDisableAutoReplace = QStringLiteral("&Disable Auto Replace");
@@ -559,9 +571,12 @@ QString strPluginRemoved = QStringLiteral("The plug-in %s was removed.");
 QString strLiveSyntaxCheck = QStringLiteral("Live syntax check");
 QString strLiveSyntaxCheckFailed = QStringLiteral("The live syntax check could not be run.");
 QString strPHPSyntaxCheckFailed = QStringLiteral("The PHP syntax check could not be run: %s");
-QString strFormatError = QStringLiteral("The code could not be formatted:\r\n%s");
+QString strFormatError =
+    QStringLiteral("The operation could not be performed due to following error:\r\n\r\n%s");
 QString strFormatErrorOnLine = QStringLiteral("The code could not be formatted: error on line %d.");
-QString strNoJavaScriptBlocks = QStringLiteral("The document contains no JavaScript blocks.");
+QString strNoJavaScriptBlocks =
+    QStringLiteral("JavaScript minifier only works in JavaScript files or for HTML-based files by "
+                   "placing cursor inside the <script> block that you would like to minify.");
 QString strLayoutReset = QStringLiteral("Reset the layout to its default?");
 QString strLayoutSaveName = QStringLiteral("Enter the name of the layout:");
 QString strLayoutExists = QStringLiteral("A layout named %s already exists. Replace it?");

@@ -76,11 +76,8 @@ void MinifyJavaScriptCode()
         RunTerserTool(&ProcessTerserResults, *ed,
                       documents::GetActiveDocType() != documents::dtJavaScript, found);
     if (!found)
-        foundation::ShowMessage(
-            QStringLiteral("JavaScript minifier only works in JavaScript files or for HTML-based "
-                           "files by placing cursor inside the <script> block that you would like "
-                           "to minify."),
-            foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strNoJavaScriptBlocks,
+                                foundation::MessageKind::Information);
 }
 
 void ExecuteTidyTask()
