@@ -59,23 +59,28 @@ QString strSMSingleQuoteAutoComplete = QStringLiteral("&Disable Single Quotes Au
 QString strSMDoubleQuoteAutoComplete = QStringLiteral("&Disable Double Quotes Auto Complete");
 QString strSMReindentOnPaste = QStringLiteral("&Disable Mismatching Indenting Fix On Paste");
 QString strSMUndoReindentOnPaste = QStringLiteral("&Undo Mismatching Indenting Fix");
-QString strNoTemplatesAvailable = QStringLiteral("No templates available");
+QString strNoTemplatesAvailable =
+    QStringLiteral("There are no templates available. Please reinstall the software to restore "
+                   "default templates.");
 QString strTab1 = QStringLiteral("Tab 1");
 QString strTab2 = QStringLiteral("Tab 2");
 QString strTab3 = QStringLiteral("Tab 3");
 QString strTab4 = QStringLiteral("Tab 4");
 QString strNewFolder = QStringLiteral("New Folder");
-QString strEnterFolderName = QStringLiteral("Enter folder name.");
+QString strEnterFolderName = QStringLiteral("Enter Folder Name:");
 QString strLibrary = QStringLiteral("Library");
-QString strDeleteLibraryFolder = QStringLiteral("Delete the folder \"%s\" and all snippets in it?");
-QString strDeleteSnippet = QStringLiteral("Delete the snippet \"%s\"?");
-QString ScriptError = QStringLiteral("Script error: %s");
+QString strDeleteLibraryFolder =
+    QStringLiteral("You are about to delete the selected folder with its snippets and "
+                   "subfolders.\r\n\r\nAre you sure you want to delete the selected folder?");
+QString strDeleteSnippet = QStringLiteral("Are you sure you want to delete the selected snippet?");
+QString ScriptError = QStringLiteral("Script Errors and Warnings");
 QString SpellingCheckComplete = QStringLiteral("The spelling check is complete.");
 QString Caption_CodeExplorer = QStringLiteral("Code Explorer");
 QString Caption_NewDocument = QStringLiteral("New Document");
 QString Caption_FileExplorer = QStringLiteral("File Explorer");
 QString Caption_Tidy = QStringLiteral("HTML Tidy");
-QString strSelectTempDir = QStringLiteral("Select the folder for temporary files");
+QString strSelectTempDir =
+    QStringLiteral("Please select the folder where temporary files will be stored.");
 QString strSelectBackupDir = QStringLiteral("Select the folder for backup copies");
 QString strSelectWWWRoot = QStringLiteral("Select the web root folder");
 QString strFileExtensions = QStringLiteral("file extensions");
@@ -84,13 +89,13 @@ QString strSettingsExportClose =
     QStringLiteral("The settings will be exported when the program closes. Close the program now?");
 QString strSettingsImportRestart = QStringLiteral(
     "The settings will be imported after the program restarts. Restart the program now?");
-QString strSettingsError = QStringLiteral("The settings could not be exported or imported:\r\n%s");
+QString strSettingsError = QStringLiteral("Settings export/import error.\n\n%s");
 QString strParserSave = QStringLiteral("Save the changes to the highlighter file?");
 QString strParserSaveNotPossible = QStringLiteral("The highlighter file could not be saved.");
 QString fSpecial = QStringLiteral("Special");
 QString strCreateFile = QStringLiteral("Create File");
 QString strEnterFileName = QStringLiteral("Enter file name with extension.");
-QString strSelectFolder = QStringLiteral("Select Folder");
+QString strSelectFolder = QStringLiteral("Select Folder:");
 QString strFolderNotExist = QStringLiteral("The folder %s does not exist.");
 QString OpenError = QStringLiteral("File %s could not be opened.");
 QString SaveError = QStringLiteral("The file can not be saved.\r\n\r\nPossible reasons:\r\n* File "
@@ -99,9 +104,12 @@ QString SaveError = QStringLiteral("The file can not be saved.\r\n\r\nPossible r
 QString FileNotFound = QStringLiteral("File %s not found.");
 QString PathNotFound = QStringLiteral("Path %s not found.");
 QString NoAppAsoc = QStringLiteral("No application is associated with this file type.");
-QString InvalidFile = QStringLiteral("%s is not a valid file.");
+QString InvalidFile =
+    QStringLiteral("A filename must be at least one character long and cannot contain any of the "
+                   "following characters:\n/ \\ : * ? \" < > |");
 QString InvalidFileName = QStringLiteral("\"%s\" is not a valid file name.");
-QString ConfirmFileExists = QStringLiteral("File %s already exists.\r\nDo you want to replace it?");
+QString ConfirmFileExists = QStringLiteral("File with the specified name already exists.\n\nWould "
+                                           "you like to replace that file with the new one?");
 QString strFolderOutOfReach = QStringLiteral("Folder can not be displayed, because it is located "
                                              "outside the current Folder Tree View root.");
 QString strSaveChanges = QStringLiteral("Do you want to save the changes you made to ");
@@ -114,8 +122,8 @@ QString strWantSave = QStringLiteral(
     "Another application has updated file\r\n%s\r\nDo you want to continue with save?");
 QString strFileAlreadyOpen =
     QStringLiteral("File %s is already open and has unsaved changes. Do you want to replace it?");
-QString PluginInstallError = QStringLiteral("The plug-in could not be installed:\r\n%s");
-QString PluginExists = QStringLiteral("A plug-in named %s is already installed. Replace it?");
+QString PluginInstallError = QStringLiteral("Error while trying to install plugin.");
+QString PluginExists = QStringLiteral("Installation failed: plugin \"%s\" is already installed.");
 QString strSaveAndPrev = QStringLiteral(
     "Document has changed.\r\n\r\nWould you like to save it and preview the new version?");
 QString strSaveAndEd = QStringLiteral(
@@ -172,7 +180,7 @@ QString OutOfMem = QStringLiteral("Out of memory.");
 QString InvalidLine = QStringLiteral("Invalid line number.");
 QString PreviewError = QStringLiteral("The preview could not be shown.");
 QString RunError = QStringLiteral("Can not run specified command.");
-QString DocNotExist = QStringLiteral("The document does not exist.");
+QString DocNotExist = QStringLiteral("The document %s does not exist on the hard drive.");
 QString DLLNotFound = QStringLiteral("The library %s was not found.");
 QString strBlockSelConflict = QStringLiteral("This command cannot be used with a block selection.");
 QString strCollapseConflict =
@@ -243,10 +251,16 @@ QString strSearchReplaceAll =
 QString strTotalMatches = QStringLiteral("Total matches: %d");
 QString strSearchFileChanged =
     QStringLiteral("The file was changed; search results are not accurate.");
-QString strShortcutExists = QStringLiteral("This shortcut already exists.");
-QString strShortcutTakenBy = QStringLiteral("This shortcut is taken by %s.");
-QString strShortcutTakenBy2 = QStringLiteral("Do you want to assign it anyway?");
-QString strValueInput = QStringLiteral("Enter a value:");
+QString strShortcutExists =
+    QStringLiteral("The specified key combination is already assigned to the snippet "
+                   "\"%s\".\r\n\r\nPlease enter a different key combination.");
+QString strShortcutTakenBy =
+    QStringLiteral("The specified key combination is already assigned to the command "
+                   "\"%s\".\r\n\r\nPlease enter a different key combination.");
+QString strShortcutTakenBy2 =
+    QStringLiteral("The specified key combination is already assigned to the command "
+                   "\"%s\".\r\n\r\nWould you like to reassign it?");
+QString strValueInput = QStringLiteral("Enter Value");
 QString NameLbl = QStringLiteral("Name:");
 QString strRequestCancelled = QStringLiteral("Request cancelled.");
 QString strServerResponseError = QStringLiteral("Server response error.");
@@ -486,8 +500,8 @@ QString strAccountCreatingAccount = QStringLiteral("Creating account...");
 QString strASPVarTitle = QStringLiteral("ASP Variable");
 QString strSSIVarTitle = QStringLiteral("SSI Variable");
 QString strPHPVarTitle = QStringLiteral("PHP Variable");
-QString CaptSaveEnvironment = QStringLiteral("Save Environment");
-QString LabelEnvironmentName = QStringLiteral("Environment name:");
+QString CaptSaveEnvironment = QStringLiteral("Save Environment Layout");
+QString LabelEnvironmentName = QStringLiteral("The name of the environment layout:");
 QString FNJS = QStringLiteral("JavaScript Function");
 QString FNVB = QStringLiteral("VBScript Function");
 QString FNName = QStringLiteral("Function name:");
@@ -506,16 +520,17 @@ QString strSavedSearchName = QStringLiteral("Name the Saved Search:");
 QString strSavedPrompt = QStringLiteral("Saved Prompt");
 QString strSavedPromptName = QStringLiteral("Name the Saved Prompt:");
 QString StrReplaceRule = QStringLiteral("Replace Rule");
-QString StrLbReplace = QStringLiteral("Replace:");
-QString StrLbWith = QStringLiteral("With:");
-QString StrWebTitle = QStringLiteral("Web Link");
-QString StrWebName = QStringLiteral("Name:");
-QString StrWebValue = QStringLiteral("Address:");
-QString strEnterMacroName = QStringLiteral("Enter the macro name:");
-QString strMacroName = QStringLiteral("Macro name");
+QString StrLbReplace = QStringLiteral("&Replace:");
+QString StrLbWith = QStringLiteral("&With:");
+QString StrWebTitle = QStringLiteral("Online Resource");
+QString StrWebName = QStringLiteral("&Title:");
+QString StrWebValue = QStringLiteral("&Address:");
+QString strEnterMacroName = QStringLiteral("Enter Value");
+QString strMacroName = QStringLiteral("Macro Name:");
 QString strMacro = QStringLiteral("Macro");
-QString strDeleteMacro = QStringLiteral("Delete the macro %s?");
-QString strMacroExists = QStringLiteral("A macro named %s already exists.");
+QString strDeleteMacro = QStringLiteral("Are you sure you want to delete the selected Macro?");
+QString strMacroExists = QStringLiteral(
+    "A macro with the specified name already exists. Please enter a different name.");
 QString strMacroRecording = QStringLiteral("Macro recording in progress...");
 QString strWebSite = QStringLiteral("Web Site");
 QString strBtnBack = QStringLiteral("< &Back");
@@ -562,11 +577,13 @@ QString strOpenManyDocuments =
                    "sure you want to continue?");
 QString strPluginInstalled =
     QStringLiteral("The plug-in %s was installed. It is available after the program restarts.");
-QString strPluginInstallFailed = QStringLiteral("The plug-in package %s could not be installed.");
-QString strPluginDisable = QStringLiteral("Disable the plug-in %s?");
+QString strPluginInstallFailed = QStringLiteral("File %s does not contain valid plugin.");
+QString strPluginDisable = QStringLiteral("Are you sure you want to disable plugin \"%s\"?");
 QString strPluginDisabled =
     QStringLiteral("The plug-in %s is disabled. It is unloaded when the program restarts.");
-QString strPluginRemove = QStringLiteral("Remove the plug-in %s?");
+QString strPluginRemove =
+    QStringLiteral("Are you sure you want to uninstall and remove plugin \"%s\"?\r\nAll plugin "
+                   "scripts and files will be deleted.");
 QString strPluginRemoved = QStringLiteral("The plug-in %s was removed.");
 QString strLiveSyntaxCheck = QStringLiteral("Live syntax check");
 QString strLiveSyntaxCheckFailed = QStringLiteral("The live syntax check could not be run.");
@@ -582,11 +599,14 @@ QString strLayoutSaveName = QStringLiteral("Enter the name of the layout:");
 QString strLayoutExists = QStringLiteral("A layout named %s already exists. Replace it?");
 QString strEdgeLaunchError = QStringLiteral("The Edge browser could not be started.");
 QString strToolNeedsOpenFile =
-    QStringLiteral("This tool works on the open file. Open a file first.");
+    QStringLiteral("Can not launch external tool, because this tool expects a file as a parameter, "
+                   "but there are no open files.");
 QString strFtpTransferInProgress = QStringLiteral(
     "Another FTP transfer is in progress. Only one FTP transfer is supported at a time.");
 QString strFtpTransferAbort = QStringLiteral("A file transfer is in progress. Abort it?");
-QString strKeyTakenByMacro = QStringLiteral("This key combination is used by the macro %s.");
+QString strKeyTakenByMacro =
+    QStringLiteral("The specified key combination is already assigned to the macro "
+                   "\"%s\".\r\n\r\nPlease enter a different key combination.");
 QString strDarkPrintColorless =
     QStringLiteral("You have dark color scheme enabled. To save printer ink, color printing will "
                    "be disabled.\r\nDo you want to continue and print in colorless mode?");

@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
@@ -128,8 +129,8 @@ bool privatePluginFolder(const QString &Folder, bool IsAppReady)
     QString why;
     if (platform::ensurePrivateFolder(Folder, &why))
         return true;
-    OutputMessage(QStringLiteral("Script Errors and Warnings"),
-                  QStringLiteral("Plugins were not loaded: ") + why, IsAppReady);
+    OutputMessage(foundation::ScriptError, QStringLiteral("Plugins were not loaded: ") + why,
+                  IsAppReady);
     return false;
 }
 
@@ -588,11 +589,10 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
         case 0:
             installed = target;
             if (!LoadPluginFolder(target, true, true))
-                warn(Silent, QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                warn(Silent, foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         case 1:
-            warn(Silent, QStringLiteral("Installation failed: plugin \"%1\" is already installed.")
-                             .arg(name));
+            warn(Silent, foundation::FormatText(foundation::PluginExists, {name}));
             break;
         case 2: {
             if (!Silent &&
@@ -613,7 +613,7 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
             target = existing;
             installed = existing;
             if (!LoadPluginFolder(existing, true, true))
-                warn(Silent, QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                warn(Silent, foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         }
         default:
@@ -650,10 +650,9 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
         else if (!target.isEmpty() && target != installed)
             removeFolder(target);
         if (!Silent)
-            foundation::ShowMessage(
-                QStringLiteral("Error while trying to install plugin.\r\n\r\n") +
-                    QString::fromUtf8(e.what()),
-                foundation::MessageKind::Error);
+            foundation::ShowMessage(foundation::PluginInstallError + QStringLiteral("\r\n\r\n") +
+                                        QString::fromUtf8(e.what()),
+                                    foundation::MessageKind::Error);
         else
             qWarning("Installing %s failed: %s", qPrintable(zipName), e.what());
     }
@@ -671,7 +670,7 @@ bool InstallPendingPlugins()
          pending.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::System, QDir::Name)) {
         const QString path = pending.filePath(zip);
         if (!trustedPendingPackage(QFileInfo(path))) {
-            OutputMessage(QStringLiteral("Script Errors and Warnings"),
+            OutputMessage(foundation::ScriptError,
                           QStringLiteral("Plugin package %1 was not installed: it is a link, "
                                          "or another user may have written it.")
                               .arg(zip),

@@ -1,5 +1,6 @@
 #include "publishing/dialogs/fmconnect.h"
 
+#include "foundation/stringsu.h"
 #include "publishing/dialogs/ftpdialogs.h"
 #include "shell/datamodule/mz_messages.h"
 
@@ -68,7 +69,7 @@ TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
     cbPassive->setChecked(true);
     edInitialDir = new QLineEdit(this);
     edKeyFile = new QLineEdit(this);
-    btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+    btnBrowse = new QPushButton(foundation::strBrowse, this);
     cbRememberDir = new QCheckBox(QStringLiteral("&Remember Last Directory"), this);
     cbRememberDir->setChecked(true);
     lbTip = new QLabel(QStringLiteral("Quick Connect does not save FTP site info. To avoid "

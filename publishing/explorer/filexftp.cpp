@@ -742,8 +742,7 @@ void TFilexFtpPage::UploadFolder(const QString &StartFolder)
 {
     if (!MyFtp->Connected())
         return;
-    const QString folder =
-        RemoteCommandDialogs().Folder(QStringLiteral("Select Folder:"), StartFolder);
+    const QString folder = RemoteCommandDialogs().Folder(foundation::strSelectFolder, StartFolder);
     if (!folder.isEmpty())
         publishItems({folder});
 }

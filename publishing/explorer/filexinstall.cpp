@@ -148,8 +148,8 @@ bool ShowFilexSettings(QWidget *Owner)
     }
     QObject::connect(custom, &QRadioButton::clicked, folder, [folder] { folder->setFocus(); });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString dir = QFileDialog::getExistingDirectory(
-            &dialog, QStringLiteral("Select Folder:"), folder->text());
+        const QString dir =
+            QFileDialog::getExistingDirectory(&dialog, foundation::strSelectFolder, folder->text());
         if (!dir.isEmpty()) {
             folder->setText(dir);
             custom->setChecked(true);

@@ -543,7 +543,7 @@ void CarryTextsAcrossLayouts(QComboBox *Find, QComboBox *Replace, QPlainTextEdit
 QString BrowseSearchFolder(QWidget *Parent, const QString &Start)
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(Parent, QStringLiteral("Select Folder:"), Start);
+        QFileDialog::getExistingDirectory(Parent, foundation::strSelectFolder, Start);
     return folder.isEmpty() ? QString()
                             : withoutTrailingDelimiter(QDir::toNativeSeparators(folder));
 }

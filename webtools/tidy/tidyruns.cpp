@@ -332,7 +332,7 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
     while (tidy.state() != QProcess::NotRunning && !tidy.waitForFinished(50)) {
         if (!progress && clock.elapsed() > 1000) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("HTML Tidy is running..."),
-                                                         QStringLiteral("Stop"), 0, 0,
+                                                         foundation::strStop, 0, 0,
                                                          QApplication::activeWindow());
             progress->setWindowModality(Qt::WindowModal);
             progress->show();

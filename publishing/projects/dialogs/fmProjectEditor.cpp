@@ -110,7 +110,7 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("&Project Name:"), edName);
     edRoot = new QLineEdit;
     edRoot->setObjectName(QStringLiteral("edRoot"));
-    auto *browse = new QPushButton(QStringLiteral("Browse..."));
+    auto *browse = new QPushButton(foundation::strBrowse);
     browse->setToolTip(QStringLiteral("Select Local Folder"));
     auto *rootRow = new QHBoxLayout;
     rootRow->addWidget(edRoot);
