@@ -81,8 +81,10 @@ QString Caption_FileExplorer = QStringLiteral("File Explorer");
 QString Caption_Tidy = QStringLiteral("HTML Tidy");
 QString strSelectTempDir =
     QStringLiteral("Please select the folder where temporary files will be stored.");
-QString strSelectBackupDir = QStringLiteral("Select the folder for backup copies");
-QString strSelectWWWRoot = QStringLiteral("Select the web root folder");
+QString strSelectBackupDir =
+    QStringLiteral("Please select the folder where backup files will be stored.");
+QString strSelectWWWRoot =
+    QStringLiteral("Please select a local folder for mapping to web server path.");
 QString strFileExtensions = QStringLiteral("file extensions");
 QString strSelectPhpDocPath = QStringLiteral("Select the folder of the PHP documentation");
 QString strSettingsExportClose =
@@ -96,7 +98,8 @@ QString fSpecial = QStringLiteral("Special");
 QString strCreateFile = QStringLiteral("Create File");
 QString strEnterFileName = QStringLiteral("Enter file name with extension.");
 QString strSelectFolder = QStringLiteral("Select Folder:");
-QString strFolderNotExist = QStringLiteral("The folder %s does not exist.");
+QString strFolderNotExist = QStringLiteral(
+    "The specified folder does not exist. Please specify valid folder and try again.");
 QString OpenError = QStringLiteral("File %s could not be opened.");
 QString SaveError = QStringLiteral("The file can not be saved.\r\n\r\nPossible reasons:\r\n* File "
                                    "is locked by some other application or background service\r\n* "
@@ -214,8 +217,11 @@ QString strNoProjectSelected = QStringLiteral(
     "There is no project selected. Please select a valid project from the Project menu.");
 QString strNoProjectFile =
     QStringLiteral("The file must be saved in the current project root folder or its subfolders.");
-QString strNoProjectFiles = QStringLiteral("The project has no files.");
-QString strNotPublished = QStringLiteral("The project has not been published yet.");
+QString strNoProjectFiles =
+    QStringLiteral("None of the open files belong to the current project.\n\nOnly files saved in "
+                   "the current project root folder or its subfolders can be published.");
+QString strNotPublished =
+    QStringLiteral("These files were not published and are still listed as unpublished:\n\n");
 QString strNoProjectFtp = QStringLiteral("The project FTP directory has not been specified or does "
                                          "not exist. Please specify a valid FTP directory.");
 QString strTidyEnterTaskName =
@@ -237,7 +243,7 @@ QString AuthOK = QStringLiteral("Authentication successful");
 QString HTTPOK = QStringLiteral("OK");
 QString HTTPError = QStringLiteral("HTTP error %d");
 QString NoFnName = QStringLiteral("Enter a function name.");
-QString NoToolData = QStringLiteral("Enter the tool's data.");
+QString NoToolData = QStringLiteral("Please specify Name and Path field values.");
 QString NoToDel = QStringLiteral("Nothing to delete.");
 QString NoSelText = QStringLiteral("Please select some text first.");
 QString strSearchFinished = QStringLiteral("%s has finished searching the document(s).");

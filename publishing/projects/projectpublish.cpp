@@ -65,11 +65,8 @@ void SubfolderUploadFinished(const QString &ProjectName, const QStringList &Requ
     }
     const QStringList missing = FilesNotCompleted(Requested, Results);
     if (!missing.isEmpty())
-        foundation::ShowMessage(
-            QStringLiteral("These files were not published and are still listed as "
-                           "unpublished:\n\n") +
-                listText(missing),
-            foundation::MessageKind::Warning);
+        foundation::ShowMessage(foundation::strNotPublished + listText(missing),
+                                foundation::MessageKind::Warning);
 }
 
 TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFolder &Project,
@@ -130,11 +127,8 @@ void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &P
             ++foreign;
     }
     if (queued.isEmpty()) {
-        foundation::ShowMessage(
-            QStringLiteral("None of the open files belong to the current project.\n\nOnly files "
-                           "saved in the current project root folder or its subfolders can be "
-                           "published."),
-            foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strNoProjectFiles,
+                                foundation::MessageKind::Information);
         return;
     }
     if (foreign > 0)

@@ -306,7 +306,7 @@ void TfmFindInFiles::buildControls()
     btnReplace = new QPushButton(QStringLiteral("&Replace"));
     btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"));
     btnMulti = new QPushButton(foundation::strBtnMultiLine);
-    btnClose = new QPushButton(QStringLiteral("Close"));
+    btnClose = new QPushButton(foundation::strClose);
     btnHelp = new QPushButton(QStringLiteral("Help"));
     for (QPushButton *b : {btnFind, btnReplace, btnReplaceAll, btnMulti})
         buttons->addWidget(b);
@@ -571,9 +571,8 @@ void TfmFindInFiles::btnFindClick(QPushButton *Sender)
     if (FindValue().isEmpty() || edDirectory->currentText().trimmed().isEmpty())
         return;
     if (!QFileInfo(edDirectory->currentText().trimmed()).isDir()) {
-        foundation::ShowMessage(QStringLiteral("The specified folder does not exist. Please "
-                                               "specify valid folder and try again."),
-                                foundation::MessageKind::Information, strFindInFilesCaption());
+        foundation::ShowMessage(foundation::strFolderNotExist, foundation::MessageKind::Information,
+                                strFindInFilesCaption());
         edDirectory->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -595,7 +594,7 @@ void TfmFindInFiles::setBusy(bool Busy)
         CircularProgress->setRange(0, 0);
         CircularProgress->setFormat(QStringLiteral("Listing files..."));
     }
-    btnClose->setText(Busy ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+    btnClose->setText(Busy ? foundation::strCancel : foundation::strClose);
     for (QWidget *w : std::initializer_list<QWidget *>{
              btnFind,      btnReplace, btnReplaceAll, btnBrowse,   cbSubfolders,
              edDirectory,  edFilter,   cbMatchCase,   cbWholeWord, cbRegExpr,

@@ -362,8 +362,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(browse, &QPushButton::clicked, this, [this, folder, edit] {
             folder->setChecked(true);
             const QString d = QFileDialog::getExistingDirectory(
-                this, QStringLiteral("Please select the folder where backup files will be stored."),
-                edit->text());
+                this, foundation::strSelectBackupDir, edit->text());
             if (!d.isEmpty())
                 edit->setText(d);
         });
