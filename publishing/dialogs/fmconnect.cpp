@@ -230,7 +230,7 @@ bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values)
 void InstallFtpDialogs()
 {
     InstallFtpFormDialogs();
-    SetFtpSiteDialog([](QWidget *Owner, TFtpSiteFormValues &Values, bool Editing) {
+    SetFtpSiteDialog([](QWidget *Owner, TFtpSiteFormValues &Values, bool) {
         TfrmConnect form(Owner);
         form.setWindowTitle(shell::strFtpConnSettings);
         form.btnOK->setText(shell::strFtpSave);
