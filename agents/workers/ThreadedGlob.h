@@ -16,6 +16,8 @@
 
 namespace agents {
 
+struct TGlobFolder;
+
 using TGlobCompletedCallback = std::function<void(const QString &Text, bool Success)>;
 
 class TThreadedGlobber : public TToolWorker {
@@ -51,7 +53,7 @@ private:
     struct TWalk;
     // Lists the tree under a folder and matches its files as they come;
     // false once the walk has to end (stop, time-out, result limit).
-    bool Walk(const QByteArray &Native, const QString &Folder, TWalk &W);
+    bool Walk(TGlobFolder *Listed, const QString &Folder, TWalk &W);
     bool Halted();
 
     TSettings FSettings;

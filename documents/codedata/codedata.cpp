@@ -226,7 +226,16 @@ const TNearText &TCodeData::nearAt(QPoint At, int Chars, TNearCache &Cache) cons
     const int length = lines.LineLength(At.y());
     if (!Cache.Valid || Cache.At != At || Cache.Generation != FGeneration ||
         Cache.Lines != lines.Count() || Cache.LineLength != length) {
-        Cache.Near = ReadNearText(FEditor, At, Chars, Chars);
+        const qint64 place = LinearOffsetOf(FEditor, At);
+        if (!Cache.WideValid || Cache.Generation != FGeneration ||
+            Cache.Lines != lines.Count() ||
+            !CutNearText(Cache.Wide, place, Chars, Chars, Cache.Near)) {
+            const int wide = Chars + Chars / 2;
+            Cache.Wide = ReadNearText(FEditor, At, wide, wide);
+            Cache.WideValid = CutNearText(Cache.Wide, place, Chars, Chars, Cache.Near);
+            if (!Cache.WideValid)
+                Cache.Near = ReadNearText(FEditor, At, Chars, Chars);
+        }
         Cache.At = At;
         Cache.Generation = FGeneration;
         Cache.Lines = lines.Count();
