@@ -72,6 +72,9 @@ public:
     // LongestUnansweredMs tells the longest wait for an answer since; 0 stops asking.
     void PingEvery(double EveryMs);
     double LongestUnansweredMs() const { return FLongestPing; }
+    // Asks the window's program once whether it answers and waits for the answer: the
+    // milliseconds it took, -1 when it did not answer within MaxMs.
+    double WaitAnswered(double MaxMs);
 
 private:
     void ping(double Now);
@@ -84,5 +87,13 @@ private:
     QElapsedTimer FClock;
     std::vector<std::pair<QRect, double>> FRecent;
 };
+
+// The processor time a process has used (user and system), in ms; -1 when gone.
+double ProcessCpuMs(qint64 Pid);
+// Waits until the process uses less than a tenth of a processor and its window answers a
+// ping: what a peer still does after its window changed (highlighting down to the end of
+// a document, say) is not timed against the next key. The ms waited, -1 when not idle
+// within MaxMs.
+double WaitIdle(qint64 Pid, TDamageWatch &W, double MaxMs);
 
 } // namespace xlatency

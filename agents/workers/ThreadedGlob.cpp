@@ -7,7 +7,6 @@
 #include "foundation/proclib.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -250,16 +249,13 @@ public:
             t.join();
     }
     TGlobFolder *Root() const { return FRoot; }
-    qint64 WaitNs = 0, Waits = 0;
     // Waits until the folder is listed; false when it cannot be read.
     bool Wait(TGlobFolder *Folder)
     {
-        QElapsedTimer t; t.start();
         std::unique_lock<std::mutex> lock(FLock);
         FAwaited = Folder;
         FListed.wait(lock, [Folder] { return Folder->Read; });
         FAwaited = nullptr;
-        WaitNs += t.nsecsElapsed(); ++Waits;
         return Folder->Readable;
     }
     // The walk is done with a folder: its entries go.
@@ -420,14 +416,9 @@ void TThreadedGlobber::run()
         while (native.size() > 1 && native.endsWith('/'))
             native.chop(1);
         const QString folder = base.endsWith(u'/') ? base : base + u'/';
-        QElapsedTimer tdbg; tdbg.start();
-        {
         TGlobReaders readers(native, w.Pattern);
         w.Readers = &readers;
         Walk(readers.Root(), folder, w);
-        fprintf(stderr, "DBG walk %lld wait %lld ms in %lld, folders %zu\n", tdbg.elapsed(), readers.WaitNs/1000000, readers.Waits, size_t(0));
-        }
-        fprintf(stderr, "DBG joined %lld\n", tdbg.elapsed());
     }
     FOutcome.TimedOut = TimedOut();
     FOutcome.Stopped = StoppedByRequest();
