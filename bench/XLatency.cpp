@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kCaretWidth = 8;
 constexpr double kRepeatMs = 1100;
+// Marks the ping WaitAnswered sends, told apart from the pings of PingEvery.
+constexpr long kOwnPing = 0x5eed;
 
 ::Display *dpyOf(void *P)
 {
@@ -212,6 +214,13 @@ void TDamageWatch::ping(double Now)
     }
     if (FPingEvery <= 0 || Now - FLastPing < FPingEvery)
         return;
+    sendPing(dpy, 0);
+    FPingSent = FLastPing = Now;
+}
+
+void TDamageWatch::sendPing(void *Dpy, long Tag)
+{
+    ::Display *dpy = dpyOf(Dpy);
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = FWin;
@@ -220,9 +229,9 @@ void TDamageWatch::ping(double Now)
     e.xclient.data.l[0] = long(FPingAtom);
     e.xclient.data.l[1] = CurrentTime;
     e.xclient.data.l[2] = long(FWin);
+    e.xclient.data.l[3] = Tag;
     XSendEvent(dpy, FWin, False, NoEventMask, &e);
     XFlush(dpy);
-    FPingSent = FLastPing = Now;
 }
 
 bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
@@ -296,24 +305,14 @@ double TDamageWatch::WaitAnswered(double MaxMs)
         FClock.start();
     QElapsedTimer t;
     t.start();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = FWin;
-    e.xclient.message_type = FProtocolsAtom;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(FPingAtom);
-    e.xclient.data.l[1] = CurrentTime;
-    e.xclient.data.l[2] = long(FWin);
-    e.xclient.data.l[3] = 0x5eed; // told apart from the pings of PingEvery
-    XSendEvent(dpy, FWin, False, NoEventMask, &e);
-    XFlush(dpy);
+    sendPing(dpy, kOwnPing);
     for (;;) {
         while (XPending(dpy)) {
             XEvent got;
             XNextEvent(dpy, &got);
             if (got.type == ClientMessage && got.xclient.message_type == FProtocolsAtom &&
                 (unsigned long)got.xclient.data.l[0] == FPingAtom &&
-                got.xclient.data.l[3] == 0x5eed)
+                got.xclient.data.l[3] == kOwnPing)
                 return ElapsedMs(t);
         }
         const double left = MaxMs - ElapsedMs(t);

@@ -78,6 +78,7 @@ public:
 
 private:
     void ping(double Now);
+    void sendPing(void *Dpy, long Tag);
 
     TDisplay &FD;
     WindowId FWin = 0;

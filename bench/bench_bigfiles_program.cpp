@@ -31,10 +31,18 @@
 // The X rows (XCorvane/..., XKate/...) measure from outside, as a user sees it, the
 // corvane executable and Kate side by side (see "Rows measured from outside" below):
 //   Start_NoFile        start-up to a settled window, no file.
-//   Save_11MB, Save_100MB, Save_50MB_line
-//                       started with the sheet: the window shown and settled, keys typed
-//                       at the end (keys_*), caret moves (moves_*; target p99 at most
-//                       Kate's), memory after typing (rss_typed_per_file, target 3.5),
+//   Save_11MB, Save_100MB, Save_50MB_line, Save_100MB_latin1
+//                       started with the sheet: the window shown and settled, then, each
+//                       step once the program is idle (under a tenth of a processor and
+//                       answering a ping) and each key sent once it answers: keys typed at
+//                       the end (keys_*), in the middle (keys_middle_*) and at line
+//                       1,000,000 (keys_line1M_*), reached by Go to Line; caret moves
+//                       (moves_*; targets: p50 and p99 at most Kate's); Ctrl+End and
+//                       Ctrl+Home (jumps_*, the first of each apart) and Go to Line
+//                       (goto_*, the first apart; target p99 at most Kate's); a key after
+//                       which the window did not change within 10 s is counted in *_no_change,
+//                       not timed; memory after opening and after typing
+//                       (rss_open_per_file, rss_typed_per_file, target 3.5),
 //                       then Ctrl+S until the file is replaced (save_ms, target 2x Kate's
 //                       and 2 s for the single line; save_peak_over_MB under file + 64),
 //                       with a key sent 200 ms into the save timed until the window next

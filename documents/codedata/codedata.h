@@ -114,6 +114,7 @@ private:
         // answered by cutting the piece out of it instead of reading the lines again.
         TNearText Wide;
         bool WideValid = false;
+        bool AfterEdit = false; // the text changed since the last read
         QPoint At{-1, -1};
         quint64 Generation = 0;
         int Lines = -1;

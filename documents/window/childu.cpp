@@ -600,6 +600,11 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
     if ((Watched == Editor && Event->type() == QEvent::KeyPress) ||
         (Watched == Editor->viewport() && Event->type() == QEvent::MouseButtonPress))
         CloseSmartTag();
+    // A key that came with the last one, before the loop came round, finds the command
+    // states and the code features up to date: a shortcut reads them before it runs.
+    if (FFollowPosted && Watched == Editor &&
+        (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress))
+        followCaret();
     if (Watched == Editor) {
         if (Event->type() == QEvent::FocusIn && !Editor->isVisible() &&
             givesFocusBack(static_cast<QFocusEvent *>(Event)->reason())) {
@@ -753,6 +758,10 @@ void TChildForm::EditorSelectionChanged()
     if (PauseTimer.isActive())
         return;
     if (active) {
+        // The states a command reads without the code (undo, a selection) stay exact
+        // at once: a command may run before the loop comes round.
+        if (hooks.ManageActns)
+            hooks.ManageActns(false);
         FFollowMoved = true;
         followCaretLater(false);
     }
@@ -803,12 +812,10 @@ void TChildForm::followCaret()
     if (FlagClosed || FormManager().ActiveChild() != this)
         return;
     const auto &hooks = ShellHooks();
-    if (full || !PauseTimer.isActive()) {
-        if (hooks.ManageActns)
-            hooks.ManageActns(full);
-        if (moved && hooks.CaretMoved)
-            hooks.CaretMoved(this);
-    }
+    if (full && hooks.ManageActns)
+        hooks.ManageActns(true);
+    if (moved && !PauseTimer.isActive() && hooks.CaretMoved)
+        hooks.CaretMoved(this);
     if (features && hooks.InvokeCodeFeatures)
         hooks.InvokeCodeFeatures(features);
 }
