@@ -53,6 +53,42 @@ TGlobPattern::TGlobPattern(const QString &Pattern, bool CaseSensitive)
     for (const QString &piece : pieces)
         FPieces.push_back(Segments(piece));
     FOpenEnd = pattern.endsWith(QLatin1String("**"));
+    if (!FOpenEnd && !FPieces.empty() && !FPieces.back().isEmpty()) {
+        const QString &last = FPieces.back().last();
+        const QStringView ending = QStringView(last).mid(1);
+        FByEnding = last.size() > 1 && last.startsWith(u'*') &&
+                    std::all_of(ending.begin(), ending.end(), [](QChar C) {
+                        return C.unicode() < 0x80 && C != u'*' && C != u'?' && C != u'[' &&
+                               C != u'\\';
+                    });
+        if (FByEnding)
+            FEnding = ending.toLatin1().toLower();
+    }
+}
+
+bool TGlobPattern::NameMayMatch(const QByteArray &Native) const
+{
+    if (FByEnding) {
+        const qsizetype n = Native.size(), k = FEnding.size();
+        bool ascii = true;
+        for (const char c : Native)
+            if (uchar(c) >= 0x80 || c == '\\') {
+                ascii = false;
+                break;
+            }
+        if (ascii) {
+            if (n < k)
+                return false;
+            const char *tail = Native.constData() + n - k;
+            for (qsizetype i = 0; i < k; ++i) {
+                const char c = tail[i];
+                if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != FEnding[i])
+                    return false;
+            }
+            return true;
+        }
+    }
+    return NameMayMatch(QFile::decodeName(Native));
 }
 
 bool TGlobPattern::LastSegmentMatches(const QString &LoweredName) const
@@ -218,6 +254,7 @@ struct TGlobFolder {
     QByteArray Native;
     std::vector<TEntry> Entries;
     std::vector<TGlobFolder *> Children; // one per folder entry, in the entries' order
+    bool Taken = false; // a thread is listing it
     bool Read = false;
     bool Readable = false;
 };
@@ -249,10 +286,19 @@ public:
             t.join();
     }
     TGlobFolder *Root() const { return FRoot; }
-    // Waits until the folder is listed; false when it cannot be read.
+    // Waits until the folder is listed; false when it cannot be read. A folder no reader
+    // has taken yet the walk lists itself: on a busy machine a reader may wait long for
+    // a processor, and the walk cannot go on without this folder.
     bool Wait(TGlobFolder *Folder)
     {
         std::unique_lock<std::mutex> lock(FLock);
+        if (!Folder->Read && !Folder->Taken) {
+            Folder->Taken = true;
+            lock.unlock();
+            std::vector<TEntry> entries;
+            list(Folder, entries);
+            return Folder->Readable;
+        }
         FAwaited = Folder;
         FListed.wait(lock, [Folder] { return Folder->Read; });
         FAwaited = nullptr;
@@ -277,7 +323,6 @@ private:
         std::vector<TEntry> entries;
         for (;;) {
             TGlobFolder *f = nullptr;
-            bool awaited = false;
             {
                 std::unique_lock<std::mutex> lock(FLock);
                 FWake.wait(lock, [this] { return FDone || !FPending.empty(); });
@@ -285,33 +330,42 @@ private:
                     return;
                 f = FPending.back();
                 FPending.pop_back();
+                if (f->Taken)
+                    continue; // the walk took it meanwhile
+                f->Taken = true;
             }
-            const bool readable = ReadFolder(f->Native, entries);
-            // Most names of a tree fail the pattern's last segment: they are told
-            // here, on the readers' threads, rather than one by one by the walk.
-            for (TEntry &e : entries)
-                if (!e.Folder)
-                    e.MayMatch = FPattern.NameMayMatch(QFile::decodeName(e.Name));
-            {
-                std::lock_guard<std::mutex> lock(FLock);
-                f->Entries.swap(entries);
-                f->Readable = readable;
-                for (const TEntry &e : f->Entries)
-                    if (e.Folder)
-                        f->Children.push_back(add(f->Native + '/' + e.Name));
-                // The first subfolder on top: the walk enters it next.
-                for (auto it = f->Children.rbegin(); it != f->Children.rend(); ++it)
-                    FPending.push_back(*it);
-                f->Read = true;
-                awaited = f == FAwaited;
-            }
-            // Each reader woken has a folder to take; the walk is woken only for the
-            // folder it waits on.
-            for (size_t i = 0, n = std::min(f->Children.size(), FThreads.size()); i < n; ++i)
-                FWake.notify_one();
-            if (awaited)
-                FListed.notify_one();
+            list(f, entries);
         }
+    }
+    // Lists a folder taken by this thread and publishes it.
+    void list(TGlobFolder *F, std::vector<TEntry> &Entries)
+    {
+        const bool readable = ReadFolder(F->Native, Entries);
+        // Most names of a tree fail the pattern's last segment: they are told here, on
+        // the readers' threads, rather than one by one by the walk.
+        for (TEntry &e : Entries)
+            if (!e.Folder)
+                e.MayMatch = FPattern.NameMayMatch(e.Name);
+        bool awaited = false;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            F->Entries.swap(Entries);
+            F->Readable = readable;
+            for (const TEntry &e : F->Entries)
+                if (e.Folder)
+                    F->Children.push_back(add(F->Native + '/' + e.Name));
+            // The first subfolder on top: the walk enters it next.
+            for (auto it = F->Children.rbegin(); it != F->Children.rend(); ++it)
+                FPending.push_back(*it);
+            F->Read = true;
+            awaited = F == FAwaited;
+        }
+        // Each reader woken has a folder to take; the walk is woken only for the folder
+        // it waits on.
+        for (size_t i = 0, n = std::min(F->Children.size(), FThreads.size()); i < n; ++i)
+            FWake.notify_one();
+        if (awaited)
+            FListed.notify_one();
     }
 
     const TGlobPattern &FPattern;

@@ -67,11 +67,17 @@ public:
     bool Matches(const QString &Path) const;
     // False when no path ending in this file name can match.
     bool NameMayMatch(const QString &Name) const;
+    // The same for a name as the system gives it (its bytes).
+    bool NameMayMatch(const QByteArray &Native) const;
 
 private:
     bool LastSegmentMatches(const QString &LoweredName) const;
 
     std::vector<QStringList> FPieces;
+    // The last segment is "*" and an ASCII ending without wildcards ("*.css"): its
+    // ending, lowered, told on an ASCII name's bytes without decoding it.
+    QByteArray FEnding;
+    bool FByEnding = false;
     bool FOpenEnd = false;
     bool FCaseSensitive = false;
 };
