@@ -1,6 +1,7 @@
 #include "platform/CheckedFile.h"
 
 #include "platform/AppPaths.h"
+#include "platform/ConfinedFile.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveJournal.h"
 
@@ -65,20 +66,6 @@ bool resolveLinks(QByteArray &path, int &error)
     return false;
 }
 
-mode_t currentUmask()
-{
-    // umask() can only be read by setting it, which would race with other
-    // threads creating files; the kernel reports it here instead.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = status.readAll().split('\n');
-        for (const QByteArray &line : lines)
-            if (line.startsWith("Umask:"))
-                return mode_t(std::strtoul(line.mid(6).trimmed().constData(), nullptr, 8));
-    }
-    return 022;
-}
-
 void syncFolder(const QByteArray &folder)
 {
     // Makes the rename itself durable. Some file systems cannot sync a folder;
@@ -121,6 +108,26 @@ bool CheckedFile::open(OpenMode mode)
         return fail(QStringLiteral("open for anything but writing"), EINVAL);
     if (m_path.isEmpty())
         return fail(QStringLiteral("save"), ENOENT);
+
+    // A save on behalf of a tool that must stay inside a folder: the whole
+    // text is written at commit through the folder's confined write.
+    m_confined = ConfinedWriteScope::folderFor(m_path, m_confinedRel);
+    if (m_confined) {
+        ConfinedResult r;
+        const EntryKind kind = m_confined->kindOf(m_confinedRel, &r);
+        if (r.refused())
+            ConfinedWriteScope::noteRefusal(*m_confined, r);
+        if (!r) {
+            setErrorString(r.message);
+            m_failed = true;
+            m_confined = nullptr;
+            return false;
+        }
+        if (kind != EntryKind::Missing && kind != EntryKind::Regular)
+            return fail(QStringLiteral("save over the non-regular file"), 0);
+        QIODevice::open(WriteOnly | Unbuffered);
+        return true;
+    }
 
     m_target = QFile::encodeName(m_path);
     int error = 0;
@@ -213,6 +220,10 @@ bool CheckedFile::drain()
 
 qint64 CheckedFile::writeData(const char *data, qint64 len)
 {
+    if (m_confined && !m_failed) {
+        m_buffer.append(data, len);
+        return len;
+    }
     if (m_failed || m_fd < 0)
         return -1;
     if (len >= kBufferSize) {
@@ -245,6 +256,7 @@ void CheckedFile::dropTemporary()
 
 void CheckedFile::cancel()
 {
+    m_confined = nullptr;
     dropTemporary();
     m_buffer.clear();
     if (isOpen())
@@ -258,6 +270,23 @@ void CheckedFile::close()
 
 bool CheckedFile::commit()
 {
+    if (m_confined) {
+        const ConfinedResult r =
+            m_failed ? ConfinedResult{}
+                     : m_confined->writeFile(m_confinedRel, m_buffer, m_newFileMode);
+        if (r.refused())
+            ConfinedWriteScope::noteRefusal(*m_confined, r);
+        if (!r && !m_failed) {
+            m_failed = true;
+            setErrorString(r.message);
+        }
+        const bool ok = !m_failed;
+        m_confined = nullptr;
+        m_buffer.clear();
+        if (isOpen())
+            QIODevice::close();
+        return ok;
+    }
     if (m_fd < 0) {
         if (!m_failed)
             fail(QStringLiteral("save"), EBADF);
@@ -277,7 +306,7 @@ bool CheckedFile::commitByRename()
 {
     mode_t mode = m_mode;
     if (!m_exists)
-        mode = m_newFileMode >= 0 ? mode_t(m_newFileMode) : mode_t(0666 & ~currentUmask());
+        mode = m_newFileMode >= 0 ? mode_t(m_newFileMode) : mode_t(0666 & ~newFileModeMask());
     // After fchown, which clears set-id bits. File systems without Unix
     // permissions (a FAT stick) refuse; their files all share one mode, so
     // only a result wider than asked for is a failure.

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class ConfinedFolder;
 class SaveJournal;
 
 // The one way the program replaces a file. Writes go to a hidden sibling
@@ -39,6 +40,10 @@ class SaveJournal;
 //
 // Every save is recorded while it runs, so the hidden temporary copy of a
 // save cut short is removed at the next start.
+//
+// Under a ConfinedWriteScope of the calling thread whose folder holds the
+// path, the text is written at commit() through that folder's confined write
+// instead, which no link can lead out of the folder.
 //
 // Not thread-safe per object; any number of objects may work at once.
 class CheckedFile : public QIODevice {
@@ -88,6 +93,8 @@ private:
     QByteArray m_backup; // the old text, while a file is overwritten in place
     QByteArray m_buffer;
     std::unique_ptr<SaveJournal> m_journal;
+    const ConfinedFolder *m_confined = nullptr; // see ConfinedWriteScope
+    QString m_confinedRel;
     int m_fd = -1;
     int m_newFileMode = -1;
     bool m_exists = false;

@@ -2,16 +2,17 @@
 
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 #include "agents/writes/documentwindows.h"
 #include "agents/writes/filewrites.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -25,11 +26,6 @@ using documents::TChildForm;
 [[noreturn]] void fail(const QString &Message)
 {
     throw std::runtime_error(Message.toStdString());
-}
-
-QString decodedText(const QString &Path)
-{
-    return foundation::DecodeFileTextQuiet(Path);
 }
 
 constexpr qint64 kReadLimit = 8388608;
@@ -78,16 +74,41 @@ QString TIDEAgentBridge::ResolveSessionPath(const QString &Path) const
     p.replace(u'\\', u'/');
     if (!QDir::isAbsolutePath(p))
         p = FWorkDir + u'/' + p;
-    // The rule of the chat's tools: inside the folder once ".." is folded
-    // and every link of the deepest existing part is followed, so that
-    // neither a link to a folder outside nor a link that leads nowhere (a
-    // write would create its target) takes a new file out of the folder.
-    QString reason;
-    const bool inside = IsPathInsideRoot(p, FWorkDir, reason);
     p = QDir::cleanPath(p);
-    if (!inside && !documents::FindDocumentByFileName(p))
+    if (IsInSessionFolder(p)) {
+        // A path inside the folder is one that the folder reaches without a
+        // link, whatever document is open under that name: a folder that
+        // became a link to elsewhere must not take the agent along.
+        TFileAccess look;
+        ProjectFileKind(FWorkDir, p, &look);
+        if (look.refused())
+            fail(Refusal(p, look));
+        return p;
+    }
+    if (!documents::FindDocumentByFileName(p))
         fail(QStringLiteral("File is outside this session's project. Open it in the IDE first."));
     return p;
+}
+
+bool TIDEAgentBridge::IsInSessionFolder(const QString &Path) const
+{
+    return Path.startsWith(FWorkDir == QLatin1String("/") ? FWorkDir : FWorkDir + u'/');
+}
+
+QString TIDEAgentBridge::SessionRootOf(const QString &Path) const
+{
+    // A file open in the IDE outside the folder (the user opened it) is
+    // reached beneath its own folder: the name itself is no link.
+    return IsInSessionFolder(Path) ? FWorkDir : QFileInfo(Path).path();
+}
+
+QString TIDEAgentBridge::Refusal(const QString &Path, const TFileAccess &Access) const
+{
+    const QString where = StatusPathOf(FWorkDir, Path);
+    if (const auto &status = documents::ShellHooks().SetStatusMessage)
+        status(QStringLiteral("Codex: file access refused: ") + where, true);
+    AgentLog(QStringLiteral("codex: refused ") + where + QStringLiteral(": ") + Access.message);
+    return QStringLiteral("Access refused: ") + Access.message;
 }
 
 json TIDEAgentBridge::ReadDocument(const json &Args)
@@ -98,15 +119,16 @@ json TIDEAgentBridge::ReadDocument(const json &Args)
         return TextResult(JsonText({{"filePath", path.toStdString()},
                                     {"text", DocumentFileText(*f).toStdString()},
                                     {"dirty", f->IsModified()}}));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(file.errorString());
-    if (file.size() > kReadLimit)
+    QString text;
+    const TFileAccess r = ReadProjectText(SessionRootOf(path), path, text, nullptr, kReadLimit);
+    if (r.refused())
+        fail(Refusal(path, r));
+    if (r.error == EFBIG)
         fail(QStringLiteral("File is too large for the editor tool (8 MB limit)."));
-    file.close();
-    return TextResult(JsonText({{"filePath", path.toStdString()},
-                                {"text", decodedText(path).toStdString()},
-                                {"dirty", false}}));
+    if (!r)
+        fail(r.message);
+    return TextResult(JsonText(
+        {{"filePath", path.toStdString()}, {"text", text.toStdString()}, {"dirty", false}}));
 }
 
 json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
@@ -123,9 +145,21 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
         !Args["new_file_contents"].is_string())
         return ErrorResult(
             QStringLiteral("new_file_contents is required (an empty string is allowed)."));
+    const QString root = SessionRootOf(p);
+    // What the file is now, read as the write will reach it.
+    const auto onDisk = [&](QString &Text, TFileAccess &Access) {
+        Text.clear();
+        const bool exists = ProjectFileKind(root, p, &Access) == platform::EntryKind::Regular;
+        if (exists && Access)
+            Access = ReadProjectText(root, p, Text);
+        return exists;
+    };
     const QString proposed = a("new_file_contents");
-    const bool existed = QFileInfo(p).isFile();
-    const QString diskText = existed ? decodedText(p) : QString();
+    QString diskText;
+    TFileAccess access;
+    const bool existed = onDisk(diskText, access);
+    if (access.refused())
+        return ErrorResult(Refusal(p, access));
     TChildForm *w = documents::FindDocumentByFileName(p);
     const QString oldText = w ? DocumentFileText(*w) : diskText;
 
@@ -153,25 +187,42 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     if (now && DocumentFileText(*now) != oldText)
         return ErrorResult(QStringLiteral(
             "Editor changed during review. Read it again and propose a fresh diff."));
-    if (QFileInfo(p).isFile() != existed)
+    // The review took its time: a folder on the way may have become a link.
+    // Nothing is put into the document then; the write below would refuse
+    // such a path on its own, but only after the editor took the text.
+    QString nowText;
+    const bool exists = onDisk(nowText, access);
+    if (access.refused())
+        return ErrorResult(Refusal(p, access));
+    if (exists != existed)
         return ErrorResult(
             QStringLiteral("File was created or removed during review. Read it again."));
-    if (existed && decodedText(p) != diskText)
+    if (existed && nowText != diskText)
         return ErrorResult(QStringLiteral("File changed on disk during review. Read it again."));
-    // The review took its time: a folder on the way may have become a link.
-    ResolveSessionPath(p);
 
     const QString finalText = MatchProposal(r.Text, proposed);
     bool opened = false;
     QString error;
-    const TDocumentWrite how = AgentDocuments().Write(p, finalText, existed, opened, error);
+    const TDocumentWrite how = AgentDocuments().Write(root, p, finalText, existed, opened, error);
+    if (how == TDocumentWrite::Refused) {
+        TFileAccess refused;
+        refused.outcome = TFileAccess::Refused;
+        refused.message = error;
+        return ErrorResult(Refusal(p, refused));
+    }
     if (how == TDocumentWrite::NotOpened || how == TDocumentWrite::CreateFailed)
         return ErrorResult(QStringLiteral("Could not open the document to save it."));
-    if (how == TDocumentWrite::SaveFailed || !QFileInfo(p).isFile())
+    QString saved;
+    if (how == TDocumentWrite::SaveFailed || (!onDisk(saved, access) && !access.refused()) ||
+        (!access && !access.refused()))
         return ErrorResult(
             QStringLiteral("Save failed. The accepted changes remain unsaved in the IDE."));
+    // Saved, but a link took the name's place before it could be read back:
+    // the answer is what the save wrote.
+    if (access.refused() && !AgentDocuments().DocumentText(p, saved))
+        saved = finalText;
     return TextResult(QStringList{
-        QStringLiteral("FILE_SAVED"), decodedText(p),
+        QStringLiteral("FILE_SAVED"), saved,
         QStringLiteral("The IDE saved this content. Respect any user changes and do not write it "
                        "again.")});
 }

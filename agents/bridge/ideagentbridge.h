@@ -6,6 +6,7 @@
 // context and the live buffer.
 
 #include "agents/bridge/idetools.h"
+#include "agents/tools/toolfiles.h"
 
 namespace agents {
 
@@ -30,6 +31,13 @@ public:
     TIdeTools &Impl() { return *FImpl; }
 
 private:
+    bool IsInSessionFolder(const QString &Path) const;
+    // The folder a path is reached beneath: the session folder, or the own
+    // folder of a file open in the IDE outside it.
+    QString SessionRootOf(const QString &Path) const;
+    // The answer to a refused access; the status line and the log say it too.
+    QString Refusal(const QString &Path, const TFileAccess &Access) const;
+
     std::unique_ptr<TIdeTools> FImpl;
     QString FWorkDir;
 };

@@ -2,6 +2,7 @@
 
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 #include "agents/writes/documentwindows.h"
 #include "agents/writes/filewrites.h"
 
@@ -9,11 +10,12 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
-#include "platform/CheckedFile.h"
+#include "language/validcss.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -149,17 +151,21 @@ QString FileUrlToPath(const QString &Uri)
     return QUrl::fromPercentEncoding(rest.toUtf8());
 }
 
+// A file an agent names, read beneath the workspace folder when it lies in
+// it (beneath its own folder otherwise); false when it cannot be read.
+static bool ReadAgentFileText(const QString &FullPath, QString &Text)
+{
+    const QString workspace = GetAgentWorkspaceFolder();
+    const bool inside = FullPath.startsWith(workspace + u'/');
+    return bool(ReadProjectText(inside ? workspace : QFileInfo(FullPath).path(), FullPath, Text));
+}
+
 bool WriteUtf8File(const QString &FileName, const QString &Text)
 {
-    platform::CheckedFile f(FileName);
-    f.setNewFileMode(0600);
-    const QByteArray bytes = Text.toUtf8();
-    if (!f.open() || f.write(bytes) != bytes.size() || !f.commit()) {
-        AgentLog(QStringLiteral("write failed: ") + FileName + QStringLiteral(": ") +
-                 f.errorString());
-        return false;
-    }
-    return true;
+    const TFileAccess r = WriteOwnFile(FileName, Text.toUtf8());
+    if (!r)
+        AgentLog(QStringLiteral("write failed: ") + FileName + QStringLiteral(": ") + r.message);
+    return bool(r);
 }
 
 QString GetLanguageIdForFile(const QString &FileName)
@@ -268,9 +274,14 @@ json BuildIdeToolList()
         tool("getWorkspaceFolders", "Get the current workspace/project folders.", schema({}, {})));
     list.push_back(tool(
         "getDiagnostics",
-        "Get syntax-check diagnostics from the IDE's background checker for open files "
-        "(PHP/JavaScript/Ruby, depending on product). Pass uri to check one file, omit it for all "
-        "open files. An empty result means no errors are currently flagged.",
+        "Get the problems the IDE's own checks find in the files open in it. Style sheets, and "
+        "the style blocks of HTML and PHP pages, go through the CSS validator (unknown "
+        "properties, invalid values and units, braces, quotes and semicolons; severity 1 error, "
+        "2 warning). JavaScript and PHP go through a syntax scanner that finds unbalanced "
+        "brackets and unterminated strings, comments, template literals and regular expressions "
+        "only: other mistakes in scripts (a missing expression, an undefined name) are not "
+        "checked, so an empty answer for a script does not mean it runs. Pass uri to check one "
+        "file, omit it for all open files.",
         schema({{"uri", "string"}}, {})));
     list.push_back(tool("checkDocumentDirty",
                         "Check if a document open in the IDE has unsaved changes.",
@@ -408,9 +419,7 @@ std::optional<json> TIdeTools::ToolOpenDiff(const void *Conn, const QString &Req
     bool isNew = false;
     if (TChildForm *f = documents::FindDocumentByFileName(oldPath.isEmpty() ? newPath : oldPath))
         oldText = DocumentFileText(*f);
-    else if (QFileInfo(oldPath).isFile())
-        oldText = foundation::DecodeFileTextQuiet(oldPath);
-    else
+    else if (!ReadAgentFileText(oldPath, oldText))
         isNew = true;
 
     FActiveDiffs.push_back(std::make_unique<TActiveDiff>());
@@ -580,6 +589,62 @@ json TIdeTools::ToolGetWorkspaceFolders()
                   {"rootPath", f}}));
 }
 
+namespace {
+
+json diagnostic(int Line, int Character, int EndLine, int EndCharacter, int Severity,
+                const QString &Message, const char *Source)
+{
+    return {{"range",
+             {{"start", {{"line", Line}, {"character", Character}}},
+              {"end", {{"line", EndLine}, {"character", EndCharacter}}}}},
+            {"severity", Severity},
+            {"message", Message.toStdString()},
+            {"source", Source}};
+}
+
+// The 0-based line and column of a 0-based offset (CR LF, CR and LF each end a line).
+void placeOf(const QString &Text, int Offset, int &Line, int &Column)
+{
+    Line = 0;
+    int start = 0;
+    const int end = std::min<int>(Offset, int(Text.size()));
+    for (int i = 0; i < end; ++i) {
+        const QChar c = Text[i];
+        if (c == u'\r' && i + 1 < end && Text[i + 1] == u'\n')
+            continue;
+        if (c == u'\r' || c == u'\n') {
+            ++Line;
+            start = i + 1;
+        }
+    }
+    Column = end - start;
+}
+
+// What the CSS validator finds in a style sheet, or in a page's style blocks:
+// errors and warnings, placed.
+json cssDiagnostics(const QString &Text, bool HtmlMode)
+{
+    json out = json::array();
+    language::TCSSVldtnRslts results;
+    bool nothing = true;
+    language::ValidateCssText(Text, foundation::Options.CSS.CSSSpec, HtmlMode, nothing,
+                              foundation::GetExeDir() + QStringLiteral("data/"), results);
+    for (const language::TCSSVldtnRslt &r : results)
+        for (const language::TVldtnMsg &m : r.Messages) {
+            if (m.MsgType == language::msgInfo)
+                continue;
+            int line = 0, column = 0, endLine = 0, endColumn = 0;
+            placeOf(Text, std::max(0, m.Start - 1), line, column);
+            placeOf(Text, std::max(0, m.Start - 1 + std::max(1, m.Length)), endLine, endColumn);
+            out.push_back(diagnostic(line, column, endLine, endColumn,
+                                     m.MsgType == language::msgError ? 1 : 2, m.MsgToShow.trimmed(),
+                                     "css-validator"));
+        }
+    return out;
+}
+
+} // namespace
+
 json TIdeTools::ToolGetDiagnostics(const json &Args)
 {
     const QString uri = arg(Args, "uri");
@@ -588,19 +653,22 @@ json TIdeTools::ToolGetDiagnostics(const json &Args)
     for (TChildForm *f : documentWindows()) {
         if (!isLocalName(f->FName) || (!only.isEmpty() && !sameFile(only, f->FName)))
             continue;
+        json list = json::array();
+        const int type = f->DocType;
+        // Style sheets, and the style blocks of pages, get the whole CSS
+        // validator; its structural errors are what the background check
+        // shows for a style sheet, so that one is not repeated.
+        if (type == documents::dtCSS || type == documents::dtHTML || type == documents::dtPHP)
+            list = cssDiagnostics(f->TextWithBreaks(), type != documents::dtCSS);
         const int line = f->EditSource().InvalidSyntaxLine;
-        if (line < 0)
+        if (line >= 0 && type != documents::dtCSS) {
+            const QString hint = f->SilentSyntaxCheckHint.isEmpty() ? QStringLiteral("Syntax error")
+                                                                    : f->SilentSyntaxCheckHint;
+            list.insert(list.begin(), diagnostic(line, 0, line, 1000, 1, hint, "ide"));
+        }
+        if (list.empty())
             continue;
-        const QString hint = f->SilentSyntaxCheckHint.isEmpty() ? QStringLiteral("Syntax error")
-                                                                : f->SilentSyntaxCheckHint;
-        out.push_back(
-            {{"uri", PathToFileUrl(f->FName).toStdString()},
-             {"diagnostics", json::array({{{"range",
-                                            {{"start", {{"line", line}, {"character", 0}}},
-                                             {"end", {{"line", line}, {"character", 1000}}}}},
-                                           {"severity", 1},
-                                           {"message", hint.toStdString()},
-                                           {"source", "ide"}}})}});
+        out.push_back({{"uri", PathToFileUrl(f->FName).toStdString()}, {"diagnostics", list}});
     }
     return TextResult(JsonText(out));
 }

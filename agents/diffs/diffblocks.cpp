@@ -1,9 +1,12 @@
 #include "agents/diffs/diffblocks.h"
 
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace agents {
 
@@ -346,7 +349,7 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
     if (!p.Refusal.isEmpty()) {
         out.Result = Heading(QStringLiteral("Diff Application Error")) +
                      QStringLiteral("Access refused: ") + p.DisplayName + kCrLf + p.Refusal + kCrLf;
-        out.Status = QStringLiteral("Access refused");
+        out.Status = QStringLiteral("Access refused: ") + ToolStatusPath(p.FullPath);
         return out;
     }
     if (!p.Exists) {
@@ -358,10 +361,16 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
     QString before;
     int caretLine = -1;
     int topLine = -1;
-    if (AgentDocuments().DocumentText(p.FullPath, before))
+    if (AgentDocuments().DocumentText(p.FullPath, before)) {
         AgentDocuments().ViewLines(p.FullPath, caretLine, topLine);
-    else
-        before = LoadToolFileText(p.FullPath);
+    } else if (const auto r = ReadToolFileText(p.FullPath, before); r.refused()) {
+        out.Result = Heading(QStringLiteral("Diff Application Error")) +
+                     QStringLiteral("Access refused: ") + p.DisplayName + kCrLf + r.message + kCrLf;
+        out.Status = QStringLiteral("Access refused: ") + ToolStatusPath(p.FullPath);
+        return out;
+    } else if (!r) {
+        throw std::runtime_error(r.message.toStdString());
+    }
     QString working = before;
 
     TDiffEditArray sorted = Blocks;

@@ -5,6 +5,7 @@
 #include "agents/log/agentlog.h"
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/wsmcpserver.h"
+#include "agents/tools/toolfiles.h"
 
 #include "ai/service/aiconfig.h"
 #include "ai/startup/aiseam.h"
@@ -382,7 +383,7 @@ QString WriteClaudeMcpConfig()
 QString WriteClaudeSettingsFile()
 {
     const QString note = settingsFile("claudecode_editnote.txt");
-    QFile::remove(note);
+    RemoveOwnFile(note);
     const QString pre = settingsFile("claudecode_hook.sh");
     if (!WriteUtf8File(pre, preToolHook()))
         return {};

@@ -1,5 +1,7 @@
 #include "agents/log/agentlog.h"
 
+#include "agents/tools/toolfiles.h"
+
 #include "agents/bridge/idetools.h"
 #include "agents/tools/AITools.h"
 
@@ -65,13 +67,7 @@ void AgentLog(const QString &Text)
     std::lock_guard<std::mutex> guard(logLock);
     // The log holds what agents sent and read, file contents included: only
     // the user may read it.
-    QFile f(name);
-    const bool isNew = !f.exists();
-    if (!f.open(QIODevice::Append | QIODevice::WriteOnly))
-        return;
-    if (isNew)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(line);
+    AppendOwnFile(name, line, 0600);
 }
 
 QString ShortenForLog(const QString &Text)

@@ -4,7 +4,7 @@
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/mcpcommon.h"
 
-#include "platform/CheckedFile.h"
+#include "agents/tools/toolfiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -52,7 +52,7 @@ void removeStaleLockFiles(const QString &Folder)
         if (doc.is_object() && doc.contains("pid") && doc["pid"].is_number_integer())
             pid = doc["pid"].get<qint64>();
         if (!processAlive(pid)) {
-            QFile::remove(Folder + name);
+            RemoveOwnFile(Folder + name);
             AgentLog(QStringLiteral("removing stale lock file: ") + name);
         }
     }
@@ -377,8 +377,8 @@ void TClaudeCodeMcpServer::Stop()
     for (auto &c : FConns)
         c->Kill();
     FServer->close();
-    if (!FLockFilePath.isEmpty() && QFile::exists(FLockFilePath))
-        QFile::remove(FLockFilePath);
+    if (!FLockFilePath.isEmpty())
+        RemoveOwnFile(FLockFilePath);
     FPort = 0;
 }
 
@@ -405,10 +405,8 @@ void TClaudeCodeMcpServer::RefreshLockFile()
                 {"runningInWindows", false},
                 {"authToken", FAuthToken.toStdString()}};
     const QByteArray bytes = QByteArray::fromStdString(doc.dump());
-    platform::CheckedFile f(FLockFilePath);
-    f.setNewFileMode(0600);
-    if (!f.open() || f.write(bytes) != bytes.size() || !f.commit()) {
-        AgentLog(QStringLiteral("lock file write FAILED: ") + f.errorString());
+    if (const TFileAccess r = WriteOwnFile(FLockFilePath, bytes, 0600); !r) {
+        AgentLog(QStringLiteral("lock file write FAILED: ") + r.message);
         return;
     }
     json shown = doc;

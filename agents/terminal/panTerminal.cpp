@@ -2,6 +2,7 @@
 
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 
 #include "documents/open/mz_documents.h"
 #include "documents/preview/chromiumhandlers.h"
@@ -15,6 +16,7 @@
 #include "shell/startup/startup.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QChildEvent>
 #include <QClipboard>
 #include <QDateTime>
@@ -671,15 +673,20 @@ void TpnTerminal::PasteSpecial()
                 for (const QFileInfo &fi :
                      QDir(folder).entryInfoList({QStringLiteral("clip_*.png")}, QDir::Files))
                     if (fi.lastModified() < limit)
-                        QFile::remove(fi.absoluteFilePath());
+                        RemoveOwnFile(fi.absoluteFilePath());
             }
             const QString file =
                 folder + QStringLiteral("/clip_") +
                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")) +
                 QStringLiteral(".png");
             const QImage image = qvariant_cast<QImage>(mime->imageData());
-            if (!image.save(file, "PNG"))
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG"))
                 throw std::runtime_error("cannot save the picture");
+            if (const TFileAccess r = WriteOwnFile(file, png, 0600); !r)
+                throw std::runtime_error(r.message.toStdString());
             out = QuoteIfNeeded(file);
         } catch (const std::exception &e) {
             AgentLog(QStringLiteral("special paste failed [") + FProfile.Id + QStringLiteral("] ") +

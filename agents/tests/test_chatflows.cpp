@@ -196,9 +196,9 @@ TEST_F(ChatFlows, AFileTagIsReviewedWrittenAndReportedInTheNextRequest)
     // The page shows the tag as a file and its content, and the result's
     // status line as a link to the file.
     ASSERT_TRUE(pageHas(".question a.file-link"));
-    // Without a project the tools name a file by its bare name.
+    // Without a project the status line names the file in full.
     EXPECT_EQ(eval("document.querySelector('.question a.file-link').dataset.file").toString(),
-              "tag.css");
+              project + "/sub/tag.css");
     EXPECT_TRUE(eval("Array.from(document.querySelectorAll('.response pre')).some(function (p) "
                      "{ return p.textContent.indexOf('a { content:') >= 0; })")
                     .toBool());
@@ -287,6 +287,77 @@ TEST_F(ChatFlows, AToolRoundAfterARestartGetsACardOfItsOwn)
     eval("document.querySelector('.round:not(.closed) .slot button.allow').click()");
     ASSERT_TRUE(service.WaitForCount("ai-prompt", 4, 30000));
     EXPECT_TRUE(request(3).contains("a { color: red }")) << request(3).toStdString();
+}
+
+// A reply's file tags are carried out only while its round stands: once the
+// user cancelled it, nothing is reviewed, written or sent back.
+TEST_F(ChatFlows, AReplysFileTagsAreDroppedOnceItsRoundWasCancelled)
+{
+    service.Script("ai-prompt", {TStep::Answer(200, aitest::ServiceAnswer("Written."))});
+    TPreviewDriver driver;
+    const QString reply = "<write_to_ide_file_content name=\"late.css\">\n"
+                          "b { margin: 0 }\n"
+                          "</write_to_ide_file_content>";
+    ai::SetRoundCancelled(true);
+    panel->AddAIChatResponse(reply);
+    page_waits::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(driver.Targets.isEmpty()) << "a cancelled reply's change was shown for review";
+    EXPECT_FALSE(QFileInfo::exists(project + "/late.css"));
+    EXPECT_EQ(service.Requests("ai-prompt").size(), 0);
+
+    // Cancelled while the user reviews: what was accepted is written, but
+    // its result does not start a new request.
+    driver.BeforeAccept = [] { ai::SetRoundCancelled(true); };
+    ai::SetRoundCancelled(false);
+    panel->AddAIChatResponse(reply);
+    EXPECT_EQ(driver.Targets.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(project + "/late.css"));
+    page_waits::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(service.Requests("ai-prompt").size(), 0);
+
+    // While the round stands the same reply is carried out and reported.
+    driver.BeforeAccept = nullptr;
+    ai::SetRoundCancelled(false);
+    QFile::remove(project + "/late.css");
+    panel->AddAIChatResponse(reply);
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 1, 30000));
+    EXPECT_TRUE(request(0).contains("File \\\"late.css\\\" has been")) << request(0).toStdString();
+}
+
+// A new round card below a long reply is scrolled into view, every Allow
+// and Deny button and the card's own footer included.
+TEST_F(ChatFlows, ANewRoundCardIsScrolledIntoView)
+{
+    json calls = json::array();
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QStringLiteral("f%1.css").arg(i);
+        QFile css(project + "/" + name);
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write("a { color: red }\n");
+        calls.push_back(aitest::ToolCall(("call_" + std::to_string(i)).c_str(), "read_file",
+                                         {{"filename", name.toStdString()}}));
+    }
+    QString longText;
+    for (int i = 1; i <= 120; ++i)
+        longText += QStringLiteral("Paragraph %1 of a long answer.\n\n").arg(i);
+    service.Script("ai-prompt", {TStep::Answer(200, aitest::ServiceAnswer(longText, calls))});
+    send("Tell me everything, then read the sheets");
+    ASSERT_TRUE(pageHas(".round .slot button.allow"));
+    page_waits::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(eval("document.body.scrollHeight > window.innerHeight * 2").toBool())
+        << "the reply is long enough to scroll";
+    const QString where = eval("(function () {"
+                               "  var c = document.querySelector('.round').getBoundingClientRect();"
+                               "  return JSON.stringify([c.top, c.bottom, window.innerHeight]);"
+                               "})()")
+                              .toString();
+    EXPECT_TRUE(eval("(function () {"
+                     "  var c = document.querySelector('.round').getBoundingClientRect();"
+                     "  return c.top >= 0 && c.bottom <= window.innerHeight + 1;"
+                     "})()")
+                    .toBool())
+        << "the card is not wholly in sight (top, bottom, window): " << where.toStdString();
+    EXPECT_EQ(eval("document.querySelectorAll('.round .slot button.allow').length").toInt(), 4);
 }
 
 } // namespace

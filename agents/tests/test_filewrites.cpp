@@ -50,8 +50,8 @@ TEST_F(FileWriteTest, ReviewOutcomesDecideWhatIsWritten)
     out = WriteEntireFileTool(QStringLiteral("a.css"), QStringLiteral("b{}\r\n"));
     EXPECT_TRUE(out.Result.contains(QStringLiteral("intentionally modified")))
         << qPrintable(out.Result);
-    EXPECT_EQ(out.Status,
-              QStringLiteral("File updated successfully: <file_link>a.css</file_link>"));
+    // Without a project the status line names the file in full.
+    EXPECT_EQ(out.Status, "File updated successfully: <file_link>" + root + "/a.css</file_link>");
 }
 
 TEST_F(FileWriteTest, PermissionTwoWritesUnaskedAndNewFoldersAreMade)

@@ -167,7 +167,7 @@ TEST_F(IdeToolsReview, BridgeConfinesPathsAndChecksTheFileAfterReview)
               agents::ErrorResult("new_file_contents is required (an empty string is allowed)."));
 }
 
-TEST_F(IdeToolsReview, SessionPathsFollowLinksAllTheWay)
+TEST_F(IdeToolsReview, SessionPathsGoThroughNoLink)
 {
     const QString outside = QFileInfo(tmp.path()).canonicalFilePath() + "/outside";
     ASSERT_TRUE(QDir().mkpath(outside));
@@ -178,24 +178,27 @@ TEST_F(IdeToolsReview, SessionPathsFollowLinksAllTheWay)
     agents::TIDEAgentBridge bridge(root);
     const struct {
         const char *path;
-        bool allowed;
+        const char *refusal; // empty: allowed
     } cases[] = {
-        {"link-out/x.txt", false},        // an existing folder outside
-        {"link-out/newdir/x.txt", false}, // below it, where nothing exists yet
-        {"dangling", false},              // writing would create the target outside
-        {"link-in/new/x.css", true},      // a link that stays inside
-        {"real/../real/y.css", true},
+        {"link-out/x.txt", "goes through the symbolic link \"link-out\""}, // a folder outside
+        {"link-out/newdir/x.txt", "goes through the symbolic link \"link-out\""},
+        {"dangling", "\"dangling\" is a symbolic link"}, // a write would create its target
+        {"link-in/new/x.css", "goes through the symbolic link \"link-in\""}, // stays inside
+        {"real/../real/y.css", ""},
+        {"../outside/x.txt", "File is outside this session's project."},
     };
     for (const auto &c : cases) {
-        bool allowed = true;
+        QString refusal;
         try {
             bridge.ResolveSessionPath(c.path);
         } catch (const std::runtime_error &e) {
-            allowed = false;
-            EXPECT_STREQ(e.what(),
-                         "File is outside this session's project. Open it in the IDE first.");
+            refusal = QString::fromUtf8(e.what());
         }
-        EXPECT_EQ(allowed, c.allowed) << c.path;
+        if (!*c.refusal)
+            EXPECT_TRUE(refusal.isEmpty()) << c.path << ": " << refusal.toStdString();
+        else
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal)))
+                << c.path << ": " << refusal.toStdString();
     }
     // Nothing is reviewed, or created outside, through such a path.
     agents::SetFileReview(review);

@@ -164,8 +164,8 @@ TEST_F(McpServers, SdkClientOverWebSocketCallsEveryIdeTool)
     // The agent writes the accepted file itself; the IDE only answers.
     const json diff = result(run, "openDiff");
     EXPECT_EQ(diff["texts"], json::array({"FILE_SAVED", "a { color: blue }\n"}));
-    // The review starts from the live editor text.
-    EXPECT_TRUE(review->LastBefore.startsWith(QStringLiteral("a { color: red }\r\n")));
+    // The review starts from the live editor text, as a save would write it.
+    EXPECT_TRUE(review->LastBefore.startsWith(QStringLiteral("a { color: red }\n")));
     EXPECT_EQ(result(run, "close_tab")["texts"][0], "TAB_CLOSED");
     EXPECT_EQ(result(run, "closeAllDiffTabs")["texts"][0], "CLOSED_ALL_DIFF_TABS");
     EXPECT_EQ(result(run, "search_php_symbols")["texts"][0], "symbol parameter is required");
@@ -492,7 +492,7 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
 
     rewrite("b{}\r\n", 5);
     tools.ScanDocuments();
-    EXPECT_EQ(agents::DocumentFileText(*f), "b{}\r\n") << "the file's final break is kept";
+    EXPECT_EQ(agents::DocumentFileText(*f), "b{}\n") << "the file's final break is kept";
     EXPECT_FALSE(f->IsModified());
     EXPECT_EQ(f->FAge, documents::FileAge(css));
 
@@ -783,26 +783,80 @@ TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
 
 namespace {
 
-// The editor keeps an empty last line after a file's final line break; the
-// agents are shown the file's text, without a line that is not there.
-TEST_F(McpServers, AnOpenDocumentReadsAsItsFile)
+// getDiagnostics reports what the CSS validator finds in style sheets and in
+// the style blocks of pages, placed at the mistake, besides the background
+// check's syntax errors; a sheet without mistakes has no entry.
+TEST_F(McpServers, DiagnosticsReportWhatTheCssValidatorFinds)
 {
-    const QString css = put("a.css", "a{}\r\n");
-    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    const QString sheet = put("s.css", "a {\r\n  colr: red;\r\n  width: 10pz;\r\n}\r\n"
+                                       "b { color red }\r\n");
+    const QString page = put("p.html", "<style>\r\np { colr: blue }\r\n</style>\r\n");
+    const QString fine = put("f.css", "a { color: red; width: 10px }\r\n");
+    for (const QString &f : {sheet, page, fine})
+        ASSERT_TRUE(Hooks().Documents.OpenFile(f, false));
     agents::TIdeTools tools;
-    ASSERT_TRUE(tools.ToolOpenDiff(nullptr, "1",
-                                   {{"old_file_path", "a.css"},
-                                    {"new_file_path", "a.css"},
-                                    {"new_file_contents", "a{}\nb{}\n"},
-                                    {"tab_name", "t"}}));
-    EXPECT_EQ(review->LastBefore, "a{}\r\n");
+    const json all = json::parse(
+        tools.ToolGetDiagnostics(json::object())["content"][0]["text"].get<std::string>());
+    std::map<std::string, json> byUri;
+    for (const json &e : all)
+        byUri[e["uri"]] = e["diagnostics"];
+    EXPECT_EQ(byUri.count(agents::PathToFileUrl(fine).toStdString()), 0u) << all.dump();
+    const json s = byUri[agents::PathToFileUrl(sheet).toStdString()];
+    const auto lineOf = [](const json &List, const std::string &Word) {
+        for (const json &d : List)
+            if (d["message"].get<std::string>().find(Word) != std::string::npos)
+                return d["range"]["start"]["line"].get<int>();
+        return -1;
+    };
+    ASSERT_TRUE(s.is_array()) << all.dump();
+    EXPECT_EQ(lineOf(s, "colr"), 1) << s.dump();
+    EXPECT_EQ(lineOf(s, "10pz"), 2) << s.dump();
+    EXPECT_EQ(lineOf(s, "color red"), 4) << s.dump();
+    EXPECT_EQ(lineOf(byUri[agents::PathToFileUrl(page).toStdString()], "colr"), 1) << all.dump();
+    // The tool says what it does not check.
+    const json list = agents::BuildIdeToolList();
+    for (const json &t : list) {
+        if (t["name"] == "getDiagnostics") {
+            EXPECT_NE(t["description"].get<std::string>().find("not checked"), std::string::npos);
+        }
+    }
+}
+
+// readDocument of an open document answers the bytes a save would write
+// now: the line breaks of the file format option, and no empty last line
+// for the one the editor keeps after a final line break.
+TEST_F(McpServers, AnOpenDocumentReadsAsASaveWouldWriteIt)
+{
+    const int format = foundation::Options.Files.TextFormat;
+    const QString css = put("a.css", "a{}\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f);
     agents::TIDEAgentBridge bridge(project);
-    const json doc = json::parse(
-        bridge.ReadDocument({{"filePath", "a.css"}})["content"][0]["text"].get<std::string>());
-    EXPECT_EQ(doc["text"], "a{}\r\n");
-    QString text;
-    ASSERT_TRUE(agents::AgentDocuments().DocumentText(css, text));
-    EXPECT_EQ(text, "a{}\r\n");
+    const struct {
+        int Format;
+        const char *Bytes;
+    } cases[] = {{1, "a{}\n"}, {0, "a{}\r\n"}, {2, "a{}\r"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Format);
+        foundation::Options.Files.TextFormat = c.Format;
+        const json doc = json::parse(
+            bridge.ReadDocument({{"filePath", "a.css"}})["content"][0]["text"].get<std::string>());
+        EXPECT_EQ(doc["text"], c.Bytes);
+        agents::TIdeTools tools;
+        ASSERT_TRUE(tools.ToolOpenDiff(nullptr, "1",
+                                       {{"old_file_path", "a.css"},
+                                        {"new_file_path", "a.css"},
+                                        {"new_file_contents", "a{}\nb{}\n"},
+                                        {"tab_name", "t"}}));
+        EXPECT_EQ(review->LastBefore, c.Bytes);
+        f->SetModified(true);
+        ASSERT_TRUE(f->SaveFile(css, 0, false));
+        QFile saved(css);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), c.Bytes) << "the answer is what the save wrote";
+    }
+    foundation::Options.Files.TextFormat = format;
 }
 
 } // namespace

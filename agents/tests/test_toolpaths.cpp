@@ -56,8 +56,8 @@ TEST_F(ToolPathTest, HostilePathsAreRefusedWithTheirReason)
         {"\\a.css", ""},
         {".\\sub\\b.css", ""},
         {"sub/../a.css", ""},
-        {"inner/b.css", ""},      // a link that stays inside
-        {"new/folder/c.css", ""}, // does not exist yet
+        {"inner/b.css", "symbolic link"}, // a link that stays inside is no exception
+        {"new/folder/c.css", ""},         // does not exist yet
         {"../outside/secret.txt", "climbs out"},
         {"sub/../../outside/secret.txt", "climbs out"},
         {"..", "climbs out"},
@@ -67,7 +67,7 @@ TEST_F(ToolPathTest, HostilePathsAreRefusedWithTheirReason)
         {"out/secret.txt", "symbolic link"},
         {"out/new.css", "symbolic link"},
         {"secret-link.txt", "symbolic link"},
-        {"dangling.css", "leads nowhere"},
+        {"dangling.css", "symbolic link"},
         {"null.css", "symbolic link"},
         {"pipe.css", "device, pipe or socket"},
         {"a.css/x.css", "is a file"},

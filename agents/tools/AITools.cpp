@@ -1,5 +1,7 @@
 #include "agents/tools/AITools.h"
 
+#include "agents/tools/toolfiles.h"
+
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -70,21 +72,6 @@ bool HasDotDotSegment(const QString &Path)
 {
     const QStringList parts = foundation::BackslashToSlash(Path).split(u'/');
     return parts.contains(QStringLiteral(".."));
-}
-
-// The deepest part of Path that exists on disk, a symbolic link that leads
-// nowhere counting as existing (writing through it would create its target).
-QString DeepestExisting(QString Path)
-{
-    for (;;) {
-        const QFileInfo fi(Path);
-        if (fi.exists() || fi.isSymLink())
-            return Path;
-        const QString parent = fi.path();
-        if (parent == Path || parent.isEmpty())
-            return QString();
-        Path = parent;
-    }
 }
 
 QString FileFrame(const QString &DisplayName, const QString &Inner)
@@ -178,33 +165,24 @@ bool IsPathInsideRoot(const QString &FullPath, const QString &Root, QString &Rea
                      : QStringLiteral("The path lies outside the project folder.");
         return false;
     }
-    const QString canonRoot = QFileInfo(root).canonicalFilePath();
-    if (canonRoot.isEmpty()) {
+    // Only a look: the read or write that follows resolves the path again
+    // in the same confined way, in one step with its own access.
+    TFileAccess access;
+    const platform::EntryKind kind = ProjectFileKind(root, path, &access);
+    if (access.refused()) {
+        Reason = access.message;
+        return false;
+    }
+    if (access.error == ENOTDIR) {
+        Reason = QStringLiteral("A part of the path is a file, not a folder.");
+        return false;
+    }
+    if (!access && kind == platform::EntryKind::Missing && path == root) {
         Reason = QStringLiteral("The project folder does not exist.");
         return false;
     }
-    const QString existing = DeepestExisting(path);
-    if (existing.isEmpty()) {
-        Reason = QStringLiteral("The path lies outside the project folder.");
-        return false;
-    }
-    const QFileInfo fi(existing);
-    const QString canon = fi.canonicalFilePath();
-    if (canon.isEmpty()) {
-        Reason = QStringLiteral("The path goes through a symbolic link that leads nowhere.");
-        return false;
-    }
-    if (!inside(canon, canonRoot)) {
-        Reason = QStringLiteral("The path goes through a symbolic link to a place outside the "
-                                "project folder.");
-        return false;
-    }
-    if (existing == path && !fi.isFile() && !fi.isDir()) {
+    if (kind == platform::EntryKind::Other) {
         Reason = QStringLiteral("The path names a device, pipe or socket, not a file.");
-        return false;
-    }
-    if (existing != path && !fi.isDir()) {
-        Reason = QStringLiteral("A part of the path is a file, not a folder.");
         return false;
     }
     return true;
@@ -223,9 +201,14 @@ TToolPath ResolveToolPath(const QString &FileName)
     // Checked before ".." is folded away, so the reason can name it.
     if (!IsPathInsideRoot(joined, root, r.Refusal))
         return r;
-    const QFileInfo fi(full);
-    r.Exists = fi.isFile();
+    r.Exists = ProjectFileKind(root, full) == platform::EntryKind::Regular;
     return r;
+}
+
+QString ToolStatusPath(const QString &FullPath)
+{
+    const QString full = QDir::cleanPath(FullPath);
+    return ProjectIsCurrent() ? StatusPathOf(GetToolRootFolder(), full) : full;
 }
 
 bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath)
@@ -264,18 +247,20 @@ QStringList SplitToolTextLines(const QString &Text)
     return lines;
 }
 
+platform::ConfinedResult ReadToolFileText(const QString &FullPath, QString &Text)
+{
+    const TFileAccess r = ReadProjectText(GetToolRootFolder(), FullPath, Text);
+    Text = r ? foundation::NormalizeLineBreaks(Text) : QString();
+    return r;
+}
+
 QString LoadToolFileText(const QString &FullPath)
 {
-    QFile f(FullPath);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\": %2")
-                                     .arg(FullPath, f.errorString())
-                                     .toStdString());
-    f.close();
-    const foundation::TEncoding *enc = nullptr;
-    bool detected = false;
-    return foundation::NormalizeLineBreaks(
-        foundation::DecodeFileText(FullPath, enc, detected, false, 0));
+    QString text;
+    const TFileAccess r = ReadToolFileText(FullPath, text);
+    if (!r)
+        throw std::runtime_error(r.message.toStdString());
+    return text;
 }
 
 QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine)
@@ -369,7 +354,8 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
     QString reason;
     if (!IsPathInsideRoot(folder, root, reason))
         return heading + QStringLiteral("Access refused: ") + Path + kCrLf + reason;
-    if (!QFileInfo(folder).isDir())
+    const platform::ConfinedFolder confined(root);
+    if (ProjectFileKind(root, folder) != platform::EntryKind::Folder)
         return heading + QStringLiteral("Directory not found: ") + Path;
 
     const QString pattern = Pattern.isEmpty() ? QStringLiteral("*.*") : Pattern;
@@ -422,31 +408,37 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
             break;
         }
         const QString rel = RelativeForm(rec.Path, root);
-        const QDir dir(rec.Path);
-        const QFileInfoList subdirs =
-            dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &d : subdirs) {
+        // Read beneath the root: a folder that became a link meanwhile is
+        // not listed through.
+        QList<platform::FolderEntry> entries;
+        if (!confined.listFolder(rel, entries))
+            continue;
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto &A, const auto &B) { return A.name < B.name; });
+        for (const platform::FolderEntry &d : entries) {
+            // A link to a folder is neither listed nor entered: it may lead out of the root.
             if (stopped)
                 break;
-            const QString name = d.fileName();
+            if (d.kind != platform::EntryKind::Folder)
+                continue;
+            const QString &name = d.name;
             if (name.startsWith(u'.') && !IncludeHidden)
                 continue;
             const QString entry = rel + name + u'/';
             const bool isExcluded = excluded(entry);
             if (matchesPattern(name) && passesRegex(name) && !isExcluded)
                 list(entry, true);
-            // A link to a folder is listed but not entered: it may lead out of the root.
-            if (Recursive && rec.Depth < MaxDepth && !isExcluded && !d.isSymLink())
-                queue.push_back({WithTrailingSlash(d.filePath()), rec.Depth + 1});
+            if (Recursive && rec.Depth < MaxDepth && !isExcluded)
+                queue.push_back({WithTrailingSlash(rec.Path + name), rec.Depth + 1});
         }
         if (stopped)
             break;
-        const QFileInfoList files =
-            dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &f : files) {
+        for (const platform::FolderEntry &f : entries) {
             if (stopped)
                 break;
-            const QString name = f.fileName();
+            if (f.kind == platform::EntryKind::Folder)
+                continue;
+            const QString &name = f.name;
             const QString entry = rel + name;
             if (matchesPattern(name) && passesRegex(name) &&
                 (IncludeHidden || !name.startsWith(u'.')) && !excluded(entry))

@@ -10,6 +10,8 @@
 //
 // Main thread only.
 
+#include "platform/ConfinedFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,12 @@ TToolPath ResolveToolPath(const QString &FileName);
 // existing file.
 bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath);
 
+// How status lines name a file: relative to the project's root when a
+// project is current and the file lies in it, else the full path (without
+// a project the tool root follows the active document, so only a full path
+// keeps naming the same file).
+QString ToolStatusPath(const QString &FullPath);
+
 // The read_file tool; FirstLine and LastLine are 0 when not given.
 QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine);
 
@@ -72,8 +80,12 @@ QString RemoveLeadingLineBreak(const QString &Text);
 QStringList SplitToolTextLines(const QString &Text);
 
 // The text of a file as the tools see it: decoded in its encoding, breaks
-// normalised to CR LF. Throws std::runtime_error when it cannot be read.
+// normalised to CR LF, read beneath the tool root. Throws std::runtime_error
+// when it cannot be read.
 QString LoadToolFileText(const QString &FullPath);
+// The same without throwing: a refusal (a link put on the way) or a failure
+// comes back as such.
+platform::ConfinedResult ReadToolFileText(const QString &FullPath, QString &Text);
 
 // The project's exclusion masks (empty without a current project).
 QStringList ProjectExcludeFilters();

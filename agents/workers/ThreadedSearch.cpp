@@ -139,7 +139,11 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
             if (QFileInfo(joined).isFile())
                 path = joined;
         }
-        if (QFileInfo(path).isFile())
+        // A named file is searched only when the project reaches it without
+        // a link, as every tool reads it.
+        QString reason;
+        if (QFileInfo(path).isFile() &&
+            (FSettings.ToolRoot.isEmpty() || IsPathInsideRoot(path, FSettings.ToolRoot, reason)))
             existing << path;
         else
             ++FOutcome.NotFoundFiles;

@@ -1,11 +1,13 @@
 #include "agents/writes/documentwindows.h"
 
+#include "agents/tools/toolfiles.h"
+
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/constants.h"
 #include "foundation/proclib.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace agents {
@@ -33,12 +35,30 @@ public:
         TopLine = f->Editor->EmGetFirstVisibleLine();
     }
 
-    TDocumentWrite Write(const QString &FullPath, const QString &Text, bool Exists, bool &OpenedNow,
-                         QString &Error) override
+    TDocumentWrite Write(const QString &Root, const QString &FullPath, const QString &Text,
+                         bool Exists, bool &OpenedNow, QString &Error) override
     {
         OpenedNow = false;
+        // The document's own save writes the file (its encoding, its line
+        // breaks, the plug-ins' save signals), confined beneath the root.
+        const auto save = [&](documents::TChildForm *F, const QString &Name) {
+            const TFileAccess r =
+                SaveConfined(Root, Name, [&] { return F->SaveFile(Name, 0, false); });
+            if (r)
+                return TDocumentWrite::Updated;
+            Error = r.refused() ? r.message
+                                : QStringLiteral("the file could not be written; the editor keeps "
+                                                 "the new text unsaved");
+            return r.refused() ? TDocumentWrite::Refused : TDocumentWrite::SaveFailed;
+        };
         documents::TChildForm *f = documents::FindDocumentByFileName(FullPath);
         if (!f && Exists) {
+            // Opened only when it is reached without a link.
+            TFileAccess look;
+            if (ProjectFileKind(Root, FullPath, &look) != platform::EntryKind::Regular) {
+                Error = look.message;
+                return look.refused() ? TDocumentWrite::Refused : TDocumentWrite::NotOpened;
+            }
             documents::OpenFile(FullPath, false);
             f = documents::FindDocumentByFileName(FullPath);
             OpenedNow = f != nullptr;
@@ -48,12 +68,12 @@ public:
         if (f) {
             f->Show();
             documents::ReloadDocumentText(f, EditorTextOfFile(Text), true, true, true);
-            if (!f->SaveFile(f->FName, 0, false)) {
-                Error = QStringLiteral("the file could not be written; the editor keeps the new "
-                                       "text unsaved");
-                return TDocumentWrite::SaveFailed;
-            }
-            return TDocumentWrite::Updated;
+            return save(f, f->FName);
+        }
+        const TFileAccess folders = MakeProjectFolders(Root, QFileInfo(FullPath).path());
+        if (!folders) {
+            Error = folders.message;
+            return folders.refused() ? TDocumentWrite::Refused : TDocumentWrite::SaveFailed;
         }
         const QString ext = QFileInfo(FullPath).suffix().toLower();
         documents::NewDocument(QStringLiteral("*.") + ext, EditorTextOfFile(Text), true);
@@ -61,17 +81,11 @@ public:
         if (!f)
             return TDocumentWrite::CreateFailed;
         OpenedNow = true;
-        const QString folder = QFileInfo(FullPath).path();
-        if (!folder.isEmpty() && !QDir().mkpath(folder)) {
-            Error = QStringLiteral("the folder could not be created");
-            return TDocumentWrite::SaveFailed;
-        }
-        if (!f->SaveFile(FullPath, 0, false)) {
+        const TDocumentWrite w = save(f, FullPath);
+        if (w == TDocumentWrite::SaveFailed)
             Error = QStringLiteral("the file could not be written; the new document stays open "
                                    "unsaved");
-            return TDocumentWrite::SaveFailed;
-        }
-        return TDocumentWrite::Created;
+        return w == TDocumentWrite::Updated ? TDocumentWrite::Created : w;
     }
 
     void PlaceCaret(const QString &FullPath, int CaretLine, int, const TDiffRangeArray &Ranges,
@@ -94,7 +108,8 @@ public:
 
 QString DocumentFileText(const documents::TChildForm &Form)
 {
-    return foundation::ApplyLineBreakStyle(Form.TextWithBreaks(), 0);
+    return foundation::ApplyLineBreakStyle(Form.TextWithBreaks(),
+                                           foundation::Options.Files.TextFormat);
 }
 
 QString EditorTextOfFile(const QString &FileText)

@@ -15,9 +15,9 @@ namespace agents {
 
 std::shared_ptr<TAgentDocuments> MakeDocumentWindows();
 
-// A document's text as saving it would write it, with CR LF breaks: the
-// editor keeps an empty last line after a final line break, which is no
-// line of the file.
+// A document's text as saving it would write it now, with the line breaks
+// of the program's file format option: the editor keeps an empty last line
+// after a final line break, which is no line of the file.
 QString DocumentFileText(const documents::TChildForm &Form);
 // The other way: the text a document takes to read as FileText, every line
 // (the empty one after a final line break too) followed by CR LF.

@@ -1,16 +1,18 @@
 #include "agents/writes/filewrites.h"
 
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 #include "agents/writes/frmFileReview.h"
 
 #include "ai/frontend/aifrontend.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+
+#include <QSet>
+#include <stdexcept>
 
 namespace agents {
 
@@ -77,29 +79,24 @@ public:
     {
         CaretLine = TopLine = -1;
     }
-    TDocumentWrite Write(const QString &FullPath, const QString &Text, bool Exists, bool &OpenedNow,
-                         QString &Error) override
+    TDocumentWrite Write(const QString &Root, const QString &FullPath, const QString &Text,
+                         bool Exists, bool &OpenedNow, QString &Error) override
     {
         OpenedNow = false;
-        const foundation::TEncoding *enc = foundation::NoBOMUtf8Encoding();
-        if (Exists) {
-            bool detected = false;
-            try {
-                foundation::DecodeFileText(FullPath, enc, detected, false, 0);
-            } catch (...) {
-                enc = foundation::NoBOMUtf8Encoding();
-            }
-            if (!enc)
-                enc = foundation::NoBOMUtf8Encoding();
-        } else {
-            const QString folder = QFileInfo(FullPath).path();
-            if (!folder.isEmpty() && !QDir().mkpath(folder)) {
-                Error = QStringLiteral("The folder could not be created.");
-                return TDocumentWrite::SaveFailed;
-            }
+        // An existing file keeps its encoding.
+        const foundation::TEncoding *enc = nullptr;
+        QString old;
+        if (Exists && !ReadProjectText(Root, FullPath, old, &enc))
+            enc = nullptr;
+        const TFileAccess w = WriteProjectText(Root, FullPath, Text, enc, !Exists);
+        if (w.refused()) {
+            Error = w.message;
+            return TDocumentWrite::Refused;
         }
-        if (!foundation::SaveTextToFile(Text, FullPath, enc, &Error))
+        if (!w) {
+            Error = w.message;
             return TDocumentWrite::SaveFailed;
+        }
         return Exists ? TDocumentWrite::Updated : TDocumentWrite::Created;
     }
     void PlaceCaret(const QString &, int, int, const TDiffRangeArray &, bool) override {}
@@ -188,6 +185,16 @@ void EndFileWrite(const QString &FileName)
     Writing().remove(FileName);
 }
 
+TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, const QString &Why)
+{
+    TToolOutput out;
+    out.Result = QStringLiteral("Error: Access refused for ") + Quoted(DisplayName) +
+                 QStringLiteral(". ") + Why;
+    out.Status = QStringLiteral("File write refused: ") + ToolStatusPath(FullPath);
+    out.Error = true;
+    return out;
+}
+
 TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
 {
     TToolOutput out;
@@ -199,17 +206,20 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
             out.Status = QStringLiteral("AI functionality expects a file to work with, but there "
                                         "are no open files.");
         } else {
-            out.Result = QStringLiteral("Error: Access refused for ") + Quoted(FileName) +
-                         QStringLiteral(". ") + p.Refusal;
-            out.Status = QStringLiteral("File write refused: ") + p.DisplayName;
+            return RefusedWrite(FileName, p.FullPath, p.Refusal);
         }
         out.Error = true;
         return out;
     }
     const bool isNew = !p.Exists;
     QString current;
-    if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current))
-        current = LoadToolFileText(p.FullPath);
+    if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current)) {
+        const TFileAccess r = ReadToolFileText(p.FullPath, current);
+        if (r.refused())
+            return RefusedWrite(p.DisplayName, p.FullPath, r.message);
+        if (!r)
+            throw std::runtime_error(r.message.toStdString());
+    }
 
     const TReviewResult review =
         ReviewProposedText(p.DisplayName, p.FullPath, current, Content, isNew);
@@ -247,21 +257,24 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                                 const QString &DisplayName)
 {
     TToolOutput out;
-    // The review may have stayed open for a long time, and the folders on
-    // the path may have changed meanwhile (a link put in place of a folder
-    // by another program): the path is checked again before it is written.
-    QString refusal;
-    if (!IsPathInsideRoot(FullPath, GetToolRootFolder(), refusal)) {
-        out.Result = QStringLiteral("Error: Access refused for ") + Quoted(DisplayName) +
-                     QStringLiteral(". ") + refusal;
-        out.Status = QStringLiteral("File write refused: ") + DisplayName;
-        out.Error = true;
-        return out;
-    }
-    const bool exists = QFileInfo(FullPath).isFile();
+    const QString root = GetToolRootFolder();
+    const QString where = ToolStatusPath(FullPath);
+    const auto refused = [&](const QString &Why) {
+        return RefusedWrite(DisplayName, FullPath, Why);
+    };
+    // The review may have stayed open for a long time and a folder on the
+    // way may have become a link meanwhile. This look only spares opening a
+    // document for nothing: the write itself resolves the path again,
+    // beneath the root and in one step with the write.
+    TFileAccess access;
+    const platform::EntryKind kind = ProjectFileKind(root, FullPath, &access);
+    if (access.refused())
+        return refused(access.message);
+    const bool exists = kind == platform::EntryKind::Regular;
     bool openedNow = false;
     QString error;
-    const TDocumentWrite w = AgentDocuments().Write(FullPath, NewText, exists, openedNow, error);
+    const TDocumentWrite w =
+        AgentDocuments().Write(root, FullPath, NewText, exists, openedNow, error);
     switch (w) {
     case TDocumentWrite::Updated:
         out.Result = QStringLiteral("# File Update Result") + kCrLf + kCrLf;
@@ -273,12 +286,12 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                                          "do not re-apply what was removed. Continue with other "
                                          "aspects of the task as needed.") +
                           kCrLf;
-            out.Status = QStringLiteral("File updated successfully: <file_link>") + DisplayName +
+            out.Status = QStringLiteral("File updated successfully: <file_link>") + where +
                          QStringLiteral("</file_link>");
         } else {
             out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
                           QStringLiteral(" has been rewritten and is open in the editor.") + kCrLf;
-            out.Status = QStringLiteral("File rewritten successfully: <file_link>") + DisplayName +
+            out.Status = QStringLiteral("File rewritten successfully: <file_link>") + where +
                          QStringLiteral("</file_link>");
         }
         out.Result += kCrLf + Note();
@@ -288,7 +301,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                      QStringLiteral("Unexpected error: File ") + Quoted(DisplayName) +
                      QStringLiteral(" could not be updated and opened in the editor.") + kCrLf +
                      QStringLiteral("Suggest to user to open the file manually.") + kCrLf;
-        out.Status = QStringLiteral("File could not be opened: ") + DisplayName;
+        out.Status = QStringLiteral("File could not be opened: ") + where;
         return out;
     case TDocumentWrite::Created:
         out.Result = QStringLiteral("# File Creation Result") + kCrLf + kCrLf;
@@ -305,22 +318,24 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                           QStringLiteral(" has been created, saved, and opened in the editor.") +
                           kCrLf;
         out.Result += kCrLf + Note();
-        out.Status = QStringLiteral("File created successfully: <file_link>") + DisplayName +
+        out.Status = QStringLiteral("File created successfully: <file_link>") + where +
                      QStringLiteral("</file_link>");
         break;
     case TDocumentWrite::CreateFailed:
         out.Result = QStringLiteral("# File Creation Error") + kCrLf + kCrLf +
                      QStringLiteral("Failed to create document for file ") + Quoted(DisplayName) +
                      QStringLiteral(".") + kCrLf;
-        out.Status = QStringLiteral("File creation failed: ") + DisplayName;
+        out.Status = QStringLiteral("File creation failed: ") + where;
         return out;
+    case TDocumentWrite::Refused:
+        return refused(error);
     case TDocumentWrite::SaveFailed:
         // A save that did not reach the disk is not a success: the model must
         // not go on as if the file held the new text.
         out.Result = QStringLiteral("# File Save Error") + kCrLf + kCrLf + QStringLiteral("File ") +
                      Quoted(DisplayName) + QStringLiteral(" could not be saved: ") + error + kCrLf +
                      QStringLiteral("The file on disk was left as it was.") + kCrLf;
-        out.Status = QStringLiteral("File save failed: ") + DisplayName;
+        out.Status = QStringLiteral("File save failed: ") + where;
         out.Error = true;
         return out;
     }

@@ -77,6 +77,7 @@ enum class TDocumentWrite {
     Created,      // a new file was created with the text
     CreateFailed, // no document could be made for a new file
     SaveFailed,   // the text could not be written; the file on disk is as it was
+    Refused,      // a link on the way (put there at any time, also during the write)
 };
 
 class TAgentDocuments {
@@ -88,8 +89,12 @@ public:
     // The caret's 0-based line and the first visible line of the document
     // holding FullPath; -1 each when none does.
     virtual void ViewLines(const QString &FullPath, int &CaretLine, int &TopLine) = 0;
-    virtual TDocumentWrite Write(const QString &FullPath, const QString &Text, bool Exists,
-                                 bool &OpenedNow, QString &Error) = 0;
+    // Writes Text to FullPath, which lies beneath Root: whatever reaches the
+    // disk goes through the confined write beneath Root, so that no link can
+    // lead it out. Exists: FullPath named an existing file when the write
+    // was proposed.
+    virtual TDocumentWrite Write(const QString &Root, const QString &FullPath, const QString &Text,
+                                 bool Exists, bool &OpenedNow, QString &Error) = 0;
     // Moves the caret after a write (1-based caret line, -1 for none).
     virtual void PlaceCaret(const QString &FullPath, int CaretLine, int TopLine,
                             const TDiffRangeArray &Ranges, bool OpenedNow) = 0;
@@ -109,10 +114,15 @@ struct TToolOutput {
     bool Error = false;
 };
 
+// The answer to a write refused for Why (a link on the way): an error for
+// the model, and a status line that names the file.
+TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, const QString &Why);
+
 // The write_entire_file tool.
 TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content);
 
-// Writes reviewed text into the file's document and saves it.
+// Writes reviewed text into the file's document and saves it, beneath the
+// tool root.
 TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &Ranges, int TopLine,
                                 int CaretLine, bool UserModified, const QString &FullPath,
                                 const QString &DisplayName);

@@ -332,4 +332,28 @@ TEST_F(ToolRound, AMalformedRequestIsAnsweredAsARequestError)
     EXPECT_TRUE(queue[0].Prompt.startsWith("Request error, please check"));
 }
 
+// The round's log names the calls, never their arguments: those hold file
+// contents, and the last log lines go into crash reports.
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &Text)
+{
+    g_logged << Text;
+}
+
+TEST_F(ToolRound, TheLogNamesTheCallsButKeepsFileContentsOut)
+{
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    host.ProcessToolsRequest(calls(
+        {call("w1", "write_entire_file", {{"filename", "a.css"}, {"content", "SECRET-TEXT"}})}));
+    host.FreeRound();
+    host.ProcessToolsRequest("[{\"function\": {\"arguments\": \"SECRET-TEXT\"");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(writes, QStringList{"a.css=SECRET-TEXT\r\n"});
+    EXPECT_TRUE(g_logged.join('\n').contains("w1 write_entire_file"))
+        << g_logged.join('\n').toStdString();
+    for (const QString &line : g_logged)
+        EXPECT_FALSE(line.contains("SECRET-TEXT")) << line.toStdString();
+}
+
 } // namespace

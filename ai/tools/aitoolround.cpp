@@ -144,9 +144,28 @@ bool TToolRoundHost::RoundHasRunningSlots() const
     return FRound && FRound->RunningCount() > 0;
 }
 
+// The calls of a request as the log may show them: ids, names and the size
+// of their arguments. The arguments themselves hold file contents (a write's
+// text, a diff), and the log's last lines go into crash reports.
+static QString describeCalls(const json &Calls)
+{
+    QStringList parts;
+    for (const json &c : Calls) {
+        const json f = c.is_object() ? c.value("function", json()) : json();
+        const json args = f.is_object() ? f.value("arguments", json()) : json();
+        const std::string argText = args.is_string() ? args.get<std::string>() : args.dump();
+        parts << QStringLiteral("%1 %2 (%3 bytes of arguments)")
+                     .arg(QString::fromStdString(c.is_object() ? c.value("id", std::string())
+                                                               : std::string()),
+                          QString::fromStdString(f.is_object() ? f.value("name", std::string())
+                                                               : std::string()))
+                     .arg(argText.size());
+    }
+    return QStringLiteral("Tool calls: ") + parts.join(QStringLiteral(", "));
+}
+
 void TToolRoundHost::ProcessToolsRequest(const QString &RequestJson)
 {
-    qCDebug(lcRound).noquote() << RequestJson;
     json calls;
     QString error;
     try {
@@ -156,8 +175,11 @@ void TToolRoundHost::ProcessToolsRequest(const QString &RequestJson)
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
+    if (error.isEmpty())
+        qCDebug(lcRound).noquote() << describeCalls(calls);
     if (!error.isEmpty()) {
-        qCDebug(lcRound).noquote() << "ProcessToolsRequest: " + error;
+        qCDebug(lcRound).noquote() << "ProcessToolsRequest: " + error +
+                                          QStringLiteral(" (%1 bytes)").arg(RequestJson.size());
         TAIRequestQueueItem item = MakeAIRequestItem(
             QStringLiteral("Request error, please check if the JSON sent corresponds to the "
                            "specifications:") +

@@ -903,7 +903,7 @@ void TfrmMain::reject()
 {
     const bool running = Remote->MyFtp->Connected() && Remote->Busy();
     if (running)
-        Remote->MyFtp->Abort();
+        Remote->Stop();
     // Esc in the manager first stops what runs, as its Stop command does;
     // with nothing running it closes the window, as the dialogs do.
     const bool manage = FOperation == fdoManage || FOperation == fdoManageProject;

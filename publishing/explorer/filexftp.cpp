@@ -43,6 +43,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace publishing {
 
 namespace {
@@ -262,8 +264,8 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
         "view-refresh", QStringLiteral("R&efresh"), QStringLiteral("CmdFtpRefresh"),
         [this] { Refresh(); }, true);
     FStop = add(
-        "process-stop", QStringLiteral("&Stop"), QStringLiteral("CmdFtpStop"),
-        [this] { MyFtp->Abort(); }, false);
+        "process-stop", QStringLiteral("&Stop"), QStringLiteral("CmdFtpStop"), [this] { Stop(); },
+        false);
     QAction *options = add(
         "configure", QStringLiteral("FTP &Options..."), QStringLiteral("CmdFtpSettings"),
         [this] {
@@ -371,7 +373,7 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     FDisconnectTimer->setInterval(kDisconnectMs);
     connect(FDisconnectTimer, &QTimer::timeout, this, [this] {
         if (MyFtp->Connected())
-            MyFtp->Abort();
+            Stop();
     });
 
     MyFtp = new TFtpThread;
@@ -576,6 +578,7 @@ void TFilexFtpPage::onConnected()
 void TFilexFtpPage::onDisconnected()
 {
     FWaiting = false;
+    FStopAsked = false;
     MyListHelper->ClearItems();
     MyListHelper->ClearTree();
     ProgressBar->hide();
@@ -602,12 +605,14 @@ void TFilexFtpPage::onBusy()
 
 void TFilexFtpPage::onReady()
 {
+    const bool stopped = std::exchange(FStopAsked, false);
     setAcceptDrops(true);
     ProgressBar->hide();
     if (MyFtp->Connected()) {
         RemoteFileList->setToolTip(QStringLiteral("ftp://") + MyFtp->Connection().Server +
                                    MyFtp->CurrentDirectory());
-        StatusLabel->setText(MyFtp->Connection().Server + MyFtp->CurrentDirectory());
+        StatusLabel->setText(stopped ? QStringLiteral("Stopped.")
+                                     : MyFtp->Connection().Server + MyFtp->CurrentDirectory());
         EnableFtpActions(true);
         FDisconnect->setEnabled(true);
     }
@@ -624,10 +629,20 @@ void TFilexFtpPage::onList()
         FtpSettings.FtpSites[index].InitialDir = MyFtp->CurrentDirectory();
 }
 
+void TFilexFtpPage::Stop()
+{
+    FStopAsked = true;
+    MyFtp->Abort();
+}
+
 void TFilexFtpPage::onError(const QString &Message)
 {
     ProgressBar->hide();
     LastError = Message;
+    if (FStopAsked && Message.endsWith(QLatin1String("Operation aborted."))) {
+        StatusLabel->setText(QStringLiteral("Stopped."));
+        return;
+    }
     StatusLabel->setText(QStringLiteral("FTP Error: ") + Message);
     foundation::ShowMessage(QStringLiteral("FTP Error: ") + Message,
                             foundation::MessageKind::Error);
@@ -952,7 +967,7 @@ void TFilexFtpPage::FillTreeMenu(QMenu &menu)
          [this] { FtpChmodTreeFolder(MyFtp, MyListHelper.get()); });
     menu.addSeparator();
     item(QStringLiteral("R&efresh"), connected, [this] { Refresh(); });
-    item(QStringLiteral("&Stop"), MyFtp->VeryBusy(), [this] { MyFtp->Abort(); });
+    item(QStringLiteral("&Stop"), MyFtp->VeryBusy(), [this] { Stop(); });
     menu.addSeparator();
     if (!addOwnerActions(menu, TreeUploadActions))
         item(QStringLiteral("&Upload Files..."), connected,
@@ -1010,7 +1025,7 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
          [this] { FtpChmodSelected(MyFtp, MyListHelper.get()); });
     menu.addSeparator();
     item(QStringLiteral("R&efresh"), true, [this] { Refresh(); });
-    QAction *stop = menu.addAction(QStringLiteral("&Stop"), this, [this] { MyFtp->Abort(); });
+    QAction *stop = menu.addAction(QStringLiteral("&Stop"), this, [this] { Stop(); });
     stop->setEnabled(MyFtp->VeryBusy());
     menu.addSeparator();
     if (!addOwnerActions(menu, TransferActions)) {

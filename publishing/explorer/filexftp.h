@@ -70,6 +70,9 @@ public:
     bool Connect();
     // A command of the page's worker runs (Stop would end it).
     bool Busy() const;
+    // Stops what the worker runs, at the user's word: the abort that
+    // follows is said in the status line, not shown as an error.
+    void Stop();
     void Disconnect();
     void LevelUp();
     void ChangeInto(const QString &Folder);
@@ -177,6 +180,7 @@ private:
     QPoint FPressPos;
     bool FPressed = false;
     bool FTreePressed = false;
+    bool FStopAsked = false;
 };
 
 } // namespace publishing

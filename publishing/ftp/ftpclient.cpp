@@ -6,9 +6,10 @@
 // back through the header callback.
 //
 // FTPS data channels resume a TLS session of the connection: servers such
-// as vsftpd (require_ssl_reuse, on by default) refuse a data channel that
-// does not. libcurl's own cache keeps only the last session it saw and
-// offers it again, which such a server refuses the second time.
+// as vsftpd (require_ssl_reuse, on by default) and proftpd's mod_tls refuse
+// a data channel that does not. libcurl's own cache hands every channel
+// the one session object it keeps, which OpenSSL voids after a channel
+// that closed uncleanly (see onSslInfo); the sessions here are ours.
 //
 // Certificates are verified against the system's authorities. One that
 // does not verify is shown to the user with its fingerprint; once accepted
@@ -152,8 +153,9 @@ private:
 
     // What the last TLS handshake showed of the server's certificate.
     struct TTlsSeen {
-        QString Fingerprint, Details, Error;
+        QString Fingerprint, Details, Error, ValidFrom, ValidTo;
         bool PinMismatch = false;
+        bool Expired = false, NotYetValid = false;
     };
 
     void closeHandle();
@@ -341,11 +343,15 @@ curl_socket_t TCurlFtpClient::onOpenSocket(void *Self, curlsocktype Purpose, cur
     return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
 }
 
-// Data channels are handed a session before their hello is written. A
-// TLS 1.2 session serves every channel. TLS 1.3 tickets may serve only
-// once (vsftpd refuses a second use as "session reuse required"), so each
-// data channel takes a ticket no channel has used; every channel's new
-// tickets refill the pool.
+// Data channels are handed a session before their hello is written, and
+// always a copy of it. OpenSSL marks the session an SSL object used as not
+// resumable when that connection ends without a clean TLS close (an upload
+// whose channel the server closes first, a failed read of the close): one
+// shared session object is void after the first such channel, and every
+// later channel then offers nothing and is refused ("522 ... session reuse
+// required"), a fifth of them in a long batch. Tickets no channel has used
+// go first, for servers whose TLS 1.3 tickets serve once; when none is
+// left the last one is offered again, which vsftpd and proftpd accept.
 void TCurlFtpClient::onSslInfo(const SSL *Ssl, int Where, int)
 {
     TCurlFtpClient *c = ownerOf(Ssl);
@@ -366,21 +372,17 @@ void TCurlFtpClient::onSslInfo(const SSL *Ssl, int Where, int)
         c->FNextIsControl = false;
         return;
     }
-    SSL_SESSION *session = nullptr;
     if (!c->FTickets.isEmpty()) {
-        session = c->FTickets.last();
-        if (SSL_SESSION_get_protocol_version(session) >= TLS1_3_VERSION) {
-            c->FTickets.removeLast();
-            if (c->FLastTicket)
-                SSL_SESSION_free(c->FLastTicket);
-            c->FLastTicket = session; // the pool's reference moves here
-        }
-    } else {
-        // Better a used ticket than none: servers that allow reuse take it.
-        session = c->FLastTicket;
+        if (c->FLastTicket)
+            SSL_SESSION_free(c->FLastTicket);
+        c->FLastTicket = c->FTickets.takeLast(); // the pool's reference moves here
     }
-    if (session)
-        SSL_set_session(const_cast<SSL *>(Ssl), session);
+    if (c->FLastTicket) {
+        if (SSL_SESSION *copy = SSL_SESSION_dup(c->FLastTicket)) {
+            SSL_set_session(const_cast<SSL *>(Ssl), copy);
+            SSL_SESSION_free(copy); // the channel holds its own reference
+        }
+    }
     c->FDataSsl = Ssl;
 }
 
@@ -428,10 +430,16 @@ int TCurlFtpClient::onVerify(int PreverifyOk, X509_STORE_CTX *Ctx)
             Sha256Fingerprint(QByteArray(reinterpret_cast<const char *>(der), len));
         OPENSSL_free(der);
     }
+    c->FTls.ValidFrom = asn1Time(X509_get0_notBefore(cert));
+    c->FTls.ValidTo = asn1Time(X509_get0_notAfter(cert));
+    // OpenSSL stops at the first fault of a chain, and for a self-signed
+    // certificate that is never its dates: they are judged here.
+    c->FTls.Expired = X509_cmp_current_time(X509_get0_notAfter(cert)) < 0;
+    c->FTls.NotYetValid = X509_cmp_current_time(X509_get0_notBefore(cert)) > 0;
     c->FTls.Details =
         QStringLiteral("Subject: %1\nIssuer: %2\nValid from %3 to %4")
             .arg(nameText(X509_get_subject_name(cert)), nameText(X509_get_issuer_name(cert)),
-                 asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)));
+                 c->FTls.ValidFrom, c->FTls.ValidTo);
     if (c->FPin.isEmpty())
         return PreverifyOk;
     // Pinned: exactly the certificate the user accepted, whatever its chain.
@@ -844,6 +852,10 @@ void TCurlFtpClient::loginOnce()
     id.Kind = kTls;
     id.Fingerprint = FTls.Fingerprint;
     id.Changed = FTls.PinMismatch;
+    id.Expired = FTls.Expired;
+    id.NotYetValid = FTls.NotYetValid;
+    id.ValidFrom = FTls.ValidFrom;
+    id.ValidTo = FTls.ValidTo;
     QString reason = FTls.Error;
     if (reason.isEmpty() && FErrorBuffer[0])
         reason = QString::fromUtf8(FErrorBuffer);

@@ -43,7 +43,9 @@ qint64 nowMs()
     return clock.elapsed();
 }
 
-QString hostPromptText(const THostIdentity &Id)
+} // namespace
+
+QString HostPromptText(const THostIdentity &Id)
 {
     const QString where = Id.Host + QLatin1Char(':') + QString::number(Id.Port);
     const QString what = Id.Kind == QLatin1String("tls") ? QStringLiteral("certificate")
@@ -54,9 +56,19 @@ QString hostPromptText(const THostIdentity &Id)
                               "Someone may be intercepting the connection, or the server's "
                               "administrator replaced it.\n\n")
                    .arg(what, where);
+    else if (Id.Expired)
+        text = QStringLiteral("The certificate of %1 has EXPIRED: it was valid from %2 to %3.\n\n")
+                   .arg(where, Id.ValidFrom, Id.ValidTo);
+    else if (Id.NotYetValid)
+        text = QStringLiteral("The certificate of %1 is NOT VALID YET: it is valid from %2 to "
+                              "%3.\n\n")
+                   .arg(where, Id.ValidFrom, Id.ValidTo);
     else
         text = QStringLiteral("The %1 of %2 is not known and no authority vouches for it.\n\n")
                    .arg(what, where);
+    if (Id.Changed && (Id.Expired || Id.NotYetValid))
+        text += (Id.Expired ? QStringLiteral("The new certificate has expired.\n")
+                            : QStringLiteral("The new certificate is not valid yet.\n"));
     text += QStringLiteral("Fingerprint: %1\n").arg(Id.Fingerprint);
     if (!Id.Details.isEmpty())
         text += Id.Details + QLatin1Char('\n');
@@ -64,8 +76,6 @@ QString hostPromptText(const THostIdentity &Id)
                        : QStringLiteral("\nTrust this server and connect?");
     return text;
 }
-
-} // namespace
 
 TFtpThread::TFtpThread()
 {
@@ -636,14 +646,37 @@ void TFtpThread::raiseFileAltered(const QString &Name)
     });
 }
 
-bool TFtpThread::askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target)
+// SFTP's attributes give the owner as a number only; the folder's listing
+// names it the way the user sees it in the remote list ("root").
+QString TFtpThread::ownerName(const QString &Remote, const TRemoteAttributes &Target)
+{
+    if (!Target.Owner.isEmpty())
+        return Target.Owner;
+    const QString name = Remote.section(QLatin1Char('/'), -1);
+    FLockProgress = true;
+    try {
+        const TRemoteFileList list =
+            FClient->List(ParentRemoteDir(Remote), ConnectionSettings().ListFilter);
+        FLockProgress = false;
+        for (const TRemoteFileItem &item : list)
+            if (item.Name == name && !item.OwnerName.isEmpty())
+                return item.OwnerName;
+    } catch (const EFtpFailure &e) {
+        FLockProgress = false;
+        if (e.Cause == EFtpFailure::ConnectionLost || e.Cause == EFtpFailure::Aborted)
+            throw;
+    }
+    return QStringLiteral("user id %1").arg(Target.Uid);
+}
+
+bool TFtpThread::askWriteInPlace(const QString &ItemName, const QString &Remote,
+                                 const TRemoteAttributes &Target)
 {
     if (FInPlaceAnswer != 0)
         return FInPlaceAnswer > 0;
     bool inPlace = false;
     if (FDoEvents) {
-        const QString owner =
-            Target.Owner.isEmpty() ? QStringLiteral("user id %1").arg(Target.Uid) : Target.Owner;
+        const QString owner = ownerName(Remote, Target);
         runOnMain([&] {
             if (FOnWriteInPlace) {
                 const TFtpWriteInPlaceEvent handler = FOnWriteInPlace;
@@ -682,7 +715,7 @@ bool TFtpThread::verifyHost(const THostIdentity &Identity)
             return;
         }
         accepted =
-            foundation::AskQuestion(hostPromptText(Identity), foundation::PromptButtons::YesNo,
+            foundation::AskQuestion(HostPromptText(Identity), foundation::PromptButtons::YesNo,
                                     Identity.Changed ? foundation::MessageKind::Warning
                                                      : foundation::MessageKind::Question,
                                     foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;

@@ -193,11 +193,14 @@ private:
     void raiseProgress(bool Force = false);
     void raiseFileAltered(const QString &Name);
     bool verifyHost(const THostIdentity &Identity);
-    bool askWriteInPlace(const QString &ItemName, const TRemoteAttributes &Target);
+    bool askWriteInPlace(const QString &ItemName, const QString &Remote,
+                         const TRemoteAttributes &Target);
+    QString ownerName(const QString &Remote, const TRemoteAttributes &Target);
 
     // Commands (ftpthread_commands.cpp).
     void execute(TFtpCommand Command, TArgs &A);
     void doConnect();
+    bool reconnect();
     void doDisconnect();
     void doList(bool Report);
     void doChangeDir(const QString &DirName);
@@ -276,6 +279,9 @@ private:
     std::atomic<bool> FDoEvents{true};
     std::atomic<bool> FStop{false};
     std::atomic<bool> FConnectedFlag{false};
+    // A login succeeded and the user has not disconnected since: a lost
+    // connection is made again when a command needs it.
+    bool FHadConnection = false;
     std::atomic<quint64> FCommandsDone{0};
     std::atomic<quint64> FPosted{0}, FDoneSerial{0};
     quint64 FSlotSerial = 0; // under FLock

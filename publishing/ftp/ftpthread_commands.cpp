@@ -95,6 +95,20 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
             FClient = MakeFtpClient(TKnownHosts::Instance(), ask, stop);
         FClientType = FServerType;
     }
+    // A command that needs the server, on a connection that was lost (the
+    // server dropped it, or a stopped SFTP transfer closed it), logs in
+    // again; one the user never opened, or closed, says so rather than
+    // doing nothing.
+    const bool needsServer = Command != fcNone && Command != fcConnect &&
+                             Command != fcDisconnect && Command != fcKeepAlive;
+    if (needsServer && !FClient->IsConnected()) {
+        if (!FHadConnection) {
+            reportText(feUnknown, QStringLiteral("Not connected to the server: connect first."));
+            return;
+        }
+        if (!reconnect())
+            return;
+    }
     const bool connected = FClient->IsConnected();
     switch (Command) {
     case fcNone:
@@ -289,9 +303,11 @@ void TFtpThread::doConnect()
     }
     if (FServerType == fstSFTP)
         openLog();
+    FHadConnection = false;
     try {
         const QString home = FClient->Connect(data, settings, mode);
         FConnectedFlag = true;
+        FHadConnection = true;
         {
             QMutexLocker guard(&FLock);
             FCurrentDir = home;
@@ -341,8 +357,45 @@ void TFtpThread::doConnect()
     }
 }
 
+// Logs in again with the connection of the last Connect and goes on in the
+// folder the owner shows. True when connected.
+bool TFtpThread::reconnect()
+{
+    TFtpConnectionData data;
+    TFtpConnectionSettings settings;
+    TFtpTransferMode mode;
+    {
+        QMutexLocker guard(&FLock);
+        data = FConnection;
+        settings = FConnectionSettings;
+        mode = FTransferMode;
+    }
+    if (FServerType == fstSFTP)
+        openLog();
+    try {
+        FClient->Connect(data, settings, mode);
+    } catch (const EFtpFailure &e) {
+        FConnectedFlag = false;
+        FHadConnection = false;
+        if (FServerType == fstSFTP) {
+            FClient->Disconnect();
+            closeLog();
+        }
+        reportText(feUnknown,
+                   QStringLiteral("The connection to %1 was lost and could not be made again: %2")
+                       .arg(data.Server, e.Message));
+        raise(&TFtpThread::FOnDisconnected);
+        return false;
+    }
+    FConnectedFlag = true;
+    raise(&TFtpThread::FOnConnected);
+    raise(&TFtpThread::FOnBusy);
+    return true;
+}
+
 void TFtpThread::doDisconnect()
 {
+    FHadConnection = false;
     FClient->Disconnect();
     {
         QMutexLocker guard(&FLock);
@@ -1046,7 +1099,7 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
                     }
                     FLockProgress = false;
                     inPlace = ours && ours->Uid >= 0 && ours->Uid != target->Uid &&
-                              askWriteInPlace(FItemName, *target);
+                              askWriteInPlace(FItemName, remote, *target);
                 }
                 if (inPlace) {
                     // The complete copy stays under the temporary name until

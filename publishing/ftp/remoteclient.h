@@ -55,7 +55,13 @@ struct THostIdentity {
     QString Fingerprint;  // "SHA256:..." as OpenSSH prints it
     QString Details;      // certificate subject, issuer, validity, the error
     bool Changed = false; // a different identity is remembered for the host
+    // A certificate outside its validity, with its dates as shown.
+    bool Expired = false, NotYetValid = false;
+    QString ValidFrom, ValidTo;
 };
+
+// The question that asks the user to trust Identity.
+QString HostPromptText(const THostIdentity &Identity);
 
 // Asked on the worker thread (the thread hands it to the main thread)
 // whether to trust an identity. True: it is remembered and we go on.

@@ -3,6 +3,7 @@
 #include "testing/TestFolders.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
-#include <QDebug>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -176,21 +177,14 @@ publishing::TFtpSite VsftpdSiteOf(const TVsftpdTestServer &Server, publishing::T
     return s;
 }
 
-uint FreeUid()
+uint AccountUid(const QString &Name)
 {
-    QSet<uint> used;
-    QFile passwd(QStringLiteral("/etc/passwd"));
-    if (passwd.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : passwd.readAll().split('\n'))
-            used.insert(line.split(':').value(2).toUInt());
-    static uint next = 47300 + uint(::getpid() % 1000) * 16;
-    while (used.contains(next))
-        ++next;
-    return next++;
+    const struct passwd *pw = ::getpwnam(QFile::encodeName(Name).constData());
+    return pw ? uint(pw->pw_uid) : uint(-1);
 }
 
-bool WriteAccountFiles(const QString &Folder, const QList<TPrivateAccount> &Accounts,
-                       QString *Error)
+bool WritePamService(const QString &Folder, const QString &Service,
+                     const QList<TPrivateLogin> &Logins, QString *Error)
 {
     const auto fail = [Error](const QString &Why) {
         if (Error)
@@ -198,64 +192,55 @@ bool WriteAccountFiles(const QString &Folder, const QList<TPrivateAccount> &Acco
         return false;
     };
     if (::geteuid() != 0)
-        return fail(QStringLiteral("the server tests log in with accounts of their own, made "
-                                   "in a private mount namespace: they need to run as root "
-                                   "(as CI does)"));
-    QFile passwdIn(QStringLiteral("/etc/passwd")), shadowIn(QStringLiteral("/etc/shadow"));
-    if (!passwdIn.open(QIODevice::ReadOnly) || !shadowIn.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read /etc/passwd and /etc/shadow"));
-    QByteArray passwd = passwdIn.readAll(), shadow;
-    QHash<QByteArray, QByteArray> hashes;
-    for (const TPrivateAccount &a : Accounts) {
+        return fail(QStringLiteral("the server tests check their logins against a PAM database "
+                                   "of their own, seen by the server in a private mount "
+                                   "namespace: they need to run as root (as CI does)"));
+    const QString module = QStringLiteral("/lib/x86_64-linux-gnu/security/pam_pwdfile.so");
+    if (!QFileInfo::exists(module) &&
+        !QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/security/pam_pwdfile.so")))
+        return fail(QStringLiteral("pam_pwdfile is missing: install libpam-pwdfile "
+                                   "(tools/setup.sh)"));
+    QByteArray passwords;
+    for (const TPrivateLogin &l : Logins) {
         QByteArray hash;
         if (!run(QStringLiteral("openssl"),
                  {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-salt"),
-                  QStringLiteral("corvanetest"), a.Password},
+                  QStringLiteral("corvanetest"), l.Password},
                  Error, &hash))
             return false;
-        hashes.insert(a.Name.toUtf8(), hash.trimmed());
-        if (a.Uid != 0)
-            passwd += QStringLiteral("%1:x:%2:%2::%3:/bin/sh\n")
-                          .arg(a.Name)
-                          .arg(a.Uid)
-                          .arg(a.Home)
-                          .toUtf8();
+        passwords += l.Name.toUtf8() + ':' + hash.trimmed() + '\n';
     }
-    for (const QByteArray &line : shadowIn.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QList<QByteArray> fields = line.split(':');
-        if (fields.size() > 2 && hashes.contains(fields[0])) {
-            fields[1] = hashes.take(fields[0]);
-            fields[2] = "19000";
-        }
-        shadow += fields.join(':') + '\n';
-    }
-    for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
-        shadow += it.key() + ':' + it.value() + ":19000:0:99999:7:::\n";
-    for (const auto &[name, bytes] : {std::pair{QStringLiteral("passwd"), passwd},
-                                      std::pair{QStringLiteral("shadow"), shadow}}) {
-        QFile out(Folder + QLatin1Char('/') + name);
+    const QString pamDir = Folder + QStringLiteral("/pam.d");
+    const QString passwordFile = Folder + QStringLiteral("/logins");
+    const QByteArray service = QStringLiteral("auth required pam_pwdfile.so pwdfile=%1\n"
+                                              "account required pam_permit.so\n"
+                                              "session required pam_permit.so\n"
+                                              "password required pam_deny.so\n")
+                                   .arg(passwordFile)
+                                   .toUtf8();
+    QDir().mkpath(pamDir);
+    for (const auto &[path, bytes] : {std::pair{passwordFile, passwords},
+                                      std::pair{pamDir + QLatin1Char('/') + Service, service}}) {
+        QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return fail(QStringLiteral("cannot write ") + out.fileName());
-        out.setPermissions(name == QLatin1String("shadow")
-                               ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            return fail(QStringLiteral("cannot write ") + path);
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return true;
 }
 
-QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command)
+QStringList PrivatePamCommand(const QString &Folder, const QString &Command)
 {
+    // A folder over a folder: packages installed meanwhile add or replace
+    // files inside the machine's /etc/pam.d, never the folder itself, so
+    // nothing they do takes this mount away (a mount over a file goes when
+    // the file is replaced).
     return {QStringLiteral("--mount"),
             QStringLiteral("--propagation"),
             QStringLiteral("private"),
             QStringLiteral("sh"),
             QStringLiteral("-c"),
-            QStringLiteral("mount --bind '%1/passwd' /etc/passwd && mount --bind '%1/shadow' "
-                           "/etc/shadow && %2")
-                .arg(Folder, Command)};
+            QStringLiteral("mount --bind '%1/pam.d' /etc/pam.d && %2").arg(Folder, Command)};
 }
 
 // --- cpu cgroups ------------------------------------------------------------------
@@ -390,11 +375,11 @@ void TCpuGroup::Remove()
 }
 
 // Writes Config to ConfigFile and starts Program (its command with %1 for
-// the configuration) in a namespace with the accounts of Folder; true once
-// it listens on Port.
-static bool startWithPrivateAccounts(QProcess &Process, TCpuGroup &Group, const QString &Folder,
-                                     const QString &ConfigFile, const QString &Config,
-                                     const QString &Program, int Port, QString *Error)
+// the configuration) in a namespace whose PAM services are those of
+// Folder; true once it listens on Port.
+static bool startWithPrivatePam(QProcess &Process, TCpuGroup &Group, const QString &Folder,
+                                const QString &ConfigFile, const QString &Config,
+                                const QString &Program, int Port, QString *Error)
 {
     const QString name = QFileInfo(Program.section(QLatin1Char(' '), 0, 0)).fileName();
     QFile cfg(ConfigFile);
@@ -406,9 +391,8 @@ static bool startWithPrivateAccounts(QProcess &Process, TCpuGroup &Group, const 
     cfg.close();
     Process.setProcessChannelMode(QProcess::MergedChannels);
     Group.Apply(Process);
-    Process.start(
-        QStringLiteral("unshare"),
-        PrivateAccountsCommand(Folder, QStringLiteral("exec ") + Program.arg(ConfigFile)));
+    Process.start(QStringLiteral("unshare"),
+                  PrivatePamCommand(Folder, QStringLiteral("exec ") + Program.arg(ConfigFile)));
     if (!Process.waitForStarted(10000)) {
         if (Error)
             *Error = QStringLiteral("cannot start unshare/%1: ").arg(name) + Process.errorString();
@@ -457,9 +441,23 @@ TFtpTestServer::~TFtpTestServer()
     Stop();
 }
 
-bool TFtpTestServer::NewCertificate(QString *Error)
+bool TFtpTestServer::NewCertificate(QString *Error, bool Expired)
 {
     FCert = FDir.filePath(QStringLiteral("cert-%1.pem").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (Expired) {
+        const QString python = FtpServerPython();
+        if (python.isEmpty()) {
+            if (Error)
+                *Error = QStringLiteral("no Python with pyOpenSSL: install python3-openssl "
+                                        "(tools/setup.sh)");
+            return false;
+        }
+        return run(python,
+                   {serverScript(), QStringLiteral("--make-cert"), FCert,
+                    QStringLiteral("--not-before"), QStringLiteral("2020-01-01"),
+                    QStringLiteral("--not-after"), QStringLiteral("2020-12-31")},
+                   Error);
+    }
     return run(QStringLiteral("openssl"),
                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                 QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
@@ -604,14 +602,22 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
         return false;
     }
     if (FUid == 0) {
-        FUid = FreeUid();
+        // Virtual users work as the account Debian's vsftpd package makes.
+        FUid = AccountUid(QStringLiteral("ftp"));
+        if (FUid == uint(-1)) {
+            FUid = 0;
+            if (Error)
+                *Error = QStringLiteral("the account \"ftp\" that the vsftpd package makes is "
+                                        "missing: reinstall vsftpd (tools/setup.sh)");
+            return false;
+        }
         // The account walks through the run's folder to its home.
         ::chmod(QFile::encodeName(FDir.path()).constData(), 0711);
         QDir().mkpath(Root());
         QDir().mkpath(FDir.filePath(QStringLiteral("empty")));
         ::chown(QFile::encodeName(Root()).constData(), FUid, FUid);
-        if (!WriteAccountFiles(FDir.path(), {TPrivateAccount{User(), Password(), FUid, Root()}},
-                               Error))
+        if (!WritePamService(FDir.path(), QStringLiteral("corvane-vsftpd"),
+                             {TPrivateLogin{User(), Password()}}, Error))
             return false;
     }
     const QString cert = FDir.filePath(QStringLiteral("cert.pem"));
@@ -639,7 +645,13 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
                                     "write_enable=YES\n"
                                     "local_umask=022\n"
                                     "use_localtime=YES\n"
-                                    "pam_service_name=vsftpd\n"
+                                    // A virtual user of our own PAM
+                                    // database, working as "ftp".
+                                    "pam_service_name=corvane-vsftpd\n"
+                                    "guest_enable=YES\n"
+                                    "guest_username=ftp\n"
+                                    "virtual_use_local_privs=YES\n"
+                                    "local_root=%4\n"
                                     "secure_chroot_dir=%2\n"
                                     // The protocol log (for failures) is
                                     // written only with the transfer log.
@@ -649,7 +661,7 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
                                     "vsftpd_log_file=%3\n")
                          .arg(FPort)
                          .arg(FDir.filePath(QStringLiteral("empty")),
-                              FDir.filePath(QStringLiteral("vsftpd.log")));
+                              FDir.filePath(QStringLiteral("vsftpd.log")), Root());
     if (Tls != None)
         config +=
             QStringLiteral("ssl_enable=YES\nrsa_cert_file=%1\nrsa_private_key_file=%1\n").arg(cert);
@@ -657,8 +669,8 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
         config += QStringLiteral("implicit_ssl=YES\n");
     const QString configFile = FDir.filePath(QStringLiteral("vsftpd.conf"));
     FProcess = std::make_unique<QProcess>();
-    if (!startWithPrivateAccounts(*FProcess, FCpuGroup, FDir.path(), configFile, config,
-                                  QStringLiteral("/usr/sbin/vsftpd '%1'"), FPort, Error)) {
+    if (!startWithPrivatePam(*FProcess, FCpuGroup, FDir.path(), configFile, config,
+                             QStringLiteral("/usr/sbin/vsftpd '%1'"), FPort, Error)) {
         Stop();
         return false;
     }
@@ -753,8 +765,14 @@ bool TSshTestServer::makeKeys(QString *Error)
         return false;
     authorized.close();
 
-    // The chrooted account: its home belongs to root, its folder www to it.
-    FJailUid = FreeUid();
+    // The chrooted account, one every system has: its jail belongs to
+    // root, its folder www to it.
+    FJailUid = AccountUid(JailUser());
+    if (FJailUid == uint(-1)) {
+        if (Error)
+            *Error = QStringLiteral("the system has no account \"%1\"").arg(JailUser());
+        return false;
+    }
     const QString www = JailHome() + QStringLiteral("/www");
     QDir().mkpath(www);
     if (::chown(QFile::encodeName(JailHome()).constData(), 0, 0) != 0 ||
@@ -764,12 +782,12 @@ bool TSshTestServer::makeKeys(QString *Error)
             *Error = QStringLiteral("cannot set the owners of the SFTP jail");
         return false;
     }
-    // sshd checks passwords against the shadow file: root and the jailed
-    // account get known passwords in sshd's namespace only.
-    if (!WriteAccountFiles(FDir.path(),
-                           {TPrivateAccount{QStringLiteral("root"), Password(), 0, QString()},
-                            TPrivateAccount{JailUser(), JailPassword(), FJailUid, JailHome()}},
-                           Error))
+    // sshd asks PAM: root and the jailed account have passwords of the
+    // test's own there, and the machine's accounts keep theirs.
+    if (!WritePamService(FDir.path(), QStringLiteral("sshd"),
+                         {TPrivateLogin{QStringLiteral("root"), Password()},
+                          TPrivateLogin{JailUser(), JailPassword()}},
+                         Error))
         return false;
     QDir().mkpath(QStringLiteral("/run/sshd")); // sshd's privilege separation folder
     FKeysMade = true;
@@ -791,7 +809,7 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
                                     "PermitRootLogin yes\n"
                                     "PasswordAuthentication yes\n"
                                     "KbdInteractiveAuthentication no\n"
-                                    "UsePAM no\n"
+                                    "UsePAM yes\n"
                                     "Subsystem sftp internal-sftp\n"
                                     "LogLevel ERROR\n")
                          .arg(FPort)
@@ -801,13 +819,13 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
         config += QStringLiteral("Ciphers %1\n").arg(Options.Ciphers);
     // The usual hosting layout: the account sees its root-owned home as "/".
     config += QStringLiteral("Match User %1\n"
-                             "    ChrootDirectory %h\n"
+                             "    ChrootDirectory %2\n"
                              "    ForceCommand internal-sftp\n")
-                  .arg(JailUser());
+                  .arg(JailUser(), JailHome());
     const QString configFile = FDir.filePath(QStringLiteral("sshd_config"));
     FProcess = std::make_unique<QProcess>();
-    if (!startWithPrivateAccounts(*FProcess, FCpuGroup, FDir.path(), configFile, config,
-                                  QStringLiteral("/usr/sbin/sshd -D -e -f '%1'"), FPort, Error)) {
+    if (!startWithPrivatePam(*FProcess, FCpuGroup, FDir.path(), configFile, config,
+                             QStringLiteral("/usr/sbin/sshd -D -e -f '%1'"), FPort, Error)) {
         Stop();
         return false;
     }

@@ -7,10 +7,12 @@
 // object goes; a missing server program makes start() fail with the
 // reason, never skip.
 //
-// vsftpd and sshd check logins against the system's account files. The
-// accounts the tests log in with exist only inside the server's own mount
-// namespace: copies of passwd and shadow with the accounts added are
-// mounted over the machine's there, so the machine itself is not changed.
+// vsftpd and sshd check logins through PAM. Each runs in a mount namespace
+// of its own whose /etc/pam.d holds only its service, checking passwords
+// known to the test alone (pam_pwdfile): vsftpd's login is a virtual user
+// working as the account "ftp" its package makes, sshd's are root and
+// "nobody" (chrooted). No account file of the machine is read for a
+// password, changed or covered.
 
 #include "publishing/sites/ftp_lib.h"
 
@@ -60,8 +62,9 @@ public:
     QString Password() const { return QStringLiteral("secret"); }
     QString Root() const { return FRoot; }
     QString ServerLog();
-    // A fresh self-signed certificate (the next Start uses it).
-    bool NewCertificate(QString *Error);
+    // A fresh self-signed certificate (the next Start uses it); an expired
+    // one was valid through 2020 only.
+    bool NewCertificate(QString *Error, bool Expired = false);
 
 private:
     QTemporaryDir FDir;
@@ -72,21 +75,22 @@ private:
     QByteArray FLog;
 };
 
-// A login that exists only for one server process.
-struct TPrivateAccount {
+// A login of a server's own PAM database, for a virtual user or an
+// account the system already has; its password is known only there.
+struct TPrivateLogin {
     QString Name;
     QString Password;
-    uint Uid = 0; // 0: root's entry gets the password
-    QString Home;
 };
 
-// Writes passwd and shadow copies with Accounts into Folder; Command
-// (run by sh) then starts in a namespace that sees them. Needs root.
-bool WriteAccountFiles(const QString &Folder, const QList<TPrivateAccount> &Accounts,
-                       QString *Error);
-QStringList PrivateAccountsCommand(const QString &Folder, const QString &Command);
-// A user id that no account of the machine has.
-uint FreeUid();
+// Writes the PAM service Service into Folder/pam.d, checking the passwords
+// of Logins with pam_pwdfile; PrivatePamCommand runs Command (by sh) in a
+// mount namespace that sees Folder/pam.d as /etc/pam.d. The machine's own
+// account files are never changed nor covered. Needs root.
+bool WritePamService(const QString &Folder, const QString &Service,
+                     const QList<TPrivateLogin> &Logins, QString *Error);
+QStringList PrivatePamCommand(const QString &Folder, const QString &Command);
+// The user id of an account of the machine; uint(-1) when there is none.
+uint AccountUid(const QString &Name);
 
 // A cpu cgroup of its own for a server and every process it starts, as a
 // service manager gives each service. vsftpd and sshd make each connection
@@ -119,7 +123,7 @@ private:
 
 // vsftpd in its Debian defaults where they matter to a client (TLS
 // session reuse required on data channels, ASCII uploads stored as
-// received), serving the home folder of a local account of its own.
+// received), serving a folder of its own to a virtual user.
 class TVsftpdTestServer {
 public:
     enum TTls { None, Explicit, Implicit };
@@ -131,10 +135,12 @@ public:
     void Stop();
 
     int Port() const { return FPort; }
+    qint64 Pid() const { return FProcess ? FProcess->processId() : 0; }
     QString User() const { return QStringLiteral("corvaneftp"); }
     QString Password() const { return QStringLiteral("vsftpd-test-pass"); }
+    // The account the virtual user works as ("ftp").
     uint Uid() const { return FUid; }
-    // The account's home folder, where a login starts.
+    // The user's folder, where a login starts.
     QString Root() const;
     // Writes a file below Root owned by the account, as an upload would be.
     void Put(const QString &Relative, const QByteArray &Bytes) const;
@@ -153,9 +159,9 @@ public:
     struct TOptions {
         QString Ciphers; // empty: sshd's defaults
     };
-    // The chrooted SFTP account: its home folder belongs to root (as
+    // The chrooted SFTP account: its jail belongs to root (as
     // ChrootDirectory wants) and holds the account's own folder "www".
-    static QString JailUser() { return QStringLiteral("corvanesftp"); }
+    static QString JailUser() { return QStringLiteral("nobody"); }
     QString JailPassword() const { return QStringLiteral("jail-test-pass"); }
     QString JailHome() const { return FJail.path(); }
     uint JailUid() const { return FJailUid; }
@@ -172,6 +178,7 @@ public:
     bool NewHostKey(QString *Error);
 
     int Port() const { return FPort; }
+    qint64 Pid() const { return FProcess ? FProcess->processId() : 0; }
     QString User() const { return QStringLiteral("root"); }
     QString Password() const { return QStringLiteral("ssh-test-pass"); }
     QString KeyFile() const;       // no pass phrase

@@ -29,7 +29,7 @@ struct TThreadRecorder {
     QList<publishing::THostIdentity> Identities;
     // Another account's file in a safe upload: the answer and the names.
     bool InPlace = false;
-    QStringList InPlaceNames;
+    QStringList InPlaceNames, InPlaceOwners;
     qint64 LastDone = 0, LastTotal = 0;
     std::function<void(qint64 Done)> OnProgress;
     QStringList Altered;
@@ -79,9 +79,10 @@ struct TThreadRecorder {
             note("FileAltered");
             Altered << Name;
         };
-        T->FOnWriteInPlace = [this, note](const QString &Name, const QString &) {
+        T->FOnWriteInPlace = [this, note](const QString &Name, const QString &Owner) {
             note("WriteInPlace");
             InPlaceNames << Name;
+            InPlaceOwners << Owner;
             return InPlace;
         };
         T->FOnVerifyHost = [this, note](const THostIdentity &Id) {

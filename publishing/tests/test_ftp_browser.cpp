@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -510,6 +511,54 @@ TEST_F(FtpBrowserTest, TransferProgressShowsWhileAFileComesDown)
     ASSERT_TRUE(WaitUntil([&] { return !w->Remote->MyFtp->VeryBusy(); }));
     EXPECT_GT(percentSeen, 0);
     EXPECT_TRUE(WaitUntil([&] { return !bar->isVisibleTo(w); })) << "hidden once the file is in";
+}
+
+// Stopping a transfer, by Esc, the Stop command or closing the window, is
+// the user's own doing: the status says so and no error box follows.
+TEST_F(FtpBrowserTest, AStopTheUserAsksForIsNoError)
+{
+    TFtpTestServer::TOptions slow;
+    slow.Throttle = 64 * 1024;
+    const int port = server.Port();
+    server.Stop();
+    QString error;
+    ASSERT_TRUE(server.Start(served, slow, &error, port)) << error.toStdString();
+    testing_support::writeFile(served + "/www/big.bin", QByteArray(2 * 1024 * 1024, 'x'));
+    const struct {
+        const char *way;
+        std::function<void(TfrmMain *)> stop;
+    } ways[] = {
+        {"Esc",
+         [](TfrmMain *W) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(W, &esc);
+         }},
+        {"Stop", [](TfrmMain *W) { W->Remote->findChild<QAction *>("CmdFtpStop")->trigger(); }},
+        {"close", [](TfrmMain *W) { W->close(); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        messages.clear();
+        // What the stop before left, which would be resumed.
+        for (const QString &name : QDir(site).entryList({"big.bin*"}, QDir::Files))
+            QFile::remove(site + "/" + name);
+        TfrmMain *win = open(fdoManage);
+        win->Remote->Refresh();
+        ASSERT_TRUE(WaitUntil([&] {
+            return win->Remote->MyListHelper->ShownNames().contains("big.bin") &&
+                   !win->Remote->MyFtp->VeryBusy();
+        }));
+        SelectRemote(win->Remote, "big.bin");
+        win->DownloadSelected();
+        ASSERT_TRUE(WaitUntil([&] { return win->Remote->ProgressBar->value() > 0; }));
+        w.stop(win);
+        ASSERT_TRUE(WaitUntil([&] { return !win->Remote->Busy(); }, 30000));
+        WaitUntil([] { return false; }, 300); // any late event
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(win->Remote->StatusLabel->text(), QStringLiteral("Stopped."));
+        EXPECT_NE(QFileInfo(site + "/big.bin").size(), 2 * 1024 * 1024);
+        window.reset();
+    }
 }
 
 TEST_F(FtpBrowserTest, LocalNewFileFolderRenameAndTrash)

@@ -561,6 +561,32 @@ TEST_F(FtpServerTest, CertificatesNobodyVouchesForNeedTheUsersChoice)
     EXPECT_TRUE(r.Errors.last().contains("changed")) << r.Errors.last().toStdString();
 }
 
+// An expired certificate is called expired, with its dates, not only by
+// the first fault OpenSSL finds in it (that it signs itself).
+TEST_F(FtpServerTest, AnExpiredCertificateIsCalledExpired)
+{
+    QString error;
+    ASSERT_TRUE(server.NewCertificate(&error, true)) << error.toStdString();
+    TFtpTestServer::TOptions tls;
+    tls.Tls = QStringLiteral("explicit");
+    startServer(tls);
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = false;
+    connect(t, r, fstFTPSExplicit, false);
+    ASSERT_EQ(r.Identities.size(), 1);
+    const THostIdentity &id = r.Identities[0];
+    EXPECT_TRUE(id.Expired);
+    EXPECT_FALSE(id.NotYetValid);
+    EXPECT_TRUE(id.ValidFrom.contains("2020") && id.ValidTo.contains("Dec 31"))
+        << id.ValidFrom.toStdString() << " / " << id.ValidTo.toStdString();
+    const QString text = HostPromptText(id);
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("has EXPIRED: it was valid from %1 to %2").arg(id.ValidFrom, id.ValidTo)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("no authority vouches")) << text.toStdString();
+}
+
 TEST_F(FtpServerTest, ImplicitTlsAndTheClearListingFallback)
 {
     struct Case {

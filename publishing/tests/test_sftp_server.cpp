@@ -375,6 +375,7 @@ TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndAsksBeforeWritingOthersInPla
                 QStringLiteral("%1 fillers, in place %2").arg(fillers).arg(inPlace).toStdString());
             r.InPlace = inPlace;
             r.InPlaceNames.clear();
+            r.InPlaceOwners.clear();
             writeFile(root + "/ours.html", "old");
             writeFile(root + "/theirs.html", "old");
             writeFile(root + "/theirs2.html", "old");
@@ -402,6 +403,8 @@ TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndAsksBeforeWritingOthersInPla
             EXPECT_EQ(statOf(root + "/ours.html").st_mode & 0777u, 0604u);
             // One question for the two files of the other account.
             EXPECT_EQ(r.InPlaceNames, QStringList{"theirs.html"});
+            // The owner by the name the remote list shows, not by number.
+            EXPECT_EQ(r.InPlaceOwners, QStringList{"nobody"});
             EXPECT_EQ(statOf(root + "/theirs.html").st_ino == theirsBefore, inPlace);
             EXPECT_EQ(statOf(root + "/theirs2.html").st_uid, inPlace ? 65534u : 0u);
             EXPECT_FALSE(QFileInfo::exists(root + "/theirs.html.tmp"));
@@ -487,4 +490,47 @@ TEST_F(SftpServerTest, RemoteNamesThatCannotBeLocalNamesAreNotDownloaded)
     EXPECT_TRUE(r.Errors[0].contains("-rf.html")) << r.Errors[0].toStdString();
     EXPECT_TRUE(r.Errors[0].contains("slash.txt")) << r.Errors[0].toStdString();
     EXPECT_EQ(r.Count("FileReceived"), 0) << "not everything arrived";
+}
+
+// A connection the server dropped is made again by the next command, in
+// the folder the user was in; after the user's own Disconnect a command
+// says that nothing is connected instead of doing nothing.
+TEST_F(SftpServerTest, ALostConnectionIsMadeAgainByTheNextCommand)
+{
+    QDir().mkpath(root + "/sub");
+    TThreadHolder t;
+    TThreadRecorder r;
+    r.Trust = true;
+    connect(t, r, data());
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->ChangeDir("sub"); }));
+    const int port = server.Port();
+    server.Kill();
+    QString error;
+    ASSERT_TRUE(server.Start({}, &error, port)) << error.toStdString();
+    writeFile(local + "/a.txt", "a");
+
+    // The first command finds the connection gone and says so.
+    r.Events.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/a.txt", "a.txt", true); }));
+    EXPECT_EQ(r.Count("Error"), 1);
+    EXPECT_EQ(r.Count("Disconnected"), 1);
+
+    // The next one logs in again and does its work where the user was.
+    r.Events.clear();
+    r.Errors.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/a.txt", "b.txt", true); }));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    EXPECT_EQ(readFile(root + "/sub/b.txt"), "a");
+    EXPECT_EQ(r.Events.first(), "Busy");
+    EXPECT_EQ(r.Count("Connected"), 1);
+    EXPECT_EQ(r.Events.last(), "Ready");
+    EXPECT_TRUE(t->Connected());
+
+    // Disconnected by the user: told, nothing sent.
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->Disconnect(); }));
+    r.Events.clear();
+    r.Errors.clear();
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/a.txt", "c.txt", true); }));
+    EXPECT_EQ(r.Errors, QStringList{"Not connected to the server: connect first."});
+    EXPECT_FALSE(QFileInfo::exists(root + "/sub/c.txt"));
 }

@@ -167,3 +167,72 @@ TEST_F(VsftpdTest, APartlyDeletedFolderNamesWhatWent)
     EXPECT_FALSE(QFileInfo::exists(server.Root() + "/site/a.css"));
     EXPECT_TRUE(QFileInfo::exists(server.Root() + "/site/locked/keep.css"));
 }
+
+// Publishing a site over FTPS and fetching it back costs one login: every
+// data channel resumes the control connection's TLS session, as vsftpd
+// insists, instead of being refused and carried over a new login.
+TEST_F(VsftpdTest, PublishingAHundredFilesOverFtpsLogsInOnce)
+{
+    start(TVsftpdTestServer::Explicit);
+    QStringList locals, remotes;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("site/%1/page%2.html").arg(i % 7).arg(i);
+        const QString path = local + QLatin1Char('/') + name;
+        writeFile(path, "<p>" + QByteArray::number(i) + "</p>\r\n" + QByteArray(i * 37, 'x'));
+        locals << path;
+        remotes << name;
+    }
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r, fstFTPSExplicit);
+    ASSERT_TRUE(r.Run(
+        t.get(), [&] { t->PutFilesAndDirs(locals, remotes, true); }, 300000));
+    ASSERT_TRUE(r.Run(t.get(), [&] { t->List(); }));
+    QStringList back;
+    for (const QString &name : std::as_const(remotes))
+        back << local + QStringLiteral("/back/") + name;
+    ASSERT_TRUE(r.Run(
+        t.get(), [&] { t->GetFiles(back, remotes); }, 300000));
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    for (int i = 0; i < remotes.size(); ++i) {
+        EXPECT_EQ(readFile(server.Root() + "/" + remotes[i]), readFile(locals[i])) << i;
+        EXPECT_EQ(readFile(back[i]), readFile(locals[i])) << i;
+    }
+    const QString log = server.ServerLog();
+    EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1)
+        << log.count(QStringLiteral("session reuse required")) << " data channels refused";
+}
+
+// The test servers check their own logins and leave the machine's account
+// files alone: nothing is mounted over them (a mount over a file goes when
+// a package replaces the file during a run, and every login then failed).
+TEST_F(VsftpdTest, TestServersLeaveTheMachinesAccountFilesAlone)
+{
+    start(TVsftpdTestServer::None);
+    TSshTestServer ssh;
+    QString error;
+    ASSERT_TRUE(ssh.Start({}, &error)) << error.toStdString();
+    for (const qint64 pid : {qint64(server.Pid()), ssh.Pid()}) {
+        QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+        ASSERT_TRUE(mounts.open(QIODevice::ReadOnly)) << pid;
+        for (const QByteArray &line : mounts.readAll().split('\n')) {
+            const QByteArray at = line.split(' ').value(4);
+            EXPECT_TRUE(at != "/etc/passwd" && at != "/etc/shadow" && at != "/etc/group")
+                << line.toStdString();
+        }
+    }
+    // And their logins work.
+    TThreadHolder t;
+    TThreadRecorder r;
+    connect(t, r, fstFTP);
+    TThreadHolder s;
+    TThreadRecorder rs;
+    rs.Trust = true;
+    TFtpConnectionData c;
+    c.Server = QStringLiteral("127.0.0.1");
+    c.Port = ssh.Port();
+    c.Username = ssh.User();
+    c.Password = ssh.Password();
+    c.ServerType = fstSFTP;
+    ConnectThread(s, rs, c, QString(), true);
+}

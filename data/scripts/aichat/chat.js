@@ -262,6 +262,7 @@
             delete rounds[data.id];
             r = null;
         }
+        var drawnNow = !r;
         if (!r) {
             r = { id: data.id, slots: {}, rows: {}, closed: false };
             r.el = el("div", "round");
@@ -279,6 +280,10 @@
         r.replyQueued = !!data.reply_queued;
         (data.slots || []).forEach(function (s) { r.slots[s.id] = s; drawSlot(r, s); });
         drawRoundHeader(r);
+        // The card was appended empty and has grown since: its buttons must
+        // be in sight, its top first when it is taller than the window.
+        if (drawnNow && !restoring)
+            r.el.scrollIntoView({ block: r.el.offsetHeight > window.innerHeight ? "start" : "end" });
     }
     // Short slot forms carry only the state and status.
     function mergeSlots(r, slots) {

@@ -9,6 +9,11 @@ change what the server offers so the client's fallbacks can be seen:
   --no-rename                    RNFR/RNTO refused
   --fallback-list                protected listings refused with "Fallback to [C]"
   --throttle N                   data channel limited to N bytes a second
+
+With --make-cert FILE it only writes a self-signed certificate and its key
+to FILE, valid from --not-before to --not-after (YYYY-MM-DD), and ends:
+for certificates whose dates lie in the past, which openssl's command
+cannot make.
 """
 
 import argparse
@@ -20,8 +25,46 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+def make_cert(path, not_before, not_after):
+    import datetime
+
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+
+    key = ec.generate_private_key(ec.SECP256R1())
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "corvane-test-server")])
+    cert = (
+        x509.CertificateBuilder()
+        .subject_name(name)
+        .issuer_name(name)
+        .public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(datetime.datetime.fromisoformat(not_before))
+        .not_valid_after(datetime.datetime.fromisoformat(not_after))
+        .sign(key, hashes.SHA256())
+    )
+    with open(path, "wb") as f:
+        f.write(
+            key.private_bytes(
+                serialization.Encoding.PEM,
+                serialization.PrivateFormat.PKCS8,
+                serialization.NoEncryption(),
+            )
+        )
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+
+
 def main():
     p = argparse.ArgumentParser()
+    p.add_argument("--make-cert")
+    p.add_argument("--not-before")
+    p.add_argument("--not-after")
+    if "--make-cert" in sys.argv:
+        a = p.parse_args()
+        make_cert(a.make_cert, a.not_before, a.not_after)
+        return
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--root", required=True)
     p.add_argument("--user", default="tester")

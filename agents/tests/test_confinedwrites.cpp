@@ -1,0 +1,335 @@
+// What an agent or the AI chat writes lands inside the project, whatever the
+// links do: a folder that becomes a link before, during or after a review
+// (or all the time, swapped by another program) never leads a write out, and
+// each refusal is told as a refusal to the model or agent and on the status
+// line.
+
+#include "AgentFixture.h"
+
+#include "agents/bridge/ideagentbridge.h"
+#include "agents/writes/documentwindows.h"
+
+#include "shell/tests/DocumentsFixture.h"
+
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "platform/ConfinedFile.h"
+#include "shell/mainwindow/mz_status.h"
+#include "testing/FullDisk.h"
+#include "testing/TestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+using agents::json;
+
+QString firstText(const json &Result)
+{
+    return QString::fromStdString(Result["content"][0]["text"].get<std::string>());
+}
+
+// The outcome of one write as its caller was told.
+enum class Told { Written, Refused, Other };
+
+// Swaps Folder (a real folder) and Link (a link to a folder outside) as fast
+// as it can, with one atomic exchange each time, until it is stopped.
+class Swapper {
+public:
+    Swapper(const QString &Folder, const QString &Link)
+        : folder(QFile::encodeName(Folder)), link(QFile::encodeName(Link))
+    {
+        thread = std::thread([this] {
+            while (!stop.load()) {
+                if (::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD,
+                              link.constData(), RENAME_EXCHANGE) == 0)
+                    swaps.fetch_add(1);
+            }
+        });
+    }
+    ~Swapper() { finish(); }
+    // Stops, leaving the real folder under its name.
+    void finish()
+    {
+        if (!thread.joinable())
+            return;
+        stop = true;
+        thread.join();
+        if (QFileInfo(QFile::decodeName(folder)).isSymLink())
+            ::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(),
+                      RENAME_EXCHANGE);
+    }
+    std::atomic<int> swaps{0};
+
+private:
+    QByteArray folder, link;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+class ConfinedWrites : public agenttest::AgentTest {
+protected:
+    void SetUp() override
+    {
+        AgentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        outside = QFileInfo(tmp.path()).canonicalFilePath() + "/outside";
+        ASSERT_TRUE(QDir().mkpath(outside));
+        // A current project, so that status lines name files relative to it.
+        savedProject = language::CurrentProjectHook;
+        language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+            Name = QStringLiteral("site");
+            Folder.RootFolder = root;
+            return true;
+        };
+        savedStatus = documents::ShellHooks().SetStatusMessage;
+        documents::ShellHooks().SetStatusMessage = [this](const QString &Text, bool) {
+            statuses << Text;
+        };
+    }
+    void TearDown() override
+    {
+        language::CurrentProjectHook = savedProject;
+        documents::ShellHooks().SetStatusMessage = savedStatus;
+        platform::setConfinedWalkOnly(false);
+        AgentTest::TearDown();
+    }
+
+    QString outside;
+    QStringList statuses;
+    std::function<bool(QString &, language::TProjectFolder &)> savedProject;
+    std::function<void(const QString &, bool)> savedStatus;
+};
+
+// The acceptance test of the whole road: thousands of writes of the chat and
+// of a Codex session through a folder that another thread swaps with a link
+// to a folder outside, with the kernel's one-step resolution and with the
+// walk of older kernels.
+TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
+{
+    foundation::Options.Tools.AIToolsWritePermission = 2; // the chat writes unasked
+    agents::TIDEAgentBridge codex(root);
+    for (const bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "walk" : "openat2");
+        platform::setConfinedWalkOnly(walk);
+        QDir(root + "/d").removeRecursively();
+        QFile::remove(root + "/swap");
+        ASSERT_TRUE(QDir().mkpath(root + "/d"));
+        ASSERT_TRUE(QFile::link(outside, root + "/swap"));
+        statuses.clear();
+        int told[2][3] = {};
+        int refusedStatus = 0;
+        {
+            Swapper swapper(root + "/d", root + "/swap");
+            for (int i = 0; i < 1500; ++i) {
+                const QString text = QStringLiteral("round %1\n").arg(i);
+                const agents::TToolOutput chat =
+                    agents::WriteEntireFileTool(QStringLiteral("d/chat.css"), text);
+                Told c = Told::Other;
+                if (!chat.Error)
+                    c = Told::Written;
+                else if (chat.Result.contains(QStringLiteral("Access refused")) &&
+                         chat.Status == QStringLiteral("File write refused: d/chat.css"))
+                    c = Told::Refused;
+                ++told[0][int(c)];
+                EXPECT_NE(c, Told::Other) << qPrintable(chat.Result) << qPrintable(chat.Status);
+
+                Told x = Told::Other;
+                QString answer;
+                try {
+                    const std::optional<json> r =
+                        codex.Call(QString::number(i), QStringLiteral("openDiff"),
+                                   {{"new_file_path", "d/codex.css"},
+                                    {"new_file_contents", text.toStdString()},
+                                    {"tab_name", "t"}},
+                                   QString());
+                    answer = r ? firstText(*r) : QString();
+                    if (answer == QStringLiteral("FILE_SAVED"))
+                        x = Told::Written;
+                } catch (const std::runtime_error &e) {
+                    answer = QString::fromUtf8(e.what());
+                }
+                if (answer.startsWith(QStringLiteral("Access refused: ")))
+                    x = Told::Refused;
+                // Another write of the same session may have changed the
+                // file between its read and its check: told as such.
+                if (answer.contains(QStringLiteral("during review")))
+                    x = Told::Written;
+                ++told[1][int(x)];
+                EXPECT_NE(x, Told::Other) << qPrintable(answer);
+                if (x == Told::Refused)
+                    ++refusedStatus;
+            }
+            swapper.finish();
+            EXPECT_GT(swapper.swaps.load(), 0);
+        }
+        EXPECT_EQ(testing_support::filesIn(outside), QStringList())
+            << "a write went out of the project";
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(who == 0 ? "chat" : "codex");
+            EXPECT_GT(told[who][int(Told::Written)], 0);
+            EXPECT_GT(told[who][int(Told::Refused)], 0);
+            EXPECT_EQ(told[who][int(Told::Other)], 0);
+        }
+        // Every refusal of the session was on the status line too.
+        EXPECT_EQ(statuses.filter(QStringLiteral("file access refused: d/codex.css")).size(),
+                  refusedStatus);
+    }
+}
+
+// Status lines name the file relative to the project, or in full when it
+// lies outside: a bare file name told nothing about where a write went.
+TEST_F(ConfinedWrites, StatusLinesNameTheFileRelativeToTheProjectOrInFull)
+{
+    foundation::Options.Tools.AIToolsWritePermission = 2;
+    ASSERT_TRUE(QFile::link(outside, root + "/out"));
+    const struct {
+        const char *Name;
+        QString Status;
+    } cases[] = {
+        {"css/c4.css", "File created successfully: <file_link>css/c4.css</file_link>"},
+        {"css/c4.css", "File rewritten successfully: <file_link>css/c4.css</file_link>"},
+        {"../outside/t1.css", "File write refused: " + outside + "/t1.css"},
+        {"out/t1.css", "File write refused: out/t1.css"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const agents::TToolOutput out =
+            agents::WriteEntireFileTool(QString::fromUtf8(c.Name), QStringLiteral("a{}\n"));
+        EXPECT_EQ(out.Status, c.Status) << qPrintable(out.Result);
+    }
+    EXPECT_EQ(testing_support::filesIn(outside), QStringList());
+}
+
+// --- A Codex session and the document open in the IDE ---------------------------------------
+
+class CodexOpenDocument : public WithDocuments {
+protected:
+    void SetUp() override
+    {
+        WithDocuments::SetUp();
+        base = QFileInfo(dir.path()).canonicalFilePath();
+        project = base + "/site";
+        outside = base + "/outside";
+        QDir().mkpath(project + "/d5");
+        QDir().mkpath(outside);
+        writeBytes(project + "/d5/same.txt", "inside\n");
+        writeBytes(outside + "/same.txt", "outside\n");
+        review = std::make_shared<agenttest::ScriptedReview>();
+        agents::SetFileReview(review);
+        agents::SetAgentDocuments(agents::MakeDocumentWindows());
+        agents::SetToolRootFolderSource([this] { return project; });
+    }
+    void TearDown() override
+    {
+        agents::SetFileReview(nullptr);
+        agents::SetAgentDocuments(nullptr);
+        agents::SetToolRootFolderSource({});
+        WithDocuments::TearDown();
+    }
+    static void writeBytes(const QString &Path, const QByteArray &Bytes)
+    {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    }
+    static QByteArray bytesOf(const QString &Path)
+    {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // d5 becomes a link to the folder outside (the agent's own shell can do that).
+    void turnIntoLink()
+    {
+        ASSERT_TRUE(QDir().rename(project + "/d5", project + "/d5-real"));
+        ASSERT_TRUE(QFile::link(outside, project + "/d5"));
+    }
+    json openDiff(agents::TIDEAgentBridge &Bridge)
+    {
+        try {
+            return Bridge.ReviewAndSave("1", {{"old_file_path", "d5/same.txt"},
+                                              {"new_file_path", "d5/same.txt"},
+                                              {"new_file_contents", "agent\n"},
+                                              {"tab_name", "t"}});
+        } catch (const std::runtime_error &e) {
+            return agents::ErrorResult(QString::fromUtf8(e.what()));
+        }
+    }
+
+    QString base, project, outside;
+    std::shared_ptr<agenttest::ScriptedReview> review;
+};
+
+// The document opened inside the folder keeps its name after the folder
+// became a link: a match by that name let the edit through, and Accept
+// wrote the file outside.
+TEST_F(CodexOpenDocument, ANameOpenInTheEditorDoesNotLetAWriteOutAfterItsFolderBecameALink)
+{
+    const QString inside = project + "/d5/same.txt";
+    ASSERT_TRUE(Hooks().Documents.OpenFile(inside, false));
+    agents::TIDEAgentBridge bridge(project);
+    turnIntoLink();
+    const json answer = openDiff(bridge);
+    EXPECT_TRUE(answer.value("isError", false)) << answer.dump();
+    EXPECT_TRUE(firstText(answer).contains("goes through the symbolic link \"d5\""))
+        << answer.dump();
+    EXPECT_EQ(review->Calls, 0) << "nothing is shown for review";
+    EXPECT_EQ(bytesOf(outside + "/same.txt"), "outside\n");
+    EXPECT_EQ(shell::GetStatusMessage(), "Codex: file access refused: d5/same.txt");
+    // Reading it through the link is refused as well.
+    EXPECT_THROW(bridge.ReadDocument({{"filePath", "d5/same.txt"}}), std::runtime_error);
+}
+
+// The folder becomes a link while the user reviews: Accept saves nothing,
+// and the open document keeps its text (it does not take the change only to
+// be refused at the save).
+TEST_F(CodexOpenDocument, AFolderThatBecameALinkDuringTheReviewIsCheckedAgainAfterIt)
+{
+    const QString inside = project + "/d5/same.txt";
+    ASSERT_TRUE(Hooks().Documents.OpenFile(inside, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(inside);
+    ASSERT_TRUE(f);
+    agents::TIDEAgentBridge bridge(project);
+    struct SwapDuringReview : agenttest::ScriptedReview {
+        std::function<void()> During;
+        agents::TReviewResult Review(const agents::TReviewRequest &Request) override
+        {
+            During();
+            return ScriptedReview::Review(Request);
+        }
+    };
+    auto swapping = std::make_shared<SwapDuringReview>();
+    swapping->During = [this] { turnIntoLink(); };
+    agents::SetFileReview(swapping);
+    const json answer = openDiff(bridge);
+    EXPECT_EQ(swapping->Calls, 1);
+    EXPECT_TRUE(answer.value("isError", false)) << answer.dump();
+    EXPECT_TRUE(firstText(answer).startsWith("Access refused: ")) << answer.dump();
+    EXPECT_EQ(bytesOf(outside + "/same.txt"), "outside\n");
+    EXPECT_EQ(bytesOf(project + "/d5-real/same.txt"), "inside\n");
+    EXPECT_FALSE(f->IsModified()) << "the document took a change that was never saved";
+    EXPECT_EQ(agents::DocumentFileText(*f), "inside\n");
+}
+
+// The same name, the folder still real: the edit is saved as before.
+TEST_F(CodexOpenDocument, AnOpenDocumentInsideIsStillSaved)
+{
+    const QString inside = project + "/d5/same.txt";
+    ASSERT_TRUE(Hooks().Documents.OpenFile(inside, false));
+    agents::TIDEAgentBridge bridge(project);
+    const json answer = openDiff(bridge);
+    EXPECT_EQ(firstText(answer), "FILE_SAVED") << answer.dump();
+    EXPECT_EQ(bytesOf(inside), "agent\n");
+    EXPECT_EQ(bytesOf(outside + "/same.txt"), "outside\n");
+}
+
+} // namespace

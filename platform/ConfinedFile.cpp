@@ -1,0 +1,732 @@
+#include "platform/ConfinedFile.h"
+
+#include "platform/RegularFile.h"
+#include "platform/SaveJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Room for "." + name + ".XXXXXX" within the usual 255-byte name limit.
+constexpr qsizetype kMaxTempBase = 200;
+constexpr int kTempAttempts = 100;
+
+std::atomic<bool> g_walkOnly{false};
+std::atomic<bool> g_noOpenat2{false};
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes a descriptor it owns when it goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd &&o) noexcept : m_fd(o.release()) {}
+    Fd &operator=(Fd &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            m_fd = o.release();
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The components of a relative path; false for "..", an absolute path or a NUL.
+bool splitRelative(const QString &rel, QList<QByteArray> &parts)
+{
+    parts.clear();
+    if (rel.startsWith(u'/') || rel.contains(QChar(0)))
+        return false;
+    for (const QString &p : rel.split(u'/', Qt::SkipEmptyParts)) {
+        if (p == QLatin1String("."))
+            continue;
+        if (p == QLatin1String(".."))
+            return false;
+        parts << QFile::encodeName(p);
+    }
+    return true;
+}
+
+QByteArray joined(const QList<QByteArray> &parts, qsizetype count)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+ConfinedResult done()
+{
+    return {};
+}
+
+ConfinedResult failed(const QString &what, const QString &rel, int error)
+{
+    ConfinedResult r;
+    r.outcome = ConfinedResult::Failed;
+    r.error = error;
+    r.message = QStringLiteral("Cannot %1 \"%2\"").arg(what, rel);
+    if (error)
+        r.message += QStringLiteral(": ") + errnoText(error);
+    r.message += u'.';
+    return r;
+}
+
+ConfinedResult refusedLink(const QString &rel, const QString &link)
+{
+    ConfinedResult r;
+    r.outcome = ConfinedResult::Refused;
+    r.error = ELOOP;
+    const QString why = QStringLiteral("; links inside the project are not followed, so that "
+                                       "none can lead out of it.");
+    if (link == rel)
+        r.message = QStringLiteral("\"%1\" is a symbolic link").arg(rel) + why;
+    else if (link.isEmpty()) // gone again by the time it was looked for
+        r.message = QStringLiteral("\"%1\" goes through a symbolic link").arg(rel) + why;
+    else
+        r.message =
+            QStringLiteral("\"%1\" goes through the symbolic link \"%2\"").arg(rel, link) + why;
+    return r;
+}
+
+ConfinedResult refusedPath(const QString &rel)
+{
+    return ConfinedResult::outside(rel);
+}
+
+bool isLink(int dirFd, const QByteArray &name)
+{
+    struct stat st {};
+    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The first component of Parts (from the root) that is a link, for the
+// message of a refusal; the kernel only says that there was one.
+QString linkOnTheWay(int rootFd, const QList<QByteArray> &parts)
+{
+    Fd owned;
+    int cur = rootFd;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (isLink(cur, parts[i]))
+            return QFile::decodeName(joined(parts, i + 1));
+        Fd next(::openat(cur, parts[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid())
+            break;
+        owned = std::move(next);
+        cur = owned.get();
+    }
+    return QString();
+}
+
+struct Opened {
+    Fd fd;
+    int error = 0;
+    bool link = false; // a link on the way, or at the end
+};
+
+long openat2Call(int dirFd, const char *path, int flags, mode_t mode)
+{
+    open_how how{};
+    how.flags = quint64(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+}
+
+// Opens the folder Name within Dir without following it: the entry itself is
+// opened and looked at, so a link is told from a file by what it is at that
+// moment, not by a second look that a swap could fool.
+Opened openFolderEntry(int dir, const QByteArray &name)
+{
+    Opened o;
+    Fd fd(::openat(dir, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid()) {
+        o.error = errno;
+    } else if (::fstat(fd.get(), &st) != 0) {
+        o.error = errno;
+    } else if (S_ISLNK(st.st_mode)) {
+        o.error = ELOOP;
+        o.link = true;
+    } else if (!S_ISDIR(st.st_mode)) {
+        o.error = ENOTDIR;
+    } else {
+        o.fd = std::move(fd);
+    }
+    return o;
+}
+
+// Opens Parts beneath DirFd one component at a time, none followed when it
+// is a link.
+Opened openWalking(int dirFd, const QList<QByteArray> &parts, int flags, mode_t mode)
+{
+    Fd owned;
+    int cur = dirFd;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        Opened next = openFolderEntry(cur, parts[i]);
+        if (!next.fd.valid())
+            return next;
+        owned = std::move(next.fd);
+        cur = owned.get();
+    }
+    Opened o;
+    if (parts.isEmpty()) {
+        o.fd = Fd(::openat(cur, ".", flags | O_CLOEXEC, mode));
+        o.error = o.fd.valid() ? 0 : errno;
+        return o;
+    }
+    if (flags & O_DIRECTORY) {
+        // O_DIRECTORY | O_NOFOLLOW fails alike for a link and a file.
+        Opened entry = openFolderEntry(cur, parts.last());
+        if (!entry.fd.valid() || (flags & O_PATH))
+            return entry;
+        o.fd = Fd(::openat(entry.fd.get(), ".", flags | O_CLOEXEC, mode));
+        o.error = o.fd.valid() ? 0 : errno;
+        return o;
+    }
+    // Without O_DIRECTORY, O_NOFOLLOW fails with ELOOP exactly for a link
+    // (O_PATH opens the link itself, which the caller looks at).
+    o.fd = Fd(::openat(cur, parts.last().constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!o.fd.valid()) {
+        o.error = errno;
+        o.link = o.error == ELOOP;
+    }
+    return o;
+}
+
+// Opens Parts beneath DirFd with Flags for the last component; an empty
+// Parts opens the folder itself.
+Opened openBeneath(int dirFd, const QList<QByteArray> &parts, int flags, mode_t mode = 0)
+{
+    Opened o;
+    bool walk = g_walkOnly.load() || g_noOpenat2.load();
+    if (!walk) {
+        const QByteArray path =
+            parts.isEmpty() ? QByteArrayLiteral(".") : joined(parts, parts.size());
+        const long fd = openat2Call(dirFd, path.constData(), flags, mode);
+        if (fd >= 0) {
+            o.fd = Fd(int(fd));
+        } else if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
+            // An older kernel, or a sandbox that filters the call: walk instead.
+            if (errno == ENOSYS)
+                g_noOpenat2.store(true);
+            walk = true;
+        } else {
+            o.error = errno;
+            o.link = o.error == ELOOP || o.error == EXDEV;
+            return o;
+        }
+    }
+    if (walk)
+        o = openWalking(dirFd, parts, flags, mode);
+    if (o.fd.valid() && (flags & O_PATH)) { // O_PATH | O_NOFOLLOW opens a link itself
+        struct stat st {};
+        if (::fstat(o.fd.get(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            o.fd.reset();
+            o.error = ELOOP;
+            o.link = true;
+        }
+    }
+    return o;
+}
+
+// Opens (and with Create makes) the folders of Parts one at a time; every
+// step is a single component, so no link is ever followed.
+Opened openFolders(int rootFd, const QList<QByteArray> &parts, bool create)
+{
+    if (!create)
+        return openBeneath(rootFd, parts, O_PATH | O_DIRECTORY);
+    Opened o;
+    Fd owned(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    if (!owned.valid()) {
+        o.error = errno;
+        return o;
+    }
+    for (const QByteArray &part : parts) {
+        Opened next = openFolderEntry(owned.get(), part);
+        if (!next.fd.valid() && next.error == ENOENT) {
+            if (::mkdirat(owned.get(), part.constData(), 0777) != 0 && errno != EEXIST) {
+                o.error = errno;
+                return o;
+            }
+            next = openFolderEntry(owned.get(), part);
+        }
+        if (!next.fd.valid())
+            return next;
+        owned = std::move(next.fd);
+    }
+    o.fd = std::move(owned);
+    return o;
+}
+
+QByteArray tempName(const QByteArray &base)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = "." + base.left(kMaxTempBase) + ".";
+    for (int i = 0; i < 6; ++i)
+        name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+    return name;
+}
+
+void syncFolder(int folderFd)
+{
+    // Makes the rename durable; a file system that cannot sync a folder
+    // still has the complete new file.
+    Fd fd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        ::fsync(fd.get());
+}
+
+thread_local ConfinedWriteScope *t_innermost = nullptr;
+
+} // namespace
+
+ConfinedResult ConfinedResult::outside(const QString &path)
+{
+    ConfinedResult r;
+    r.outcome = Refused;
+    r.error = EXDEV;
+    r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(path);
+    return r;
+}
+
+int newFileModeMask()
+{
+    // umask() can only be read by setting it, which would race with other
+    // threads creating files; the kernel reports it here instead.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines)
+            if (line.startsWith("Umask:"))
+                return int(std::strtoul(line.mid(6).trimmed().constData(), nullptr, 8));
+    }
+    return 022;
+}
+
+void setConfinedWalkOnly(bool walkOnly)
+{
+    g_walkOnly.store(walkOnly);
+}
+
+bool confinedUsesOpenat2()
+{
+    if (g_walkOnly.load() || g_noOpenat2.load())
+        return false;
+    const long fd = openat2Call(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+    if (fd >= 0) {
+        ::close(int(fd));
+        return true;
+    }
+    if (errno == ENOSYS)
+        g_noOpenat2.store(true);
+    return false;
+}
+
+ConfinedFolder::ConfinedFolder(const QString &root)
+{
+    m_root = QDir::cleanPath(root);
+    if (m_root.isEmpty() || !QDir::isAbsolutePath(m_root)) {
+        m_openError = QStringLiteral("There is no project folder.");
+        return;
+    }
+    m_fd = ::open(QFile::encodeName(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        m_openError = QStringLiteral("Cannot open the project folder \"%1\": %2")
+                          .arg(m_root, errnoText(errno));
+}
+
+ConfinedFolder::~ConfinedFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool ConfinedFolder::relativeOf(const QString &fullPath, QString &rel) const
+{
+    rel.clear();
+    if (m_root.isEmpty() || !fullPath.startsWith(u'/'))
+        return false;
+    const QString path = QDir::cleanPath(fullPath);
+    if (path == m_root)
+        return true;
+    const QString prefix = m_root == QLatin1String("/") ? m_root : m_root + u'/';
+    if (!path.startsWith(prefix))
+        return false;
+    rel = path.mid(prefix.size());
+    return true;
+}
+
+QString ConfinedFolder::fullPathOf(const QString &rel) const
+{
+    if (rel.isEmpty())
+        return m_root;
+    return (m_root == QLatin1String("/") ? QString() : m_root) + u'/' + rel;
+}
+
+EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) const
+{
+    ConfinedResult r;
+    EntryKind kind = EntryKind::Missing;
+    QList<QByteArray> parts;
+    if (!isOpen()) {
+        r = failed(QStringLiteral("open the project folder for"), rel, ENOENT);
+        r.message = m_openError;
+    } else if (!splitRelative(rel, parts)) {
+        r = refusedPath(rel);
+        kind = EntryKind::Other;
+    } else {
+        Opened o = openBeneath(m_fd, parts, O_PATH);
+        struct stat st {};
+        if (o.link) {
+            r = refusedLink(rel, linkOnTheWay(m_fd, parts));
+            kind = EntryKind::Link;
+        } else if (!o.fd.valid()) {
+            // Missing, also below a file (ENOTDIR), which the result tells.
+            if (o.error != ENOENT)
+                r = failed(QStringLiteral("look at"), rel, o.error);
+        } else if (::fstat(o.fd.get(), &st) != 0) {
+            r = failed(QStringLiteral("look at"), rel, errno);
+        } else {
+            kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
+                   : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                                         : EntryKind::Other;
+        }
+    }
+    if (result)
+        *result = r;
+    return kind;
+}
+
+ConfinedResult ConfinedFolder::readFile(const QString &rel, QByteArray &bytes, qint64 maxSize) const
+{
+    bytes.clear();
+    QList<QByteArray> parts;
+    if (!isOpen())
+        return failed(QStringLiteral("read"), rel, ENOENT);
+    if (!splitRelative(rel, parts) || parts.isEmpty())
+        return refusedPath(rel);
+    // Non-blocking: a pipe put in place of a file must not hang the caller.
+    Opened o = openBeneath(m_fd, parts, O_RDONLY | O_NONBLOCK);
+    if (o.link)
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    if (!o.fd.valid())
+        return failed(QStringLiteral("read"), rel, o.error);
+    struct stat st {};
+    if (::fstat(o.fd.get(), &st) != 0)
+        return failed(QStringLiteral("read"), rel, errno);
+    if (!S_ISREG(st.st_mode)) {
+        ConfinedResult r = failed(QStringLiteral("read"), rel, 0);
+        r.message = QStringLiteral("\"%1\" is not a regular file.").arg(rel);
+        r.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return r;
+    }
+    if (maxSize >= 0 && st.st_size > maxSize)
+        return failed(QStringLiteral("read"), rel, EFBIG);
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(o.fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(QStringLiteral("read"), rel, errno);
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+        if (maxSize >= 0 && bytes.size() > maxSize) // grew while read
+            return failed(QStringLiteral("read"), rel, EFBIG);
+    }
+    return done();
+}
+
+ConfinedResult ConfinedFolder::writeFile(const QString &rel, QByteArrayView bytes, int newFileMode,
+                                         bool makeFolders) const
+{
+    QList<QByteArray> parts;
+    if (!isOpen()) {
+        ConfinedResult r = failed(QStringLiteral("write"), rel, ENOENT);
+        r.message = m_openError;
+        return r;
+    }
+    if (!splitRelative(rel, parts) || parts.isEmpty())
+        return refusedPath(rel);
+    const QByteArray name = parts.takeLast();
+    Opened folder = openFolders(m_fd, parts, makeFolders);
+    if (folder.link) {
+        parts << name;
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    }
+    if (!folder.fd.valid())
+        return failed(makeFolders ? QStringLiteral("make the folders of") : QStringLiteral("write"),
+                      rel, folder.error);
+    const int dir = folder.fd.get();
+
+    struct stat st {};
+    const bool exists = ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return failed(QStringLiteral("write"), rel, errno);
+    if (exists && S_ISLNK(st.st_mode))
+        return refusedLink(rel, rel);
+    if (exists && !S_ISREG(st.st_mode)) {
+        ConfinedResult r = failed(QStringLiteral("write"), rel, EINVAL);
+        r.message = QStringLiteral("\"%1\" is not a regular file; it was left alone.").arg(rel);
+        return r;
+    }
+    if (exists && ::faccessat(dir, name.constData(), W_OK, 0) != 0)
+        return failed(QStringLiteral("write"), rel, errno);
+
+    QByteArray temp;
+    Fd out;
+    for (int i = 0; i < kTempAttempts && !out.valid(); ++i) {
+        temp = tempName(name);
+        out = Fd(::openat(dir, temp.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid() && errno != EEXIST)
+            break;
+    }
+    if (!out.valid())
+        return failed(QStringLiteral("create a temporary file beside"), rel, errno);
+    // Recorded, so that the next start removes the copy if this write is cut short.
+    const QByteArray target = QFile::encodeName(fullPathOf(rel));
+    std::unique_ptr<SaveJournal> journal =
+        SaveJournal::begin(target, target.left(target.lastIndexOf('/') + 1) + temp);
+    auto drop = [&](const QString &what, int error) {
+        out.reset();
+        ::unlinkat(dir, temp.constData(), 0);
+        return failed(what, rel, error);
+    };
+    if (!writeWhole(out.get(), bytes.data(), bytes.size()))
+        return drop(QStringLiteral("write"), errno ? errno : ENOSPC);
+    mode_t mode = mode_t(newFileMode >= 0 ? newFileMode : 0666 & ~newFileModeMask());
+    if (exists) {
+        mode = st.st_mode & 07777;
+        struct stat mine {};
+        if (::fstat(out.get(), &mine) == 0 &&
+            (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+            ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+            ConfinedResult r = drop(QStringLiteral("keep the owner of"), errno);
+            r.message += QStringLiteral(" The file was left as it was.");
+            return r;
+        }
+    }
+    // After fchown, which clears set-id bits. File systems without Unix
+    // permissions refuse; only a result wider than asked for is a failure.
+    if (::fchmod(out.get(), mode) != 0) {
+        const int e = errno;
+        struct stat now {};
+        if (::fstat(out.get(), &now) != 0 || (now.st_mode & ~mode & 0077) != 0)
+            return drop(QStringLiteral("set the permissions of"), e);
+    }
+    if (::fsync(out.get()) != 0)
+        return drop(QStringLiteral("write"), errno);
+    // Network file systems may report a failed write only here.
+    if (::close(out.release()) != 0) {
+        const int e = errno;
+        ::unlinkat(dir, temp.constData(), 0);
+        return failed(QStringLiteral("write"), rel, e);
+    }
+    // Within one folder descriptor: the name is replaced as an entry of that
+    // folder (a link put there meanwhile is replaced, never followed).
+    if (::renameat(dir, temp.constData(), dir, name.constData()) != 0) {
+        const int e = errno;
+        ::unlinkat(dir, temp.constData(), 0);
+        return failed(QStringLiteral("replace"), rel, e);
+    }
+    journal.reset();
+    syncFolder(dir);
+    return done();
+}
+
+ConfinedResult ConfinedFolder::appendFile(const QString &rel, QByteArrayView bytes,
+                                          int newFileMode) const
+{
+    QList<QByteArray> parts;
+    if (!isOpen())
+        return failed(QStringLiteral("write"), rel, ENOENT);
+    if (!splitRelative(rel, parts) || parts.isEmpty())
+        return refusedPath(rel);
+    const mode_t mode = mode_t(newFileMode >= 0 ? newFileMode : 0666);
+    Opened o = openBeneath(m_fd, parts, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, mode);
+    if (o.link)
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    if (!o.fd.valid())
+        return failed(QStringLiteral("write"), rel, o.error);
+    struct stat st {};
+    if (::fstat(o.fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return failed(QStringLiteral("write"), rel, EINVAL);
+    if (!writeWhole(o.fd.get(), bytes.data(), bytes.size()))
+        return failed(QStringLiteral("write"), rel, errno ? errno : ENOSPC);
+    if (::close(o.fd.release()) != 0)
+        return failed(QStringLiteral("write"), rel, errno);
+    return done();
+}
+
+ConfinedResult ConfinedFolder::makeFolders(const QString &rel) const
+{
+    QList<QByteArray> parts;
+    if (!isOpen())
+        return failed(QStringLiteral("make the folder"), rel, ENOENT);
+    if (!splitRelative(rel, parts))
+        return refusedPath(rel);
+    Opened o = openFolders(m_fd, parts, true);
+    if (o.link)
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    if (!o.fd.valid())
+        return failed(QStringLiteral("make the folder"), rel, o.error);
+    return done();
+}
+
+ConfinedResult ConfinedFolder::removeFile(const QString &rel) const
+{
+    QList<QByteArray> parts;
+    if (!isOpen())
+        return failed(QStringLiteral("remove"), rel, ENOENT);
+    if (!splitRelative(rel, parts) || parts.isEmpty())
+        return refusedPath(rel);
+    const QByteArray name = parts.takeLast();
+    Opened folder = openFolders(m_fd, parts, false);
+    if (folder.link)
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    if (!folder.fd.valid())
+        return failed(QStringLiteral("remove"), rel, folder.error);
+    if (::unlinkat(folder.fd.get(), name.constData(), 0) != 0)
+        return failed(QStringLiteral("remove"), rel, errno);
+    return done();
+}
+
+ConfinedResult ConfinedFolder::renameFile(const QString &from, const QString &to) const
+{
+    QList<QByteArray> a, b;
+    if (!isOpen())
+        return failed(QStringLiteral("rename"), from, ENOENT);
+    if (!splitRelative(from, a) || a.isEmpty())
+        return refusedPath(from);
+    if (!splitRelative(to, b) || b.isEmpty())
+        return refusedPath(to);
+    const QByteArray fromName = a.takeLast();
+    const QByteArray toName = b.takeLast();
+    Opened fromFolder = openFolders(m_fd, a, false);
+    if (fromFolder.link)
+        return refusedLink(from, linkOnTheWay(m_fd, a));
+    Opened toFolder = openFolders(m_fd, b, false);
+    if (toFolder.link)
+        return refusedLink(to, linkOnTheWay(m_fd, b));
+    if (!fromFolder.fd.valid() || !toFolder.fd.valid())
+        return failed(QStringLiteral("rename"), from,
+                      fromFolder.fd.valid() ? toFolder.error : fromFolder.error);
+    if (::renameat(fromFolder.fd.get(), fromName.constData(), toFolder.fd.get(),
+                   toName.constData()) != 0)
+        return failed(QStringLiteral("rename"), from, errno);
+    return done();
+}
+
+ConfinedResult ConfinedFolder::listFolder(const QString &rel, QList<FolderEntry> &entries) const
+{
+    entries.clear();
+    QList<QByteArray> parts;
+    if (!isOpen())
+        return failed(QStringLiteral("list"), rel, ENOENT);
+    if (!splitRelative(rel, parts))
+        return refusedPath(rel);
+    Opened o = openBeneath(m_fd, parts, O_RDONLY | O_DIRECTORY);
+    if (o.link)
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    if (!o.fd.valid())
+        return failed(QStringLiteral("list"), rel, o.error);
+    DIR *d = ::fdopendir(o.fd.get());
+    if (!d)
+        return failed(QStringLiteral("list"), rel, errno);
+    o.fd.release(); // closedir closes it
+    const int dfd = ::dirfd(d);
+    while (const dirent *e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        FolderEntry entry;
+        entry.name = QFile::decodeName(e->d_name);
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone meanwhile
+        entry.kind = S_ISLNK(st.st_mode)   ? EntryKind::Link
+                     : S_ISREG(st.st_mode) ? EntryKind::Regular
+                     : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                                           : EntryKind::Other;
+        entry.size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+        entries << entry;
+    }
+    ::closedir(d);
+    return done();
+}
+
+ConfinedWriteScope::ConfinedWriteScope(const ConfinedFolder &folder)
+    : m_folder(folder), m_outer(t_innermost)
+{
+    t_innermost = this;
+}
+
+ConfinedWriteScope::~ConfinedWriteScope()
+{
+    t_innermost = m_outer;
+}
+
+const ConfinedFolder *ConfinedWriteScope::folderFor(const QString &path, QString &rel)
+{
+    for (const ConfinedWriteScope *s = t_innermost; s; s = s->m_outer)
+        if (s->m_folder.relativeOf(path, rel))
+            return &s->m_folder;
+    return nullptr;
+}
+
+void ConfinedWriteScope::noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result)
+{
+    for (ConfinedWriteScope *s = t_innermost; s; s = s->m_outer)
+        if (&s->m_folder == &folder) {
+            s->m_lastRefusal = result;
+            return;
+        }
+}
+
+} // namespace platform

@@ -1,0 +1,201 @@
+#include "platform/CheckedFile.h"
+#include "platform/ConfinedFile.h"
+#include "testing/FullDisk.h"
+#include "testing/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::ConfinedFolder;
+using platform::ConfinedResult;
+using platform::EntryKind;
+using testing_support::filesIn;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// A project with a folder outside it and links of every kind inside it.
+struct Tree {
+    QTemporaryDir dir;
+    QString project, outside;
+    Tree()
+    {
+        project = dir.filePath("project");
+        outside = dir.filePath("outside");
+        QDir().mkpath(project + "/sub/deep");
+        QDir().mkpath(outside);
+        writeFile(project + "/sub/a.txt", "inside\n");
+        writeFile(outside + "/a.txt", "outside\n");
+        link(outside, project + "/out");                  // a folder outside
+        link(project + "/sub", project + "/alias");       // a folder inside
+        link(outside + "/a.txt", project + "/f.txt");     // a file outside
+        link(project + "/sub/a.txt", project + "/g.txt"); // a file inside
+        link(outside + "/missing.txt", project + "/dangling.txt");
+    }
+    static void link(const QString &target, const QString &at)
+    {
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    }
+    QStringList outsideFiles() const { return filesIn(outside); }
+};
+
+// Every case runs with the kernel's one-step resolution and with the walk
+// that stands in for it on older kernels.
+class Confined : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        platform::setConfinedWalkOnly(GetParam());
+        if (!GetParam() && !platform::confinedUsesOpenat2())
+            GTEST_SKIP() << "the kernel has no openat2";
+    }
+    void TearDown() override { platform::setConfinedWalkOnly(false); }
+};
+
+TEST_P(Confined, ReadsWritesAndListsInsideTheRoot)
+{
+    Tree t;
+    ConfinedFolder root(t.project);
+    ASSERT_TRUE(root.isOpen());
+    QByteArray bytes;
+    ASSERT_TRUE(root.readFile("sub/a.txt", bytes));
+    EXPECT_EQ(bytes, "inside\n");
+    ASSERT_TRUE(root.writeFile("sub/a.txt", "new\n"));
+    EXPECT_EQ(readFile(t.project + "/sub/a.txt"), "new\n");
+    EXPECT_FALSE(root.writeFile("new/dir/b.txt", "b")) << "missing folders are not made unasked";
+    ASSERT_TRUE(root.writeFile("new/dir/b.txt", "b", -1, true));
+    EXPECT_EQ(readFile(t.project + "/new/dir/b.txt"), "b");
+    EXPECT_EQ(root.kindOf("new/dir"), EntryKind::Folder);
+    EXPECT_EQ(root.kindOf("new/dir/b.txt"), EntryKind::Regular);
+    EXPECT_EQ(root.kindOf("nothing/here"), EntryKind::Missing);
+    ASSERT_TRUE(root.renameFile("new/dir/b.txt", "sub/c.txt"));
+    ASSERT_TRUE(root.removeFile("sub/c.txt"));
+    EXPECT_EQ(root.kindOf("sub/c.txt"), EntryKind::Missing);
+    ASSERT_TRUE(root.appendFile("log.txt", "1"));
+    ASSERT_TRUE(root.appendFile("log.txt", "2"));
+    EXPECT_EQ(readFile(t.project + "/log.txt"), "12");
+
+    QList<platform::FolderEntry> entries;
+    ASSERT_TRUE(root.listFolder("", entries));
+    QMap<QString, EntryKind> kinds;
+    for (const auto &e : entries)
+        kinds[e.name] = e.kind;
+    EXPECT_EQ(kinds.value("sub"), EntryKind::Folder);
+    EXPECT_EQ(kinds.value("out"), EntryKind::Link);
+    EXPECT_EQ(kinds.value("f.txt"), EntryKind::Link);
+    EXPECT_EQ(t.outsideFiles(), QStringList{"a.txt"});
+    EXPECT_EQ(readFile(t.outside + "/a.txt"), "outside\n");
+}
+
+TEST_P(Confined, EveryLinkIsRefusedWhereverItPoints)
+{
+    Tree t;
+    ConfinedFolder root(t.project);
+    struct Case {
+        const char *rel;
+        const char *link; // what the refusal names
+    };
+    const Case cases[] = {
+        {"out/a.txt", "out"},   {"out/new.txt", "out"}, {"alias/a.txt", "alias"},
+        {"f.txt", "f.txt"},     {"g.txt", "g.txt"},     {"dangling.txt", "dangling.txt"},
+        {"out/x/y.txt", "out"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rel);
+        ConfinedResult r = root.writeFile(c.rel, "evil", -1, true);
+        EXPECT_TRUE(r.refused()) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("\"%1\"").arg(c.link)))
+            << r.message.toStdString();
+        QByteArray bytes;
+        EXPECT_TRUE(root.readFile(c.rel, bytes).refused());
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_TRUE(root.appendFile(c.rel, "evil").refused());
+        EXPECT_EQ(root.kindOf(c.rel), EntryKind::Link);
+    }
+    QList<platform::FolderEntry> entries;
+    EXPECT_TRUE(root.listFolder("out", entries).refused());
+    EXPECT_TRUE(root.makeFolders("out/new").refused());
+    EXPECT_TRUE(root.renameFile("sub/a.txt", "out/a.txt").refused());
+    for (const char *rel : {"../outside/a.txt", "/etc/passwd", "sub/../../outside/a.txt"}) {
+        SCOPED_TRACE(rel);
+        EXPECT_TRUE(root.writeFile(rel, "evil").refused());
+    }
+    EXPECT_EQ(t.outsideFiles(), QStringList{"a.txt"});
+    EXPECT_EQ(readFile(t.outside + "/a.txt"), "outside\n");
+    EXPECT_EQ(readFile(t.project + "/sub/a.txt"), "inside\n");
+    EXPECT_TRUE(QFileInfo(t.project + "/f.txt").isSymLink()) << "a refused write leaves the link";
+}
+
+TEST_P(Confined, AnExistingFileKeepsItsModeAndANewOneGetsTheModeAsked)
+{
+    Tree t;
+    ConfinedFolder root(t.project);
+    const QString path = t.project + "/sub/a.txt";
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    ASSERT_TRUE(root.writeFile("sub/a.txt", "x"));
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_TRUE(root.writeFile("private.txt", "x", 0600));
+    ::stat(QFile::encodeName(t.project + "/private.txt").constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(filesIn(t.project).join(' ').contains(".a.txt.")) << "no temporary file stays";
+}
+
+TEST_P(Confined, ASaveOfTheDocumentLayerIsConfinedInsideAScope)
+{
+    Tree t;
+    ConfinedFolder root(t.project);
+    platform::ConfinedWriteScope scope(root);
+    QString error;
+    EXPECT_TRUE(platform::writeFileChecked(t.project + "/sub/a.txt", "saved", &error))
+        << error.toStdString();
+    EXPECT_EQ(readFile(t.project + "/sub/a.txt"), "saved");
+    EXPECT_FALSE(platform::writeFileChecked(t.project + "/out/a.txt", "evil", &error));
+    EXPECT_TRUE(scope.lastRefusal().refused()) << error.toStdString();
+    EXPECT_FALSE(platform::writeFileChecked(t.project + "/f.txt", "evil", &error));
+    EXPECT_EQ(readFile(t.outside + "/a.txt"), "outside\n");
+    // A file beyond the scope's folder is saved as always.
+    EXPECT_TRUE(platform::writeFileChecked(t.outside + "/b.txt", "b", &error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, Confined, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Walk" : "Openat2"; });
+
+testing_support::WriterCase confinedWriter()
+{
+    return {"ConfinedFolder::writeFile",
+            QStringLiteral("f.txt"),
+            "[Old]\r\nkey=old value\r\n",
+            nullptr,
+            [](const QString &path, qsizetype n) {
+                ConfinedFolder root(QFileInfo(path).path());
+                return bool(root.writeFile(QFileInfo(path).fileName(), QByteArray(n, 'x')));
+            },
+            [](const QString &path, qsizetype n) { return readFile(path) == QByteArray(n, 'x'); }};
+}
+
+TEST(ConfinedFile, AFullDiskFailsLoudlyAndLeavesTheFileWhole)
+{
+    const QString skip = testing_support::checkSavesOnFullDisk({confinedWriter()});
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+}
+
+TEST(ConfinedFile, AnotherUsersFileKeepsOwnerGroupAndMode)
+{
+    const QString skip = testing_support::checkSavesKeepOwner({confinedWriter()});
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+}
+
+} // namespace
