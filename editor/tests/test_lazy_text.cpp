@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -646,6 +647,26 @@ TEST(TextPieces, MayHoldLooksInDecodedAndUndecodedText)
     }
 }
 
+// The text written out as UTF-8 in small pieces, Raw counting what went out as the
+// file's own bytes.
+QByteArray WrittenAsUtf8(const TEasyStrings &L, TEasyLineBreak Break, qsizetype &Raw)
+{
+    QByteArray out;
+    EXPECT_TRUE(L.WriteText(
+        Break, false,
+        [&](QStringView Piece) {
+            out += Piece.toUtf8();
+            return true;
+        },
+        64,
+        [&](QByteArrayView Utf8) {
+            out += Utf8;
+            Raw += Utf8.size();
+            return true;
+        }));
+    return out;
+}
+
 // Lines not edited since they were read from a UTF-8 file go out as the file's bytes when the
 // text is written as UTF-8 with the file's own breaks: no decoding, no encoding. Everything
 // else (an edited line, other breaks) goes as text, and the whole is the same either way.
@@ -696,20 +717,8 @@ TEST(TextPieces, UnchangedUtf8LinesGoOutAsTheirBytes)
         bool detected = false;
         ASSERT_TRUE(source.LoadDocument(file, encoding, detected));
         c.Edit(source.Strings());
-        QByteArray out;
         qsizetype raw = 0;
-        EXPECT_TRUE(source.Strings().WriteText(
-            c.Break, false,
-            [&](QStringView Piece) {
-                out += Piece.toUtf8();
-                return true;
-            },
-            64,
-            [&](QByteArrayView Utf8) {
-                out += Utf8;
-                raw += Utf8.size();
-                return true;
-            }));
+        const QByteArray out = WrittenAsUtf8(source.Strings(), c.Break, raw);
         EXPECT_EQ(out, Expected(source.Strings(), c.Break, false).toUtf8()) << c.Name;
         EXPECT_EQ(raw > 0, c.AnyRaw) << c.Name;
         EXPECT_LT(raw, out.size()) << c.Name; // the last lines end with the loader's CR LF
@@ -722,34 +731,19 @@ TEST(TextPieces, UnchangedUtf8LinesGoOutAsTheirBytes)
 TEST(TextPieces, CodePageLinesAreNeverWrittenAsUtf8Bytes)
 {
     QTemporaryDir dir;
-    QByteArray bytes;
-    for (int i = 0; i < 2000; ++i)
-        bytes += ".r" + QByteArray::number(i) + " { content: \"caf\xE9\"; }\n";
-    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    const QString file = RulesFile(dir, 2000, "caf\xE9", "\n");
     TSmallChunks chunks(300);
     TSmallBudget budget(600);
     TEasyEditSource source;
-    const foundation::TEncoding *encoding = nullptr;
-    bool detected = false;
-    ASSERT_TRUE(source.LoadDocument(file, encoding, detected));
-    ASSERT_TRUE(encoding->IsSingleByte());
+    const TLoaded loaded = Lazy(file, source);
+    ASSERT_TRUE(loaded.Encoding->IsSingleByte());
     ASSERT_TRUE(source.Strings().HasUndecodedText());
-    QByteArray out;
     qsizetype raw = 0;
-    EXPECT_TRUE(source.Strings().WriteText(
-        TEasyLineBreak::lbLF, false,
-        [&](QStringView Piece) {
-            out += Piece.toUtf8();
-            return true;
-        },
-        64,
-        [&](QByteArrayView Utf8) {
-            out += Utf8;
-            raw += Utf8.size();
-            return true;
-        }));
+    const QByteArray out = WrittenAsUtf8(source.Strings(), TEasyLineBreak::lbLF, raw);
     EXPECT_EQ(raw, 0);
-    EXPECT_EQ(out, encoding->GetString(bytes).toUtf8());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out, loaded.Encoding->GetString(f.readAll()).toUtf8());
     EXPECT_TRUE(out.contains("caf\xC3\xA9"));
 }
 
