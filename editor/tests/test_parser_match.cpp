@@ -132,6 +132,7 @@ TEST(ParserFastMatch, HandAndEdgePatternsAgreeWithTheEngine)
         "[a-z]*{?=[#32]*:}",
         "[a-z_\\-][a-z0-9_\\-]*{?![a-z0-9_\\-]}{?=[^;\\{\\}]*\\{}",
         "a{?=b*c}",
+        "a{?=b*bc}",
         "\"[^\"]*\"",
         "[^\\*]+",
         "#35[0-9a-f]+",
