@@ -133,6 +133,9 @@ TEST(ParserFastMatch, HandAndEdgePatternsAgreeWithTheEngine)
         "[a-z_\\-][a-z0-9_\\-]*{?![a-z0-9_\\-]}{?=[^;\\{\\}]*\\{}",
         "a{?=b*c}",
         "a{?=b*bc}",
+        "[a-z]*{?=@\\{}",
+        "[a-z]*{?=[#32]*:}",
+        "[a-z]*{?=[0-9a]}",
         "\"[^\"]*\"",
         "[^\\*]+",
         "#35[0-9a-f]+",
@@ -165,6 +168,9 @@ TEST(ParserFastMatch, OnlyPatternsThatNeverGiveBackAreStraight)
         {"[a-z_\\-][a-z0-9_\\-]*", true},
         {"[0-9][0-9\\.]*[a-z%]*", true},             // the first run cannot feed the second
         {"[a-z]*{?![a-z0-9]}{?=[^;\\{]*\\{}", true}, // nor the look-aheads after it
+        {"[a-z]*{?=@\\{}", true},                    // nor a look-ahead for what it never takes
+        {"[a-z]*{?=[#32]*:}", true},                 // also past a run that may take nothing
+        {"[a-z]*{?=[0-9a]}", false},                 // but the look-ahead may want its last "a"
         {"\"[^\"]*\"", true},
         {"a*ab", false},               // the run may have to give an "a" back
         {"[^ ]*e", false},             // likewise an "e"
