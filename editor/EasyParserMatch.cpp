@@ -75,7 +75,9 @@ bool ReadItems(const TElements &E, size_t &I, size_t Stop, bool CaseSensitive, b
             item.Kind = TItem::LineStart;
             ++I;
         } else if (e.Kind == rkLineEnd) {
-            if (InLook || e.Negated)
+            // Also in a look-ahead ("{?=:$}"): the line's end is looked at
+            // where the look-ahead stands, as the pattern engine does.
+            if (e.Negated)
                 return false;
             item.Kind = TItem::LineEnd;
             ++I;

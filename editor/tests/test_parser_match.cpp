@@ -96,6 +96,7 @@ const QStringList kEdgeTexts = {
     "--x: 1;",
     "a:hover {",
     "color: red; }",
+    "font:",
     "\"q\\\"x\" 'y'",
     "/* c */ // d",
     "ſelector ı école λ €",
@@ -136,6 +137,8 @@ TEST(ParserFastMatch, HandAndEdgePatternsAgreeWithTheEngine)
         "[a-z]*{?=@\\{}",
         "[a-z]*{?=[#32]*:}",
         "[a-z]*{?=[0-9a]}",
+        "[a-z]*{?=:$}",
+        "[a-z]*{?=[^;]*[^;,]$}",
         "\"[^\"]*\"",
         "[^\\*]+",
         "#35[0-9a-f]+",
@@ -187,7 +190,7 @@ TEST(ParserFastMatch, OnlyPatternsThatNeverGiveBackAreStraight)
 
 TEST(ParserFastMatch, ShapesItCannotHandleStayWithTheEngine)
 {
-    for (const char *p : {"{ab}*", "a|", "!a", "{a}", "a{?=b{?=c}}"}) {
+    for (const char *p : {"{ab}*", "a|", "!a", "{a}", "a{?=b{?=c}}", "a{?=$b}"}) {
         TEasyRegExpr re(QString::fromUtf8(p), false);
         EXPECT_FALSE(TEasyRuleMatcher::Compile(re)) << p;
     }
