@@ -571,7 +571,11 @@ TEST(ParserScripts, SassIndentedLinesWithInterpolationsEndWithTheirLine)
                    "    width: 1px\n"
                    "$name: #{$prefix}-x\n"
                    "b\n"
-                   "  color: blue\n",
+                   "  color: blue\n"
+                   "  #{$prop}-left: $v\n"
+                   "  flex-#{$op}: 1\n"
+                   "  margin-#{$side}:\n"
+                   "    top: 0\n",
                    {
                        {2, "@at-root", "tcssatrule"},
                        {3, "red", "tcssvalue"},
@@ -580,6 +584,13 @@ TEST(ParserScripts, SassIndentedLinesWithInterpolationsEndWithTheirLine)
                        {6, "$name", "tcssvariable"},
                        {7, "b", "tcssselector"},
                        {8, "blue", "tcssvalue"},
+                       {9, "#{$prop}", "tcssvariable"},
+                       {9, "-left", "tcssresword"},
+                       {9, "$v", "tcssvariable"},
+                       {10, "flex-", "tcssresword"},
+                       {10, "1", "tcssinteger"},
+                       {11, "margin-", "tcssresword"},
+                       {12, "top", "tcssresword"},
                    });
 }
 
