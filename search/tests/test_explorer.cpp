@@ -268,6 +268,26 @@ TEST_F(ExplorerPanelTest, AClickMovesTheCaretAndTheTreeFollowsTheCaret)
     EXPECT_EQ(panel->vstTree->currentItem(), panel->vstTree->topLevelItem(0));
 }
 
+// A Sass document is outlined in its own syntax: the indented one for
+// ".sass", the braced one for ".scss"; a click on an indented rule puts the
+// caret at the end of its selector's line.
+TEST_F(ExplorerPanelTest, SassDocumentsAreOutlinedInTheirOwnSyntax)
+{
+    documents::TChildForm *f =
+        doc("theme.sass", "// .ghost\r\n.card\r\n  width: #{$w}\r\n  .title\r\n"
+                          "    color: red\r\n#main\r\n  margin: 0\r\n");
+    panel->FollowActiveDocument();
+    EXPECT_EQ(panel->CurrentLang, search::elCSS);
+    ASSERT_EQ(outline(panel->vstTree), (QStringList{".card", "  .card .title", "#main"}));
+    panel->ClickTree(panel->vstTree->topLevelItem(0)->child(0));
+    EXPECT_EQ(sel(f),
+              int(QStringLiteral("// .ghost\r\n.card\r\n  width: #{$w}\r\n  .title").size()));
+
+    doc("theme.scss", "// .ghost { }\r\n.card { width: #{$w}; .title { color: red } }\r\n");
+    panel->FollowActiveDocument();
+    EXPECT_EQ(outline(panel->vstTree), (QStringList{".card", "  .card .title"}));
+}
+
 TEST_F(ExplorerPanelTest, APageOffersHtmlAndCssAndAScriptNoTree)
 {
     doc("index.html", "<html><style>.card { }</style><img src=\"a.png\"></html>");
