@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <deque>
 #include <memory>
-#include <vector>
 
 namespace shell {
 
@@ -117,12 +117,16 @@ private:
     }
     void handOn()
     {
-        // A key may close a window in turn and have keys held behind it.
-        std::vector<std::unique_ptr<QKeyEvent>> held;
-        held.swap(FHeld);
-        for (const std::unique_ptr<QKeyEvent> &key : held)
+        while (!FHeld.empty()) {
+            const std::unique_ptr<QKeyEvent> key = std::move(FHeld.front());
+            FHeld.pop_front();
+            // Should the key open a window that runs its own event loop (a
+            // dialog), the keys after it go there.
+            if (!FHeld.empty())
+                QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
             if (QWidget *target = typeAheadReceiver())
                 deliver(target, *key);
+        }
     }
 
     // Told before the window system is asked to hide the window.
@@ -141,8 +145,8 @@ private:
     {
         TMirovel *main = Mirovel();
         if (!Closing || !main || Closing != QGuiApplication::focusWindow() ||
-            Closing == main->windowHandle() || Closing->type() == Qt::Popup ||
-            Closing->type() == Qt::ToolTip)
+            !Closing->isTopLevel() || Closing == main->windowHandle() ||
+            Closing->type() == Qt::Popup || Closing->type() == Qt::ToolTip)
             return;
         QWindow *below = Closing->transientParent();
         while (below && !below->isVisible())
@@ -152,7 +156,7 @@ private:
         platform::GiveKeyboardTo(below);
     }
 
-    std::vector<std::unique_ptr<QKeyEvent>> FHeld;
+    std::deque<std::unique_ptr<QKeyEvent>> FHeld;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 // - while the window is being hidden: a window that lets the X server take
 //   the focus away by unmapping it leaves the keyboard to whatever lies under
 //   the pointer, here nothing.
+// And Go To's line number typed at once with Ctrl+G goes to Go To.
 
 #include "WebToolsProgram.h"
 
@@ -94,6 +95,15 @@ protected:
     {
         return W && W->isVisible() && W->windowHandle() &&
                QGuiApplication::focusWindow() == W->windowHandle();
+    }
+    // The document begins with Lines (blanks at either end aside) and the
+    // caret is on CaretLine.
+    static bool hasLines(documents::TChildForm *F, const QStringList &Lines, int CaretLine)
+    {
+        for (int i = 0; i < Lines.size(); ++i)
+            if (F->Editor->Lines()->GetStr(i).trimmed() != Lines[i].trimmed())
+                return false;
+        return F->Editor->CurrentPosition().y() == CaretLine;
     }
     static QWidget *modalWindow() { return QApplication::activeModalWidget(); }
     static QWidget *gotoWindow() { return search::GotoAnythingWindow(); }
@@ -247,12 +257,7 @@ TEST_F(TypeAheadOnX11, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
             c.Open();
             poll.start();
 
-            const auto typed = [&] {
-                for (int i = 0; i < c.Lines.size(); ++i)
-                    if (f->Editor->Lines()->GetStr(i).trimmed() != c.Lines[i].trimmed())
-                        return false;
-                return f->Editor->CurrentPosition().y() == c.CaretLine;
-            };
+            const auto typed = [&] { return hasLines(f, c.Lines, c.CaretLine); };
             waitFor([&] { return keysAhead.Done && typed(); }, 8000);
             ASSERT_TRUE(came) << "the window did not come up";
             EXPECT_TRUE(keysAhead.Done);
@@ -260,6 +265,18 @@ TEST_F(TypeAheadOnX11, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
             EXPECT_TRUE(hasTheKeyboard(window.get()));
             scriptAnswers();
         }
+
+    // Ctrl+G and all that follows typed in one go, before the program has
+    // read any of it: the line number goes to Go To, not into the document.
+    documents::TChildForm *f = open(QStringLiteral("typed-in-one-go.css"), sheet);
+    ASSERT_TRUE(f);
+    f->Editor->SetCurrentPosition(QPoint(0, 0));
+    f->Editor->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return hasTheKeyboard(window.get()); }));
+    typeOnX({"ctrl+g", "4", "Return", "End", "Return"});
+    const QStringList lines = cases[0].Lines;
+    waitFor([&] { return hasLines(f, lines, 4); });
+    EXPECT_TRUE(hasLines(f, lines, 4)) << textOf(f).toStdString();
 }
 
 TEST(TypeAheadOnX11Run, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
