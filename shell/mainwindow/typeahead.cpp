@@ -59,20 +59,23 @@ void deliver(QWidget *Target, const QKeyEvent &Key)
     QCoreApplication::sendEvent(Target, key.get());
 }
 
-// Where the keyboard went once the window closed: the focused widget where it
-// is shown, else the focus of a modal window, else the main window's own focus.
+// Where the keyboard went once the window closed: a modal window shown, also
+// before the window system has made it active; else the focused widget where
+// it is shown, else the main window's own focus.
 QWidget *typeAheadReceiver()
 {
-    if (QWidget *focus = QApplication::focusWidget(); showing(focus))
-        return focus;
-    if (QWidget *modal = QApplication::activeModalWidget(); showing(modal)) {
-        QWidget *focus = modal->focusWidget();
-        return showing(focus) ? focus : modal;
+    QWidget *focus = QApplication::focusWidget();
+    if (QWidget *modal = QApplication::activeModalWidget();
+        showing(modal) && !(showing(focus) && focus->window() == modal)) {
+        QWidget *inside = modal->focusWidget();
+        return showing(inside) ? inside : modal;
     }
+    if (showing(focus))
+        return focus;
     TMirovel *main = Mirovel();
     if (!main || !main->isVisible())
         return nullptr;
-    QWidget *focus = main->focusWidget();
+    focus = main->focusWidget();
     return showing(focus) ? focus : main;
 }
 
