@@ -69,6 +69,13 @@ public:
     // What Rel is. A link on the way or at the end gives Link, with a refusal
     // in Result; a missing part gives Missing.
     EntryKind kindOf(const QString &rel, ConfinedResult *result = nullptr) const;
+    // Opens a regular file for reading; Fd is then the caller's to close. A
+    // pipe or device in its place is refused without waiting on it.
+    ConfinedResult openForReading(const QString &rel, int &fd) const;
+    // The same for callers that open many files and need no sentence: the
+    // descriptor, or -1 with errno set (ELOOP for a link on the way, EXDEV
+    // for a path not beneath the root).
+    int openReadDescriptor(const QString &rel) const;
     // The whole content of a regular file; one larger than MaxSize (when not
     // negative) fails with EFBIG before anything is read.
     ConfinedResult readFile(const QString &rel, QByteArray &bytes, qint64 maxSize = -1) const;
@@ -101,30 +108,31 @@ void setConfinedWalkOnly(bool walkOnly);
 // Whether the kernel's one-step resolution is in use.
 bool confinedUsesOpenat2();
 
-// While one lives on a thread, every CheckedFile of that thread (and the
-// copies copyFileChecked makes) whose path lies beneath Folder's root is
-// written through Folder: a save through the program's documents then cannot
-// be led out of the root either. Scopes nest; the innermost one that holds a
-// path wins.
-class ConfinedWriteScope {
+// While one lives on a thread, every file of that thread whose path lies
+// beneath Folder's root is read (openRegularForReading, which the program's
+// document and text loaders use) and written (CheckedFile, and the copies
+// copyFileChecked makes) through Folder: the program's own loaders and saves
+// then cannot be led out of the root either. Scopes nest; the innermost one
+// that holds a path wins.
+class ConfinedScope {
 public:
-    explicit ConfinedWriteScope(const ConfinedFolder &folder);
-    ~ConfinedWriteScope();
-    ConfinedWriteScope(const ConfinedWriteScope &) = delete;
-    ConfinedWriteScope &operator=(const ConfinedWriteScope &) = delete;
+    explicit ConfinedScope(const ConfinedFolder &folder);
+    ~ConfinedScope();
+    ConfinedScope(const ConfinedScope &) = delete;
+    ConfinedScope &operator=(const ConfinedScope &) = delete;
 
-    // The folder that Path must be written through on this thread, with
-    // Path's relative form, or null.
+    // The folder that Path must be read or written through on this thread,
+    // with Path's relative form, or null.
     static const ConfinedFolder *folderFor(const QString &path, QString &rel);
 
-    // The last refusal a confined save of this scope met (empty when none),
-    // so that the caller can tell a refusal from a failure.
+    // The last refusal a confined read or save of this scope met (empty
+    // when none), so that the caller can tell a refusal from a failure.
     const ConfinedResult &lastRefusal() const { return m_lastRefusal; }
     static void noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result);
 
 private:
     const ConfinedFolder &m_folder;
-    ConfinedWriteScope *m_outer = nullptr;
+    ConfinedScope *m_outer = nullptr;
     ConfinedResult m_lastRefusal;
 };
 

@@ -98,7 +98,7 @@ TFileAccess SaveConfined(const QString &Root, const QString &FullPath,
     QString rel;
     if (!folder.relativeOf(FullPath, rel))
         return ConfinedResult::outside(FullPath);
-    const platform::ConfinedWriteScope scope(folder);
+    const platform::ConfinedScope scope(folder);
     const bool saved = Save();
     if (scope.lastRefusal().refused())
         return scope.lastRefusal();
