@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -368,6 +369,15 @@ ConfinedResult ConfinedResult::outside(const QString &path)
     r.error = EXDEV;
     r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(path);
     return r;
+}
+
+QString confinementRootOf(const QString &root, const QString &path)
+{
+    const QString r = QDir::cleanPath(root);
+    const QString p = QDir::cleanPath(path);
+    if (!root.isEmpty() && (p == r || p.startsWith(r == QLatin1String("/") ? r : r + u'/')))
+        return r;
+    return QFileInfo(p).path();
 }
 
 int newFileModeMask()

@@ -100,6 +100,11 @@ private:
     QString m_openError;
 };
 
+// The folder beneath which a file named on someone else's word is reached:
+// Root when the file lies beneath it, else the file's own folder (a file
+// the user chose elsewhere), whose name itself is then no link either.
+QString confinementRootOf(const QString &root, const QString &path);
+
 // The umask applied to a new file's mode, read without changing it.
 int newFileModeMask();
 

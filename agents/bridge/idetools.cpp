@@ -155,9 +155,8 @@ QString FileUrlToPath(const QString &Uri)
 // it (beneath its own folder otherwise); false when it cannot be read.
 static bool ReadAgentFileText(const QString &FullPath, QString &Text)
 {
-    const QString workspace = GetAgentWorkspaceFolder();
-    const bool inside = FullPath.startsWith(workspace + u'/');
-    return bool(ReadProjectText(inside ? workspace : QFileInfo(FullPath).path(), FullPath, Text));
+    return bool(ReadProjectText(platform::confinementRootOf(GetAgentWorkspaceFolder(), FullPath),
+                                FullPath, Text));
 }
 
 bool WriteUtf8File(const QString &FileName, const QString &Text)
@@ -494,10 +493,23 @@ static QPoint pointOfOffset(const QString &Text, int Offset, editor::TEasyEdit *
 json TIdeTools::ToolOpenFile(const json &Args)
 {
     const QString path = ResolveAgentToolPath(arg(Args, "filePath"));
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return ErrorResult(QStringLiteral("File not found: ") + path);
-    if (!documents::FindDocumentByFileName(path))
-        documents::OpenFile(path, false);
+    const QString root = platform::confinementRootOf(
+        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride, path);
+    if (!documents::FindDocumentByFileName(path)) {
+        TFileAccess access;
+        if (ProjectFileKind(root, path, &access) != platform::EntryKind::Regular)
+            return ErrorResult(access.refused()
+                                   ? QStringLiteral("Access refused: ") + access.message
+                                   : QStringLiteral("File not found: ") + path);
+        // The editor reads the file beneath the same folder: a folder
+        // swapped for a link since the look cannot bring an outside file's
+        // text into the editor, where readDocument would hand it out.
+        access = RunConfined(root, path, [&] { return documents::OpenFile(path, false); });
+        if (access.refused())
+            return ErrorResult(QStringLiteral("Access refused: ") + access.message);
+    }
     TChildForm *f = documents::FindDocumentByFileName(path);
     if (!f)
         return ErrorResult(QStringLiteral("Could not open file in editor: ") + path);
@@ -825,6 +837,8 @@ void TIdeTools::ScanDocuments()
         bool &Flag;
         ~Reset() { Flag = false; }
     } reset{FInReload};
+    const QString workspace =
+        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
     for (TChildForm *f : documentWindows()) {
         if (!isLocalName(f->FName) || f->FAge == 0 || !QFileInfo(f->FName).isFile())
             continue;
@@ -834,11 +848,20 @@ void TIdeTools::ScanDocuments()
         const foundation::TEncoding *enc = nullptr;
         bool detected = false;
         QString text;
-        try {
-            text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
-        } catch (...) {
+        // Read as the agent reaches the file: a folder it swapped for a link
+        // does not bring an outside file's text into the editor (from where
+        // readDocument would hand it out). Such a document is left alone.
+        const TFileAccess read =
+            RunConfined(platform::confinementRootOf(workspace, f->FName), f->FName, [&] {
+                try {
+                    text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            });
+        if (!read)
             continue;
-        }
         const QString loaded = EditorTextOfFile(text);
         const QString name = f->FName;
         if (f->TextWithBreaks() != loaded) {

@@ -5,6 +5,7 @@
 // line.
 
 #include "AgentFixture.h"
+#include "LinkSwapper.h"
 
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/writes/documentwindows.h"
@@ -20,14 +21,6 @@
 #include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
 using agents::json;
@@ -39,41 +32,6 @@ QString firstText(const json &Result)
 
 // The outcome of one write as its caller was told.
 enum class Told { Written, Refused, Other };
-
-// Swaps Folder (a real folder) and Link (a link to a folder outside) as fast
-// as it can, with one atomic exchange each time, until it is stopped.
-class Swapper {
-public:
-    Swapper(const QString &Folder, const QString &Link)
-        : folder(QFile::encodeName(Folder)), link(QFile::encodeName(Link))
-    {
-        thread = std::thread([this] {
-            while (!stop.load()) {
-                if (::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD,
-                              link.constData(), RENAME_EXCHANGE) == 0)
-                    swaps.fetch_add(1);
-            }
-        });
-    }
-    ~Swapper() { finish(); }
-    // Stops, leaving the real folder under its name.
-    void finish()
-    {
-        if (!thread.joinable())
-            return;
-        stop = true;
-        thread.join();
-        if (QFileInfo(QFile::decodeName(folder)).isSymLink())
-            ::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(),
-                      RENAME_EXCHANGE);
-    }
-    std::atomic<int> swaps{0};
-
-private:
-    QByteArray folder, link;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
 
 class ConfinedWrites : public agenttest::AgentTest {
 protected:
@@ -129,7 +87,7 @@ TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
         int told[2][3] = {};
         int refusedStatus = 0;
         {
-            Swapper swapper(root + "/d", root + "/swap");
+            agenttest::Swapper swapper(root + "/d", root + "/swap");
             for (int i = 0; i < 1500; ++i) {
                 const QString text = QStringLiteral("round %1\n").arg(i);
                 const agents::TToolOutput chat =
