@@ -141,7 +141,7 @@ void TWsConn::SendText(const QString &Text)
     }
     frame.append(payload);
     sendRaw(frame);
-    AgentLog(QStringLiteral(">> ") + ShortenForLog(Text));
+    AgentLog(QStringLiteral(">> ") + MessageForLog(Text));
 }
 
 void TWsConn::onReadyRead()
@@ -294,7 +294,7 @@ bool TWsConn::readFrame()
         if (fin) {
             if (FFragmentOpcode == 1) {
                 const QString text = QString::fromUtf8(FFragments);
-                AgentLog(QStringLiteral("<< ") + ShortenForLog(text));
+                AgentLog(QStringLiteral("<< ") + MessageForLog(text));
                 // Handled after this read returns, in arrival order, so a
                 // modal review started by one message never runs inside the
                 // socket's read handler.
