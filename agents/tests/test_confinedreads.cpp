@@ -247,4 +247,21 @@ TEST_F(ConfinedReads, TheFileWatcherDoesNotReloadAFileThroughALink)
     EXPECT_EQ(agents::DocumentFileText(*f), "changed inside\n");
 }
 
+// search_php_symbols shows the lines around a declaration from the file on
+// disk: once the document's folder is a link to a folder outside, the file
+// outside is not read for them.
+TEST_F(ConfinedReads, SymbolLinesAreNotReadThroughALink)
+{
+    const QString name = project + "/d/a.php";
+    put(name, "<?php\n// inside\nfunction needle() {}\n");
+    put(outside + "/a.php", "<?php\n// OUTSIDE\nfunction needle() {}\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(name, false));
+    const QString before = agents::SearchPhpSymbols("needle");
+    EXPECT_TRUE(before.contains("// inside")) << qPrintable(before);
+    turnIntoLink();
+    const QString after = agents::SearchPhpSymbols("needle");
+    EXPECT_TRUE(after.startsWith("# " + name)) << qPrintable(after);
+    EXPECT_FALSE(after.contains("OUTSIDE")) << qPrintable(after);
+}
+
 } // namespace

@@ -14,11 +14,11 @@
 #include "shell/startup/startup.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 namespace ai {
@@ -147,24 +147,31 @@ QString openFilesList(int Max)
     return names.join(CRLF);
 }
 
-// The project root listed one level deep, as the list_files tool would give
-// it with its defaults narrowed for an overview.
+// The project root listed one level deep by the list_files tool, with its
+// defaults narrowed for an overview. Without the tools (they are installed
+// by the agents' start-up) the root's own entries are listed, beneath the
+// root as the tools read it: a link is named, not followed.
 QString projectListing(const TAIProject &Project)
 {
-    QDir root(Project.RootFolder);
+    if (const auto &list = AIToolBackend().ListFiles)
+        return list(QString(), QStringLiteral("*.*"), QString(), 5, false, 200, 1, false);
+    const platform::ConfinedFolder root(Project.RootFolder);
+    QList<platform::FolderEntry> entries;
+    root.listFolder(QString(), entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::FolderEntry &A, const platform::FolderEntry &B) {
+                  return A.name < B.name;
+              });
     QStringList lines;
-    const QFileInfoList entries =
-        root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &info : entries) {
+    for (const platform::FolderEntry &e : entries) {
         if (lines.size() >= 200)
             break;
         bool excluded = false;
         for (const QString &filter : Project.ExcludeFilters)
-            if (!filter.isEmpty() && QDir::match(QStringList{filter}, info.fileName()))
+            if (!filter.isEmpty() && QDir::match(QStringList{filter}, e.name))
                 excluded = true;
-        if (excluded)
-            continue;
-        lines << (info.isDir() ? info.fileName() + u'/' : info.fileName());
+        if (!excluded)
+            lines << (e.kind == platform::EntryKind::Folder ? e.name + u'/' : e.name);
     }
     return QStringLiteral("# Files in ") + QStringLiteral("/") + CRLF + lines.join(CRLF);
 }
