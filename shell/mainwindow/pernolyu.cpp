@@ -35,6 +35,7 @@
 #include "shell/mainwindow/openfolder.h"
 #include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/statuspanes.h"
+#include "shell/mainwindow/typeahead.h"
 #include "shell/notify/updatecheck.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
@@ -433,6 +434,7 @@ void TMirovel::createServiceControls()
 
     InstallShortcutOrder(this);
     InstallApplicationEvents(this);
+    InstallTypeAheadKeys(this);
 }
 
 void TMirovel::SetProjectListSelection(const QString &Project)

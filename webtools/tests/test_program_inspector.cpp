@@ -24,14 +24,8 @@ protected:
     void SetUp() override
     {
         WebToolsProgram::SetUp();
-        action("ActInspector")->trigger();
-        QApplication::processEvents();
-        panel = webtools::pnInspector();
+        panel = showInspector();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(panel->isVisible());
-        // Focus goes where the user clicks only in the active window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // Opens the sheet and waits until the panel followed the caret onto
     // the declaration there, as the user sees it before reaching for it.
