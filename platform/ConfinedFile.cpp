@@ -491,12 +491,35 @@ EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) con
 
 int ConfinedFolder::openReadDescriptor(const QString &rel) const
 {
+    // Non-blocking: a pipe put in place of a file must not hang the caller.
+    Fd fd(openDescriptor(rel, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid())
+        return -1;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Left non-blocking, which a regular file does not heed: a search that
+    // opens tens of thousands spares the two calls.
+    return fd.release();
+}
+
+int ConfinedFolder::openFolderDescriptor(const QString &rel) const
+{
+    if (rel.isEmpty() && isOpen())
+        return ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return openDescriptor(rel, O_RDONLY | O_DIRECTORY);
+}
+
+int ConfinedFolder::openDescriptor(const QString &rel, int flags) const
+{
     if (!isOpen()) {
         errno = ENOENT;
         return -1;
     }
-    // Non-blocking: a pipe put in place of a file must not hang the caller.
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     Opened o;
     bool resolved = false;
     if (!g_walkOnly.load() && !g_noOpenat2.load()) {
@@ -528,25 +551,19 @@ int ConfinedFolder::openReadDescriptor(const QString &rel) const
             return -1;
         }
     }
-    struct stat st {};
-    if (::fstat(o.fd.get(), &st) != 0)
-        return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return -1;
-    }
-    // A regular file reads the same either way; callers may wait on it.
-    const int fl = ::fcntl(o.fd.get(), F_GETFL);
-    if (fl >= 0)
-        ::fcntl(o.fd.get(), F_SETFL, fl & ~O_NONBLOCK);
     return o.fd.release();
 }
 
 ConfinedResult ConfinedFolder::openForReading(const QString &rel, int &fd) const
 {
     fd = openReadDescriptor(rel);
-    if (fd >= 0)
+    if (fd >= 0) {
+        // Callers may hand it to code that waits on whatever it reads.
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0)
+            ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
         return done();
+    }
     const int error = errno;
     QList<QByteArray> parts;
     if (!isOpen()) {

@@ -73,9 +73,13 @@ public:
     // pipe or device in its place is refused without waiting on it.
     ConfinedResult openForReading(const QString &rel, int &fd) const;
     // The same for callers that open many files and need no sentence: the
-    // descriptor, or -1 with errno set (ELOOP for a link on the way, EXDEV
-    // for a path not beneath the root).
+    // descriptor (non-blocking, which a regular file does not heed), or -1
+    // with errno set (ELOOP for a link on the way, EXDEV for a path not
+    // beneath the root).
     int openReadDescriptor(const QString &rel) const;
+    // A folder opened for listing (fdopendir), or -1 with errno set as for
+    // openReadDescriptor; an empty Rel opens the root.
+    int openFolderDescriptor(const QString &rel) const;
     // The whole content of a regular file; one larger than MaxSize (when not
     // negative) fails with EFBIG before anything is read.
     ConfinedResult readFile(const QString &rel, QByteArray &bytes, qint64 maxSize = -1) const;
@@ -95,6 +99,9 @@ public:
     ConfinedResult listFolder(const QString &rel, QList<FolderEntry> &entries) const;
 
 private:
+    // Rel opened with Flags beneath the root, no link followed.
+    int openDescriptor(const QString &rel, int flags) const;
+
     int m_fd = -1;
     QString m_root;
     QString m_openError;

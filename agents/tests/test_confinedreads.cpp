@@ -10,6 +10,7 @@
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
 #include "agents/startup/aitoolhooks.h"
+#include "agents/workers/ThreadedGlob.h"
 #include "agents/workers/ThreadedSearch.h"
 #include "agents/workers/toolworkers.h"
 #include "agents/writes/documentwindows.h"
@@ -171,6 +172,35 @@ TEST_F(ConfinedReads, ContentSearchNeverReadsThroughAFolderSwappedForALink)
         EXPECT_GT(swapper.swaps.load(), 0);
         EXPECT_GT(foundInside, 0);
     }
+}
+
+// glob lists names only, but the names of a folder outside are not the
+// model's to see either: a folder swapped for a link is not listed.
+TEST_F(ConfinedReads, GlobNeverListsAFolderSwappedForALink)
+{
+    for (int i = 0; i < 8; ++i) {
+        put(project + QStringLiteral("/d/inside%1.css").arg(i), "a{}\n");
+        put(outside + QStringLiteral("/OUTSIDE%1.css").arg(i), "a{}\n");
+    }
+    ASSERT_TRUE(QFile::link(outside, project + "/swap"));
+    int foundInside = 0;
+    agenttest::Swapper swapper(project + "/d", project + "/swap");
+    for (int i = 0; i < 300; ++i) {
+        QString text;
+        bool done = false;
+        agents::GlobAsync(
+            QStringLiteral("**/*.css"), QString(), {}, QStringLiteral("g%1").arg(i), 30,
+            [&](const QString &T, bool) {
+                text = T;
+                done = true;
+            },
+            false, 100);
+        ASSERT_TRUE(agenttest::waitFor([&] { return done; }));
+        ASSERT_FALSE(text.contains("OUTSIDE")) << qPrintable(text);
+        foundInside += text.contains("inside0.css") ? 1 : 0;
+    }
+    swapper.finish();
+    EXPECT_GT(foundInside, 0);
 }
 
 // A Codex session opens files in the editor and reads them back while its

@@ -5,6 +5,7 @@
 
 #include "documents/hooks/dochooks.h"
 #include "foundation/proclib.h"
+#include "platform/ConfinedFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -139,13 +140,22 @@ bool EntryBefore(const TEntry &A, const TEntry &B)
 
 // The entries of one folder, sorted; false when it cannot be read. Links
 // count as files when they lead to one and are passed over otherwise (a
-// link to a folder may lead out of the project, or round in a circle).
-bool ReadFolder(const QByteArray &Path, std::vector<TEntry> &Entries)
+// link to a folder may lead out of the project, or round in a circle). The
+// folder is opened beneath Root with no link followed: one swapped for a
+// link since its parent was listed is not read.
+bool ReadFolder(const platform::ConfinedFolder &Root, const QByteArray &Path,
+                std::vector<TEntry> &Entries)
 {
     Entries.clear();
-    DIR *d = ::opendir(Path.constData());
-    if (!d)
+    QString rel;
+    const int opened =
+        Root.relativeOf(QFile::decodeName(Path), rel) ? Root.openFolderDescriptor(rel) : -1;
+    DIR *d = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!d) {
+        if (opened >= 0)
+            ::close(opened);
         return false;
+    }
     const int fd = ::dirfd(d);
     while (const dirent *e = ::readdir(d)) {
         const char *name = e->d_name;
@@ -182,6 +192,7 @@ struct TThreadedGlobber::TWalk {
     TGlobPattern Pattern;
     std::vector<TGlobPattern> Ignore;
     QString Prefix; // the working folder and "/", taken off the paths matched
+    const platform::ConfinedFolder &Root;
 };
 
 bool TThreadedGlobber::Halted()
@@ -198,7 +209,7 @@ bool TThreadedGlobber::Walk(const QByteArray &Native, const QString &Folder, TWa
     if (Halted())
         return false;
     std::vector<TEntry> entries;
-    if (!ReadFolder(Native, entries))
+    if (!ReadFolder(W.Root, Native, entries))
         return true;
     for (const TEntry &e : entries) {
         if (e.Folder) {
@@ -255,7 +266,11 @@ void TThreadedGlobber::run()
     if (QFileInfo(base).isFile())
         base = QFileInfo(base).absolutePath();
     if (!StopRequested() && QFileInfo(base).isDir()) {
-        TWalk w{TGlobPattern(FSettings.Pattern, FSettings.CaseSensitive), {}, FSettings.Cwd + u'/'};
+        const platform::ConfinedFolder root(FSettings.Root.isEmpty() ? base : FSettings.Root);
+        TWalk w{TGlobPattern(FSettings.Pattern, FSettings.CaseSensitive),
+                {},
+                FSettings.Cwd + u'/',
+                root};
         for (const QString &ig : FSettings.Ignore)
             w.Ignore.emplace_back(ig, FSettings.CaseSensitive);
         QByteArray native = QFile::encodeName(base);
@@ -302,6 +317,7 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
     TThreadedGlobber::TSettings s;
     s.Pattern = Pattern;
     s.Cwd = QDir::cleanPath(folder);
+    s.Root = root;
     s.Ignore = ProjectExcludeFilters() + Ignore;
     s.MaxResults = qMax(1, MaxResults);
     s.CaseSensitive = CaseSensitive;

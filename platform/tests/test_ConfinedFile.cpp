@@ -178,6 +178,20 @@ TEST_P(Confined, DescriptorsForManyReadsSayWhyByErrno)
             EXPECT_EQ(errno, c.error) << std::strerror(errno);
         }
     }
+    // Folders for listing, the same way.
+    for (const char *rel : {"", "sub", "sub/deep", "./sub"}) {
+        const int fd = root.openFolderDescriptor(rel);
+        EXPECT_GE(fd, 0) << rel;
+        ::close(fd);
+    }
+    for (const auto &[rel, error] : {std::pair{"out", ELOOP},
+                                     {"alias", ELOOP},
+                                     {"sub/../..", EXDEV},
+                                     {"sub/a.txt", ENOTDIR}}) {
+        errno = 0;
+        EXPECT_EQ(root.openFolderDescriptor(rel), -1) << rel;
+        EXPECT_EQ(errno, error) << rel << ": " << std::strerror(errno);
+    }
 }
 
 TEST(ConfinedFile, APathIsTakenRelativeToTheRootAfterItsDotsAreFolded)
