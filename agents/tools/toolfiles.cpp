@@ -110,6 +110,12 @@ TFileAccess RunConfined(const QString &Root, const QString &FullPath,
     return r;
 }
 
+TFileAccess ReadOwnFile(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize)
+{
+    const QFileInfo fi(FullPath);
+    return ConfinedFolder(fi.path()).readFile(fi.fileName(), Bytes, MaxSize);
+}
+
 TFileAccess WriteOwnFile(const QString &FullPath, QByteArrayView Bytes, int NewFileMode)
 {
     const QFileInfo fi(FullPath);

@@ -48,7 +48,9 @@ TFileAccess RunConfined(const QString &Root, const QString &FullPath,
                         const std::function<bool()> &Work);
 // The program's own files beside the project (settings, lock files, logs,
 // pasted pictures) go the same way, beneath their own folder: the name
-// itself is never followed as a link.
+// itself is never followed as a link, and a pipe in its place is refused
+// rather than waited on.
+TFileAccess ReadOwnFile(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize = -1);
 TFileAccess WriteOwnFile(const QString &FullPath, QByteArrayView Bytes, int NewFileMode = 0600);
 TFileAccess AppendOwnFile(const QString &FullPath, QByteArrayView Bytes, int NewFileMode = 0600);
 TFileAccess RemoveOwnFile(const QString &FullPath);
