@@ -490,13 +490,17 @@ static QPoint pointOfOffset(const QString &Text, int Offset, editor::TEasyEdit *
     return QPoint(E->GetRelativeChar(line, Offset - lineStart), line);
 }
 
+QString TIdeTools::WorkspaceFolder() const
+{
+    return FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+}
+
 json TIdeTools::ToolOpenFile(const json &Args)
 {
     const QString path = ResolveAgentToolPath(arg(Args, "filePath"));
     if (path.isEmpty())
         return ErrorResult(QStringLiteral("File not found: ") + path);
-    const QString root = platform::confinementRootOf(
-        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride, path);
+    const QString root = platform::confinementRootOf(WorkspaceFolder(), path);
     if (!documents::FindDocumentByFileName(path)) {
         TFileAccess access;
         if (ProjectFileKind(root, path, &access) != platform::EntryKind::Regular)
@@ -590,8 +594,7 @@ json TIdeTools::ToolGetOpenEditors()
 
 json TIdeTools::ToolGetWorkspaceFolders()
 {
-    const QString folder =
-        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+    const QString folder = WorkspaceFolder();
     const std::string f = folder.toStdString();
     return TextResult(
         JsonText({{"success", true},
@@ -702,7 +705,15 @@ json TIdeTools::ToolSaveDocument(const json &Args)
     TChildForm *f = documents::FindDocumentByFileName(path);
     if (!f)
         return ErrorResult(QStringLiteral("Document not open: ") + path);
-    if (!f->SaveFile(f->FName, 0, false))
+    // Written beneath the agent's folder (the document's own folder when it
+    // lies elsewhere): a folder swapped for a link since the path was
+    // looked at does not take the save out.
+    const QString root = platform::confinementRootOf(WorkspaceFolder(), f->FName);
+    const TFileAccess saved =
+        RunConfined(root, f->FName, [&] { return f->SaveFile(f->FName, 0, false); });
+    if (saved.refused())
+        return ErrorResult(QStringLiteral("Access refused: ") + saved.message);
+    if (!saved)
         return ErrorResult(QStringLiteral("Save failed for: ") + path);
     return TextResult(QStringLiteral("Saved: ") + path);
 }
@@ -812,8 +823,7 @@ void TIdeTools::ReloadTimerTick()
     const int clients = ClientCount ? ClientCount() : 0;
     if (clients == 0 && !FAgentReloadEnabled)
         return;
-    const QString root =
-        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+    const QString root = WorkspaceFolder();
     if (!FWatcher || root != FWatchedRoot)
         watchRoot(root);
     else
@@ -837,8 +847,7 @@ void TIdeTools::ScanDocuments()
         bool &Flag;
         ~Reset() { Flag = false; }
     } reset{FInReload};
-    const QString workspace =
-        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+    const QString workspace = WorkspaceFolder();
     for (TChildForm *f : documentWindows()) {
         if (!isLocalName(f->FName) || f->FAge == 0 || !QFileInfo(f->FName).isFile())
             continue;

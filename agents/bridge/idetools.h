@@ -77,6 +77,8 @@ public:
 
     // When set, the folder getWorkspaceFolders reports and the watcher watches.
     QString FWorkspaceOverride;
+    // FWorkspaceOverride, else the workspace folder.
+    QString WorkspaceFolder() const;
     // Runs the file watcher even when no client is connected.
     bool FAgentReloadEnabled = false;
     // Connected, handshaked clients of the owning server (0 without one).

@@ -8,6 +8,7 @@
 #include "LinkSwapper.h"
 
 #include "agents/bridge/ideagentbridge.h"
+#include "agents/bridge/idetools.h"
 #include "agents/writes/documentwindows.h"
 
 #include "shell/tests/DocumentsFixture.h"
@@ -276,6 +277,25 @@ TEST_F(CodexOpenDocument, AFolderThatBecameALinkDuringTheReviewIsCheckedAgainAft
     EXPECT_EQ(bytesOf(project + "/d5-real/same.txt"), "inside\n");
     EXPECT_FALSE(f->IsModified()) << "the document took a change that was never saved";
     EXPECT_EQ(agents::DocumentFileText(*f), "inside\n");
+}
+
+// saveDocument of Claude Code's server names an open document: once its
+// folder is a link to a folder outside, the save is refused, not written
+// through the link.
+TEST_F(CodexOpenDocument, SaveDocumentDoesNotWriteThroughAFolderThatBecameALink)
+{
+    const QString inside = project + "/d5/same.txt";
+    ASSERT_TRUE(Hooks().Documents.OpenFile(inside, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(inside);
+    ASSERT_TRUE(f);
+    documents::ReloadDocumentText(f, "edited\n", true, true, true);
+    agents::TIdeTools tools;
+    turnIntoLink();
+    const json answer = tools.ToolSaveDocument({{"filePath", inside.toStdString()}});
+    EXPECT_TRUE(answer.value("isError", false)) << answer.dump();
+    EXPECT_TRUE(firstText(answer).startsWith("Access refused: ")) << answer.dump();
+    EXPECT_EQ(bytesOf(outside + "/same.txt"), "outside\n");
+    EXPECT_EQ(bytesOf(project + "/d5-real/same.txt"), "inside\n");
 }
 
 // The same name, the folder still real: the edit is saved as before.

@@ -213,14 +213,6 @@ QString ToolStatusPath(const QString &FullPath)
     return ProjectIsCurrent() ? StatusPathOf(GetToolRootFolder(), full) : full;
 }
 
-bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath)
-{
-    const TToolPath p = ResolveToolPath(FileName);
-    DisplayName = p.DisplayName;
-    FullPath = p.FullPath;
-    return p.Refusal.isEmpty() && p.Exists;
-}
-
 bool ReadToolMedia(const QString &FileName, QString &DisplayName, QString &FullPath,
                    QByteArray &Bytes, QString &Why)
 {
