@@ -11,10 +11,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -79,8 +81,11 @@ TfmMacrosEdit::TfmMacrosEdit(QWidget *Parent) : QDialog(Parent)
 void TfmMacrosEdit::fill()
 {
     lvMacros->clear();
+    // Every row shows the macro picture, as the commands that run macros do.
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("media-playback-start"),
+                                        style()->standardIcon(QStyle::SP_MediaPlay));
     for (const TRecMacrosSignature &m : MacroStore().ReadMacrosTitles())
-        new QTreeWidgetItem(lvMacros, {m.Name, ShortcutValueText(m.Sh)});
+        (new QTreeWidgetItem(lvMacros, {m.Name, ShortcutValueText(m.Sh)}))->setIcon(0, icon);
     updateButtons();
 }
 

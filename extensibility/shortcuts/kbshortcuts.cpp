@@ -26,18 +26,19 @@ QString plainCaption(QString Caption)
     return Caption.remove(u'&');
 }
 
-void addLibrary(const TFolderCollection &Folders, const QString &Path)
+void addLibrary(const TFolderCollection &Folders)
 {
-    for (int i = 0; i < Folders.Count(); ++i) {
-        TFolderCollectionItem *f = Folders.Folder(i);
-        const QString path = Path + f->Title + u'\\';
-        addLibrary(*f->SubFolders, path);
-        for (int k = 0; k < f->Snippets.Count(); ++k) {
-            TSnippetCollectionItem *s = f->Snippets.Snippet(k);
-            if (s->ShCut != 0)
-                gTable.push_back({s->ShCut, TKBShortcutType::kbsLibrary, s->Title, path});
+    VisitFoldersAfterSubFolders(Folders, [](const TFolderCollectionItem &F, const auto &PathOf) {
+        QString path;
+        for (int k = 0; k < F.Snippets.Count(); ++k) {
+            TSnippetCollectionItem *s = F.Snippets.Snippet(k);
+            if (s->ShCut == 0)
+                continue;
+            if (path.isEmpty())
+                path = PathOf() + F.Title + u'\\';
+            gTable.push_back({s->ShCut, TKBShortcutType::kbsLibrary, s->Title, path});
         }
-    }
+    });
 }
 
 } // namespace
@@ -84,7 +85,7 @@ void BuildKBShortcuts()
 {
     gTable.clear();
     if (TSnippetLibrary *lib = SnippetLibrary())
-        addLibrary(lib->Folders(), QString());
+        addLibrary(lib->Folders());
     TMacrosCollection &macros = MacroStore();
     macros.LoadMacrosFromFile();
     for (int i = 0; i < macros.Count(); ++i)

@@ -463,42 +463,55 @@ void TpnLibrary::edFilterChange()
         Tree->show();
         return;
     }
-    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *Node) {
-        if (IsSnippetNode(Node)) {
-            TSnippetCollectionItem *s = SnippetOfNode(lib->Folders(), Node);
-            if (s &&
-                (s->Title.toLower().contains(filter) || s->CallWord.toLower().contains(filter))) {
-                QList<QTreeWidgetItem *> chain;
-                for (QTreeWidgetItem *n = Node; n; n = n->parent())
-                    chain.prepend(n);
-                QTreeWidgetItem *level = nullptr;
-                for (QTreeWidgetItem *orig : chain) {
-                    const int count =
-                        level ? level->childCount() : FilteredTreeView->topLevelItemCount();
-                    QTreeWidgetItem *found = nullptr;
-                    for (int i = 0; i < count && !found; ++i) {
-                        QTreeWidgetItem *c =
-                            level ? level->child(i) : FilteredTreeView->topLevelItem(i);
-                        if (c->text(0) == orig->text(0))
-                            found = c;
-                    }
-                    if (!found) {
-                        found = level ? new QTreeWidgetItem(level, {orig->text(0)})
-                                      : new QTreeWidgetItem(FilteredTreeView, {orig->text(0)});
-                        found->setData(0, kImageIndexRole, orig->data(0, kImageIndexRole));
-                        filterOrigins.insert(found, orig);
-                        if (level)
-                            level->setExpanded(true);
-                    }
-                    level = found;
-                }
-            }
+    // A match brings the chain of folders above it along; each is copied once.
+    QHash<QTreeWidgetItem *, QTreeWidgetItem *> copyOf;
+    const auto copyWithFolders = [&](QTreeWidgetItem *Node) {
+        std::vector<QTreeWidgetItem *> missing;
+        QTreeWidgetItem *known = Node;
+        for (; known && !copyOf.contains(known); known = known->parent())
+            missing.push_back(known);
+        QTreeWidgetItem *level = known ? copyOf.value(known) : nullptr;
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            QTreeWidgetItem *orig = *it;
+            auto *made = level ? new QTreeWidgetItem(level, {orig->text(0)})
+                               : new QTreeWidgetItem(FilteredTreeView, {orig->text(0)});
+            made->setData(0, kImageIndexRole, orig->data(0, kImageIndexRole));
+            filterOrigins.insert(made, orig);
+            if (level)
+                level->setExpanded(true);
+            copyOf.insert(orig, made);
+            level = made;
         }
-        for (int i = 0; i < Node->childCount(); ++i)
-            walk(Node->child(i));
     };
-    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
-        walk(Tree->topLevelItem(i));
+    // The tree and the folders side by side, with a stack of our own:
+    // libraries nest deeper than the call stack reaches.
+    struct TVisit {
+        QTreeWidgetItem *Node;
+        TFolderCollectionItem *Folder; // the folder the node is in, null at the top
+        TFolderCollection *Siblings;
+    };
+    std::vector<TVisit> visits;
+    for (int i = Tree->topLevelItemCount() - 1; i >= 0; --i)
+        visits.push_back({Tree->topLevelItem(i), nullptr, &lib->Folders()});
+    while (!visits.empty()) {
+        const TVisit v = visits.back();
+        visits.pop_back();
+        if (IsSnippetNode(v.Node)) {
+            auto *s = v.Folder ? static_cast<TSnippetCollectionItem *>(
+                                     FindCollectionItemByTitle(v.Folder->Snippets, v.Node->text(0)))
+                               : nullptr;
+            if (s &&
+                (s->Title.toLower().contains(filter) || s->CallWord.toLower().contains(filter)))
+                copyWithFolders(v.Node);
+            continue;
+        }
+        auto *f = static_cast<TFolderCollectionItem *>(
+            FindCollectionItemByTitle(*v.Siblings, v.Node->text(0)));
+        if (!f)
+            continue;
+        for (int i = v.Node->childCount() - 1; i >= 0; --i)
+            visits.push_back({v.Node->child(i), f, f->SubFolders.get()});
+    }
     FilteredTreeView->setUpdatesEnabled(true);
     Tree->hide();
     FilteredTreeView->show();

@@ -134,7 +134,16 @@ void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text)
     if (src)
         src->LockUndo();
     Editor.SelectAll();
-    Editor.SetSelText(Text);
+    {
+        // The tool's text goes in as it is: blanks at the ends of its lines
+        // too, which typing would trim.
+        const editor::TEasySourceOptions options = src ? src->Options() : 0;
+        if (src)
+            src->SetOptions(options | editor::srLeaveTrailSpaces);
+        Editor.SetSelText(Text);
+        if (src)
+            src->SetOptions(options);
+    }
     Editor.SetSelStart(0);
     if (src) {
         src->UnlockUndo();
