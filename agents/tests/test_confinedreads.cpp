@@ -5,7 +5,7 @@
 // editor from where an agent reads them.
 
 #include "AgentFixture.h"
-#include "LinkSwapper.h"
+#include "LinkedFolders.h"
 
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
@@ -22,7 +22,6 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "platform/ConfinedFile.h"
-#include "shell/tests/DocumentsFixture.h"
 
 #include <QDateTime>
 
@@ -30,18 +29,12 @@ namespace {
 
 using agents::json;
 
-class ConfinedReads : public WithDocuments {
+class ConfinedReads : public agenttest::LinkedFolderTest {
 protected:
     void SetUp() override
     {
-        WithDocuments::SetUp();
-        base = QFileInfo(dir.path()).canonicalFilePath();
-        project = base + "/site";
-        outside = base + "/outside";
+        LinkedFolderTest::SetUp();
         QDir().mkpath(project + "/d");
-        QDir().mkpath(outside);
-        agents::SetToolRootFolderSource([this] { return project; });
-        agents::SetAgentDocuments(agents::MakeDocumentWindows());
         savedTools = foundation::Options.Tools;
     }
     void TearDown() override
@@ -49,28 +42,16 @@ protected:
         platform::setConfinedWalkOnly(false);
         agents::ShutdownToolWorkers();
         ai::AIToolBackend() = {};
-        agents::SetFileReview(nullptr);
-        agents::SetAgentDocuments(nullptr);
-        agents::SetToolRootFolderSource({});
         aitest::resetAIState();
         foundation::Options.Tools = savedTools;
-        WithDocuments::TearDown();
+        LinkedFolderTest::TearDown();
     }
     static void put(const QString &Path, const QByteArray &Bytes)
     {
-        QDir().mkpath(QFileInfo(Path).path());
-        QFile f(Path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Bytes);
+        agenttest::putFile(Path, Bytes);
     }
-    // d becomes a link to the folder outside (an agent's own shell can do that).
-    void turnIntoLink()
-    {
-        ASSERT_TRUE(QDir().rename(project + "/d", project + "/d-real"));
-        ASSERT_TRUE(QFile::link(outside, project + "/d"));
-    }
+    void turnIntoLink() { LinkedFolderTest::turnIntoLink("d"); }
 
-    QString base, project, outside;
     foundation::TToolsOptions savedTools;
 };
 

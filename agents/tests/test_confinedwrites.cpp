@@ -5,7 +5,7 @@
 // line.
 
 #include "AgentFixture.h"
-#include "LinkSwapper.h"
+#include "LinkedFolders.h"
 
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
@@ -171,47 +171,22 @@ TEST_F(ConfinedWrites, StatusLinesNameTheFileRelativeToTheProjectOrInFull)
 
 // --- A Codex session and the document open in the IDE ---------------------------------------
 
-class CodexOpenDocument : public WithDocuments {
+class CodexOpenDocument : public agenttest::LinkedFolderTest {
 protected:
     void SetUp() override
     {
-        WithDocuments::SetUp();
-        base = QFileInfo(dir.path()).canonicalFilePath();
-        project = base + "/site";
-        outside = base + "/outside";
-        QDir().mkpath(project + "/d5");
-        QDir().mkpath(outside);
-        writeBytes(project + "/d5/same.txt", "inside\n");
-        writeBytes(outside + "/same.txt", "outside\n");
+        LinkedFolderTest::SetUp();
+        agenttest::putFile(project + "/d5/same.txt", "inside\n");
+        agenttest::putFile(outside + "/same.txt", "outside\n");
         review = std::make_shared<agenttest::ScriptedReview>();
         agents::SetFileReview(review);
-        agents::SetAgentDocuments(agents::MakeDocumentWindows());
-        agents::SetToolRootFolderSource([this] { return project; });
-    }
-    void TearDown() override
-    {
-        agents::SetFileReview(nullptr);
-        agents::SetAgentDocuments(nullptr);
-        agents::SetToolRootFolderSource({});
-        WithDocuments::TearDown();
-    }
-    static void writeBytes(const QString &Path, const QByteArray &Bytes)
-    {
-        QFile f(Path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Bytes);
     }
     static QByteArray bytesOf(const QString &Path)
     {
         QFile f(Path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // d5 becomes a link to the folder outside (the agent's own shell can do that).
-    void turnIntoLink()
-    {
-        ASSERT_TRUE(QDir().rename(project + "/d5", project + "/d5-real"));
-        ASSERT_TRUE(QFile::link(outside, project + "/d5"));
-    }
+    void turnIntoLink() { LinkedFolderTest::turnIntoLink("d5"); }
     json openDiff(agents::TIDEAgentBridge &Bridge)
     {
         try {
@@ -224,7 +199,6 @@ protected:
         }
     }
 
-    QString base, project, outside;
     std::shared_ptr<agenttest::ScriptedReview> review;
 };
 
