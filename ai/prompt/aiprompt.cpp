@@ -103,6 +103,25 @@ json mediaPart(const QString &Path, const QByteArray &Base64)
     return part;
 }
 
+// An image or PDF file a conversation names again (its parts keep the
+// path): read beneath the tool root when it lies there, else beneath its own
+// folder, no link followed. False when it is not such a file or cannot be
+// read so.
+bool readNamedMedia(const QString &Path, QByteArray &Bytes)
+{
+    Bytes.clear();
+    if (!IsImageOrPdfFile(Path) || !QDir::isAbsolutePath(Path))
+        return false;
+    QString root = AIToolBackend().ToolRootFolder ? AIToolBackend().ToolRootFolder() : QString();
+    if (root.isEmpty())
+        if (const std::optional<TAIProject> project = CurrentAIProject())
+            root = project->RootFolder;
+    const platform::ConfinedFolder folder(platform::confinementRootOf(root, Path));
+    QString rel;
+    return folder.relativeOf(Path, rel) &&
+           bool(folder.readFile(rel, Bytes, kMaxMediaAttachmentBytes));
+}
+
 // Whether an item's files hold an image or PDF file to send as a part.
 bool sendsMedia(const TAIRequestQueueItem &Item)
 {
@@ -295,20 +314,6 @@ QString FileToBase64(const QString &Path)
     return QString::fromLatin1(file.readAll().toBase64());
 }
 
-bool ReadNamedMedia(const QString &Path, QByteArray &Bytes)
-{
-    Bytes.clear();
-    if (!IsImageOrPdfFile(Path) || !QDir::isAbsolutePath(Path))
-        return false;
-    QString root = AIToolBackend().ToolRootFolder ? AIToolBackend().ToolRootFolder() : QString();
-    if (root.isEmpty())
-        if (const std::optional<TAIProject> project = CurrentAIProject())
-            root = project->RootFolder;
-    const platform::ConfinedFolder folder(platform::confinementRootOf(root, Path));
-    QString rel;
-    return folder.relativeOf(Path, rel) &&
-           bool(folder.readFile(rel, Bytes, kMaxMediaAttachmentBytes));
-}
 
 QString AttachmentMediaType(const QString &Path)
 {
@@ -386,7 +391,7 @@ std::optional<json> RefreshMultimodalContent(const QString &Text)
         // choice: it is read beneath the tool root (or its own folder) with
         // no link followed, and the part keeps what it holds otherwise.
         QByteArray bytes;
-        if (!path.isEmpty() && ReadNamedMedia(path, bytes)) {
+        if (!path.isEmpty() && readNamedMedia(path, bytes)) {
             json part = mediaPart(path, bytes.toBase64());
             part["type"] = utf8(type);
             out.push_back(std::move(part));

@@ -45,11 +45,6 @@ QStringList MediaFilesOf(const QStringList &Files);
 // An attached file the user chose, read by its name; empty when it cannot
 // be read or is larger than kMaxMediaAttachmentBytes.
 QString FileToBase64(const QString &Path);
-// An image or PDF file a conversation names again (its parts keep the
-// path): read beneath the tool root when it lies there, else beneath its
-// own folder, no link followed. False when it is not such a file or cannot
-// be read so.
-bool ReadNamedMedia(const QString &Path, QByteArray &Bytes);
 QString AttachmentMediaType(const QString &Path);
 // Read: bytes read when the files were attached (a tool's), sent instead of
 // reading the names again.
