@@ -155,7 +155,7 @@ QString FileUrlToPath(const QString &Uri)
 // it (beneath its own folder otherwise); false when it cannot be read.
 static bool ReadAgentFileText(const QString &FullPath, QString &Text)
 {
-    return bool(ReadProjectText(platform::confinementRootOf(GetAgentWorkspaceFolder(), FullPath),
+    return bool(ReadProjectText(platform::confinementRootOf(GetToolRootFolder(), FullPath),
                                 FullPath, Text));
 }
 
@@ -495,12 +495,20 @@ QString TIdeTools::WorkspaceFolder() const
     return FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
 }
 
+QString TIdeTools::ConfinementRoot(const QString &Path) const
+{
+    // The home folder the workspace falls back to is no project: without
+    // one, a file is reached beneath its own folder.
+    return platform::confinementRootOf(
+        FWorkspaceOverride.isEmpty() ? GetToolRootFolder() : FWorkspaceOverride, Path);
+}
+
 json TIdeTools::ToolOpenFile(const json &Args)
 {
     const QString path = ResolveAgentToolPath(arg(Args, "filePath"));
     if (path.isEmpty())
         return ErrorResult(QStringLiteral("File not found: ") + path);
-    const QString root = platform::confinementRootOf(WorkspaceFolder(), path);
+    const QString root = ConfinementRoot(path);
     if (!documents::FindDocumentByFileName(path)) {
         TFileAccess access;
         if (ProjectFileKind(root, path, &access) != platform::EntryKind::Regular)
@@ -708,7 +716,7 @@ json TIdeTools::ToolSaveDocument(const json &Args)
     // Written beneath the agent's folder (the document's own folder when it
     // lies elsewhere): a folder swapped for a link since the path was
     // looked at does not take the save out.
-    const QString root = platform::confinementRootOf(WorkspaceFolder(), f->FName);
+    const QString root = ConfinementRoot(f->FName);
     const TFileAccess saved =
         RunConfined(root, f->FName, [&] { return f->SaveFile(f->FName, 0, false); });
     if (saved.refused())
@@ -847,7 +855,6 @@ void TIdeTools::ScanDocuments()
         bool &Flag;
         ~Reset() { Flag = false; }
     } reset{FInReload};
-    const QString workspace = WorkspaceFolder();
     for (TChildForm *f : documentWindows()) {
         if (!isLocalName(f->FName) || f->FAge == 0 || !QFileInfo(f->FName).isFile())
             continue;
@@ -860,15 +867,14 @@ void TIdeTools::ScanDocuments()
         // Read as the agent reaches the file: a folder it swapped for a link
         // does not bring an outside file's text into the editor (from where
         // readDocument would hand it out). Such a document is left alone.
-        const TFileAccess read =
-            RunConfined(platform::confinementRootOf(workspace, f->FName), f->FName, [&] {
-                try {
-                    text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
-                    return true;
-                } catch (...) {
-                    return false;
-                }
-            });
+        const TFileAccess read = RunConfined(ConfinementRoot(f->FName), f->FName, [&] {
+            try {
+                text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
+                return true;
+            } catch (...) {
+                return false;
+            }
+        });
         if (!read)
             continue;
         const QString loaded = EditorTextOfFile(text);
