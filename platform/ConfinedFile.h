@@ -125,7 +125,9 @@ bool confinedUsesOpenat2();
 // document and text loaders use) and written (CheckedFile, and the copies
 // copyFileChecked makes) through Folder: the program's own loaders and saves
 // then cannot be led out of the root either. Scopes nest; the innermost one
-// that holds a path wins.
+// that holds a path wins. A modal question asked meanwhile runs the thread's
+// events inside the scope: whatever they read beneath the root is confined
+// too, which refuses a link there a little more often than needed.
 class ConfinedScope {
 public:
     explicit ConfinedScope(const ConfinedFolder &folder);
