@@ -206,9 +206,14 @@ public:
     // The refresh: the preview file brought up to date, then a new address
     // loaded (keeping the scroll position) or the page reloaded.
     void ActRefreshExecute();
+    // The refresh that follows typing: the page shown takes the new text in
+    // place when it can, keeping its pictures and scroll position on screen.
+    void RefreshEditedPreview();
     // "1024 x 768 - Tablet"; an empty or unreadable text fits the window.
     void SetPreviewSize(const QString &SizeText);
     void UpdatePreviewPosition();
+    // The part of the preview in sight in its scroll box, its window shown there only.
+    void ClipPreviewToScrollBox();
     void FormResize();
     void SetRulersVisible(bool Visible);
     void SetPreviewToolbarVisible(bool Visible);
@@ -252,8 +257,19 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool event(QEvent *Event) override;
+
+public:
+    // The code features run after the paint of the key that asked for them, with
+    // whatever else follows the caret in that frame.
+    void InvokeCodeFeaturesLater(unsigned Features);
 
 private:
+    // What follows the caret beyond its paint (the command states, the code data at
+    // the caret, the panels that show it) runs once per frame, after the paint of the
+    // key that moved it: FullCheck also refreshes the states that read the code.
+    void followCaretLater(bool FullCheck);
+    void followCaret();
     void FormCreate();
     void FormShow();
     void FormDestroy();
@@ -287,6 +303,7 @@ private:
     void CreatePreviewActions();
     void PreviewReload();
     void PreviewLoaded(bool Ok);
+    void refreshPreview(bool InPlace);
     void SyncWebkitToCaret(bool AfterLoad);
     void CaretMovedForSync();
     // The style-sheet rule the caret is in, read from the document's beginning only.
@@ -304,7 +321,13 @@ private:
     std::unique_ptr<TPreviewEngine> FEngine;
     std::unique_ptr<TPreviewArea> FArea;
     QTimer FCaretSyncTimer;
+    bool FFollowPosted = false;
+    bool FFollowMoved = false;
+    bool FFollowFull = false;
+    unsigned FFollowFeatures = 0;
     QString FPreviewFile;
+    // The page text the browser shows, when it showed a page it can update in place.
+    QString FShownPageText;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
 };

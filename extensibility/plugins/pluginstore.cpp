@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
@@ -128,8 +129,8 @@ bool privatePluginFolder(const QString &Folder, bool IsAppReady)
     QString why;
     if (platform::ensurePrivateFolder(Folder, &why))
         return true;
-    OutputMessage(QStringLiteral("Script Errors and Warnings"),
-                  QStringLiteral("Plugins were not loaded: ") + why, IsAppReady);
+    OutputMessage(foundation::ScriptError, QStringLiteral("Plugins were not loaded: ") + why,
+                  IsAppReady);
     return false;
 }
 
@@ -594,12 +595,11 @@ TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString
         case 0:
             installed = target;
             if (!LoadPluginFolder(target, true, true))
-                fail(QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                fail(foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         case 1:
             result = TInstallResult::AlreadyInstalled;
-            fail(QStringLiteral("Installation failed: plugin \"%1\" is already installed.")
-                     .arg(name));
+            fail(foundation::FormatText(foundation::PluginExists, {name}));
             break;
         case 2: {
             if (!Silent &&
@@ -622,7 +622,7 @@ TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString
             target = existing;
             installed = existing;
             if (!LoadPluginFolder(existing, true, true))
-                fail(QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                fail(foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         }
         default:
@@ -660,7 +660,7 @@ TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString
             restoreInstalled(installed, backup);
         else if (!target.isEmpty() && target != installed)
             removeFolder(target);
-        failure = QStringLiteral("Error while trying to install plugin.\r\n\r\n") +
+        failure = foundation::PluginInstallError + QStringLiteral("\r\n\r\n") +
                   QString::fromUtf8(e.what());
         if (!Silent)
             foundation::ShowMessage(failure, foundation::MessageKind::Error);
@@ -705,7 +705,7 @@ bool InstallPendingPlugins()
          pending.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::System, QDir::Name)) {
         const QString path = pending.filePath(zip);
         if (!trustedPendingPackage(QFileInfo(path))) {
-            OutputMessage(QStringLiteral("Script Errors and Warnings"),
+            OutputMessage(foundation::ScriptError,
                           QStringLiteral("Plugin package %1 was not installed: it is a link, "
                                          "or another user may have written it.")
                               .arg(zip),

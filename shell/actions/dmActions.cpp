@@ -7,6 +7,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stat_actions.h"
+#include "foundation/stringsu.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/services.h"
@@ -337,10 +338,19 @@ TActionList *TDataActions::List(TActionListId Id) const
 
 QAction *TDataActions::Action(const QString &Name) const
 {
+    // A remembered action counts while it lives under the same name in a list of
+    // ours; one removed or renamed since is looked for again.
+    if (const auto it = FByName.constFind(Name); it != FByName.cend()) {
+        QAction *a = it.value();
+        if (a && a->objectName() == Name && ListOf(a))
+            return a;
+    }
     for (TActionList *list : Lists())
         for (QAction *a : list->Actions())
-            if (a->objectName() == Name)
+            if (a->objectName() == Name) {
+                FByName.insert(Name, a);
                 return a;
+            }
     return nullptr;
 }
 
@@ -636,10 +646,8 @@ void TDataActions::UserToolActionExecute(QAction *Sender)
     const QString lower = parameters.toLower();
     if (!hasDocument &&
         (lower.contains(QLatin1String("%file")) || lower.contains(QLatin1String("%dir")))) {
-        foundation::ShowMessage(
-            QStringLiteral("Can not launch external tool, because this tool expects a file as a "
-                           "parameter, but there are no open files."),
-            foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strToolNeedsOpenFile,
+                                foundation::MessageKind::Information);
         return;
     }
     if (RunExternalTool)
