@@ -184,6 +184,23 @@ TEST_F(Macros, StoredMacroRoundTripsThroughTheFile)
     editor::TEasyUndoList empty;
     EXPECT_FALSE(MacroStore().AddMacro("empty", empty, false));
 
+    // The file lists each macro's and each operation's elements in their own
+    // order, not sorted by name.
+    QFile file(macrosFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("<?xml version = \"1.0\"?><Macros-list><Macros><prTitle>typed"))
+        << text.left(80).toStdString();
+    EXPECT_EQ(childElements(text, "Macros"),
+              QStringList({"prTitle", "prSaveAfterExec", "prShortCut", "prMacrosList"}));
+    EXPECT_EQ(childElements(text, "MacroOp"),
+              QStringList({"prOperation",       "prCode",       "prLock",        "prSingleOp",
+                           "prMultiCharUndo",   "prDataIsNil",  "prDataAString", "prDataAData",
+                           "prDataPtX",         "prDataPtY",    "prDataLen",     "prDataSel",
+                           "prPPointIsNil",     "prPPointX",    "prPPointY",     "prDataCurSelType",
+                           "prDataSelType",     "prDataCurPtX", "prDataCurPtY",  "prDataCode",
+                           "prDataCurEndOfLine"}));
+
     // A fresh process reads the file.
     SetMacroStoreFile(QString());
     TMacrosCollection &store = MacroStore();

@@ -411,27 +411,6 @@ void onSmallStack(const std::function<void()> &Work)
     delete thread;
 }
 
-// The names of the elements directly inside the first element named Tag.
-QStringList childElements(const QString &Text, const QString &Tag)
-{
-    const qsizetype from = Text.indexOf('<' + Tag + '>');
-    if (from < 0)
-        return {};
-    QStringList names;
-    int depth = 0;
-    static const QRegularExpression tag("<(/?)([A-Za-z0-9_-]+)>");
-    for (auto it = tag.globalMatch(Text, from + Tag.size() + 2); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) == "/") {
-            if (--depth < 0)
-                break;
-        } else if (depth++ == 0) {
-            names << m.captured(2);
-        }
-    }
-    return names;
-}
-
 } // namespace
 
 TEST_F(Snippets, ADeeplyNestedLibraryIsSavedAndReadBackEqualWithoutRecursion)
