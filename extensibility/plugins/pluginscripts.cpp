@@ -64,6 +64,8 @@ const TEnumDef kEnums[] = {
     {"TMyEncoding", "enAnsi, enUtf8, enUtf8NoBom, enUcs2"},
     {"TStyleElements", "seFont, seClient, seBorder"},
     {"TLMDPanelBtnKinds", "pbMenu, pbPin, pbMaximize, pbClose"},
+    // Shared by every plug-in: how an image list's pictures align.
+    {"TImageAlignment", "iaLeft, iaRight, iaTop, iaBottom, iaCenter"},
 };
 
 // The menu category plug-in commands share with "Manage Plugins...".
