@@ -9,12 +9,17 @@
 #include "extensibility/snippets/pnLibrary.h"
 
 #include "editor/EasyEditSource.h"
+#include "foundation/services.h"
+#include "shell/common/mz_scaling.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -563,6 +568,66 @@ TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
     FreeSnippetLibrary();
     CreateSnippetLibrary(libraryFile());
     EXPECT_EQ(titles("CSS"), (QStringList{"reset", "one", "bold", "two"}));
+}
+
+TEST_F(Snippets, DraggingInTheLibraryEditorMovesIntoFoldersAndFoldersToTheTopLevel)
+{
+    fill();
+    TfmLibEdit editor(window.get());
+    TLibraryTree *tree = editor.Tree;
+    EXPECT_EQ(tree->sizeHintForRow(0), qRound(20 * shell::ScreenScale()));
+    auto titles = [&](const QString &Folder) {
+        QStringList out;
+        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
+        for (int i = 0; f && i < f->Snippets.Count(); ++i)
+            out << f->Snippets.Snippet(i)->Title;
+        return out;
+    };
+    // A snippet goes onto folders only, to the end of their snippets.
+    tree->setCurrentItem(find(tree, "bold"));
+    EXPECT_FALSE(tree->CanDropOn(find(tree, "reset")));
+    EXPECT_FALSE(tree->CanDropOn(nullptr));
+    EXPECT_FALSE(tree->DropOnto(find(tree, "reset")));
+    ASSERT_TRUE(tree->DropOnto(find(tree, "CSS")));
+    EXPECT_EQ(titles("CSS"), (QStringList{"reset", "bold"}));
+    EXPECT_EQ(titles("HTML\\Inline"), (QStringList{"note"}));
+    // A folder never into itself or below it; on empty space it goes to the top level.
+    tree->setCurrentItem(find(tree, "HTML"));
+    EXPECT_FALSE(tree->CanDropOn(find(tree, "Inline")));
+    tree->setCurrentItem(find(tree, "Inline"));
+    EXPECT_TRUE(tree->CanDropOn(nullptr));
+    ASSERT_TRUE(tree->DropOnto(nullptr));
+    ASSERT_EQ(lib().Folders().Count(), 3);
+    EXPECT_EQ(lib().Folders().Folder(2)->Title, "Inline");
+    EXPECT_FALSE(FindFolderByPath(lib().Folders(), "HTML\\Inline"));
+    EXPECT_EQ(tree->currentItem()->text(0), "Inline") << "the moved node stays selected";
+    // The snippet's key follows it to its new folder.
+    snippet("CSS", "bold")->ShCut = ShortcutValue(QKeySequence("Ctrl+Alt+B"));
+    BuildKBShortcuts();
+    tree->setCurrentItem(find(tree, "bold"));
+    ASSERT_TRUE(tree->DropOnto(find(tree, "Inline")));
+    TKBShortcutData owner;
+    ASSERT_TRUE(FindKBShortcut(ShortcutValue(QKeySequence("Ctrl+Alt+B")), owner));
+    EXPECT_EQ(owner.LinkFolder, "Inline\\");
+}
+
+TEST_F(Snippets, TheSnippetEditorOpensItsHelpPages)
+{
+    QStringList opened;
+    const auto keep = foundation::ShellServices().OpenUrl;
+    foundation::ShellServices().OpenUrl = [&](const QString &Url) {
+        opened << Url;
+        return true;
+    };
+    TfmLibSnippet dialog;
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Help)->click();
+    emit dialog.findChild<QLabel *>("lbTokens")->linkActivated("tokens");
+    foundation::ShellServices().OpenUrl = keep;
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].endsWith("reuse/library/libadd.htm")) << opened[0].toStdString();
+    EXPECT_TRUE(opened[1].endsWith("reuse/library/tokens.htm")) << opened[1].toStdString();
 }
 
 TEST_F(Snippets, ADraggedSnippetCarriesItsFormatAndItsText)
