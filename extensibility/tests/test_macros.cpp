@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 using namespace extensibility;
@@ -392,6 +393,14 @@ TEST_F(Macros, ManagerRunsRenamesDeletesAndAssignsShortcuts)
     ASSERT_TRUE(FindKBShortcut(ShortcutValue(QKeySequence("Ctrl+Alt+F9")), owner));
     EXPECT_EQ(owner.AssignedType, TKBShortcutType::kbsMacro);
     EXPECT_EQ(owner.Description, "dashes");
+
+    // Entering the run count chooses running a number of times.
+    dialog.SetUntilEnd(true);
+    dialog.show();
+    dialog.findChild<QSpinBox *>()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.UntilEndChecked());
+    dialog.SetUntilEnd(true);
 
     // Run: the dialog hands back the records and the run settings.
     dialog.SetSpinValue(2);
