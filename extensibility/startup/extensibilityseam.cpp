@@ -2,12 +2,16 @@
 
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/plugins/pluginstore.h"
+#include "extensibility/script/scriptwatchdog.h"
 #include "extensibility/startup/reuseseam.h"
 
 #include "documents/completion/completion.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/input/editorinput.h"
+#include "platform/BreakKeys.h"
 #include "shell/services.h"
+
+#include <QGuiApplication>
 
 namespace extensibility {
 
@@ -30,10 +34,11 @@ void InstallExtensibility()
                                                      documents::TChildForm *Form) {
         extensibility::FireDocumentSignal(Name, Form);
     };
-    documents::PluginHooks().FireGutterImageSignal =
-        [](documents::TChildForm *, int Char, int Line, int Left, QPainter &Canvas, int Height,
-           int Width,
-           int Top) { FireGutterImageSignal(Line, Char, Left, Top, Width, Height, &Canvas); };
+    documents::PluginHooks().FireGutterImageSignal = [](documents::TChildForm *, int Char, int Line,
+                                                        int Left, QPainter &Canvas, int Height,
+                                                        int Width, int Top) {
+        FireGutterImageSignal(Line, Char, Left, Top, Width, Height, &Canvas);
+    };
 
     documents::InputHooks().FireKeyDown = [](documents::TChildForm *, std::uint16_t &Key,
                                              std::uint16_t &Shift) {
@@ -59,6 +64,9 @@ void InstallExtensibility()
                         bool &AllowPopup) {
         FireShowHintSignal(LanguageCode, Hint, Key, AllowPopup);
     };
+    // Ctrl+Pause is read from the X server; elsewhere only the limits stop a script.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        SetScriptBreakQuery(platform::BreakKeysHeld);
     InstallReuse();
 }
 
@@ -79,6 +87,7 @@ void RemoveExtensibility()
     c.FireAutoComplete = nullptr;
     c.FireAutoCompleteInsert = nullptr;
     c.FireShowHint = nullptr;
+    SetScriptBreakQuery(nullptr);
     RemoveReuse();
 }
 
