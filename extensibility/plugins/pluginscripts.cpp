@@ -19,6 +19,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "platform/CrashReporter.h"
 #include "platform/Seams.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
@@ -28,6 +29,7 @@
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -289,6 +291,7 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
         }
     }
     TScriptError error;
+    noteForCrashReports();
     ++FCallDepth;
     const TScriptStatus status = FS->Run(text, FileName, error);
     --FCallDepth;
@@ -321,11 +324,22 @@ void TPluginScript::report(const TScriptError &Error, TScriptStatus Status, bool
                       IsAppReady);
 }
 
+void TPluginScript::noteForCrashReports()
+{
+    // A report whose stack runs through the host names the plug-in and the
+    // line its script ran last, in the columns of a stack line.
+    QString line = QStringLiteral("00000000 +000 PLUGIN").leftJustified(27, u' ');
+    line += QDir(FPath).dirName().left(12);
+    line = line.leftJustified(54, u' ') + FS->CurrentSourcePos();
+    platform::setCrashStackNote(QStringLiteral("pluginscripts."), line);
+}
+
 TScriptStatus TPluginScript::CallScript(const QString &Name, QVariantList &Args, QVariant *Result,
                                         bool IsAppReady)
 {
     if (Stopped())
         return TScriptStatus::Refused;
+    noteForCrashReports();
     QVariant result;
     TScriptError error;
     ++FCallDepth;
@@ -350,6 +364,7 @@ void TPluginScript::CallHandler(const QJSValue &Handler, QObject *Sender)
     }
     if (!Handler.isCallable())
         return;
+    noteForCrashReports();
     QVariant result;
     TScriptError error;
     ++FCallDepth;
