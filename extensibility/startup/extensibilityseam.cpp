@@ -2,16 +2,12 @@
 
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/plugins/pluginstore.h"
-#include "extensibility/script/scriptwatchdog.h"
 #include "extensibility/startup/reuseseam.h"
 
 #include "documents/completion/completion.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/input/editorinput.h"
-#include "platform/BreakKeys.h"
 #include "shell/services.h"
-
-#include <QGuiApplication>
 
 namespace extensibility {
 
@@ -64,9 +60,6 @@ void InstallExtensibility()
                         bool &AllowPopup) {
         FireShowHintSignal(LanguageCode, Hint, Key, AllowPopup);
     };
-    // Ctrl+Pause is read from the X server; elsewhere only the limits stop a script.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        SetScriptBreakQuery(platform::BreakKeysHeld);
     InstallReuse();
 }
 
@@ -87,7 +80,6 @@ void RemoveExtensibility()
     c.FireAutoComplete = nullptr;
     c.FireAutoCompleteInsert = nullptr;
     c.FireShowHint = nullptr;
-    SetScriptBreakQuery(nullptr);
     RemoveReuse();
 }
 
