@@ -278,6 +278,12 @@ void TLibraryTree::DragSelected()
 void TLibraryTree::mousePressEvent(QMouseEvent *Event)
 {
     DragFlag = 0;
+    // In the panel a press on empty space selects nothing, so the commands
+    // that need a node are off.
+    if (FRules == TDropRules::Panel && !itemAt(Event->position().toPoint())) {
+        setCurrentItem(nullptr);
+        clearSelection();
+    }
     QTreeWidget::mousePressEvent(Event);
 }
 

@@ -550,6 +550,15 @@ TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
             out << f->Snippets.Snippet(i)->Title;
         return out;
     };
+    // A press on empty space selects nothing.
+    panel.resize(300, 400);
+    panel.show();
+    QApplication::processEvents();
+    panel.Tree->setCurrentItem(find(panel.Tree, "CSS"));
+    QTest::mouseClick(panel.Tree->viewport(), Qt::LeftButton, {},
+                      QPoint(10, panel.Tree->viewport()->height() - 5));
+    EXPECT_EQ(panel.Tree->currentItem(), nullptr);
+    EXPECT_FALSE(panel.ActDelete->isEnabled());
     // A snippet dropped on the third snippet of another folder goes right before it.
     panel.Tree->setCurrentItem(find(panel.Tree, "bold"));
     ASSERT_TRUE(panel.Tree->DropOnto(find(panel.Tree, "two")));
