@@ -52,6 +52,15 @@ protected:
                        FindCollectionItemByTitle(f->Snippets, Title))
                  : nullptr;
     }
+    // The titles of a folder's snippets, in order.
+    QStringList titles(const QString &Folder)
+    {
+        QStringList out;
+        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
+        for (int i = 0; f && i < f->Snippets.Count(); ++i)
+            out << f->Snippets.Snippet(i)->Title;
+        return out;
+    }
     static QStringList treeText(QTreeWidget *T)
     {
         QStringList out;
@@ -543,13 +552,6 @@ TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
     css->Snippets.AddSnippet("one", "1", "", "", 0);
     css->Snippets.AddSnippet("two", "2", "", "", 0);
     TpnLibrary panel;
-    auto titles = [&](const QString &Folder) {
-        QStringList out;
-        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
-        for (int i = 0; f && i < f->Snippets.Count(); ++i)
-            out << f->Snippets.Snippet(i)->Title;
-        return out;
-    };
     // A press on empty space selects nothing.
     panel.resize(300, 400);
     panel.show();
@@ -585,13 +587,6 @@ TEST_F(Snippets, DraggingInTheLibraryEditorMovesIntoFoldersAndFoldersToTheTopLev
     TfmLibEdit editor(window.get());
     TLibraryTree *tree = editor.Tree;
     EXPECT_EQ(tree->sizeHintForRow(0), qRound(20 * shell::ScreenScale()));
-    auto titles = [&](const QString &Folder) {
-        QStringList out;
-        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
-        for (int i = 0; f && i < f->Snippets.Count(); ++i)
-            out << f->Snippets.Snippet(i)->Title;
-        return out;
-    };
     // A snippet goes onto folders only, to the end of their snippets.
     tree->setCurrentItem(find(tree, "bold"));
     EXPECT_FALSE(tree->CanDropOn(find(tree, "reset")));
