@@ -4,6 +4,7 @@
 #include "extensibility/shortcuts/kbshortcuts.h"
 
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/commands/frmShortcuts.h"
 
@@ -23,8 +24,6 @@
 namespace extensibility {
 
 namespace {
-const QString kNameTaken = QStringLiteral(
-    "A macro with the specified name already exists. Please enter a different name.");
 } // namespace
 
 TfmMacrosEdit::TfmMacrosEdit(QWidget *Parent) : QDialog(Parent)
@@ -196,10 +195,11 @@ void TfmMacrosEdit::Rename()
         SelectRow(0);
     QTreeWidgetItem *item = lvMacros->topLevelItem(selectedRow());
     QString name = item->text(0);
-    if (!foundation::InputQuery(QStringLiteral("Enter Value"), QStringLiteral("Macro Name:"), name))
+    if (!foundation::InputQuery(foundation::strEnterMacroName, foundation::strMacroName, name))
         return;
     if (MacroStore().MacroExists(name)) {
-        foundation::ShowMessage(kNameTaken, foundation::MessageKind::Information, windowTitle());
+        foundation::ShowMessage(foundation::strMacroExists, foundation::MessageKind::Information,
+                                windowTitle());
         return;
     }
     MacroStore().UpdateMacro(item->text(0), name,
@@ -213,10 +213,10 @@ void TfmMacrosEdit::Delete()
     if (row < 0)
         return;
     const QString title = RowTitle(row);
-    if (foundation::AskQuestion(
-            QStringLiteral("Are you sure you want to delete the selected Macro? - ") + title,
-            foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
-            foundation::PromptAnswer::No, QStringLiteral("Macro")) != foundation::PromptAnswer::Yes)
+    if (foundation::AskQuestion(foundation::strDeleteMacro + QStringLiteral(" - ") + title,
+                                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                                foundation::PromptAnswer::No,
+                                foundation::strMacro) != foundation::PromptAnswer::Yes)
         return;
     MacroStore().DeleteByName(title);
     delete lvMacros->takeTopLevelItem(row);

@@ -19,6 +19,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/CrashReporter.h"
 #include "platform/Seams.h"
 #include "search/output/pnOutput.h"
@@ -627,7 +628,7 @@ void OutputMessage(const QString &Title, const QString &Msg, bool IsAppReady)
 
 void OutputScriptError(const QString &PluginName, const QString &Err, bool IsAppReady)
 {
-    OutputMessage(QStringLiteral("Script Errors and Warnings"),
+    OutputMessage(foundation::ScriptError,
                   QStringLiteral("Plugin \"") + PluginName + QStringLiteral("\": ") + Err,
                   IsAppReady);
 }

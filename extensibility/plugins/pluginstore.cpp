@@ -10,6 +10,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 #include "platform/BreakKeys.h"
 #include "platform/CheckedFile.h"
@@ -131,8 +132,8 @@ bool privatePluginFolder(const QString &Folder, bool IsAppReady)
     QString why;
     if (platform::ensurePrivateFolder(Folder, &why))
         return true;
-    OutputMessage(QStringLiteral("Script Errors and Warnings"),
-                  QStringLiteral("Plugins were not loaded: ") + why, IsAppReady);
+    OutputMessage(foundation::ScriptError, QStringLiteral("Plugins were not loaded: ") + why,
+                  IsAppReady);
     return false;
 }
 
@@ -607,12 +608,11 @@ TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString
         case 0:
             installed = target;
             if (!LoadPluginFolder(target, true, true))
-                fail(QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                fail(foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         case 1:
             result = TInstallResult::AlreadyInstalled;
-            fail(QStringLiteral("Installation failed: plugin \"%1\" is already installed.")
-                     .arg(name));
+            fail(foundation::FormatText(foundation::PluginExists, {name}));
             break;
         case 2: {
             if (!Silent &&
@@ -635,7 +635,7 @@ TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString
             target = existing;
             installed = existing;
             if (!LoadPluginFolder(existing, true, true))
-                fail(QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                fail(foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         }
         default:
@@ -673,7 +673,7 @@ TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString
             restoreInstalled(installed, backup);
         else if (!target.isEmpty() && target != installed)
             removeFolder(target);
-        failure = QStringLiteral("Error while trying to install plugin.\r\n\r\n") +
+        failure = foundation::PluginInstallError + QStringLiteral("\r\n\r\n") +
                   QString::fromUtf8(e.what());
         if (!Silent)
             foundation::ShowMessage(failure, foundation::MessageKind::Error);
@@ -718,7 +718,7 @@ bool InstallPendingPlugins()
          pending.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::System, QDir::Name)) {
         const QString path = pending.filePath(zip);
         if (!trustedPendingPackage(QFileInfo(path))) {
-            OutputMessage(QStringLiteral("Script Errors and Warnings"),
+            OutputMessage(foundation::ScriptError,
                           QStringLiteral("Plugin package %1 was not installed: it is a link, "
                                          "or another user may have written it.")
                               .arg(zip),

@@ -9,6 +9,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/datafiles.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/KeyCodes.h"
 #include "shell/actions/dmActions.h"
 
@@ -134,22 +135,19 @@ bool FindKBShortcut(int Shortcut, TKBShortcutData &Data)
 
 QString ShortcutTakenMessage(const TKBShortcutData &Data)
 {
-    QString owner;
+    const QString *text = &foundation::strShortcutTakenBy;
     switch (Data.AssignedType) {
     case TKBShortcutType::kbsSnippet:
     case TKBShortcutType::kbsLibrary:
-        owner = QStringLiteral("snippet");
+        text = &foundation::strShortcutExists;
         break;
     case TKBShortcutType::kbsMacro:
-        owner = QStringLiteral("macro");
+        text = &foundation::strKeyTakenByMacro;
         break;
     case TKBShortcutType::kbsAction:
-        owner = QStringLiteral("command");
         break;
     }
-    return QStringLiteral("The specified key combination is already assigned to the %1 "
-                          "\"%2\".\r\n\r\nPlease enter a different key combination.")
-        .arg(owner, Data.Description);
+    return foundation::FormatText(*text, {Data.Description});
 }
 
 bool IsShortcutFree(int Shortcut)

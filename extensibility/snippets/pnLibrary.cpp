@@ -8,6 +8,7 @@
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditor.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_scaling.h"
 
@@ -204,11 +205,9 @@ void DeleteLibraryNode(TFolderCollection &Folders, QTreeWidget *Tree)
         TSnippetCollectionItem *s = SnippetOfNode(Folders, node);
         if (!folder || !s)
             return;
-        if (foundation::AskQuestion(
-                QStringLiteral("Are you sure you want to delete the selected snippet?"),
-                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
-                foundation::PromptAnswer::No,
-                QStringLiteral("Library")) != foundation::PromptAnswer::Yes)
+        if (foundation::AskQuestion(foundation::strDeleteSnippet, foundation::PromptButtons::YesNo,
+                                    foundation::MessageKind::Question, foundation::PromptAnswer::No,
+                                    foundation::strLibrary) != foundation::PromptAnswer::Yes)
             return;
         folder->Snippets.Delete(s->Index());
     } else {
@@ -217,13 +216,10 @@ void DeleteLibraryNode(TFolderCollection &Folders, QTreeWidget *Tree)
         if (!folder || !owner)
             return;
         if (node->childCount() > 0 &&
-            foundation::AskQuestion(
-                QStringLiteral("You are about to delete the selected folder with its snippets "
-                               "and subfolders.\r\n\r\nAre you sure you want to delete the "
-                               "selected folder?"),
-                foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
-                foundation::PromptAnswer::No,
-                QStringLiteral("Library")) != foundation::PromptAnswer::Yes)
+            foundation::AskQuestion(foundation::strDeleteLibraryFolder,
+                                    foundation::PromptButtons::YesNo,
+                                    foundation::MessageKind::Warning, foundation::PromptAnswer::No,
+                                    foundation::strLibrary) != foundation::PromptAnswer::Yes)
             return;
         owner->Delete(folder->Index());
     }
@@ -406,7 +402,7 @@ TpnLibrary::TpnLibrary(QWidget *Parent) : QWidget(Parent)
 {
     gPanel = this;
     setObjectName(QStringLiteral("pnLibrary"));
-    setWindowTitle(QStringLiteral("Library"));
+    setWindowTitle(foundation::strLibrary);
     ActInsert = new QAction(QStringLiteral("&Insert"), this);
     ActNewSnippet = new QAction(QStringLiteral("&New Snippet..."), this);
     ActEditSnippet = new QAction(QStringLiteral("&Edit Snippet..."), this);

@@ -4,6 +4,7 @@
 
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -326,7 +327,7 @@ void ExpandSnippetPrompts(const QString &Text, bool &Cancelled, QString &Result)
         QString answer = eq < 0 ? QString() : inner.mid(eq + split.size());
         if (auto it = answers.constFind(prompt); it != answers.constEnd()) {
             answer = *it;
-        } else if (foundation::InputQuery(QStringLiteral("Enter Value"), prompt, answer)) {
+        } else if (foundation::InputQuery(foundation::strValueInput, prompt, answer)) {
             answers.insert(prompt, answer);
         } else {
             Cancelled = true;

@@ -7,6 +7,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/langutil.h"
 
 #include <QFileInfo>
@@ -106,8 +107,7 @@ QString ToolConfigFile(const QString &Tool, const QString &Name)
 
 QString ToolErrorText(const QString &Error)
 {
-    return QStringLiteral("The operation could not be performed due to following error:\r\n\r\n") +
-           Error;
+    return foundation::FormatText(foundation::strFormatError, {Error});
 }
 
 QString EditorText(const editor::TCustomEasyEdit &Editor)
