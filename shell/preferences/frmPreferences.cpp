@@ -1,5 +1,7 @@
 #include "shell/preferences/frmPreferences.h"
 
+#include "documents/open/mz_documents.h"
+#include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
 #include "foundation/global.h"
@@ -778,7 +780,7 @@ void TfmPreferences::done(int Result)
     QDialog::done(Result);
 }
 
-void ShowPreferences(QWidget *Owner, const QString &Page)
+void ShowPreferences(QWidget *Owner, const QString &Page, const QString &FocusControl)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TfmPreferences dialog(Owner);
@@ -786,8 +788,25 @@ void ShowPreferences(QWidget *Owner, const QString &Page)
         dialog.SelectPage(Page);
         TfmPreferences::MemLastPrefPage = 0;
     }
+    if (!FocusControl.isEmpty())
+        dialog.InitialFocusControl = dialog.findChild<QWidget *>(FocusControl);
     QApplication::restoreOverrideCursor();
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A changed CSS profile: the property words of the highlighter in use.
+    TDataMain *data = TDataMain::Instance();
+    editor::TCustomEasyEdit *active = documents::GetActiveEditor();
+    if (!data || !active)
+        return;
+    if (auto *parser = qobject_cast<editor::TEasyEditorParser *>(active->Parser())) {
+        data->RefreshCustomReswords(*parser);
+        active->viewport()->update();
+    }
+}
+
+void ShowAccountPreferences(QWidget *Owner)
+{
+    ShowPreferences(Owner, QStringLiteral("Account"), QStringLiteral("edAccountEmail"));
 }
 
 } // namespace shell
