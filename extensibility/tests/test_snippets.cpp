@@ -4,6 +4,7 @@
 
 #include "ReuseFixture.h"
 
+#include "extensibility/snippets/frmLibEdit.h"
 #include "extensibility/snippets/frmLibSnippet.h"
 #include "extensibility/snippets/pnLibrary.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 using namespace extensibility;
 
@@ -397,6 +399,31 @@ TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
     FreeSnippetLibrary();
     CreateSnippetLibrary(libraryFile());
     EXPECT_EQ(titles("CSS"), (QStringList{"reset", "one", "bold", "two"}));
+}
+
+// Edit Library... opens the editor on the folders the shown panel has open,
+// and the panel keeps them open after its reload.
+TEST_F(Snippets, TheLibraryEditorOpensTheFoldersOpenInThePanel)
+{
+    fill();
+    TpnLibrary panel;
+    action("ActLibrary")->setChecked(true);
+    for (const char *folder : {"HTML", "Inline"})
+        find(panel.Tree, folder)->setExpanded(true);
+    find(panel.Tree, "CSS")->setExpanded(false);
+    QStringList editorTree;
+    QTimer::singleShot(0, [&] {
+        if (auto *editor = qobject_cast<TfmLibEdit *>(QApplication::activeModalWidget())) {
+            editorTree = treeText(editor->Tree);
+            editor->reject();
+        }
+    });
+    EditLibrary();
+    action("ActLibrary")->setChecked(false);
+    const QStringList open = {"HTML+",  "  Inline+", "    bold", "    note",
+                              "  para", "CSS",       "  reset"};
+    EXPECT_EQ(editorTree, open);
+    EXPECT_EQ(treeText(panel.Tree), open);
 }
 
 TEST_F(Snippets, ADraggedSnippetCarriesItsFormatAndItsText)
