@@ -471,6 +471,9 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
             options.SeparateGroups = o.CSSSelSeparate;
             options.Categorize = o.CSSSelCategorize;
             options.VariableReferences = o.CSSExGetVarReferences;
+            options.Dialect = type == 19   ? language::TStyleDialect::Scss
+                              : type == 20 ? language::TStyleDialect::Less
+                                           : language::TStyleDialect::Css;
             const bool page = type != 3 && type != 19 && type != 20;
             key = key * 8 + (options.SeparateGroups ? 1 : 0) + (options.Categorize ? 2 : 0) +
                   (options.VariableReferences ? 4 : 0);
