@@ -1,5 +1,6 @@
 #include "shell/preferences/frmPreferences.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
@@ -751,6 +752,10 @@ bool TfmPreferences::Apply()
         RegisterListedAssociations(child<QListWidget>("lvAssoc"));
         FlagNeedAssoc = false;
     }
+    // The inspector starts empty: the caret features fill it again as the
+    // new settings have it.
+    if (const auto &clear = documents::ShellHooks().ClearInspector)
+        clear();
     if (const auto &invoke = foundation::ChildFormServices().InvokeCodeFeatures)
         invoke(1 | 2 | 4 | 8);
     if (auto *languages = child<QComboBox>("cbxLanguages")) {

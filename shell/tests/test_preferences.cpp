@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/spelling/spelling.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
@@ -228,6 +229,25 @@ TEST_F(Preferences, RuleFormatIsSingleLineOrMultiLinesWithABraceChoice)
     radio(dialog, "rbCSSMultiLines")->click();
     dialog.Apply();
     EXPECT_EQ(Options.CSS.RuleFormat, 2);
+}
+
+// Apply empties the inspector and then runs the caret features that fill the
+// inspector, code explorer, markup and objects again under the new settings.
+TEST_F(Preferences, ApplyRefreshesTheToolsThatFollowTheCaret)
+{
+    QStringList done;
+    const auto keptClear = documents::ShellHooks().ClearInspector;
+    const auto keptInvoke = foundation::ChildFormServices().InvokeCodeFeatures;
+    documents::ShellHooks().ClearInspector = [&] { done << "clear inspector"; };
+    foundation::ChildFormServices().InvokeCodeFeatures = [&](unsigned Features) {
+        done << QString("features %1").arg(Features);
+    };
+    TfmPreferences dialog;
+    dialog.FormShow();
+    dialog.Apply();
+    documents::ShellHooks().ClearInspector = keptClear;
+    foundation::ChildFormServices().InvokeCodeFeatures = keptInvoke;
+    EXPECT_EQ(done, (QStringList{"clear inspector", "features 15"}));
 }
 
 TEST_F(Preferences, RemoveTrailingSpacesIsTheOppositeOfLeaveTrailSpaces)
@@ -706,6 +726,26 @@ TEST_F(Preferences, FolderMappingsAreNormalised)
         EXPECT_EQ(l, wantLocal) << local.toStdString();
         EXPECT_EQ(w, wantWeb) << web.toStdString();
     }
+}
+
+// The mapping editor's FTP button picks a remote folder in the FTP window;
+// without FTP publishing in the program it stays off.
+TEST_F(Preferences, TheMappingEditorPicksAnFtpFolder)
+{
+    Hooks().Publishing.BrowseFtpFolder = nullptr;
+    {
+        TfmAddMapping dialog(nullptr);
+        EXPECT_FALSE(dialog.btnFTP->isEnabled());
+    }
+    Hooks().Publishing.BrowseFtpFolder = [](QString &Folder) {
+        Folder = "FTP::loop\\/www|";
+        return true;
+    };
+    TfmAddMapping dialog(nullptr);
+    ASSERT_TRUE(dialog.btnFTP->isEnabled());
+    dialog.btnFTP->click();
+    EXPECT_EQ(dialog.edFileSystem->text(), "FTP::loop\\/www|");
+    Hooks().Publishing.BrowseFtpFolder = nullptr;
 }
 
 TEST_F(Preferences, ClearingACustomScriptTakesTheShippedRulesBack)
