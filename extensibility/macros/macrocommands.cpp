@@ -149,9 +149,11 @@ void SaveMacro()
             return;
         if (!store.MacroExists(name))
             break;
+        QWidget *window = shell::Mirovel();
         foundation::ShowMessage(QStringLiteral("A macro with the specified name already exists. "
                                                "Please enter a different name."),
-                                foundation::MessageKind::Information);
+                                foundation::MessageKind::Information,
+                                window ? window->windowTitle() : QString());
     }
     if (store.AddMacro(name, RecordedMacro(), MacroSavedWhileRecording))
         MacroSettings().gsMacroLastUsed = name;
