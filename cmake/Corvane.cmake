@@ -84,6 +84,7 @@ endfunction()
 # calling folder, so properties set after corvane_subsystem() count.
 set(CORVANE_UNITY_ALONE
   ai/tests/test_aiprompt.cpp
+  bench/XLatency.cpp
   editor/tests/test_keys_editor.cpp
   language/tests/libraries/test_externalLibraryAPI_project.cpp
   language/tests/test_langutil_csscontext.cpp

@@ -144,15 +144,12 @@ void SaveMacro()
     TMacrosCollection &store = MacroStore();
     QString name;
     for (;;) {
-        if (!foundation::InputQuery(QStringLiteral("Enter Value"), QStringLiteral("Macro Name:"),
-                                    name))
+        if (!foundation::InputQuery(foundation::strEnterMacroName, foundation::strMacroName, name))
             return;
         if (!store.MacroExists(name))
             break;
         QWidget *window = shell::Mirovel();
-        foundation::ShowMessage(QStringLiteral("A macro with the specified name already exists. "
-                                               "Please enter a different name."),
-                                foundation::MessageKind::Information,
+        foundation::ShowMessage(foundation::strMacroExists, foundation::MessageKind::Information,
                                 window ? window->windowTitle() : QString());
     }
     if (store.AddMacro(name, RecordedMacro(), MacroSavedWhileRecording))

@@ -8,6 +8,7 @@
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/filexftp.h"
@@ -39,13 +40,6 @@ namespace publishing {
 
 namespace {
 
-const QString kNoProject = QStringLiteral(
-    "There is no project selected. Please select a valid project from the Project menu.");
-const QString kTransferBusy = QStringLiteral(
-    "Another FTP transfer is in progress. Only one FTP transfer is supported at a time.");
-const QString kNoDiffTool =
-    QStringLiteral("You must first specify an external file comparison tool in Preferences.");
-
 void info(const QString &Text)
 {
     foundation::ShowMessage(Text, foundation::MessageKind::Information);
@@ -55,7 +49,7 @@ bool transferActive()
 {
     const auto &busy = shell::Hooks().Publishing.FtpTransferActive;
     if (busy && busy()) {
-        info(kTransferBusy);
+        info(foundation::strFtpTransferInProgress);
         return true;
     }
     return false;
@@ -67,7 +61,7 @@ bool currentProject(TProjectFolder &Project, bool Tell = true)
     if (ReadProject(foundation::Options.Settings.SelectedProject, Project))
         return true;
     if (Tell)
-        info(kNoProject);
+        info(foundation::strNoProjectSelected);
     return false;
 }
 
@@ -112,7 +106,7 @@ void PublishProject()
 void CompareWithRemote(const QString &FileName)
 {
     if (foundation::Options.Tools.DiffPath.isEmpty()) {
-        info(kNoDiffTool);
+        info(foundation::strCompareNoTool);
         return;
     }
     TProjectFolder project;
@@ -123,7 +117,7 @@ void CompareWithRemote(const QString &FileName)
         // As Compare With runs it: the names go into the words that name them,
         // so a blank or a quote in a file name adds or takes no argument.
         [](const QString &Local, const QString &Remote) { shell::StartComparison(Local, Remote); },
-        [] { info(QStringLiteral("File could not be found on FTP server.")); });
+        [] { info(foundation::strCompareRemoteMissing); });
 }
 
 namespace {
@@ -134,7 +128,7 @@ void compareActiveWithRemote()
     if (!form)
         return;
     if (foundation::Options.Tools.DiffPath.isEmpty()) {
-        info(kNoDiffTool);
+        info(foundation::strCompareNoTool);
         return;
     }
     QString file = form->IsUntitled() ? QString() : form->FName;
@@ -160,12 +154,10 @@ void PublishDocumentToWeb()
     if (!form)
         return;
     if (form->IsUntitled()) {
-        if (foundation::AskQuestion(QStringLiteral("The file needs to be saved before it can be "
-                                                   "published.\r\n\r\nWould you like to save "
-                                                   "it now?"),
+        if (foundation::AskQuestion(foundation::strPublishMustSave,
                                     foundation::PromptButtons::YesNo,
                                     foundation::MessageKind::Question, foundation::PromptAnswer::No,
-                                    QStringLiteral("Publish")) == foundation::PromptAnswer::Yes)
+                                    foundation::strPublish) == foundation::PromptAnswer::Yes)
             saveActive();
     } else {
         saveActive();
