@@ -925,7 +925,7 @@ void TpnExplorer::selectCaretItem()
         // are not where the caret is said to be.
         for (int i = 0; i < FItems.size(); ++i) {
             const TExplorerItem &it = FItems[i];
-            const bool reference = it.Parent >= 0 && !FItems[it.Parent].Category();
+            const bool reference = it.Parent >= 0 && FItems[it.Parent].Kind == 3;
             if (!it.Category() && !reference && caret >= it.Start && caret < it.End)
                 found = i;
         }

@@ -282,10 +282,26 @@ TEST_F(ExplorerPanelTest, SassDocumentsAreOutlinedInTheirOwnSyntax)
     panel->ClickTree(panel->vstTree->topLevelItem(0)->child(0));
     EXPECT_EQ(sel(f),
               int(QStringLiteral("// .ghost\r\n.card\r\n  width: #{$w}\r\n  .title").size()));
+    // The tree follows the caret into the innermost rule, nested ones
+    // included, to the end of its last line.
+    const QString text = f->TextWithBreaks();
+    for (const auto &[at, item] :
+         {std::pair{text.indexOf("red") + 3, ".card .title"},
+          std::pair{text.indexOf("width"), ".card"}, std::pair{text.indexOf("margin"), "#main"}}) {
+        caret(f, int(at));
+        panel->FollowCaret();
+        ASSERT_NE(panel->vstTree->currentItem(), nullptr);
+        EXPECT_EQ(panel->vstTree->currentItem()->text(0).trimmed(), item);
+    }
 
-    doc("theme.scss", "// .ghost { }\r\n.card { width: #{$w}; .title { color: red } }\r\n");
+    documents::TChildForm *g =
+        doc("theme.scss", "// .ghost { }\r\n.card { width: #{$w}; .title { color: red } }\r\n");
     panel->FollowActiveDocument();
     EXPECT_EQ(outline(panel->vstTree), (QStringList{".card", "  .card .title"}));
+    caret(g, int(g->TextWithBreaks().indexOf("red")));
+    panel->FollowCaret();
+    ASSERT_NE(panel->vstTree->currentItem(), nullptr);
+    EXPECT_EQ(panel->vstTree->currentItem()->text(0).trimmed(), ".card .title");
 }
 
 TEST_F(ExplorerPanelTest, APageOffersHtmlAndCssAndAScriptNoTree)
