@@ -364,7 +364,7 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
         if (f.open(QIODevice::ReadOnly)) {
             const QString after = fromBytes(f.readAll());
             if (!after.trimmed().isEmpty() && after != before)
-                ReplaceDocumentText(Editor, after);
+                ReplaceDocumentText(Editor, after, false);
         }
     }
     ParseTidyOutput(output, copy, Caption, &Editor);
