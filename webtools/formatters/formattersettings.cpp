@@ -211,7 +211,8 @@ void TFormatterSettingsDialog::showEvent(QShowEvent *Event)
     chAutomaticRefresh->blockSignals(true);
     chAutomaticRefresh->setChecked(FAutomaticRefresh);
     chAutomaticRefresh->blockSignals(false);
-    refreshExample();
+    if (FPreviewOnShow)
+        refreshExample();
     if (auto *box = findChild<QDialogButtonBox *>())
         if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
             ok->setFocus();
@@ -443,6 +444,11 @@ TfmHTMLBeauty::TfmHTMLBeauty(QWidget *Parent)
     (o.TabsToSpaces ? FSpaces : FTabs)->setChecked(true);
     FIndent->setValue(o.BlockIndent);
     loadSettings();
+    // This dialog shows its preview as it is created, and only when the
+    // preview is switched on; the style sheet dialogs show theirs on opening.
+    FPreviewOnShow = false;
+    if (chAutomaticRefresh->isChecked())
+        refreshExample();
     for (QCheckBox *c : {FPreserve, FIndentInner, FIndentScripts, FUnformatted, FExtraLiners})
         connect(c, &QCheckBox::toggled, this, [this] { callRefresh(); });
     for (QSpinBox *s : {FIndent, FMaxNewlines})

@@ -79,6 +79,9 @@ protected:
     // A failed write warns and goes on (the style sheet dialogs); otherwise
     // it is shown as an error and OK leaves the dialog open.
     bool FGoOnAfterFailedWrite = true;
+    // Whether opening the dialog renders the sample once, whatever
+    // "Activate Preview" says.
+    bool FPreviewOnShow = true;
 
 private:
     void previewReply(const TJsReply &Msg);

@@ -296,6 +296,8 @@ TEST_F(FormatterSettings, AFailedWriteOnOkWarnsAndKeepsTheOldFile)
         SCOPED_TRACE(c.File);
         messages.clear();
         std::unique_ptr<TFormatterSettingsDialog> dialog(c.Make());
+        // The HTML dialog's preview, written as it is created, failed too.
+        messages.clear();
         static_cast<QDialog &>(*dialog).accept();
         // The style sheet dialogs warn and close; the HTML one stays open.
         EXPECT_EQ(dialog->result() == QDialog::Accepted, c.Closes);
