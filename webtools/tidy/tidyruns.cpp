@@ -378,8 +378,9 @@ void RunTidyTask(const QString &Task)
     if (!child || !ed)
         return;
     QString error;
+    // As the process runner reports a program that cannot start.
     if (!RunTidyTaskOn(Task, *ed, child->FCaption, child->TextEncoding, error))
-        foundation::ShowMessage(error, foundation::MessageKind::Error);
+        foundation::ShowMessage(error, foundation::MessageKind::Error, QStringLiteral("Error"));
 }
 
 } // namespace webtools
