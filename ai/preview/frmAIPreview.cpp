@@ -10,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "shell/common/mz_forms.h"
 
@@ -66,6 +67,22 @@ QString withFinalBreak(const QString &Text)
 }
 
 } // namespace
+
+QString DarkModePageScript()
+{
+    return QStringLiteral("try{document.body.classList.add('dark-mode');"
+                          "document.documentElement.setAttribute('data-color-scheme','dark');}"
+                          "catch(e){}");
+}
+
+QString EditorFontPageScript()
+{
+    QString font = foundation::Options.Font.Name;
+    font.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    return QStringLiteral("try { document.documentElement.style.setProperty('--editor-font', "
+                          "'\\'%1\\',monospace'); } catch(e) {}")
+        .arg(font);
+}
 
 TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_shared<bool>(true))
 {
@@ -165,15 +182,26 @@ void TfmAIPreview::CreateDiffBrowser()
         return !Main || Url.path().endsWith(QLatin1String("/diff.htm"));
     };
     connect(WebkitBrowser, &QWebEngineView::loadFinished, this, [this, live](bool) {
-        if (live.expired())
+        if (live.expired() || CanPreview)
             return;
         CanPreview = true;
+        if (foundation::ShellServices().DarkThemeFlag)
+            WebkitBrowser->RunScript(DarkModePageScript());
+        sendDiffColors();
         flush();
         emit DiffPageReady();
     });
     BrowserMessageTimer->start();
     WebkitBrowser->Navigate(QUrl::fromLocalFile(foundation::GetExeDir() +
                                                 QStringLiteral("data/scripts/diff/diff.htm")));
+}
+
+void TfmAIPreview::sendDiffColors()
+{
+    if (!WebkitBrowser || !CanPreview)
+        return;
+    // Both sides in the editor's font; the page keeps its own colours.
+    WebkitBrowser->RunScript(EditorFontPageScript());
 }
 
 void TfmAIPreview::sendToPage(const QString &Command, const QString &Data)
@@ -325,8 +353,13 @@ void TfmAIPreview::onPageMessage(const documents::TPageMessage &Message)
     if (cmd == QLatin1String("AskDiffContents") && !FileMode) {
         const TAIDocumentAccess &d = DocumentAccess();
         const QString selected = d.SelectedText ? d.SelectedText() : QString();
-        queueDoDiff(selected, EditorExample->toPlainText(), extensionFor(false),
-                    foundation::strCurrentSelection, foundation::strReplaceWithThis);
+        if (!d.HasDocument || !d.HasDocument() || selected.isEmpty())
+            return;
+        // The right side is what would be inserted: the code fitted to the
+        // document's indentation, so that what the user edits is what lands.
+        sendDiffColors();
+        queueDoDiff(selected, GetPreview(), extensionFor(false), foundation::strCurrentSelection,
+                    foundation::strReplaceWithThis);
     } else if (cmd == QLatin1String("DiffContents")) {
         QStringList lines;
         for (const QJsonValue &v : o.value(QStringLiteral("filetext2")).toArray())
