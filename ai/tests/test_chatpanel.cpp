@@ -17,11 +17,14 @@
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 using ai::json;
@@ -361,3 +364,21 @@ TEST_F(ChatPanel, AFileDeniedWithAReasonAsksInThePromptWindow)
 }
 
 } // namespace
+
+// The example's Copy takes the whole code when nothing is selected, else the selection.
+TEST(ChangePreview, CopyTakesTheWholeExampleWithoutASelection)
+{
+    ai::TfmAIPreview preview;
+    preview.SetPreview("a {\n  color: red;\n}", "css", false);
+    QAction *copy = preview.EditorExample->actions().value(0);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Copy");
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {\n  color: red;\n}");
+    QTextCursor c = preview.EditorExample->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    preview.EditorExample->setTextCursor(c);
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {");
+}
