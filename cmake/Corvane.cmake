@@ -83,6 +83,18 @@ endfunction()
 # (which AUTOMOC finds only in units it compiles). Deferred to the end of the
 # calling folder, so properties set after corvane_subsystem() count.
 set(CORVANE_UNITY_ALONE
+  agents/tags/idefiletags.cpp
+  agents/workers/ThreadedGlob.cpp
+  ai/prompt/aiprompt.cpp
+  documents/input/editorinput.cpp
+  documents/preview/previewsync.cpp
+  language/langutil_calls.cpp
+  language/langutil_htmlcontext.cpp
+  language/langutil_htmlitems.cpp
+  publishing/projects/projectsinstall.cpp
+  shell/datamodule/ziparchive.cpp
+  webtools/tagdialogs/listboxu.cpp
+  webtools/tagdialogs/tagcommands.cpp
   ai/tests/test_aiprompt.cpp
   editor/tests/test_keys_editor.cpp
   language/tests/libraries/test_externalLibraryAPI_project.cpp
@@ -177,6 +189,7 @@ function(corvane_subsystem name)
     target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS})
     corvane_precompile(${lib} cmake/pch.h)
+    corvane_unity(${lib})
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR})

@@ -25,7 +25,7 @@ namespace {
 
 using documents::TChildForm;
 
-TChildForm *activeForm()
+TChildForm *activeMarkupForm()
 {
     return dynamic_cast<TChildForm *>(ChildFormManager().ActiveChild());
 }
@@ -93,7 +93,7 @@ void refreshStates()
 
 void ManageActns(bool FullCheck)
 {
-    TChildForm *form = activeForm();
+    TChildForm *form = activeMarkupForm();
     if (!form || form->FlagClosed)
         return;
     stateTargets().apply(form->CommandStates(FullCheck));
@@ -103,7 +103,7 @@ void InstallMarkupCommands(TDataActions &A)
 {
     auto withForm = [](auto Work) {
         return [Work](QAction *) {
-            TChildForm *form = activeForm();
+            TChildForm *form = activeMarkupForm();
             if (form && form->Editor)
                 Work(*form);
         };
