@@ -83,11 +83,11 @@ QString pathOf(TChildFormAccess &Form)
     return GetRecoveryFileName(Form.FileName(), Form.Caption());
 }
 
-// Copies that could not be written, with what went wrong. While any keeps failing the
-// user, told once, is not told again; once none is left, a new failure is told again.
-std::map<QString, QString> &failingCopies()
+// Copies that could not be written. While any keeps failing the user, told once, is not
+// told again; once none is left, a new failure is told again.
+std::set<QString> &failingCopies()
 {
-    static std::map<QString, QString> failing;
+    static std::set<QString> failing;
     return failing;
 }
 
@@ -95,13 +95,12 @@ std::map<QString, QString> &failingCopies()
 // know the changes are not protected, whatever the size of the document.
 void copyFailed(const QString &Path, const QString &Caption, const QString &Why)
 {
-    const QString what = Caption + QStringLiteral(": ") + Why;
-    failingCopies()[Path] = what;
+    failingCopies().insert(Path);
     ReportWriteFailure(kRecoveryWriter,
                        QStringLiteral("Copies of your unsaved documents could not be kept for "
                                       "crash recovery, so a crash now would lose their changes. "
                                       "Save them, or free room on the disk.\n\n%1")
-                           .arg(what));
+                           .arg(Caption + QStringLiteral(": ") + Why));
 }
 
 void noLongerFailing(const QString &Path)
@@ -391,7 +390,7 @@ void SaveRecoveryState(bool AllAtOnce)
     }
     // A failing copy whose document was saved or closed since protects nothing now.
     std::vector<QString> gone;
-    for (const auto &[path, why] : failingCopies())
+    for (const QString &path : failingCopies())
         if (!live.count(path))
             gone.push_back(path);
     for (const QString &path : gone)
