@@ -503,7 +503,9 @@ TEST(RecoveryShutdownFilter, OnlyRealExternalExceptionsCloseTheProgram)
         {"Exception", "", false},
     };
     for (const Case &c : cases) {
-        TCrashReport r{c.cls, c.message};
+        TCrashReport r;
+        r.ExceptionClass = c.cls;
+        r.Message = c.message;
         ShutdownReportFilter(r);
         EXPECT_TRUE(r.Handled) << c.message;
         EXPECT_EQ(r.CloseApplication, c.close) << c.message;
