@@ -3,6 +3,7 @@
 # build-fuzz and runs each over its seeds and dictionary for a while:
 #
 #   tools/sanitize-fuzz.sh [SECONDS]   # seconds per fuzzer, default 5
+#   tools/sanitize-fuzz.sh --build-only
 #
 # Any finding (a crash, a leak, undefined behaviour, a time-out) fails the run; libFuzzer
 # writes the input that found it beside the log (printed at the end). CI runs it with
@@ -12,6 +13,11 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 corvane_setup
 FUZZ="${CORVANE_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+fi
 seconds="${1:-5}"
 
 if [ ! -f "$FUZZ/build.ninja" ]; then
@@ -45,6 +51,9 @@ fi
 started=$SECONDS
 nice cmake --build "$FUZZ" --parallel "${CORVANE_JOBS:-$(nproc)}" --target $listed
 echo "== fuzzers built in $((SECONDS - started)) s"
+if [ "$build_only" = 1 ]; then
+  exit 0
+fi
 started=$SECONDS
 
 supp="$ROOT/tools/sanitize"
