@@ -153,6 +153,14 @@ void TDisplay::Focus(WindowId W)
     XFlush(dpyOf(FDpy));
 }
 
+WindowId TDisplay::Refocus(qint64 Pid)
+{
+    const WindowId w = WindowOf(Pid);
+    if (w)
+        Focus(w);
+    return w;
+}
+
 void TDisplay::SendKey(const char *Name, bool Control, bool Shift)
 {
     ::Display *dpy = dpyOf(FDpy);
@@ -172,8 +180,23 @@ void TDisplay::SendKey(const char *Name, bool Control, bool Shift)
     XFlush(dpy);
 }
 
+void TDisplay::Click(WindowId W, int X, int Y)
+{
+    ::Display *dpy = dpyOf(FDpy);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, W, DefaultRootWindow(dpy), X, Y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
 TDamageWatch::TDamageWatch(TDisplay &D, WindowId W) : FD(D), FWin(W)
 {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpyOf(D.Dpy()), W, &a))
+        FWindowSize = QSize(a.width, a.height);
     FDamage = XDamageCreate(dpyOf(D.Dpy()), W, XDamageReportRawRectangles);
     XSync(dpyOf(D.Dpy()), False);
 }
@@ -250,6 +273,10 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
             // blink too, however wide the editor redraws it.
             if (d.area.width <= kCaretWidth)
                 continue;
+            ++FChanges;
+            if (d.area.x <= 0 && d.area.y <= 0 && d.area.width >= FWindowSize.width() &&
+                d.area.height >= FWindowSize.height())
+                ++FWholeChanges;
             const double now = ElapsedMs(FClock);
             const QRect r(d.area.x, d.area.y, d.area.width, d.area.height);
             bool repeat = false;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <utility>
@@ -43,9 +44,15 @@ public:
     // none yet.
     WindowId WindowOf(qint64 Pid, int MinWidth = 600, int MinHeight = 400) const;
     void Focus(WindowId W);
+    // The window of process Pid shown now, given the keyboard: a Qt window that turns to
+    // composing is made again, and without a window manager nobody would focus the new
+    // one. 0 when none.
+    WindowId Refocus(qint64 Pid);
     // A key, by its X key name ("a", "End", "Next"), with Control or Shift held, pressed and
     // released through XTEST.
     void SendKey(const char *Name, bool Control = false, bool Shift = false);
+    // A click of the first button at (X, Y) of window W, through XTEST.
+    void Click(WindowId W, int X, int Y);
     void *Dpy() const { return FDpy; }
     int DamageEvent() const { return FDamageEvent; }
 
@@ -72,6 +79,11 @@ public:
     // LongestUnansweredMs tells the longest wait for an answer since; 0 stops asking.
     void PingEvery(double EveryMs);
     double LongestUnansweredMs() const { return FLongestPing; }
+    // Changes seen since the watch began (caret-wide ones left out), and those among them
+    // that covered the whole window: a window composed as one surface redraws whole,
+    // whatever changed in it.
+    int Changes() const { return FChanges; }
+    int WholeWindowChanges() const { return FWholeChanges; }
 
 private:
     void ping(double Now);
@@ -83,6 +95,8 @@ private:
     unsigned long FPingAtom = 0, FProtocolsAtom = 0;
     QElapsedTimer FClock;
     std::vector<std::pair<QRect, double>> FRecent;
+    QSize FWindowSize;
+    int FChanges = 0, FWholeChanges = 0;
 };
 
 } // namespace xlatency

@@ -31,6 +31,9 @@
 // The X rows (XCorvane/..., XKate/...) measure from outside, as a user sees it, the
 // corvane executable and Kate side by side (see "Rows measured from outside" below):
 //   Start_NoFile        start-up to a settled window, no file.
+//   KeysBesidePreview_page500, KeysBesidePreview_sheet3000
+//                       keys in the Code Editor view, in the H-Split Preview view and in
+//                       the Code Editor view after it (see "Keys beside the live preview").
 //   Save_11MB, Save_100MB, Save_50MB_line
 //                       started with the sheet: the window shown and settled, keys typed
 //                       at the end (keys_*), caret moves (moves_*; target p99 at most
@@ -77,6 +80,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -697,63 +701,75 @@ void xKeys(xlatency::TDamageWatch &W, int Count, const std::function<void(int)> 
     }
 }
 
+// The program of side S started on Display with File (when WithFile), settings and caches
+// in Home; its window once shown, and how long that took in Out["window_ms"].
+bool xStart(Side S, const QString &File, bool WithFile, xlatency::TDisplay &Display,
+            const QTemporaryDir &Home, QProcess &App, xlatency::WindowId &Win, Figures &Out,
+            QString &Error)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", Display.Name);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_DATA_HOME", Home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", Home.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", Home.path());
+    QStringList args;
+    if (S == Side::Corvane) {
+        env.insert("XDG_CONFIG_HOME", Home.filePath("config"));
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        App.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane"));
+    } else {
+        env.insert("XDG_CONFIG_HOME", writeKateConfig(Home.filePath("kate")));
+        App.setProgram(QStringLiteral("kate"));
+        args << QStringLiteral("-n");
+    }
+    if (WithFile)
+        args << File;
+    App.setArguments(args);
+    App.setProcessEnvironment(env);
+    App.setStandardOutputFile(QProcess::nullDevice());
+    App.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    App.start();
+    if (!App.waitForStarted(30000)) {
+        Error = QStringLiteral("%1 did not start").arg(App.program());
+        return false;
+    }
+    while (!(Win = Display.WindowOf(App.processId())) && sinceStart.elapsed() < 120000)
+        QThread::msleep(5);
+    if (!Win) {
+        Error = QStringLiteral("%1 showed no window").arg(App.program());
+        return false;
+    }
+    Out["window_ms"] = xlatency::ElapsedMs(sinceStart);
+    return true;
+}
+
 bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Error)
 {
     xlatency::TDisplay display;
     if (!display.Start(Error))
         return false;
     const std::unique_ptr<QTemporaryDir> home = freshHome();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display.Name);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_DATA_HOME", home->filePath("data"));
-    env.insert("XDG_CACHE_HOME", home->filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", home->path());
     QProcess app;
-    QStringList args;
-    if (S == Side::Corvane) {
-        env.insert("XDG_CONFIG_HOME", home->filePath("config"));
-        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-        app.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane"));
-    } else {
-        env.insert("XDG_CONFIG_HOME", writeKateConfig(home->filePath("kate")));
-        app.setProgram(QStringLiteral("kate"));
-        args << QStringLiteral("-n");
-    }
-    if (WithFile)
-        args << File;
-    app.setArguments(args);
-    app.setProcessEnvironment(env);
-    app.setStandardOutputFile(QProcess::nullDevice());
-    app.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    app.start();
-    if (!app.waitForStarted(30000)) {
-        Error = QStringLiteral("%1 did not start").arg(app.program());
-        return false;
-    }
-    const qint64 pid = app.processId();
     const auto stop = [&app] {
         app.kill();
         app.waitForFinished(10000);
     };
     xlatency::WindowId win = 0;
-    while (!(win = display.WindowOf(pid)) && sinceStart.elapsed() < 120000)
-        QThread::msleep(5);
-    if (!win) {
+    if (!xStart(S, File, WithFile, display, *home, app, win, Out, Error)) {
         stop();
-        Error = QStringLiteral("%1 showed no window").arg(app.program());
         return false;
     }
-    Out["window_ms"] = xlatency::ElapsedMs(sinceStart);
+    const qint64 pid = app.processId();
+    const double shown = Out["window_ms"];
     xlatency::TDamageWatch watch(display, win);
     display.Focus(win);
     // Settled: the last change before the window stayed unchanged (but for its caret's
     // blink) for a second and a half.
     // Meanwhile the window's event loop is asked every 50 ms whether it answers: a window
     // drawn but busy opening the file answers late.
-    const double shown = xlatency::ElapsedMs(sinceStart);
     watch.PingEvery(50);
     Out["settled_ms"] = shown + watch.Settle(1500, 120000);
     Out["open_unanswered_max_ms"] = watch.LongestUnansweredMs();
@@ -855,17 +871,14 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     return true;
 }
 
-void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+// Runs one X row: Run (in a fresh display and process each time) gives the figures, the
+// one named Timed is the row's time. Missing: the input could not be made.
+void xRowOf(benchmark::State &State, Side S, bool Missing,
+            const std::function<bool(Figures &, QString &)> &Run, const char *Timed)
 {
-    const bool withFile = std::string(Kind) != "none";
-    QString file;
-    if (withFile) {
-        file = inputFor(Kind);
-        if (file.isEmpty()) {
-            State.SkipWithError(bench_support::RealCssMissing());
-            return;
-        }
-        file = savedCopyOf(file);
+    if (Missing) {
+        State.SkipWithError(bench_support::RealCssMissing());
+        return;
     }
     if (S == Side::Kate && QStandardPaths::findExecutable(QStringLiteral("kate")).isEmpty()) {
         State.SkipWithError("kate not installed (apt-get install kate)");
@@ -875,7 +888,7 @@ void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
     for (auto _ : State) {
         Figures f;
         QString error;
-        if (!xRun(S, file, withFile, f, error)) {
+        if (!Run(f, error)) {
             State.SkipWithError(error.toStdString().c_str());
             return;
         }
@@ -885,6 +898,18 @@ void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
     for (const auto &[k, v] : last)
         State.counters[k] = v;
     State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
+}
+
+void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+{
+    const bool withFile = std::string(Kind) != "none";
+    QString file = withFile ? inputFor(Kind) : QString();
+    const bool missing = withFile && file.isEmpty();
+    if (!missing && withFile)
+        file = savedCopyOf(file);
+    xRowOf(
+        State, S, missing,
+        [&](Figures &F, QString &Error) { return xRun(S, file, withFile, F, Error); }, Timed);
 }
 
 void XCorvane(benchmark::State &State, const char *Kind, const char *Timed)
@@ -906,6 +931,157 @@ X_ROW(Start_NoFile, "none", "settled_ms");
 X_ROW(Save_11MB, "11MB", "save_ms");
 X_ROW(Save_100MB, "100MB", "save_ms");
 X_ROW(Save_50MB_line, "50MB_line", "save_ms");
+
+// ---------------------------------------------------------------------------
+// Keys beside the live preview, from outside: the program started with a 500-line page or
+// a 3,000-line sheet (the first 3,000 lines of Bootstrap's), keys typed near the end of the
+// document in the Code Editor view of a window that never showed a preview (code_*), in
+// the H-Split Preview view (hsplit_*, the preview refreshing on its timer meanwhile), and
+// in the Code Editor view again after it (after_*); Kate types the same keys in the same
+// place of the same file (code_*). *_whole_window counts the keys whose change covered the
+// whole window (a window composed as one surface), *_unchanged the keys after which the
+// window did not change at all within 2 s (a peer that took no key would be fast for
+// nothing). Targets: hsplit and after p50 within 1.25x of code's, p99 at most 16 ms.
+
+// The page and the sheet, written once beside each other; empty without the real sheets.
+QString previewInput(const std::string &Kind)
+{
+    const QString dir = bench_support::RealCssFolder();
+    if (dir.isEmpty())
+        return QString();
+    const QDir folder(QDir::temp().filePath(QStringLiteral("corvane_bench_preview")));
+    folder.mkpath(QStringLiteral("."));
+    const QString sheet = folder.filePath(QStringLiteral("sheet3000.css"));
+    if (!QFileInfo::exists(sheet)) {
+        QFile in(dir + QStringLiteral("/css/01-bootstrap.css"));
+        QFile out(sheet);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return QString();
+        for (int i = 0; i < 3000 && !in.atEnd(); ++i)
+            out.write(in.readLine());
+    }
+    const QString page = folder.filePath(QStringLiteral("page500.html"));
+    if (!QFileInfo::exists(page)) {
+        QFile logo(folder.filePath(QStringLiteral("logo.svg")));
+        if (logo.open(QIODevice::WriteOnly))
+            logo.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"80\">"
+                       "<rect width=\"240\" height=\"80\" fill=\"#3060c0\"/></svg>\n");
+        QByteArray html =
+            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>A page</title>\n<link rel=\"stylesheet\" href=\"sheet3000.css\">\n"
+            "</head>\n<body>\n<header class=\"container\"><img src=\"logo.svg\" "
+            "alt=\"logo\"><h1>A page</h1></header>\n";
+        for (int i = 0; html.count('\n') < 494; ++i)
+            html += "<section class=\"container\" id=\"s" + QByteArray::number(i) +
+                    "\">\n  <h2>Section " + QByteArray::number(i) +
+                    "</h2>\n  <p class=\"lead\">Lorem ipsum dolor sit amet, consectetur "
+                    "adipiscing elit.</p>\n  <ul><li>One</li><li>Two</li></ul>\n</section>\n";
+        html += "<footer>The end</footer>\n</body>\n</html>\n";
+        QFile out(page);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        out.write(html);
+    }
+    return Kind == "page500" ? page : sheet;
+}
+
+// Keys typed near the end of the document shown in the window of Pid: a click in the code,
+// Ctrl+End, 20 lines up, End, then the letters, each timed until the window changed.
+void xTypeNearTheEnd(xlatency::TDisplay &Display, qint64 Pid, Figures &Out, const char *Prefix)
+{
+    const xlatency::WindowId win = Display.Refocus(Pid);
+    xlatency::TDamageWatch watch(Display, win);
+    Display.Click(win, 300, 170);
+    watch.Settle(300, 5000);
+    Display.SendKey("End", true);
+    for (int i = 0; i < 20; ++i)
+        Display.SendKey("Up");
+    Display.SendKey("End");
+    watch.Settle(800, 30000);
+    static const char *const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
+                                          "j", "k", "l", "m", "n", "o", "p", "q", "r",
+                                          "s", "t", "u", "v", "w", "x", "y", "z"};
+    XSamples typed;
+    const int whole = watch.WholeWindowChanges();
+    xKeys(
+        watch, keysPerPlace(), [&](int i) { Display.SendKey(letters[i % 26]); }, typed);
+    const std::string p(Prefix);
+    Out[p + "_whole_window"] = watch.WholeWindowChanges() - whole;
+    Out[p + "_unchanged"] = double(
+        std::count_if(typed.Ms.begin(), typed.Ms.end(), [](double Ms) { return Ms >= 2000; }));
+    typed.put(Out, p);
+    watch.Settle(800, 30000);
+}
+
+// Ctrl+Page Down Steps times (the next view each time), until the page has loaded.
+void xNextView(xlatency::TDisplay &Display, qint64 Pid, int Steps)
+{
+    for (int i = 0; i < Steps; ++i) {
+        const xlatency::WindowId win = Display.Refocus(Pid);
+        Display.SendKey("Next", true);
+        xlatency::TDamageWatch(Display, win).Settle(500, 10000);
+    }
+    xlatency::TDamageWatch(Display, Display.Refocus(Pid)).Settle(1500, 30000);
+}
+
+bool xPreviewRun(Side S, const QString &File, Figures &Out, QString &Error)
+{
+    xlatency::TDisplay display;
+    if (!display.Start(Error))
+        return false;
+    const std::unique_ptr<QTemporaryDir> home = freshHome();
+    QProcess app;
+    xlatency::WindowId win = 0;
+    const bool started = xStart(S, File, true, display, *home, app, win, Out, Error);
+    if (started) {
+        const qint64 pid = app.processId();
+        xlatency::TDamageWatch(display, win).Settle(1500, 60000);
+        progress("typing in the Code Editor view");
+        xTypeNearTheEnd(display, pid, Out, "code");
+        if (S == Side::Corvane) {
+            xNextView(display, pid, 2);
+            progress("typing in the H-Split Preview view");
+            xTypeNearTheEnd(display, pid, Out, "hsplit");
+            xNextView(display, pid, 2);
+            progress("typing in the Code Editor view after the preview");
+            xTypeNearTheEnd(display, pid, Out, "after");
+            if (Out["code_median_ms"] > 0) {
+                Out["hsplit_over_code"] = Out["hsplit_median_ms"] / Out["code_median_ms"];
+                Out["after_over_code"] = Out["after_median_ms"] / Out["code_median_ms"];
+            }
+        }
+        Out["rss_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
+    }
+    app.kill();
+    app.waitForFinished(10000);
+    return started;
+}
+
+void XPreviewRow(benchmark::State &State, Side S, const char *Kind)
+{
+    const QString file = previewInput(Kind);
+    xRowOf(
+        State, S, file.isEmpty(),
+        [&](Figures &F, QString &Error) { return xPreviewRun(S, file, F, Error); },
+        S == Side::Corvane ? "hsplit_median_ms" : "code_median_ms");
+}
+
+void XCorvanePreview(benchmark::State &State, const char *Kind)
+{
+    XPreviewRow(State, Side::Corvane, Kind);
+}
+
+void XKatePreview(benchmark::State &State, const char *Kind)
+{
+    XPreviewRow(State, Side::Kate, Kind);
+}
+
+#define X_PREVIEW_ROW(Name, Kind)                                                                  \
+    ONE_RUN(XCorvanePreview, Name, Kind);                                                          \
+    ONE_RUN(XKatePreview, Name, Kind)
+
+X_PREVIEW_ROW(KeysBesidePreview_page500, "page500");
+X_PREVIEW_ROW(KeysBesidePreview_sheet3000, "sheet3000");
 
 } // namespace
 

@@ -5,6 +5,8 @@
 // PreviewTimer setting) is left out of the time and reported apart as
 // timer_delay_ms: the bench runs what the timer runs once it fires (the
 // refresh, then the caret's element marked). Target: 150 ms beyond the timer.
+// BM_RefreshPage500: one refresh of a 500-line page, in place and loaded
+// again (see there). Target: 150 ms.
 // BM_CaretToMark: the caret put into another element of that page, until the
 // page has marked it. Target: 50 ms.
 // BM_PreviewMemory: the memory (proportional set size of the program and of
@@ -78,9 +80,10 @@ QTemporaryDir &home()
     return dir;
 }
 
-// A 1,000-line page: a heading, then paragraphs and lists with ids, and its
-// style sheet beside it.
-QString writePage(const QString &Name)
+// A page of Lines lines (1,000 by default): a heading, then paragraphs and
+// lists with ids, and its style sheet beside it; with Picture, a picture in
+// its header.
+QString writePage(const QString &Name, int Lines = 998, bool Picture = false)
 {
     QDir(home().path()).mkpath(QStringLiteral("site"));
     const QString folder = home().filePath(QStringLiteral("site"));
@@ -92,8 +95,15 @@ QString writePage(const QString &Name)
     QByteArray html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                       "<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
                       "<h1 id=\"top\">Page</h1>\n";
-    int line = 9;
-    for (int i = 0; line < 998; ++i) {
+    if (Picture) {
+        QFile svg(folder + QStringLiteral("/logo.svg"));
+        svg.open(QIODevice::WriteOnly);
+        svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"80\">"
+                  "<rect width=\"240\" height=\"80\" fill=\"#3060c0\"/></svg>\n");
+        html += "<img src=\"logo.svg\" alt=\"logo\">\n";
+    }
+    int line = Picture ? 10 : 9;
+    for (int i = 0; line < Lines; ++i) {
         if (i % 5 == 4) {
             html += "<ul class=\"note\">\n  <li id=\"l" + QByteArray::number(i) +
                     "\">An item of the list</li>\n</ul>\n";
@@ -113,9 +123,9 @@ QString writePage(const QString &Name)
 }
 
 // A window on the page in the split view, its preview loaded.
-TChildForm *openPreview(const QString &Name)
+TChildForm *openPreview(const QString &Name, int Lines = 998, bool Picture = false)
 {
-    const QString file = writePage(Name);
+    const QString file = writePage(Name, Lines, Picture);
     if (!OpenFile(file, false))
         return nullptr;
     TChildForm *f = FindDocumentByFileName(file);
@@ -184,6 +194,66 @@ void BM_KeystrokeToPreview(benchmark::State &State)
     closeAll();
 }
 BENCHMARK(BM_KeystrokeToPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// BM_RefreshPage500: one refresh of a 500-line page with a picture after a
+// key, as the refresh timer runs it once due (the preview file rewritten, the
+// page brought up to date, and the next frame of the page drawn), timed until
+// that frame. In place is what typing does; Reload (the Refresh Preview
+// command) loads the page again, as every refresh did before. Target: 150 ms.
+void BM_RefreshPage500(benchmark::State &State)
+{
+    const bool inPlace = State.range(0) == 1;
+    TChildForm *f = openPreview(QStringLiteral("refresh%1.html").arg(inPlace), 500, true);
+    QWebEngineView *view = f ? viewOf(f) : nullptr;
+    if (!view) {
+        State.SkipWithError("no preview");
+        return;
+    }
+    const QString marker = QStringLiteral("Paragraph 200 ");
+    const int at = int(f->TextWithBreaks().indexOf(marker)) + int(marker.size());
+    // The first edit moves the preview to the document's copy.
+    f->Editor->SetSelStart(at);
+    f->Editor->KeyPressChar(u' ');
+    page_waits::loads(view, [f] { f->ActRefreshExecute(); }, 30000);
+    int n = 0;
+    for (auto _ : State) {
+        const QString expect = marker + QLatin1Char(char('a' + n++ % 26));
+        eval(view, QStringLiteral("window.__painted = undefined"));
+        f->Editor->SetSelStart(at);
+        f->Editor->KeyPressChar(expect.back());
+        QElapsedTimer t;
+        t.start();
+        if (inPlace)
+            f->RefreshEditedPreview();
+        else
+            f->ActRefreshExecute();
+        // Once the page holds the text, the end of its next frame.
+        const bool painted = waitUntil([&] {
+            return eval(view,
+                        QStringLiteral(
+                            "(function(){var e=document.getElementById('t200');"
+                            "if(!e||e.textContent.indexOf(%1)!==0)return false;"
+                            "if(window.__painted===undefined){window.__painted=false;"
+                            "requestAnimationFrame(function(){setTimeout(function(){"
+                            "window.__painted=true;},0);});}return window.__painted;})()")
+                            .arg(QStringLiteral("'") + expect + QStringLiteral("'")))
+                .toBool();
+        });
+        if (!painted) {
+            State.SkipWithError("the edit never reached the page");
+            break;
+        }
+        State.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    closeAll();
+}
+BENCHMARK(BM_RefreshPage500)
+    ->ArgName("in_place")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void BM_CaretToMark(benchmark::State &State)
 {

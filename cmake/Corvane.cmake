@@ -96,6 +96,7 @@ set(CORVANE_UNITY_ALONE
   webtools/tagdialogs/listboxu.cpp
   webtools/tagdialogs/tagcommands.cpp
   ai/tests/test_aiprompt.cpp
+  bench/XLatency.cpp
   editor/tests/test_keys_editor.cpp
   language/tests/libraries/test_externalLibraryAPI_project.cpp
   language/tests/test_langutil_csscontext.cpp

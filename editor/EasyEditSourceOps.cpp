@@ -310,6 +310,8 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
     int P = CaretCharIndex(dif);
     const QString ins = dif > 0 ? QString(dif, u' ') + S : S;
     QString pad;
+    // How far the caret stood past the line's end (in columns, as it moves).
+    int padColumns = 0;
     if (oldLen < P || (NeedTabs() && dif == 0 && X > GetRelativeChar(Y, oldLen))) {
         // Pad up to the caret's column.
         QString raw = FStrings->GetStr(Y);
@@ -326,6 +328,7 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
             raw += QString(target - w, u' ');
         P = int(raw.size());
         pad = raw.mid(oldLen);
+        padColumns = NeedTabs() ? X - GetRelativeChar(Y, oldLen) : int(pad.size());
     }
     BeforeLineChange(P, Y, oprInsert, int(ins.size()), Data);
     if (pad.isEmpty())
@@ -340,7 +343,23 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
             cls = 1;
         else if (!S.isEmpty() && IsBlankText(S))
             cls = 2;
-        if (dif == 0) {
+        if (!pad.isEmpty()) {
+            // The padding is part of what this edit wrote: undo takes it back
+            // after the text, so the line is saved as it was before. Its
+            // records come first in this update and the text's last, so the
+            // undo step stays one with the word typed on after it.
+            auto *back = new TEasyUndoData;
+            back->DeltaX = -padColumns;
+            AddUndoRecord(oprNavigate, back, 0, 0);
+            const QPoint caret = FCurrentPosition;
+            FCurrentPosition.rx() -= padColumns;
+            AddEditUndo(oprInsert, int(pad.size()), 2);
+            FCurrentPosition = caret;
+            auto *fwd = new TEasyUndoData;
+            fwd->DeltaX = padColumns;
+            AddUndoRecord(oprNavigate, fwd, 0, 0);
+            AddEditUndo(oprInsert, int(ins.size()), cls);
+        } else if (dif == 0) {
             AddEditUndo(oprInsert, int(ins.size()), cls);
         } else {
             LockUndo();
@@ -427,8 +446,8 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
         AddUndoRecord(oprDelete, d, 0, 0);
     }
     const int widthR = LineTabs(Y) ? FTabStopList.RealPosToPos(raw, P + int(R.size())) -
-                                        FTabStopList.RealPosToPos(raw, P)
-                                  : int(R.size());
+                                         FTabStopList.RealPosToPos(raw, P)
+                                   : int(R.size());
     BeforeLineChange(P, Y, oprDelete, Len, QString());
     FStrings->ReplaceText(Y, P, int(R.size()), QStringView());
     AfterLineChange(P, Y, oprDelete);

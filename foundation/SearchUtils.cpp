@@ -2,6 +2,7 @@
 
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 
 #include <algorithm>
 
@@ -9,13 +10,10 @@ namespace foundation {
 
 namespace {
 
-const char *const kRegexError = "The regular expression you entered is incomplete or erroneous.";
-
 void reportRegexError(TSearchErrorReport wnd)
 {
     if (wnd == TSearchErrorReport::ShowMessage)
-        ShowMessage(QString::fromLatin1(kRegexError), MessageKind::Information,
-                    QStringLiteral("Find"));
+        ShowMessage(strRegExInvalid, MessageKind::Information, FindCapt);
 }
 
 // Lower-cases code unit by code unit, so positions in the copy are positions

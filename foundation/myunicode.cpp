@@ -3,6 +3,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/CheckedFile.h"
 #include "platform/RegularFile.h"
 #include "platform/Seams.h"
@@ -1025,8 +1026,7 @@ void applyAnsiUtf8Option(const TEncoding *&Encoding)
 
 void reportUnreadableDocument(const QString &FileName)
 {
-    ShowMessage(QStringLiteral("File %1 could not be opened.").arg(GetDisplayFileName(FileName)),
-                MessageKind::Error);
+    ShowMessage(FormatText(OpenError, {GetDisplayFileName(FileName)}), MessageKind::Error);
 }
 
 // Finds the lines of UTF-8 bytes as they are read, checking that every byte sequence is

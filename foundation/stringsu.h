@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace foundation {
 
 extern QString strItemGeneral;
@@ -477,15 +475,12 @@ extern QString strWordWrapLongLine;
 struct TTextRow {
     const char *Key; // the translation key; empty for texts that stay English
     QString *Text;
-    const char *English;
+    QString English;
 };
 
 // Every text, keyed rows first, in their fixed order.
 const QList<TTextRow> &TextTable();
 
-// Replaces every keyed text by Translate(key); an empty answer (a language
-// that lacks the key) leaves the English text.
-void ApplyTranslation(const std::function<QString(const QString &Key)> &Translate);
 // Back to English.
 void ResetTexts();
 

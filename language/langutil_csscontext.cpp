@@ -279,6 +279,13 @@ bool Analysis::run()
                 --k;
                 continue;
             }
+            // An interpolation of Sass or Less ("#{...}", "@{...}") is a part
+            // of the value, whatever its braces.
+            if (ks == QLatin1String("tcssvariable") && (c == u'}' || c == u'{')) {
+                while (k >= 1 && rawStyle(k) == QLatin1String("tcssvariable"))
+                    --k;
+                continue;
+            }
             // A function closed before the caret (`url( data:image/png;base64,... )`,
             // calc(), var()) is passed whole: its colons and semicolons are
             // no ends of the value.

@@ -281,6 +281,38 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
     return true;
 }
 
+namespace {
+
+// The last ":" or ";" at or before p (1-based) that stands outside
+// parentheses and quotes, or 0: the ":" of "url(http://x/a.png)" or of
+// "content: 'a:b'" separates no property from its value.
+int lastSeparatorAtOrBefore(const QString &text, int p)
+{
+    int found = 0;
+    int depth = 0;
+    QChar quote;
+    for (int i = 1; i <= p && i <= text.size(); ++i) {
+        const QChar c = text.at(i - 1);
+        if (!quote.isNull()) {
+            if (c == u'\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == u':' || c == u';')) {
+            found = i;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &propertyName,
                                    QString &word, int &kind, int &wordStart, int &wordLength,
                                    int &acType)
@@ -313,7 +345,7 @@ bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &p
     } else if ((at(styleText, pos) == u':' || at(styleText, pos) == u';') && pos > 1) {
         p = pos - 1;
     }
-    ScanBackToCharInSet(styleText, TCharSet(":;"), p);
+    p = lastSeparatorAtOrBefore(styleText, p);
     if (p < 1 || at(styleText, p) == u';') {
         kind = 1;
         acType = 3;

@@ -294,12 +294,12 @@ private:
             --b;
         const QChar prev = at(b);
         bool division =
-            prev == u')' || prev == u'+' || prev == u'-' || isDigit(prev) || isAsciiLetter(prev);
+            prev == u')' || prev == u'+' || prev == u'-' || isDigit(prev) || isLetter(prev);
         // A value can also end in "]", "_" or "$"; a keyword before the slash
         // starts an expression, so a regular expression follows it.
         if (prev == u']' || prev == u'_' || prev == u'$')
             division = true;
-        if (isAsciiLetter(prev)) {
+        if (isLetter(prev)) {
             int w = b;
             while (w >= 1 && has(d_[w - 1], fIdent))
                 --w;
@@ -895,6 +895,58 @@ private:
         p = e + 1;
     }
 
+    // At "(": the arguments of a decorator ("@Input()", "@HostListener('click')")
+    // are passed over whole, neither a call nor a method; p lands after them.
+    // A field it decorates in a class body ("@Input() name;") is a property
+    // of the class; a method it decorates is read as any other.
+    bool decorator(int paren, int &p)
+    {
+        int b = paren - 1;
+        while (b >= 1 && has(d_[b - 1], fName))
+            --b;
+        if (b == paren - 1 || at(b) != u'@')
+            return false;
+        int q = paren + 1;
+        for (int level = 1; q <= n_ && level > 0;) {
+            const QChar c = d_[q - 1];
+            if (c == u'\'' || c == u'"') {
+                skipString(q, c);
+                continue;
+            }
+            if (c == u'`') {
+                skipTemplate(q);
+                continue;
+            }
+            level += c == u'(' ? 1 : c == u')' ? -1 : 0;
+            ++q;
+        }
+        p = q;
+        decoratorEnd_ = q - 1;
+        const int f = nearestFunctionOrClass();
+        if (f < 0 || stack_[f].kind != bkClass)
+            return true;
+        int r = q;
+        skipBlanks(r);
+        const int nameStart = r;
+        while (r <= n_ && has(d_[r - 1], fIdent))
+            ++r;
+        const int nameEnd = r - 1;
+        while (r <= n_ && isSpaceTab(d_[r - 1]))
+            ++r;
+        // A field: its name ends its line or its declaration, or a type or
+        // "!" / "?" follows it (TypeScript); "=" leaves it to the assignment.
+        const QChar c = at(r);
+        if (nameEnd >= nameStart && !isDigit(d_[nameStart - 1]) &&
+            (r > n_ || c == u';' || c == u'}' || c == u'\n' || c == u'\r' || c == u':' ||
+             c == u'!' || c == u'?')) {
+            AddRequest field(view(nameStart, nameEnd), nameStart, jitProperty);
+            field.declaration = true;
+            field.classMember = true;
+            addItem(field);
+        }
+        return true;
+    }
+
     // At "(": a call, or a method head in a class body.
     void callHead(int paren)
     {
@@ -942,7 +994,8 @@ private:
             break;
         }
         const QChar c = at(b);
-        return b < 1 || c == u'\n' || c == u'\r' || c == u'{' || c == u'}' || c == u';';
+        return b < 1 || c == u'\n' || c == u'\r' || c == u'{' || c == u'}' || c == u';' ||
+               b == decoratorEnd_;
     }
 
     // Markup longer than this is not looked for: a "<" that only compares
@@ -1108,6 +1161,8 @@ private:
                 skipTemplate(p);
                 continue;
             case '(':
+                if (decorator(t, p))
+                    continue;
                 callHead(t);
                 push(bkParen);
                 p = t + 1;
@@ -1212,9 +1267,12 @@ private:
                 continue;
             }
             p = tag.TagEnd + 1;
+            // A module script is JavaScript too: a modern page's functions
+            // are all in modules.
             const QString type = GetTagParamValue(tag, QStringLiteral("type"));
             if (!type.isEmpty() &&
-                type.compare(QLatin1String("text/javascript"), Qt::CaseInsensitive) != 0)
+                type.compare(QLatin1String("text/javascript"), Qt::CaseInsensitive) != 0 &&
+                type.compare(QLatin1String("module"), Qt::CaseInsensitive) != 0)
                 continue;
             if (tag.SearchValueStart > 0 && !tag.SearchValue.isEmpty()) {
                 const QChar q = at(tag.SearchValueStart);
@@ -1230,6 +1288,7 @@ private:
     const int n_;
     const bool isHtml_;
     QString docDir_;
+    int decoratorEnd_ = -1; // the ")" that closed the last decorator's arguments
     int lastUseFrom_ = 0;
     int lastUseTo_ = 0;
     int caretPos_ = 0;

@@ -548,7 +548,7 @@ Node *JsItemTree::addItem(const AddRequest &r)
     if (name.isEmpty())
         return nullptr;
     const QChar first = name.front();
-    if (!(isAsciiLetter(first) || first == u'$' || first == u'_'))
+    if (!(isLetter(first) || first == u'$' || first == u'_'))
         return nullptr;
 
     // Parts with their offsets in the written name.

@@ -18,8 +18,8 @@
 namespace language::jsoutline {
 
 // --- character classes ------------------------------------------------------------
-// ASCII only: like every scanner of this library, a character beyond the
-// single-byte range belongs to no class.
+// Punctuation is ASCII; beyond it, letters, digits and marks (ñame, größe,
+// Ärger) are characters of names, and nothing else belongs to a class.
 
 enum : uint8_t {
     fName = 1,   // a name as written: letters, digits, "$", "_", "."
@@ -59,10 +59,19 @@ constexpr std::array<uint8_t, 128> makeClasses()
 
 constexpr std::array<uint8_t, 128> kClasses = makeClasses();
 
+inline bool isNameLetter(QChar c)
+{
+    // A surrogate is half of a letter beyond the basic plane (an identifier
+    // may hold one); the scanner never splits a name between the halves.
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
 inline bool has(QChar c, uint8_t flag)
 {
     const char16_t u = c.unicode();
-    return u < 128 && (kClasses[u] & flag);
+    if (u < 128)
+        return kClasses[u] & flag;
+    return (flag & (fName | fIdent | fTarget)) && isNameLetter(c);
 }
 
 inline bool hasDot(QStringView s)
@@ -87,6 +96,12 @@ inline bool isAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// A letter that may begin a name: ASCII or beyond.
+inline bool isLetter(QChar c)
+{
+    return isAsciiLetter(c) || (c.unicode() >= 128 && (c.isLetter() || c.isSurrogate()));
 }
 
 inline bool isDigit(QChar c)

@@ -67,14 +67,41 @@ enum TToken {
     tkNew,
     tkStatic,
     tkReadonly,
+    tkHaltCompiler,
     tkCount
 };
 
-constexpr const char *kTokens[tkCount] = {
-    "$",      "{",        "}",         "//",      "/*",     "#",       "\"",    "'",
-    "?>",     "function", "include",   "require", "const",  "<<<",     "class", "interface",
-    "enum",   "define",   "namespace", "use",     "trait",  "fn",      "case",  "var",
-    "public", "private",  "protected", "new",     "static", "readonly"};
+constexpr const char *kTokens[tkCount] = {"$",
+                                          "{",
+                                          "}",
+                                          "//",
+                                          "/*",
+                                          "#",
+                                          "\"",
+                                          "'",
+                                          "?>",
+                                          "function",
+                                          "include",
+                                          "require",
+                                          "const",
+                                          "<<<",
+                                          "class",
+                                          "interface",
+                                          "enum",
+                                          "define",
+                                          "namespace",
+                                          "use",
+                                          "trait",
+                                          "fn",
+                                          "case",
+                                          "var",
+                                          "public",
+                                          "private",
+                                          "protected",
+                                          "new",
+                                          "static",
+                                          "readonly",
+                                          "__halt_compiler"};
 
 constexpr unsigned bit(int token)
 {
@@ -85,7 +112,8 @@ constexpr unsigned kBaseTokens =
     bit(tkOpenBrace) | bit(tkCloseBrace) | bit(tkLineComment) | bit(tkBlockComment) | bit(tkHash) |
     bit(tkQuote) | bit(tkApostrophe) | bit(tkPhpEnd) | bit(tkFunction) | bit(tkInclude) |
     bit(tkRequire) | bit(tkConst) | bit(tkHeredoc) | bit(tkClass) | bit(tkInterface) | bit(tkEnum) |
-    bit(tkDefine) | bit(tkNamespace) | bit(tkUse) | bit(tkTrait) | bit(tkCase);
+    bit(tkDefine) | bit(tkNamespace) | bit(tkUse) | bit(tkTrait) | bit(tkCase) |
+    bit(tkHaltCompiler);
 constexpr unsigned kVariableTokens = bit(tkDollar) | bit(tkFn);
 constexpr unsigned kModifierTokens = bit(tkVar) | bit(tkPublic) | bit(tkPrivate) |
                                      bit(tkProtected) | bit(tkStatic) | bit(tkReadonly);
@@ -187,7 +215,9 @@ void TPhpPass::skipBlanksAndComments(int &p) const
 {
     for (;;) {
         skipBlanks(p);
-        if (ch(p) == u'#' || (ch(p) == u'/' && ch(p + 1) == u'/')) {
+        if (ch(p) == u'#' && ch(p + 1) == u'[') {
+            p = attributeEnd(p);
+        } else if (ch(p) == u'#' || (ch(p) == u'/' && ch(p + 1) == u'/')) {
             while (p <= N && T[p - 1] != u'\n' && T[p - 1] != u'\r')
                 ++p;
         } else if (ch(p) == u'/' && ch(p + 1) == u'*') {
@@ -318,8 +348,21 @@ void TPhpPass::handleToken(int token)
         closeBrace();
         break;
     case tkHash:
+        // "#[" opens an attribute, which code may follow on its line.
+        if (ch(Pos + 1) == u'[')
+            Pos = attributeEnd(Pos);
+        else
+            skipLineComment();
+        break;
     case tkLineComment:
         skipLineComment();
+        break;
+    case tkHaltCompiler:
+        // What follows __halt_compiler(); is data, not code.
+        if (isIdentChar(ch(Pos - 1)) || isIdentChar(ch(Pos + 15)))
+            ++Pos;
+        else
+            Pos = N + 1;
         break;
     case tkBlockComment:
         skipBlockComment();
@@ -556,34 +599,55 @@ void TPhpPass::skipBlockComment()
 
 void TPhpPass::skipHeredoc()
 {
-    Pos += 3;
-    skipSpaces(Pos);
-    int p = Pos;
+    Pos = heredocEnd(Pos);
+}
+
+int TPhpPass::heredocEnd(int p) const
+{
+    p += 3;
+    skipSpaces(p);
+    const int labelStart = p;
     while (p <= N && (isIdentChar(T[p - 1]) || T[p - 1] == u'"' || T[p - 1] == u'\''))
         ++p;
-    QString label = Text.mid(Pos - 1, p - Pos);
-    Pos = p;
+    QString label = Text.mid(labelStart - 1, p - labelStart);
     if (label.size() >= 2 && (label.front() == u'"' || label.front() == u'\'') &&
         label.back() == label.front())
         label = label.mid(1, label.size() - 2);
     if (label.isEmpty())
-        return;
+        return p;
     // The closing label stands alone as a word: "EOTX" or "XEOT" inside the
     // text do not end it.
-    int from = Pos - 1;
+    int from = p - 1;
     for (;;) {
         const int at = int(Text.indexOf(label, from)); // 0-based
-        if (at < 0) {
-            Pos = N + 1;
-            return;
-        }
+        if (at < 0)
+            return N + 1;
         const int after = at + int(label.size()) + 1; // 1-based
-        if (!isIdentChar(ch(after)) && !isIdentChar(ch(at))) {
-            Pos = after;
-            return;
-        }
+        if (!isIdentChar(ch(after)) && !isIdentChar(ch(at)))
+            return after;
         from = at + 1;
     }
+}
+
+// Just past the "]" that closes the attribute "#[" at p opens (brackets,
+// parentheses and strings in its arguments passed over), or past the end.
+int TPhpPass::attributeEnd(int p) const
+{
+    p += 2;
+    int depth = 1;
+    while (p <= N) {
+        const QChar c = T[p - 1];
+        if (c == u'"' || c == u'\'') {
+            skipString(p);
+            continue;
+        }
+        if (c == u'[')
+            ++depth;
+        else if (c == u']' && --depth == 0)
+            return p + 1;
+        ++p;
+    }
+    return N + 1;
 }
 
 void TPhpPass::skipString(int &p) const
@@ -944,6 +1008,13 @@ int TPhpPass::readList(int p, bool ownParams, const QString &function, int funct
         case '"':
         case '\'':
             skipString(p);
+            break;
+        case '<':
+            // A heredoc or nowdoc default value may hold braces and parentheses.
+            p = lowerAt(p, QLatin1String("<<<")) ? heredocEnd(p) : p + 1;
+            break;
+        case '#':
+            p = ch(p + 1) == u'[' ? attributeEnd(p) : p + 1;
             break;
         case '{':
         case ';':

@@ -96,6 +96,8 @@ private:
     void skipLineComment();
     void skipBlockComment();
     void skipHeredoc();
+    int heredocEnd(int p) const;
+    int attributeEnd(int p) const;
     void skipString(int &p) const;
     void readVariable();
     void readArrowFunction();

@@ -1,4 +1,5 @@
 #include "language/langutil_style.h"
+#include "language/langutil_styledialect.h"
 
 #include "language/langutil.h"
 #include "language/validcss.h"
@@ -488,13 +489,45 @@ int pastBlock(const QString &text, int p)
 // Rules nested in it (style rules, and at-rules such as @media that hold
 // declarations for this rule) are read into nested, in document order, with
 // their full selectors; selector is this rule's own, media its context.
-void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QString &selector,
-                   const QString &media, TStyleSelectors &nested, TStyleTexts texts, qint64 &budget,
-                   int depth = 0)
+// The selector that nested rules of a mixin are resolved against: none,
+// since they stand for whatever includes the mixin.
+const QString kUnresolved;
+
+struct TOutlineRun {
+    TStyleTexts Texts = TStyleTexts::Full;
+    TStyleDialect Dialect = TStyleDialect::Css;
+    qint64 Budget = 0; // characters the resolved selectors of nested rules may take in all
+};
+
+// Appends a nested rule read in a block, and what was nested in it, to that
+// block's list. Parent indexes in these lists are relative: -1 is the rule
+// whose block is read, any other number an index in the same list.
+void appendNested(TStyleSelectors &nested, TStyleSelector &&child, bool keep,
+                  TStyleSelectors &&grandChildren)
 {
+    const int childIndex = keep ? int(nested.size()) : -1;
+    if (keep) {
+        child.Parent = -1;
+        nested << std::move(child);
+    }
+    const int base = int(nested.size());
+    for (TStyleSelector &g : grandChildren) {
+        g.Parent = g.Parent < 0 ? childIndex : g.Parent + base;
+        nested << std::move(g);
+    }
+}
+
+void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QString &selector,
+                   const QString &media, TStyleSelectors &nested, TOutlineRun &run, int depth = 0,
+                   const QString *resolveAs = nullptr)
+{
+    // The selector nested rules are resolved against (a Sass mixin's rules
+    // stand for whatever includes it: they keep theirs as written).
+    const QString &parentSelector = resolveAs ? *resolveAs : selector;
+    const bool dialect = run.Dialect != TStyleDialect::Css;
     static const PatternScan valueStops(
         {QStringLiteral("/*"), QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("url("),
-         QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("}")});
+         QStringLiteral("var("), QStringLiteral(";"), QStringLiteral("{"), QStringLiteral("}")});
     static constexpr TCharSet nameStop("\t\n\r :;}");
     const int n = text.size();
     rule.StyleStart = p;
@@ -520,37 +553,60 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
                 p = end;
                 TStyleSelectors grandChildren;
                 bool keep = true;
-                if (depth >= kMaxNesting) {
+                const QString keyword =
+                    prelude.startsWith(u'@') ? CssAtKeyword(prelude) : QString();
+                const TDialectAtRule sassRule = DialectAtRule(keyword, run.Dialect);
+                if (depth >= kMaxNesting || sassRule == TDialectAtRule::Skip ||
+                    sassRule == TDialectAtRule::Rules || (dialect && prelude.endsWith(u':'))) {
+                    // Also a Sass function or mixin written in a rule, a Sass
+                    // nested property ("font: {") and a Less detached ruleset.
                     p = pastBlock(text, p);
                     keep = false;
-                } else if (prelude.startsWith(u'@')) {
-                    if (isGroupKeyword(CssAtKeyword(prelude))) {
+                } else if (sassRule == TDialectAtRule::AtRoot) {
+                    // "@at-root .a {" is the rule .a on its own; "@at-root {"
+                    // and "@at-root (without: media) {" hold such rules.
+                    const QString own = prelude.mid(keyword.size()).trimmed();
+                    const bool rule = !own.isEmpty() && !own.startsWith(u'(');
+                    child.Name = rule ? own : selector;
+                    child.Media = media;
+                    readRuleBlock(text, p, child, child.Name, media, grandChildren, run, depth + 1,
+                                  &kUnresolved);
+                    keep = rule || !child.Properties.isEmpty() || !child.Variables.isEmpty();
+                } else if (!keyword.isEmpty()) {
+                    if (isGroupKeyword(keyword) || sassRule == TDialectAtRule::Condition) {
                         // Declarations here are this rule's, under a condition.
                         child.Name = selector;
                         child.Media = joinContext(media, prelude);
-                        readRuleBlock(text, p, child, selector, child.Media, grandChildren, texts,
-                                      budget, depth + 1);
+                        readRuleBlock(text, p, child, selector, child.Media, grandChildren, run,
+                                      depth + 1, &parentSelector);
                         keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
                     } else {
                         // @page margin boxes, @font-feature-values blocks.
                         child.Name = joinContext(selector, prelude);
                         child.Media = media;
-                        readRuleBlock(text, p, child, child.Name, media, grandChildren, texts,
-                                      budget, depth + 1);
+                        readRuleBlock(text, p, child, child.Name, media, grandChildren, run,
+                                      depth + 1);
                     }
                 } else {
-                    child.Name = resolveNestedSelector(selector, prelude, budget);
+                    child.Name = resolveNestedSelector(parentSelector, prelude, run.Budget);
                     child.Media = media;
-                    readRuleBlock(text, p, child, child.Name, media, grandChildren, texts, budget,
-                                  depth + 1);
+                    readRuleBlock(text, p, child, child.Name, media, grandChildren, run, depth + 1,
+                                  IsLessMixinDefinition(prelude, run.Dialect) ? &kUnresolved
+                                                                              : nullptr);
                 }
-                if (keep)
-                    nested << std::move(child);
-                nested.append(std::move(grandChildren));
+                appendNested(nested, std::move(child), keep, std::move(grandChildren));
                 // p is just past the nested "}"; step back onto it so the
                 // loop's step over "{" or ";" lands on what follows.
                 --p;
                 if (p > n || p <= before)
+                    break;
+                continue;
+            }
+            if (IsDialectStatement(QStringView(text).mid(nameStart - 1, 1), run.Dialect)) {
+                // A Sass or Less statement (a variable, @include, a mixin
+                // call) runs to its ";", strings and brackets passed whole.
+                p = end;
+                if (p > n || ch(text, p) == u'}')
                     break;
                 continue;
             }
@@ -569,6 +625,7 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
         skipBlanksAndComments(text, p);
         const int valueStart = p;
         const int varsAtStart = rule.Variables.size();
+        const bool custom = name.size() > 2 && name.startsWith(QLatin1String("--"));
         for (;;) {
             p = valueStops.find(text, p);
             if (p > n)
@@ -597,6 +654,11 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
                 if (var.size() > 2 && var.startsWith(QLatin1String("--")))
                     rule.Variables << TCSSVariable{varStart, q, var, true};
                 ++p;
+            } else if (c == u'{') {
+                // A custom property may hold a block ("--r: { a: b };"): it
+                // is the value's, and does not end the rule. Elsewhere a "{"
+                // here is text the rule goes on over.
+                p = custom ? pastBlock(text, p) : p + 1;
             } else {
                 break; // ";" or "}"
             }
@@ -604,7 +666,9 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
         const int valueEndPos = std::min(p, n + 1);
         const QStringView value =
             QStringView(text).mid(valueStart - 1, std::max(0, valueEndPos - valueStart)).trimmed();
-        if (name.size() > 2 && name.startsWith(QLatin1String("--"))) {
+        if (IsDialectStatement(name, run.Dialect)) {
+            // A Sass or Less statement: no declaration of the rule.
+        } else if (custom) {
             // Every custom property is kept, whatever its name or value.
             rule.Variables.insert(varsAtStart,
                                   TCSSVariable{nameStart, nameEnd, name.toString(), false});
@@ -616,7 +680,7 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
             prop.PropertyValueStart = valueStart;
             prop.PropertyValueEnd = valueEndPos;
             prop.PropertyValueAndSeparatorEnd = valueEndPos + (ch(text, p) == u';' ? 1 : 0);
-            if (texts == TStyleTexts::Full) {
+            if (run.Texts == TStyleTexts::Full) {
                 prop.ColumnSeparator = span(text, sepStart, sepEnd - 1);
                 prop.PropertyName = name.toString();
                 prop.PropertyValue = value.toString();
@@ -632,19 +696,20 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
 
 // Adds a finished rule: named, typed, and with SplitGroups one record per
 // selector of its list.
-void addRule(TStyleSelector &rule, const QString &selector, bool splitGroups,
-             TStyleSelectors &found)
+// Returns the index of the first record added, or -1 for none.
+int addRule(TStyleSelector &rule, const QString &selector, bool splitGroups, TStyleSelectors &found)
 {
     QString ruleName = selector;
     if (ruleName.isEmpty())
-        return;
+        return -1;
+    const int first = int(found.size());
     if (!rule.Media.isEmpty() && !splitGroups)
         ruleName += QLatin1Char('(') + rule.Media + QLatin1Char(')');
     rule.Name = ruleName;
     rule.SType = selectorType(ruleName);
     if (!splitGroups) {
         found << std::move(rule);
-        return;
+        return first;
     }
     QStringList groups;
     SplitCssValueByCommas(selector, groups);
@@ -655,6 +720,7 @@ void addRule(TStyleSelector &rule, const QString &selector, bool splitGroups,
         copy.SType = selectorType(g);
         found << copy;
     }
+    return int(found.size()) > first ? first : -1;
 }
 
 // Past the quoted string or the bracketed attribute selector at p (quotes
@@ -687,37 +753,54 @@ int skipSelectorPart(const QString &text, int p)
     return n + 1;
 }
 
+// The patterns the top level of a sheet is read by: those of CSS, and for
+// Sass @function, whose block is no style.
+QStringList topLevelPatterns(bool sass)
+{
+    QStringList patterns{QStringLiteral("/*"),
+                         QStringLiteral("//"),
+                         QStringLiteral("\\"),
+                         QStringLiteral("\""),
+                         QStringLiteral("'"),
+                         QStringLiteral("["),
+                         QStringLiteral("{"),
+                         QStringLiteral("}"),
+                         QStringLiteral(";"),
+                         QStringLiteral("@import"),
+                         QStringLiteral("@media"),
+                         QStringLiteral("@charset"),
+                         QStringLiteral("@namespace"),
+                         QStringLiteral("@document"),
+                         QStringLiteral("@supports"),
+                         QStringLiteral("@keyframes"),
+                         QStringLiteral("@-moz-keyframes"),
+                         QStringLiteral("@-webkit-keyframes"),
+                         QStringLiteral("@-o-keyframes"),
+                         QStringLiteral("@-moz-document"),
+                         QStringLiteral("@layer"),
+                         QStringLiteral("@container"),
+                         QStringLiteral("@scope"),
+                         QStringLiteral("@starting-style"),
+                         QStringLiteral("<!--"),
+                         QStringLiteral("-->")};
+    if (sass)
+        patterns << QStringLiteral("@function");
+    return patterns;
+}
+
 } // namespace
 
-void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors,
-                     TStyleTexts texts)
+void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &selectors,
+                     TStyleTexts texts, TStyleDialect dialect)
 {
-    static const PatternScan patterns({QStringLiteral("/*"),
-                                       QStringLiteral("//"),
-                                       QStringLiteral("\\"),
-                                       QStringLiteral("\""),
-                                       QStringLiteral("'"),
-                                       QStringLiteral("["),
-                                       QStringLiteral("{"),
-                                       QStringLiteral("}"),
-                                       QStringLiteral(";"),
-                                       QStringLiteral("@import"),
-                                       QStringLiteral("@media"),
-                                       QStringLiteral("@charset"),
-                                       QStringLiteral("@namespace"),
-                                       QStringLiteral("@document"),
-                                       QStringLiteral("@supports"),
-                                       QStringLiteral("@keyframes"),
-                                       QStringLiteral("@-moz-keyframes"),
-                                       QStringLiteral("@-webkit-keyframes"),
-                                       QStringLiteral("@-o-keyframes"),
-                                       QStringLiteral("@-moz-document"),
-                                       QStringLiteral("@layer"),
-                                       QStringLiteral("@container"),
-                                       QStringLiteral("@scope"),
-                                       QStringLiteral("@starting-style"),
-                                       QStringLiteral("<!--"),
-                                       QStringLiteral("-->")});
+    static const PatternScan cssPatterns(topLevelPatterns(false));
+    static const PatternScan sassPatterns(topLevelPatterns(true));
+    const PatternScan &patterns = dialect == TStyleDialect::Scss ? sassPatterns : cssPatterns;
+    const QString masked = MaskStyleDialect(source, dialect);
+    const QString &text = dialect == TStyleDialect::Css ? source : masked;
+    TOutlineRun run;
+    run.Texts = texts;
+    run.Dialect = dialect;
     const int n = text.size();
     // The preludes of the group at-rules the position is in, each joined
     // with those around it.
@@ -726,8 +809,7 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
     int p = 1;
     TStyleSelectors found;
     found.reserve(16);
-    // Characters the resolved selectors of nested rules may take in all.
-    qint64 resolveBudget = 16 * qint64(n) + (1 << 20);
+    run.Budget = 16 * qint64(n) + (1 << 20);
     while (p <= n) {
         const int outerBefore = p;
         QString name;
@@ -793,7 +875,11 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                     else
                         ++e;
                 }
-                if (statementKeyword || ch(text, e) != u'{') {
+                if (DialectAtRule(keyword, dialect) == TDialectAtRule::Skip &&
+                    ch(text, e) == u'{') {
+                    p = pastBlock(text, e);
+                    name.clear();
+                } else if (statementKeyword || ch(text, e) != u'{') {
                     // "@import ...;", "@layer a, b;": the selector text read
                     // so far ends here.
                     p = ch(text, e) == u'}' ? e : e + 1;
@@ -817,6 +903,11 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
                 p += 4;
             } else if (c == u'-') {
                 p += 3;
+            } else if (c == u';' && dialect != TStyleDialect::Css &&
+                       name.count(u'(') > name.count(u')')) {
+                // Less separates a mixin's parameters with ";".
+                name += u';';
+                ++p;
             } else if (c == u';') {
                 name.clear();
                 ++p;
@@ -832,19 +923,52 @@ void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &sel
         rule.Start = start;
         rule.Media = media();
         const QString selector = collapseBlanks(name);
+        if (dialect != TStyleDialect::Css && selector.endsWith(u':')) {
+            // A Less detached ruleset ("@r: {"): no rule.
+            p = pastBlock(text, p);
+            if (p <= outerBefore)
+                break;
+            continue;
+        }
         TStyleSelectors nested;
-        readRuleBlock(text, p, rule, selector, rule.Media, nested, texts, resolveBudget);
+        // The rules of a Sass mixin, or of a control directive or @include at
+        // the top, are resolved where the mixin is included: they keep their
+        // selectors as written. A directive's block is listed only when it
+        // holds declarations itself; what it holds is under its condition.
+        const TDialectAtRule atRule = DialectAtRule(CssAtKeyword(selector), dialect);
+        const bool condition = atRule == TDialectAtRule::Condition;
+        const bool ownSelectors = condition || atRule == TDialectAtRule::Rules ||
+                                  IsLessMixinDefinition(selector, dialect);
+        readRuleBlock(text, p, rule, selector,
+                      condition ? joinContext(rule.Media, selector) : rule.Media, nested, run, 0,
+                      ownSelectors ? &kUnresolved : nullptr);
         if (!selector.isEmpty()) {
-            addRule(rule, selector, splitGroups, found);
-            for (TStyleSelector &child : nested) {
+            const bool listed =
+                !condition || !rule.Properties.isEmpty() || !rule.Variables.isEmpty();
+            const int top = listed ? addRule(rule, selector, splitGroups, found) : -1;
+            // The index each nested rule's record took, or that of the
+            // record standing in for one left out.
+            std::vector<int> placed(size_t(nested.size()), top);
+            for (qsizetype k = 0; k < nested.size(); ++k) {
+                TStyleSelector &child = nested[k];
+                const int parent = child.Parent < 0 ? top : placed[size_t(child.Parent)];
+                child.Parent = parent;
                 const QString childSelector = child.Name;
-                addRule(child, childSelector, splitGroups, found);
+                const int at = addRule(child, childSelector, splitGroups, found);
+                placed[size_t(k)] = at < 0 ? parent : at;
             }
         }
         if (p <= outerBefore)
             break;
     }
     found.squeeze();
+    const int shift = int(selectors.size());
+    for (TStyleSelector &r : found) {
+        if (r.Parent >= 0)
+            r.Parent += shift;
+        if (dialect != TStyleDialect::Css)
+            UnmaskStyleSelector(r);
+    }
     selectors.append(std::move(found));
 }
 
@@ -857,7 +981,10 @@ void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors
         TStyleSelectors rules;
         ParseStyleSheet(block.Contents, splitGroups, rules, texts);
         const int shift = block.Position - 1;
+        const int base = int(selectors.size());
         for (TStyleSelector &r : rules) {
+            if (r.Parent >= 0)
+                r.Parent += base;
             r.BlankStart += shift;
             r.Start += shift;
             r.StyleStart += shift;

@@ -57,6 +57,8 @@ struct TStyleSelector {
     int StyleStart = 0;
     int StyleEnd = 0;
     QString FileName;
+    // Index (in the list returned) of the rule this one is nested in, or -1.
+    int Parent = -1;
     TCSSProperties Properties;
     TCSSVariables Variables;
     QList<TStyleSelector> SubStyles;
@@ -86,8 +88,14 @@ void SplitCssValueByCommas(const QString &value, QStringList &parts);
 // Places: the declarations keep their places only, without their name,
 // value and separator texts (an outline that shows the rules needs no more).
 enum class TStyleTexts { Full, Places };
+// The language a style sheet is written in. Sass (its braced syntax, .scss)
+// and Less are read as CSS with their own constructs understood: an
+// interpolation is text, "//" starts a comment, a variable, @include or
+// mixin call is no property, and control directives are conditions.
+enum class TStyleDialect { Css, Scss, Less };
 void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors,
-                     TStyleTexts texts = TStyleTexts::Full);
+                     TStyleTexts texts = TStyleTexts::Full,
+                     TStyleDialect dialect = TStyleDialect::Css);
 void ParseHtmlStyleBlocks(const QString &text, bool splitGroups, TStyleSelectors &selectors,
                           TStyleTexts texts = TStyleTexts::Full);
 void CollectCssVariables(const TStyleSelectors &selectors, bool withOccurrences,

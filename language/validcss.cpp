@@ -469,9 +469,15 @@ void CssValidationRun::validate(const QString &text)
     bool featureValue = false;
     QString propName;
 
+    // Blocks whose font-family descriptor names font families, with no
+    // generic family after them: @font-face, and @font-palette-values, whose
+    // palette applies to the families it names.
     auto inFontFace = [&] {
-        return !stack.isEmpty() && results[stack.last().result].Selector.startsWith(
-                                       QLatin1String("@font-face"), Qt::CaseInsensitive);
+        if (stack.isEmpty())
+            return false;
+        const QString &selector = results[stack.last().result].Selector;
+        return selector.startsWith(QLatin1String("@font-face"), Qt::CaseInsensitive) ||
+               selector.startsWith(QLatin1String("@font-palette-values"), Qt::CaseInsensitive);
     };
 
     // A feature value is a list of non-negative integers ("@styleset { nice: 2 4 }").
@@ -479,8 +485,8 @@ void CssValidationRun::validate(const QString &text)
         const QString value = textOf(valueStart, end - 1);
         if (!featureValue && inFontFace() &&
             propName.compare(QLatin1String("font-family"), Qt::CaseInsensitive) == 0) {
-            // The descriptor names the one family being defined; a generic
-            // family has no place in it.
+            // The descriptor names the family being defined (or given a
+            // palette); a generic family has no place in it.
             if (StripCssComments(value).trimmed().isEmpty())
                 addMessage(false, valueStart, 0, cssmsg::ceEmptyValue, propName, QString());
             return;

@@ -491,6 +491,21 @@ bool CheckCssColor(int offset, const QString &text, int &endPos, TVldtnMsgs &ran
         }
         return false;
     }
+    // The relative syntax ("rgb(from var(--c) r g b / 50%)") computes its
+    // channels from another colour: the browser's to check, as for oklch().
+    static const QSet<QString> legacyFunctions{QStringLiteral("rgb()"), QStringLiteral("rgba()"),
+                                               QStringLiteral("hsl()"), QStringLiteral("hsla()")};
+    const int open = int(text.indexOf(u'('));
+    if (open > 2 && open < 5 && legacyFunctions.contains(text.left(open + 1) + u')')) {
+        const int q = skipBlanks(text, open + 2, blanks);
+        if (text.mid(q - 1, 4) == QLatin1String("from") && isBlank(blanks, ch(text, q + 4))) {
+            int e = 0;
+            if (CheckCssKeyword(text, e, legacyFunctions)) {
+                endPos = std::max(endPos, e);
+                return true;
+            }
+        }
+    }
     if (text.startsWith(QLatin1String("rgb(")))
         return CheckRgbColor(offset, text, endPos, rangeMessages, false);
     if (text.startsWith(QLatin1String("hsl(")))

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Writes data/cssdefs/compat.ini, the browser support the Inspector's
-compatibility strip shows, from MDN's browser-compat-data.
+compatibility strip shows, from MDN's browser-compat-data, and lists the
+properties that Chrome, Firefox and Safari all ship but the CSS profile
+("CSS Actual.ini", whose value grammars are written by hand) lacks.
 
-    npm install --prefix /tmp/bcd @mdn/browser-compat-data
-    tools/make-compat-ini.py /tmp/bcd/node_modules/@mdn/browser-compat-data/data.json
+    tools/make-compat-ini.sh
+
+installs the data pinned in tools/compat-data/package.json into a scratch
+folder and runs this script on it:
+
+    tools/make-compat-ini.py PATH/node_modules/@mdn/browser-compat-data/data.json
 
 One section per property of the CSS profile, with the keys CH, IE, FF, SF,
 iP and OP (Chrome, Internet Explorer, Firefox, Safari, iOS Safari, Opera):
@@ -99,6 +105,27 @@ def compat_for(data, name):
     return None
 
 
+def shipped_everywhere(support):
+    """Whether Chrome, Firefox and Safari all ship the plain form."""
+    plain = lambda s: not s.get("prefix") and not s.get("alternative_name")
+    return all(support_value(support.get(b, []), plain) not in ("0", "@")
+               for b in ("chrome", "firefox", "safari"))
+
+
+def profile_gaps(data, names):
+    """Properties every engine ships that the profile has no grammar for."""
+    known = set(names)
+    gaps = []
+    for name, entry in sorted(data["css"]["properties"].items()):
+        c = entry.get("__compat") if isinstance(entry, dict) else None
+        if (not c or name in known or name == "custom-property" or name.startswith("-") or
+                c.get("status", {}).get("deprecated")):
+            continue
+        if shipped_everywhere(c["support"]):
+            gaps.append(name)
+    return gaps
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -126,6 +153,10 @@ def main():
     with open(OUTPUT, "w", encoding="ascii", newline="\r\n") as f:
         f.write("\n".join(lines))
     print("%s: %d properties" % (os.path.relpath(OUTPUT, ROOT), written))
+    gaps = profile_gaps(data, profile_properties(PROFILE))
+    if gaps:
+        print("shipped by every engine, missing from %s: %s"
+              % (os.path.relpath(PROFILE, ROOT), ", ".join(gaps)))
 
 
 if __name__ == "__main__":

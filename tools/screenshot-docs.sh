@@ -199,10 +199,18 @@ shot_box_properties() {
 
 shot_colour_picker() {
   start_program css/style.css
+  # With the site open as a project, as the guide has it: the document's
+  # colours, and the project's once Refresh has scanned them.
+  open_folder
   keys ctrl+g
   type_text "10"
   keys Return End Left Left
   keys F8
+  local w X Y
+  w=$(wait_window '^Color Picker$' | tail -1)
+  eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(X|Y)=')"
+  # Refresh sits at the picker's lower left, under the project's row.
+  xdotool mousemove $((X + 50)) $((Y + 366)) click 1
   shot colour-picker 3
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "platform/SecretStore.h"
 #include "shell/preferences/frmPreferences.h"
@@ -215,18 +216,15 @@ void LoginRequest(const QString &User, const QString &Password, bool Silent, con
                         tokenChanged();
                     }
                 } else if (*a.Response == u"No account") {
-                    error(QStringLiteral("Invalid login credentials."), Silent);
+                    error(foundation::strInvalidLoginCredentials, Silent);
                 } else if (*a.Response == u"Unverified email" && !Silent) {
-                    foundation::ShowMessage(
-                        QStringLiteral("Your email address has not been verified. Please check "
-                                       "your inbox for the verification email to complete your "
-                                       "registration."),
-                        foundation::MessageKind::Warning);
+                    foundation::ShowMessage(foundation::strYourEmailNotVerified,
+                                            foundation::MessageKind::Warning);
                 }
             } else if (!a.Answer && Result.Code == 0) {
-                error(QStringLiteral("Connection error."), Silent);
+                error(foundation::strConnectionError, Silent);
             } else if (!a.Answer && Result.Code != -1) {
-                error(QStringLiteral("Server response error."), Silent);
+                error(foundation::strServerResponseError, Silent);
             }
             requestEnded();
         },
@@ -244,18 +242,16 @@ void RegisterRequest(const QString &User, const QString &Password, const QString
             if (a.Answer && a.Response) {
                 if (*a.Response == u"Registered") {
                     foundation::Options.Tools.AutoLoginIfLoggedOut = true;
-                    foundation::ShowMessage(
-                        QStringLiteral("Registration Almost Complete! Please check your email to "
-                                       "verify your account and finalize the process."),
-                        foundation::MessageKind::Information);
+                    foundation::ShowMessage(foundation::strRegistrationAlmostComplete,
+                                            foundation::MessageKind::Information);
                 } else {
                     const QString message = member(a.Object, "error_message");
-                    error(message.isEmpty() ? QStringLiteral("Invalid credentials.") : message);
+                    error(message.isEmpty() ? foundation::strInvalidCredentials : message);
                 }
             } else if (!a.Answer && Result.Code == 0) {
-                error(QStringLiteral("Connection error."));
+                error(foundation::strConnectionError);
             } else if (!a.Answer && Result.Code != -1) {
-                error(QStringLiteral("Server response error."));
+                error(foundation::strServerResponseError);
             }
             requestEnded();
         },
@@ -275,7 +271,7 @@ void LogoutRequest()
                     tokenChanged();
                 }
             } else if (!a.Answer && Result.Code != -1) {
-                error(QStringLiteral("Server response error."));
+                error(foundation::strServerResponseError);
             }
             requestEnded();
         },
@@ -298,7 +294,7 @@ void CheckTokenRequest(const QString &Product, bool Silent)
                     tokenChanged();
                 }
             } else if (!a.Answer && Result.Code != -1) {
-                error(QStringLiteral("Server response error."), Silent);
+                error(foundation::strServerResponseError, Silent);
             }
             requestEnded();
         },

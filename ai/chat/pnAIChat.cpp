@@ -17,6 +17,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/pernolyu.h"
@@ -203,8 +204,8 @@ TpnAIChat::TpnAIChat(QWidget *Parent) : QWidget(Parent)
     // The reason goes in the prompt window, files and all; the round checks
     // on the answer that it is still the one asked about.
     FRounds.AskDenyMessage = [](std::function<void(const QString &, const QStringList &)> Done) {
-        ShowAIPromptWithCallback(Done, QString::fromLatin1(kDenyRequestCaption),
-                                 QString::fromLatin1(kDenyRequestHint));
+        ShowAIPromptWithCallback(Done, foundation::strDenyRequest,
+                                 foundation::strEnterReasonForDenying);
     };
     FRounds.FileReviewActive = [] { return FileReviewActive(); };
     FRounds.SetFileReviewActive = [](bool On) { SetFileReviewActive(On); };
@@ -518,17 +519,11 @@ void TpnAIChat::StartHistoryRecording()
     ChatHistory().StartRecording();
 }
 
-namespace {
-const QString kFasterHint =
-    QStringLiteral("Switch to GPT 5 mini for much faster and only a little bit less accurate "
-                   "results.");
-}
-
 void TpnAIChat::ShowAbortButton()
 {
     SendToPage(QStringLiteral("show_abort_button"),
                foundation::Options.Tools.AIEngine == QLatin1String("OpenAI GPT-4o")
-                   ? QStringLiteral("20|") + kFasterHint
+                   ? QStringLiteral("20|") + foundation::strSwitchToFasterGPT
                    : QString());
 }
 
@@ -538,7 +533,8 @@ void TpnAIChat::SendGPT40Hint()
     if (engine == QLatin1String("OpenAI GPT-4o") ||
         engine == QLatin1String("OpenAI o3-mini-high") ||
         engine == QLatin1String("OpenAI o4-mini-high"))
-        SendToPage(QStringLiteral("add_timeout_hint"), QStringLiteral("20|") + kFasterHint);
+        SendToPage(QStringLiteral("add_timeout_hint"),
+                   QStringLiteral("20|") + foundation::strSwitchToFasterGPT);
 }
 
 void TpnAIChat::ShowLongWarning(int UserMessages, bool Severe)
@@ -601,66 +597,64 @@ void TpnAIChat::InitializeHomePanel()
 
 void TpnAIChat::SendTranslations()
 {
-    static const char *const texts[][2] = {
-        {"continue_conversation", "Continue conversation"},
-        {"waiting_for_response", "Waiting for response..."},
-        {"abort", "Abort"},
-        {"conversation_getting_long",
-         "The conversation is getting long. Start a new conversation to improve speed and reduce "
-         "credit consumption."},
-        {"conversation_very_long",
-         "The conversation is very long. Every message now consumes a large amount of credits, "
-         "and responses may become slower and less accurate. Use Summarize & Continue or start a "
-         "new conversation."},
-        {"add_source_code", "Add files"},
-        {"translate_select_ai_model", "Select AI Model"},
-        {"copy", "Copy"},
-        {"insert", "Insert"},
-        {"diff", "Diff"},
-        {"open", "Open"},
-        {"summarize_continue", "Summarize & Continue"},
-        {"reason", "Reason:"},
-        {"writing_file", "Writing file:"},
-        {"applying_changes_to", "Applying changes to:"},
-        {"error", "Error:"},
-        {"already_exists", "already exists"},
-        {"file_does_not_exist", "does not exist"},
-        {"file_not_in_project", "is not in the current project or working directory"},
-        {"file_successfully_written", "has been successfully written to disk"},
-        {"file_successfully_updated", "has been successfully updated"},
-        {"file_successfully_deleted", "has been successfully deleted"},
-        {"task_status_finished", "Finished"},
-        {"task_status_error", "Error"},
-        {"task_status_stopped", "Stopped"},
-        {"sending_results", "Sending results to the AI..."},
-        {"waiting_for_decisions_header", "AI is waiting for %d decision(s)"},
-        {"running_tools_header", "Running tools, %d of %d done"},
-        {"reply_queued", "Your reply is queued"},
-        {"allow", "Allow"},
-        {"deny", "Deny"},
-        {"deny_with_message", "Deny with message"},
-        {"allow_all", "Allow all (%d)"},
-        {"deny_all", "Deny all"},
-        {"round_cancel", "Cancel"},
-        {"reply", "Reply..."},
-        {"stop", "Stop"},
-        {"stopping", "Stopping..."},
-        {"executing", "Executing..."},
-        {"request_denied", "Request denied"},
-        {"denied_replied_instead", "Denied, you replied instead"},
-        {"error_invalid_params", "Error, invalid parameters"},
-        {"stopped_partial", "Stopped, partial result"},
-        {"cancelled", "Cancelled"},
-        {"of_done", "%d of %d done"},
-        {"preview_content", "Preview content"},
-        {"show_changes", "Show changes"},
-        {"hide", "Hide"},
-        {"selected", "Selected:"},
-        {"unresolved_note", "Session ended before the requests were answered"},
+    static const struct {
+        const char *Key;
+        const QString *Text;
+    } texts[] = {
+        {"continue_conversation", &foundation::strContinueConversation},
+        {"waiting_for_response", &foundation::strWaitingForResponse},
+        {"abort", &foundation::strAbort},
+        {"conversation_getting_long", &foundation::strConversationGettingLong},
+        {"conversation_very_long", &foundation::strConversationVeryLong},
+        {"add_source_code", &foundation::strAddSourceCode},
+        {"copy", &foundation::strCopy},
+        {"insert", &foundation::strInsert},
+        {"diff", &foundation::strDiff},
+        {"open", &foundation::strOpen},
+        {"summarize_continue", &foundation::strSummarizeContinue},
+        {"reason", &foundation::strReason},
+        {"writing_file", &foundation::strWritingFile},
+        {"applying_changes_to", &foundation::strApplyingChangesTo},
+        {"error", &foundation::strError},
+        {"already_exists", &foundation::strAlreadyExists},
+        {"file_does_not_exist", &foundation::strFileDoesNotExist},
+        {"file_not_in_project", &foundation::strFileNotInProject},
+        {"file_successfully_written", &foundation::strFileSuccessfullyWritten},
+        {"file_successfully_updated", &foundation::strFileSuccessfullyUpdated},
+        {"file_successfully_deleted", &foundation::strFileSuccessfullyDeleted},
+        {"task_status_finished", &foundation::strTaskStatusFinished},
+        {"task_status_error", &foundation::strTaskStatusError},
+        {"task_status_stopped", &foundation::strTaskStatusStopped},
+        {"sending_results", &foundation::strRoundSendingResults},
+        {"waiting_for_decisions_header", &foundation::strRoundWaitingHeader},
+        {"running_tools_header", &foundation::strRoundRunningHeader},
+        {"reply_queued", &foundation::strRoundReplyQueued},
+        {"allow", &foundation::strAllow},
+        {"deny", &foundation::strDeny},
+        {"deny_with_message", &foundation::strDenyWithMessage},
+        {"allow_all", &foundation::strRoundAllowAll},
+        {"deny_all", &foundation::strRoundDenyAll},
+        {"round_cancel", &foundation::strRoundCancel},
+        {"reply", &foundation::strRoundReply},
+        {"stop", &foundation::strRoundStop},
+        {"stopping", &foundation::strRoundStopping},
+        {"executing", &foundation::strRoundExecuting},
+        {"request_denied", &foundation::strRequestDenied},
+        {"denied_replied_instead", &foundation::strRoundDeniedReplied},
+        {"error_invalid_params", &foundation::strRoundErrorInvalidParams},
+        {"stopped_partial", &foundation::strRoundStoppedPartial},
+        {"cancelled", &foundation::strTaskStatusCancelled},
+        {"of_done", &foundation::strRoundOfDone},
+        {"preview_content", &foundation::strRoundPreviewContent},
+        {"show_changes", &foundation::strRoundShowChanges},
+        {"hide", &foundation::strRoundHide},
+        {"selected", &foundation::strRoundSelected},
+        {"unresolved_note", &foundation::strRoundUnresolved},
     };
     QJsonObject o;
     for (const auto &t : texts)
-        o[QString::fromLatin1(t[0])] = QString::fromUtf8(t[1]);
+        o[QString::fromLatin1(t.Key)] = *t.Text;
+    o[QStringLiteral("translate_select_ai_model")] = QStringLiteral("Select AI Model");
     // Qt's objects sort their keys; the page looks them up by name.
     SendToPage(QStringLiteral("set_translations"), jsonText(o));
 }
@@ -858,8 +852,8 @@ void TpnAIChat::insertText(const QString &Text, bool Diff)
         return;
     }
     if (!hasDocument() || selectedText().isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                foundation::MessageKind::Information, appTitle());
+        foundation::ShowMessage(foundation::NoSelText, foundation::MessageKind::Information,
+                                appTitle());
         return;
     }
     TfmAIPreview preview(window());
@@ -949,12 +943,11 @@ void TpnAIChat::aiAction(const QString &Name)
         if (a->isEnabled()) {
             a->trigger();
         } else if (!hasDocument()) {
-            foundation::ShowMessage(QStringLiteral("AI functionality expects a file to work with, "
-                                                   "but there are no open files."),
+            foundation::ShowMessage(foundation::strAIOpenFileExpected,
                                     foundation::MessageKind::Information, appTitle());
         } else if (selectedText().isEmpty()) {
-            foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                    foundation::MessageKind::Information, appTitle());
+            foundation::ShowMessage(foundation::NoSelText, foundation::MessageKind::Information,
+                                    appTitle());
         }
     }
 }

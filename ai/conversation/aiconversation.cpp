@@ -6,6 +6,7 @@
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -177,7 +178,7 @@ QString ConversationToText(const TAIMessagesHistory &Messages)
         else if (m.role == u"system")
             header = QStringLiteral("**System:**") + CRLF;
         QString body = m.content;
-        if (m.role == u"user" && m.content.contains(QStringLiteral("Added files:"))) {
+        if (m.role == u"user" && m.content.contains(foundation::strAddedFiles)) {
             QStringList names;
             qsizetype at = m.content.indexOf(sep);
             while (at >= 0) {
@@ -193,7 +194,7 @@ QString ConversationToText(const TAIMessagesHistory &Messages)
                 QStringList lines;
                 for (const QString &n : names)
                     lines << QStringLiteral("- ") + n;
-                body = QStringLiteral("Files that were attached:") + CRLF + lines.join(CRLF);
+                body = foundation::strFilesWereAttached + CRLF + lines.join(CRLF);
             }
         }
         QStringList entries;
@@ -202,8 +203,8 @@ QString ConversationToText(const TAIMessagesHistory &Messages)
                 const QString name = functionName(call);
                 if (!editTool(name))
                     continue;
-                entries << QStringLiteral("Tool: %1 (id: %2)")
-                                   .arg(name, JsonToQString(call.value("id", json()))) +
+                entries << foundation::FormatText(foundation::strTool,
+                                                  {name, JsonToQString(call.value("id", json()))}) +
                                CRLF + JsonToQString(call["function"].value("arguments", json()));
             }
         if (m.role == u"user" && hasToolResults(m) && i > 0) {
@@ -219,7 +220,7 @@ QString ConversationToText(const TAIMessagesHistory &Messages)
                     if (!call.is_object() || JsonToQString(call.value("id", json())) != id ||
                         !editTool(name) || !r.contains("content") || !r["content"].is_string())
                         continue;
-                    entries << QStringLiteral("Tool response for %1 (id: %2):").arg(name, id) +
+                    entries << foundation::FormatText(foundation::strToolResponseFor, {name, id}) +
                                    CRLF + JsonToQString(r["content"]);
                 }
             }
@@ -326,7 +327,7 @@ void CompressConversation()
         return;
     TAIRequestQueueItem item;
     item.Prompt = BuildCompressionPrompt();
-    item.ShowPrompt = QStringLiteral("Summarizing conversation...");
+    item.ShowPrompt = foundation::strSummarizingConversation;
     item.Action = aiCompress;
     item.HistoryMode = TAIHistoryMode::ahmCustom;
     TAIMessage system;

@@ -8,6 +8,7 @@
 #include "ai/reply/aireply.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 
 #include <QApplication>
@@ -90,13 +91,13 @@ QString FixedQuestionText(int Action)
 {
     switch (Action) {
     case aiCheck:
-        return QStringLiteral("Check the selected code for issues.");
+        return foundation::strAIPromptCheck;
     case aiExplain:
-        return QStringLiteral("Explain the selected code.");
+        return foundation::strAIPromptExplain;
     case aiSimplify:
-        return QStringLiteral("Simplify the selected code.");
+        return foundation::strAIPromptSimplify;
     case aiComment:
-        return QStringLiteral("Add comments to the selected code.");
+        return foundation::strAIPromptAddComments;
     default:
         return QString();
     }
@@ -274,10 +275,7 @@ bool RouteIntoOpenRound(const QString &Prompt, const QString &ShowPrompt, int Ac
         return true;
     }
     if (foundation::AskQuestion(
-            QStringLiteral("Tool requests are still in progress and images or PDFs cannot be "
-                           "added until they finish. Stop the pending tool requests and send the "
-                           "files now?"),
-            foundation::PromptButtons::YesNo,
+            foundation::strRoundAddFilesStopTools, foundation::PromptButtons::YesNo,
             foundation::MessageKind::Question) == foundation::PromptAnswer::Yes) {
         panel->CancelRoundSilently(QStringLiteral("files added"));
         return false;
@@ -343,11 +341,10 @@ void AIRequestWithMeta(const QString &Prompt, const QString &ShowPrompt, int Act
         TAIMessage m;
         m.role = QStringLiteral("user");
         const QString lfcr = QStringLiteral("\n\r");
-        m.content = Action == aiCompress
-                        ? QStringLiteral("Files that were attached during this conversation:") +
-                              lfcr + BuildFileNameList(SendingFiles, root)
-                        : QStringLiteral("Added files:") + lfcr +
-                              BuildFileContentsBlock(SendingFiles, root, &refused);
+        m.content = Action == aiCompress ? foundation::strFilesAttachedDuringConversation + lfcr +
+                                               BuildFileNameList(SendingFiles, root)
+                                         : foundation::strAddedFiles + lfcr +
+                                               BuildFileContentsBlock(SendingFiles, root, &refused);
         m.is_file_content = true;
         m.client_meta = json{{"is_file_content", true}};
         std::optional<json> parts;

@@ -3,6 +3,7 @@
 #include "ai/models/aimodels.h"
 #include "ai/models/aitools.h"
 #include "foundation/constants.h"
+#include "foundation/stringsu.h"
 
 #include <QCheckBox>
 
@@ -69,19 +70,19 @@ QString GetToolsStatusText()
     const auto &t = foundation::Options.Tools;
     const TToolPermissions p = ToolPermissions();
     if (!t.AIEnableTools || p.AllOff())
-        return QStringLiteral("All tools disabled");
+        return foundation::strAllToolsDisabled;
     if (!ModelSupportsTools(t.AIEngine))
-        return QStringLiteral("Tools not supported by this engine");
+        return foundation::strToolsNotSupportedByEngine;
     QStringList names;
     if (p.Read > 0)
-        names << QStringLiteral("Read");
+        names << foundation::strToolRead;
     if (p.Write > 0)
-        names << QStringLiteral("Write");
+        names << foundation::strToolWrite;
     if (p.Search > 0)
-        names << QStringLiteral("Search");
+        names << foundation::strToolSearch;
     if (p.Browse > 0)
-        names << QStringLiteral("Browse");
-    return QStringLiteral("Tools: ") + names.join(QStringLiteral(", "));
+        names << foundation::strToolBrowse;
+    return foundation::strToolsPrefix + u' ' + names.join(QStringLiteral(", "));
 }
 
 int ToolPermissionLevel(const QString &Name)

@@ -10,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/common/mz_forms.h"
 
 #include <QApplication>
@@ -273,7 +274,7 @@ void TfmAIPreview::SetPreviewForFile(const QString &OldContent, const QString &N
     PageControl->setCurrentWidget(tsDiff);
     CreateDiffBrowser();
     queueDoDiff(withFinalBreak(OldContent), EditorExample->toPlainText(), extensionFor(true),
-                QStringLiteral("Current file content"), QStringLiteral("New file content"));
+                foundation::strCurrentFileContent, foundation::strNewFileContent);
 }
 
 QString TfmAIPreview::PreviewText() const
@@ -325,7 +326,7 @@ void TfmAIPreview::onPageMessage(const documents::TPageMessage &Message)
         const TAIDocumentAccess &d = DocumentAccess();
         const QString selected = d.SelectedText ? d.SelectedText() : QString();
         queueDoDiff(selected, EditorExample->toPlainText(), extensionFor(false),
-                    QStringLiteral("Selected text"), QStringLiteral("AI code"));
+                    foundation::strCurrentSelection, foundation::strReplaceWithThis);
     } else if (cmd == QLatin1String("DiffContents")) {
         QStringList lines;
         for (const QJsonValue &v : o.value(QStringLiteral("filetext2")).toArray())
@@ -384,7 +385,7 @@ void TfmAIPreview::btnDenyWithMessageClick()
             self->DenialMessage = Text;
             self->done(2);
         },
-        QString::fromLatin1(kDenyRequestCaption), QString::fromLatin1(kDenyRequestHint), this);
+        foundation::strDenyRequest, foundation::strEnterReasonForDenying, this);
     if (!prompt) {
         enable(true);
         return;
@@ -437,9 +438,8 @@ int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const 
     else if (ext == QLatin1String("md") || ext == QLatin1String("markdown"))
         lang = QStringLiteral("markdown");
     TfmAIPreview dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(
-        (IsNewFile ? QStringLiteral("Create New File:") : QStringLiteral("Update File:")) + u' ' +
-        FileName);
+    dialog.setWindowTitle((IsNewFile ? foundation::strCreateNewFile : foundation::strUpdateFile) +
+                          u' ' + FileName);
     dialog.SetPreviewForFile(OldContent, NewContent, lang, IsNewFile);
     // The caption names the file; where it lies (a link may lead elsewhere
     // than the name suggests) only the whole path says.

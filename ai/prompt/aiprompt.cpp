@@ -8,6 +8,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/RegularFile.h"
 #include "shell/startup/startup.h"
 
@@ -681,13 +682,14 @@ TAssembledRequest AssembleAIRequest(const TAIRequestQueue &Input)
         TAIMessage m;
         m.role = QStringLiteral("user");
         if (item.Action == aiCompress)
-            m.content = QStringLiteral("Files that were attached during this conversation:") +
-                        lfcr + BuildFileNameList(item.SendingFiles, root);
+            m.content = foundation::strFilesAttachedDuringConversation + lfcr +
+                        BuildFileNameList(item.SendingFiles, root);
         else
-            m.content = QStringLiteral("Included full content of %1:")
-                            .arg(item.SendingFiles.size() < 2 ? QStringLiteral("file")
-                                                              : QStringLiteral("files")) +
-                        lfcr + BuildFileContentsBlock(item.SendingFiles, root, &out.Refused);
+            m.content =
+                foundation::FormatText(
+                    foundation::strIncludedFullContentOfFiles,
+                    {item.SendingFiles.size() < 2 ? foundation::strFile : foundation::strFiles}) +
+                lfcr + BuildFileContentsBlock(item.SendingFiles, root, &out.Refused);
         m.attached_files = item.SendingFiles;
         m.attached_files_base = root;
         m.is_file_content = true;

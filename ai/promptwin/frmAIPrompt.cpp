@@ -8,6 +8,7 @@
 #include "ai/savedprompts/savedprompts.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
 #include "language/index/externalLibraryAPI_scanner.h"
 #include "shell/actions/dmActions.h"
@@ -96,8 +97,7 @@ bool loggedIn()
 {
     if (!foundation::Options.Tools.AccountToken.isEmpty())
         return true;
-    if (foundation::AskQuestion(QStringLiteral("The AI assistant needs an account. Log in or "
-                                               "register on the Account page now?"),
+    if (foundation::AskQuestion(foundation::strToUseAIYouNeedAccount,
                                 foundation::PromptButtons::OkCancel,
                                 foundation::MessageKind::Question, foundation::PromptAnswer::Ok,
                                 QString()) == foundation::PromptAnswer::Ok)
@@ -173,7 +173,7 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Parent) : QDialog(Parent)
     edQuery = new QPlainTextEdit(this);
     edQuery->setObjectName(QStringLiteral("edQuery"));
     edQuery->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DefaultPlaceholderText = QStringLiteral("Enter your prompt...");
+    DefaultPlaceholderText = foundation::strAIEnterPrompt;
     edQuery->setPlaceholderText(DefaultPlaceholderText);
     edQuery->installEventFilter(this);
 
@@ -286,7 +286,8 @@ void TfmAIPrompt::SelectPromptMode(QAction *Btn)
 void TfmAIPrompt::UpdateFilesAddedLabel()
 {
     const qsizetype n = FilesToSend.size();
-    lbFilesAdded->setText(n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n));
+    lbFilesAdded->setText(QString::number(n) + u' ' +
+                          (n == 1 ? foundation::strFile : foundation::strFiles));
     lbFilesAdded->setVisible(n > 0);
 }
 
@@ -369,8 +370,8 @@ void TfmAIPrompt::btnSubmitClick()
         return;
     }
     if (tbModify->isChecked() && !hasSelection()) {
-        foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                foundation::MessageKind::Information, QString());
+        foundation::ShowMessage(foundation::NoSelText, foundation::MessageKind::Information,
+                                QString());
         return;
     }
     const bool modify = tbModify->isChecked();
@@ -553,8 +554,8 @@ void ShowAIPrompt(int PromptType)
         SubmitAIRequest(QString(), QString(), PromptType, TAIHistoryMode::ahmNewConversation, {},
                         {}, PromptType == aiSimplify || PromptType == aiComment, false, true);
     else
-        foundation::ShowMessage(QStringLiteral("Please select some text first."),
-                                foundation::MessageKind::Information, QString());
+        foundation::ShowMessage(foundation::NoSelText, foundation::MessageKind::Information,
+                                QString());
 }
 
 TfmAIPrompt *ShowAIPromptWithCallback(const TSubmitCallback &Callback, const QString &Caption,
@@ -637,8 +638,8 @@ void AddFilesToChat(const QString &SuggestedJson, QWidget *Owner)
         return;
     for (const QString &f : files)
         AddRecentlySentFile(f);
-    SubmitAIRequest(QStringLiteral("Sending file content to improve context:"), QString(),
-                    aiCustomFiles, TAIHistoryMode::ahmContinueLast, {}, files, false, false, true);
+    SubmitAIRequest(foundation::strSendingFileContentToImproveContext, QString(), aiCustomFiles,
+                    TAIHistoryMode::ahmContinueLast, {}, files, false, false, true);
 }
 
 } // namespace ai

@@ -28,12 +28,6 @@ class TfmAIAddFile;
 
 using TSubmitCallback = std::function<void(const QString &Text, const QStringList &Files)>;
 
-// The prompt in which the chat and the change preview ask why a request is
-// denied.
-inline constexpr char kDenyRequestCaption[] = "Deny Request";
-inline constexpr char kDenyRequestHint[] =
-    "Enter reason for denying this request or tell AI what to do differently...";
-
 class TfmAIPrompt : public QDialog {
     Q_OBJECT
 public:

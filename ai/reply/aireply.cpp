@@ -6,6 +6,7 @@
 #include "ai/prompt/aiprompt.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 
 #include <QFileInfo>
@@ -59,7 +60,7 @@ void showPromptAgain(bool FromDialog)
 void askToBuy(bool *Bought)
 {
     if (foundation::AskQuestion(
-            QString::fromLatin1(kTextBuyCredits), foundation::PromptButtons::YesNo,
+            foundation::strAiCreditsSpentBuyMore, foundation::PromptButtons::YesNo,
             foundation::MessageKind::Information) == foundation::PromptAnswer::Yes) {
         if (Bought)
             *Bought = true;
@@ -193,8 +194,8 @@ void finishSummary(const TFinalAnswer &Answer)
                 }
             }
             if (sent)
-                kept.append({path, purpose.isEmpty() ? QStringLiteral("Previously attached file")
-                                                     : purpose});
+                kept.append(
+                    {path, purpose.isEmpty() ? foundation::strPreviouslyAttachedFile : purpose});
         }
     }
     if (TAIChatPanel *p = AIChatPanel())
@@ -283,7 +284,7 @@ int LastCreditsSpent()
 void HandleAIResponse(int Action, const THttpRequestResult &Result, bool FromDialog)
 {
     if (Result.Code == -1) {
-        chatError(QString::fromLatin1(kTextCancelled));
+        chatError(foundation::strRequestCancelled);
         if (FromDialog)
             showPromptAgain(true);
         else
@@ -303,7 +304,7 @@ void HandleAIResponse(int Action, const THttpRequestResult &Result, bool FromDia
             HandleAIReply(Action, answer, FromDialog);
             return;
         }
-        chatError(QString::fromLatin1(kTextServerResponseError));
+        chatError(foundation::strServerResponseError);
         showPromptAgain(FromDialog);
         return;
     case TFinalAnswer::TKind::Cancelled:
@@ -330,7 +331,7 @@ void HandleAIRequestError(const QString &FailureText, bool FromDialog)
 bool HandleAIReply(int Action, const TFinalAnswer &Answer, bool FromDialog)
 {
     if (Answer.Kind != TFinalAnswer::TKind::Answer) {
-        chatError(QString::fromLatin1(kTextServerResponseError));
+        chatError(foundation::strServerResponseError);
         qCWarning(lcAI).noquote() << "Missing key: " + Answer.MissingKey;
         return false;
     }
@@ -388,14 +389,14 @@ bool HandleMetaAnalysisResponse(int Action, const THttpRequestResult &Result, bo
     (void)Action;
     Meta = {};
     if (Result.Code == -1) {
-        chatError(QString::fromLatin1(kTextCancelled));
+        chatError(foundation::strRequestCancelled);
         showPromptAgain(FromDialog);
         return true;
     }
     if (Result.Code == 200) {
         std::optional<QString> analysis = MetaAnalysisText(Result);
         if (!analysis) {
-            chatError(QString::fromLatin1(kTextServerResponseError));
+            chatError(foundation::strServerResponseError);
             return false;
         }
         analysis->replace(u'\n', u'\r');
@@ -404,10 +405,10 @@ bool HandleMetaAnalysisResponse(int Action, const THttpRequestResult &Result, bo
     }
     const QString text = Result.Code == 0 ? Result.Content : FailureTextOf(Result.Content);
     if (text.isEmpty()) {
-        chatError(QString::fromLatin1(kTextRequestError));
+        chatError(foundation::strRequestError);
         return false;
     }
-    chatError(QString::fromLatin1(kTextRequestError) + u' ' + text);
+    chatError(foundation::strRequestError + u' ' + text);
     bool bought = false;
     if (text == QLatin1String(kInsufficientCredits))
         askToBuy(&bought);

@@ -1,6 +1,7 @@
 #include "ai/savedprompts/frmSavedPrompts.h"
 
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -82,8 +83,7 @@ void TfmSavedPrompts::btnRenameClick()
     if (row < 0 || row >= WorkItems.size())
         return;
     QString name = WorkItems.at(row).Name;
-    if (!foundation::InputQuery(QStringLiteral("Saved Prompt"),
-                                QStringLiteral("Name the Saved Prompt:"), name))
+    if (!foundation::InputQuery(foundation::strSavedPrompt, foundation::strSavedPromptName, name))
         return;
     WorkItems[row].Name = name;
     List->item(row)->setText(name);

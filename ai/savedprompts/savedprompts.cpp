@@ -4,6 +4,7 @@
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 #include "shell/common/mz_lists.h"
 
@@ -167,8 +168,7 @@ TSavedPromptStore &PromptStore()
 void SavePromptAs(TSavedPromptStore &Store, const QString &Prompt)
 {
     QString name = Prompt;
-    if (foundation::InputQuery(QStringLiteral("Saved Prompt"),
-                               QStringLiteral("Name the Saved Prompt:"), name))
+    if (foundation::InputQuery(foundation::strSavedPrompt, foundation::strSavedPromptName, name))
         Store.AddSavedPrompt(name, Prompt);
 }
 

@@ -1,4 +1,5 @@
 #include "ai/service/aiprotocol.h"
+#include "foundation/stringsu.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -400,15 +401,14 @@ QString TFinalAnswer::UserText() const
     case TKind::Answer:
         return QString();
     case TKind::Cancelled:
-        return QString::fromLatin1(kTextCancelled);
+        return foundation::strRequestCancelled;
     case TKind::BadAnswer:
-        return QString::fromLatin1(kTextServerResponseError);
+        return foundation::strServerResponseError;
     case TKind::Failure:
         break;
     }
-    return FailureText.isEmpty()
-               ? QString::fromLatin1(kTextRequestError)
-               : QString::fromLatin1(kTextRequestError) + QLatin1Char(' ') + FailureText;
+    return FailureText.isEmpty() ? foundation::strRequestError
+                                 : foundation::strRequestError + QLatin1Char(' ') + FailureText;
 }
 
 TFinalAnswer ReadFinalAnswer(const THttpRequestResult &Result)

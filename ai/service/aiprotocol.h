@@ -200,11 +200,6 @@ TFinalAnswer ReadFinalAnswer(const THttpRequestResult &Result);
 QString FailureTextOf(const QString &Body);
 
 inline constexpr char kInsufficientCredits[] = "Insufficient AI credits";
-inline constexpr char kTextCancelled[] = "Request cancelled.";
-inline constexpr char kTextServerResponseError[] = "Server response error.";
-inline constexpr char kTextRequestError[] = "Request error.";
-inline constexpr char kTextBuyCredits[] =
-    "You have spent all your AI credits. Would you like to buy more credits now?";
 inline constexpr char kPollingTimeoutBody[] = "{\"error\": \"Queue polling timeout exceeded\"}";
 
 // The "remaining" of a "remaining-credits" answer with status 200.

@@ -6,6 +6,7 @@
 #include "ai/tools/aitoolround.h"
 #include "ai/tools/toolargs.h"
 #include "foundation/constants.h"
+#include "foundation/stringsu.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@ namespace ai {
 
 using json = nlohmann::ordered_json;
 using namespace toolargs;
+using foundation::FormatText;
 
 namespace {
 
@@ -127,43 +129,38 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
     QString &message = Slot.Message;
     auto both = [&](const QString &Text) { title = message = Text; };
     if (Name == QLatin1String("ide_info")) {
-        both(QStringLiteral("Get IDE info"));
+        both(foundation::strGetIDEInfo);
     } else if (Name == QLatin1String("status_update")) {
         QString m = str(Args, "message").trimmed();
         both(m.isEmpty() ? QStringLiteral("Reporting progress...") : m);
     } else if (Name == QLatin1String("search_php_symbols")) {
         const QString symbol = Args.is_object() ? str(Args, "symbol") : QStringLiteral("(invalid)");
-        title = QStringLiteral("Search PHP symbol \"%1\"").arg(symbol);
+        title = FormatText(foundation::strSearchPHPSymbol, {symbol});
         if (symbol.isEmpty() || !Args.is_object()) {
             Invalid = true;
-            message = QStringLiteral(
-                "AI wants to search for PHP symbols but provided invalid parameters");
+            message = foundation::strAIWantsToSearchPHPSymbolsInvalidParams;
         } else {
-            message = QStringLiteral("AI wants to search for PHP symbol \"%1\"").arg(symbol);
+            message = FormatText(foundation::strAIWantsToSearchPHPSymbol, {symbol});
         }
     } else if (Name == QLatin1String("search_content")) {
         const QString text = str(Args, "text");
         if (text.isEmpty()) {
             Invalid = true;
-            message =
-                QStringLiteral("AI wants to search for content but provided invalid parameters");
+            message = foundation::strAIWantsToSearchContentInvalidParams;
             return;
         }
         const QString word = boolean(Args, "is_regex", false) ? QStringLiteral("regex pattern")
                                                               : QStringLiteral("text");
         const QStringList files = stringArray(Args, "files");
         if (files.size() == 1) {
-            title = QStringLiteral("Search for %1 \"%2\" in file %3")
-                        .arg(word, text, fileLink(files[0]));
-            message = QStringLiteral("AI wants to search for %1 \"%2\" in file %3")
-                          .arg(word, text, fileLink(files[0]));
+            title = FormatText(foundation::strSearchForInFile, {word, text, fileLink(files[0])});
+            message = FormatText(foundation::strAIWantsToSearchForInFile,
+                                 {word, text, fileLink(files[0])});
         } else if (files.size() > 1) {
-            title = QStringLiteral("Search for %1 \"%2\" in %3 specific files")
-                        .arg(word, text)
-                        .arg(files.size());
-            message = QStringLiteral("AI wants to search for %1 \"%2\" in %3 specific files")
-                          .arg(word, text)
-                          .arg(files.size());
+            const QString count = QString::number(files.size());
+            title = FormatText(foundation::strSearchForInSpecificFiles, {word, text, count});
+            message =
+                FormatText(foundation::strAIWantsToSearchForInSpecificFiles, {word, text, count});
         } else {
             QStringList dirs = stringArray(Args, "directories");
             if (dirs.size() == 1 && IsCurrentFolderPath(dirs[0]))
@@ -171,20 +168,20 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             const QStringList patterns = stringArray(Args, "filename_patterns");
             QString suffix;
             if (dirs.size() == 1)
-                suffix += QStringLiteral(" in directory \"%1\"").arg(dirs[0]);
+                suffix += u' ' + FormatText(foundation::strInDirectory, {dirs[0]});
             else if (dirs.size() > 1)
-                suffix += QStringLiteral(" in %1 directories").arg(dirs.size());
+                suffix +=
+                    u' ' + FormatText(foundation::strInDirectories, {QString::number(dirs.size())});
             if (!patterns.isEmpty())
                 suffix += QStringLiteral(" (%1)").arg(patterns.join(QStringLiteral(", ")));
-            title = QStringLiteral("Search for %1 \"%2\" in files").arg(word, text) + suffix;
-            message = QStringLiteral("AI wants to search for %1 \"%2\" in files").arg(word, text) +
-                      suffix;
+            title = FormatText(foundation::strSearchForInFiles, {word, text}) + suffix;
+            message = FormatText(foundation::strAIWantsToSearchForInFiles, {word, text}) + suffix;
         }
     } else if (Name == QLatin1String("read_file")) {
         const QString file = str(Args, "filename");
         if (file.isEmpty()) {
             Invalid = true;
-            message = QStringLiteral("AI wants to read a file but provided invalid parameters");
+            message = foundation::strAIWantsToReadFileInvalidParams;
             return;
         }
         int from = line(Args, "line_from"), to = line(Args, "line_to");
@@ -192,45 +189,38 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             to = from + 50;
         const QString link = fileLink(file, from);
         if (from <= 0 && to <= 0) {
-            title = QStringLiteral("Read file %1").arg(link);
-            message = QStringLiteral("AI wants to read entire file %1").arg(link);
+            title = FormatText(foundation::strReadFile, {link});
+            message = FormatText(foundation::strAIWantsToReadEntireFile, {link});
         } else if (from <= 0) {
-            title = QStringLiteral("Read file %1 (lines 1-%2)").arg(link).arg(to);
-            message = QStringLiteral("AI wants to read file %1 (from beginning to line %2)")
-                          .arg(link)
-                          .arg(to);
+            title = FormatText(foundation::strReadFileLines1To, {link, QString::number(to)});
+            message = FormatText(foundation::strAIWantsToReadFileBeginningToLine,
+                                 {link, QString::number(to)});
         } else if (to <= 0) {
-            title = QStringLiteral("Read file %1 (lines %2-end)").arg(link).arg(from);
-            message = QStringLiteral("AI wants to read file %1 (from line %2 to end)")
-                          .arg(link)
-                          .arg(from);
+            title =
+                FormatText(foundation::strReadFileLinesFromToEnd, {link, QString::number(from)});
+            message = FormatText(foundation::strAIWantsToReadFileFromLineToEnd,
+                                 {link, QString::number(from)});
         } else {
-            title = QStringLiteral("Read file %1 (lines %2-%3)").arg(link).arg(from).arg(to);
-            message = QStringLiteral("AI wants to read file %1 (lines %2 to %3, %4 lines total)")
-                          .arg(link)
-                          .arg(from)
-                          .arg(to)
-                          .arg(to - from + 1);
+            title = FormatText(foundation::strReadFileLinesFromTo,
+                               {link, QString::number(from), QString::number(to)});
+            message = FormatText(
+                foundation::strAIWantsToReadFileLines,
+                {link, QString::number(from), QString::number(to), QString::number(to - from + 1)});
         }
     } else if (Name == QLatin1String("glob")) {
         const QString pattern = str(Args, "pattern");
         if (pattern.isEmpty()) {
             Invalid = true;
-            message = QStringLiteral(
-                "AI wants to find files using glob pattern but provided invalid parameters");
+            message = foundation::strAIWantsToFindFilesGlobInvalidParams;
             return;
         }
         const QString cwd = str(Args, "cwd");
         if (!IsCurrentFolderPath(cwd)) {
-            title = QStringLiteral("Glob \"%1\" in directory \"%2\"").arg(pattern, cwd);
-            message = QStringLiteral(
-                          "AI wants to find files matching glob pattern \"%1\" in directory \"%2\"")
-                          .arg(pattern, cwd);
+            title = FormatText(foundation::strGlobInDirectory, {pattern, cwd});
+            message = FormatText(foundation::strAIWantsToFindFilesGlobInDirectory, {pattern, cwd});
         } else {
-            title = QStringLiteral("Glob \"%1\"").arg(pattern);
-            message = QStringLiteral(
-                          "AI wants to find files matching glob pattern \"%1\" in project root")
-                          .arg(pattern);
+            title = FormatText(foundation::strGlob, {pattern});
+            message = FormatText(foundation::strAIWantsToFindFilesGlobInRoot, {pattern});
         }
     } else if (Name == QLatin1String("list_files")) {
         const QString all = boolean(Args, "recursive", true) ? QStringLiteral("all ") : QString();
@@ -242,41 +232,34 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             path.clear();
         const QString regex = str(Args, "filename_regex");
         if (!path.isEmpty() && !regex.isEmpty()) {
-            title = QStringLiteral("List %1files (%2) with regex filter \"%3\" in directory \"%4\"")
-                        .arg(all, pattern, regex, path);
-            message = QStringLiteral("AI wants to list %1files matching pattern \"%2\" with regex "
-                                     "filter \"%3\" in directory \"%4\"")
-                          .arg(all, pattern, regex, path);
+            title = FormatText(foundation::strListFilesWithRegexInDirectory,
+                               {all, pattern, regex, path});
+            message = FormatText(foundation::strAIWantsToListFilesWithRegexInDirectory,
+                                 {all, pattern, regex, path});
         } else if (!path.isEmpty()) {
-            title = QStringLiteral("List %1files (%2) in directory \"%3\"").arg(all, pattern, path);
-            message = QStringLiteral(
-                          "AI wants to list %1files matching pattern \"%2\" in directory \"%3\"")
-                          .arg(all, pattern, path);
-        } else if (!regex.isEmpty()) {
-            title = QStringLiteral("List %1files (%2) with regex filter \"%3\"")
-                        .arg(all, pattern, regex);
-            message = QStringLiteral("AI wants to list %1files matching pattern \"%2\" with regex "
-                                     "filter \"%3\" in project root")
-                          .arg(all, pattern, regex);
-        } else {
-            title = QStringLiteral("List %1files (%2)").arg(all, pattern);
+            title = FormatText(foundation::strListFilesInDirectory, {all, pattern, path});
             message =
-                QStringLiteral("AI wants to list %1files matching pattern \"%2\" in project root")
-                    .arg(all, pattern);
+                FormatText(foundation::strAIWantsToListFilesInDirectory, {all, pattern, path});
+        } else if (!regex.isEmpty()) {
+            title = FormatText(foundation::strListFilesWithRegex, {all, pattern, regex});
+            message =
+                FormatText(foundation::strAIWantsToListFilesWithRegexInRoot, {all, pattern, regex});
+        } else {
+            title = FormatText(foundation::strListFiles, {all, pattern});
+            message = FormatText(foundation::strAIWantsToListFilesInRoot, {all, pattern});
         }
     } else if (Name == QLatin1String("write_entire_file") || Name == QLatin1String("apply_diff")) {
         const QString file = str(Args, "filename");
         if (file.isEmpty()) {
             Invalid = true;
-            message = QStringLiteral("AI wants to write a file but provided invalid parameters: ") +
-                      Slot.Arguments;
+            message = foundation::strAIWantsToWriteFileInvalidParams + Slot.Arguments;
             return;
         }
-        both((Name == QLatin1String("apply_diff") ? QStringLiteral("Receive File Changes")
-                                                  : QStringLiteral("Receive File Content")) +
+        both((Name == QLatin1String("apply_diff") ? foundation::strReceiveFileChanges
+                                                  : foundation::strReceiveFileContent) +
              QStringLiteral(": ") + fileLink(file));
     } else if (Name != QLatin1String("user_choice")) {
-        message = QStringLiteral("AI wants to execute function: %1").arg(Name);
+        message = FormatText(foundation::strAIWantsToExecuteFunction, {Name});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ai/prompt/aiprompt.h"
 #include "ai/service/aiprotocol.h"
 #include "ai/tools/aitoolbackend.h"
+#include "foundation/stringsu.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -181,11 +182,8 @@ void TToolRoundHost::ProcessToolsRequest(const QString &RequestJson)
         qCDebug(lcRound).noquote() << "ProcessToolsRequest: " + error +
                                           QStringLiteral(" (%1 bytes)").arg(RequestJson.size());
         TAIRequestQueueItem item = MakeAIRequestItem(
-            QStringLiteral("Request error, please check if the JSON sent corresponds to the "
-                           "specifications:") +
-                kCrLf + RequestJson,
-            QStringLiteral("Request error."), aiCustom, TAIHistoryMode::ahmContinueLast, {}, false,
-            true);
+            foundation::strRequestErrorCheckJSON + kCrLf + RequestJson, foundation::strRequestError,
+            aiCustom, TAIHistoryMode::ahmContinueLast, {}, false, true);
         EnqueueAIRequestFirst(item);
         return;
     }
@@ -237,8 +235,7 @@ void TToolRoundHost::startToolRound(json &Calls)
             putBack = true;
         } else if (item.HistoryMode == TAIHistoryMode::ahmCustom || item.Action == aiCompress) {
             if (ShowError)
-                ShowError(QStringLiteral("Finish or abort the pending tool requests before "
-                                         "summarizing the conversation."));
+                ShowError(foundation::strCannotCompressDuringRound);
         } else {
             ReplyInsteadOfRound(item.Prompt, item.ShowPrompt, item.Action, item.SendingFiles,
                                 item.FromDialog, false);
@@ -267,7 +264,7 @@ void TToolRoundHost::startToolRound(json &Calls)
                        QStringLiteral("Error: Invalid tool call parameters for \"%1\": %2. Fix the "
                                       "parameter values/types and retry.")
                            .arg(s.FunctionName, s.Message),
-                       true, QStringLiteral("Error, invalid parameters"));
+                       true, foundation::strRoundErrorInvalidParams);
         }
     }
     checkRoundResolved();
@@ -298,7 +295,7 @@ void TToolRoundHost::SetSlotResult(int Generation, const QString &ToolCallId,
     s.State = State;
     s.ResultJson = ResultJson;
     s.DisplayStatus = DisplayStatus.isEmpty() && State == TToolSlotState::tsError
-                          ? QStringLiteral("Error")
+                          ? foundation::strTaskStatusError
                           : DisplayStatus;
     s.AttachFiles = Files;
     sendRoundUpdate(i);
@@ -444,8 +441,9 @@ QString TToolRoundHost::attachFilesToText(const QString &Text, QStringList &File
         const QString root = project ? project->RootFolder : QString();
         if (LeadingBreak)
             text += kCrLf + kCrLf;
-        text += QStringLiteral("Included full content of %1:")
-                    .arg(others.size() == 1 ? QStringLiteral("file") : QStringLiteral("files")) +
+        text += foundation::FormatText(
+                    foundation::strIncludedFullContentOfFiles,
+                    {others.size() == 1 ? foundation::strFile : foundation::strFiles}) +
                 kCrLf + BuildFileContentsBlock(others, root);
         for (const QString &f : others)
             AddSentFile(f);
@@ -468,7 +466,7 @@ void TToolRoundHost::DenySlotsWithMessage(const QStringList &ToolCallIds, const 
                        : QStringLiteral("Request denied by user: %1").arg(Message);
     const QString status = Message.trimmed().isEmpty()
                                ? QString()
-                               : QStringLiteral("Request denied") + QStringLiteral(": ") + Message;
+                               : foundation::strRequestDenied + QStringLiteral(": ") + Message;
     QStringList media = Files;
     text = attachFilesToText(text, media, true);
     bool taken = media.isEmpty();
@@ -483,8 +481,7 @@ void TToolRoundHost::DenySlotsWithMessage(const QStringList &ToolCallIds, const 
         taken = true;
     }
     if (!taken && ShowError)
-        ShowError(QStringLiteral("Images and PDFs cannot be attached while tool requests are "
-                                 "pending. Add them again after the AI has answered."));
+        ShowError(foundation::strRoundVisionFilesNotSent);
 }
 
 void TToolRoundHost::ReplyInsteadOfRound(const QString &Prompt, const QString &ShowPrompt,
@@ -497,15 +494,13 @@ void TToolRoundHost::ReplyInsteadOfRound(const QString &Prompt, const QString &S
         for (size_t i = 0; FRound && i < FRound->Slots.size(); ++i)
             denySlot(int(i),
                      QStringLiteral("Request denied: the user replied with a new message instead."),
-                     TToolSlotState::tsDeniedReplied, QStringLiteral("Denied, you replied instead"),
-                     {});
+                     TToolSlotState::tsDeniedReplied, foundation::strRoundDeniedReplied, {});
     if (!FRound)
         return;
     QStringList files = Files;
     const QString text = attachFilesToText(Prompt, files, !Prompt.isEmpty());
     if (!files.isEmpty() && ShowError)
-        ShowError(QStringLiteral("Images and PDFs cannot be attached while tool requests are "
-                                 "pending. Add them again after the AI has answered."));
+        ShowError(foundation::strRoundVisionFilesNotSent);
     TToolRound &r = *FRound;
     if (r.HasReply) {
         if (!text.isEmpty())
@@ -683,7 +678,7 @@ void TToolRoundHost::ExecuteToolAction(const QString &Action, const QString &Com
                                        ? q(options[size_t(n)].get<std::string>())
                                        : q(options[size_t(n)].dump());
             FinishSlot(gen, id, name, QStringLiteral("User selected option: ") + option, false,
-                       QStringLiteral("Selected: ") + option);
+                       foundation::strRoundSelected + u' ' + option);
             return;
         }
         if (name.isEmpty())
@@ -742,8 +737,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
                         : QStringLiteral("Search stopped by the user before it finished. No "
                                          "matches found so far.");
                 SetSlotResult(Gen, Id, BuildToolResponse(Id, Name, content, false),
-                              QStringLiteral("Stopped, partial result"), {},
-                              TToolSlotState::tsStopped);
+                              foundation::strRoundStoppedPartial, {}, TToolSlotState::tsStopped);
             } else if (Success && !Text.isEmpty()) {
                 FinishSlot(Gen, Id, Name, Text, false, {});
             } else {
@@ -782,7 +776,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
             limited(integer(Args, "max_line_length", 1000), 1000, 10000),
             stringArray(Args, "files"), 10, 300, limited(integer(Args, "max_results", 20), 20, 100),
             stringArray(Args, "filename_patterns"), stringArray(Args, "directories"),
-            later(QStringLiteral("No text matches found for"), text));
+            later(foundation::strNoTextMatchesFoundFor, text));
     } else if (Name == QLatin1String("glob")) {
         QString pattern;
         if (!required("pattern", pattern))
@@ -790,7 +784,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
         if (!b.GlobAsync)
             return missing();
         b.GlobAsync(pattern, str(Args, "cwd"), stringArray(Args, "ignore"), Id, 30,
-                    later(QStringLiteral("No files found matching pattern"), pattern),
+                    later(foundation::strNoFilesFoundMatchingPattern, pattern),
                     boolean(Args, "case_sensitive", false),
                     limited(integer(Args, "max_results", 100), 100, 500));
     } else if (Name == QLatin1String("read_file")) {
@@ -805,10 +799,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
             if (to - from > 5000)
                 to = from + 5000;
         }
-        const QString unreadable =
-            QStringLiteral("Error reading file \"%1\". The file may not exist or is not "
-                           "accessible.")
-                .arg(file);
+        const QString unreadable = foundation::FormatText(foundation::strErrorReadingFile, {file});
         if (IsImageOrPdfFile(file)) {
             QString display, full;
             if (!b.ResolveToolFilePath || !b.ResolveToolFilePath(file, display, full))
@@ -837,9 +828,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
         if (!text.isEmpty())
             done(text);
         else if (!path.isEmpty())
-            done(QStringLiteral("No files found matching the specified criteria in directory "
-                                "\"%1\". The directory may not exist or is empty.")
-                     .arg(path));
+            done(foundation::FormatText(foundation::strNoFilesFoundInDirectory, {path}));
         else
             done(QStringLiteral("No files found matching the specified criteria in the project "
                                 "root."));
@@ -880,7 +869,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
         if (b.IsFileWriteInProgress && b.IsFileWriteInProgress(file))
             return error(QStringLiteral("Skipped: this file is already being processed by another "
                                         "tool call in this turn."),
-                         QStringLiteral("Skipped"));
+                         foundation::strTaskStatusSkipped);
         // Other calls wait while the user reviews the change.
         if (SetFileReviewActive)
             SetFileReviewActive(true);
@@ -901,7 +890,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
             SetFileReviewActive(false);
         runDeferred();
     } else {
-        error(QStringLiteral("Unknown function: %1. This function is not supported.").arg(Name));
+        error(foundation::FormatText(foundation::strUnknownFunction, {Name}));
     }
 }
 

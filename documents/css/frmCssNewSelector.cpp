@@ -6,6 +6,7 @@
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -35,12 +36,12 @@ const char kSingleSelectorValue[] = "SingleSelector";
 const struct {
     const char *Caption;
     const char *Joint;
-    const char *FirstGroup;
-} kCombinators[] = {{"None", "", "Apply style to"},
-                    {"Descendant", " ", "Ancestor"},
-                    {"> Child", " > ", "Parent"},
-                    {"+ Direct sibling", " + ", "Sibling"},
-                    {"~ Sibling", " ~ ", "Sibling"}};
+    const QString *FirstGroup; // none: the box keeps "Apply style to"
+} kCombinators[] = {{"None", "", nullptr},
+                    {"Descendant", " ", &foundation::strAncestor},
+                    {"> Child", " > ", &foundation::strParent},
+                    {"+ Direct sibling", " + ", &foundation::strSibling},
+                    {"~ Sibling", " ~ ", &foundation::strSibling}};
 
 QString groupText(const QComboBox *Element, const QLineEdit *Name, const QComboBox *Pseudo)
 {
@@ -331,7 +332,8 @@ void TfmCssNewSelector::combinatorChanged()
     gbSecond->setVisible(second);
     setBold(gbSecond, second);
     setBold(gbFirst, !second);
-    gbFirst->setTitle(QString::fromLatin1(kCombinators[index].FirstGroup));
+    const QString *first = kCombinators[index].FirstGroup;
+    gbFirst->setTitle(first ? *first : QStringLiteral("Apply style to"));
 }
 
 void TfmCssNewSelector::RebuildSelector()

@@ -15,6 +15,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RegularFile.h"
 
@@ -88,9 +89,10 @@ void openRemote(const QString &FileName, bool NotYetVisible)
     const auto &fetch = PublishingHooks().FtpOpenText;
     if (!fetch) {
         foundation::ShowMessage(
-            QStringLiteral("File %1 could not be opened.\n\nRemote files open once FTP publishing "
-                           "is available; it is not yet.")
-                .arg(foundation::GetDisplayFileName(FileName)),
+            foundation::FormatText(foundation::OpenError,
+                                   {foundation::GetDisplayFileName(FileName)}) +
+                QStringLiteral("\n\nRemote files open once FTP publishing is available; it is "
+                               "not yet."),
             foundation::MessageKind::Error);
         return;
     }
@@ -265,8 +267,8 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
         const bool remote = foundation::IsFtpFileName(name);
         if (remote || EditorTextDiffersFromDisk(form)) {
             const foundation::PromptAnswer answer = foundation::AskQuestion(
-                QStringLiteral("Do you want to revert to the last saved version of %1 ?")
-                    .arg(foundation::GetDisplayFileName(name)),
+                foundation::FormatText(foundation::strWantRev,
+                                       {foundation::GetDisplayFileName(name)}),
                 foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
                 foundation::PromptAnswer::No);
             if (answer == foundation::PromptAnswer::Yes) {
@@ -287,9 +289,10 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
 
     const QString why = whyNotReadable(name);
     if (!why.isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("File %1 could not be opened.\n\n%2")
-                                    .arg(foundation::GetDisplayFileName(name), why),
-                                foundation::MessageKind::Error);
+        foundation::ShowMessage(
+            foundation::FormatText(foundation::OpenError, {foundation::GetDisplayFileName(name)}) +
+                QStringLiteral("\n\n") + why,
+            foundation::MessageKind::Error);
         return false;
     }
     if (!hugeFileWanted(name))

@@ -41,6 +41,7 @@ QString extensionOf(const QString &Name)
 
 void TChildDocument::UpdatePreviewFile(bool ReWriteOnSave, const QString &OldFName)
 {
+    PreviewPageText.clear();
     RemovePreviewFile(OldFName);
     GetPreviewFileName(ReWriteOnSave);
     if (ReWriteOnSave)
@@ -235,7 +236,10 @@ void TChildDocument::WriteDocumentPreviewFile()
         text = LinkUnsavedSheetCopies(text);
     if (DocType == dtHTML || DocType == dtSVG)
         text = language::FixProtocolRelativeUrls(text);
-    WriteGeneratedFile(PName, text, TextEncoding);
+    // Copies of unsaved sheets change beside the page, not in it: the browser
+    // has to load those again.
+    if (WriteGeneratedFile(PName, text, TextEncoding) && DocType == dtHTML && SheetCopies.isEmpty())
+        PreviewPageText = text;
 }
 
 void TChildDocument::WriteCssPreviewPage()
@@ -265,8 +269,8 @@ void TChildDocument::WriteCssPreviewPage()
     }
     // A chosen page is shown from disk as it is until the style sheet is saved;
     // only a generated copy carries the injected rules.
-    if (IsGeneratedFile(PName))
-        WriteGeneratedFile(PName, page, encoding);
+    if (IsGeneratedFile(PName) && WriteGeneratedFile(PName, page, encoding))
+        PreviewPageText = page;
 }
 
 void TChildDocument::WriteMarkdownPreviewPage()
@@ -283,8 +287,9 @@ void TChildDocument::WriteMarkdownPreviewPage()
     TCommonMarkProcessorLineNumbers processor;
     processor.AllowUnsafe = foundation::Options.Tools.MarkdownRawHtml;
     const QString html = processor.process(rest);
-    WriteGeneratedFile(PName, BuildMarkdownPage(html, MarkdownPageColors()),
-                       foundation::MyUtf8Encoding());
+    const QString page = BuildMarkdownPage(html, MarkdownPageColors());
+    if (WriteGeneratedFile(PName, page, foundation::MyUtf8Encoding()))
+        PreviewPageText = page;
 }
 
 } // namespace documents

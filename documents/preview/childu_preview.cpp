@@ -3,6 +3,7 @@
 // reporting status and zoom, and the developer tools.
 
 #include "documents/hooks/dochooks.h"
+#include "documents/preview/browsersite.h"
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/window/childu.h"
@@ -35,15 +36,17 @@ bool TChildForm::InitPreviewBrowser()
     TPreviewBrowser want = FormPreviewBrowser;
     if (!FEngine || FEngine->Kind() != want) {
         std::unique_ptr<TPreviewEngine> engine =
-            MakePreviewEngine(want, FArea->Canvas, ActEdge, ActWebkit);
+            // No parent yet: a browser view made inside the window would turn it
+            // to composing for good (see TBrowserSite); the site takes it in.
+            MakePreviewEngine(want, nullptr, ActEdge, ActWebkit);
         FormPreviewBrowser = want;
         if (engine) {
             HideDevTools();
             FEngine.reset();
             FEngine = std::move(engine);
             QWidget *view = FEngine->Widget();
-            view->setParent(FArea->Canvas);
             view->setMinimumSize(1, 1);
+            FArea->Site->SetView(view);
             FEngine->OnLoadFinished = [this](bool Ok) { PreviewLoaded(Ok); };
             FEngine->OnStatusText = statusText;
             FEngine->OnConsoleText = [this](const QString &Text) { ConsoleSyncMessage(Text); };
@@ -72,25 +75,28 @@ bool TChildForm::InitPreviewBrowser()
 void TChildForm::ShowPreviewBrowser()
 {
     if (FEngine)
-        FEngine->Widget()->show();
+        FArea->Site->show();
     FormResize();
 }
 
 void TChildForm::HidePreviewBrowser()
 {
     if (FEngine)
-        FEngine->Widget()->hide();
+        FArea->Site->hide();
 }
 
 void TChildForm::WebBrowserNavigate(const QString &Url, bool SaveScrollPosition)
 {
     if (!FEngine && !InitPreviewBrowser())
         return;
+    // What the page loaded shows, when it is the preview file as just written.
+    FShownPageText = PreviewPageText;
     FEngine->Navigate(Url, SaveScrollPosition);
 }
 
 void TChildForm::ReloadPreview()
 {
+    FShownPageText = PreviewPageText;
     if (FEngine)
         FEngine->Reload();
 }

@@ -4,6 +4,7 @@
 // the rulers, and when and how the preview refreshes.
 
 #include "documents/hooks/dochooks.h"
+#include "documents/preview/browsersite.h"
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -333,6 +335,8 @@ void TChildForm::CreatePreviewArea()
     ScrollBox->setWidget(FArea->Canvas);
     PaintBoxX = new TPreviewRuler(true, FArea->Canvas);
     PaintBoxY = new TPreviewRuler(false, FArea->Canvas);
+    FArea->Site = new TBrowserSite(FArea->Canvas);
+    FArea->Site->hide();
     FArea->Placeholder = new QLabel(FArea->Canvas);
     FArea->Placeholder->setAlignment(Qt::AlignCenter);
     FArea->Placeholder->setEnabled(false);
@@ -345,6 +349,9 @@ void TChildForm::CreatePreviewArea()
     paneLayout->addWidget(FArea->BrowserSite, 1);
 
     connect(cbxFileLocation, &QComboBox::activated, this, [this] { PreviewSourceConfirmed(); });
+    // A preview larger than the scroll box shows the part scrolled into sight.
+    for (QScrollBar *bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { ClipPreviewToScrollBox(); });
     auto *watcher = new TEventWatcher(nullptr, [this](QObject *Watched, QEvent *Event) {
         if (Watched == cbxFileLocation) {
             // While the box has the focus, loading pages leave it there.
@@ -541,6 +548,16 @@ bool TChildForm::RefreshIfPreviewVisible()
 
 void TChildForm::ActRefreshExecute()
 {
+    refreshPreview(false);
+}
+
+void TChildForm::RefreshEditedPreview()
+{
+    refreshPreview(true);
+}
+
+void TChildForm::refreshPreview(bool InPlace)
+{
     if (!FormManager().ActiveChild() || TabIndex() == kTabCode)
         return;
     const auto &prepare = ShellHooks().PrepareWebserverIfNeeded;
@@ -556,6 +573,21 @@ void TChildForm::ActRefreshExecute()
         TRefreshAction::Navigate) {
         FlagReloadWebBrowser = false;
         WebBrowserNavigate(address, true);
+    } else if (InPlace && FEngine && !FShownPageText.isEmpty() && !PreviewPageText.isEmpty()) {
+        // Loading the page again would show it blank, then without its
+        // pictures, then at the top before it scrolls back: the page takes the
+        // change where it stands, and only when it cannot is it loaded again.
+        const QString next = PreviewPageText;
+        QPointer<TChildForm> self(this);
+        FEngine->UpdatePage(FShownPageText, next, [self, next](bool Updated) {
+            if (!self)
+                return;
+            if (!Updated) {
+                self->ReloadPreview();
+                return;
+            }
+            self->FShownPageText = next;
+        });
     } else {
         ReloadPreview();
     }
@@ -585,7 +617,8 @@ void TChildForm::UpdatePreviewPosition()
                       FCustomPreviewSizeHeight, rulers, kRulerSize);
     FArea->Canvas->resize(l.Canvas);
     if (FEngine)
-        FEngine->Widget()->setGeometry(l.Browser);
+        FArea->Site->setGeometry(l.Browser);
+    ClipPreviewToScrollBox();
     FArea->Placeholder->setGeometry(l.Browser);
     if (rulers) {
         PaintBoxX->setGeometry(l.RulerX);
@@ -593,6 +626,15 @@ void TChildForm::UpdatePreviewPosition()
         PaintBoxX->update();
         PaintBoxY->update();
     }
+}
+
+void TChildForm::ClipPreviewToScrollBox()
+{
+    if (!FArea || !FArea->Site)
+        return;
+    QWidget *viewport = ScrollBox->viewport();
+    const QRect inView(FArea->Site->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    FArea->Site->SetVisiblePart(inView.intersected(FArea->Site->rect()));
 }
 
 void TChildForm::FormResize()

@@ -82,6 +82,8 @@ public:
     // Reloads the page, bypassing the cache; with SaveScrollPosition the page
     // comes back where it was scrolled to.
     void ReloadWithoutCache(bool SaveScrollPosition = false);
+    // A navigation waits for the scroll offset of the page it leaves.
+    bool LoadPending() const { return FHasPending; }
     // Runs a script in the page (its main world unless another is named); its
     // errors stay in the page.
     void RunScript(const QString &Script, quint32 WorldId = 0);

@@ -21,6 +21,7 @@ class QLabel;
 namespace documents {
 
 class TChildForm;
+class TBrowserSite;
 
 // A pixel ruler along the top (Horizontal) or the left edge of the preview.
 class TPreviewRuler : public QWidget {
@@ -63,6 +64,7 @@ public:
     TCaretSyncMemo CaretSync;         // what the caret sync read of the document
     QSplitter *BrowserSite = nullptr; // the preview beside or above the tools
     QWidget *Canvas = nullptr;        // inside the scroll box
+    TBrowserSite *Site = nullptr;     // on the canvas, where the engine's view is shown
     QWidget *DevToolsPanel = nullptr;
     QWidget *DevToolsHost = nullptr;
     QLabel *Placeholder = nullptr; // shown while no engine exists

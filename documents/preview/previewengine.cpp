@@ -1,6 +1,8 @@
 #include "documents/preview/previewengine.h"
 
+#include "documents/preview/browsersite.h"
 #include "documents/preview/pagescheme.h"
+#include "documents/preview/previewpage.h"
 
 #include "foundation/constants.h"
 
@@ -172,6 +174,26 @@ void TWebEnginePreview::Reload()
     ReloadWithoutCache(true);
 }
 
+void TWebEnginePreview::UpdatePage(const QString &Shown, const QString &Next,
+                                   std::function<void(bool Updated)> Done)
+{
+    // A navigation that still waits to load will show Next anyway.
+    if (Shown.isEmpty() || Next.isEmpty() || LoadPending()) {
+        Done(false);
+        return;
+    }
+    if (Shown == Next) {
+        Done(true);
+        return;
+    }
+    QPointer<TWebEnginePreview> self(this);
+    page()->runJavaScript(PageUpdateScript(Shown, Next), QWebEngineScript::ApplicationWorld,
+                          [self, Done](const QVariant &Answer) {
+                              if (self)
+                                  Done(Answer.toString() == QLatin1String("ok"));
+                          });
+}
+
 QString TWebEnginePreview::Url() const
 {
     // A local page is known to the rest of the program by its file address.
@@ -193,7 +215,9 @@ void TWebEnginePreview::SetZoomStep(int Step)
 void TWebEnginePreview::ShowDevTools(QWidget *Container, const QPoint *At)
 {
     if (!FDevTools) {
-        FDevTools = new QWebEngineView(Container);
+        // Made without a parent: a browser view made inside a window turns
+        // that window to composing, even when it moves on at once.
+        FDevTools = new QWebEngineView;
         // The tools page belongs to the same profile as the page it inspects.
         auto *toolsPage = new QWebEnginePage(SharedProfile(), FDevTools);
         FDevTools->setPage(toolsPage);
@@ -202,7 +226,11 @@ void TWebEnginePreview::ShowDevTools(QWidget *Container, const QPoint *At)
                 auto *layout = new QVBoxLayout(Container);
                 layout->setContentsMargins(0, 0, 0, 0);
             }
-            Container->layout()->addWidget(FDevTools);
+            // The tools are a browser page too: in a window of their own, like the preview.
+            auto *site = new TBrowserSite(Container);
+            Container->layout()->addWidget(site);
+            site->SetView(FDevTools);
+            FDevToolsSite = site;
         } else {
             FDevTools->setAttribute(Qt::WA_DeleteOnClose);
             FDevTools->setWindowTitle(QStringLiteral("Developer Tools"));
@@ -228,6 +256,8 @@ void TWebEnginePreview::HideDevTools()
     FDevTools = nullptr;
     tools->hide();
     tools->deleteLater();
+    if (FDevToolsSite)
+        FDevToolsSite->deleteLater();
 }
 
 // ---------------------------------------------------------------------------

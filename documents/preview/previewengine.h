@@ -36,6 +36,16 @@ public:
     // Loads an address (a local path or a URL).
     virtual void Navigate(const QString &Address, bool SaveScrollPosition) = 0;
     virtual void Reload() = 0;
+    // Turns the page shown, loaded from the text Shown, into the text Next
+    // where that needs no load (see PageUpdateScript); Done tells whether it
+    // did, else the caller reloads. Engines that cannot say no.
+    virtual void UpdatePage(const QString &Shown, const QString &Next,
+                            std::function<void(bool Updated)> Done)
+    {
+        (void)Shown;
+        (void)Next;
+        Done(false);
+    }
     // The address shown, empty when none.
     virtual QString Url() const = 0;
     // Runs a script in the page; its errors stay in the page.
@@ -90,6 +100,8 @@ public:
     QWidget *Widget() override { return this; }
     void Navigate(const QString &Address, bool SaveScrollPosition) override;
     void Reload() override;
+    void UpdatePage(const QString &Shown, const QString &Next,
+                    std::function<void(bool Updated)> Done) override;
     QString Url() const override;
     void RunScript(const QString &Script) override;
     int ZoomStep() const override { return FZoomStep; }
@@ -115,6 +127,7 @@ private:
     int FZoomStep = 0;
     QWebEngineUrlRequestInterceptor *FInterceptor = nullptr;
     QPointer<QWebEngineView> FDevTools;
+    QPointer<QWidget> FDevToolsSite; // where the tools sit beside the preview
 };
 
 } // namespace documents

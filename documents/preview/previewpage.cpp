@@ -1,5 +1,8 @@
 #include "documents/preview/previewpage.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "documents/hooks/dochooks.h"
 #include "editor/EasyParserStyles.h"
 #include "foundation/constants.h"
@@ -20,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -630,6 +635,79 @@ QString BuildMarkdownPage(const QString &RenderedHtml, const TMarkdownPageColors
         QStringLiteral("</html>"),
     };
     return lines.join(kCrLf);
+}
+
+// ---------------------------------------------------------------------------
+// Taking a new version of a page in place
+
+QString PageUpdateScript(const QString &Shown, const QString &Next)
+{
+    // Both versions are parsed the same way (no scripts run in either), and
+    // the shown page must still have, part for part, what Shown gave it: a
+    // page that changed itself, or one whose scripts must run again, is loaded
+    // anew by the caller instead.
+    static const QString body = QStringLiteral(R"JS(
+(function (texts) {
+  if (document.readyState !== "complete" || !document.head || !document.body)
+    return "loading";
+  var parser = new DOMParser();
+  var was = parser.parseFromString(texts[0], "text/html");
+  var next = parser.parseFromString(texts[1], "text/html");
+  if (was.querySelector("script") || next.querySelector("script") ||
+      document.querySelector("script"))
+    return "scripts";
+  if (was.compatMode !== next.compatMode || document.compatMode !== was.compatMode)
+    return "mode";
+  function sig(n) { return n.nodeType + ":" + (n.nodeType === 1 ? n.outerHTML : n.nodeValue); }
+  function attrs(e) {
+    return Array.prototype.map.call(e.attributes, function (a) {
+      return a.name + "=" + a.value; }).join("\u0000");
+  }
+  function takeAttrs(into, from) {
+    Array.prototype.slice.call(into.attributes).forEach(function (a) {
+      if (!from.hasAttribute(a.name)) into.removeAttribute(a.name); });
+    Array.prototype.forEach.call(from.attributes, function (a) {
+      into.setAttribute(a.name, a.value); });
+  }
+  var plan = [];
+  var parts = ["head", "body"];
+  for (var k = 0; k < parts.length; ++k) {
+    var live = document[parts[k]], old = was[parts[k]], now = next[parts[k]];
+    var lc = live.childNodes, oc = old.childNodes;
+    if (lc.length !== oc.length)
+      return "changed";
+    for (var i = 0; i < oc.length; ++i)
+      if (lc[i].nodeType !== oc[i].nodeType || lc[i].nodeName !== oc[i].nodeName)
+        return "changed";
+    var os = Array.prototype.map.call(oc, sig);
+    var ns = Array.prototype.map.call(now.childNodes, sig);
+    var from = 0;
+    while (from < os.length && from < ns.length && os[from] === ns[from])
+      ++from;
+    var tail = 0;
+    while (tail < os.length - from && tail < ns.length - from &&
+           os[os.length - 1 - tail] === ns[ns.length - 1 - tail])
+      ++tail;
+    plan.push({ live: live, from: from, to: os.length - tail,
+                nodes: Array.prototype.slice.call(now.childNodes, from, ns.length - tail),
+                attrs: attrs(old) !== attrs(now) ? now : null });
+  }
+  // All parts are checked before any is touched: a refusal leaves the page whole.
+  plan.forEach(function (p) {
+    var after = p.live.childNodes[p.to] || null;
+    for (var i = p.to - 1; i >= p.from; --i)
+      p.live.removeChild(p.live.childNodes[i]);
+    p.nodes.forEach(function (n) { p.live.insertBefore(document.importNode(n, true), after); });
+    if (p.attrs)
+      takeAttrs(p.live, p.attrs);
+  });
+  if (attrs(was.documentElement) !== attrs(next.documentElement))
+    takeAttrs(document.documentElement, next.documentElement);
+  return "ok";
+})(%1);
+)JS");
+    const QByteArray texts = QJsonDocument(QJsonArray{Shown, Next}).toJson(QJsonDocument::Compact);
+    return body.arg(QString::fromUtf8(texts));
 }
 
 } // namespace documents

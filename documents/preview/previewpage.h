@@ -75,6 +75,16 @@ QString InjectStyleIntoPage(const QString &Page, const QString &PageFileName,
                             const QString &CssFileName, const QString &CssText,
                             const foundation::TEncoding *PageEncoding);
 
+// --- Taking a new version of a page in place ----------------------------------------
+
+// A script that turns the page the browser shows, loaded from Shown, into Next
+// without loading anything: the top-level parts of the head and the body that
+// differ between the two are replaced, the rest stays as it is (pictures,
+// scroll position, the page's state). It answers "ok", or why it could not:
+// the page carries scripts (they must run again), it is still loading, or it
+// no longer has the parts Shown gave it. Runs in a world of its own.
+QString PageUpdateScript(const QString &Shown, const QString &Next);
+
 // --- The Markdown page ------------------------------------------------------------
 
 struct TMarkdownPageColors {

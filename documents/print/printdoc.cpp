@@ -6,6 +6,7 @@
 #include "editor/EasyPages.h"
 #include "editor/EasyPrint.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/ColorPalette.h"
 
 #include <QApplication>
@@ -126,12 +127,9 @@ bool DecideColorPrinting(const editor::TCustomEasyEdit &Editor, bool Silent, boo
     if (!IsDarkBackground(platform::toQColor(Editor.Color())))
         return true;
     if (!Silent &&
-        foundation::AskQuestion(
-            QStringLiteral("You have dark color scheme enabled. To save printer ink, color "
-                           "printing will be disabled.\r\nDo you want to continue and print in "
-                           "colorless mode?"),
-            foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
-            foundation::PromptAnswer::Yes) != foundation::PromptAnswer::Yes)
+        foundation::AskQuestion(foundation::strDarkPrintColorless, foundation::PromptButtons::YesNo,
+                                foundation::MessageKind::Question,
+                                foundation::PromptAnswer::Yes) != foundation::PromptAnswer::Yes)
         return false;
     Colorless = true;
     return true;

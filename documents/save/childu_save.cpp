@@ -13,6 +13,7 @@
 #include "foundation/mz_recovery.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,11 +26,6 @@ namespace documents {
 namespace {
 
 constexpr int kOpenFromLimitAfterSaveAs = 5;
-
-const QString kCannotSave = QStringLiteral(
-    "The file can not be saved.\r\n\r\nPossible reasons:\r\n* File is locked by some other "
-    "application or background service\r\n* File is read-only\r\n* The drive is full or "
-    "write-protected");
 
 } // namespace
 
@@ -64,9 +60,7 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
             return false;
         }
         const foundation::PromptAnswer answer = foundation::AskQuestion(
-            QStringLiteral("Another application has updated file\r\n%1\r\nDo you want to continue "
-                           "with save?")
-                .arg(FName),
+            foundation::FormatText(foundation::strWantSave, {FName}),
             foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
             foundation::PromptAnswer::No);
         if (answer != foundation::PromptAnswer::Yes)
@@ -259,8 +253,9 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
     if (!saved) {
         if (lines.ChangeCount() != version)
             why = QStringLiteral("The text was changed while it was being saved.");
-        foundation::ShowMessage(why.isEmpty() ? kCannotSave
-                                              : kCannotSave + QStringLiteral("\r\n\r\n") + why,
+        foundation::ShowMessage(why.isEmpty()
+                                    ? foundation::SaveError
+                                    : foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
                                 foundation::MessageKind::Error);
         return false;
     }
@@ -315,7 +310,8 @@ void TChildForm::SaveFileAs(bool NoChDir)
         return;
     }
     for (;;) {
-        const QString title = QStringLiteral("Save %1 As").arg(ShortName(FCaption));
+        const QString title =
+            foundation::FormatText(foundation::strSaveDocAs, {ShortName(FCaption)});
         QString suggested;
         QString folder;
         if (foundation::IsFtpFileName(FName)) {
@@ -343,9 +339,7 @@ void TChildForm::SaveFileAs(bool NoChDir)
             if (other && other != this && !SharesSourceWith(*other)) {
                 if (other->IsModified()) {
                     const foundation::PromptAnswer answer = foundation::AskQuestion(
-                        QStringLiteral("File %1 is already open and has unsaved changes. Do you "
-                                       "want to replace it?")
-                            .arg(chosen),
+                        foundation::FormatText(foundation::strFileAlreadyOpen, {chosen}),
                         foundation::PromptButtons::OkCancel, foundation::MessageKind::Information,
                         foundation::PromptAnswer::Cancel);
                     if (answer != foundation::PromptAnswer::Ok)
@@ -431,9 +425,7 @@ void TChildForm::OnActivateTimer()
         const int onChanged = foundation::Options.Files.OnChanged;
         if (onChanged == 0)
             reload = foundation::AskQuestion(
-                         QStringLiteral("Another application has updated file\r\n%1\r\nLoad it "
-                                        "and discard your unsaved changes?")
-                             .arg(FName),
+                         foundation::FormatText(foundation::strWantReload, {FName}),
                          foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
                          foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
         else

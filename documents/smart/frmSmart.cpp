@@ -5,6 +5,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
+#include "foundation/stringsu.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -42,27 +43,27 @@ QString SmartOptionCaption(TSmartButtonType Type)
 {
     switch (Type) {
     case TSmartButtonType::sbtTagAutoComplete:
-        return QStringLiteral("&Disable HTML Tag Auto Complete");
+        return foundation::strSMTagAutoComplete;
     case TSmartButtonType::sbtCSSBraceComplete:
-        return QStringLiteral("&Disable CSS Brace Auto Complete");
+        return foundation::strSMBraceAutoComplete;
     case TSmartButtonType::sbtCurlyBracketComplete:
-        return QStringLiteral("&Disable Curly Bracket Auto Complete");
+        return foundation::strSMCurlyBracketAutoComplete;
     case TSmartButtonType::sbtRoundBracketComplete:
-        return QStringLiteral("&Disable Round Bracket Auto Complete");
+        return foundation::strSMRoundBracketAutoComplete;
     case TSmartButtonType::sbtSquareBracketComplete:
-        return QStringLiteral("&Disable Square Bracket Auto Complete");
+        return foundation::strSMSquareBracketAutoComplete;
     case TSmartButtonType::sbtSingleQuoteComplete:
-        return QStringLiteral("&Disable Single Quotes Auto Complete");
+        return foundation::strSMSingleQuoteAutoComplete;
     case TSmartButtonType::sbtDoubleQuoteComplete:
-        return QStringLiteral("&Disable Double Quotes Auto Complete");
+        return foundation::strSMDoubleQuoteAutoComplete;
     case TSmartButtonType::sbtCurlyBracketIndent:
-        return QStringLiteral("&Disable Curly Bracket Auto Indent");
+        return foundation::strSMCurlyBracketAutoIndent;
     case TSmartButtonType::sbtAutoReplace:
-        return QStringLiteral("&Disable Auto Replace");
+        return foundation::strDisableAutoReplace;
     case TSmartButtonType::sbtTagAutoIndent:
-        return QStringLiteral("&Disable HTML Tag Auto Indent");
+        return foundation::strSMTagAutoIndent;
     case TSmartButtonType::sbtReindentOnPaste:
-        return QStringLiteral("&Disable Mismatching Indenting Fix On Paste");
+        return foundation::strSMReindentOnPaste;
     }
     return QString();
 }
@@ -167,7 +168,7 @@ void TfmSmart::ExecuteSmartTag(TSmartButtonType Type, TSmartButtonPos Pos, int O
     tbUndo->setVisible(false);
     tbOption->setText(SmartOptionCaption(Type));
     if (Type == TSmartButtonType::sbtReindentOnPaste) {
-        tbUndo->setText(QStringLiteral("&Undo Mismatching Indenting Fix"));
+        tbUndo->setText(foundation::strSMUndoReindentOnPaste);
         tbUndo->setVisible(true);
     }
     adjustSize();

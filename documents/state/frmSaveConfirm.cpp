@@ -1,6 +1,7 @@
 #include "documents/state/frmSaveConfirm.h"
 
 #include "documents/hooks/dochooks.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 
 #include <QApplication>
@@ -67,8 +68,7 @@ TfmSaveConfirm::TfmSaveConfirm(QWidget *Parent) : QDialog(Parent)
 
 void TfmSaveConfirm::SetDocumentName(const QString &Name)
 {
-    lbMessage->setText(QStringLiteral("Do you want to save the changes you made to ") + Name +
-                       QLatin1Char('?'));
+    lbMessage->setText(foundation::strSaveChanges + Name + QLatin1Char('?'));
 }
 
 void TfmSaveConfirm::keyPressEvent(QKeyEvent *Event)

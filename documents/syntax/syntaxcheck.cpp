@@ -359,8 +359,13 @@ public:
             } else if (c == u')' || c == u']' || c == u'}') {
                 close(c.unicode());
             } else if (syntaxIsWordChar(c)) {
+                const qsizetype word = P;
                 while (P < N && syntaxIsWordChar(T[P]) && T[P] != u'#')
                     ++P;
+                // What follows __halt_compiler(); is data, not code.
+                if (P - word == 15 && T.mid(word, 15).compare(QLatin1String("__halt_compiler"),
+                                                              Qt::CaseInsensitive) == 0)
+                    P = N;
             } else {
                 ++P;
             }

@@ -1,11 +1,14 @@
 #pragma once
 
 // Waiting on pages of the embedded browser: for a condition, for a script's
-// result, for the load an action starts. Shared by the preview tests and the
-// preview bench.
+// result, for the load an action starts; and a picture for the pages to show.
+// Shared by the preview tests and the preview bench.
 
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -16,6 +19,18 @@
 namespace page_waits {
 
 inline constexpr int kLoadWaitMs = 20000;
+
+// A PNG picture of one colour.
+inline QByteArray pngOf(QSize Size, QColor Colour)
+{
+    QImage image(Size, QImage::Format_RGB32);
+    image.fill(Colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Runs the event loop until Done holds; false when Ms ran out first.
 inline bool waitUntil(const std::function<bool()> &Done, int Ms = 10000, int Slice = 20)
@@ -44,8 +59,7 @@ inline QVariant eval(QWebEngineView *View, const QString &Script, int Slice = 20
 }
 
 // Runs Action and waits for the page it loads; true when that load succeeded.
-inline bool loads(QWebEngineView *View, const std::function<void()> &Action,
-                  int Ms = kLoadWaitMs)
+inline bool loads(QWebEngineView *View, const std::function<void()> &Action, int Ms = kLoadWaitMs)
 {
     bool finished = false;
     bool ok = false;

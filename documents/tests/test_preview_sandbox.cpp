@@ -101,13 +101,7 @@ struct TRecordingServer {
 
 QByteArray png()
 {
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return page_waits::pngOf(QSize(3, 2), Qt::red);
 }
 
 class PreviewSandbox : public ::testing::Test {

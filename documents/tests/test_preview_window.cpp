@@ -15,8 +15,10 @@
 #include "documents/preview/previewsync.h"
 #include "editor/EasyEditSource.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -173,7 +175,7 @@ TEST_F(PreviewWindow, BackToCodeBlanksThePreview)
     f->TabSetChange(kTabCode);
     EXPECT_TRUE(f->Editor->isEnabled());
     EXPECT_EQ(recorder->Log.last(), QStringLiteral("navigate about:blank"));
-    EXPECT_TRUE(recorder->isHidden());
+    EXPECT_FALSE(recorder->isVisibleTo(f));
 }
 
 TEST_F(PreviewWindow, AnEngineThatCannotBeMadeHandsOverToTheNext)
@@ -284,6 +286,12 @@ TEST_F(PreviewWindow, AStyleSheetInAChosenPageShowsEveryEdit)
     EXPECT_EQ(QFileInfo(f->PName).absolutePath(), QFileInfo(f->FName).absolutePath());
 }
 
+// Where the engine's view stands on the scroll box's canvas.
+QRect placed(QWidget *View, TChildForm *F)
+{
+    return QRect(View->mapTo(F->ScrollBox->widget(), QPoint(0, 0)), View->size());
+}
+
 TEST_F(PreviewWindow, DeviceSizesPlaceThePreviewBesideTheRulers)
 {
     useRecorders();
@@ -293,14 +301,14 @@ TEST_F(PreviewWindow, DeviceSizesPlaceThePreviewBesideTheRulers)
     QCoreApplication::processEvents();
     f->SetPreviewSize(QStringLiteral("1024 x 768 - Tablet"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder->geometry(), QRect(20, 20, 1024, 768)); // bigger than the box
+    EXPECT_EQ(placed(recorder, f), QRect(20, 20, 1024, 768)); // bigger than the box
     EXPECT_EQ(f->PaintBoxX->geometry(), QRect(0, 0, 1044, 20));
     EXPECT_EQ(f->ScrollBox->widget()->size(), QSize(1044, 788));
 
     f->SetPreviewSize(QStringLiteral("Tablet - 1024 x 768"));
     QCoreApplication::processEvents();
     const QSize box = f->ScrollBox->viewport()->size();
-    EXPECT_EQ(recorder->geometry(), QRect(20, 20, box.width() - 20, box.height() - 20));
+    EXPECT_EQ(placed(recorder, f), QRect(20, 20, box.width() - 20, box.height() - 20));
 
     // The size menu lists the shipped sizes between its two fixed entries.
     QMenu *tools = f->PreviewToolsMenu();
@@ -438,6 +446,86 @@ TEST_F(PreviewWindow, LoadsKeepTheScrollPositionWhenAsked)
 }
 
 #endif
+
+// A refresh after typing: the page on screen takes the change where it
+// stands. It is never blank, never without its picture, never back at the top
+// between the old text and the new, and fetches nothing again; a page whose
+// scripts must run again is loaded again instead.
+TEST_F(PreviewWindow, ATypedChangeReachesThePageWithoutABlankFrame)
+{
+    write("site/pic.png", page_waits::pngOf(QSize(200, 80), Qt::darkBlue));
+    QByteArray sections;
+    for (int i = 0; i < 40; ++i)
+        sections += "<section><h2>Part " + QByteArray::number(i) + "</h2><p>Text.</p></section>\n";
+    const struct {
+        const char *Name;
+        QByteArray Head;
+        bool InPlace;
+    } cases[] = {
+        {"a page of markup and style", "<style>h2 { color: #333; }</style>\n", true},
+        {"a page with a script", "<script>document.title = 'scripted';</script>\n", false},
+    };
+    foundation::Options.Settings.PreviewTimer = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Line 5 holds the first section.
+        const QByteArray page =
+            "<!DOCTYPE html>\n<html>\n<head>\n" + c.Head +
+            "</head>\n<body><img src=\"pic.png\" width=\"200\" height=\"80\">\n" + sections +
+            "</body>\n</html>\n";
+        TChildForm *f = open(QStringLiteral("site/page%1.html").arg(c.InPlace), page);
+        ASSERT_TRUE(f);
+        f->InitPreviewBrowser();
+        QWebEngineView *view = viewOf(f);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(loads(view, [&] { f->TabSetChange(kTabHSplit); }));
+        // The first edit moves the preview to the document's copy.
+        f->Editor->SetCurrentPosition(QPoint(0, 7));
+        f->Editor->KeyPressChar(u' ');
+        ASSERT_TRUE(loads(
+            view, [&] {}, 15000));
+        ASSERT_TRUE(waitUntil([&] {
+            return eval(view, "document.images.length && document.images[0].complete").toBool();
+        }));
+        eval(view, QStringLiteral("window.scrollTo(0, 300)"));
+        // Every frame the page draws from now on is noted: 1 for a body with
+        // content, 2 more for the picture drawn.
+        eval(view,
+             QStringLiteral("window.__kept = 1; window.__frames = []; window.__pictures ="
+                            " performance.getEntriesByType('resource').length;"
+                            "(function note() { var i = document.images[0];"
+                            " window.__frames.push((document.body && document.body.children.length"
+                            " ? 1 : 0) + (i && i.complete && i.naturalWidth ? 2 : 0));"
+                            " requestAnimationFrame(note); })();"));
+        ASSERT_TRUE(waitUntil([&] { return eval(view, "window.pageYOffset").toInt() == 300; }));
+
+        // A word typed into the second part; the refresh timer takes it to the page.
+        f->Editor->SetCurrentPosition(QPoint(15, 8));
+        for (QChar ch : QStringLiteral("Edited"))
+            f->Editor->KeyPressChar(ch);
+        ASSERT_TRUE(waitUntil(
+            [&] { return eval(view, "document.body.textContent").toString().contains("Edited"); },
+            15000));
+        QTest::qWait(200);
+        if (c.InPlace) {
+            EXPECT_EQ(eval(view, "window.__kept").toInt(), 1) << "the page was loaded again";
+            const QVariantList frames = eval(view, "window.__frames").toList();
+            EXPECT_GT(frames.size(), 1);
+            for (const QVariant &frame : frames)
+                EXPECT_EQ(frame.toInt(), 3) << "a frame without the body or its picture";
+            EXPECT_EQ(eval(view, "window.pageYOffset").toInt(), 300);
+            EXPECT_EQ(eval(view, "performance.getEntriesByType('resource').length").toInt(),
+                      eval(view, "window.__pictures").toInt())
+                << "the picture was fetched again";
+        } else {
+            // Loaded again, its scripts ran, and it stands where it was scrolled to.
+            EXPECT_FALSE(eval(view, "window.__kept").isValid());
+            EXPECT_EQ(view->title(), QStringLiteral("scripted"));
+            EXPECT_TRUE(waitUntil([&] { return eval(view, "window.pageYOffset").toInt() == 300; }));
+        }
+        closeAll();
+    }
+}
 
 TEST_F(PreviewWindow, TheElementAtTheCaretIsMarkedInThePage)
 {

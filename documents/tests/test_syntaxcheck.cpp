@@ -78,6 +78,10 @@ TEST(SyntaxCheck, PhpErrorsAndTheirLines)
             {"a mismatched closer", "<?php\nf(1];\n", 1, "']' does not close the '('"},
             {"an open comment", "<?php\n/* x\n", 1, "Unterminated comment"},
             // Valid text.
+            {"data after __halt_compiler",
+             "<?php\necho 1;\n__halt_compiler();\n\x01{ ( \"binary' data <?php {\n", -1},
+            {"an attribute with code after it on its line",
+             "<?php\n#[Route('/x')] class Ctl { #[Pure] private int $d; }\n", -1},
             {"markup, short echo and a closed block",
              "<p>(</p>\n<?php if ($a) { ?>\n<b><?= $a['x'] ?></b>\n<?php } ?>\n"
              "<?xml version=\"1.0\"?>\n",

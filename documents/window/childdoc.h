@@ -184,6 +184,10 @@ public:
     // A page's preview links copies of the open style sheets with unsaved
     // edits in place of the sheets (sheet file -> copy beside it).
     QHash<QString, QString> SheetCopies;
+    // The page last written to the preview file when the browser can take it
+    // in place of the page it shows (an HTML page that links no sheet copies);
+    // empty when it cannot.
+    QString PreviewPageText;
 
     // --- Crash recovery ---------------------------------------------------------------
     // The document as the crash-recovery step reads and clears it.

@@ -17,6 +17,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/langutil_cssitems.h"
 #include "platform/ColorPalette.h"
 
@@ -342,8 +343,7 @@ void TChildForm::FormCloseQuery(bool &CanClose)
         } else if (ask == TCloseAsk::MessageBox) {
             Show();
             const foundation::PromptAnswer a = foundation::AskQuestion(
-                QStringLiteral("Do you want to save the changes you made to ") +
-                    ShortName(FCaption) + QLatin1Char('?'),
+                foundation::strSaveChanges + ShortName(FCaption) + QLatin1Char('?'),
                 foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
                 foundation::PromptAnswer::Cancel);
             answer = a == foundation::PromptAnswer::Yes  ? kSaveConfirmYes
@@ -512,7 +512,7 @@ void TChildForm::RefreshTimerTimer()
     }
     if (!TimedRefreshDue(active, TabIndex(), NeedRefresh, DocType, Editor->PopupWindowVisible()))
         return;
-    ActRefreshExecute();
+    RefreshEditedPreview();
     if (IsSyncApplicable())
         SyncPreviewToCaret();
 }

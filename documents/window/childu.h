@@ -206,9 +206,14 @@ public:
     // The refresh: the preview file brought up to date, then a new address
     // loaded (keeping the scroll position) or the page reloaded.
     void ActRefreshExecute();
+    // The refresh that follows typing: the page shown takes the new text in
+    // place when it can, keeping its pictures and scroll position on screen.
+    void RefreshEditedPreview();
     // "1024 x 768 - Tablet"; an empty or unreadable text fits the window.
     void SetPreviewSize(const QString &SizeText);
     void UpdatePreviewPosition();
+    // The part of the preview in sight in its scroll box, its window shown there only.
+    void ClipPreviewToScrollBox();
     void FormResize();
     void SetRulersVisible(bool Visible);
     void SetPreviewToolbarVisible(bool Visible);
@@ -287,6 +292,7 @@ private:
     void CreatePreviewActions();
     void PreviewReload();
     void PreviewLoaded(bool Ok);
+    void refreshPreview(bool InPlace);
     void SyncWebkitToCaret(bool AfterLoad);
     void CaretMovedForSync();
     // The style-sheet rule the caret is in, read from the document's beginning only.
@@ -305,6 +311,8 @@ private:
     std::unique_ptr<TPreviewArea> FArea;
     QTimer FCaretSyncTimer;
     QString FPreviewFile;
+    // The page text the browser shows, when it showed a page it can update in place.
+    QString FShownPageText;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
 };

@@ -9,6 +9,7 @@
 #include "editor/EasyParserStyles.h"
 #include "foundation/constants.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 
 #include <QFont>
 
@@ -216,9 +217,7 @@ void TChildForm::ForceWordWrapOff(bool Silent)
     Editor->SetWordWrap(false);
     if (!Silent && foundation::Options.Settings.WordWrap)
         if (const auto &message = ShellHooks().SetStatusMessage)
-            message(QStringLiteral("Word wrap was turned off for this file because it contains a "
-                                   "very long line."),
-                    true);
+            message(foundation::strWordWrapLongLine, true);
 }
 
 } // namespace documents

@@ -685,6 +685,42 @@ TEST(EditSource, UndoOfJoinAndBreakRestoresExactText)
     EXPECT_EQ(Raw(s), (QStringList{"abc", "def"}));
 }
 
+// Text typed past a line's end pads the line first; undo takes the padding
+// back with the text (else the blanks stay and are saved), redo brings both.
+TEST(EditSource, UndoOfTypingPastTheEndTakesThePaddingBack)
+{
+    struct Case {
+        const char *What;
+        QString Line;
+        int Column;
+        TEasySourceOptions Options;
+        QString Padded;
+    };
+    const Case cases[] = {
+        {"blanks", "ab", 6, 0, "ab    x"},
+        {"an empty line", "", 3, 0, "   x"},
+        {"a line of a tab, tabs kept", "\t", 10, srUseTab, "\t  x"},
+        {"tabs first on a blank line", "", 9, srUseTab | srOptimalFill | srTabIndent, "\t x"},
+        {"positions recorded instead of moves", "ab", 5, srUndoOnlyChanges, "ab   x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        TEasyEditSource s;
+        s.SetOptions((s.Options() | srBeyondEol | c.Options) & ~srGroupUndo);
+        s.SetText(c.Line + "\nnext");
+        s.JumpTo(c.Column, 0);
+        s.InsertString("x");
+        ASSERT_EQ(Raw(s), (QStringList{c.Padded, "next"}));
+        s.Undo();
+        EXPECT_EQ(Raw(s), (QStringList{c.Line, "next"}));
+        EXPECT_EQ(s.CurrentPosition(), QPoint(c.Column, 0));
+        s.Redo();
+        EXPECT_EQ(Raw(s), (QStringList{c.Padded, "next"}));
+        s.Undo();
+        EXPECT_EQ(Raw(s), (QStringList{c.Line, "next"}));
+    }
+}
+
 TEST(EditSource, UndoAvailableIgnoresBareMoves)
 {
     TEasyEditSource s;
@@ -1028,7 +1064,7 @@ TEST(EditSource, ManyLinesParsedTogetherGiveTheSameMarksAsOneAtATime)
     auto makeText = [](int Salt) {
         QStringList text;
         for (int i = 0; i < 120; ++i)
-            text << ((i + Salt) % 3 == 0 ? QStringLiteral("div (a) { /* x */ }")
+            text << ((i + Salt) % 3 == 0   ? QStringLiteral("div (a) { /* x */ }")
                      : (i + Salt) % 3 == 1 ? QStringLiteral("plain [b] DIV")
                                            : QStringLiteral("none here"));
         return text.join(u'\n');
@@ -1042,7 +1078,10 @@ TEST(EditSource, ManyLinesParsedTogetherGiveTheSameMarksAsOneAtATime)
         for (const TEasyBracketsList *l :
              {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()})
             for (const TEasyBracketItem &b : l->Data())
-                out << QStringLiteral("b%1,%2,%3").arg(b.Point().x()).arg(b.Point().y()).arg(b.Open());
+                out << QStringLiteral("b%1,%2,%3")
+                           .arg(b.Point().x())
+                           .arg(b.Point().y())
+                           .arg(b.Open());
         return out;
     };
     FakeParser p1, p2;

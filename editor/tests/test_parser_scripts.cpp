@@ -523,6 +523,88 @@ TEST(ParserScripts, SassBracedLinesThatLookIndentedKeepTheirBlocks)
                    });
 }
 
+TEST(ParserScripts, SassInterpolationsInDeclarationsStayValues)
+{
+    // "#{" holds a brace, yet a declaration holding an interpolation is no
+    // nested rule; strings in interpolations, and interpolations in those,
+    // close in turn; what follows is coloured as before.
+    CheckTextSpots("SassParser",
+                   ".a {\n"
+                   "  width: #{$w};\n"
+                   "  --#{$prefix}x: 1px;\n"
+                   "  color: var(--#{$prefix}body-color);\n"
+                   "  margin-#{$side}: 0 auto;\n"
+                   "  border: 1px solid #fff #{$x};\n"
+                   "  content: \"#{f(\"-#{$d}-l\")}\";\n"
+                   "  margin: #{f('-#{$d}-l')} 0;\n"
+                   "  li#main { d: e; }\n"
+                   "  .b-#{$c} &:hover { e: f; }\n"
+                   "}\n"
+                   ".c { color: red; }\n",
+                   {
+                       {2, "width", "tcssresword"},   {2, "#{$w}", "tcssvariable"},
+                       {3, "--", "tcssvariable"},     {3, "x", "tcssresword", 2},
+                       {3, "1px", "tcssinteger"},     {4, "color", "tcssresword"},
+                       {4, "var", "tcssfunction"},    {4, "body-color", "tcssvalue"},
+                       {5, "margin-", "tcssresword"}, {5, "auto", "tcssvalue"},
+                       {6, "border", "tcssresword"},  {6, "solid", "tcssvalue"},
+                       {7, "content", "tcssresword"}, {7, "-l", "tcssstring"},
+                       {7, "#{$d}", "tcssvariable"},  {8, "margin", "tcssresword"},
+                       {8, "0", "tcssinteger"},       {9, "li", "tcssselector"},
+                       {9, "#main", "tcssid"},        {9, "d", "tcssresword"},
+                       {10, "&", "tcssselector"},     {10, "f", "tcssvalue"},
+                       {12, ".c", "tcssclass"},       {12, "color", "tcssresword"},
+                       {12, "red", "tcssvalue"},
+                   });
+}
+
+TEST(ParserScripts, SassIndentedLinesWithInterpolationsEndWithTheirLine)
+{
+    CheckTextSpots("SassParser",
+                   ".a\n"
+                   "  @at-root #{&}__x\n"
+                   "    color: red\n"
+                   "  @at-root #{$sel}\n"
+                   "    width: 1px\n"
+                   "$name: #{$prefix}-x\n"
+                   "b\n"
+                   "  color: blue\n",
+                   {
+                       {2, "@at-root", "tcssatrule"},
+                       {3, "red", "tcssvalue"},
+                       {4, "@at-root", "tcssatrule"},
+                       {5, "1px", "tcssinteger"},
+                       {6, "$name", "tcssvariable"},
+                       {7, "b", "tcssselector"},
+                       {8, "blue", "tcssvalue"},
+                   });
+}
+
+TEST(ParserScripts, LessInterpolationsInDeclarationsStayValues)
+{
+    CheckTextSpots("LessParser",
+                   ".a {\n"
+                   "  content: \"@{separator}\\00a0\";\n"
+                   "  src: url(\"@{path}@{name}.eot\");\n"
+                   "  border-@{side}: 0;\n"
+                   "  width: ~\"calc(100% - @{w})\";\n"
+                   "  color: red;\n"
+                   "}\n"
+                   ".b-@{name} { color: red; }\n",
+                   {
+                       {2, "content", "tcssresword"},
+                       {2, "@{separator}", "tcssvariable"},
+                       {3, "src", "tcssresword"},
+                       {3, "url(", "tcssfunction"},
+                       {4, "border-", "tcssresword"},
+                       {5, "width", "tcssresword"},
+                       {6, "color", "tcssresword"},
+                       {6, "red", "tcssvalue"},
+                       {8, ".b-", "tcssclass"},
+                       {8, "color", "tcssresword"},
+                   });
+}
+
 TEST(ParserScripts, MarkdownHtmlFences)
 {
     // A page fragment in a fence is coloured as markup, its style and script

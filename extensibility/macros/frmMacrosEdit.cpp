@@ -4,6 +4,7 @@
 #include "extensibility/shortcuts/kbshortcuts.h"
 
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/commands/frmShortcuts.h"
 
@@ -11,18 +12,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace extensibility {
 
 namespace {
-const QString kNameTaken = QStringLiteral(
-    "A macro with the specified name already exists. Please enter a different name.");
 } // namespace
 
 TfmMacrosEdit::TfmMacrosEdit(QWidget *Parent) : QDialog(Parent)
@@ -79,8 +80,11 @@ TfmMacrosEdit::TfmMacrosEdit(QWidget *Parent) : QDialog(Parent)
 void TfmMacrosEdit::fill()
 {
     lvMacros->clear();
+    // Every row shows the macro picture, as the commands that run macros do.
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("media-playback-start"),
+                                        style()->standardIcon(QStyle::SP_MediaPlay));
     for (const TRecMacrosSignature &m : MacroStore().ReadMacrosTitles())
-        new QTreeWidgetItem(lvMacros, {m.Name, ShortcutValueText(m.Sh)});
+        (new QTreeWidgetItem(lvMacros, {m.Name, ShortcutValueText(m.Sh)}))->setIcon(0, icon);
     updateButtons();
 }
 
@@ -183,10 +187,11 @@ void TfmMacrosEdit::Rename()
         SelectRow(0);
     QTreeWidgetItem *item = lvMacros->topLevelItem(selectedRow());
     QString name = item->text(0);
-    if (!foundation::InputQuery(QStringLiteral("Enter Value"), QStringLiteral("Macro Name:"), name))
+    if (!foundation::InputQuery(foundation::strEnterMacroName, foundation::strMacroName, name))
         return;
     if (MacroStore().MacroExists(name)) {
-        foundation::ShowMessage(kNameTaken, foundation::MessageKind::Information, windowTitle());
+        foundation::ShowMessage(foundation::strMacroExists, foundation::MessageKind::Information,
+                                windowTitle());
         return;
     }
     MacroStore().UpdateMacro(item->text(0), name,
@@ -200,10 +205,10 @@ void TfmMacrosEdit::Delete()
     if (row < 0)
         return;
     const QString title = RowTitle(row);
-    if (foundation::AskQuestion(
-            QStringLiteral("Are you sure you want to delete the selected Macro? - ") + title,
-            foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
-            foundation::PromptAnswer::No, QStringLiteral("Macro")) != foundation::PromptAnswer::Yes)
+    if (foundation::AskQuestion(foundation::strDeleteMacro + QStringLiteral(" - ") + title,
+                                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                                foundation::PromptAnswer::No,
+                                foundation::strMacro) != foundation::PromptAnswer::Yes)
         return;
     MacroStore().DeleteByName(title);
     delete lvMacros->takeTopLevelItem(row);

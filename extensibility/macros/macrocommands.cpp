@@ -144,14 +144,11 @@ void SaveMacro()
     TMacrosCollection &store = MacroStore();
     QString name;
     for (;;) {
-        if (!foundation::InputQuery(QStringLiteral("Enter Value"), QStringLiteral("Macro Name:"),
-                                    name))
+        if (!foundation::InputQuery(foundation::strEnterMacroName, foundation::strMacroName, name))
             return;
         if (!store.MacroExists(name))
             break;
-        foundation::ShowMessage(QStringLiteral("A macro with the specified name already exists. "
-                                               "Please enter a different name."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strMacroExists, foundation::MessageKind::Information);
     }
     if (store.AddMacro(name, RecordedMacro(), MacroSavedWhileRecording))
         MacroSettings().gsMacroLastUsed = name;

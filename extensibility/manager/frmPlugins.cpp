@@ -8,6 +8,7 @@
 
 #include "foundation/datafiles.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/commands/frmShortcuts.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -239,10 +240,10 @@ void TfmPlugins::Disable(bool FromScript)
         return;
     const TPluginInfo p = PluginInfos().at(i);
     if (!FromScript &&
-        foundation::AskQuestion(
-            QStringLiteral("Are you sure you want to disable plugin \"%1\"?").arg(p.Name),
-            foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Information,
-            foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
+        foundation::AskQuestion(foundation::FormatText(foundation::strPluginDisable, {p.Name}),
+                                foundation::PromptButtons::YesNoCancel,
+                                foundation::MessageKind::Information,
+                                foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
         return;
     if (p.Enabled && p.PS)
         UnloadPlugin(p.PS, true, false, false);
@@ -255,12 +256,10 @@ void TfmPlugins::Remove()
     if (i < 0)
         return;
     const TPluginInfo p = PluginInfos().at(i);
-    if (foundation::AskQuestion(
-            QStringLiteral("Are you sure you want to uninstall and remove plugin \"%1\"?\r\nAll "
-                           "plugin scripts and files will be deleted.")
-                .arg(p.Name),
-            foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Question,
-            foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
+    if (foundation::AskQuestion(foundation::FormatText(foundation::strPluginRemove, {p.Name}),
+                                foundation::PromptButtons::YesNoCancel,
+                                foundation::MessageKind::Question,
+                                foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
         return;
     if (p.PS)
         UnloadPlugin(p.PS, false, true, true);

@@ -756,7 +756,8 @@ void TScriptableActions::SetIcon(const QString &Actn, QObject *Icon)
                         : main->barStandard->iconSize().width() >= 24 ? 24
                                                                       : 16;
         if (QJSEngine *engine = qjsEngine(this))
-            engine->throwError(QStringLiteral("Invalid action icon size, expected %1x%1").arg(inUse));
+            engine->throwError(
+                QStringLiteral("Invalid action icon size, expected %1x%1").arg(inUse));
         return;
     }
     if (QAction *a = findAction(Actn))

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -283,6 +284,16 @@ int textLength(QWidget *W)
 TScriptableEdit::TScriptableEdit(TKind Kind, QWidget *Host, TPluginScript *Owner)
     : TScriptableControl(newEditWidget(Kind), Host, Owner), FKind(Kind)
 {
+    const auto changed = [this, Owner = QPointer<TPluginScript>(Owner)] {
+        if (Owner)
+            Owner->CallHandler(FOnChange, this);
+    };
+    if (auto *line = qobject_cast<QLineEdit *>(Widget()))
+        connect(line, &QLineEdit::textChanged, this, changed);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(Widget()))
+        connect(plain, &QPlainTextEdit::textChanged, this, changed);
+    else if (auto *rich = qobject_cast<QTextEdit *>(Widget()))
+        connect(rich, &QTextEdit::textChanged, this, changed);
 }
 
 QString TScriptableEdit::Text() const
@@ -1052,17 +1063,47 @@ std::vector<QImage> TScriptableImageList::pieces(QObject *Image, QObject *Mask, 
     return out;
 }
 
+std::vector<QImage> TScriptableImageList::iconPiece(QObject *Image)
+{
+    TScriptableIcon *icon = IconOf(Image);
+    if (!icon || icon->Empty()) {
+        raise(this, QStringLiteral("The image list takes an icon with a picture"));
+        return {};
+    }
+    return {icon->ImageFor(QSize(FWidth, FHeight))};
+}
+
+void TScriptableImageList::changed()
+{
+    if (auto *owner = qobject_cast<TPluginScript *>(parent()))
+        owner->CallHandler(FOnChange, this);
+}
+
 int TScriptableImageList::insert(int Index, std::vector<QImage> Images)
 {
     if (Images.empty())
         return -1;
     FImages.insert(FImages.begin() + Index, Images.begin(), Images.end());
+    changed();
     return Index;
+}
+
+void TScriptableImageList::replace(int Index, std::vector<QImage> Images)
+{
+    if (Images.empty())
+        return;
+    FImages[size_t(Index)] = Images.front();
+    changed();
 }
 
 int TScriptableImageList::Add(QObject *Image, QObject *Mask)
 {
     return insert(Count(), pieces(Image, Mask, -1));
+}
+
+int TScriptableImageList::AddIcon(QObject *Image)
+{
+    return insert(Count(), iconPiece(Image));
 }
 
 int TScriptableImageList::AddMasked(QObject *Image, int MaskColor)
@@ -1073,11 +1114,12 @@ int TScriptableImageList::AddMasked(QObject *Image, int MaskColor)
 void TScriptableImageList::AddImages(QObject *Value)
 {
     auto *other = qobject_cast<TScriptableImageList *>(Value);
-    if (!other)
+    if (!other || other->FImages.empty())
         return;
-    const std::vector<QImage> copy = other->FImages;
-    for (const QImage &image : copy)
-        FImages.push_back(image.scaled(FWidth, FHeight));
+    std::vector<QImage> copy;
+    for (const QImage &image : other->FImages)
+        copy.push_back(image.scaled(FWidth, FHeight));
+    insert(Count(), std::move(copy));
 }
 
 int TScriptableImageList::AddImage(QObject *Value, int Index)
@@ -1085,8 +1127,7 @@ int TScriptableImageList::AddImage(QObject *Value, int Index)
     auto *other = qobject_cast<TScriptableImageList *>(Value);
     if (!other || !other->check(Index))
         return -1;
-    FImages.push_back(other->FImages[size_t(Index)].scaled(FWidth, FHeight));
-    return Count() - 1;
+    return insert(Count(), {other->FImages[size_t(Index)].scaled(FWidth, FHeight)});
 }
 
 void TScriptableImageList::Insert(int Index, QObject *Image, QObject *Mask)
@@ -1095,19 +1136,35 @@ void TScriptableImageList::Insert(int Index, QObject *Image, QObject *Mask)
         insert(Index, pieces(Image, Mask, -1));
 }
 
+void TScriptableImageList::InsertIcon(int Index, QObject *Image)
+{
+    if (Index == Count() || check(Index))
+        insert(Index, iconPiece(Image));
+}
+
 void TScriptableImageList::InsertMasked(int Index, QObject *Image, int MaskColor)
 {
     if (Index == Count() || check(Index))
         insert(Index, pieces(Image, nullptr, MaskColor));
 }
 
+void TScriptableImageList::Clear()
+{
+    if (FImages.empty())
+        return;
+    FImages.clear();
+    changed();
+}
+
 void TScriptableImageList::Delete(int Index)
 {
     // -1 empties the list, as plug-ins may expect.
-    if (Index == -1)
-        FImages.clear();
-    else if (check(Index))
+    if (Index == -1) {
+        Clear();
+    } else if (check(Index)) {
         FImages.erase(FImages.begin() + Index);
+        changed();
+    }
 }
 
 bool TScriptableImageList::GetBitmap(int Index, QObject *Image)
@@ -1119,6 +1176,17 @@ bool TScriptableImageList::GetBitmap(int Index, QObject *Image)
     return true;
 }
 
+void TScriptableImageList::GetIcon(int Index, QObject *Image)
+{
+    TScriptableIcon *icon = IconOf(Image);
+    if (!icon) {
+        raise(this, QStringLiteral("GetIcon needs a TIcon to fill"));
+        return;
+    }
+    if (check(Index))
+        icon->SetImage(FImages[size_t(Index)]);
+}
+
 void TScriptableImageList::Move(int CurIndex, int NewIndex)
 {
     if (!check(CurIndex) || !check(NewIndex))
@@ -1126,24 +1194,28 @@ void TScriptableImageList::Move(int CurIndex, int NewIndex)
     QImage image = FImages[size_t(CurIndex)];
     FImages.erase(FImages.begin() + CurIndex);
     FImages.insert(FImages.begin() + NewIndex, image);
+    if (CurIndex != NewIndex)
+        changed();
 }
 
 void TScriptableImageList::Replace(int Index, QObject *Image, QObject *Mask)
 {
-    if (!check(Index))
-        return;
-    std::vector<QImage> images = pieces(Image, Mask, -1);
-    if (!images.empty())
-        FImages[size_t(Index)] = images.front();
+    if (check(Index))
+        replace(Index, pieces(Image, Mask, -1));
+}
+
+void TScriptableImageList::ReplaceIcon(int Index, QObject *Image)
+{
+    if (Index == -1)
+        insert(Count(), iconPiece(Image));
+    else if (check(Index))
+        replace(Index, iconPiece(Image));
 }
 
 void TScriptableImageList::ReplaceMasked(int Index, QObject *NewImage, int MaskColor)
 {
-    if (!check(Index))
-        return;
-    std::vector<QImage> images = pieces(NewImage, nullptr, MaskColor);
-    if (!images.empty())
-        FImages[size_t(Index)] = images.front();
+    if (check(Index))
+        replace(Index, pieces(NewImage, nullptr, MaskColor));
 }
 
 void TScriptableImageList::SetSize(int AWidth, int AHeight)
@@ -1153,11 +1225,13 @@ void TScriptableImageList::SetSize(int AWidth, int AHeight)
         raise(this, QStringLiteral("Invalid image size %1 x %2").arg(AWidth).arg(AHeight));
         return;
     }
+    if (AWidth == FWidth && AHeight == FHeight)
+        return;
     // A new size empties the list, as it does for the native control.
-    if (AWidth != FWidth || AHeight != FHeight)
-        FImages.clear();
     FWidth = AWidth;
     FHeight = AHeight;
+    FImages.clear();
+    changed();
 }
 
 void TScriptableImageList::Draw(QObject *Canvas, int X, int Y, int Index, bool Enabled)

@@ -9,6 +9,7 @@
 // it.
 
 #include <QImage>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -85,6 +86,9 @@ class TScriptableEdit : public TScriptableControl {
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(QObject *SelAttributes READ SelAttributes WRITE SetSelAttributes)
     Q_PROPERTY(QObject *Lines READ Lines)
+    // Runs after every change of the text, the user's or the script's (a
+    // function, or its name).
+    Q_PROPERTY(QJSValue OnChange READ OnChange WRITE SetOnChange)
 public:
     enum TKind { Edit, Memo, RichEdit };
     TScriptableEdit(TKind Kind, QWidget *Host, TPluginScript *Owner);
@@ -104,6 +108,8 @@ public:
     void SetSelAttributes(QObject *Value);
     // Memos and rich edits: their lines as a string list.
     QObject *Lines();
+    QJSValue OnChange() const { return FOnChange; }
+    void SetOnChange(const QJSValue &Value) { FOnChange = Value; }
 
     Q_INVOKABLE void CopyToClipboard();
     Q_INVOKABLE void PasteFromClipboard();
@@ -117,6 +123,7 @@ private:
     TKind FKind;
     class TTextAttributes *FAttributes = nullptr;
     TScriptableStringList *FLines = nullptr;
+    QJSValue FOnChange;
 };
 
 // The text attributes of a rich edit's selection: reading gives the
@@ -255,23 +262,32 @@ class TScriptableImageList : public QObject {
     Q_PROPERTY(int Width READ Width)
     Q_PROPERTY(int Height READ Height)
     Q_PROPERTY(int Count READ Count)
+    // Runs after every change of the pictures (a function, or its name).
+    Q_PROPERTY(QJSValue OnChange READ OnChange WRITE SetOnChange)
 public:
     explicit TScriptableImageList(TPluginScript *Owner);
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     int Count() const { return int(FImages.size()); }
+    QJSValue OnChange() const { return FOnChange; }
+    void SetOnChange(const QJSValue &Value) { FOnChange = Value; }
 
     Q_INVOKABLE int Add(QObject *Image, QObject *Mask = nullptr);
+    Q_INVOKABLE int AddIcon(QObject *Image);
     Q_INVOKABLE int AddMasked(QObject *Image, int MaskColor);
     Q_INVOKABLE int AddImage(QObject *Value, int Index);
     Q_INVOKABLE void AddImages(QObject *Value);
     Q_INVOKABLE void Insert(int Index, QObject *Image, QObject *Mask = nullptr);
+    Q_INVOKABLE void InsertIcon(int Index, QObject *Image);
     Q_INVOKABLE void InsertMasked(int Index, QObject *Image, int MaskColor);
-    Q_INVOKABLE void Clear() { FImages.clear(); }
+    Q_INVOKABLE void Clear();
     Q_INVOKABLE void Delete(int Index);
     Q_INVOKABLE bool GetBitmap(int Index, QObject *Image);
+    Q_INVOKABLE void GetIcon(int Index, QObject *Image);
     Q_INVOKABLE void Move(int CurIndex, int NewIndex);
     Q_INVOKABLE void Replace(int Index, QObject *Image, QObject *Mask = nullptr);
+    // Index -1 adds the icon at the end.
+    Q_INVOKABLE void ReplaceIcon(int Index, QObject *Image);
     Q_INVOKABLE void ReplaceMasked(int Index, QObject *NewImage, int MaskColor);
     Q_INVOKABLE void SetSize(int AWidth, int AHeight);
     Q_INVOKABLE void Draw(QObject *Canvas, int X, int Y, int Index, bool Enabled = true);
@@ -282,9 +298,14 @@ private:
     // The list's images in a picture (a strip of them, or one fitted to the
     // size), see-through where Mask is white or the picture has MaskColor.
     std::vector<QImage> pieces(QObject *Image, QObject *Mask, int MaskColor);
+    // An icon's picture at the list's size, none for no icon.
+    std::vector<QImage> iconPiece(QObject *Image);
     int insert(int Index, std::vector<QImage> Images);
+    void replace(int Index, std::vector<QImage> Images);
+    void changed();
     int FWidth = 16, FHeight = 16;
     std::vector<QImage> FImages;
+    QJSValue FOnChange;
 };
 
 // The class objects: `TEdit.Create(AOwner)` and the like.

@@ -127,16 +127,8 @@ QDockWidget *TDockPanel::live() const
 
 void TDockPanel::notify(const QJSValue &Handler)
 {
-    if (!FOwner || FOwner->Stopped())
-        return;
-    QVariantList args{QVariant::fromValue<QObject *>(this)};
-    if (Handler.isString() && !Handler.toString().isEmpty())
-        FOwner->CallScript(Handler.toString(), args);
-    else if (Handler.isCallable()) {
-        QVariant result;
-        TScriptError error;
-        FOwner->Engine().CallValue(Handler, args, result, error);
-    }
+    if (FOwner)
+        FOwner->CallHandler(Handler, this);
 }
 
 void TDockPanel::Activate(bool AShowParentForm)

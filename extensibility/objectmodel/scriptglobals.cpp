@@ -37,7 +37,6 @@ constexpr qint64 kProgressDelayMs = 400;
 // object above. Conversions that need nothing of the program are script.
 const char kGlobals[] = R"JS(
 function RegexReplace(s, RegEx, Replacement, IgnoreCase) { return __corvane_globals.RegexReplace(_t(s), _t(RegEx), _t(Replacement), !!IgnoreCase); }
-function __corvane_back(v, x) { if (Array.isArray(v)) { v.length = 0; if (Array.isArray(x)) { for (var i = 0; i < x.length; i++) v.push(x[i]); } else v.push(x); } else if (v !== null && typeof v === 'object') v.Value = x; }
 function RegexMatchAll(s, RegEx, IgnoreCase, Matches, Positions) { var r = __corvane_globals.RegexMatchAll(_t(s), _t(RegEx), !!IgnoreCase); if (r.Matches.length === 0) return false; __corvane_back(Matches, r.Matches); __corvane_back(Positions, r.Positions); return true; }
 function ExecuteFile(FileName, Parameters) { __corvane_globals.ExecuteFile(_t(FileName), _t(Parameters)); }
 function ExecuteCommand(Command, OutputText) { var r = __corvane_globals.ExecuteCommand(_t(Command), true); __corvane_back(OutputText, r.OutputText); return r.Result; }

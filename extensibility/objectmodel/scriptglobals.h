@@ -5,9 +5,9 @@
 // conversions. Message boxes and prompts carry the plug-in's name as caption.
 //
 // Parameters the functions hand values back through (`var` parameters in the
-// plug-in interface) work as far as JavaScript allows: an array passed there
-// is filled in place, an object gets the value in its `Value` property.
-// Strings and numbers pass by value and cannot come back.
+// plug-in interface) take a variable in every syntax (hostvarparams.h); an
+// array passed there is filled in place, an object gets the value in its
+// `Value` property.
 
 #include <QObject>
 #include <QVariant>

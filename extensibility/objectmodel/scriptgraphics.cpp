@@ -6,7 +6,10 @@
 #include "foundation/proclib.h"
 #include "platform/ColorPalette.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QJSEngine>
 #include <QPainter>
 
@@ -243,6 +246,100 @@ void TScriptableBitmap::Free()
 {
     endPainting();
     deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+// Icon
+
+TScriptableIcon::TScriptableIcon(QObject *Parent) : QObject(Parent)
+{
+    KeepProgramOwnership(this);
+}
+
+TScriptableIcon *IconOf(QObject *Object)
+{
+    return qobject_cast<TScriptableIcon *>(Object);
+}
+
+QSize TScriptableIcon::largest() const
+{
+    QSize size;
+    for (const QImage &image : FImages)
+        if (image.width() * image.height() > size.width() * size.height())
+            size = image.size();
+    return size;
+}
+
+QImage TScriptableIcon::ImageFor(QSize Size) const
+{
+    const QImage *best = nullptr;
+    for (const QImage &image : FImages) {
+        if (image.size() == Size)
+            return image;
+        if (!best || image.width() * image.height() > best->width() * best->height())
+            best = &image;
+    }
+    return best ? best->scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : QImage();
+}
+
+void TScriptableIcon::SetImage(const QImage &Image)
+{
+    FImages.clear();
+    if (!Image.isNull())
+        FImages.push_back(Image.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TScriptableIcon::LoadFromFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        scriptError(
+            this, QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    std::vector<QImage> images;
+    if (data.startsWith(QByteArray("\0\0\1\0", 4))) {
+        // An icon file: every size it holds.
+        QBuffer buffer;
+        buffer.setData(data);
+        QImageReader reader(&buffer, "ico");
+        for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+            if (i > 0 && !reader.jumpToNextImage())
+                break;
+            const QImage image = reader.read();
+            if (!image.isNull())
+                images.push_back(image.convertToFormat(QImage::Format_ARGB32));
+        }
+    } else {
+        QImage image;
+        try {
+            if (foundation::LoadFileToBitmap(FileName, image))
+                images.push_back(image.convertToFormat(QImage::Format_ARGB32));
+        } catch (const std::exception &e) {
+            scriptError(this, QString::fromStdString(e.what()));
+            return;
+        }
+    }
+    std::erase_if(images, [](const QImage &Image) {
+        return Image.width() > TScriptableBitmap::kMaxSide ||
+               Image.height() > TScriptableBitmap::kMaxSide;
+    });
+    if (images.empty()) {
+        scriptError(this, QStringLiteral("\"%1\" holds no icon or picture").arg(FileName));
+        return;
+    }
+    FImages = std::move(images);
+}
+
+TIconClass::TIconClass(TPluginScript *Owner) : QObject(Owner), FOwner(Owner)
+{
+    KeepProgramOwnership(this);
+}
+
+QObject *TIconClass::Create()
+{
+    return new TScriptableIcon(FOwner);
 }
 
 TBitmapClass::TBitmapClass(TPluginScript *Owner) : QObject(Owner), FOwner(Owner)

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -133,6 +134,50 @@ private:
     QImage FImage;
     TScriptableCanvas *FCanvas = nullptr;
     mutable std::unique_ptr<QPainter> FPainter;
+};
+
+// `TIcon`: a small picture in the sizes an icon file holds; an image list
+// takes the one of its own size. Loaded from ".ico" files and the picture
+// formats LoadFileToBitmap reads; filled from an image list by GetIcon.
+class TScriptableIcon : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width)
+    Q_PROPERTY(int Height READ Height)
+    Q_PROPERTY(bool Empty READ Empty)
+public:
+    explicit TScriptableIcon(QObject *Parent = nullptr);
+
+    // The largest picture's size.
+    int Width() const { return largest().width(); }
+    int Height() const { return largest().height(); }
+    bool Empty() const { return FImages.empty(); }
+    // The picture for a size: the icon's own of that size, else its
+    // largest scaled to it; a null image for an empty icon.
+    QImage ImageFor(QSize Size) const;
+    void SetImage(const QImage &Image);
+
+    // A file that holds no picture (or one larger than a bitmap may be)
+    // raises a script error and leaves the icon as it was.
+    Q_INVOKABLE void LoadFromFile(const QString &FileName);
+    Q_INVOKABLE void Free() { deleteLater(); }
+
+private:
+    QSize largest() const;
+    std::vector<QImage> FImages;
+};
+
+// The icon behind a script value, or null (also for a freed one).
+TScriptableIcon *IconOf(QObject *Object);
+
+// `TIcon.Create`.
+class TIconClass : public QObject {
+    Q_OBJECT
+public:
+    explicit TIconClass(TPluginScript *Owner);
+    Q_INVOKABLE QObject *Create();
+
+private:
+    TPluginScript *FOwner;
 };
 
 // `TBitmap` as scripts see the class: `TBitmap.Create`.

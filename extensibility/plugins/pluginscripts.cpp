@@ -19,6 +19,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
@@ -218,6 +219,7 @@ void TPluginScript::RegisterScriptObjectModel()
     global.setProperty(QStringLiteral("Screen"), js.newQObject(new TScriptableScreen(this)));
     global.setProperty(QStringLiteral("TDockPanel"), js.newQObject(new TDockPanelClass(this)));
     global.setProperty(QStringLiteral("TBitmap"), js.newQObject(new TBitmapClass(this)));
+    global.setProperty(QStringLiteral("TIcon"), js.newQObject(new TIconClass(this)));
     global.setProperty(QStringLiteral("TScriptTree"), js.newQObject(new TScriptTreeClass(this)));
     global.setProperty(QStringLiteral("TScriptableJSON"),
                        js.newQObject(new TScriptableJSONClass(this)));
@@ -241,6 +243,7 @@ TScriptNames TPluginScript::ScriptNames()
                                          &TScriptableChromiumFrame::staticMetaObject,
                                          &TScriptableDownloadThr::staticMetaObject,
                                          &TScriptableBitmap::staticMetaObject,
+                                         &TScriptableIcon::staticMetaObject,
                                          &TScriptableCanvas::staticMetaObject,
                                          &TScriptableBrush::staticMetaObject,
                                          &TScriptablePen::staticMetaObject,
@@ -258,22 +261,29 @@ TScriptNames TPluginScript::ScriptNames()
 bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileName, bool IsAppReady,
                                    TScriptSyntax Syntax)
 {
+    // Two blanks before "Compile": the message keeps its long-known form.
+    // Every syntax names the place in its own text, the file and itself.
+    const auto compileError = [&](int Line, int Column, const QString &Message) {
+        OutputScriptError(PluginName,
+                          QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
+                              .arg(Line)
+                              .arg(Column)
+                              .arg(Message, QFileInfo(FileName).fileName(), SyntaxName(Syntax)),
+                          IsAppReady);
+    };
+    // The common routines (IntToStr, UpperCase ...) are there in every syntax.
+    FS->JS().evaluate(QString::fromLatin1(TranslatedScriptRuntime()));
     QString text = Source;
-    if (Syntax != TScriptSyntax::JScript) {
-        FS->JS().evaluate(QString::fromLatin1(TranslatedScriptRuntime()));
+    if (Syntax == TScriptSyntax::JScript) {
+        FS->SetRewriteHostVarArguments(true);
+    } else {
         FS->SetCaseInsensitiveNames(true);
         try {
             text = TranslateScript(
                 Source, Syntax == TScriptSyntax::PascalScript ? TDialect::Pascal : TDialect::Cpp,
                 ScriptNames());
         } catch (const ETranslateError &e) {
-            OutputScriptError(
-                PluginName,
-                QStringLiteral("Line %1:%2:  Compile error: %3 (%4, %5)")
-                    .arg(e.Line)
-                    .arg(e.Column)
-                    .arg(e.Message, QFileInfo(FileName).fileName(), SyntaxName(Syntax)),
-                IsAppReady);
+            compileError(e.Line, e.Column, e.Message);
             return false;
         }
     }
@@ -284,11 +294,7 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
     if (status == TScriptStatus::Ok)
         return true;
     if (error.Compile) {
-        // Two blanks before "Compile": the message keeps its long-known form.
-        OutputScriptError(
-            PluginName,
-            QStringLiteral("Line %1:  Compile error: %2").arg(error.Line).arg(error.Message),
-            IsAppReady);
+        compileError(error.Line, error.Column, error.Message);
         return false;
     }
     report(error, status, IsAppReady);
@@ -329,6 +335,27 @@ TScriptStatus TPluginScript::CallScript(const QString &Name, QVariantList &Args,
     if (status != TScriptStatus::Ok && status != TScriptStatus::NoFunction)
         report(error, status, IsAppReady);
     return status;
+}
+
+void TPluginScript::CallHandler(const QJSValue &Handler, QObject *Sender)
+{
+    if (Stopped())
+        return;
+    QVariantList args{QVariant::fromValue(Sender)};
+    if (Handler.isString()) {
+        if (!Handler.toString().isEmpty())
+            CallScript(Handler.toString(), args);
+        return;
+    }
+    if (!Handler.isCallable())
+        return;
+    QVariant result;
+    TScriptError error;
+    ++FCallDepth;
+    const TScriptStatus status = FS->CallValue(Handler, args, result, error);
+    --FCallDepth;
+    if (status != TScriptStatus::Ok && status != TScriptStatus::NoFunction)
+        report(error, status, true);
 }
 
 QVariant TPluginScript::CallFunction(const QString &Name, const QVariantList &Args)
@@ -584,7 +611,7 @@ void OutputMessage(const QString &Title, const QString &Msg, bool IsAppReady)
 
 void OutputScriptError(const QString &PluginName, const QString &Err, bool IsAppReady)
 {
-    OutputMessage(QStringLiteral("Script Errors and Warnings"),
+    OutputMessage(foundation::ScriptError,
                   QStringLiteral("Plugin \"") + PluginName + QStringLiteral("\": ") + Err,
                   IsAppReady);
 }

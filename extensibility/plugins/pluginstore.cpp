@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
@@ -128,8 +129,8 @@ bool privatePluginFolder(const QString &Folder, bool IsAppReady)
     QString why;
     if (platform::ensurePrivateFolder(Folder, &why))
         return true;
-    OutputMessage(QStringLiteral("Script Errors and Warnings"),
-                  QStringLiteral("Plugins were not loaded: ") + why, IsAppReady);
+    OutputMessage(foundation::ScriptError, QStringLiteral("Plugins were not loaded: ") + why,
+                  IsAppReady);
     return false;
 }
 
@@ -553,13 +554,19 @@ void restoreInstalled(const QString &Installed, const QString &Backup)
 
 } // namespace
 
-void InstallPluginPackage(const QString &ZipFile, bool Silent)
+TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString *Why)
 {
     const QString zipName = QFileInfo(ZipFile).fileName();
     QString target;
     QString installed; // the folder the plug-in runs from at the end
     QString backup;
     QString name;
+    QString failure;
+    TInstallResult result = TInstallResult::NotInstalled;
+    const auto fail = [&](const QString &Text) {
+        failure = Text;
+        warn(Silent, Text);
+    };
     try {
         QString base = zipName;
         if (base.right(4).toUpper() == QLatin1String(".ZIP"))
@@ -588,11 +595,11 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
         case 0:
             installed = target;
             if (!LoadPluginFolder(target, true, true))
-                warn(Silent, QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                fail(foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         case 1:
-            warn(Silent, QStringLiteral("Installation failed: plugin \"%1\" is already installed.")
-                             .arg(name));
+            result = TInstallResult::AlreadyInstalled;
+            fail(foundation::FormatText(foundation::PluginExists, {name}));
             break;
         case 2: {
             if (!Silent &&
@@ -602,8 +609,10 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
                                    "it?")
                         .arg(name),
                     foundation::PromptButtons::YesNoCancel, foundation::MessageKind::Warning,
-                    foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
+                    foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes) {
+                failure = QStringLiteral("The update of plugin \"%1\" was declined.").arg(name);
                 break;
+            }
             if (!updateInstalled(ZipFile, target, existing, name, backup, why)) {
                 // Nothing was replaced: the installed copy runs on as before.
                 LoadPluginFolder(existing, false, true);
@@ -613,7 +622,7 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
             target = existing;
             installed = existing;
             if (!LoadPluginFolder(existing, true, true))
-                warn(Silent, QStringLiteral("File %1 does not contain valid plugin.").arg(zipName));
+                fail(foundation::FormatText(foundation::strPluginInstallFailed, {zipName}));
             break;
         }
         default:
@@ -624,7 +633,7 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
             const QString refusal = signalPlugin(ps, "installed").toString();
             if (!refusal.isEmpty()) {
                 UnloadPlugin(ps, false, true, backup.isEmpty());
-                warn(Silent, QStringLiteral("Plugin refused to install.\r\n\r\n") + refusal);
+                fail(QStringLiteral("Plugin refused to install.\r\n\r\n") + refusal);
             } else if (!Silent) {
                 signalPlugin(ps, "ready");
             }
@@ -632,35 +641,60 @@ void InstallPluginPackage(const QString &ZipFile, bool Silent)
         if (!installed.isEmpty() && runningPlugin(name)) {
             if (!backup.isEmpty())
                 removeFolder(backup);
-            return;
+            if (Why)
+                Why->clear();
+            return TInstallResult::Installed;
         }
         // Not running at the end: nothing of the package stays, and an
         // update that failed gives the previous version back.
         if (!backup.isEmpty()) {
             restoreInstalled(installed, backup);
-            return;
+        } else {
+            infos().removeIf([&](const TPluginInfo &I) {
+                return !target.isEmpty() && I.Ini.startsWith(target) && !I.PS;
+            });
+            removeFolder(target);
         }
-        infos().removeIf([&](const TPluginInfo &I) {
-            return !target.isEmpty() && I.Ini.startsWith(target) && !I.PS;
-        });
-        removeFolder(target);
     } catch (const std::exception &e) {
         if (!backup.isEmpty())
             restoreInstalled(installed, backup);
         else if (!target.isEmpty() && target != installed)
             removeFolder(target);
+        failure = foundation::PluginInstallError + QStringLiteral("\r\n\r\n") +
+                  QString::fromUtf8(e.what());
         if (!Silent)
-            foundation::ShowMessage(
-                QStringLiteral("Error while trying to install plugin.\r\n\r\n") +
-                    QString::fromUtf8(e.what()),
-                foundation::MessageKind::Error);
-        else
-            qWarning("Installing %s failed: %s", qPrintable(zipName), e.what());
+            foundation::ShowMessage(failure, foundation::MessageKind::Error);
+        result = TInstallResult::NotInstalled;
     }
+    if (Why)
+        *Why = failure;
+    return result;
 }
+
+namespace {
+
+// A waiting package that could not be installed stays where the user finds
+// it, to try again or to delete: the folder "not installed" beside the
+// packages still waiting, where start-up does not try it again by itself.
+QString keepFailedPackage(const QString &Package)
+{
+    const QDir kept(QFileInfo(Package).dir().filePath(QStringLiteral("not installed")));
+    if (!kept.mkpath(QStringLiteral(".")))
+        return QString();
+    const QFileInfo info(Package);
+    QString target = kept.filePath(info.fileName());
+    for (int i = 2; QFileInfo::exists(target); ++i)
+        target = kept.filePath(
+            QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(i).arg(info.suffix()));
+    return QFile::rename(Package, target) ? target : QString();
+}
+
+} // namespace
 
 bool InstallPendingPlugins()
 {
+    // The main window is up when the waiting packages are installed: what
+    // failed shows in the Output panel at once.
     SetScriptStoppedHandler(stopForTheRun);
     const QDir pending(foundation::AppFolders.PluginsToInstallFolder);
     if (foundation::AppFolders.PluginsToInstallFolder.isEmpty() || !pending.exists() ||
@@ -671,16 +705,31 @@ bool InstallPendingPlugins()
          pending.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::System, QDir::Name)) {
         const QString path = pending.filePath(zip);
         if (!trustedPendingPackage(QFileInfo(path))) {
-            OutputMessage(QStringLiteral("Script Errors and Warnings"),
+            OutputMessage(foundation::ScriptError,
                           QStringLiteral("Plugin package %1 was not installed: it is a link, "
                                          "or another user may have written it.")
                               .arg(zip),
-                          false);
+                          true);
             continue;
         }
-        InstallPluginPackage(path, true);
-        QFile::remove(path);
+        QString why;
         any = true;
+        if (InstallPluginPackage(path, true, &why) != TInstallResult::NotInstalled) {
+            QFile::remove(path);
+            continue;
+        }
+        const QString kept = keepFailedPackage(path);
+        why.replace(QLatin1String("\r\n\r\n"), QLatin1String(" "));
+        OutputMessage(
+            QStringLiteral("Script Errors and Warnings"),
+            QStringLiteral("Plugin package %1 was not installed: %2 ").arg(zip, why) +
+                (kept.isEmpty()
+                     ? QStringLiteral("It stays in %1 and is tried again at the next start.")
+                           .arg(pending.path())
+                     : QStringLiteral("It was kept as %1: install it with Manage Plugins... "
+                                      "> Install... to try again, or delete it.")
+                           .arg(kept)),
+            true);
     }
     return any;
 }

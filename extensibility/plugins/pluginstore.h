@@ -53,10 +53,21 @@ int CheckPluginInstalled(const QString &Folder, QString &ExistingFolder, QString
 // it is uninstalled.
 void UnloadPlugin(TPluginScript *PS, bool Disable, bool Uninstall, bool DeleteFolder);
 void RemovePluginInfo(const TPluginInfo &Info, bool DeleteFolder);
-// Installs or updates from a package. Silent shows no messages.
-void InstallPluginPackage(const QString &ZipFile, bool Silent);
+// What became of a package.
+enum class TInstallResult {
+    Installed,        // the plug-in runs
+    AlreadyInstalled, // the same or a newer version runs already
+    NotInstalled,     // it failed, was declined or refused: nothing of it stays
+};
+// Installs or updates from a package. Silent shows no messages; Why then
+// receives what they would have said. Packages larger than 512 MB, or
+// unpacking to an entry larger than 256 MB or more than 1 GB in all, are
+// refused before anything is unpacked.
+TInstallResult InstallPluginPackage(const QString &ZipFile, bool Silent, QString *Why = nullptr);
 // Installs the packages waiting in the pending-install folder and deletes
-// them; true when there was any.
+// them; true when there was any. A package that could not be installed is
+// kept in the folder "not installed" inside it, and the Output panel says
+// what failed and where the package is.
 bool InstallPendingPlugins();
 // Carries the user's [Values] of an installed plug-in's properties.ini into
 // the one of its update.

@@ -1,6 +1,9 @@
 #include "extensibility/script/refparams.h"
 
+#include "extensibility/script/hostvarparams.h"
+
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -41,7 +44,45 @@ struct TInsert {
     QString Text;
 };
 
-enum class TPass { ReferenceParameters, LineNotes };
+enum class TPass { ReferenceParameters, LineNotes, HostVarArguments };
+
+// An argument a var parameter can write back into: a name, or a member or
+// element of one, on one line and without anything that runs when read.
+bool isPlainReference(const QString &Arg)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^[A-Za-z_$][\w$]*(?:[ \t]*\.[ \t]*[A-Za-z_$][\w$]*|[ \t]*\[[ \t]*[\w$.'"]*[ \t]*\])*$)"));
+    static const QSet<QString> notVariables{
+        QStringLiteral("null"),      QStringLiteral("undefined"), QStringLiteral("true"),
+        QStringLiteral("false"),     QStringLiteral("NaN"),       QStringLiteral("Infinity"),
+        QStringLiteral("arguments"), QStringLiteral("new"),       QStringLiteral("typeof"),
+        QStringLiteral("void"),      QStringLiteral("delete"),    QStringLiteral("function"),
+        QStringLiteral("this")};
+    if (!re.match(Arg).hasMatch())
+        return false;
+    qsizetype end = 0;
+    while (end < Arg.size() &&
+           (Arg.at(end).isLetterOrNumber() || Arg.at(end) == u'_' || Arg.at(end) == u'$'))
+        ++end;
+    const QString first = Arg.left(end);
+    return !notVariables.contains(first) || (first == QLatin1String("this") && end < Arg.size());
+}
+
+// Names the script gives routines or members of its own: its calls of them
+// are its own business, whatever the host calls its routines.
+QSet<QString> ownRoutineNames(const QString &Source)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"((?:\bfunction[ \t]+|\b(?:var|let|const)[ \t]+)([A-Za-z_$][\w$]*)|([A-Za-z_$][\w$]*)[ \t]*:(?!:)|\.[ \t]*([A-Za-z_$][\w$]*)[ \t]*=(?!=))"));
+    QSet<QString> names;
+    for (auto it = re.globalMatch(Source); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (int g = 1; g <= 3; ++g)
+            if (!m.captured(g).isEmpty())
+                names.insert(m.captured(g));
+    }
+    return names;
+}
 
 // A small JavaScript scanner: enough to tell code from strings, comments,
 // templates and regular expressions, and to match braces.
@@ -53,9 +94,11 @@ public:
     {
         if (pass == TPass::ReferenceParameters && startsStrict(0))
             return s;
+        if (pass == TPass::HostVarArguments)
+            ownNames = ownRoutineNames(s);
         while (i < n)
             step();
-        if (brokenSyntax || depth != 0 || !templates.empty())
+        if (brokenSyntax || depth != 0 || !templates.empty() || !hostCalls.empty())
             return s;
         QString out;
         out.reserve(n + qsizetype(inserts.size()) * 48);
@@ -91,10 +134,24 @@ private:
         qsizetype FirstSemicolon = -1;
     };
 
+    // A call of a host routine with var parameters, from its name to its ")".
+    struct THostCall {
+        bool Method;      // a member call (its result hands the values back)
+        qsizetype NameAt; // where the routine's name starts
+        QString Name;
+        qsizetype OpenAt; // its "("
+        int Parens = -1;  // bracket depth outside the "(", -1 before it is reached
+        int Braces = 0;   // brace depth at the "("
+        qsizetype ArgFrom = 0;
+        std::vector<std::pair<qsizetype, qsizetype>> Args;
+    };
+
     const QString &s;
     const qsizetype n;
     const TPass pass;
     qsizetype i = 0;
+    std::vector<THostCall> hostCalls;
+    QSet<QString> ownNames;
     // Line notes: headers awaiting their ")", and the "{" of bodies that
     // get a note, with the line it names.
     std::vector<THeader> headers;
@@ -268,6 +325,68 @@ private:
         return at(k) == QLatin1Char('{') ? k : -1;
     }
 
+    // The var arguments of a finished host call, made to write back.
+    void finishHostCall(const THostCall &Call)
+    {
+        QList<int> positions;
+        if (Call.Method) {
+            const THostOutMethod &m = HostOutMethods().value(Call.Name);
+            if (qsizetype(Call.Args.size()) != m.In + m.Out.size())
+                return;
+            inserts.push_back({Call.NameAt, QStringLiteral("__corvane_out_")});
+            for (int k = 0; k < m.Out.size(); ++k)
+                positions << m.In + k;
+        } else {
+            positions = HostRefArguments().value(Call.Name);
+        }
+        for (const int p : std::as_const(positions)) {
+            if (p >= qsizetype(Call.Args.size()))
+                continue;
+            auto [from, to] = Call.Args[size_t(p)];
+            while (from < to && s.at(from).isSpace())
+                ++from;
+            while (to > from && s.at(to - 1).isSpace())
+                --to;
+            const QString arg = s.mid(from, to - from);
+            if (!isPlainReference(arg))
+                continue;
+            inserts.push_back({from, QStringLiteral("__corvane_var(")});
+            inserts.push_back(
+                {to, QStringLiteral(", function(__corvane_v){%1=__corvane_v;})").arg(arg)});
+        }
+    }
+
+    // Punctuation that belongs to a host call being read.
+    void hostCallPunct(QChar C)
+    {
+        if (hostCalls.empty())
+            return;
+        THostCall &call = hostCalls.back();
+        if (call.Parens < 0) {
+            if (C == QLatin1Char('(') && i == call.OpenAt) {
+                call.Parens = parens;
+                call.Braces = depth;
+                call.ArgFrom = i + 1;
+            }
+            return;
+        }
+        if (depth != call.Braces)
+            return;
+        if (C == QLatin1Char(',') && parens == call.Parens + 1) {
+            call.Args.emplace_back(call.ArgFrom, i);
+            call.ArgFrom = i + 1;
+        } else if (C == QLatin1Char(')') && parens == call.Parens + 1) {
+            const bool none =
+                call.Args.empty() &&
+                QStringView(s).mid(call.ArgFrom, i - call.ArgFrom).trimmed().isEmpty();
+            if (!none)
+                call.Args.emplace_back(call.ArgFrom, i);
+            const THostCall done = std::move(call);
+            hostCalls.pop_back();
+            finishHostCall(done);
+        }
+    }
+
     void token(TTok Kind, const QString &Text = QString())
     {
         prev = Kind;
@@ -371,7 +490,7 @@ private:
                 inserts.push_back({i, note(noted.value()) + QLatin1Char(';')});
         } else if (i - 1 == functionBody) {
             const bool strict = inStrict() || startsStrict(i);
-            const bool rewrite = functionRewrite && !strict;
+            const bool rewrite = pass == TPass::ReferenceParameters && functionRewrite && !strict;
             if (rewrite)
                 inserts.push_back({i, "var __corvaneF=__corvane_take(arguments.callee);try{"});
             opens.push_back({depth, rewrite, strict});
@@ -474,6 +593,14 @@ private:
                     doBodies.push_back(depth + 1);
                 }
             }
+            if (pass == TPass::HostVarArguments && !ownNames.contains(word) &&
+                !(prev == TTok::Ident && prevText == QLatin1String("function"))) {
+                const qsizetype open = skipSpace(i);
+                const bool known =
+                    member ? HostOutMethods().contains(word) : HostRefArguments().contains(word);
+                if (known && at(open) == QLatin1Char('('))
+                    hostCalls.push_back({member, wordAt, word, open, -1, 0, 0, {}});
+            }
             if (word == QLatin1String("function") && !member) {
                 bool rewritable = false;
                 functionBody = plainHeader(i, rewritable);
@@ -511,6 +638,8 @@ private:
                     notedBodies.insert(body, lineOf(i));
             }
         }
+        if (pass == TPass::HostVarArguments)
+            hostCallPunct(c);
         if (c == QLatin1Char('(') || c == QLatin1Char('['))
             ++parens;
         else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
@@ -530,6 +659,11 @@ QString AddReferenceParameters(const QString &Source)
 QString AddLineNotes(const QString &Source)
 {
     return TScanner(Source, TPass::LineNotes).run();
+}
+
+QString AddHostVarArguments(const QString &Source)
+{
+    return TScanner(Source, TPass::HostVarArguments).run();
 }
 
 } // namespace extensibility

@@ -40,4 +40,17 @@ QString AddReferenceParameters(const QString &Source);
 inline constexpr char kLineNoteVariable[] = "__corvane_l";
 QString AddLineNotes(const QString &Source);
 
+// JScript: every call of a host routine with var parameters (hostvarparams.h)
+// that names a variable (or a member or element) at a var position is
+// rewritten so that the variable receives the value, as in the other two
+// syntaxes:
+//
+//   ExecuteCommand(cmd, out)
+//     -> ExecuteCommand(cmd, __corvane_var(out, function(__corvane_v){out=__corvane_v;}))
+//   Editor.TextPosToCursorPos(p, x, y)   -> Editor.__corvane_out_TextPosToCursorPos(p, ...)
+//
+// Nothing is inserted across lines. A script that declares a routine of the
+// same name keeps its own calls as they are.
+QString AddHostVarArguments(const QString &Source);
+
 } // namespace extensibility

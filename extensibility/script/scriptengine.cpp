@@ -1,5 +1,6 @@
 #include "extensibility/script/scriptengine.h"
 
+#include "extensibility/script/hostvarparams.h"
 #include "extensibility/script/refparams.h"
 #include "extensibility/script/scriptwatchdog.h"
 
@@ -7,7 +8,9 @@
 #include <QJSValueIterator>
 #include <QObject>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace extensibility {
 
@@ -113,6 +116,7 @@ void KeepProgramOwnership(QObject *Object)
 TScriptEngine::TScriptEngine() : FEngine(std::make_unique<QJSEngine>())
 {
     FEngine->evaluate(QString::fromLatin1(kHelpers));
+    FEngine->evaluate(HostVarHelpersScript());
     FEngine->evaluate(QString::fromLatin1(kSizeGuards).arg(ScriptMemoryLimit()));
 }
 
@@ -189,32 +193,49 @@ TScriptStatus TScriptEngine::Run(const QString &Source, const QString &FileName,
     if (FStopped)
         return TScriptStatus::Refused;
     // The text is compiled as a function body first, which runs nothing: a
-    // syntax error is then told as such, with its line, and not confused
-    // with an error the running program raises.
+    // syntax error is then told as such, with its place, and not confused
+    // with an error the running program raises. The body starts on a line
+    // of its own, so lines and columns are those of the text.
     const auto syntaxError = [&](const QString &Text, TScriptError &Found) {
         QStringList stack;
         const QJSValue r = FEngine->evaluate(
-            QStringLiteral("(function(){") + Text + QStringLiteral("\n})"), FileName, 1, &stack);
+            QStringLiteral("(function(){\n") + Text + QStringLiteral("\n})"), FileName, 0, &stack);
         if (stack.isEmpty() && !r.isError())
             return false;
         Found.Message = r.toString();
-        Found.Line = r.property(QStringLiteral("lineNumber")).toInt();
+        // "name:line:column:file"
+        const QStringList place = stack.value(0).split(QLatin1Char(':'));
+        Found.Line = place.size() >= 3 ? place.at(1).toInt()
+                                       : r.property(QStringLiteral("lineNumber")).toInt();
+        Found.Column = place.size() >= 3 ? place.at(2).toInt() : 0;
+        // Past the end (a block left open): the text's last line.
+        const int lines = int(Text.count(QLatin1Char('\n'))) + 1;
+        if (Found.Line > lines) {
+            Found.Line = lines;
+            Found.Column = 0;
+        }
+        Found.Line = std::max(Found.Line, 1);
         Found.Compile = true;
         return true;
     };
     TScriptError found;
-    // Each rewrite is dropped when it misread the text: the script then runs
-    // without it (parameters stay plain, or a stop names no line).
-    QString text = Source;
-    for (const auto rewrite : {AddReferenceParameters, AddLineNotes}) {
-        const QString next = rewrite(text);
-        if (next == text || !syntaxError(next, found))
-            text = next;
-    }
-    if (syntaxError(text, found)) {
+    if (syntaxError(Source, found)) {
         Error = found;
         FLastSourcePos = QString::number(found.Line);
         return TScriptStatus::Error;
+    }
+    // Each rewrite is dropped when it misread the text: the script then runs
+    // without it (parameters stay plain, or a stop names no line).
+    QString text = Source;
+    std::vector<QString (*)(const QString &)> rewrites;
+    if (FRewriteHostVars)
+        rewrites.push_back(AddHostVarArguments);
+    rewrites.push_back(AddReferenceParameters);
+    rewrites.push_back(AddLineNotes);
+    for (const auto rewrite : rewrites) {
+        const QString next = rewrite(text);
+        if (next != text && !syntaxError(next, found))
+            text = next;
     }
 
     TNesting level;

@@ -35,6 +35,7 @@ struct TScriptError {
     QString Message;
     int Line = 0;         // 1-based line in the entry script, 0 when unknown
                           // (a stop: the line of the loop or function it was in)
+    int Column = 0;       // 1-based, for a text that did not compile; 0 when unknown
     bool Compile = false; // the text did not compile
 };
 
@@ -58,6 +59,10 @@ public:
     // Scripts of a syntax that ignores letter case: the program's calls by
     // name ("onopen" for a routine written OnOpen) find their functions too.
     void SetCaseInsensitiveNames(bool Value) { FCaseInsensitive = Value; }
+    // Scripts written in JavaScript itself: their calls of the host's
+    // routines with var parameters are made to write into the variables
+    // they name (refparams.h), as the other syntaxes' translations do.
+    void SetRewriteHostVarArguments(bool Value) { FRewriteHostVars = Value; }
     bool HasFunction(const QString &Name) const;
     // Calls the global function Name with Args. Values the function assigned
     // to its parameters come back in Args (see refparams.h); its return value
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<QJSEngine> FEngine;
     bool FStopped = false;
     bool FCaseInsensitive = false;
+    bool FRewriteHostVars = false;
     QString FLastSourcePos = QStringLiteral("0");
 };
 

@@ -10,14 +10,26 @@
 //
 // The same watch bounds what a call takes of memory: the engine offers no heap
 // limit of its own, so the process's resident memory is sampled while a call
-// runs, and a call under which it grows past the memory limit is interrupted
-// like one that ran out of time.
+// runs, and the large blocks the script thread asks for are looked at as they
+// are asked for (scriptwatchdog.cpp); a call that would grow past the memory
+// limit is interrupted like one that ran out of time.
 
 #include <QtGlobal>
 
 #include <chrono>
 
 class QJSEngine;
+
+// The sanitizers bring allocators of their own, which the allocation watch
+// must not stand in front of: under them sampling alone bounds the scripts.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED 1
+#endif
+#endif
 
 namespace extensibility {
 

@@ -9,6 +9,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/datafiles.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/KeyCodes.h"
 #include "shell/actions/dmActions.h"
 
@@ -26,18 +27,19 @@ QString plainCaption(QString Caption)
     return Caption.remove(u'&');
 }
 
-void addLibrary(const TFolderCollection &Folders, const QString &Path)
+void addLibrary(const TFolderCollection &Folders)
 {
-    for (int i = 0; i < Folders.Count(); ++i) {
-        TFolderCollectionItem *f = Folders.Folder(i);
-        const QString path = Path + f->Title + u'\\';
-        addLibrary(*f->SubFolders, path);
-        for (int k = 0; k < f->Snippets.Count(); ++k) {
-            TSnippetCollectionItem *s = f->Snippets.Snippet(k);
-            if (s->ShCut != 0)
-                gTable.push_back({s->ShCut, TKBShortcutType::kbsLibrary, s->Title, path});
+    VisitFoldersAfterSubFolders(Folders, [](const TFolderCollectionItem &F, const auto &PathOf) {
+        QString path;
+        for (int k = 0; k < F.Snippets.Count(); ++k) {
+            TSnippetCollectionItem *s = F.Snippets.Snippet(k);
+            if (s->ShCut == 0)
+                continue;
+            if (path.isEmpty())
+                path = PathOf() + F.Title + u'\\';
+            gTable.push_back({s->ShCut, TKBShortcutType::kbsLibrary, s->Title, path});
         }
-    }
+    });
 }
 
 } // namespace
@@ -84,7 +86,7 @@ void BuildKBShortcuts()
 {
     gTable.clear();
     if (TSnippetLibrary *lib = SnippetLibrary())
-        addLibrary(lib->Folders(), QString());
+        addLibrary(lib->Folders());
     TMacrosCollection &macros = MacroStore();
     macros.LoadMacrosFromFile();
     for (int i = 0; i < macros.Count(); ++i)
@@ -133,22 +135,19 @@ bool FindKBShortcut(int Shortcut, TKBShortcutData &Data)
 
 QString ShortcutTakenMessage(const TKBShortcutData &Data)
 {
-    QString owner;
+    const QString *text = &foundation::strShortcutTakenBy;
     switch (Data.AssignedType) {
     case TKBShortcutType::kbsSnippet:
     case TKBShortcutType::kbsLibrary:
-        owner = QStringLiteral("snippet");
+        text = &foundation::strShortcutExists;
         break;
     case TKBShortcutType::kbsMacro:
-        owner = QStringLiteral("macro");
+        text = &foundation::strKeyTakenByMacro;
         break;
     case TKBShortcutType::kbsAction:
-        owner = QStringLiteral("command");
         break;
     }
-    return QStringLiteral("The specified key combination is already assigned to the %1 "
-                          "\"%2\".\r\n\r\nPlease enter a different key combination.")
-        .arg(owner, Data.Description);
+    return foundation::FormatText(*text, {Data.Description});
 }
 
 bool IsShortcutFree(int Shortcut)

@@ -6,6 +6,7 @@
 
 #include "documents/editing/mz_editor.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QHBoxLayout>
@@ -141,8 +142,7 @@ void TfmLibEdit::NewFolder(bool Subfolder)
         target = p->SubFolders.get();
     }
     QString name;
-    if (!foundation::InputQuery(QStringLiteral("New Folder"), QStringLiteral("Enter Folder Name:"),
-                                name) ||
+    if (!foundation::InputQuery(foundation::strNewFolder, foundation::strEnterFolderName, name) ||
         !target->AddFolder(name))
         return;
     const QString title = target->Folder(target->Count() - 1)->Title;

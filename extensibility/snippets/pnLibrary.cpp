@@ -8,6 +8,7 @@
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditor.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 
 #include <QAction>
@@ -162,11 +163,9 @@ void DeleteLibraryNode(TFolderCollection &Folders, QTreeWidget *Tree)
         TSnippetCollectionItem *s = SnippetOfNode(Folders, node);
         if (!folder || !s)
             return;
-        if (foundation::AskQuestion(
-                QStringLiteral("Are you sure you want to delete the selected snippet?"),
-                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
-                foundation::PromptAnswer::No,
-                QStringLiteral("Library")) != foundation::PromptAnswer::Yes)
+        if (foundation::AskQuestion(foundation::strDeleteSnippet, foundation::PromptButtons::YesNo,
+                                    foundation::MessageKind::Question, foundation::PromptAnswer::No,
+                                    foundation::strLibrary) != foundation::PromptAnswer::Yes)
             return;
         folder->Snippets.Delete(s->Index());
     } else {
@@ -175,13 +174,10 @@ void DeleteLibraryNode(TFolderCollection &Folders, QTreeWidget *Tree)
         if (!folder || !owner)
             return;
         if (node->childCount() > 0 &&
-            foundation::AskQuestion(
-                QStringLiteral("You are about to delete the selected folder with its snippets "
-                               "and subfolders.\r\n\r\nAre you sure you want to delete the "
-                               "selected folder?"),
-                foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
-                foundation::PromptAnswer::No,
-                QStringLiteral("Library")) != foundation::PromptAnswer::Yes)
+            foundation::AskQuestion(foundation::strDeleteLibraryFolder,
+                                    foundation::PromptButtons::YesNo,
+                                    foundation::MessageKind::Warning, foundation::PromptAnswer::No,
+                                    foundation::strLibrary) != foundation::PromptAnswer::Yes)
             return;
         owner->Delete(folder->Index());
     }
@@ -305,7 +301,7 @@ TpnLibrary::TpnLibrary(QWidget *Parent) : QWidget(Parent)
 {
     gPanel = this;
     setObjectName(QStringLiteral("pnLibrary"));
-    setWindowTitle(QStringLiteral("Library"));
+    setWindowTitle(foundation::strLibrary);
     ActInsert = new QAction(QStringLiteral("&Insert"), this);
     ActNewSnippet = new QAction(QStringLiteral("&New Snippet..."), this);
     ActEditSnippet = new QAction(QStringLiteral("&Edit Snippet..."), this);
@@ -463,42 +459,55 @@ void TpnLibrary::edFilterChange()
         Tree->show();
         return;
     }
-    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *Node) {
-        if (IsSnippetNode(Node)) {
-            TSnippetCollectionItem *s = SnippetOfNode(lib->Folders(), Node);
-            if (s &&
-                (s->Title.toLower().contains(filter) || s->CallWord.toLower().contains(filter))) {
-                QList<QTreeWidgetItem *> chain;
-                for (QTreeWidgetItem *n = Node; n; n = n->parent())
-                    chain.prepend(n);
-                QTreeWidgetItem *level = nullptr;
-                for (QTreeWidgetItem *orig : chain) {
-                    const int count =
-                        level ? level->childCount() : FilteredTreeView->topLevelItemCount();
-                    QTreeWidgetItem *found = nullptr;
-                    for (int i = 0; i < count && !found; ++i) {
-                        QTreeWidgetItem *c =
-                            level ? level->child(i) : FilteredTreeView->topLevelItem(i);
-                        if (c->text(0) == orig->text(0))
-                            found = c;
-                    }
-                    if (!found) {
-                        found = level ? new QTreeWidgetItem(level, {orig->text(0)})
-                                      : new QTreeWidgetItem(FilteredTreeView, {orig->text(0)});
-                        found->setData(0, kImageIndexRole, orig->data(0, kImageIndexRole));
-                        filterOrigins.insert(found, orig);
-                        if (level)
-                            level->setExpanded(true);
-                    }
-                    level = found;
-                }
-            }
+    // A match brings the chain of folders above it along; each is copied once.
+    QHash<QTreeWidgetItem *, QTreeWidgetItem *> copyOf;
+    const auto copyWithFolders = [&](QTreeWidgetItem *Node) {
+        std::vector<QTreeWidgetItem *> missing;
+        QTreeWidgetItem *known = Node;
+        for (; known && !copyOf.contains(known); known = known->parent())
+            missing.push_back(known);
+        QTreeWidgetItem *level = known ? copyOf.value(known) : nullptr;
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            QTreeWidgetItem *orig = *it;
+            auto *made = level ? new QTreeWidgetItem(level, {orig->text(0)})
+                               : new QTreeWidgetItem(FilteredTreeView, {orig->text(0)});
+            made->setData(0, kImageIndexRole, orig->data(0, kImageIndexRole));
+            filterOrigins.insert(made, orig);
+            if (level)
+                level->setExpanded(true);
+            copyOf.insert(orig, made);
+            level = made;
         }
-        for (int i = 0; i < Node->childCount(); ++i)
-            walk(Node->child(i));
     };
-    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
-        walk(Tree->topLevelItem(i));
+    // The tree and the folders side by side, with a stack of our own:
+    // libraries nest deeper than the call stack reaches.
+    struct TVisit {
+        QTreeWidgetItem *Node;
+        TFolderCollectionItem *Folder; // the folder the node is in, null at the top
+        TFolderCollection *Siblings;
+    };
+    std::vector<TVisit> visits;
+    for (int i = Tree->topLevelItemCount() - 1; i >= 0; --i)
+        visits.push_back({Tree->topLevelItem(i), nullptr, &lib->Folders()});
+    while (!visits.empty()) {
+        const TVisit v = visits.back();
+        visits.pop_back();
+        if (IsSnippetNode(v.Node)) {
+            auto *s = v.Folder ? static_cast<TSnippetCollectionItem *>(
+                                     FindCollectionItemByTitle(v.Folder->Snippets, v.Node->text(0)))
+                               : nullptr;
+            if (s &&
+                (s->Title.toLower().contains(filter) || s->CallWord.toLower().contains(filter)))
+                copyWithFolders(v.Node);
+            continue;
+        }
+        auto *f = static_cast<TFolderCollectionItem *>(
+            FindCollectionItemByTitle(*v.Siblings, v.Node->text(0)));
+        if (!f)
+            continue;
+        for (int i = v.Node->childCount() - 1; i >= 0; --i)
+            visits.push_back({v.Node->child(i), f, f->SubFolders.get()});
+    }
     FilteredTreeView->setUpdatesEnabled(true);
     Tree->hide();
     FilteredTreeView->show();

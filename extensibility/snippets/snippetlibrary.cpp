@@ -4,12 +4,14 @@
 
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QTreeWidget>
 
-#include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace extensibility {
 
@@ -33,38 +35,85 @@ foundation::TXMLProperty dotted(const QString &Name, QString *Field)
             }};
 }
 
-void addNodes(const TFolderCollection &Folders, QTreeWidget *Tree, QTreeWidgetItem *Parent,
-              std::vector<std::pair<QTreeWidgetItem *, bool>> &Expand)
-{
-    for (int i = 0; i < Folders.Count(); ++i) {
-        TFolderCollectionItem *f = Folders.Folder(i);
-        auto *node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(Tree);
-        node->setText(0, f->Title);
-        node->setData(0, kImageIndexRole, kImageFolder);
-        addNodes(*f->SubFolders, Tree, node, Expand);
-        for (int k = 0; k < f->Snippets.Count(); ++k) {
-            auto *s = new QTreeWidgetItem(node);
-            s->setText(0, f->Snippets.Snippet(k)->Title);
-            s->setData(0, kImageIndexRole, kImageSnippet);
-        }
-        Expand.emplace_back(node, f->Expanded);
-    }
-}
+// A walk over the folder tree with a stack of its own: libraries nest
+// thousands of folders deep, deeper than the call stack reaches.
+struct TFolderStep {
+    const TFolderCollection *Folders;
+    int Next = 0;
+};
 
-void templates(const TFolderCollection &Folders, TSnippetArray &Out)
+// The values of an item's plain properties as the file writes them.
+void writeValues(QString &Out, foundation::TXMLPersistent &Item,
+                 std::initializer_list<const char *> Names)
 {
-    for (int i = 0; i < Folders.Count(); ++i) {
-        TFolderCollectionItem *f = Folders.Folder(i);
-        templates(*f->SubFolders, Out);
-        for (int k = 0; k < f->Snippets.Count(); ++k)
-            if (!f->Snippets.Snippet(k)->CallWord.isEmpty())
-                Out.push_back(f->Snippets.Snippet(k));
+    foundation::TXMLProperties props;
+    Item.DefineProperties(props);
+    for (const char *name : Names) {
+        const foundation::TXMLProperty *p = props.Find(QLatin1String(name));
+        Out += u'<' + p->Name + u'>' + p->Write() + QStringLiteral("</") + p->Name +
+               QStringLiteral(">\r\n");
     }
 }
 
 std::unique_ptr<TSnippetLibrary> gLibrary;
 
 } // namespace
+
+void VisitFoldersAfterSubFolders(const TFolderCollection &Folders, const TFolderVisit &Visit)
+{
+    std::vector<TFolderStep> path{{&Folders}};
+    const auto pathOf = [&path] {
+        QString text;
+        for (size_t i = 0; i + 1 < path.size(); ++i)
+            text += path[i].Folders->Folder(path[i].Next - 1)->Title + u'\\';
+        return text;
+    };
+    while (!path.empty()) {
+        TFolderStep &step = path.back();
+        if (step.Next < step.Folders->Count()) {
+            path.push_back({step.Folders->Folder(step.Next++)->SubFolders.get()});
+            continue;
+        }
+        path.pop_back();
+        if (path.empty())
+            break;
+        Visit(*path.back().Folders->Folder(path.back().Next - 1), pathOf);
+    }
+}
+
+QString LibraryFileText(const TFolderCollection &Folders)
+{
+    QString out = QStringLiteral("<?xml version = \"1.0\"?><Folder-list>");
+    std::vector<TFolderStep> path{{&Folders}};
+    while (!path.empty()) {
+        TFolderStep &step = path.back();
+        if (step.Next < step.Folders->Count()) {
+            TFolderCollectionItem *f = step.Folders->Folder(step.Next++);
+            out += QStringLiteral("<Folder>");
+            writeValues(out, *f, {"Title"});
+            out += QStringLiteral("<SubFolders>");
+            path.push_back({f->SubFolders.get()});
+            continue;
+        }
+        path.pop_back();
+        if (path.empty())
+            break;
+        // The folder whose sub-folders are written: the rest of it.
+        TFolderCollectionItem *f = path.back().Folders->Folder(path.back().Next - 1);
+        out += QStringLiteral("</SubFolders>\r\n<Snippets>");
+        for (int k = 0; k < f->Snippets.Count(); ++k) {
+            out += QStringLiteral("<Snippet>");
+            writeValues(out, *f->Snippets.Snippet(k),
+                        {"Title", "Contents1", "Contents2", "ShCut", "CallWord", "Contents1Ex",
+                         "Contents2Ex"});
+            out += QStringLiteral("</Snippet>\r\n");
+        }
+        out += QStringLiteral("</Snippets>\r\n");
+        writeValues(out, *f, {"Expanded"});
+        out += QStringLiteral("</Folder>\r\n");
+    }
+    return out + QStringLiteral("</Folder-list>");
+}
 
 void TSnippetCollectionItem::DefineProperties(foundation::TXMLProperties &P)
 {
@@ -100,7 +149,22 @@ TFolderCollectionItem::TFolderCollectionItem() : SubFolders(std::make_unique<TFo
 {
 }
 
-TFolderCollectionItem::~TFolderCollectionItem() = default;
+TFolderCollectionItem::~TFolderCollectionItem()
+{
+    // The sub-folders are freed level by level, each emptied of its own
+    // sub-folders first: freeing them one inside the other would take a
+    // call per level.
+    std::vector<std::unique_ptr<TFolderCollection>> levels;
+    levels.push_back(std::move(SubFolders));
+    while (!levels.empty()) {
+        std::unique_ptr<TFolderCollection> level = std::move(levels.back());
+        levels.pop_back();
+        if (!level)
+            continue;
+        for (int i = 0; i < level->Count(); ++i)
+            levels.push_back(std::move(level->Folder(i)->SubFolders));
+    }
+}
 
 void TFolderCollectionItem::DefineProperties(foundation::TXMLProperties &P)
 {
@@ -136,14 +200,18 @@ TSnippetLibrary::TSnippetLibrary(const QString &FName) : FFileName(FName)
 bool TSnippetLibrary::SaveToFile()
 {
     foundation::ForceFolders(QFileInfo(FFileName).path());
-    return SaveUserCollection(FFolders, FFileName, FFolders.Count() > 0,
-                              QStringLiteral("snippet library"));
+    return SaveUserFile(LibraryFileText(FFolders), FFileName, FFolders.Count() > 0,
+                        QStringLiteral("snippet library"));
 }
 
 void TSnippetLibrary::GetTemplateSnippets(TSnippetArray &Snippets) const
 {
     Snippets.clear();
-    templates(FFolders, Snippets);
+    VisitFoldersAfterSubFolders(FFolders, [&](const TFolderCollectionItem &F, const auto &) {
+        for (int k = 0; k < F.Snippets.Count(); ++k)
+            if (!F.Snippets.Snippet(k)->CallWord.isEmpty())
+                Snippets.push_back(F.Snippets.Snippet(k));
+    });
 }
 
 void TSnippetLibrary::LoadTree(QTreeWidget *Tree) const
@@ -151,7 +219,35 @@ void TSnippetLibrary::LoadTree(QTreeWidget *Tree) const
     Tree->setUpdatesEnabled(false);
     Tree->clear();
     std::vector<std::pair<QTreeWidgetItem *, bool>> expand;
-    addNodes(FFolders, Tree, nullptr, expand);
+    struct TStep {
+        const TFolderCollection *Folders;
+        QTreeWidgetItem *Parent;
+        int Next = 0;
+    };
+    std::vector<TStep> path{{&FFolders, nullptr}};
+    while (!path.empty()) {
+        TStep &step = path.back();
+        if (step.Next < step.Folders->Count()) {
+            const TFolderCollectionItem *f = step.Folders->Folder(step.Next++);
+            auto *node = step.Parent ? new QTreeWidgetItem(step.Parent) : new QTreeWidgetItem(Tree);
+            node->setText(0, f->Title);
+            node->setData(0, kImageIndexRole, kImageFolder);
+            expand.emplace_back(node, f->Expanded);
+            path.push_back({f->SubFolders.get(), node});
+            continue;
+        }
+        // The sub-folders are in: the folder's snippets follow them.
+        if (QTreeWidgetItem *node = step.Parent) {
+            const TFolderCollectionItem *f =
+                path[path.size() - 2].Folders->Folder(path[path.size() - 2].Next - 1);
+            for (int k = 0; k < f->Snippets.Count(); ++k) {
+                auto *s = new QTreeWidgetItem(node);
+                s->setText(0, f->Snippets.Snippet(k)->Title);
+                s->setData(0, kImageIndexRole, kImageSnippet);
+            }
+        }
+        path.pop_back();
+    }
     for (auto &[node, open] : expand) {
         node->setExpanded(open);
         node->setData(0, kImageIndexRole, open ? kImageFolderOpen : kImageFolder);
@@ -161,15 +257,24 @@ void TSnippetLibrary::LoadTree(QTreeWidget *Tree) const
 
 void TSnippetLibrary::SaveExpand(QTreeWidget *Tree)
 {
-    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *Node) {
-        if (!IsSnippetNode(Node))
-            if (TFolderCollectionItem *f = FindFolderByPath(FFolders, GetTreeNodePath(Node)))
-                f->Expanded = Node->isExpanded();
-        for (int i = 0; i < Node->childCount(); ++i)
-            walk(Node->child(i));
-    };
+    // The tree and the folders side by side, each folder node matched with
+    // the folder of its title among its parent's sub-folders.
+    std::vector<std::pair<QTreeWidgetItem *, TFolderCollection *>> nodes;
     for (int i = 0; i < Tree->topLevelItemCount(); ++i)
-        walk(Tree->topLevelItem(i));
+        nodes.emplace_back(Tree->topLevelItem(i), &FFolders);
+    while (!nodes.empty()) {
+        auto [node, folders] = nodes.back();
+        nodes.pop_back();
+        if (IsSnippetNode(node))
+            continue;
+        auto *f = static_cast<TFolderCollectionItem *>(
+            FindCollectionItemByTitle(*folders, node->text(0)));
+        if (!f)
+            continue;
+        f->Expanded = node->isExpanded();
+        for (int i = 0; i < node->childCount(); ++i)
+            nodes.emplace_back(node->child(i), f->SubFolders.get());
+    }
 }
 
 TSnippetLibrary *SnippetLibrary()
@@ -222,9 +327,12 @@ foundation::TXMLCollectionItem *FindCollectionItemByTitle(const foundation::TXML
 
 QString GetTreeNodePath(const QTreeWidgetItem *Node)
 {
-    QString path;
+    QStringList titles;
     for (; Node; Node = Node->parent())
-        path.prepend(Node->text(0) + u'\\');
+        titles << Node->text(0);
+    QString path;
+    for (auto it = titles.crbegin(); it != titles.crend(); ++it)
+        path += *it + u'\\';
     return path;
 }
 
@@ -262,7 +370,7 @@ void ExpandSnippetPrompts(const QString &Text, bool &Cancelled, QString &Result)
         QString answer = eq < 0 ? QString() : inner.mid(eq + split.size());
         if (auto it = answers.constFind(prompt); it != answers.constEnd()) {
             answer = *it;
-        } else if (foundation::InputQuery(QStringLiteral("Enter Value"), prompt, answer)) {
+        } else if (foundation::InputQuery(foundation::strValueInput, prompt, answer)) {
             answers.insert(prompt, answer);
         } else {
             Cancelled = true;

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,20 @@ private:
 TSnippetLibrary *SnippetLibrary();
 void CreateSnippetLibrary(const QString &FileName);
 void FreeSnippetLibrary();
+
+// Visits every folder after its sub-folders (the order of the library's
+// template and shortcut lists), with a stack of its own. PathOf gives the
+// path of the folder that holds it ("A\B\", empty at the top), made only
+// when asked for.
+using TFolderVisit = std::function<void(const TFolderCollectionItem &Folder,
+                                        const std::function<QString()> &PathOf)>;
+void VisitFoldersAfterSubFolders(const TFolderCollection &Folders, const TFolderVisit &Visit);
+
+// The whole "library.xml" for Folders: a folder's elements in the order
+// title, sub-folders, snippets, expanded; a snippet's title, texts,
+// shortcut, call word and the dotted texts. Written with a stack of its
+// own, in time linear in the library's size however deep it nests.
+QString LibraryFileText(const TFolderCollection &Folders);
 
 TFolderCollectionItem *FindFolderByPath(TFolderCollection &Folders, const QString &Path);
 foundation::TXMLCollectionItem *FindCollectionItemByTitle(const foundation::TXMLCollection &C,

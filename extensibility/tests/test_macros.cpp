@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using namespace extensibility;
 
@@ -342,6 +343,10 @@ TEST_F(Macros, ManagerRunsRenamesDeletesAndAssignsShortcuts)
 
     TfmMacrosEdit dialog;
     ASSERT_EQ(dialog.RowCount(), 2);
+    auto *rows = dialog.findChild<QTreeWidget *>();
+    ASSERT_NE(rows, nullptr);
+    for (int i = 0; i < dialog.RowCount(); ++i)
+        EXPECT_FALSE(rows->topLevelItem(i)->icon(0).isNull()) << "row " << i;
     dialog.SelectRow(0);
     // Renaming without a change is refused.
     answers = {"dash"};

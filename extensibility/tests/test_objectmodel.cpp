@@ -117,6 +117,24 @@ TEST_F(ObjectModel, EditorCallsReadAndChangeTheActiveDocument)
     EXPECT_EQ(eval("return Editor.Text"), "ab\r\ncd\r\nef");
 }
 
+TEST_F(ObjectModel, JScriptVariablesReceiveWhatTheEditorsMethodsHandBack)
+{
+    documents::TChildForm *doc = open("vars.css", "ab\r\ncd\r\nef");
+    ASSERT_NE(doc, nullptr);
+    doc->Editor->Lines()->SetLineBreak(editor::TEasyLineBreak::lbCRLF);
+    TPluginScript *vars = start("Vars", "function Get() {\n"
+                                        "  var x = -1, y = -1, p = -1, s = -1, n = -1;\n"
+                                        "  Editor.TextPosToCursorPos(4, x, y);\n"
+                                        "  Editor.CursorPosToTextPos(1, 2, p);\n"
+                                        "  Editor.SelectAll();\n"
+                                        "  Editor.GetSelectionForUnixNewlines(s, n);\n"
+                                        "  return [x, y, p, s, n].join();\n"
+                                        "}\n");
+    ASSERT_NE(vars, nullptr);
+    EXPECT_EQ(vars->CallFunction("Get", {}).toString(), "0,1,9,0,8");
+    EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+}
+
 TEST_F(ObjectModel, TextOfLineFeedDocumentKeepsItsOwnFinalBreak)
 {
     documents::TChildForm *doc = open("lf.css", "a\nb\n");
@@ -386,7 +404,8 @@ TEST_F(ObjectModel, TheMainWindowAndItsNamedComponentsAreScriptObjects)
     ASSERT_NE(late, nullptr);
     const TCase cases[] = {
         {"return Mirovel.Caption + '|' + Mirovel.ClassName", "Corvane test|TMirovel"},
-        {"return dockPanelOutput.Caption + '|' + dockPanelOutput.ClassName", "Messages|TLMDDockPanel"},
+        {"return dockPanelOutput.Caption + '|' + dockPanelOutput.ClassName",
+         "Messages|TLMDDockPanel"},
         {"Script.Status = 'Busy'; return StatusPanelMain.Caption", "Busy"},
         {"return RecoveryTimer.Interval", "3000"},
         {"return Mirovel.FindComponent('barstandard').Name", "barStandard"},
@@ -403,11 +422,12 @@ TEST_F(ObjectModel, TheMainWindowAndItsNamedComponentsAreScriptObjects)
     EXPECT_TRUE(window->findChild<QDockWidget *>("dockPanelClipboard")->isVisible());
 
     // Through PascalScript, names in any case.
-    const QString folder = plugin("pas", "name=Pas\nenabled=1\nentry=init.pas\n",
-                                  "begin\n  DOCKPANELLIBRARY.caption := 'Snippets';\n"
-                                  "  Script.Status := mirovel.findcomponent('StatusBar').ClassName;\n"
-                                  "end.\n",
-                                  "init.pas");
+    const QString folder =
+        plugin("pas", "name=Pas\nenabled=1\nentry=init.pas\n",
+               "begin\n  DOCKPANELLIBRARY.caption := 'Snippets';\n"
+               "  Script.Status := mirovel.findcomponent('StatusBar').ClassName;\n"
+               "end.\n",
+               "init.pas");
     ASSERT_TRUE(LoadPluginFolder(folder, false, true));
     EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
     EXPECT_EQ(window->findChild<QDockWidget *>("dockPanelLibrary")->windowTitle(), "Snippets");

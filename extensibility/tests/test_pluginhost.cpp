@@ -184,7 +184,8 @@ TEST_F(PluginHost, ErrorsDuringStartUpWaitForTheEndOfStartUp)
     EXPECT_TRUE(LoadPluginFolder(folder, false, false));
     EXPECT_FALSE(outputShown());
     EXPECT_TRUE(window->MustShowOutputWindowAfterInitialization);
-    EXPECT_EQ(outputLines().value(0).left(40), "Plugin \"Broken\": Line 2:  Compile error:");
+    EXPECT_TRUE(outputLines().value(0).startsWith("Plugin \"Broken\": Line 2:9:  Compile error:"))
+        << outputLines().value(0).toStdString();
     // The plug-in stays listed and running, as one whose script failed.
     EXPECT_NE(running("Broken"), nullptr);
     EXPECT_EQ(iniValue(folder, "loading"), "0");
@@ -317,4 +318,31 @@ TEST_F(PluginHost, TimersFireOnceInTheirOrderAndDieWithThePlugin)
     UnloadPlugin(ps, false, false, false);
     settle();
     EXPECT_EQ(running("Timers"), nullptr);
+}
+
+TEST_F(PluginHost, EveryGlobalFunctionIsThereInJScriptToo)
+{
+    // The global functions of the plug-in interface, and the common
+    // routines the other two syntaxes have always offered.
+    const QStringList names =
+        QStringLiteral(
+            "RegexReplace RegexMatch RegexMatchAll Replace LoadFileToBitmap Alert Prompt "
+            "Confirm ExecuteFile ExecuteCommand ExecuteCommandAnsi CheckIsPhpAvailable "
+            "ExecutePhpScript BrowseForFolder ExtractFileName ExtractFileExt ExtractFilePath "
+            "FileExists DirectoryExists _t _v IsNull DateSeparator TimeSeparator "
+            "ShortDateFormat LongTimeFormat CustomSortStringList SaveStringToFile "
+            "LoadStringFromFile LoadStringFromFileDetectEncoding IntToStr StrToInt "
+            "StrToIntDef FloatToStr StrToFloat IntToHex UpperCase LowerCase Trim Copy Pos "
+            "Length Chr Ord Format StringReplace ShowMessage CompareText BoolToStr")
+            .split(u' ');
+    TPluginScript *ps = start(
+        "Globals", "function Missing(names) { return names.length + ':' + names.filter("
+                   "function (n) { return typeof this[n] !== 'function'; }, this).join(' ');"
+                   " }\n"
+                   "function Use() { return UpperCase('ab') + IntToStr(4.7) + Copy('xyz', 2, 1)"
+                   " + Pos('c', 'abc'); }\n");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->CallFunction("Missing", {names}).toString(), QString::number(names.size()) + ':');
+    EXPECT_EQ(ps->CallFunction("Use", {}).toString(), "AB4y3");
+    EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
 }

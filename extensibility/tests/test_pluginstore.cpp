@@ -42,6 +42,62 @@ protected:
     }
 };
 
+// A ZIP archive whose entries declare these unpacked sizes; their data is a
+// few bytes that would not unpack to them. Enough for the checks made on
+// the archive's directory before anything is unpacked.
+void writeDeclaredZip(const QString &Path, const QList<std::pair<QByteArray, qint64>> &Entries)
+{
+    QByteArray out, directory;
+    const auto le16 = [](QByteArray &B, quint16 V) {
+        B.append(char(V & 0xFF)).append(char(V >> 8));
+    };
+    const auto le32 = [&](QByteArray &B, quint32 V) {
+        le16(B, quint16(V & 0xFFFF));
+        le16(B, quint16(V >> 16));
+    };
+    const QByteArray data("\x03\x00", 2); // an empty deflate stream
+    for (const auto &[name, size] : Entries) {
+        const quint32 offset = quint32(out.size());
+        const auto header = [&](QByteArray &B, bool Central) {
+            le32(B, Central ? 0x02014b50 : 0x04034b50);
+            if (Central)
+                le16(B, 20); // made by
+            le16(B, 20);     // needed
+            le16(B, 0);      // flags
+            le16(B, 8);      // deflated
+            le16(B, 0);      // time
+            le16(B, 0x21);   // date
+            le32(B, 0);      // CRC
+            le32(B, quint32(data.size()));
+            le32(B, quint32(size));
+            le16(B, quint16(name.size()));
+            le16(B, 0); // extra
+            if (Central) {
+                le16(B, 0); // comment
+                le16(B, 0); // disk
+                le16(B, 0); // internal attributes
+                le32(B, 0); // external attributes
+                le32(B, offset);
+            }
+            B.append(name);
+        };
+        header(out, false);
+        out.append(data);
+        header(directory, true);
+    }
+    const quint32 at = quint32(out.size());
+    out.append(directory);
+    le32(out, 0x06054b50);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, quint16(Entries.size()));
+    le16(out, quint16(Entries.size()));
+    le32(out, quint32(directory.size()));
+    le32(out, at);
+    le16(out, 0);
+    testing_support::writeFile(Path, out);
+}
+
 } // namespace
 
 TEST_F(PluginStore, OnlyFoldersWithAValidDescriptionAndAnEntryBecomePlugins)
@@ -404,7 +460,6 @@ TEST_F(PluginStore, PendingPackagesInstallSilentlyEvenInSafeMode)
                                     {"init.js", "Script.ConnectSignal('ready', 'R');\n"
                                                 "function R() { Script.Message('ready'); }"}}),
                 pending + "One.zip");
-    testing_support::writeFile(pending + "Bad.zip", "junk");
     foundation::ShellServices().StartupSwitches = QStringList{"-safe-mode"};
     LoadPlugins();
     EXPECT_TRUE(InstallPendingPlugins());
@@ -416,6 +471,107 @@ TEST_F(PluginStore, PendingPackagesInstallSilentlyEvenInSafeMode)
     // Silent: no "ready" of its own; it comes with everybody's.
     EXPECT_TRUE(outputLines().isEmpty());
     EXPECT_FALSE(InstallPendingPlugins());
+}
+
+TEST_F(PluginStore, AWaitingPackageThatFailsIsKeptAndTheUserToldWhy)
+{
+    const QString pending = foundation::AppFolders.PluginsToInstallFolder;
+    const QString kept = pending + "not installed/";
+    const QString huge = dir.filePath("huge.zip");
+    writeDeclaredZip(huge, {{"plugin.ini", 100}, {"big.dat", (256 << 20) + 1}});
+    const struct {
+        const char *Zip;
+        QString From; // a package file, or the bytes when it does not exist
+        const char *Why;
+    } cases[] = {
+        {"Junk.zip", "junk", "Error while trying to install plugin. "},
+        {"Huge.zip", huge, "is too large"},
+        {"Picky.zip",
+         package("Picky.zip", {{"plugin.ini", ini("Picky", "1")},
+                               {"init.js", "Script.ConnectSignal('installed', 'No');\n"
+                                           "function No() { return 'Needs a newer program.'; }"}}),
+         "Plugin refused to install. Needs a newer program."},
+        {"Empty.zip", package("Empty.zip", {{"readme.txt", "no plug-in here"}}),
+         "File Empty.zip does not contain valid plugin."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Zip);
+        QDir().mkpath(pending);
+        if (QFileInfo::exists(c.From))
+            ASSERT_TRUE(QFile::copy(c.From, pending + c.Zip));
+        else
+            testing_support::writeFile(pending + c.Zip, c.From.toUtf8());
+        const QByteArray bytes = testing_support::readFile(pending + c.Zip);
+        search::TpnOutput *p = search::pnOutput();
+        if (p)
+            p->lvOutput->clear();
+        EXPECT_TRUE(InstallPendingPlugins());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(pluginFolders().isEmpty()) << pluginFolders().join(',').toStdString();
+        // Kept whole where the user finds it, and not tried again by itself.
+        EXPECT_FALSE(QFileInfo::exists(pending + c.Zip));
+        EXPECT_EQ(testing_support::readFile(kept + c.Zip), bytes);
+        ASSERT_EQ(outputLines().size(), 1) << outputLines().join('\n').toStdString();
+        const QString line = outputLines().first();
+        EXPECT_TRUE(line.startsWith(QString("Plugin package %1 was not installed: ").arg(c.Zip)))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(c.Why)) << line.toStdString();
+        EXPECT_TRUE(line.contains(kept + c.Zip)) << line.toStdString();
+    }
+    EXPECT_EQ(outputTitle(), "Script Errors and Warnings");
+    EXPECT_TRUE(outputShown()) << "the main window is up: the panel shows at once";
+    // The same package failing again does not replace the one kept.
+    testing_support::writeFile(pending + "Junk.zip", "other junk");
+    EXPECT_TRUE(InstallPendingPlugins());
+    EXPECT_EQ(testing_support::readFile(kept + "Junk.zip"), QByteArray("junk"));
+    EXPECT_EQ(testing_support::readFile(kept + "Junk (2).zip"), QByteArray("other junk"));
+    EXPECT_FALSE(InstallPendingPlugins());
+}
+
+TEST_F(PluginStore, APackageJustOverAnySizeLimitIsRefusedAndOneAtItIsNot)
+{
+    // The bounds: 512 MB of package, 256 MB for one unpacked file, 1 GB for
+    // all of them. The archives below only declare their sizes (their data
+    // would not unpack), which is all the bounds look at.
+    constexpr qint64 MB = 1 << 20;
+    // Four files of nearly 256 MB, then plugin.ini: 1 GB when it has 100 bytes.
+    const auto quarters = [](qint64 IniSize) {
+        return QList<std::pair<QByteArray, qint64>>{{"a.dat", 256 * MB},
+                                                    {"b.dat", 256 * MB},
+                                                    {"c.dat", 256 * MB},
+                                                    {"d.dat", 256 * MB - 100},
+                                                    {"plugin.ini", IniSize}};
+    };
+    const struct {
+        const char *What;
+        QList<std::pair<QByteArray, qint64>> Entries; // empty: a package of Size bytes
+        qint64 Size;
+        bool Refused;
+    } cases[] = {
+        {"one file over its bound", {{"plugin.ini", 100}, {"big.dat", 256 * MB + 1}}, 0, true},
+        {"one file at its bound", {{"plugin.ini", 100}, {"big.dat", 256 * MB}}, 0, false},
+        {"all files over their bound", quarters(101), 0, true},
+        {"all files at their bound", quarters(100), 0, false},
+        {"a package over its bound", {}, 512 * MB + 1, true},
+        {"a package at its bound", {}, 512 * MB, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString zip = dir.filePath("Sized.zip");
+        QFile::remove(zip);
+        if (c.Entries.isEmpty()) {
+            // Sparse: it takes no room on the disk.
+            QFile f(zip);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(c.Size));
+        } else {
+            writeDeclaredZip(zip, c.Entries);
+        }
+        QString why;
+        EXPECT_EQ(InstallPluginPackage(zip, true, &why), TInstallResult::NotInstalled);
+        EXPECT_EQ(why.contains("too large"), c.Refused) << why.toStdString();
+        EXPECT_TRUE(pluginFolders().isEmpty()) << pluginFolders().join(',').toStdString();
+    }
 }
 
 TEST_F(PluginStore, WaitingPackagesOthersCouldHaveWrittenAreLeftAlone)

@@ -7,6 +7,8 @@
 #include "extensibility/objectmodel/scriptcontrols.h"
 #include "extensibility/objectmodel/scriptgraphics.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QFile>
 #include <QPainter>
@@ -300,4 +302,94 @@ TEST_F(ScriptControls, ImageListsSplitStripsMaskAndDraw)
     };
     for (const auto &c : cases)
         EXPECT_EQ(eval(ps, c.Script), c.Expected) << c.Script;
+}
+
+namespace {
+
+// An icon file holding one square picture of each of Colors' sizes (8, 16,
+// 32 ... in order), each filled with its colour.
+QByteArray iconFile(const QList<QColor> &Colors)
+{
+    QList<QByteArray> pictures;
+    for (int i = 0; i < Colors.size(); ++i) {
+        QImage image(8 << i, 8 << i, QImage::Format_ARGB32);
+        image.fill(Colors[i]);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        image.save(&png, "PNG");
+        pictures << png.data();
+    }
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s << quint16(0) << quint16(1) << quint16(Colors.size());
+    quint32 offset = 6 + 16 * quint32(Colors.size());
+    for (int i = 0; i < Colors.size(); ++i) {
+        s << quint8(8 << i) << quint8(8 << i) << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+          << quint32(pictures[i].size()) << offset;
+        offset += quint32(pictures[i].size());
+    }
+    for (const QByteArray &p : pictures)
+        s.writeRawData(p.constData(), int(p.size()));
+    return out;
+}
+
+} // namespace
+
+TEST_F(ScriptControls, ImageListsTakeIconsAtTheirSizeAndTellEveryChange)
+{
+    const QString ico = dir.filePath("rgb.ico");
+    testing_support::writeFile(ico, iconFile({Qt::red, Qt::green, Qt::blue}));
+    const QString text = dir.filePath("notes.txt");
+    testing_support::writeFile(text, "not a picture");
+    TPluginScript *ps = start("Icons", "var il = TImageList.Create(null);\n"
+                                       "var changes = 0, edits = [], icon = null, small = null;\n"
+                                       "function Changed(Sender) { changes++; }\n"
+                                       "var out = TBitmap.Create();\n");
+    ASSERT_NE(ps, nullptr);
+    const auto pixel = [&](int Index) {
+        EXPECT_EQ(eval(ps, QString("return il.GetBitmap(%1, out)").arg(Index)), "true");
+        TScriptableBitmap *b =
+            BitmapOf(ps->Engine().JS().globalObject().property("out").toQObject());
+        return b && !b->Empty() ? QColor(b->Image().pixel(2, 2)) : QColor();
+    };
+    // The icon's own 16x16 picture goes into a 16x16 list; the others are
+    // fitted from its largest.
+    EXPECT_EQ(eval(ps, QString("icon = TIcon.Create(); icon.LoadFromFile('%1');"
+                               " il.OnChange = 'Changed';"
+                               " return icon.Width + 'x' + icon.Height + ',' + il.AddIcon(icon)")
+                           .arg(ico)),
+              "32x32,0");
+    EXPECT_EQ(pixel(0), QColor(Qt::green));
+    EXPECT_EQ(eval(ps, "il.SetSize(16, 16); il.OnChange = function (s) { changes += 10; };"
+                       " small = TIcon.Create(); il.GetIcon(0, small);"
+                       " il.InsertIcon(0, small); il.ReplaceIcon(-1, icon);"
+                       " return il.Count + ',' + small.Width + ',' + changes"),
+              "3,16,21");
+    EXPECT_EQ(pixel(2), QColor(Qt::green));
+    EXPECT_EQ(eval(ps, "il.SetSize(32, 32); il.OnChange = null; il.AddIcon(icon);"
+                       " il.ReplaceIcon(0, icon); return il.Count + ',' + changes"),
+              "1,31");
+    EXPECT_EQ(pixel(0), QColor(Qt::blue));
+
+    const struct {
+        const char *Script, *Expected;
+    } errors[] = {
+        {"il.AddIcon(TIcon.Create())", "error: The image list takes an icon with a picture"},
+        {"il.ReplaceIcon(4, icon)", "error: Image index 4 out of bounds"},
+        {"il.GetIcon(0, out)", "error: GetIcon needs a TIcon to fill"},
+    };
+    for (const auto &e : errors)
+        EXPECT_EQ(eval(ps, e.Script), e.Expected) << e.Script;
+    EXPECT_EQ(eval(ps, QString("var i = TIcon.Create(); i.LoadFromFile('%1')").arg(text)),
+              QString("error: \"%1\" holds no icon or picture").arg(text));
+    EXPECT_TRUE(eval(ps, "var i = TIcon.Create(); i.LoadFromFile('/no/such.ico')")
+                    .startsWith("error: Cannot open"));
+
+    // An edit tells every change of its text, the script's and the user's.
+    EXPECT_EQ(eval(ps, "var e = TEdit.Create(null);"
+                       " e.OnChange = function (s) { edits.push(s.Text); };"
+                       " e.Text = 'abc'; e.Text = 'abc'; e.SelStart = 3; e.SelText = 'd';"
+                       " return edits.join('|')"),
+              "abc|abcd");
 }

@@ -3,6 +3,7 @@
 #include "extensibility/script/scriptwatchdog.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJSEngine>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,76 @@ TEST(LineNotes, KeepLinesAndLeaveWhatIsNoLoopAlone)
     EXPECT_TRUE(out.contains("do {__corvane_l=9;\n} while (o.x);"));
 }
 
+TEST_F(ScriptEngine, ATextThatDoesNotCompileIsToldWithItsLineAndColumn)
+{
+    const struct {
+        const char *Source;
+        int Line, Column;
+    } cases[] = {
+        {"var a = 1;\n  var b = ;\n", 2, 11},
+        {"function f() {\n  return (1;\n}\n", 2, 12},
+        {"var s = 'abc\n';\n", 1, 9},
+        {"x = 1;\nif (x == ) {\n}\n", 2, 10},
+        // A block left open: the last line, no column.
+        {"function h() {\n  var x = 1;\n", 3, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Source);
+        TScriptEngine e;
+        EXPECT_EQ(e.Run(QString::fromLatin1(c.Source), "init.js", error), TScriptStatus::Error);
+        EXPECT_TRUE(error.Compile);
+        EXPECT_EQ(error.Line, c.Line);
+        EXPECT_EQ(error.Column, c.Column);
+        EXPECT_TRUE(error.Message.startsWith("SyntaxError")) << error.Message.toStdString();
+    }
+}
+
+TEST_F(ScriptEngine, JScriptCallsOfHostRoutinesWriteIntoTheVariablesTheyName)
+{
+    // Stand-ins of the host's routines with var parameters, as the host
+    // registers them: outside the script's own text.
+    const auto hostRoutines = [](TScriptEngine &E) {
+        E.JS().evaluate("function ExecuteCommand(c, out) { __corvane_back(out, 'hello\\n');"
+                        " return true; }\n"
+                        "var Ed = { TextPosToCursorPos: function (p) {"
+                        " return {X: p % 10, Y: Math.floor(p / 10)}; },"
+                        " CursorPosToTextPos: function (x, y) { return y * 10 + x; } };\n");
+        E.SetRewriteHostVarArguments(true);
+    };
+    hostRoutines(engine);
+    const QString source = "function Run() {\n"
+                           "  var out = 'none', r = ExecuteCommand('x', out);\n"
+                           "  var holder = {Value: ''}; ExecuteCommand('x', holder);\n"
+                           "  var arr = []; ExecuteCommand('x', arr);\n"
+                           "  var o = {t: ''}; ExecuteCommand('x', o.t);\n"
+                           "  var list = ['', '']; ExecuteCommand('x', list[1]);\n"
+                           "  var x = 0, y = 0; Ed.TextPosToCursorPos(42, x,\n"
+                           "    y);\n"
+                           "  var p = 0, q = Ed.CursorPosToTextPos(3, 4, p);\n"
+                           "  var z = Ed.TextPosToCursorPos(17);\n"
+                           "  return [out, holder.Value, arr[0], o.t, list[1], x, y, p, q, r,"
+                           " z.X].join('|');\n"
+                           "}\n"
+                           "function Fail() {\n  undefinedCall();\n}\n";
+    ASSERT_EQ(run(source), TScriptStatus::Ok) << error.Message.toStdString();
+    QVariantList none;
+    ASSERT_EQ(call("Run", none), TScriptStatus::Ok) << error.Message.toStdString();
+    EXPECT_EQ(result.toString(), "hello\n|hello\n|hello\n|hello\n|hello\n|2|4|43|43|true|7");
+    // The rewrite keeps every line where it was.
+    EXPECT_EQ(call("Fail", none), TScriptStatus::Error);
+    EXPECT_EQ(error.Line, 14);
+
+    // A script with a routine of that name of its own calls its own, as it wrote it.
+    TScriptEngine own;
+    hostRoutines(own);
+    ASSERT_EQ(own.Run("function ExecuteCommand(c, out) { return typeof out; }\n"
+                      "function Run() { var s = ''; return ExecuteCommand('x', s); }\n",
+                      "init.js", error),
+              TScriptStatus::Ok);
+    ASSERT_EQ(own.Call("Run", none, result, error), TScriptStatus::Ok);
+    EXPECT_EQ(result.toString(), "string");
+}
+
 TEST_F(ScriptEngine, AScriptIsBoundInMemory)
 {
     // Memory is the limit under test: the fixture's short time limit would
@@ -361,6 +432,63 @@ TEST_F(ScriptEngine, AScriptIsBoundInMemory)
     EXPECT_EQ(error.Line, 3);
     EXPECT_TRUE(error.Message.contains("96 MB")) << error.Message.toStdString();
     EXPECT_TRUE(engine.Stopped());
+    SetScriptMemoryLimit(qint64(512) << 20);
+}
+
+namespace {
+
+// The process's peak resident memory since the last reset, in bytes.
+qint64 peakResident()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+TEST_F(ScriptEngine, AScriptThatGrowsInBigStepsIsStoppedNearItsBound)
+{
+#ifdef CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED
+    GTEST_SKIP() << "the sanitizers' allocators are not watched: sampling alone bounds scripts";
+#endif
+    if (!resetPeakResident())
+        GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    SetScriptTimeLimit(30s);
+    const qint64 limit = qint64(96) << 20;
+    SetScriptMemoryLimit(limit);
+    const char *growers[] = {
+        // Each step copies the whole string into a block twice its size.
+        "function Grow() {\n  var s = 'x';\n  while (true) s = s + s;\n}\n",
+        // Pieces, then from time to time a block for all of them.
+        "function Grow() {\n  var s = '';\n  for (var i = 0; ; i++) s += 'abcdefghijklmnopq' + "
+        "i;\n}\n",
+        "function Grow() {\n  var a = [1];\n  while (true) a = a.concat(a);\n}\n",
+        "function Grow() {\n  var parts = [];\n  for (var i = 0; ; i++) parts.push('x'.repeat(1 << "
+        "20) + i);\n}\n",
+    };
+    for (const char *source : growers) {
+        SCOPED_TRACE(source);
+        auto e = std::make_unique<TScriptEngine>();
+        ASSERT_EQ(e->Run(source, "init.js", error), TScriptStatus::Ok);
+        QVariantList none;
+        ASSERT_TRUE(resetPeakResident());
+        const qint64 before = peakResident();
+        EXPECT_EQ(e->Call("Grow", none, result, error), TScriptStatus::OutOfMemory);
+        const qint64 growth = peakResident() - before;
+        EXPECT_LT(growth, limit + limit / 8) << "grew " << (growth >> 20) << " MB";
+        e.reset();
+    }
     SetScriptMemoryLimit(qint64(512) << 20);
 }
 

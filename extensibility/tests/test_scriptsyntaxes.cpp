@@ -1,6 +1,7 @@
-// The same three plug-ins, written in JScript, PascalScript and C++Script,
+// The same plug-ins, written in JScript, PascalScript and C++Script,
 // installed in the running program: a command on the selection with a
-// document signal, a timer with a dock panel, and one whose command fails.
+// document signal, a timer with a dock panel, a command that runs a program
+// and fills an image list, and one whose command fails.
 // They must behave the same whatever their syntax, and their errors name
 // the plug-in's own lines.
 
@@ -75,6 +76,23 @@ TEST_P(ScriptSyntaxes, ATimerThatCountsInADockPanel)
     EXPECT_EQ(outputLines().size(), 1) << outputLines().join('\n').toStdString();
 }
 
+TEST_P(ScriptSyntaxes, AProgramsOutputAnImageListsIconsAndItsChangesComeOutTheSame)
+{
+    // A var output of ExecuteCommand, UpperCase, IntToStr, an icon put into
+    // an image list and read back, and the list's OnChange handler.
+    ASSERT_TRUE(LoadPluginFolder(install("toolbox"), false, true));
+    ASSERT_NE(running("Toolbox"), nullptr);
+    EXPECT_TRUE(outputLines().isEmpty()) << outputLines().join('\n').toStdString();
+    QAction *report = command("ActPluginToolbox__Toolbox__Report");
+    ASSERT_NE(report, nullptr);
+    report->trigger();
+    EXPECT_EQ(outputLines(), QStringList{"HELLO 2 icons, 2 changes, 16 px, True"});
+    // Again: the count starts afresh, the output is the program's again.
+    report->trigger();
+    EXPECT_EQ(outputLines(), (QStringList{"HELLO 2 icons, 2 changes, 16 px, True",
+                                          "HELLO 2 icons, 2 changes, 16 px, True"}));
+}
+
 TEST_P(ScriptSyntaxes, AFailingCommandNamesItsLineAndStaysRegistered)
 {
     ASSERT_TRUE(LoadPluginFolder(install("failing"), false, true));
@@ -111,15 +129,13 @@ TEST_P(ScriptSyntaxes, AnEntryScriptThatDoesNotCompileNamesItsLine)
     const QString line = outputLines().first();
     EXPECT_TRUE(line.startsWith(errorLine("Broken", "Line 3"))) << line.toStdString();
     EXPECT_TRUE(line.contains("Compile error")) << line.toStdString();
-    if (QString::fromLatin1(GetParam().Folder) != "js") {
-        // The translators know the column too, and say which file and syntax.
-        EXPECT_TRUE(line.contains(
-            QStringLiteral(" (%1, %2)")
-                .arg(QLatin1String(GetParam().Entry), QLatin1String(GetParam().Name))))
-            << line.toStdString();
-        EXPECT_TRUE(line.contains(QRegularExpression("Line 3:\\d+:  Compile error: ")))
-            << line.toStdString();
-    }
+    // Each names the column too, and says which file and syntax.
+    EXPECT_TRUE(
+        line.contains(QStringLiteral(" (%1, %2)")
+                          .arg(QLatin1String(GetParam().Entry), QLatin1String(GetParam().Name))))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QRegularExpression("Line 3:\\d+:  Compile error: ")))
+        << line.toStdString();
     EXPECT_EQ(iniValue(folder, "loading"), "0");
 }
 

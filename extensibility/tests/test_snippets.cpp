@@ -4,6 +4,7 @@
 
 #include "ReuseFixture.h"
 
+#include "extensibility/snippets/frmLibEdit.h"
 #include "extensibility/snippets/frmLibSnippet.h"
 #include "extensibility/snippets/pnLibrary.h"
 
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QThread>
 
 using namespace extensibility;
 
@@ -363,6 +366,190 @@ TEST_F(Snippets, ADeeplyNestedLibraryIsReadWhole)
     ASSERT_EQ(bottom->Snippets.Count(), 1);
     EXPECT_EQ(bottom->Snippets.Snippet(0)->CallWord, "dp");
     EXPECT_TRUE(FindFolderByPath(lib().Folders(), "f0\\f1")->Expanded);
+}
+
+namespace {
+
+// Every folder and snippet of two libraries, field by field, walked with a
+// stack (the libraries under test nest too deep for recursion); the first
+// difference, or nothing.
+QString firstDifference(const TFolderCollection &A, const TFolderCollection &B)
+{
+    std::vector<std::pair<const TFolderCollection *, const TFolderCollection *>> todo{{&A, &B}};
+    while (!todo.empty()) {
+        const auto [a, b] = todo.back();
+        todo.pop_back();
+        if (a->Count() != b->Count())
+            return QString("folder counts %1 and %2").arg(a->Count()).arg(b->Count());
+        for (int i = 0; i < a->Count(); ++i) {
+            const TFolderCollectionItem *f = a->Folder(i), *g = b->Folder(i);
+            if (f->Title != g->Title || f->Expanded != g->Expanded ||
+                f->Snippets.Count() != g->Snippets.Count())
+                return "folder " + f->Title;
+            for (int k = 0; k < f->Snippets.Count(); ++k) {
+                const TSnippetCollectionItem *s = f->Snippets.Snippet(k),
+                                             *t = g->Snippets.Snippet(k);
+                if (s->Title != t->Title || s->Contents1 != t->Contents1 ||
+                    s->Contents2 != t->Contents2 || s->ShCut != t->ShCut ||
+                    s->CallWord != t->CallWord)
+                    return "snippet " + s->Title + " in " + f->Title;
+            }
+            todo.emplace_back(f->SubFolders.get(), g->SubFolders.get());
+        }
+    }
+    return QString();
+}
+
+// Runs Work on a thread whose stack holds a few hundred calls: a walk that
+// recursed once per folder level would overflow it.
+void onSmallStack(const std::function<void()> &Work)
+{
+    QThread *thread = QThread::create(Work);
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    thread->wait();
+    delete thread;
+}
+
+// The names of the elements directly inside the first element named Tag.
+QStringList childElements(const QString &Text, const QString &Tag)
+{
+    const qsizetype from = Text.indexOf('<' + Tag + '>');
+    if (from < 0)
+        return {};
+    QStringList names;
+    int depth = 0;
+    static const QRegularExpression tag("<(/?)([A-Za-z0-9_-]+)>");
+    for (auto it = tag.globalMatch(Text, from + Tag.size() + 2); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == "/") {
+            if (--depth < 0)
+                break;
+        } else if (depth++ == 0) {
+            names << m.captured(2);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(Snippets, ADeeplyNestedLibraryIsSavedAndReadBackEqualWithoutRecursion)
+{
+    // 20,000 folders, each holding the next and a snippet with a shortcut
+    // and a call word; every third one expanded.
+    constexpr int depth = 20000;
+    const QString file = libraryFile();
+    FreeSnippetLibrary();
+    QString difference = "not compared";
+    bool saved = false;
+    int templates = 0;
+    onSmallStack([&] {
+        TSnippetLibrary library(file);
+        TFolderCollection *level = &library.Folders();
+        for (int i = 0; i < depth; ++i) {
+            level->AddFolder(QString("f%1").arg(i));
+            TFolderCollectionItem *f = level->Folder(0);
+            f->Expanded = i % 3 == 0;
+            f->Snippets.AddSnippet(QString("s%1").arg(i), QString(" <b%1>\r\n").arg(i), "</b>",
+                                   QString("cw%1").arg(i), 0x4000 + 0x41 + i % 26);
+            level = f->SubFolders.get();
+        }
+        saved = library.SaveToFile();
+        TSnippetLibrary back(file);
+        difference = firstDifference(library.Folders(), back.Folders());
+        TSnippetArray t;
+        back.GetTemplateSnippets(t);
+        templates = int(t.size());
+        // Both libraries are freed here, on the small stack too.
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(difference, QString());
+    EXPECT_EQ(templates, depth);
+}
+
+TEST_F(Snippets, TheLibraryEditorOpensAndClosesOnADeeplyNestedLibrary)
+{
+    // As the user met it: a library 20,000 folders deep, a folder added in
+    // the Library Editor, the editor closed (which saves).
+    constexpr int depth = 20000;
+    TFolderCollection *level = &lib().Folders();
+    for (int i = 0; i < depth; ++i) {
+        level->AddFolder(QString("f%1").arg(i));
+        level->Folder(0)->Expanded = true;
+        level = level->Folder(0)->SubFolders.get();
+    }
+    level->AddFolder("bottom");
+    {
+        TfmLibEdit editor(window.get());
+        ASSERT_EQ(editor.Tree->topLevelItemCount(), 1);
+        editor.Tree->setCurrentItem(editor.Tree->topLevelItem(0));
+        answers << "Added";
+        editor.NewFolder(false);
+        editor.done(QDialog::Accepted);
+    }
+    ASSERT_EQ(lib().Folders().Count(), 2);
+    EXPECT_EQ(lib().Folders().Folder(1)->Title, "Added");
+    FreeSnippetLibrary();
+    CreateSnippetLibrary(libraryFile());
+    ASSERT_EQ(lib().Folders().Count(), 2);
+    QString path;
+    for (int i = 0; i < depth; ++i)
+        path += QString("f%1\\").arg(i);
+    ASSERT_NE(FindFolderByPath(lib().Folders(), path + "bottom"), nullptr);
+    EXPECT_TRUE(FindFolderByPath(lib().Folders(), path)->Expanded);
+}
+
+TEST_F(Snippets, TheFileHoldsEachElementInItsOrderAndReadsShortEmptyElements)
+{
+    fill();
+    ASSERT_TRUE(lib().SaveToFile());
+    QFile f(libraryFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(
+        text.startsWith("<?xml version = \"1.0\"?><Folder-list><Folder><Title>HTML</Title>"))
+        << text.left(80).toStdString();
+    EXPECT_EQ(childElements(text, "Folder"),
+              QStringList({"Title", "SubFolders", "Snippets", "Expanded"}));
+    EXPECT_EQ(childElements(text, "Snippet"),
+              QStringList({"Title", "Contents1", "Contents2", "ShCut", "CallWord", "Contents1Ex",
+                           "Contents2Ex"}));
+
+    // Empty elements written short, as other programs write them.
+    const struct {
+        const char *Name;
+        const char *Text;
+        int Folders;
+        int Snippets; // in the first folder
+    } files[] = {
+        {"an empty library", "<?xml version=\"1.0\"?><Folder-list/>", 0, 0},
+        {"empty sub-folders",
+         "<?xml version=\"1.0\"?><Folder-list><Folder><Title>A</Title><SubFolders/>"
+         "<Snippets><Snippet><Title>x</Title><Contents1>1</Contents1></Snippet></Snippets>"
+         "<Expanded>True</Expanded></Folder></Folder-list>",
+         1, 1},
+        {"with a blank",
+         "<Folder-list><Folder><Title>A</Title><SubFolders /><Snippets><Snippet><Title>x"
+         "</Title><Contents2/><CallWord>c</CallWord></Snippet></Snippets></Folder></Folder-list>",
+         1, 1},
+    };
+    for (const auto &c : files) {
+        SCOPED_TRACE(c.Name);
+        FreeSnippetLibrary();
+        QFile::remove(libraryFile() + ".bak");
+        testing_support::writeFile(libraryFile(), c.Text);
+        messages.clear();
+        CreateSnippetLibrary(libraryFile());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        ASSERT_EQ(lib().Folders().Count(), c.Folders);
+        if (c.Folders) {
+            EXPECT_EQ(lib().Folders().Folder(0)->Snippets.Count(), c.Snippets);
+            EXPECT_EQ(lib().Folders().Folder(0)->Snippets.Snippet(0)->Title, "x");
+        }
+    }
+    EXPECT_TRUE(snippet("A", "x"));
+    EXPECT_EQ(snippet("A", "x")->CallWord, "c");
 }
 
 TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)

@@ -5,6 +5,7 @@
 // meaning through the run-time helpers (their names start with "$", which no
 // script name can).
 
+#include "extensibility/script/hostvarparams.h"
 #include "extensibility/translate/scriptparsers.h"
 #include "extensibility/translate/scripttranslator.h"
 
@@ -16,44 +17,6 @@
 namespace extensibility {
 
 namespace {
-
-// Host functions whose arguments at these positions hand values back: they
-// take a reference object whose Value the function sets.
-const QHash<QString, QList<int>> &hostRefArguments()
-{
-    static const QHash<QString, QList<int>> table = {
-        {QStringLiteral("executecommand"), {1}},
-        {QStringLiteral("executecommandansi"), {1}},
-        {QStringLiteral("browseforfolder"), {0}},
-        {QStringLiteral("loadstringfromfiledetectencoding"), {1}},
-        {QStringLiteral("regexmatchall"), {3, 4}},
-        {QStringLiteral("executephpscript"), {3}},
-    };
-    return table;
-}
-
-// Host methods that return their var parameters as named members (or as
-// the return value, for a name that is empty): the arguments before them
-// go in, the rest come back.
-struct TOutMethod {
-    int In;
-    QStringList Out;
-};
-const QHash<QString, TOutMethod> &hostOutMethods()
-{
-    static const QHash<QString, TOutMethod> table = {
-        {QStringLiteral("textpostocursorpos"), {1, {QStringLiteral("X"), QStringLiteral("Y")}}},
-        {QStringLiteral("cursorpostotextpos"), {2, {QString()}}},
-        {QStringLiteral("getselectionforunixnewlines"),
-         {0, {QStringLiteral("SelStart"), QStringLiteral("SelLen")}}},
-        {QStringLiteral("getfunctiondata"),
-         {1,
-          {QStringLiteral("Name"), QStringLiteral("ObjName"), QStringLiteral("ObjClass"),
-           QStringLiteral("ObjSignature"), QStringLiteral("Param"), QStringLiteral("Start")}}},
-        {QStringLiteral("getcaretpos"), {0, {QStringLiteral("x"), QStringLiteral("y")}}},
-    };
-    return table;
-}
 
 bool isTextType(const QString &T)
 {
@@ -485,8 +448,8 @@ private:
                 if (!special.isEmpty())
                     return special;
             }
-            const auto refs = hostRefArguments().constFind(callee->Text.toLower());
-            if (!s && refs != hostRefArguments().cend()) {
+            const auto refs = HostRefArgumentsByLowerName().constFind(callee->Text.toLower());
+            if (!s && refs != HostRefArgumentsByLowerName().cend()) {
                 QStringList list;
                 for (size_t i = 1; i < E->Kids.size(); ++i)
                     list << (refs->contains(int(i - 1)) ? refObject(E->Kids[i]) : expr(E->Kids[i]));
@@ -495,9 +458,10 @@ private:
             }
         }
         if (callee->K == TExpr::Member) {
-            const auto outs = hostOutMethods().constFind(callee->Text.toLower());
+            const auto outs = HostOutMethodsByLowerName().constFind(callee->Text.toLower());
             const int given = int(E->Kids.size()) - 1;
-            if (outs != hostOutMethods().cend() && given == outs->In + outs->Out.size()) {
+            if (outs != HostOutMethodsByLowerName().cend() &&
+                given == outs->In + outs->Out.size()) {
                 QStringList in, keys, refs;
                 for (int i = 0; i < outs->In; ++i)
                     in << expr(E->Kids[size_t(i + 1)]);

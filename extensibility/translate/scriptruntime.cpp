@@ -1,7 +1,8 @@
-// What translated scripts call at run time: the helpers the emitter writes
-// ("$" names, which no script name can be) and the common routines of the
-// Pascal and C-like script syntaxes (IntToStr, Copy, Pos ...). Strings count
-// from 1 in these routines, as those syntaxes count them.
+// What scripts call at run time: the helpers the emitter writes for
+// translated scripts ("$" names, which no script name can be) and the common
+// routines every script syntax has, JScript included (IntToStr, UpperCase,
+// Copy, Pos ...). Strings count from 1 in these routines, as the Pascal and
+// C-like syntaxes count them.
 
 #include "extensibility/translate/scripttranslator.h"
 

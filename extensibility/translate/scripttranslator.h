@@ -42,9 +42,10 @@ TScriptNames CollectScriptNames(QJSEngine &Engine,
 // The JavaScript text of Source (written in Dialect); throws ETranslateError.
 QString TranslateScript(const QString &Source, TDialect Dialect, const TScriptNames &Names);
 
-// Run-time helpers and the common routines translated scripts call
-// (IntToStr, Copy, Pos, Exception.Create ...). Evaluated on the engine before
-// the script, and before the host's names are collected.
+// Run-time helpers of translated scripts and the common routines every
+// syntax has (IntToStr, UpperCase, Copy, Pos, Exception.Create ...).
+// Evaluated on the engine before the script, and before the host's names
+// are collected.
 const char *TranslatedScriptRuntime();
 
 } // namespace extensibility

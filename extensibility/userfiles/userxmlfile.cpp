@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace extensibility {
 
@@ -23,6 +24,13 @@ QString SetDamagedFileAside(const QString &FileName)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = FileName + QStringLiteral(".damaged-%1").arg(n);
     return QFile::rename(FileName, target) ? target : QString();
+}
+
+QString WithEmptyElementsInFull(const QString &Text)
+{
+    static const QRegularExpression empty(QStringLiteral(R"(<([A-Za-z_][\w.\-]*)[ \t\r\n]*/>)"));
+    QString out = Text;
+    return out.replace(empty, QStringLiteral("<\\1></\\1>"));
 }
 
 namespace {
@@ -50,7 +58,7 @@ void loadOne(foundation::TXMLCollection &Collection, const QString &FileName, co
     Collection.Clear();
     if (!QFileInfo::exists(FileName))
         return;
-    const QString text = foundation::ReadXMLFileText(FileName);
+    const QString text = WithEmptyElementsInFull(foundation::ReadXMLFileText(FileName));
     bool readable = !text.trimmed().isEmpty() && HasRootElement(text, Collection.getTagName());
     if (readable) {
         try {
@@ -63,6 +71,13 @@ void loadOne(foundation::TXMLCollection &Collection, const QString &FileName, co
         Collection.Clear();
         setAside(FileName, What);
     }
+}
+
+void tellNotSaved(const QString &What, const QString &FileName, const QString &Why)
+{
+    foundation::ShowMessage(
+        QStringLiteral("The %1 \"%2\" could not be saved.\n%3").arg(What, FileName, Why),
+        foundation::MessageKind::Warning);
 }
 
 bool writeBytes(const QString &FileName, const QByteArray &Bytes, QString &Error)
@@ -91,6 +106,19 @@ void LoadUserCollection(foundation::TXMLCollection &Collection, const QString &F
 bool SaveUserCollection(const foundation::TXMLCollection &Collection, const QString &FileName,
                         bool RotateBackup, const QString &What)
 {
+    QString text;
+    try {
+        text = QStringLiteral("<?xml version = \"1.0\"?>") + Collection.XML();
+    } catch (const foundation::EXMLException &e) {
+        tellNotSaved(What, FileName, e.Message());
+        return false;
+    }
+    return SaveUserFile(text, FileName, RotateBackup, What);
+}
+
+bool SaveUserFile(const QString &Text, const QString &FileName, bool RotateBackup,
+                  const QString &What)
+{
     QString error;
     bool ok = true;
     if (RotateBackup && QFileInfo::exists(FileName)) {
@@ -103,18 +131,10 @@ bool SaveUserCollection(const foundation::TXMLCollection &Collection, const QStr
         else
             ok = writeBytes(FileName + QStringLiteral(".bak"), current.readAll(), error);
     }
-    if (ok) {
-        try {
-            Collection.SaveToFile(FileName);
-        } catch (const foundation::EXMLException &e) {
-            ok = false;
-            error = e.Message();
-        }
-    }
+    if (ok)
+        ok = writeBytes(FileName, Text.toUtf8(), error);
     if (!ok)
-        foundation::ShowMessage(
-            QStringLiteral("The %1 \"%2\" could not be saved.\n%3").arg(What, FileName, error),
-            foundation::MessageKind::Warning);
+        tellNotSaved(What, FileName, error);
     return ok;
 }
 

@@ -25,6 +25,13 @@ void LoadUserCollection(foundation::TXMLCollection &Collection, const QString &F
 // then still whole.
 bool SaveUserCollection(const foundation::TXMLCollection &Collection, const QString &FileName,
                         bool RotateBackup, const QString &What);
+// The same for a collection written by its owner: Text is the whole file.
+bool SaveUserFile(const QString &Text, const QString &FileName, bool RotateBackup,
+                  const QString &What);
+// Text with every empty element written short ("<Snippets/>") written out in
+// full ("<Snippets></Snippets>"), the only form the collection reader
+// knows; a file edited by hand or by another program may hold the short one.
+QString WithEmptyElementsInFull(const QString &Text);
 // Whether Text (a whole file) holds the root element Tag, complete.
 bool HasRootElement(const QString &Text, const QString &Tag);
 // Renames FileName to FileName + ".damaged" (".damaged-2" ... when taken);

@@ -1,6 +1,5 @@
 #include "foundation/stringsu.h"
 
-#include <QMap>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -24,7 +23,7 @@ TEST_F(TextsTest, TheTableHoldsUniqueKeysAndTheQuotedTexts)
         ++keyed;
         EXPECT_FALSE(keys.contains(row.Key)) << row.Key;
         keys.insert(row.Key);
-        EXPECT_EQ(*row.Text, QString::fromUtf8(row.English)) << row.Key;
+        EXPECT_EQ(*row.Text, row.English) << row.Key;
     }
     EXPECT_EQ(keyed, 425);
     EXPECT_EQ(QString::fromLatin1(TextTable().first().Key), "strItemGeneral");
@@ -39,24 +38,6 @@ TEST_F(TextsTest, TheTableHoldsUniqueKeysAndTheQuotedTexts)
     EXPECT_EQ(Document, "Untitled");
     EXPECT_EQ(Modif, "Modified");
     EXPECT_EQ(strAIEngines.split("\r\n").size(), 10);
-}
-
-TEST_F(TextsTest, TranslationReplacesKeyedTextsOnly)
-{
-    const QMap<QString, QString> german = {{"OpenError", "Datei %s konnte nicht geöffnet werden."},
-                                           {"Document", "Unbenannt"},
-                                           {"strRefresh", "Aktualisieren"}};
-    ApplyTranslation([&](const QString &key) { return german.value(key); });
-    EXPECT_EQ(OpenError, "Datei %s konnte nicht geöffnet werden.");
-    EXPECT_EQ(Document, "Unbenannt");
-    EXPECT_EQ(Modif, "Modified") << "a key the language lacks stays English";
-    EXPECT_EQ(strRefresh, "Refresh") << "texts without a key are not translated";
-
-    ApplyTranslation([](const QString &) { return QString(); });
-    EXPECT_EQ(OpenError, "File %s could not be opened.") << "switching back restores English";
-    Document = "changed";
-    ResetTexts();
-    EXPECT_EQ(Document, "Untitled");
 }
 
 TEST(FormatText, FillsPlaceholdersInOrder)

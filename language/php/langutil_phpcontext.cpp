@@ -105,6 +105,8 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
         } else if (c == u'}') {
             --depth;
             ++p;
+        } else if (c == u'#' && at(L, p + 1) == u'[') {
+            p += 2; // an attribute, which code may follow on its line
         } else if (c == u'#' || (c == u'/' && at(L, p + 1) == u'/')) {
             while (p <= n && at(L, p) != u'\n' && at(L, p) != u'\r')
                 ++p;

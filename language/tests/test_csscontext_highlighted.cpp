@@ -50,6 +50,14 @@ TEST(CssContextHighlighted, ShippedRulesGiveTheContextsOfTheirStyleSheets)
         {"LessParser", ".b { color: dar|ken(@c, 10%) }", 2, "color"},
         {"SassParser", "$c: 1px;\n.b {\n  &:hover { col|or: red }\n}", 1, ""},
         {"SassParser", ".b {\n  color: re|d;\n  @include m;\n}", 2, "color"},
+        // An interpolation in a declaration leaves it a declaration.
+        {"SassParser", ".b {\n  width: #{$w} au|to;\n}", 2, "width"},
+        {"SassParser", ".b {\n  color: var(--#{$prefix}body-color) !imp|;\n}", 2, "color"},
+        {"SassParser", ".b {\n  --#{$p}x: 1px;\n  marg|\n}", 1, ""},
+        {"SassParser", ".b {\n  margin: #{f(\"-#{$d}-l\")} 0;\n  pad|\n}", 1, ""},
+        // A property named by an interpolation has no values to offer.
+        {"SassParser", ".b {\n  margin-#{$side}: a|;\n}", 0, ""},
+        {"LessParser", ".b {\n  background: url(\"@{path}/a.png\") no-rep|;\n}", 2, "background"},
         {"HTMLParser", "<style>\na { co|lor: red }\n</style>", 1, ""},
         {"HTMLParser", "<style>\na { color: re|d }\n</style>", 2, "color"},
         {"HTMLParser", "<style>\na { b { } color: r| }\n</style>", 2, "color"},

@@ -252,3 +252,30 @@ TEST(StyleAttrContext, NamesAndValues)
     EXPECT_FALSE(GetStyleAttrCompletionContext(QStringLiteral("a: b"), 5, prop, word, kind, start,
                                                length, ac));
 }
+
+// A ":" or ";" inside url(...) or quotes separates nothing: the value goes on.
+TEST(StyleAttrContext, ColonsInsideUrlsAndQuotes)
+{
+    const struct {
+        const char *style; // the caret at "|"
+        int kind;
+        const char *property;
+    } cases[] = {
+        {"background: url(http://x/a.png) no-rep|eat", 2, "background"},
+        {"background: url('http://x/a;b.png') cen|", 2, "background"},
+        {"font-family: \"a:b; c\", ser|", 2, "font-family"},
+        {"background: url(http://x/a.pn|", 2, "background"},
+        {"background: url(data:a;b) left; col|", 1, ""},
+    };
+    for (const auto &c : cases) {
+        QString style = QString::fromUtf8(c.style);
+        const int pos = int(style.indexOf(u'|')) + 1;
+        style.remove(pos - 1, 1);
+        QString prop, word;
+        int kind = 0, start = 0, length = 0, ac = 0;
+        ASSERT_TRUE(GetStyleAttrCompletionContext(style, pos, prop, word, kind, start, length, ac))
+            << c.style;
+        EXPECT_EQ(kind, c.kind) << c.style;
+        EXPECT_EQ(prop.toStdString(), c.property) << c.style;
+    }
+}

@@ -411,6 +411,7 @@ TEST(JsItems, PageScriptBlocks)
                        "<SCRIPT TYPE=\"text/javascript\">var q = 1;</SCRIPT></head></html>");
     const Parse p = parse(page, false, true, QStringLiteral("/site/index.html"));
     EXPECT_EQ(treeOf(p.items), "ext Lib/App.js\n"
+                               "fn modFn [modFn()]\n"
                                "fn pageFn [pageFn(a)]\n"
                                "  param a\n"
                                "  local x\n"
@@ -418,6 +419,54 @@ TEST(JsItems, PageScriptBlocks)
     EXPECT_EQ(p.items[0]->Start, page.indexOf(QLatin1String("Lib/App.js")) + 1);
     // The same text as a script gives other items: the markup is not skipped.
     EXPECT_NE(treeOf(parse(page).items), treeOf(p.items));
+}
+
+// A module script, inline or with a source, is JavaScript as any other.
+TEST(JsItems, ModuleScriptsOfAPage)
+{
+    const Parse p =
+        parse(QStringLiteral("<script type=\"module\" src=\"app.mjs\"></script>\n"
+                             "<script type=\"MODULE\">export function go() {}</script>\n"
+                             "<script type=\"text/template\">function no() {}</script>"),
+              false, true);
+    EXPECT_EQ(treeOf(p.items), "ext app.mjs\n"
+                               "fn go [go()]");
+}
+
+// Names are letters of any script, not ASCII only.
+TEST(JsItems, NamesBeyondAscii)
+{
+    EXPECT_EQ(tree("function ñame(größe) { var été = größe / 2; }\n"
+                   "class Ärger { méthode() {} }\n"
+                   "const 名前 = 1;"),
+              "fn ñame [ñame(größe)]\n"
+              "  param größe\n"
+              "  local été\n"
+              "class Ärger [Ärger()]\n"
+              "  method méthode [méthode()]\n"
+              "global 名前 const");
+}
+
+// A decorator is no method: its arguments are passed over, and the member it
+// decorates is read, a field as a property of the class.
+TEST(JsItems, DecoratorsMarkTheMembersAfterThem)
+{
+    EXPECT_EQ(tree("@Component({ selector: 'app-x', template: '<p>(</p>' })\n"
+                   "class Comp {\n"
+                   "  @Input() name;\n"
+                   "  @Input('alias') other: string;\n"
+                   "  @HostListener('click', ['$event']) onClick(e) {}\n"
+                   "  @ViewChild(Ref)\n"
+                   "  ref;\n"
+                   "  render() {}\n"
+                   "}"),
+              "class Comp [Comp()]\n"
+              "  prop name\n"
+              "  prop other\n"
+              "  method onClick [onClick(e)]\n"
+              "    param e\n"
+              "  prop ref\n"
+              "  method render [render()]");
 }
 
 TEST(JsItems, ItemLimits)

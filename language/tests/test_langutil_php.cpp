@@ -394,6 +394,43 @@ TEST(PhpParser, StringsCommentsAndHeredocsHideBraces)
     EXPECT_EQ(items[1].Start + items[1].Length, posOf(text, "'; }") + 4);
 }
 
+// PHP 8: an attribute may stand on the line of what it marks; what follows
+// __halt_compiler(); is data; a heredoc or nowdoc default value may hold braces.
+TEST(PhpParser, AttributesHaltCompilerAndHeredocDefaults)
+{
+    EXPECT_EQ(parse("<?php\n"
+                    "#[Route('/x', methods: ['GET'])] class Ctl {\n"
+                    "  #[Pure] private int $d;\n"
+                    "  #[Inject(\"]\")] public function act(#[SensitiveParameter] $pw) {}\n"
+                    "  # a comment } still\n"
+                    "}\n"
+                    "function after() {}\n"),
+              "class Ctl\n"
+              "prop $d scope=1 in=Ctl returns=int\n"
+              "function act scope=2 in=Ctl contents=act (#[SensitiveParameter] $pw)\n"
+              "function after contents=after ()");
+    EXPECT_EQ(parse("<?php\n"
+                    "function real() {}\n"
+                    "__halt_compiler();\n"
+                    "function fromData() { { }\n"),
+              "function real contents=real ()");
+    EXPECT_EQ(
+        parse("<?php\n"
+              "class A {\n"
+              "  function f($a = <<<'EOT'\n"
+              "  { ( [\n"
+              "  EOT, $b = <<<EOT\n"
+              "  } {\n"
+              "  EOT) {}\n"
+              "  function g() {}\n"
+              "}\n"
+              "function h() {}\n"),
+        "class A\n"
+        "function f in=A contents=f ($a = <<<'EOT'\n  { ( [\n  EOT, $b = <<<EOT\n  } {\n  EOT)\n"
+        "function g in=A contents=g ()\n"
+        "function h contents=h ()");
+}
+
 TEST(PhpParser, HtmlWithPhpBlocks)
 {
     EXPECT_EQ(parse("<html><?php function head() { ?>\n"

@@ -314,6 +314,178 @@ TEST(StyleSheetOutline, NestedRulesKeepTheirPlaces)
     EXPECT_EQ(rules[2].Start, posOf(css, ".b"));
 }
 
+// A custom property may hold a block: it belongs to the value, and the rule
+// goes on after it with its declarations and nested rules.
+TEST(StyleSheetOutline, CustomPropertyHoldingABlock)
+{
+    const QString css = QStringLiteral(".a { --r: { a: b; c: d }; color: red; &:hover { x: 1 } }\n"
+                                       ".b { y: 2 }");
+    TStyleSelectors rules;
+    ParseStyleSheet(css, false, rules);
+    ASSERT_EQ(names(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
+                                         QStringLiteral(".b")}));
+    ASSERT_EQ(rules[0].Properties.size(), 1);
+    EXPECT_EQ(rules[0].Properties[0].PropertyName, QStringLiteral("color"));
+    ASSERT_EQ(rules[0].Variables.size(), 1);
+    EXPECT_EQ(rules[0].Variables[0].VarName, QStringLiteral("--r"));
+    EXPECT_EQ(rules[0].StyleEnd, css.indexOf(QLatin1String("}\n")) + 1);
+    EXPECT_EQ(rules[1].Parent, 0);
+    EXPECT_EQ(rules[2].Parent, -1);
+}
+
+namespace {
+
+struct TOutlined {
+    QString Name;
+    int Parent;
+    QStringList Properties;
+};
+
+std::vector<TOutlined> outlined(const QString &text, TStyleDialect dialect)
+{
+    TStyleSelectors rules;
+    ParseStyleSheet(text, false, rules, TStyleTexts::Full, dialect);
+    std::vector<TOutlined> out;
+    for (const TStyleSelector &r : rules) {
+        QStringList props;
+        for (const TCSSProperty &p : r.Properties)
+            props << p.PropertyName + QStringLiteral(": ") + p.PropertyValue;
+        for (const TCSSVariable &v : r.Variables)
+            if (!v.IsRef)
+                props << v.VarName;
+        out.push_back({r.Name, r.Parent, props});
+    }
+    return out;
+}
+
+void expectOutline(const QString &text, TStyleDialect dialect,
+                   const std::vector<TOutlined> &expected)
+{
+    const auto got = outlined(text, dialect);
+    ASSERT_EQ(got.size(), expected.size()) << text.toStdString();
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].Name.toStdString(), expected[i].Name.toStdString()) << i;
+        EXPECT_EQ(got[i].Parent, expected[i].Parent) << got[i].Name.toStdString();
+        EXPECT_EQ(got[i].Properties, expected[i].Properties) << got[i].Name.toStdString();
+    }
+}
+
+} // namespace
+
+// Sass: interpolations are text wherever they stand, nested rules name their
+// parent, and variables, mixin arguments, @include and comments are no rules
+// nor declarations.
+TEST(StyleSheetOutline, SassInItsOwnTerms)
+{
+    const QString scss =
+        QStringLiteral("$pad: 4px !default; // spacing\n"
+                       "$map: (small: 1px, large: (a: b));\n"
+                       "@use \"sass:math\";\n"
+                       ".alert {\n"
+                       "  --#{$prefix}alert-bg: transparent;\n"
+                       "  width: #{$w};\n"
+                       "  color: var(--#{$prefix}body-color); // the text\n"
+                       "  content: \"#{f(\"-#{$d}-l\")}\";\n"
+                       "  @include button-size($pad, $radius: 2px);\n"
+                       "  @extend %message;\n"
+                       "  &-#{$state} { top: 0; }\n"
+                       "  .icon { margin: 0;\n"
+                       "    &:hover { color: red }\n"
+                       "  }\n"
+                       "  @include media-breakpoint-up(md) { float: left; }\n"
+                       "  font: { family: serif; }\n"
+                       "}\n"
+                       "@mixin rounded($r: 2px, $b: 1px) {\n"
+                       "  border-radius: $r;\n"
+                       "  &:hover { opacity: 1 }\n"
+                       "}\n"
+                       "@function double($x) { @return $x * 2; }\n"
+                       "@each $name, $color in (primary: blue, secondary: gray) {\n"
+                       "  .text-#{$name} { color: $color !important; }\n"
+                       "}\n"
+                       "@include color-mode(dark) { color-scheme: dark; }\n");
+    expectOutline(scss, TStyleDialect::Scss,
+                  {
+                      {".alert",
+                       -1,
+                       {"width: #{$w}", "color: var(--#{$prefix}body-color)",
+                        "content: \"#{f(\"-#{$d}-l\")}\"", "--#{$prefix}alert-bg"}},
+                      {".alert-#{$state}", 0, {"top: 0"}},
+                      {".alert .icon", 0, {"margin: 0"}},
+                      {".alert .icon:hover", 2, {"color: red"}},
+                      {".alert(@include media-breakpoint-up(md))", 0, {"float: left"}},
+                      {"@mixin rounded($r: 2px, $b: 1px)", -1, {"border-radius: $r"}},
+                      {"&:hover", 5, {"opacity: 1"}},
+                      {".text-#{$name}(@each $name, $color in (primary: blue, secondary: gray))",
+                       -1,
+                       {"color: $color !important"}},
+                      {"@include color-mode(dark)", -1, {"color-scheme: dark"}},
+                  });
+    // The interpolation is no id, nor are its braces a block.
+    TStyleSelectors rules;
+    ParseStyleSheet(scss, false, rules, TStyleTexts::Full, TStyleDialect::Scss);
+    EXPECT_EQ(rules[1].SType, 1);
+    EXPECT_EQ(rules[1].StyleStart, posOf(scss, "{ top"));
+    // The same text read as CSS is what the Code Explorer showed before.
+    EXPECT_GT(outlined(scss, TStyleDialect::Css).size(), 9u);
+}
+
+TEST(StyleSheetOutline, SassAtRootAndControlDirectivesInRules)
+{
+    expectOutline(QStringLiteral(".a {\n"
+                                 "  @at-root .b-#{$x} { c: d }\n"
+                                 "  @if $flag { e: f; &.g { h: i } } @else { j: k }\n"
+                                 "  @at-root (without: media) { .l { m: n } }\n"
+                                 "}\n"),
+                  TStyleDialect::Scss,
+                  {
+                      {".a", -1, {}},
+                      {".b-#{$x}", 0, {"c: d"}},
+                      {".a(@if $flag)", 0, {"e: f"}},
+                      {".a.g(@if $flag)", 2, {"h: i"}},
+                      {".a(@else)", 0, {"j: k"}},
+                      {".l", 0, {"m: n"}},
+                  });
+}
+
+// An interpolation being typed ends with its line, and one written over
+// several lines inside a function call closes where it closes.
+TEST(StyleSheetOutline, SassInterpolationsAcrossLines)
+{
+    expectOutline(QStringLiteral(".a { width: #{$w\n}\n.b { c: #{f(\n  $x\n)}; }\n.d { e: f }\n"),
+                  TStyleDialect::Scss,
+                  {
+                      {".a", -1, {"width: #{$w"}},
+                      {".b", -1, {"c: #{f(\n  $x\n)}"}},
+                      {".d", -1, {"e: f"}},
+                  });
+}
+
+TEST(StyleSheetOutline, LessInItsOwnTerms)
+{
+    expectOutline(
+        QStringLiteral("@brand: #337ab7;\n"
+                       "@r: { color: red; };\n"
+                       ".button-variant(@color; @background: #fff) {\n"
+                       "  color: @color;\n"
+                       "  &:hover { background: darken(@background, 10%); }\n"
+                       "}\n"
+                       ".btn-@{name} {\n"
+                       "  .button-variant(~\"a; b\"; @brand);\n"
+                       "  &:extend(.clearfix all);\n"
+                       "  background: url(\"@{path}/a.png\"); // the picture\n"
+                       "  border-@{side}: 0;\n"
+                       "  @media (min-width: 768px) { float: left; }\n"
+                       "}\n"),
+        TStyleDialect::Less,
+        {
+            {".button-variant(@color; @background: #fff)", -1, {"color: @color"}},
+            {"&:hover", 0, {"background: darken(@background, 10%)"}},
+            {".btn-@{name}", -1, {"background: url(\"@{path}/a.png\")", "border-@{side}: 0"}},
+            {".btn-@{name}(@media (min-width: 768px))", 2, {"float: left"}},
+        });
+}
+
 // The outline keeps every custom property, whatever their number and the
 // length of their values: completion offers them all.
 TEST(StyleSheetOutline, EveryCustomPropertyIsKept)

@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "publishing/dialogs/ftpdialogs.h"
 #include "publishing/explorer/filexftp.h"
@@ -13,6 +14,7 @@
 #include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
+#include "shell/datamodule/mz_messages.h"
 #include "shell/mainwindow/mainservices.h"
 
 #include <QAction>
@@ -741,10 +743,11 @@ void TfrmMain::SetOperation(TFtpDialogOperation Operation)
     const bool manage = Operation == fdoManage || Operation == fdoManageProject;
     BottomPanel->setVisible(!manage);
     lbTip->setVisible(Operation == fdoOpen);
-    static const char *const okCaptions[] = {"Open", "Save", "OK", "Save"};
+    const QString *const okCaptions[] = {&shell::strFtpOpen, &shell::strFtpSave, &shell::strFtpOk,
+                                         &shell::strFtpSave};
     if (!manage)
-        btnOK->setText(QString::fromLatin1(okCaptions[Operation]));
-    lbFileName->setText(Operation == fdoFolders ? QStringLiteral("&Directory:")
+        btnOK->setText(*okCaptions[Operation]);
+    lbFileName->setText(Operation == fdoFolders ? shell::strFtpDirectory
                                                 : QStringLiteral("&File name:"));
     Remote->MyListHelper->DirectoriesOnly = Operation == fdoFolders;
     Remote->RemoteFileList->setSelectionMode(Operation == fdoFolders
@@ -819,8 +822,7 @@ void TfrmMain::CmdOpenExecute()
     case fdoSave:
     case fdoPublish: {
         if (!IsValidRemoteFileName(name)) {
-            foundation::ShowMessage(QStringLiteral("Please specify a valid filename."),
-                                    foundation::MessageKind::Error);
+            foundation::ShowMessage(shell::strFtpEnterValidName, foundation::MessageKind::Error);
             return;
         }
         QString why;
@@ -847,9 +849,7 @@ void TfrmMain::CmdOpenExecute()
         const QString typed = name.trimmed();
         if (typed.isEmpty()) {
             if (foundation::AskQuestion(
-                    QStringLiteral("Nothing is selected. Would you like to use "
-                                   "the current directory %1?")
-                        .arg(folder),
+                    foundation::FormatText(shell::strFtpNoSelection, {folder}),
                     foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
                     foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
                 return;

@@ -1,6 +1,8 @@
 #include "publishing/dialogs/fmconnect.h"
 
+#include "foundation/stringsu.h"
 #include "publishing/dialogs/ftpdialogs.h"
+#include "shell/datamodule/mz_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +69,7 @@ TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
     cbPassive->setChecked(true);
     edInitialDir = new QLineEdit(this);
     edKeyFile = new QLineEdit(this);
-    btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+    btnBrowse = new QPushButton(foundation::strBrowse, this);
     cbRememberDir = new QCheckBox(QStringLiteral("&Remember Last Directory"), this);
     cbRememberDir->setChecked(true);
     lbTip = new QLabel(QStringLiteral("Quick Connect does not save FTP site info. To avoid "
@@ -134,8 +136,8 @@ void TfrmConnect::updateEnabling()
 
 void TfrmConnect::SetQuick()
 {
-    setWindowTitle(QStringLiteral("Quick Connect"));
-    btnOK->setText(QStringLiteral("Connect"));
+    setWindowTitle(shell::strFtpQuickConnect);
+    btnOK->setText(shell::strFtpConnect);
     cbRememberDir->setChecked(false);
     for (QWidget *w : FLabelRow)
         w->hide();
@@ -228,11 +230,10 @@ bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values)
 void InstallFtpDialogs()
 {
     InstallFtpFormDialogs();
-    SetFtpSiteDialog([](QWidget *Owner, TFtpSiteFormValues &Values, bool Editing) {
+    SetFtpSiteDialog([](QWidget *Owner, TFtpSiteFormValues &Values, bool) {
         TfrmConnect form(Owner);
-        form.setWindowTitle(Editing ? QStringLiteral("Edit FTP Site")
-                                    : QStringLiteral("Add FTP Site"));
-        form.btnOK->setText(QStringLiteral("OK"));
+        form.setWindowTitle(shell::strFtpConnSettings);
+        form.btnOK->setText(shell::strFtpSave);
         form.SetValues(Values);
         if (form.exec() != QDialog::Accepted)
             return false;

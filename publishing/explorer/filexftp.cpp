@@ -1,5 +1,6 @@
 #include "publishing/explorer/filexftp.h"
 
+#include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
 #include "publishing/projects/projects.h"
@@ -721,9 +722,8 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
                 open = documents::FindDocumentByFileName(name);
         if (open) {
             const auto answer = foundation::AskQuestion(
-                QStringLiteral("File %1 is already open. Do you want to revert to the remote "
-                               "version of the file?")
-                    .arg(foundation::GetDisplayFileName(path)),
+                foundation::FormatText(foundation::strWantRevFtp,
+                                       {foundation::GetDisplayFileName(path)}),
                 foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
                 foundation::PromptAnswer::No);
             if (answer == foundation::PromptAnswer::Yes)
@@ -757,8 +757,7 @@ void TFilexFtpPage::UploadFolder(const QString &StartFolder)
 {
     if (!MyFtp->Connected())
         return;
-    const QString folder =
-        RemoteCommandDialogs().Folder(QStringLiteral("Select Folder:"), StartFolder);
+    const QString folder = RemoteCommandDialogs().Folder(foundation::strSelectFolder, StartFolder);
     if (!folder.isEmpty())
         publishItems({folder});
 }

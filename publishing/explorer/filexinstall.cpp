@@ -12,6 +12,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/dialogs/fmconnect.h"
 #include "publishing/explorer/filexftp.h"
@@ -147,8 +148,8 @@ bool ShowFilexSettings(QWidget *Owner)
     }
     QObject::connect(custom, &QRadioButton::clicked, folder, [folder] { folder->setFocus(); });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString dir = QFileDialog::getExistingDirectory(
-            &dialog, QStringLiteral("Select Folder:"), folder->text());
+        const QString dir =
+            QFileDialog::getExistingDirectory(&dialog, foundation::strSelectFolder, folder->text());
         if (!dir.isEmpty()) {
             folder->setText(dir);
             custom->setChecked(true);
@@ -183,8 +184,7 @@ bool SaveToFtp()
 {
     const auto &busy = shell::Hooks().Publishing.FtpTransferActive;
     if (busy && busy()) {
-        foundation::ShowMessage(QStringLiteral("Another FTP transfer is in progress. Only one "
-                                               "FTP transfer is supported at a time."),
+        foundation::ShowMessage(foundation::strFtpTransferInProgress,
                                 foundation::MessageKind::Information);
         return false;
     }

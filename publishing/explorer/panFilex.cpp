@@ -9,6 +9,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
@@ -240,7 +241,7 @@ TpnFilex *TpnFilex::Instance()
 TpnFilex::TpnFilex(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("pnFilex"));
-    setWindowTitle(QStringLiteral("File Explorer"));
+    setWindowTitle(foundation::Caption_FileExplorer);
     instance() = this;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -670,15 +671,14 @@ bool CreateLocalFile(const QString &Folder, QString *Path)
     if (Folder.isEmpty())
         return false;
     QString name;
-    if (!foundation::InputQuery(QStringLiteral("Create File"),
-                                QStringLiteral("Enter file name with extension."), name))
+    if (!foundation::InputQuery(foundation::strCreateFile, foundation::strEnterFileName, name))
         return false;
     name = name.trimmed();
     // A name, not a path: it must not climb out of the folder shown.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
         name == QLatin1String(".")) {
         if (!name.isEmpty())
-            foundation::ShowMessage(QStringLiteral("\"%1\" is not a valid file name.").arg(name),
+            foundation::ShowMessage(foundation::FormatText(foundation::InvalidFileName, {name}),
                                     foundation::MessageKind::Error);
         return false;
     }
@@ -705,11 +705,11 @@ bool CreateLocalFolder(const QString &Folder, QString *Path)
 {
     if (Folder.isEmpty())
         return false;
-    QString name = QStringLiteral("New Folder");
+    QString name = foundation::strNewFolder;
     for (int n = 2; QFileInfo::exists(QDir(Folder).filePath(name)); ++n)
-        name = QStringLiteral("New Folder (%1)").arg(n);
-    if (!foundation::InputQuery(QStringLiteral("Create New Folder"),
-                                QStringLiteral("Enter folder name."), name))
+        name = foundation::strNewFolder + QStringLiteral(" (%1)").arg(n);
+    if (!foundation::InputQuery(QStringLiteral("Create New Folder"), foundation::strEnterFolderName,
+                                name))
         return false;
     name = name.trimmed();
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
@@ -829,8 +829,7 @@ void TpnFilex::CmdCurrDirExecute()
         cmdLocalClick(pgFolders, false);
     }
     if (FViewMode != 1 && !isBelow(folder, FTreeRoot.isEmpty() ? treeRootPath() : FTreeRoot)) {
-        foundation::ShowMessage(QStringLiteral("Folder can not be displayed, because it is located "
-                                               "outside the current Folder Tree View root."),
+        foundation::ShowMessage(foundation::strFolderOutOfReach,
                                 foundation::MessageKind::Information);
         return;
     }
@@ -900,8 +899,7 @@ void TpnFilex::cmdLocalClick(TPage Page, bool User)
         if (!ActivateProject(name)) {
             FButtons[0]->setChecked(true);
             cmdLocalClick(pgFolders, false);
-            foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a "
-                                                   "valid project from the Project menu."),
+            foundation::ShowMessage(foundation::strNoProjectSelected,
                                     foundation::MessageKind::Information);
         }
         break;

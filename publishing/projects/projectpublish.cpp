@@ -4,6 +4,7 @@
 #include "documents/window/childu.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/publishscan.h"
 #include "publishing/remote/ftpremote.h"
@@ -21,7 +22,7 @@ namespace {
 
 void notInProject()
 {
-    foundation::ShowMessage(kFileNotInProject, foundation::MessageKind::Information);
+    foundation::ShowMessage(foundation::strNoProjectFile, foundation::MessageKind::Information);
 }
 
 // The remote folder of a project file: the folder part of its root-relative
@@ -64,11 +65,8 @@ void SubfolderUploadFinished(const QString &ProjectName, const QStringList &Requ
     }
     const QStringList missing = FilesNotCompleted(Requested, Results);
     if (!missing.isEmpty())
-        foundation::ShowMessage(
-            QStringLiteral("These files were not published and are still listed as "
-                           "unpublished:\n\n") +
-                listText(missing),
-            foundation::MessageKind::Warning);
+        foundation::ShowMessage(foundation::strNotPublished + listText(missing),
+                                foundation::MessageKind::Warning);
 }
 
 TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFolder &Project,
@@ -129,11 +127,8 @@ void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &P
             ++foreign;
     }
     if (queued.isEmpty()) {
-        foundation::ShowMessage(
-            QStringLiteral("None of the open files belong to the current project.\n\nOnly files "
-                           "saved in the current project root folder or its subfolders can be "
-                           "published."),
-            foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strNoProjectFiles,
+                                foundation::MessageKind::Information);
         return;
     }
     if (foreign > 0)

@@ -17,9 +17,6 @@ namespace publishing {
 
 class TfrmTransfer;
 
-inline const QString kFileNotInProject =
-    QStringLiteral("The file must be saved in the current project root folder or its subfolders.");
-
 // Uploads Files (relative to the base folder at the same index) to the
 // project's remote folder after the publish check. Subfolder is the drop
 // target below the remote folder ("" for the project itself). Null when

@@ -8,6 +8,7 @@
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/filexftp.h"
@@ -40,13 +41,6 @@ namespace publishing {
 
 namespace {
 
-const QString kNoProject = QStringLiteral(
-    "There is no project selected. Please select a valid project from the Project menu.");
-const QString kTransferBusy = QStringLiteral(
-    "Another FTP transfer is in progress. Only one FTP transfer is supported at a time.");
-const QString kNoDiffTool =
-    QStringLiteral("You must first specify an external file comparison tool in Preferences.");
-
 void info(const QString &Text)
 {
     foundation::ShowMessage(Text, foundation::MessageKind::Information);
@@ -56,7 +50,7 @@ bool transferActive()
 {
     const auto &busy = shell::Hooks().Publishing.FtpTransferActive;
     if (busy && busy()) {
-        info(kTransferBusy);
+        info(foundation::strFtpTransferInProgress);
         return true;
     }
     return false;
@@ -68,7 +62,7 @@ bool currentProject(TProjectFolder &Project, bool Tell = true)
     if (ReadProject(foundation::Options.Settings.SelectedProject, Project))
         return true;
     if (Tell)
-        info(kNoProject);
+        info(foundation::strNoProjectSelected);
     return false;
 }
 
@@ -114,7 +108,7 @@ void CompareWithRemote(const QString &FileName)
 {
     const QString diff = foundation::Options.Tools.DiffPath;
     if (diff.isEmpty()) {
-        info(kNoDiffTool);
+        info(foundation::strCompareNoTool);
         return;
     }
     TProjectFolder project;
@@ -137,7 +131,7 @@ void CompareWithRemote(const QString &FileName)
                                             program,
                                         foundation::MessageKind::Error);
         },
-        [] { info(QStringLiteral("File could not be found on FTP server.")); });
+        [] { info(foundation::strCompareRemoteMissing); });
 }
 
 namespace {
@@ -148,7 +142,7 @@ void compareActiveWithRemote()
     if (!form)
         return;
     if (foundation::Options.Tools.DiffPath.isEmpty()) {
-        info(kNoDiffTool);
+        info(foundation::strCompareNoTool);
         return;
     }
     QString file = form->IsUntitled() ? QString() : form->FName;
@@ -174,12 +168,10 @@ void PublishDocumentToWeb()
     if (!form)
         return;
     if (form->IsUntitled()) {
-        if (foundation::AskQuestion(QStringLiteral("The file needs to be saved before it can be "
-                                                   "published.\r\n\r\nWould you like to save "
-                                                   "it now?"),
+        if (foundation::AskQuestion(foundation::strPublishMustSave,
                                     foundation::PromptButtons::YesNo,
                                     foundation::MessageKind::Question, foundation::PromptAnswer::No,
-                                    QStringLiteral("Publish")) == foundation::PromptAnswer::Yes)
+                                    foundation::strPublish) == foundation::PromptAnswer::Yes)
             saveActive();
     } else {
         saveActive();

@@ -2,7 +2,9 @@
 
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "platform/SecretStore.h"
+#include "shell/datamodule/mz_messages.h"
 
 #include <QLoggingCategory>
 
@@ -360,10 +362,25 @@ bool ShowFtpOptions(QWidget *Owner)
     return true;
 }
 
-TFtpLibMessages &FtpLibMessages()
+TFtpLibMessages FtpLibMessages()
 {
-    static TFtpLibMessages messages;
-    return messages;
+    using namespace shell;
+    return {strQuick,
+            foundation::strNoProjectFtp,
+            strFtpPublish,
+            strFtpNoDirectory,
+            strFtpNoSelection,
+            strFtpConnect,
+            strFtpSave,
+            strFtpOpen,
+            strFtpOk,
+            strFtpDirectory,
+            strFtpQuickConnect,
+            strFtpProjectsFTP,
+            QStringLiteral("FTP Connections"),
+            strFtpConnSettings,
+            strFtpEnterValidName,
+            strDeleteFile};
 }
 
 void ResetFtpSettings()

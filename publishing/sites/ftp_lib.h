@@ -162,29 +162,27 @@ bool DeleteSelectedFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings);
 // dialog is available.
 bool ShowFtpOptions(QWidget *Owner);
 
-// The unit's texts, in the order the message table lists them.
+// The unit's texts, in the order the message table lists them, in the
+// interface language of the moment.
 struct TFtpLibMessages {
-    QString QuickConnect = QStringLiteral("Quick Connect");
-    QString NoProjectFtp = QStringLiteral("The project FTP directory has not been specified or "
-                                          "does not exist. Please specify a valid FTP directory.");
-    QString PublishToFtp = QStringLiteral("Publish to FTP");
-    QString DirNotExists =
-        QStringLiteral("FTP directory %s does not exist. Please create it and try again.");
-    QString UseCurrentDir =
-        QStringLiteral("Nothing is selected. Would you like to use the current directory %s?");
-    QString Connect = QStringLiteral("Connect");
-    QString Save = QStringLiteral("Save");
-    QString Open = QStringLiteral("Open");
-    QString Ok = QStringLiteral("OK");
-    QString Directory = QStringLiteral("&Directory:");
-    QString QuickConnectNode = QStringLiteral("Quick Connect");
-    QString ProjectNode = QStringLiteral("Current Project's FTP");
-    QString ConnectionsNode = QStringLiteral("FTP Connections");
-    QString ConnectionSettings = QStringLiteral("Connection Settings");
-    QString ValidFileName = QStringLiteral("Please specify a valid filename.");
-    QString DeleteFile = QStringLiteral("Delete File");
+    QString QuickConnect;
+    QString NoProjectFtp;
+    QString PublishToFtp;
+    QString DirNotExists;
+    QString UseCurrentDir;
+    QString Connect;
+    QString Save;
+    QString Open;
+    QString Ok;
+    QString Directory;
+    QString QuickConnectNode;
+    QString ProjectNode;
+    QString ConnectionsNode;
+    QString ConnectionSettings;
+    QString ValidFileName;
+    QString DeleteFile;
 };
-TFtpLibMessages &FtpLibMessages();
+TFtpLibMessages FtpLibMessages();
 
 // Back to the start-up state (tests).
 void ResetFtpSettings();

@@ -7,6 +7,7 @@
 #include "documents/tests/DocFixture.h"
 
 #include "foundation/datafiles.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
@@ -519,7 +520,7 @@ TEST_F(ProjectPublishTest, OutsideAndExcludedFilesNeverReachTheServer)
     // A single file outside the root is refused with the project message.
     messages.clear();
     UploadProjectFile(work.path() + "/private/secret.txt", project);
-    EXPECT_EQ(messages, QStringList{kFileNotInProject});
+    EXPECT_EQ(messages, QStringList{foundation::strNoProjectFile});
     EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
     messages.clear();
     UploadAllOpenProjectFiles({work.path() + "/private/secret.txt"}, project);

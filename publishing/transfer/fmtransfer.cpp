@@ -8,6 +8,8 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
+#include "shell/datamodule/mz_messages.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -144,11 +146,8 @@ void TfrmTransfer::SetText(const QString &Text, const foundation::TEncoding *Enc
 
 void TfrmTransfer::QuickConnect()
 {
-    foundation::ShowMessage(
-        QStringLiteral("Could not complete the transfer. \r\n\r\nThe FTP site of %1 is not "
-                       "known. Add it to the FTP connections and try again.")
-            .arg(TransferID),
-        foundation::MessageKind::Error);
+    foundation::ShowMessage(foundation::FormatText(shell::strFtpUnknownSite, {TransferID}),
+                            foundation::MessageKind::Error);
     Aborted = true;
     MyModalResult = 2;
     endWorker();
@@ -218,7 +217,7 @@ void TfrmTransfer::FtpOnConnected()
 {
     if (!MyFtp)
         return;
-    lbStatus->setText(QStringLiteral("Connected"));
+    lbStatus->setText(foundation::Status_Connected);
     const QString initial = MyFtp->InitialDirectory();
     const auto trimmed = [](QString D) {
         while (D.size() > 1 && D.endsWith(QLatin1Char('/')))
@@ -426,9 +425,7 @@ void TfrmTransfer::FtpOnError(TFtpError ErrorType, const QString &ErrorMsg)
         MyFtp->Disconnect();
     hide();
     if (!Aborted)
-        foundation::ShowMessage(QStringLiteral("Could not complete the transfer. \r\n\r\nFTP "
-                                               "Error: ") +
-                                    ErrorMsg,
+        foundation::ShowMessage(foundation::FTPConnectionFailed + ErrorMsg,
                                 foundation::MessageKind::Error);
     MyModalResult = 2;
     if (MyFtp)

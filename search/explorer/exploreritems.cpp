@@ -220,7 +220,7 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
     if (Page)
         language::ParseHtmlStyleBlocks(Text, Options.SeparateGroups, selectors, texts);
     else
-        language::ParseStyleSheet(Text, Options.SeparateGroups, selectors, texts);
+        language::ParseStyleSheet(Text, Options.SeparateGroups, selectors, texts, Options.Dialect);
     std::array<int, 4> category{-1, -1, -1, -1};
     if (Options.Categorize)
         for (int k = 0; k < 4; ++k)
@@ -228,10 +228,19 @@ TExplorerItems BuildCssItems(const QString &Text, bool Page, const TCssExplorerO
     const auto holdsCaret = [&](int Start, int End) { return Caret >= Start && Caret < End; };
 
     out.Items.reserve(out.Items.size() + selectors.size());
+    const bool nest = Options.Dialect != language::TStyleDialect::Css && !Options.Categorize;
+    // The item of each selector, for the rules nested in it.
+    std::vector<int> itemOf;
+    if (nest)
+        itemOf.reserve(size_t(selectors.size()));
     for (const language::TStyleSelector &s : selectors) {
         const int kind = std::clamp(s.SType, 0, 2);
-        const int i =
-            add(out, s.Name, kind + 2, category[size_t(kind)], s.StyleStart, s.StyleEnd, kind);
+        const int parent = nest && s.Parent >= 0 && size_t(s.Parent) < itemOf.size()
+                               ? itemOf[size_t(s.Parent)]
+                               : category[size_t(kind)];
+        const int i = add(out, s.Name, kind + 2, parent, s.StyleStart, s.StyleEnd, kind);
+        if (nest)
+            itemOf.push_back(i);
         if (holdsCaret(s.StyleStart, s.StyleEnd))
             out.Focused = i;
     }

@@ -7,6 +7,8 @@
 // and the headings of a Markdown text. Building the list touches no widget,
 // so it is tested and timed on its own; the panel lays it onto its tree.
 
+#include "language/langutil_style.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,9 @@ struct TCssExplorerOptions {
     bool SeparateGroups = false;
     bool Categorize = false;
     bool VariableReferences = false;
+    // Sass and Less are outlined in their own terms, their nested rules
+    // under the rules they are written in (unless categorized by type).
+    language::TStyleDialect Dialect = language::TStyleDialect::Css;
 };
 
 // Category titles, in the order of the CSS selector kinds (0 to 3) and of

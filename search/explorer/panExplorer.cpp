@@ -12,6 +12,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/caret/caretfeatures.h"
 
@@ -168,7 +169,7 @@ QString documentText(editor::TCustomEasyEdit *Edit)
 TpnExplorer::TpnExplorer(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("pnExplorer"));
-    setWindowTitle(QStringLiteral("Code Explorer"));
+    setWindowTitle(foundation::Caption_CodeExplorer);
     buildControls();
     ResetExplorer();
     FAsidePool.setMaxThreadCount(1);
@@ -191,8 +192,8 @@ void TpnExplorer::buildControls()
 
     TopBar = new QToolBar(this);
     TopBar->setIconSize(QSize(16, 16));
-    CmdRefresh = TopBar->addAction(style()->standardIcon(QStyle::SP_BrowserReload),
-                                   QStringLiteral("Refresh"));
+    CmdRefresh =
+        TopBar->addAction(style()->standardIcon(QStyle::SP_BrowserReload), foundation::strRefresh);
     connect(CmdRefresh, &QAction::triggered, this, [this] { ExecuteExplorer(true); });
     auto *options = new QMenu(this);
     const auto option = [&](const QString &Caption, bool &Value, bool Refresh) {
@@ -471,6 +472,9 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
             options.SeparateGroups = o.CSSSelSeparate;
             options.Categorize = o.CSSSelCategorize;
             options.VariableReferences = o.CSSExGetVarReferences;
+            options.Dialect = type == 19   ? language::TStyleDialect::Scss
+                              : type == 20 ? language::TStyleDialect::Less
+                                           : language::TStyleDialect::Css;
             const bool page = type != 3 && type != 19 && type != 20;
             key = key * 8 + (options.SeparateGroups ? 1 : 0) + (options.Categorize ? 2 : 0) +
                   (options.VariableReferences ? 4 : 0);

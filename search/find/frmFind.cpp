@@ -12,6 +12,7 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "shell/common/mz_lists.h"
 #include "shell/lookup/popuppanel.h"
 
@@ -218,16 +219,16 @@ void TfmFind::buildControls()
     SideToolbar = new QToolBar(this);
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbFind = SideToolbar->addAction(QStringLiteral("Find"));
+    tbFind = SideToolbar->addAction(foundation::strFind);
     tbFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
+    tbReplace = SideToolbar->addAction(foundation::strReplace);
     tbReplace->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
     for (QAction *a : {tbFind, tbReplace}) {
         a->setCheckable(true);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
-    tbFindInFiles = SideToolbar->addAction(QStringLiteral("Find in Files"));
-    tbReplaceInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
+    tbFindInFiles = SideToolbar->addAction(foundation::strFindInFiles);
+    tbReplaceInFiles = SideToolbar->addAction(foundation::strReplaceInFiles);
     SideToolbar->addSeparator();
     tbDock = SideToolbar->addAction(QStringLiteral("Dock"));
     addActions({tbFind, tbReplace});
@@ -306,7 +307,7 @@ void TfmFind::buildControls()
     btnFindAll = buttons4.FindAll;
     btnReplace = buttons4.Replace;
     btnReplaceAll = buttons4.ReplaceAll;
-    btnMulti = new QPushButton(QStringLiteral("Multi Line"));
+    btnMulti = new QPushButton(foundation::strBtnMultiLine);
     btnHelp = new QPushButton(QStringLiteral("Help"));
     btnCancel = new QPushButton(QStringLiteral("Close"));
     connect(btnMulti, &QPushButton::clicked, this,
@@ -520,7 +521,7 @@ void TfmFind::AlignControls(TSearchDialogLayout Layout)
         CurrentLayout, Layout, FlagLockDropDown);
     CurrentLayout = Layout;
     cbPresCase->setEnabled(replace);
-    btnMulti->setText(multi ? QStringLiteral("Single Line") : QStringLiteral("Multi Line"));
+    btnMulti->setText(multi ? foundation::strBtnSingleLine : foundation::strBtnMultiLine);
     setWindowTitle(Mode == 1 ? strFindReplaceCaption() : strFindCaption());
     layout()->activate();
     const int minHeight = layout()->minimumSize().height();

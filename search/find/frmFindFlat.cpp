@@ -6,6 +6,7 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
+#include "foundation/stringsu.h"
 #include "shell/lookup/popuppanel.h"
 
 #include <QAction>
@@ -47,9 +48,9 @@ void TfmFindFlat::buildControls()
     SideToolbar = new QToolBar;
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbFind = SideToolbar->addAction(QStringLiteral("Find"));
-    tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
-    tbFindInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
+    tbFind = SideToolbar->addAction(foundation::strFind);
+    tbReplace = SideToolbar->addAction(foundation::strReplace);
+    tbFindInFiles = SideToolbar->addAction(foundation::strReplaceInFiles);
     connect(tbFind, &QAction::triggered, this, [this] {
         ControlsToFindDialog(false);
         if (OnCommand)

@@ -1,53 +1,54 @@
 #include "search/find/searchtexts.h"
 
+#include "foundation/stringsu.h"
 #include "shell/startup/startup.h"
 
 namespace search {
 
 QString strFindCaption()
 {
-    return QStringLiteral("Find");
+    return foundation::FindCapt;
 }
 
 QString strFindReplaceCaption()
 {
-    return QStringLiteral("Find & Replace");
+    return foundation::ReplaceCapt;
 }
 
 QString strRegexError()
 {
-    return QStringLiteral("The regular expression you entered is incomplete or erroneous.");
+    return foundation::strRegExInvalid;
 }
 
 QString strFinishedSearching()
 {
-    return QStringLiteral("%1 has finished searching the document(s).")
-        .arg(QLatin1String(shell::kApplicationTitle));
+    return foundation::FormatText(foundation::strSearchFinished,
+                                  {QLatin1String(shell::kApplicationTitle)});
 }
 
 QString strReplaceComplete()
 {
-    return QStringLiteral("Replace operation complete, %1 replacements were made.");
+    return foundation::FormatText(foundation::strSearchReplaceAll, {QStringLiteral("%1")});
 }
 
 QString strReplacementsMade()
 {
-    return QStringLiteral("%1 replacements were made.");
+    return foundation::FormatText(foundation::strReplaceComplete, {QStringLiteral("%1")});
 }
 
 QString strNotFound()
 {
-    return QStringLiteral("Search string not found.");
+    return foundation::strSearchComplete;
 }
 
 QString strFileChangedResults()
 {
-    return QStringLiteral("The file was changed; search results are not accurate.");
+    return foundation::strSearchFileChanged;
 }
 
 QString strReplaceInFilesCaption()
 {
-    return QStringLiteral("Replace in Files");
+    return foundation::strReplaceInFiles;
 }
 
 QString strReplaceOccurrence()
@@ -57,23 +58,22 @@ QString strReplaceOccurrence()
 
 QString strOpenManyDocuments()
 {
-    return QStringLiteral("You are about to open %1 documents at once. This may take a while. "
-                          "Are you sure you want to continue?");
+    return foundation::FormatText(foundation::strOpenManyDocuments, {QStringLiteral("%1")});
 }
 
 QString strFindInFilesCaption()
 {
-    return QStringLiteral("Find in Files");
+    return foundation::strFindInFiles;
 }
 
 QString strSavedSearchCaption()
 {
-    return QStringLiteral("Saved Search");
+    return foundation::strSavedSearch;
 }
 
 QString strSavedSearchPrompt()
 {
-    return QStringLiteral("Name the Saved Search:");
+    return foundation::strSavedSearchName;
 }
 
 QString strSavedSearchesCaption()

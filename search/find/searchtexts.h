@@ -1,6 +1,7 @@
 #pragma once
 
-// The texts the search windows and the Output panel build in code.
+// The texts the search windows and the Output panel build in code, from the
+// interface texts; placeholders are "%1" for QString::arg.
 
 #include <QString>
 

@@ -9,6 +9,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasySettings.h"
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
@@ -487,7 +488,7 @@ void TfmGotoAnything::ChangesEnded()
             lstResults->clear();
             Results.clear();
             FFilteredFor.clear();
-            auto *item = new QListWidgetItem(QStringLiteral("Loading..."));
+            auto *item = new QListWidgetItem(foundation::strLoading);
             item->setData(kHtmlRole, QLatin1String(kLoadingRow));
             lstResults->addItem(item);
         } else {

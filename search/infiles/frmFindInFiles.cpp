@@ -13,6 +13,7 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "platform/AppPaths.h"
 #include "shell/common/mz_lists.h"
@@ -161,10 +162,10 @@ void TfmFindInFiles::buildControls()
     SideToolbar = new QToolBar(this);
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbFind = SideToolbar->addAction(QStringLiteral("Find"));
-    tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
-    tbFindInFiles = SideToolbar->addAction(QStringLiteral("Find in Files"));
-    tbReplaceInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
+    tbFind = SideToolbar->addAction(foundation::strFind);
+    tbReplace = SideToolbar->addAction(foundation::strReplace);
+    tbFindInFiles = SideToolbar->addAction(foundation::strFindInFiles);
+    tbReplaceInFiles = SideToolbar->addAction(foundation::strReplaceInFiles);
     SideToolbar->addSeparator();
     tbDock = SideToolbar->addAction(QStringLiteral("Dock"));
     for (QAction *a : {tbFindInFiles, tbReplaceInFiles})
@@ -304,8 +305,8 @@ void TfmFindInFiles::buildControls()
     btnFind->setDefault(true);
     btnReplace = new QPushButton(QStringLiteral("&Replace"));
     btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"));
-    btnMulti = new QPushButton(QStringLiteral("Multi Line"));
-    btnClose = new QPushButton(QStringLiteral("Close"));
+    btnMulti = new QPushButton(foundation::strBtnMultiLine);
+    btnClose = new QPushButton(foundation::strClose);
     btnHelp = new QPushButton(QStringLiteral("Help"));
     for (QPushButton *b : {btnFind, btnReplace, btnReplaceAll, btnMulti})
         buttons->addWidget(b);
@@ -367,7 +368,7 @@ void TfmFindInFiles::AlignControls(TSearchDialogLayout Layout)
     btnFind->setVisible(!replace);
     btnReplace->setDefault(replace);
     btnFind->setDefault(!replace);
-    btnMulti->setText(multi ? QStringLiteral("Single Line") : QStringLiteral("Multi Line"));
+    btnMulti->setText(multi ? foundation::strBtnSingleLine : foundation::strBtnMultiLine);
     tbFindInFiles->setChecked(!replace);
     tbReplaceInFiles->setChecked(replace);
     setWindowTitle(replace ? strReplaceInFilesCaption() : strFindInFilesCaption());
@@ -515,9 +516,7 @@ void TfmFindInFiles::ApplyFindInProject(bool MustSetFilter)
             edFilter->setCurrentText(project.FileTypes);
         return;
     }
-    foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a valid "
-                                           "project from the Project menu."),
-                            foundation::MessageKind::Information);
+    foundation::ShowMessage(foundation::strNoProjectSelected, foundation::MessageKind::Information);
     rbFolder->setChecked(true);
     foundation::Options.Settings.FindCurrentProjectPreselected = false;
     edDirectory->setEnabled(true);
@@ -544,7 +543,7 @@ void CarryTextsAcrossLayouts(QComboBox *Find, QComboBox *Replace, QPlainTextEdit
 QString BrowseSearchFolder(QWidget *Parent, const QString &Start)
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(Parent, QStringLiteral("Select Folder:"), Start);
+        QFileDialog::getExistingDirectory(Parent, foundation::strSelectFolder, Start);
     return folder.isEmpty() ? QString()
                             : withoutTrailingDelimiter(QDir::toNativeSeparators(folder));
 }
@@ -565,19 +564,15 @@ void TfmFindInFiles::btnFindClick(QPushButton *Sender)
                              : Sender == btnReplace  ? TSearchType::stReplace
                                                      : TSearchType::stFind;
     if (type == TSearchType::stReplaceAll &&
-        foundation::AskQuestion(
-            QStringLiteral("This operation may potentially change many files on your "
-                           "disk.\r\n\r\nAre you sure you want to perform Replace All operation?"),
-            foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
-            foundation::PromptAnswer::No,
-            strReplaceInFilesCaption()) != foundation::PromptAnswer::Yes)
+        foundation::AskQuestion(foundation::strReplaceAllWarning, foundation::PromptButtons::YesNo,
+                                foundation::MessageKind::Warning, foundation::PromptAnswer::No,
+                                strReplaceInFilesCaption()) != foundation::PromptAnswer::Yes)
         return;
     if (FindValue().isEmpty() || edDirectory->currentText().trimmed().isEmpty())
         return;
     if (!QFileInfo(edDirectory->currentText().trimmed()).isDir()) {
-        foundation::ShowMessage(QStringLiteral("The specified folder does not exist. Please "
-                                               "specify valid folder and try again."),
-                                foundation::MessageKind::Information, strFindInFilesCaption());
+        foundation::ShowMessage(foundation::strFolderNotExist, foundation::MessageKind::Information,
+                                strFindInFilesCaption());
         edDirectory->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -599,7 +594,7 @@ void TfmFindInFiles::setBusy(bool Busy)
         CircularProgress->setRange(0, 0);
         CircularProgress->setFormat(QStringLiteral("Listing files..."));
     }
-    btnClose->setText(Busy ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+    btnClose->setText(Busy ? foundation::strCancel : foundation::strClose);
     for (QWidget *w : std::initializer_list<QWidget *>{
              btnFind,      btnReplace, btnReplaceAll, btnBrowse,   cbSubfolders,
              edDirectory,  edFilter,   cbMatchCase,   cbWholeWord, cbRegExpr,
@@ -724,7 +719,8 @@ void TfmFindInFiles::takeBatch(const TFileSearchBatch &Batch)
         CircularProgress->setFormat(
             QStringLiteral("%1 of %2 files").arg(FLastSummary.Files).arg(Batch.FilesTotal));
     } else if (Batch.FilesSearched > 0) {
-        CircularProgress->setFormat(QStringLiteral("%1 files searched").arg(FLastSummary.Files));
+        CircularProgress->setFormat(QString::number(FLastSummary.Files) + u' ' +
+                                    foundation::strFilesSearched);
     }
     TpnOutput *p = pnOutput();
     if (!p || FRunType == TSearchType::stReplaceAll)

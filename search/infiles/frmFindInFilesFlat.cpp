@@ -5,6 +5,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/global.h"
+#include "foundation/stringsu.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -80,9 +81,9 @@ void TfmFindInFilesFlat::buildControls()
     SideToolbar = new QToolBar;
     SideToolbar->setOrientation(Qt::Vertical);
     SideToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbFind = SideToolbar->addAction(QStringLiteral("Find"));
-    tbReplace = SideToolbar->addAction(QStringLiteral("Replace"));
-    tbReplaceInFiles = SideToolbar->addAction(QStringLiteral("Replace in Files"));
+    tbFind = SideToolbar->addAction(foundation::strFind);
+    tbReplace = SideToolbar->addAction(foundation::strReplace);
+    tbReplaceInFiles = SideToolbar->addAction(foundation::strReplaceInFiles);
     tbReplaceInFiles->setCheckable(true);
     tbReplaceInFiles->setChecked(true);
     const auto toFindWindow = [this](bool Replace) {

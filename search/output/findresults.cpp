@@ -1,4 +1,5 @@
 #include "search/output/findresults.h"
+#include "foundation/stringsu.h"
 
 #include <QDir>
 #include <QFont>
@@ -182,8 +183,8 @@ QString TFindResultsModel::CopyText(int File, int Hit) const
 {
     const TFindFile &f = FFiles[size_t(File)];
     if (Hit < 0)
-        return QStringLiteral("\r\n") + f.Name + kMatchesGap + QString::number(f.itCount) +
-               QStringLiteral(" matches");
+        return QStringLiteral("\r\n") + f.Name + kMatchesGap + QString::number(f.itCount) + u' ' +
+               foundation::strMatches;
     const TFindHit &h = f.Hits[size_t(Hit)];
     return QStringLiteral("\r\n") + LocationText(f, &h) + u'\t' + h.Text;
 }
@@ -235,7 +236,7 @@ QVariant TFindResultsModel::data(const QModelIndex &Index, int Role) const
         if (Index.column() == 0)
             return h ? LocationText(f, h) : DisplayName(f);
         if (!h)
-            return kMatchesGap + QString::number(f.itCount) + QStringLiteral(" matches");
+            return kMatchesGap + QString::number(f.itCount) + u' ' + foundation::strMatches;
         return h->Text;
     case Qt::ToolTipRole:
         return Index.column() == 0 && !h ? QVariant(f.Name) : QVariant();

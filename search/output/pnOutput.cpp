@@ -13,6 +13,7 @@
 #include "editor/EasySettings.h"
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
+#include "foundation/stringsu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -472,12 +473,14 @@ void TpnOutput::WidenLocationColumn(const QString &FileName)
 
 QString TpnOutput::StatusText() const
 {
-    QString text = QStringLiteral("%1 files searched, %2 matches found in %3 files")
-                       .arg(SearchStatus.TotalFiles)
-                       .arg(SearchStatus.MatchCount)
-                       .arg(SearchStatus.MatchFiles);
+    using namespace foundation;
+    QString text = QStringList{QString::number(SearchStatus.TotalFiles), strFilesSearched + u',',
+                               QString::number(SearchStatus.MatchCount), strMatchesFoundIn,
+                               QString::number(SearchStatus.MatchFiles), strFiles}
+                       .join(u' ');
     if (SearchStatus.Ommited > 0)
-        text += QStringLiteral(" (%1 files excluded by filters)").arg(SearchStatus.Ommited);
+        text += QStringLiteral(" (%1 %2)")
+                    .arg(QString::number(SearchStatus.Ommited), strFilesExcludedByFilters);
     return text;
 }
 

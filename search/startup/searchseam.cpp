@@ -17,6 +17,7 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
@@ -238,8 +239,7 @@ void ProjectToDo()
     language::TProjectFolder project;
     if (!language::CurrentProjectHook || !language::CurrentProjectHook(name, project) ||
         project.RootFolder.isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("There is no project selected. Please select a "
-                                               "valid project from the Project menu."),
+        foundation::ShowMessage(foundation::strNoProjectSelected,
                                 foundation::MessageKind::Information);
         return;
     }

@@ -117,6 +117,38 @@ TEST(ExplorerItemsTest, StyleSheetSelectorsStandUnderTheirKindOrAtTheTop)
     EXPECT_EQ(outline(search::BuildCssItems(page, true, {}, -1)), QStringList{".card"});
 }
 
+TEST(ExplorerItemsTest, SassAndLessRulesStandUnderTheRulesTheyAreWrittenIn)
+{
+    const QString scss = "$w: 10px;\r\n"
+                         ".alert {\r\n"
+                         "  width: #{$w};\r\n"
+                         "  --#{$prefix}alert-bg: red;\r\n"
+                         "  &-heading { color: inherit; }\r\n"
+                         "  .btn { &:hover { top: 0 } }\r\n"
+                         "}\r\n"
+                         "#main { margin: 0; }\r\n";
+    search::TCssExplorerOptions o;
+    o.Dialect = language::TStyleDialect::Scss;
+    const TExplorerItems items = search::BuildCssItems(scss, false, o, scss.indexOf("top"));
+    EXPECT_EQ(outline(items),
+              (QStringList{".alert", "  .alert-heading", "  .alert .btn", "    .alert .btn:hover",
+                           "#main", "--#{$prefix}alert-bg"}));
+    ASSERT_GE(items.Focused, 0);
+    EXPECT_EQ(items.Items[items.Focused].Text, ".alert .btn:hover");
+
+    // Categorized by type, they stand under their kind as in CSS.
+    o.Categorize = true;
+    EXPECT_EQ(outline(search::BuildCssItems(scss, false, o, -1)),
+              (QStringList{"Elements", "Classes", "  .alert", "  .alert-heading", "  .alert .btn",
+                           "  .alert .btn:hover", "Identifiers", "  #main", "Variables",
+                           "  --#{$prefix}alert-bg"}));
+
+    const QString less = ".a { @{prop}: 1px; background: url(\"@{path}/x.png\"); .b { c: d } }";
+    o = {};
+    o.Dialect = language::TStyleDialect::Less;
+    EXPECT_EQ(outline(search::BuildCssItems(less, false, o, -1)), (QStringList{".a", "  .a .b"}));
+}
+
 TEST(ExplorerItemsTest, PageItemsFallIntoTheirCategoriesWithFormFieldsUnderTheirForm)
 {
     const QString page =

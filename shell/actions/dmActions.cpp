@@ -7,6 +7,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stat_actions.h"
+#include "foundation/stringsu.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/services.h"
@@ -636,10 +637,8 @@ void TDataActions::UserToolActionExecute(QAction *Sender)
     const QString lower = parameters.toLower();
     if (!hasDocument &&
         (lower.contains(QLatin1String("%file")) || lower.contains(QLatin1String("%dir")))) {
-        foundation::ShowMessage(
-            QStringLiteral("Can not launch external tool, because this tool expects a file as a "
-                           "parameter, but there are no open files."),
-            foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strToolNeedsOpenFile,
+                                foundation::MessageKind::Information);
         return;
     }
     if (RunExternalTool)

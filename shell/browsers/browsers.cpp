@@ -7,6 +7,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "platform/Seams.h"
 
 #include <QFileInfo>
@@ -193,18 +194,15 @@ bool ExecFilePreview(const QString &BrowserCommand,
     } else {
         if (form->IsUntitled()) {
             if (foundation::AskQuestion(
-                    QStringLiteral("You must save the document before previewing it.\r\n\r\n"
-                                   "Would you like to save it now?"),
-                    foundation::PromptButtons::OkCancel, foundation::MessageKind::Question,
+                    foundation::strNeedSavePrev, foundation::PromptButtons::OkCancel,
+                    foundation::MessageKind::Question,
                     foundation::PromptAnswer::Ok) != foundation::PromptAnswer::Ok)
                 return false;
             documents::SaveActiveDocument();
             if (form->IsUntitled())
                 return false;
         } else if (form->IsModified() &&
-                   foundation::AskQuestion(QStringLiteral("Document has changed.\r\n\r\n"
-                                                          "Would you like to save it and "
-                                                          "preview the new version?"),
+                   foundation::AskQuestion(foundation::strSaveAndPrev,
                                            foundation::PromptButtons::YesNo) ==
                        foundation::PromptAnswer::Yes) {
             documents::SaveActiveDocument();

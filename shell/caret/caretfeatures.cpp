@@ -8,6 +8,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "language/langutil.h"
 #include "language/langutil_style.h"
 #include "platform/Seams.h"
@@ -289,14 +290,16 @@ void TCaretFeatures::InvokeCodeFeatures(TCodeFeatures Features)
         }
     }
     setEnabled("ActUpdateImageSize", tag == QLatin1String("img"));
-    static const QHash<QString, QString> linkCaptions = {
-        {"img", "Open Source Image"},
-        {"a", "Open Link Location"},
-        {"link", "Open Linked File"},
-        {"script", "Open Linked File"},
+    static const QHash<QString, const QString *> linkCaptions = {
+        {"img", &foundation::strOpenSourceImage},
+        {"a", &foundation::strOpenLink},
+        {"link", &foundation::strOpenLinkFile},
+        {"script", &foundation::strOpenLinkFile},
     };
-    const QString linkCaption =
-        php ? QStringLiteral("Open File at Cursor") : linkCaptions.value(tag);
+    const QString *caption = linkCaptions.value(tag);
+    const QString linkCaption = php       ? foundation::strOpenFileAtCursor
+                                : caption ? *caption
+                                          : QString();
     setEnabled("ActOpenLinkedFile", !linkCaption.isEmpty());
     if (QAction *a = command("ActOpenLinkedFile");
         a && !linkCaption.isEmpty() && a->text() != linkCaption)

@@ -12,6 +12,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/childformmanager.h"
@@ -145,9 +146,10 @@ bool DeleteActiveDocumentFile()
         return false;
     const QString name = form->FName;
     if (form->IsUntitled() || foundation::IsFtpFileName(name) || !QFileInfo::exists(name)) {
-        foundation::ShowMessage(QStringLiteral("The document %1 does not exist on the hard drive.")
-                                    .arg(foundation::GetDisplayFileName(form->FCaption)),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(
+            foundation::FormatText(foundation::DocNotExist,
+                                   {foundation::GetDisplayFileName(form->FCaption)}),
+            foundation::MessageKind::Information);
         return false;
     }
     QString error;

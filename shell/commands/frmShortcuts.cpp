@@ -4,6 +4,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -321,9 +322,7 @@ void TfmShortcuts::AssignShortcut()
                 other = row(i);
         if (other) {
             const QString question =
-                QStringLiteral("The specified key combination is already assigned to the command "
-                               "\"%1\".\r\n\r\nWould you like to reassign it?")
-                    .arg(other->text(0));
+                foundation::FormatText(foundation::strShortcutTakenBy2, {other->text(0)});
             if (foundation::AskQuestion(question) != foundation::PromptAnswer::Yes)
                 continue;
             other->setText(1, QString());

@@ -16,6 +16,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/childformmanager.h"
@@ -77,8 +78,9 @@ QString resolveInProject(const QString &Link)
 
 void notFound(const QString &Path)
 {
-    foundation::ShowMessage(QStringLiteral("File %1 not found.").arg(QDir::toNativeSeparators(Path)),
-                            foundation::MessageKind::Information);
+    foundation::ShowMessage(
+        foundation::FormatText(foundation::FileNotFound, {QDir::toNativeSeparators(Path)}),
+        foundation::MessageKind::Information);
 }
 
 // Addresses and images go to the desktop's program for them; files open as

@@ -1,6 +1,7 @@
 #include "shell/common/mz_swatches.h"
 
 #include "foundation/colorutils.h"
+#include "foundation/stringsu.h"
 #include "platform/ColorPalette.h"
 #include "shell/services.h"
 
@@ -16,8 +17,6 @@
 namespace shell {
 
 namespace {
-
-const QString kDefaultCaption = QStringLiteral("Default");
 
 void paintPanel(QWidget *Panel, int Color)
 {
@@ -165,7 +164,7 @@ void SetColorSwatch(TSwatchPanel *Panel, int Color, const QString &ColorText)
     QToolButton *reset = FindSwatchDefaultButton(Panel);
     if (Color == foundation::kNoColor) {
         Panel->SetColor(platform::clBtnFace);
-        Panel->setText(kDefaultCaption);
+        Panel->setText(foundation::strDefault);
         Panel->Tag = 1;
         if (reset)
             reset->hide();

@@ -24,9 +24,20 @@ void SetInvalidSyntaxLine(editor::TCustomEasyEditSource &Source)
 
 void ClearInvalidSyntaxLine(editor::TCustomEasyEditSource &Source)
 {
-    const int line = Source.InvalidSyntaxLine;
-    if (line >= 0 && line < Source.Strings().Count())
+    // The mark moves with the text it was put on, also onto another line when
+    // the marked lines are deleted: wherever it is now, it goes.
+    for (int line : InvalidSyntaxMarks(Source))
         SetLineStyle(Source, kInvalidSyntaxStyle, -1, line);
+}
+
+QList<int> InvalidSyntaxMarks(const editor::TCustomEasyEditSource &Source)
+{
+    const editor::TEasyBookMarkList &styles = Source.LineStyles();
+    QList<int> marked;
+    for (int i = 0; i < styles.Count(); ++i)
+        if (styles.Items(i).Number == kInvalidSyntaxStyle)
+            marked << styles.Items(i).Y;
+    return marked;
 }
 
 void SetLineStyle(editor::TCustomEasyEditSource &Source, int OldValue, int Value, int Index)
@@ -44,12 +55,7 @@ void SetLineStyle(editor::TCustomEasyEditSource &Source, int OldValue, int Value
             Source.SetLineStyle(Index, 0);
         } else if (current != kInvalidSyntaxStyle) {
             // The mark moved with the text: wherever it is now, it goes.
-            const editor::TEasyBookMarkList &styles = Source.LineStyles();
-            QList<int> marked;
-            for (int i = 0; i < styles.Count(); ++i)
-                if (styles.Items(i).Number == kInvalidSyntaxStyle)
-                    marked << styles.Items(i).Y;
-            for (int line : marked)
+            for (int line : InvalidSyntaxMarks(Source))
                 Source.SetLineStyle(line, Value);
         } else {
             Source.SetLineStyle(Index, Value);

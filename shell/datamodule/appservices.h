@@ -5,6 +5,7 @@
 // when its type changes, and the application-wide event filter (document
 // tabs with Ctrl+Tab, hints that say nothing).
 
+#include <QList>
 #include <QString>
 
 class QObject;
@@ -22,6 +23,8 @@ inline constexpr int kInvalidSyntaxStyle = 3;
 // line of the document), or takes it away.
 void SetInvalidSyntaxLine(editor::TCustomEasyEditSource &Source);
 void ClearInvalidSyntaxLine(editor::TCustomEasyEditSource &Source);
+// The lines that carry the mark now (edits move it with its line).
+QList<int> InvalidSyntaxMarks(const editor::TCustomEasyEditSource &Source);
 // A line-style change that keeps the error mark and bookmarks: the mark is
 // only put on a line without a style (or over style 2); removing it leaves
 // a bookmarked line its bookmark style; removing another style from the

@@ -173,8 +173,17 @@ void TBackgroundSyntaxCheck::apply(documents::TChildForm *Form, TVersion Version
     editor::TCustomEasyEditSource &source = Form->EditSource();
     const int line = Problem.Found() && Problem.Line < source.Strings().Count() ? Problem.Line : -1;
     const QString hint = line >= 0 ? Problem.Message : QString();
-    if (source.InvalidSyntaxLine == line && Form->SilentSyntaxCheckHint == hint)
+    if (source.InvalidSyntaxLine == line && Form->SilentSyntaxCheckHint == hint) {
+        // The same error, but the mark went with the line it was put on:
+        // it goes back to the line the error is on now. (A mark taken away
+        // with Escape stays away.)
+        const QList<int> marks = InvalidSyntaxMarks(source);
+        if (line >= 0 && !marks.isEmpty() && marks != QList<int>{line}) {
+            ClearInvalidSyntaxLine(source);
+            SetInvalidSyntaxLine(source);
+        }
         return;
+    }
     if (source.InvalidSyntaxLine != line)
         clearMark(Form);
     source.OldInvalidSyntaxLine = source.InvalidSyntaxLine;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace shell {
@@ -495,9 +496,22 @@ QString TDataMain::GetLastClosedTab() const
 
 void TDataMain::UpdateStrings()
 {
+    // A language file may leave these three smart-tag captions empty: the
+    // caption then stays as it is rather than turning blank or English.
+    static const QSet<QLatin1String> keepOnEmpty = {QLatin1String("strSMTagAutoIndent"),
+                                                    QLatin1String("strSMReindentOnPaste"),
+                                                    QLatin1String("strSMUndoReindentOnPaste")};
     for (const TMessageRow &row : MessageTable()) {
-        const QString text = FLanguage.Text(QString::fromLatin1(row.Key));
-        *row.Text = text.isEmpty() ? row.English : text;
+        const QLatin1String key(row.Key);
+        QString text;
+        if (!FLanguage.Lookup(key, text))
+            text = row.English;
+        if (keepOnEmpty.contains(key)) {
+            if (!text.isEmpty())
+                *row.Text = text;
+        } else {
+            *row.Text = text.isEmpty() ? row.English : text;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
@@ -26,17 +27,12 @@ QString TDataMain::SaveFileFromIQ(const QString &ACaption, const QString &APromp
             return QString();
         if (foundation::IsValidFileName(answer))
             break;
-        foundation::ShowMessage(
-            QStringLiteral("A filename must be at least one character long and cannot contain "
-                           "any of the following characters:\n/ \\ : * ? \" < > |"),
-            foundation::MessageKind::Error);
+        foundation::ShowMessage(foundation::InvalidFile, foundation::MessageKind::Error);
     }
     const QString fileName = QDir(AFolder).filePath(answer);
     if (QFileInfo::exists(fileName) &&
-        foundation::AskQuestion(QStringLiteral("File with the specified name already exists.\n\n"
-                                               "Would you like to replace that file with the "
-                                               "new one?"),
-                                foundation::PromptButtons::YesNo) != foundation::PromptAnswer::Yes)
+        foundation::AskQuestion(foundation::ConfirmFileExists, foundation::PromptButtons::YesNo) !=
+            foundation::PromptAnswer::Yes)
         return QString();
     return fileName;
 }

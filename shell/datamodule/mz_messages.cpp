@@ -8,21 +8,25 @@
 
 namespace shell {
 
-QString strFtpEnterValidName = QStringLiteral("Please enter a valid name.");
-QString strDeleteFile = QStringLiteral("Delete the file %s?");
+QString strFtpEnterValidName = QStringLiteral("Please specify a valid filename.");
+QString strDeleteFile = QStringLiteral("Delete File");
 QString strFtpConnSettings = QStringLiteral("Connection Settings");
 QString strFtpQuickConnect = QStringLiteral("Quick Connect");
-QString strFtpDirectory = QStringLiteral("Directory");
+QString strFtpDirectory = QStringLiteral("&Directory:");
 QString strFtpOk = QStringLiteral("OK");
 QString strFtpOpen = QStringLiteral("Open");
 QString strFtpSave = QStringLiteral("Save");
 QString strFtpConnect = QStringLiteral("Connect");
-QString strFtpNoSelection = QStringLiteral("Please select a file first.");
-QString strFtpNoDirectory = QStringLiteral("Please select a directory first.");
-QString strFtpPublish = QStringLiteral("Publish");
-QString strFtpUnknownSite = QStringLiteral("The FTP site %s is not known.");
-QString strQuick = QStringLiteral("Quick");
-QString strFtpProjectsFTP = QStringLiteral("Projects FTP");
+QString strFtpNoSelection =
+    QStringLiteral("Nothing is selected. Would you like to use the current directory %s?");
+QString strFtpNoDirectory =
+    QStringLiteral("FTP directory %s does not exist. Please create it and try again.");
+QString strFtpPublish = QStringLiteral("Publish to FTP");
+QString strFtpUnknownSite =
+    QStringLiteral("Could not complete the transfer. \r\n\r\nThe FTP site of %s is not known. Add "
+                   "it to the FTP connections and try again.");
+QString strQuick = QStringLiteral("Quick Connect");
+QString strFtpProjectsFTP = QStringLiteral("Current Project's FTP");
 QString strUpdateCheckFailed = QStringLiteral(
     "Could not retrieve the update information. Would you like to visit the product website?");
 QString strNoUpdatesAvail = QStringLiteral("You are already using the latest version.");
@@ -495,7 +499,7 @@ const QList<TMessageRow> &MessageTable()
         // translation touched it.
         QHash<const QString *, QString> english;
         for (const foundation::TTextRow &row : foundation::TextTable())
-            english.insert(row.Text, QString::fromUtf8(row.English));
+            english.insert(row.Text, row.English);
         QList<TMessageRow> rows;
         for (const TKeyedText &r : kRows)
             rows.append({r.Key, r.Text, english.value(r.Text, *r.Text)});
@@ -548,6 +552,18 @@ void TLanguageStore::SetLanguage(const QString &Name)
         return;
     FLanguage = name;
     emit languageChanged();
+}
+
+bool TLanguageStore::Lookup(const QString &Key, QString &Text) const
+{
+    for (const QString &language : {FLanguage, QStringLiteral("English")}) {
+        if (auto lang = FTexts.find(language); lang != FTexts.end())
+            if (auto it = lang->find(Key); it != lang->end()) {
+                Text = *it;
+                return true;
+            }
+    }
+    return false;
 }
 
 QString TLanguageStore::Text(const QString &Key) const

@@ -61,6 +61,9 @@ public:
     // The current language's text for Key, else the English section's; empty
     // when neither has it.
     QString Text(const QString &Key) const;
+    // The text the current language gives Key, empty ones included, else the
+    // English section's; false when neither names the key.
+    bool Lookup(const QString &Key, QString &Text) const;
 
 signals:
     void languageChanged();

@@ -330,7 +330,7 @@ bool TDataMain::SettingsExport()
     if (!why.isEmpty() || !WriteSettingsArchive(foundation::SettingsFolder(), archive, &why)) {
         // settings.dat stays: the next start takes the settings saved
         // during this shutdown from it, so none are lost.
-        foundation::ShowMessage(QStringLiteral("Settings export/import error.\n\n") + why,
+        foundation::ShowMessage(foundation::FormatText(foundation::strSettingsError, {why}),
                                 foundation::MessageKind::Error);
         return false;
     }
@@ -344,7 +344,7 @@ bool TDataMain::SettingsImport()
         return false;
     QString why;
     if (!UnpackSettingsArchive(SettingsExportFile, foundation::SettingsFolder(), &why)) {
-        foundation::ShowMessage(QStringLiteral("Settings export/import error.\n\n") + why,
+        foundation::ShowMessage(foundation::FormatText(foundation::strSettingsError, {why}),
                                 foundation::MessageKind::Error);
         return false;
     }

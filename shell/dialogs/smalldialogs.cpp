@@ -4,6 +4,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_libs.h"
 #include "shell/common/mz_listviews.h"
 #include "shell/common/mz_scaling.h"
@@ -78,8 +79,8 @@ TfmManager::TfmManager(QWidget *Parent, const QStringList &Links) : QDialog(Pare
     grid->addWidget(buttons, 6, 0, 1, 2);
 
     AskLink = [this](QString &Title, QString &Address) {
-        return InputQuery2(this, QStringLiteral("Online Resource"), QStringLiteral("&Title:"),
-                           Address, Title, QStringLiteral("&Address:"));
+        return InputQuery2(this, foundation::StrWebTitle, foundation::StrWebName, Address, Title,
+                           foundation::StrWebValue);
     };
     connect(btnAdd, &QPushButton::clicked, this, &TfmManager::Add);
     connect(btnEdit, &QPushButton::clicked, this, &TfmManager::Edit);
@@ -230,7 +231,7 @@ TfmDiffCompare::TfmDiffCompare(QWidget *Parent, const QString &CurrentFile,
     grid->addWidget(edCurrentFile, 1, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Compare with:"), this), 2, 0, 1, 2);
     edOtherFile = new QLineEdit(this);
-    btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+    btnBrowse = new QPushButton(foundation::strBrowse, this);
     grid->addWidget(edOtherFile, 3, 0);
     grid->addWidget(btnBrowse, 3, 1);
     lbFiles = new QListWidget(this);

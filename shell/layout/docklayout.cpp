@@ -677,8 +677,7 @@ void SaveLayoutCommand()
         return;
     const QString folder = layoutsFolder();
     const QString path = TDataMain::SaveFileFromIQ(
-        QStringLiteral("Save Environment Layout"),
-        QStringLiteral("The name of the environment layout:"), selectedLayout, folder);
+        foundation::CaptSaveEnvironment, foundation::LabelEnvironmentName, selectedLayout, folder);
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();

@@ -5,6 +5,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/commands/viewcmds.h"
 #include "shell/common/mz_lists.h"
@@ -323,7 +324,7 @@ void InstallMenuLists(TMirovel &Window)
     // The drop-downs of the toolbar buttons.
     Window.MRUPopup->setTitle(QStringLiteral("&Reopen"));
     onShow(Window.MRUPopup, fillRecentFiles);
-    Window.NewDocPopup->setTitle(QStringLiteral("New Document"));
+    Window.NewDocPopup->setTitle(foundation::Caption_NewDocument);
     addCommands(Window.NewDocPopup, {"ActFileTemplates", "ActHTMLNewDoc", "ActCSSWizard"});
     onShow(Window.NewDocPopup, fillNewDocumentTypes);
     Window.PreviewPopup->setTitle(QStringLiteral("Preview &In"));

@@ -5,6 +5,7 @@
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/mainwindow/mainservices.h"
@@ -150,7 +151,7 @@ void OpenFolderCommand()
     const QString active = documents::GetActiveFileName();
     QString folder =
         active.isEmpty() || active.startsWith(u'*') ? QString() : QFileInfo(active).absolutePath();
-    if (!foundation::BrowseForFolder(folder, QStringLiteral("Select Folder:"), true))
+    if (!foundation::BrowseForFolder(folder, foundation::strSelectFolder, true))
         return;
     OpenFolderAsProject(folder);
 }

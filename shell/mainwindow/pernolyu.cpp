@@ -35,6 +35,7 @@
 #include "shell/mainwindow/openfolder.h"
 #include "shell/mainwindow/shortcuts.h"
 #include "shell/mainwindow/statuspanes.h"
+#include "shell/mainwindow/typeahead.h"
 #include "shell/notify/updatecheck.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
@@ -233,23 +234,29 @@ void TMirovel::createDockPanels()
     struct Panel {
         QDockWidget *TMirovel::*Field;
         const char *Name;
-        const char *Caption;
+        QString Caption;
         Qt::DockWidgetArea Area;
     };
     const Panel panels[] = {
-        {&TMirovel::dockPanelAIChat, "dockPanelAIChat", "AI Chat", Qt::RightDockWidgetArea},
-        {&TMirovel::dockPanelClipboard, "dockPanelClipboard", "Clipboard", Qt::LeftDockWidgetArea},
-        {&TMirovel::dockPanelCodeExplorer, "dockPanelCodeExplorer", "Code Explorer",
+        {&TMirovel::dockPanelAIChat, "dockPanelAIChat", QStringLiteral("AI Chat"),
+         Qt::RightDockWidgetArea},
+        {&TMirovel::dockPanelClipboard, "dockPanelClipboard", QStringLiteral("Clipboard"),
          Qt::LeftDockWidgetArea},
-        {&TMirovel::dockPanelFileExplorer, "dockPanelFileExplorer", "File Explorer",
-         Qt::LeftDockWidgetArea},
-        {&TMirovel::dockPanelInspector, "dockPanelInspector", "Inspector", Qt::RightDockWidgetArea},
-        {&TMirovel::dockPanelLibrary, "dockPanelLibrary", "Library", Qt::RightDockWidgetArea},
-        {&TMirovel::dockPanelOutput, "dockPanelOutput", "Messages", Qt::BottomDockWidgetArea},
-        {&TMirovel::dockPanelSearch, "dockPanelSearch", "Search", Qt::BottomDockWidgetArea},
+        {&TMirovel::dockPanelCodeExplorer, "dockPanelCodeExplorer",
+         foundation::Caption_CodeExplorer, Qt::LeftDockWidgetArea},
+        {&TMirovel::dockPanelFileExplorer, "dockPanelFileExplorer",
+         foundation::Caption_FileExplorer, Qt::LeftDockWidgetArea},
+        {&TMirovel::dockPanelInspector, "dockPanelInspector", QStringLiteral("Inspector"),
+         Qt::RightDockWidgetArea},
+        {&TMirovel::dockPanelLibrary, "dockPanelLibrary", foundation::strLibrary,
+         Qt::RightDockWidgetArea},
+        {&TMirovel::dockPanelOutput, "dockPanelOutput", QStringLiteral("Messages"),
+         Qt::BottomDockWidgetArea},
+        {&TMirovel::dockPanelSearch, "dockPanelSearch", QStringLiteral("Search"),
+         Qt::BottomDockWidgetArea},
     };
     for (const Panel &p : panels) {
-        auto *dock = new QDockWidget(tr(p.Caption), this);
+        auto *dock = new QDockWidget(p.Caption, this);
         dock->setObjectName(QString::fromLatin1(p.Name));
         // The panel's contents arrive with the subsystem that fills it.
         auto *host = new QWidget(dock);
@@ -433,6 +440,7 @@ void TMirovel::createServiceControls()
 
     InstallShortcutOrder(this);
     InstallApplicationEvents(this);
+    InstallTypeAheadKeys(this);
 }
 
 void TMirovel::SetProjectListSelection(const QString &Project)

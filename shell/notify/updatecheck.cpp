@@ -5,6 +5,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "shell/common/mz_lists.h"
+#include "shell/datamodule/mz_messages.h"
 #include "shell/dialogs/smalldialogs.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_status.h"
@@ -77,9 +78,7 @@ void ShowUpdateResult(QWidget *Parent, const QString &Reply)
     QString message, url;
     switch (ReadUpdateReply(Reply, ownBuild(), message, url)) {
     case TUpdateAnswer::NoInformation:
-        if (foundation::AskQuestion(QStringLiteral("Could not retrieve the update information. "
-                                                   "Would you like to visit the product website?"),
-                                    foundation::PromptButtons::YesNo,
+        if (foundation::AskQuestion(shell::strUpdateCheckFailed, foundation::PromptButtons::YesNo,
                                     foundation::MessageKind::Information) ==
             foundation::PromptAnswer::Yes)
             openAddress(foundation::ProductURLs.strURLGeneral);
@@ -105,8 +104,7 @@ void ShowUpdateResult(QWidget *Parent, const QString &Reply)
         return;
     }
     case TUpdateAnswer::Latest:
-        foundation::ShowMessage(QStringLiteral("You are already using the latest version."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(shell::strNoUpdatesAvail, foundation::MessageKind::Information);
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_listviews.h"
 #include "shell/common/mz_swatches.h"
@@ -293,7 +294,7 @@ void TfmPreferences::AccountToControls()
     password->setText(t.AccountPassword);
     const bool in = !t.AccountToken.isEmpty();
     child<QLabel>("lbAccountStatus")
-        ->setText(in ? QStringLiteral("Logged in") : QStringLiteral("Not logged in"));
+        ->setText(in ? foundation::strAccountLoggedIn : foundation::strAccountNotLoggedIn);
     mail->setEnabled(!in);
     password->setEnabled(!in);
     child<QPushButton>("btnLogout")->setVisible(in);
@@ -330,7 +331,7 @@ void TfmPreferences::startAccountRequest(bool Register)
     t.AccountUsername = mail->text().trimmed();
     t.AccountPassword = password->text();
     if (t.AccountUsername.isEmpty() || t.AccountPassword.isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("Please enter e-mail and password to continue."),
+        foundation::ShowMessage(foundation::strPleaseEnterEmailAndPassword,
                                 foundation::MessageKind::Warning);
         (t.AccountUsername.isEmpty() ? mail : password)->setFocus();
         return;
@@ -338,8 +339,8 @@ void TfmPreferences::startAccountRequest(bool Register)
     const auto &request = Register ? Hooks().AI.RegisterRequest : Hooks().AI.LoginRequest;
     if (!request)
         return;
-    setAccountBusy(Register ? QStringLiteral("Creating account...")
-                            : QStringLiteral("Logging in..."));
+    setAccountBusy(Register ? foundation::strAccountCreatingAccount
+                            : foundation::strAccountLoggingIn);
     request(t.AccountUsername, t.AccountPassword);
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_listviews.h"
 #include "shell/common/mz_swatches.h"
@@ -177,7 +178,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         row->addWidget(buddyLabel(page, QStringLiteral("Interface &language:"), languages));
         row->addWidget(languages, 1);
         layout->addLayout(row);
-        auto *browse = button(page, QStringLiteral("Browse..."), "Browse1");
+        auto *browse = button(page, foundation::strBrowse, "Browse1");
         attachBrowse(child<QLineEdit>("edTemplate"), browse);
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString f = QFileDialog::getOpenFileName(this, QString(),
@@ -331,13 +332,12 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *view = makeListView(page, "lvAutoReplace",
                                   {QStringLiteral("Replace"), QStringLiteral("With")});
         TListPage list = listWithButtons(page, layout, view, false);
-        addEditButtons(list, QStringLiteral("&Edit..."), true,
-                       [this](QString &What, QString &With) {
-                           return InputQuery2(this, QStringLiteral("Replace Rule"),
-                                              QStringLiteral("&Replace:"), With, What,
-                                              QStringLiteral("&With:")) &&
-                                  !What.isEmpty();
-                       });
+        addEditButtons(
+            list, QStringLiteral("&Edit..."), true, [this](QString &What, QString &With) {
+                return InputQuery2(this, foundation::StrReplaceRule, foundation::StrLbReplace, With,
+                                   What, foundation::StrLbWith) &&
+                       !What.isEmpty();
+            });
         auto *enable = child<QCheckBox>("cbAutoReplace");
         connect(enable, &QCheckBox::toggled, page, [page, enable](bool On) {
             for (QWidget *w : page->findChildren<QWidget *>())
@@ -350,7 +350,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *folder = new QRadioButton(QStringLiteral("Save &backups in this folder:"), page);
         folder->setObjectName(QStringLiteral("rbBackupToFolder"));
         auto *edit = child<QLineEdit>("edFileBackupDir");
-        auto *browse = button(page, QStringLiteral("Browse..."));
+        auto *browse = button(page, foundation::strBrowse);
         layout->insertWidget(1, same);
         layout->insertWidget(2, folder);
         attachBrowse(edit, browse);
@@ -362,8 +362,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(browse, &QPushButton::clicked, this, [this, folder, edit] {
             folder->setChecked(true);
             const QString d = QFileDialog::getExistingDirectory(
-                this, QStringLiteral("Please select the folder where backup files will be stored."),
-                edit->text());
+                this, foundation::strSelectBackupDir, edit->text());
             if (!d.isEmpty())
                 edit->setText(d);
         });
@@ -474,14 +473,12 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         row->addWidget(buddyLabel(page, QStringLiteral("&Default Browser:"), combo));
         row->addWidget(combo, 1);
         layout->addLayout(row);
-        auto *browse = button(page, QStringLiteral("Browse..."), "Browse4");
+        auto *browse = button(page, foundation::strBrowse, "Browse4");
         attachBrowse(child<QLineEdit>("edTempDir"), browse);
         connect(browse, &QPushButton::clicked, this, [this] {
             auto *edit = child<QLineEdit>("edTempDir");
-            const QString d = QFileDialog::getExistingDirectory(
-                this,
-                QStringLiteral("Please select the folder where temporary files will be stored."),
-                edit->text());
+            const QString d =
+                QFileDialog::getExistingDirectory(this, foundation::strSelectTempDir, edit->text());
             if (!d.isEmpty())
                 edit->setText(d);
         });
@@ -605,7 +602,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
         enableWithRow(view, editB);
     } else if (Name == QLatin1String("External Tools - Integration")) {
-        auto *browse = button(page, QStringLiteral("Browse..."));
+        auto *browse = button(page, foundation::strBrowse);
         attachBrowse(child<QLineEdit>("edDiffPath"), browse);
         layout->addWidget(
             new QLabel(QStringLiteral("%file1 - current file\n%file2 - second file"), page));
@@ -626,7 +623,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             auto *row = new QHBoxLayout;
             row->addWidget(edit, 1);
             if (field.BrowseFile) {
-                auto *pick = button(page, QStringLiteral("Browse..."));
+                auto *pick = button(page, foundation::strBrowse);
                 row->addWidget(pick);
                 connect(pick, &QPushButton::clicked, this, [this, edit] {
                     const QString f = QFileDialog::getOpenFileName(this, QString(), edit->text());
@@ -714,7 +711,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(child<QPushButton>("btnLogout"), &QPushButton::clicked, this, [this] {
             if (!Hooks().AI.LogoutRequest)
                 return;
-            setAccountBusy(QStringLiteral("Logging out..."));
+            setAccountBusy(foundation::strAccountLoggingOut);
             Hooks().AI.LogoutRequest();
         });
         connect(child<QPushButton>("btnManageAccount"), &QPushButton::clicked, this, [] {

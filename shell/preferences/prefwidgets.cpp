@@ -6,6 +6,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/common/mz_listviews.h"
 #include "shell/common/mz_swatches.h"
@@ -313,12 +314,51 @@ const QString kFileParam = QStringLiteral("\"%file\"");
 
 QString translated(const QString &English)
 {
-    if (TDataMain *data = TDataMain::Instance()) {
-        const QString t = data->Language().Text(English);
-        if (!t.isEmpty())
-            return t;
-    }
-    return English;
+    using namespace foundation;
+    static const QHash<QString, const QString *> texts = [] {
+        const QString *const pages[] = {
+            &strItemGeneral,
+            &strItemEditor,
+            &strItemEditor_General,
+            &strItemEditor_MarginGutter,
+            &strItemEditor_Highlighting,
+            &strItemEditor_Colors,
+            &strItemEditor_AutoComplete,
+            &strItemEditor_AutoReplace,
+            &strItemEditor_Special,
+            &strItemFiles,
+            &strItemFiles_General,
+            &strItemFiles_Backups,
+            &strItemFiles_Associations,
+            &strItemFiles_OpenDialog,
+            &strItemFiles_SaveDialog,
+            &strItemDocumentTypes,
+            &strItemLanguageOptions,
+            &strItemLanguageOptions_HTML,
+            &strItemLanguageOptions_CSS,
+            &strItemPreview,
+            &strItemPreview_General,
+            &strItemPreview_Browsers,
+            &strItemPreview_Mappings,
+            &strItemPreview_CSSPreview,
+            &strItemTools,
+            &strItemTools_Programs,
+            &strItemTools_Integration,
+            &strItemSearch,
+            &strItemSpelling,
+            &strItemAccount,
+            &strItemOther,
+            &strFileExtensions,
+        };
+        // Keyed by the English text, which is also the page's name.
+        QHash<QString, const QString *> byName;
+        for (const TTextRow &row : TextTable())
+            if (std::find(std::begin(pages), std::end(pages), row.Text) != std::end(pages))
+                byName.insert(row.English, row.Text);
+        return byName;
+    }();
+    const QString *text = texts.value(English);
+    return text ? *text : English;
 }
 
 TSwatchPanel *makeSwatch(QWidget *Parent, const char *Name)

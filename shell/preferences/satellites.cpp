@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "shell/preferences/colorscheme.h"
@@ -72,9 +73,8 @@ TfmAddMapping::TfmAddMapping(QWidget *Owner) : QDialog(Owner)
     layout->addWidget(okCancel(this));
     resize(520, sizeHint().height());
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Please select a local folder for mapping to web server path."),
-            edFileSystem->text());
+        const QString folder = QFileDialog::getExistingDirectory(this, foundation::strSelectWWWRoot,
+                                                                 edFileSystem->text());
         if (!folder.isEmpty())
             edFileSystem->setText(folder);
         edFileSystem->setFocus();

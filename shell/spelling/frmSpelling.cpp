@@ -55,7 +55,7 @@ TfmSpelling::TfmSpelling(QWidget *Parent) : QDialog(Parent)
     add(QStringLiteral("I&gnore All"), documents::TSpellAnswer::IgnoreAll);
     add(QStringLiteral("&Add to Dictionary"), documents::TSpellAnswer::AddToDictionary);
     buttons->addStretch();
-    auto *stop = new QPushButton(QStringLiteral("Stop"), this);
+    auto *stop = new QPushButton(foundation::strStop, this);
     connect(stop, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(stop);
     grid->addLayout(buttons, 0, 2, 3, 1);

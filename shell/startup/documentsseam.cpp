@@ -203,7 +203,15 @@ void installShellHooks()
     };
     h.ProgramTitle = QString::fromLatin1(kApplicationTitle);
     h.UpdateAppTitle = UpdateAppTitle;
-    h.ActiveWindowChanged = UpdateAppTitle;
+    h.ActiveWindowChanged = [] {
+        UpdateAppTitle();
+        // View > Synchronize Preview acts on the active document's preview:
+        // its tick shows that preview's own "Synchronize with Cursor".
+        if (TChildForm *form = activeForm(); form && form->ActSynchronize)
+            if (TDataActions *actions = TDataActions::Instance())
+                if (QAction *a = actions->Action(QStringLiteral("ActPreviewSynch")))
+                    a->setChecked(form->ActSynchronize->isChecked());
+    };
     h.ClosedWindow = [](bool WasActive) {
         if (TMirovel *w = Mirovel())
             w->ClosedWindow(WasActive);

@@ -395,7 +395,7 @@ TEST_F(Messages, TheTableHoldsEveryKeyInItsOrderWithItsEnglishText)
     }
 }
 
-TEST_F(Messages, ALanguageThatLacksATextLeavesItInEnglish)
+TEST_F(Messages, ALanguageLackingATextShowsEnglishAndEmptySmartTagCaptionsStayAsTheyAre)
 {
     const QString file =
         writeFile("Languages.sib", "[English]\n"
@@ -403,21 +403,39 @@ TEST_F(Messages, ALanguageThatLacksATextLeavesItInEnglish)
                                    "[Deutsch]\n"
                                    "Modif=Ge\xC3\xA4ndert\n"
                                    "strSaveDocAs=%s speichern unter\n"
+                                   "strSMReindentOnPaste=&Einr\xC3\xBC"
+                                   "ckung beim Einf\xC3\xBCgen aus\n"
+                                   "strLoadRecovery=Zeile 1\\nZeile 2 \\e \\\\ \\t!\n"
+                                   "[Leer]\n"
                                    "strSMTagAutoIndent=\n"
-                                   "strLoadRecovery=Zeile 1\\nZeile 2 \\e \\\\ \\t!\n");
+                                   "strSMReindentOnPaste=\n"
+                                   "strSaveDocAs=\n");
     TDataMain::Create();
     TDataMain &data = *TDataMain::Instance();
     ASSERT_TRUE(data.Language().Load(file));
-    EXPECT_EQ(data.Language().Languages(), (QStringList{"English", "Deutsch"}));
+    EXPECT_EQ(data.Language().Languages(), (QStringList{"English", "Deutsch", "Leer"}));
+
+    // A language given empty smart-tag captions leaves them as they are.
+    data.Language().SetLanguage("Leer");
+    EXPECT_EQ(foundation::strSMTagAutoIndent, "&Disable HTML Tag Auto Indent");
+    EXPECT_EQ(foundation::strSaveDocAs, "Save %s As") << "other rows given empty stay English";
+
     data.Language().SetLanguage("Deutsch");
     EXPECT_EQ(foundation::Modif, QString::fromUtf8("Ge\xC3\xA4ndert"));
     EXPECT_EQ(foundation::strSaveDocAs, "%s speichern unter");
     EXPECT_EQ(foundation::strLoadRecovery, "Zeile 1\r\nZeile 2 = \\ \t!");
-    // Not in the language: English; given empty: the English text stays.
-    EXPECT_EQ(foundation::NoSelText, "Please select some text first.");
-    EXPECT_EQ(foundation::strSMTagAutoIndent, "&Disable HTML Tag Auto Indent");
+    EXPECT_EQ(foundation::NoSelText, "Please select some text first.") << "not in the language";
+
+    data.Language().SetLanguage("Leer");
+    EXPECT_EQ(foundation::strSMReindentOnPaste, QString::fromUtf8("&Einr\xC3\xBC"
+                                                                  "ckung beim Einf\xC3\xBCgen aus"))
+        << "an empty caption keeps the one the previous language gave";
+    EXPECT_EQ(foundation::Modif, "Modified") << "the English section answers what Leer lacks";
+    EXPECT_EQ(foundation::strSaveDocAs, "Save %s As");
+
     data.Language().SetLanguage("English");
     EXPECT_EQ(foundation::strSaveDocAs, "Save %s As");
+    EXPECT_EQ(foundation::strSMReindentOnPaste, "&Disable Mismatching Indenting Fix On Paste");
     TDataMain::Free();
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/common/mz_scaling.h"
 
 #include <QDialogButtonBox>
@@ -251,9 +252,7 @@ void NewFromTemplateCommand(QWidget *Parent)
     TfmTemplates dialog(Parent, ProgramTemplatesFolder(), foundation::AppFolders.TemplatesFolder,
                         iniTabs);
     if (!dialog.HasTabs()) {
-        foundation::ShowMessage(QStringLiteral("There are no templates available. Please "
-                                               "reinstall the software to restore default "
-                                               "templates."),
+        foundation::ShowMessage(foundation::strNoTemplatesAvailable,
                                 foundation::MessageKind::Error);
         return;
     }

@@ -5,6 +5,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "platform/CheckedFile.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/preferences/associations.h"
@@ -232,8 +233,8 @@ TfmWelcome::TfmWelcome(QWidget *Parent) : QDialog(Parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnBack = new QPushButton(QStringLiteral("< &Back"), this);
-    btnNext = new QPushButton(QStringLiteral("&Next >"), this);
+    btnBack = new QPushButton(foundation::strBtnBack, this);
+    btnNext = new QPushButton(foundation::strBtnNext, this);
     btnSkip = new QPushButton(QStringLiteral("Skip"), this);
     btnNext->setDefault(true);
     buttons->addWidget(btnBack);
@@ -256,7 +257,7 @@ void TfmWelcome::UpdateStrings()
                  QStringLiteral("Step %1: Set file associations").arg(2),
                  QStringLiteral("Step %1: Choose workspace layout").arg(3),
                  QStringLiteral("Step %1: Choose interface style").arg(4),
-                 QStringLiteral("Finish")};
+                 foundation::captFinish};
 }
 
 void TfmWelcome::layoutChanged()
@@ -307,7 +308,7 @@ void TfmWelcome::ShowPage(int Page)
     Notebook->setCurrentIndex(Page);
     lbTitle->setText(Page == pgWelcome ? QString() : FCaptions.value(Page));
     btnBack->setEnabled(Page != pgWelcome);
-    btnNext->setText(Page == pgFinish ? QStringLiteral("&Finish") : QStringLiteral("&Next >"));
+    btnNext->setText(Page == pgFinish ? foundation::strBtnFinish : foundation::strBtnNext);
 }
 
 void TfmWelcome::Next()

@@ -6,6 +6,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_libs.h"
 #include "shell/actions/dmActions.h"
 #include "shell/browsers/browsers.h"
@@ -156,9 +157,7 @@ void CompareWithCommand(TMirovel *Window)
         return;
     const QString diffPath = foundation::Options.Tools.DiffPath.trimmed();
     if (diffPath.isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("You must first specify an external file "
-                                               "comparison tool in Preferences."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strCompareNoTool, foundation::MessageKind::Information);
         return;
     }
     QString first = form->FName;
@@ -181,9 +180,7 @@ bool SaveForComparison(QString &File, bool Modified, const std::function<void()>
                        const std::function<QString()> &Saved)
 {
     if (!QFileInfo(File).isFile()) {
-        if (foundation::AskQuestion(QStringLiteral("You must save this file before you can "
-                                                   "compare it with other files.\r\n\r\nWould you "
-                                                   "like to save it now?"),
+        if (foundation::AskQuestion(foundation::strCompareNoFile,
                                     foundation::PromptButtons::OkCancel) !=
             foundation::PromptAnswer::Ok)
             return false;
@@ -192,11 +189,9 @@ bool SaveForComparison(QString &File, bool Modified, const std::function<void()>
         return QFileInfo(File).isFile();
     }
     if (Modified) {
-        if (foundation::AskQuestion(
-                QStringLiteral("The document has changed since the last save. You must save the "
-                               "changes before you can compare it with other files.\r\n\r\nSave "
-                               "changes and continue?"),
-                foundation::PromptButtons::OkCancel) != foundation::PromptAnswer::Ok)
+        if (foundation::AskQuestion(foundation::strCompareMustSave,
+                                    foundation::PromptButtons::OkCancel) !=
+            foundation::PromptAnswer::Ok)
             return false;
         Save();
     }

@@ -9,6 +9,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/langutil_prefixer.h"
 #include "search/output/pnOutput.h"
 
@@ -135,8 +136,7 @@ void CssCheckCommand()
         type != documents::dtSVG)
         return;
     if (!RunCssCheckOn(*ed, type != documents::dtCSS))
-        foundation::ShowMessage(QStringLiteral("There are no style blocks or they all are empty."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strNoStyleBlocks, foundation::MessageKind::Information);
 }
 
 QString PrefixizeText(const QString &Text, bool StyleSheet)

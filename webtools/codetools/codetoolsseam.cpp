@@ -14,6 +14,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childdoc.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/preferences/prefwidgets.h"
@@ -75,11 +76,8 @@ void MinifyJavaScriptCode()
         RunTerserTool(&ProcessTerserResults, *ed,
                       documents::GetActiveDocType() != documents::dtJavaScript, found);
     if (!found)
-        foundation::ShowMessage(
-            QStringLiteral("JavaScript minifier only works in JavaScript files or for HTML-based "
-                           "files by placing cursor inside the <script> block that you would like "
-                           "to minify."),
-            foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strNoJavaScriptBlocks,
+                                foundation::MessageKind::Information);
 }
 
 void ExecuteTidyTask()
@@ -91,11 +89,9 @@ void ExecuteTidyTask()
         RunTidyTask(task);
         return;
     }
-    if (foundation::AskQuestion(QStringLiteral("The default HTML Tidy task is not set. Would you "
-                                               "like to set it now?"),
-                                foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
-                                foundation::PromptAnswer::Yes,
-                                QStringLiteral("HTML Tidy")) == foundation::PromptAnswer::Yes)
+    if (foundation::AskQuestion(foundation::strTidyNoDefaultTask, foundation::PromptButtons::YesNo,
+                                foundation::MessageKind::Question, foundation::PromptAnswer::Yes,
+                                foundation::Caption_Tidy) == foundation::PromptAnswer::Yes)
         ConfigureTidy();
 }
 

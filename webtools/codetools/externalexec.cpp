@@ -7,6 +7,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/langutil.h"
 
 #include <QFileInfo>
@@ -106,8 +107,7 @@ QString ToolConfigFile(const QString &Tool, const QString &Name)
 
 QString ToolErrorText(const QString &Error)
 {
-    return QStringLiteral("The operation could not be performed due to following error:\r\n\r\n") +
-           Error;
+    return foundation::FormatText(foundation::strFormatError, {Error});
 }
 
 QString EditorText(const editor::TCustomEasyEdit &Editor)
@@ -134,7 +134,16 @@ void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text)
     if (src)
         src->LockUndo();
     Editor.SelectAll();
-    Editor.SetSelText(Text);
+    {
+        // The tool's text goes in as it is: blanks at the ends of its lines
+        // too, which typing would trim.
+        const editor::TEasySourceOptions options = src ? src->Options() : 0;
+        if (src)
+            src->SetOptions(options | editor::srLeaveTrailSpaces);
+        Editor.SetSelText(Text);
+        if (src)
+            src->SetOptions(options);
+    }
     Editor.SetSelStart(0);
     if (src) {
         src->UnlockUndo();

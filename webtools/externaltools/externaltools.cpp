@@ -5,6 +5,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
 
@@ -47,8 +48,8 @@ QString missingReason(const QString &FileName)
         return QString();
     const QString folder = info.absolutePath() + QLatin1Char('/');
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("Path %1 not found.").arg(folder);
-    return QStringLiteral("File %1 not found.").arg(FileName);
+        return foundation::FormatText(foundation::PathNotFound, {folder});
+    return foundation::FormatText(foundation::FileNotFound, {FileName});
 }
 
 void listLine(const QString &Title, const QString &Line, int Kind)
@@ -71,8 +72,7 @@ bool ShellOpenFile(const QString &FileName, const QString &Parameters)
     if (address) {
         if (QDesktopServices::openUrl(url))
             return true;
-        foundation::ShowMessage(QStringLiteral("Can not run specified command."),
-                                foundation::MessageKind::Error);
+        foundation::ShowMessage(foundation::RunError, foundation::MessageKind::Error);
         return false;
     }
     const QString program = resolveProgram(FileName);
@@ -84,14 +84,12 @@ bool ShellOpenFile(const QString &FileName, const QString &Parameters)
     if (info.isFile() && info.isExecutable()) {
         if (QProcess::startDetached(program, ToolArguments(Parameters, QString())))
             return true;
-        foundation::ShowMessage(QStringLiteral("Can not run specified command."),
-                                foundation::MessageKind::Error);
+        foundation::ShowMessage(foundation::RunError, foundation::MessageKind::Error);
         return false;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
         return true;
-    foundation::ShowMessage(QStringLiteral("No application is associated with this file type."),
-                            foundation::MessageKind::Information);
+    foundation::ShowMessage(foundation::NoAppAsoc, foundation::MessageKind::Information);
     return false;
 }
 
@@ -134,9 +132,8 @@ QProcess *RunExternalTool(const QString &Program, const QString &Parameters,
         QString name = FileName;
         if (name.startsWith(u'*')) {
             if (foundation::AskQuestion(
-                    QStringLiteral("The document must be saved before performing this action."
-                                   "\r\n\r\nWould you like to save it now?"),
-                    foundation::PromptButtons::OkCancel, foundation::MessageKind::Information,
+                    foundation::strNeedSave, foundation::PromptButtons::OkCancel,
+                    foundation::MessageKind::Information,
                     foundation::PromptAnswer::Ok) != foundation::PromptAnswer::Ok)
                 return nullptr;
             documents::SaveActiveDocument();
@@ -145,11 +142,10 @@ QProcess *RunExternalTool(const QString &Program, const QString &Parameters,
                 return nullptr;
         } else if (documents::TChildForm *child = documents::GetActiveChild();
                    child && child->IsModified()) {
-            if (foundation::AskQuestion(
-                    QStringLiteral("Document has changed.\r\n\r\nWould you like to save it and "
-                                   "use the new version?"),
-                    foundation::PromptButtons::YesNo, foundation::MessageKind::Information,
-                    foundation::PromptAnswer::Yes) == foundation::PromptAnswer::Yes)
+            if (foundation::AskQuestion(foundation::strSaveAndEd, foundation::PromptButtons::YesNo,
+                                        foundation::MessageKind::Information,
+                                        foundation::PromptAnswer::Yes) ==
+                foundation::PromptAnswer::Yes)
                 documents::SaveActiveDocument();
         }
         file = name;
@@ -196,9 +192,9 @@ QProcess *StartExternalTool(const QString &Program, const QString &Parameters, Q
                      [process, title, program](QProcess::ProcessError Error) {
                          if (Error != QProcess::FailedToStart)
                              return;
-                         foundation::ShowMessage(QStringLiteral("Can not run specified command.") +
-                                                     QStringLiteral("\r\n\r\n") + program +
-                                                     QStringLiteral(": ") + process->errorString(),
+                         foundation::ShowMessage(foundation::RunError + QStringLiteral("\r\n\r\n") +
+                                                     program + QStringLiteral(": ") +
+                                                     process->errorString(),
                                                  foundation::MessageKind::Error);
                          running().removeAll(process);
                          process->deleteLater();

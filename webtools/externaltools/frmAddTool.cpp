@@ -2,6 +2,7 @@
 
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -80,8 +81,7 @@ bool TfmAddTool::CheckAndFinish()
 {
     if (edName->text().trimmed().isEmpty() || edPath->text().trimmed().isEmpty()) {
         QApplication::beep();
-        foundation::ShowMessage(QStringLiteral("Please specify Name and Path field values."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::NoToolData, foundation::MessageKind::Information);
         edName->setFocus(Qt::OtherFocusReason);
         return false;
     }

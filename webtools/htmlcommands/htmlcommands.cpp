@@ -13,6 +13,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "language/langutil.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
@@ -334,9 +335,7 @@ void imageSizeCommand()
     int width = 0, height = 0;
     if (file.isEmpty() || !QFileInfo(file).isFile() ||
         !foundation::GetImageSize(file, width, height)) {
-        foundation::ShowMessage(QObject::tr("Unable to calculate image size. Image file does not "
-                                            "exist or it is invalid."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strImageCalcSize, foundation::MessageKind::Information);
         return;
     }
     {
@@ -355,16 +354,13 @@ void convertStyleCommand()
         return;
     const QString sheet = CollectStyleBlocks(documentText(*f->Editor));
     if (sheet.trimmed().isEmpty()) {
-        foundation::ShowMessage(QObject::tr("There are no style blocks or they all are empty."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strNoStyleBlocks, foundation::MessageKind::Information);
         return;
     }
     if (f->IsUntitled()) {
         const auto answer = foundation::AskQuestion(
-            QObject::tr("The document must be saved before performing this action.\r\n\r\n"
-                        "Would you like to save it now?"),
-            foundation::PromptButtons::OkCancel, foundation::MessageKind::Question,
-            foundation::PromptAnswer::Ok);
+            foundation::strNeedSave, foundation::PromptButtons::OkCancel,
+            foundation::MessageKind::Question, foundation::PromptAnswer::Ok);
         if (answer == foundation::PromptAnswer::Ok) {
             documents::SaveActiveDocument();
             if (f->IsUntitled())

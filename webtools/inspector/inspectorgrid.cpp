@@ -283,7 +283,22 @@ void TInspectorListEdit::wheelEvent(QWheelEvent *Event)
         Event->ignore();
         return;
     }
-    QComboBox::wheelEvent(Event);
+    // A notch steps to the next plain value. Entries that open a dialog
+    // ("Length...") are passed over: a turn of the wheel never opens a
+    // modal dialog, only a click or a key chooses one.
+    const int delta = Event->angleDelta().y();
+    const int step = delta > 0 ? -1 : 1;
+    int next = currentIndex();
+    if (delta != 0)
+        for (next += step; next >= 0 && next < count(); next += step)
+            if (!itemText(next).contains(QLatin1String("...")))
+                break;
+    if (next >= 0 && next < count() && next != currentIndex()) {
+        setCurrentIndex(next);
+        emit activated(next);
+        emit textActivated(itemText(next));
+    }
+    Event->accept();
 }
 
 void TInspectorListEdit::showPopup()

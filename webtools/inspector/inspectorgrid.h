@@ -91,7 +91,8 @@ private:
 // The drop-down of a list row: its entries in definition order, choosers
 // (entries that open a dialog) in bold; choosing an entry posts it. The
 // wheel is the panel's, which it scrolls, until the user clicks into the
-// list: only then does a turn of the wheel step through its entries.
+// list: only then does a turn of the wheel step through its entries, the
+// plain values only (it never opens a chooser's dialog).
 class TInspectorListEdit : public QComboBox {
     Q_OBJECT
 public:

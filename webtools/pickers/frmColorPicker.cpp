@@ -6,6 +6,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "platform/ColorPalette.h"
 #include "shell/mainwindow/mainservices.h"
 #include "shell/services.h"
@@ -165,7 +166,7 @@ TfmColorPickerEx::TfmColorPickerEx(QWidget *Owner, bool Compact) : QDialog(Owner
     grid(lbRecent, QStringLiteral("Recent colors:"), RecentGrid, "RecentGrid");
     grid(lbDocument, QStringLiteral("Document colors:"), ColorGrid1, "ColorGrid1");
     grid(lbProject, QStringLiteral("Project colors:"), ColorGrid2, "ColorGrid2");
-    btnRefresh = new QPushButton(QStringLiteral("Refresh"), FExtra);
+    btnRefresh = new QPushButton(foundation::strRefresh, FExtra);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->hide();
     extra->addWidget(btnRefresh, 0, Qt::AlignLeft);
@@ -684,7 +685,7 @@ void TfmColorPickerEx::btnRefreshClick()
     FScanning = true;
     const std::shared_ptr<bool> stop = FlagStopRefresh;
     *stop = false;
-    btnRefresh->setText(QStringLiteral("Stop"));
+    btnRefresh->setText(foundation::strStop);
     QPointer<TfmColorPickerEx> self(this);
     const QString colors = scan(project, *stop);
     if (!self)
@@ -695,7 +696,7 @@ void TfmColorPickerEx::btnRefreshClick()
     }
     *FlagStopRefresh = true;
     FScanning = false;
-    btnRefresh->setText(QStringLiteral("Refresh"));
+    btnRefresh->setText(foundation::strRefresh);
 }
 
 QString TfmColorPickerEx::ResultText() const

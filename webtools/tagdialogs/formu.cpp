@@ -1,6 +1,7 @@
 #include "webtools/tagdialogs/formu.h"
 
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -368,8 +369,8 @@ TCheckRadioForm::TCheckRadioForm(QWidget *Parent) : TTagForm(Parent)
 
 void TCheckRadioForm::Prepare()
 {
-    setWindowTitle(IsRadio() ? tr("Radio button") : tr("Checkbox"));
-    cbChecked->setText(IsRadio() ? tr("&Selected") : tr("&Checked"));
+    setWindowTitle(IsRadio() ? foundation::RadioButton : foundation::CheckBox);
+    cbChecked->setText(IsRadio() ? foundation::SelectedCapt : foundation::CheckedCapt);
     if (!DoingReplace())
         return;
     ForEachAttribute(Data.sData, [this](const QString &Name, const QString &Value) {

@@ -2,6 +2,7 @@
 
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,8 +120,7 @@ void TListItemForm::accept()
 {
     if (edChoice->text().isEmpty()) {
         QApplication::beep();
-        foundation::ShowMessage(tr("Please specify Choice field value."),
-                                foundation::MessageKind::Warning);
+        foundation::ShowMessage(foundation::NoChoiceVal, foundation::MessageKind::Warning);
         edChoice->setFocus();
         return;
     }
@@ -278,9 +278,7 @@ void TListBoxForm::multipleToggled(bool On)
     if (On || Validate())
         return;
     QApplication::beep();
-    foundation::ShowMessage(tr("Multiple choices are already selected. Please choose a single "
-                               "initial selection before turning off multiple selections."),
-                            foundation::MessageKind::Warning);
+    foundation::ShowMessage(foundation::NoMultiple, foundation::MessageKind::Warning);
     cbMultiple->setFocus();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "language/langutil_style.h"
 #include "platform/Seams.h"
 #include "webtools/tagdialogs/formu.h"
@@ -602,8 +603,7 @@ bool TBaseForm::BuildAnswer()
     const QString url = edURL->text().trimmed(), target = edTarget->currentText().trimmed();
     if (url.isEmpty() && target.isEmpty()) {
         QApplication::beep();
-        foundation::ShowMessage(tr("Please select a URL or Target."),
-                                foundation::MessageKind::Warning);
+        foundation::ShowMessage(foundation::NoBase, foundation::MessageKind::Warning);
         edURL->setFocus();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "webtools/tagdialogs/tableu.h"
 
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 #include "language/langutil_style.h"
 #include "shell/common/mz_swatches.h"
 
@@ -121,7 +122,7 @@ bool TTableForm::BuildAnswer()
     };
     const QString rows = edRows->text(), columns = edColumns->text();
     if (!digitsOrEmpty(rows) || !digitsOrEmpty(columns)) {
-        ShowError(tr("Please enter a valid number."));
+        ShowError(foundation::Integ);
         return false;
     }
     QString tag = QStringLiteral("<table"), removed = QStringLiteral("<table");

@@ -12,10 +12,12 @@
 #include "webtools/codetools/codetoolsseam.h"
 #include "webtools/csscommands/csscommands.h"
 #include "webtools/inspector/inspectorseam.h"
+#include "webtools/inspector/pnInspector.h"
 #include "webtools/pickers/pickersseam.h"
 #include "webtools/tagdialogs/tagcommands.h"
 
 #include <QFile>
+#include <QTest>
 
 class WebToolsProgram : public RunningProgram {
 protected:
@@ -31,6 +33,18 @@ protected:
         start();
     }
 
+    // View > Inspector, in the main window made active as the user's clicks
+    // make it (focus goes where the user clicks only in the active window).
+    webtools::TpnInspector *showInspector()
+    {
+        action("ActInspector")->trigger();
+        QApplication::processEvents();
+        webtools::TpnInspector *panel = webtools::pnInspector();
+        EXPECT_TRUE(panel && panel->isVisible());
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return panel;
+    }
     // Opens a file holding Text.
     documents::TChildForm *open(const QString &Name, const QByteArray &Text)
     {

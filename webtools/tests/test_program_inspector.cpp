@@ -6,6 +6,7 @@
 #include "WebToolsProgram.h"
 
 #include "editor/EasyEditor.h"
+#include "webtools/inspector/inspectordialogs.h"
 #include "webtools/inspector/inspectorgrid.h"
 #include "webtools/inspector/pnInspector.h"
 
@@ -24,14 +25,8 @@ protected:
     void SetUp() override
     {
         WebToolsProgram::SetUp();
-        action("ActInspector")->trigger();
-        QApplication::processEvents();
-        panel = webtools::pnInspector();
+        panel = showInspector();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(panel->isVisible());
-        // Focus goes where the user clicks only in the active window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // Opens the sheet and waits until the panel followed the caret onto
     // the declaration there, as the user sees it before reaching for it.
@@ -55,6 +50,13 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QApplication::processEvents();
         return grid->indexWidget(v);
+    }
+    // The drop-down of the row of Property, opened as the user opens it.
+    QPointer<QComboBox> openList(const QString &Property)
+    {
+        QStandardItem *row = panel->FindRow(Property);
+        EXPECT_NE(row, nullptr) << Property.toStdString();
+        return row ? qobject_cast<QComboBox *>(clickValue(row)) : nullptr;
     }
     // One notch of the wheel with the pointer on the middle of Widget,
     // turned towards the user (Down) or away. It goes to the widget under
@@ -84,9 +86,7 @@ TEST_F(ProgramInspector, TheWheelOverAnOpenListScrollsThePanelAndWritesNothing)
     documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(panel->CurrentType, 3);
-    QStandardItem *row = panel->FindRow(QStringLiteral("max-block-size"));
-    ASSERT_NE(row, nullptr) << "the shipped profile has the property of the report";
-    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    QPointer<QComboBox> list = openList(QStringLiteral("max-block-size"));
     ASSERT_TRUE(list) << "a list row opens its drop-down editor";
     QScrollBar *bar = panel->Inspector->verticalScrollBar();
     const int before = bar->value();
@@ -117,9 +117,7 @@ TEST_F(ProgramInspector, AListClickedFirstTakesTheWheelAndSurvivesItsOwnWriteBac
     const QByteArray sheet = "hr {\n  bor|der: 0;\n  border-top: 1px solid #ccc;\n}\n";
     documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
     ASSERT_NE(f, nullptr);
-    QStandardItem *row = panel->FindRow(QStringLiteral("max-block-size"));
-    ASSERT_NE(row, nullptr);
-    QPointer<QComboBox> list = qobject_cast<QComboBox *>(clickValue(row));
+    QPointer<QComboBox> list = openList(QStringLiteral("max-block-size"));
     ASSERT_TRUE(list);
     // A click into the editor itself: from now on the wheel is meant for it.
     QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
@@ -136,6 +134,51 @@ TEST_F(ProgramInspector, AListClickedFirstTakesTheWheelAndSurvivesItsOwnWriteBac
                              .arg(written));
     f->Editor->Undo();
     EXPECT_EQ(textOf(f), QString::fromUtf8(sheet).remove('|'));
+}
+
+TEST_F(ProgramInspector, TheWheelStepsOverEntriesThatOpenADialog)
+{
+    // Each dialog an entry could open, counted instead of shown.
+    int opened = 0;
+    webtools::TInspectorDialogs &dialogs = webtools::InspectorDialogs();
+    const webtools::TInspectorDialogs saved = dialogs;
+    const auto count = [&](QWidget *, QString &) { return ++opened, false; };
+    dialogs.PickColor = count;
+    dialogs.EditTextShadow = count;
+    dialogs.EditBoxShadow = count;
+    dialogs.EditCssGradient = count;
+    dialogs.PickFile = [&](QWidget *, QString &, bool) { return ++opened, false; };
+    dialogs.EditNumberValue = [&](QWidget *, QString &, int, const QString &) {
+        return ++opened, false;
+    };
+    const QByteArray sheet = "hr {\n  bor|der: 0;\n}\n";
+    documents::TChildForm *f = openSheet(sheet, QStringLiteral("border"));
+    ASSERT_NE(f, nullptr);
+    QPointer<QComboBox> list = openList(QStringLiteral("line-height"));
+    ASSERT_TRUE(list);
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    ASSERT_TRUE(entries.join(u'|').contains(QLatin1String("...")))
+        << "the row offers an entry that opens a dialog: "
+        << entries.join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
+    // "normal", then entries that open the number dialog: down past the
+    // last entry and back up past the first, a notch at a time.
+    QStringList written;
+    for (const bool down : {true, false})
+        for (int notch = 0; notch <= entries.size() && list; ++notch) {
+            wheel(list, down);
+            QApplication::processEvents();
+            QTest::qWait(20);
+            written << panel->RowValue(QStringLiteral("line-height"));
+        }
+    dialogs = saved;
+    EXPECT_EQ(opened, 0);
+    // The one plain value, or nothing: never a dialog's entry.
+    written.removeDuplicates();
+    for (const QString &value : std::as_const(written))
+        EXPECT_TRUE(value.isEmpty() || value == QLatin1String("normal")) << value.toStdString();
 }
 
 TEST_F(ProgramInspector, APrefixedPropertyShowsItsOwnSupportAndOneNoLongerNeededHasNoRow)

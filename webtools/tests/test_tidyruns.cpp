@@ -13,6 +13,7 @@
 #include "search/output/pnOutput.h"
 #include "testing/TestSupport.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -49,6 +50,20 @@ protected:
     QStringList messages;
     foundation::ScopedPromptHandlers prompts{[this](const QString &Text, foundation::MessageKind,
                                                     const QString &) { messages << Text; }};
+};
+
+// Runs of Debian's tidy, reported in an Output panel of their own.
+class RealTidy : public TidyRuns {
+protected:
+    void SetUp() override
+    {
+        TidyRuns::SetUp();
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+            << "HTML Tidy is missing: run tools/setup.sh";
+        panel.reset(search::CreateOutputPanel(nullptr));
+    }
+    std::unique_ptr<search::TpnOutput> panel;
+    editor::TEasyEdit ed;
 };
 
 QStringList rows(const search::TpnOutput &Panel)
@@ -146,12 +161,8 @@ TEST_F(TidyRuns, OnlyErrorsWantedLeavesThePanelAloneForACleanPage)
     EXPECT_EQ(rows(*panel), QStringList{QStringLiteral("earlier")});
 }
 
-TEST_F(TidyRuns, RealPagesCleanWarnAndFail)
+TEST_F(RealTidy, RealPagesCleanWarnAndFail)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
-    editor::TEasyEdit ed;
     const QString clean = QStringLiteral(
         "<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>hi</p>\n"
         "</body>\n</html>");
@@ -205,14 +216,46 @@ TEST_F(TidyRuns, RealPagesCleanWarnAndFail)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
+// What Tidy writes is what the document holds afterwards, byte for byte:
+// script lines Tidy keeps with blanks at their ends keep them (typing would
+// trim them; the replacement is no typing).
+TEST_F(RealTidy, AWrittenBackPageIsTidysOwnTextByteForByte)
+{
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><title>t</title>\n<script>var a = 1;   </script>\n"
+        "<script>\n  var b = 2;  \n</script>  \n</head><body><p>x</p>\n"
+        "<script>\n\tgo();\t\n</script></body></html>\n");
+    // Tidy itself, on the same page with the same task.
+    QTemporaryDir work;
+    bool writeBack = false, force = false;
+    testing_support::writeFile(
+        work.filePath("cfg"),
+        TidyConfigText(QStringLiteral("Clean"), writeBack, force, QStringLiteral("utf8")).toUtf8());
+    testing_support::writeFile(work.filePath("page.html"), page.toUtf8());
+    QProcess tidy;
+    tidy.start(QStringLiteral("tidy"),
+               {QStringLiteral("-config"), work.filePath("cfg"), work.filePath("page.html")});
+    ASSERT_TRUE(tidy.waitForFinished(30000));
+    const QString expected =
+        QString::fromUtf8(testing_support::readFile(work.filePath("page.html")));
+    ASSERT_NE(expected, page);
+    ASSERT_TRUE(expected.contains(QStringLiteral("var a = 1;   \n"))) << expected.toStdString();
+
+    ed.SetText(page);
+    const QString before = EditorText(ed);
+    QString error;
+    ASSERT_TRUE(RunTidyTaskOn(QStringLiteral("Clean"), ed, QStringLiteral("page.html"),
+                              foundation::TEncoding::UTF8(), error))
+        << error.toStdString();
+    EXPECT_EQ(EditorText(ed), expected);
+    ed.Undo();
+    EXPECT_EQ(EditorText(ed), before);
+}
+
 // A page kept in a code page goes through Tidy with its letters whole: Tidy
 // reads UTF-8 unless told otherwise, and would turn them into U+FFFD.
-TEST_F(TidyRuns, APageInACodePageKeepsItsLetters)
+TEST_F(RealTidy, APageInACodePageKeepsItsLetters)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
-    editor::TEasyEdit ed;
     const QString page =
         QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=iso-8859-1\"></head><body>Gr\u00fc\u00dfe \u20ac</body></html>");
@@ -239,15 +282,11 @@ TEST_F(TidyRuns, APageInACodePageKeepsItsLetters)
     }
 }
 
-TEST_F(TidyRuns, NamesThatLookLikeShellOrOptionsStayPlainArguments)
+TEST_F(RealTidy, NamesThatLookLikeShellOrOptionsStayPlainArguments)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
-        << "HTML Tidy is missing: run tools/setup.sh";
-    std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
     testing_support::writeFile(settings.filePath("tidy.dat"),
                                "[-q $(touch pwned); \"x\"]\r\nwrite-back=no\r\n"
                                "indent=auto; rm -rf ~\r\n");
-    editor::TEasyEdit ed;
     ed.SetText(QStringLiteral("<p>x</p>"));
     QString error;
     EXPECT_TRUE(RunTidyTaskOn(QStringLiteral("-q $(touch pwned); \"x\""), ed,

@@ -7,6 +7,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QAction>
@@ -33,7 +34,6 @@ namespace webtools {
 
 namespace {
 
-const QString kCaption = QStringLiteral("HTML Tidy");
 // Which editor a row carries (item data of column 0).
 enum RowKind { rkCheck = 1, rkSpin, rkCombo, rkText };
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -62,7 +62,7 @@ bool saveData(foundation::TMemDataFile &Data)
     } catch (const std::exception &e) {
         foundation::ShowMessage(QStringLiteral("The HTML Tidy tasks could not be saved:\r\n\r\n%1")
                                     .arg(QString::fromUtf8(e.what())),
-                                foundation::MessageKind::Error, kCaption);
+                                foundation::MessageKind::Error, foundation::Caption_Tidy);
         return false;
     }
 }
@@ -295,16 +295,14 @@ bool TfmTidyConfig::Save()
     const QString name = edTaskName->text();
     if (edTaskName->isEnabled()) {
         if (!usableTaskName(name)) {
-            foundation::ShowMessage(
-                QStringLiteral("Please specify a task name without brackets or line breaks."),
-                foundation::MessageKind::Information, kCaption);
+            foundation::ShowMessage(foundation::strTidyEnterTaskName,
+                                    foundation::MessageKind::Information, foundation::Caption_Tidy);
             edTaskName->setFocus();
             return false;
         }
         if (TidyTaskExists(name)) {
-            foundation::ShowMessage(QStringLiteral("Task with the specified name already exists. "
-                                                   "Please specify a different name."),
-                                    foundation::MessageKind::Information, kCaption);
+            foundation::ShowMessage(foundation::strTidyTaskExists,
+                                    foundation::MessageKind::Information, foundation::Caption_Tidy);
             edTaskName->setFocus();
             return false;
         }
@@ -473,12 +471,9 @@ void TfmTidy::DeleteTask()
     const QList<QTreeWidgetItem *> selected = lvTaskName->selectedItems();
     if (selected.isEmpty())
         return;
-    if (foundation::AskQuestion(QStringLiteral("Once deleted, this task can not be restored "
-                                               "automatically.\r\n\r\nAre you sure you want to "
-                                               "delete this task?"),
-                                foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
-                                foundation::PromptAnswer::No,
-                                kCaption) != foundation::PromptAnswer::Yes)
+    if (foundation::AskQuestion(foundation::strTidyDeleteSettings, foundation::PromptButtons::YesNo,
+                                foundation::MessageKind::Warning, foundation::PromptAnswer::No,
+                                foundation::Caption_Tidy) != foundation::PromptAnswer::Yes)
         return;
     foundation::TMemDataFile data(TidyDataFile());
     data.SetCaseSensitiveSections(true);

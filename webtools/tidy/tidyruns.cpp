@@ -11,6 +11,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
 #include "platform/CheckedFile.h"
 #include "search/output/pnOutput.h"
@@ -258,7 +259,7 @@ bool ParseTidyOutput(const QString &Output, const QString &CopyPath, const QStri
         if (!any)
             return true;
     }
-    search::TpnOutput *panel = PrepareMessageList(QStringLiteral("HTML Tidy"), Editor);
+    search::TpnOutput *panel = PrepareMessageList(foundation::Caption_Tidy, Editor);
     if (!panel)
         return false;
     panel->ValidationSource = 0;
@@ -331,7 +332,7 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
     while (tidy.state() != QProcess::NotRunning && !tidy.waitForFinished(50)) {
         if (!progress && clock.elapsed() > 1000) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("HTML Tidy is running..."),
-                                                         QStringLiteral("Stop"), 0, 0,
+                                                         foundation::strStop, 0, 0,
                                                          QApplication::activeWindow());
             progress->setWindowModality(Qt::WindowModal);
             progress->show();

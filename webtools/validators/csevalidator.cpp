@@ -8,6 +8,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
+#include "foundation/stringsu.h"
 #include "search/output/pnOutput.h"
 #include "shell/mainwindow/pernolyu.h"
 
@@ -312,12 +313,7 @@ bool TfmCseValidator::TryLoadCse()
         state().JobIndex = index;
         return true;
     }
-    const QString text =
-        result == 1
-            ? tr("CSE Validator not found. You need to install CSE Validator 8.0 or later.\r\n\r\n"
-                 "Would you like to get the CSE Validator now?")
-            : tr("Could not load CSE Validator. You need to have CSE Validator 8.0 or later."
-                 "\r\n\r\nWould you like to get the latest CSE Validator now?");
+    const QString text = result == 1 ? foundation::strCseNotFound : foundation::strCseNotLoaded;
     if (foundation::AskQuestion(text, foundation::PromptButtons::YesNo) ==
         foundation::PromptAnswer::Yes)
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.htmlvalidator.com/")));

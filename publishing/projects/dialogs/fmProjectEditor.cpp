@@ -3,6 +3,7 @@
 #include "documents/open/mz_documents.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/browser/fmmain.h"
@@ -109,7 +110,7 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("&Project Name:"), edName);
     edRoot = new QLineEdit;
     edRoot->setObjectName(QStringLiteral("edRoot"));
-    auto *browse = new QPushButton(QStringLiteral("Browse..."));
+    auto *browse = new QPushButton(foundation::strBrowse);
     browse->setToolTip(QStringLiteral("Select Local Folder"));
     auto *rootRow = new QHBoxLayout;
     rootRow->addWidget(edRoot);
@@ -206,10 +207,7 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     connect(edRoot, &QLineEdit::textChanged, this, [this] { rootChanged(); });
     connect(browse, &QPushButton::clicked, this, [this] {
         QString folder = edRoot->text();
-        if (foundation::BrowseForFolder(folder,
-                                        QStringLiteral("Select the root folder of your "
-                                                       "project."),
-                                        true))
+        if (foundation::BrowseForFolder(folder, foundation::strSelectProjectFolder, true))
             edRoot->setText(QDir::cleanPath(folder));
         edRoot->setFocus();
     });
@@ -318,7 +316,8 @@ void TfmProjectEditor::AddExcludedFiles(const QStringList &Files)
     for (const QString &f : Files) {
         const QString rel = RelativeToRoot(QDir::cleanPath(f), root);
         if (rel.isEmpty()) {
-            foundation::ShowMessage(kFileNotInProject, foundation::MessageKind::Information);
+            foundation::ShowMessage(foundation::strNoProjectFile,
+                                    foundation::MessageKind::Information);
             continue;
         }
         lbExcludes->addItem(rel);
@@ -367,17 +366,15 @@ bool TfmProjectEditor::CheckAccept()
         return false;
     }
     if (name != PrevName && ProjectExists(name) && name.toLower() != PrevName.toLower()) {
-        foundation::ShowMessage(QStringLiteral("A project with the specified name already exists. "
-                                               "Please enter a different name."),
-                                foundation::MessageKind::Information, windowTitle());
+        foundation::ShowMessage(foundation::strProjectExists, foundation::MessageKind::Information,
+                                windowTitle());
         Pages->setCurrentIndex(0);
         edName->setFocus();
         return false;
     }
     if (edRoot->text().isEmpty() || !QFileInfo(edRoot->text()).isDir()) {
-        foundation::ShowMessage(
-            QStringLiteral("Please specify a valid and existing project root folder."),
-            foundation::MessageKind::Information, windowTitle());
+        foundation::ShowMessage(foundation::strProjectFolderInvalid,
+                                foundation::MessageKind::Information, windowTitle());
         Pages->setCurrentIndex(0);
         edRoot->setFocus();
         return false;

@@ -1,0 +1,39 @@
+#pragma once
+
+// The outline reads Sass (its braced syntax) and Less through the CSS outline:
+// the text is first given a copy in which what CSS would misread is neutral,
+// character for character, so every position stays the text's own.
+
+#include "language/langutil_style.h"
+
+#include <QString>
+
+namespace language {
+
+// A copy of text of the same length in which interpolations ("#{...}" in
+// Sass, "@{...}" in Less, nested ones and strings in them included) hold no
+// character the outline reads as structure, and "//" comments are blanks.
+QString MaskStyleDialect(const QString &text, TStyleDialect dialect);
+// The characters of an interpolation that MaskStyleDialect replaced, back.
+void UnmaskStyleText(QString &text);
+void UnmaskStyleSelector(TStyleSelector &rule);
+
+// What a Sass or Less at-rule met in a rule block or at the top is to the outline.
+enum class TDialectAtRule {
+    Other,     // read as CSS reads it
+    Condition, // its block holds declarations of the rule around it (@if, @include)
+    Rules,     // its block is a rule of its own (@mixin)
+    Skip,      // its block is no style (@function)
+    AtRoot     // @at-root: its selector stands on its own
+};
+TDialectAtRule DialectAtRule(const QString &keyword, TStyleDialect dialect);
+
+// Whether a selector is a Less mixin's definition (".m(@a; @b) when (...)"),
+// whose rules stand for whatever calls it.
+bool IsLessMixinDefinition(const QString &selector, TStyleDialect dialect);
+
+// Whether a name read where a declaration stands is a Sass or Less statement
+// (a variable, @include, @extend, a mixin call) rather than a property.
+bool IsDialectStatement(QStringView name, TStyleDialect dialect);
+
+} // namespace language
