@@ -137,6 +137,38 @@ inline QString RealCssFile(int MB)
     return path;
 }
 
+// RealCssFile's sheets in a single-byte code page (Latin-1), each copy headed by a comment
+// with accented letters, so that no reader takes the file for UTF-8: a code-page document
+// of at least MB megabytes, written once to the temporary folder.
+inline QString RealCssLatin1File(int MB)
+{
+    const QString dir = RealCssFolder();
+    if (dir.isEmpty())
+        return QString();
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("corvane_bench_real_%1MB_latin1.css").arg(MB));
+    const qint64 want = qint64(MB) * 1000000;
+    if (QFileInfo(path).size() >= want)
+        return path;
+    QString sheets = QStringLiteral("/* Feuille de style: \u00e9t\u00e9, na\u00efve, "
+                                    "d\u00e9j\u00e0 vu, \u00a9 \u00bd */\n");
+    const QDir css(dir + QStringLiteral("/css"));
+    for (const QString &name : css.entryList({QStringLiteral("*.css")}, QDir::Files, QDir::Name)) {
+        QFile f(css.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            sheets += QString::fromUtf8(f.readAll());
+        if (!sheets.endsWith(u'\n'))
+            sheets += u'\n';
+    }
+    const QByteArray bytes = sheets.toLatin1();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    for (qint64 written = 0; written < want; written += bytes.size())
+        out.write(bytes);
+    return path;
+}
+
 // The minified sheets of RealCssFolder joined into one line of at least Bytes bytes
 // (line breaks inside them dropped), written once to the temporary folder.
 inline QString RealMinifiedLineFile(qint64 Bytes)

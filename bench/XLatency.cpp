@@ -1,6 +1,7 @@
 #include "bench/XLatency.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kCaretWidth = 8;
 constexpr double kRepeatMs = 1100;
+// Marks the ping WaitAnswered sends, told apart from the pings of PingEvery.
+constexpr long kOwnPing = 0x5eed;
 
 ::Display *dpyOf(void *P)
 {
@@ -234,6 +237,13 @@ void TDamageWatch::ping(double Now)
     }
     if (FPingEvery <= 0 || Now - FLastPing < FPingEvery)
         return;
+    sendPing(dpy, 0);
+    FPingSent = FLastPing = Now;
+}
+
+void TDamageWatch::sendPing(void *Dpy, long Tag)
+{
+    ::Display *dpy = dpyOf(Dpy);
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = FWin;
@@ -242,9 +252,9 @@ void TDamageWatch::ping(double Now)
     e.xclient.data.l[0] = long(FPingAtom);
     e.xclient.data.l[1] = CurrentTime;
     e.xclient.data.l[2] = long(FWin);
+    e.xclient.data.l[3] = Tag;
     XSendEvent(dpy, FWin, False, NoEventMask, &e);
     XFlush(dpy);
-    FPingSent = FLastPing = Now;
 }
 
 bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
@@ -268,10 +278,13 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
                 continue;
             const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(e);
             XDamageSubtract(dpy, FDamage, None, None);
-            // A blinking caret changes a sliver of the window twice a second: no answer to
-            // a key. Settling, a change of a place changed a moment ago the same way is the
-            // blink too, however wide the editor redraws it.
-            if (d.area.width <= kCaretWidth)
+            // A blinking caret changes a sliver of the window twice a second, each time
+            // where it changed a moment ago: no answer to a key. A caret drawn at a place
+            // new to it is one (a move may repaint no more than the caret's cells), but
+            // not a change that settling waits for. Settling, a change of a place changed
+            // a moment ago the same way is the blink too, however wide the editor redraws it.
+            const bool narrow = d.area.width <= kCaretWidth;
+            if (narrow && IgnoreRepeats)
                 continue;
             ++FChanges;
             if (d.area.x <= 0 && d.area.y <= 0 && d.area.width >= FWindowSize.width() &&
@@ -289,7 +302,7 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
                 ++it;
             }
             FRecent.emplace_back(r, now);
-            if (!(IgnoreRepeats && repeat))
+            if (!((IgnoreRepeats || narrow) && repeat))
                 return true;
         }
         ping(ElapsedMs(FClock));
@@ -304,6 +317,72 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
         timeval tv{long(left / 1000), long(std::fmod(left, 1000.0) * 1000)};
         select(ConnectionNumber(dpy) + 1, &in, nullptr, nullptr, &tv);
     }
+}
+
+double TDamageWatch::WaitAnswered(double MaxMs)
+{
+    // One ping of its own, apart from the pings of PingEvery: sent now, waited for.
+    ::Display *dpy = dpyOf(FD.Dpy());
+    if (!FPingAtom) {
+        const double every = FPingEvery;
+        PingEvery(0);
+        FPingEvery = every;
+    }
+    if (!FClock.isValid())
+        FClock.start();
+    QElapsedTimer t;
+    t.start();
+    sendPing(dpy, kOwnPing);
+    for (;;) {
+        while (XPending(dpy)) {
+            XEvent got;
+            XNextEvent(dpy, &got);
+            if (got.type == ClientMessage && got.xclient.message_type == FProtocolsAtom &&
+                (unsigned long)got.xclient.data.l[0] == FPingAtom &&
+                got.xclient.data.l[3] == kOwnPing)
+                return ElapsedMs(t);
+        }
+        const double left = MaxMs - ElapsedMs(t);
+        if (left <= 0)
+            return -1;
+        fd_set in;
+        FD_ZERO(&in);
+        FD_SET(ConnectionNumber(dpy), &in);
+        timeval tv{long(left / 1000), long(std::fmod(left, 1000.0) * 1000)};
+        select(ConnectionNumber(dpy) + 1, &in, nullptr, nullptr, &tv);
+    }
+}
+
+double ProcessCpuMs(qint64 Pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name, which may hold blanks, in parentheses.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / ticks;
+}
+
+double WaitIdle(qint64 Pid, TDamageWatch &W, double MaxMs)
+{
+    QElapsedTimer t;
+    t.start();
+    double last = ProcessCpuMs(Pid);
+    while (ElapsedMs(t) < MaxMs) {
+        QThread::msleep(250);
+        const double now = ProcessCpuMs(Pid);
+        if (now < 0)
+            return -1;
+        // Under a tenth of a processor over the last quarter second, and answering.
+        if (now - last < 25 && W.WaitAnswered(std::max(1.0, MaxMs - ElapsedMs(t))) >= 0)
+            return ElapsedMs(t);
+        last = now;
+    }
+    return -1;
 }
 
 double TDamageWatch::Settle(double QuietMs, double MaxMs)

@@ -84,9 +84,13 @@ public:
     // whatever changed in it.
     int Changes() const { return FChanges; }
     int WholeWindowChanges() const { return FWholeChanges; }
+    // Asks the window's program once whether it answers and waits for the answer: the
+    // milliseconds it took, -1 when it did not answer within MaxMs.
+    double WaitAnswered(double MaxMs);
 
 private:
     void ping(double Now);
+    void sendPing(void *Dpy, long Tag);
 
     TDisplay &FD;
     WindowId FWin = 0;
@@ -98,5 +102,13 @@ private:
     QSize FWindowSize;
     int FChanges = 0, FWholeChanges = 0;
 };
+
+// The processor time a process has used (user and system), in ms; -1 when gone.
+double ProcessCpuMs(qint64 Pid);
+// Waits until the process uses less than a tenth of a processor and its window answers a
+// ping: what a peer still does after its window changed (highlighting down to the end of
+// a document, say) is not timed against the next key. The ms waited, -1 when not idle
+// within MaxMs.
+double WaitIdle(qint64 Pid, TDamageWatch &W, double MaxMs);
 
 } // namespace xlatency

@@ -316,6 +316,39 @@ void BM_RipgrepReal(benchmark::State &State, int Pattern, int Threads)
     State.counters["hits"] = hits;
 }
 
+// glob "**/*.css" over the real tree beside ripgrep listing the same files (`rg --files
+// -g`, ignore files off as glob has none, hidden folders passed over as both do), each
+// run the other's, so that both meet the same load; "files" says how many each listed.
+void BM_GlobReal(benchmark::State &State, bool Ripgrep)
+{
+    const QString root = RealTree();
+    if (!QFileInfo(root).isDir()) {
+        State.SkipWithError("no real tree: run bench/make_search_tree.sh");
+        return;
+    }
+    const QString rg = Peer("rg");
+    int files = 0;
+    for (auto _ : State) {
+        if (Ripgrep) {
+            files = int(Run(rg, {"--files", "--no-ignore", "-g", "**/*.css", root}).count('\n'));
+            continue;
+        }
+        agents::SetToolRootFolderSource([root] { return root; });
+        QEventLoop loop;
+        QString r;
+        agents::GlobAsync(
+            QStringLiteral("**/*.css"), root, {}, QStringLiteral("bench"), 30,
+            [&](const QString &T, bool) {
+                r = T;
+                loop.quit();
+            },
+            false, 1000000);
+        loop.exec();
+        files = int(r.count(QStringLiteral("\r\n  ")));
+    }
+    State.counters["files"] = files;
+}
+
 BENCHMARK(BM_ListTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchContentLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepLiteral)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -323,6 +356,17 @@ BENCHMARK(BM_SearchContentRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlobCss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindCss)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool kGlobRows = [] {
+    for (int round = 0; round < 5; ++round)
+        for (bool rg : {false, true})
+            benchmark::RegisterBenchmark(rg ? "BM_GlobReal/rg_files" : "BM_GlobReal/glob",
+                                         BM_GlobReal, rg)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+    return true;
+}();
+
 // Each pattern: ours, then ripgrep with its own threads and with four, one
 // after the other so that all three meet the same load on the machine.
 const bool kRealRows = [] {

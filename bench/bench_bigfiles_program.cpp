@@ -34,10 +34,18 @@
 //   KeysBesidePreview_page500, KeysBesidePreview_sheet3000
 //                       keys in the Code Editor view, in the H-Split Preview view and in
 //                       the Code Editor view after it (see "Keys beside the live preview").
-//   Save_11MB, Save_100MB, Save_50MB_line
-//                       started with the sheet: the window shown and settled, keys typed
-//                       at the end (keys_*), caret moves (moves_*; target p99 at most
-//                       Kate's), memory after typing (rss_typed_per_file, target 3.5),
+//   Save_11MB, Save_100MB, Save_50MB_line, Save_100MB_latin1
+//                       started with the sheet: the window shown and settled, then, each
+//                       step once the program is idle (under a tenth of a processor and
+//                       answering a ping) and each key sent once it answers: keys typed at
+//                       the end (keys_*), in the middle (keys_middle_*) and at line
+//                       1,000,000 (keys_line1M_*), reached by Go to Line; caret moves
+//                       (moves_*; targets: p50 and p99 at most Kate's); Ctrl+End and
+//                       Ctrl+Home (jumps_*, the first of each apart) and Go to Line
+//                       (goto_*, the first apart; target p99 at most Kate's); a key after
+//                       which the window did not change within 10 s is counted in *_no_change,
+//                       not timed; memory after opening and after typing
+//                       (rss_open_per_file, rss_typed_per_file, target 3.5),
 //                       then Ctrl+S until the file is replaced (save_ms, target 2x Kate's
 //                       and 2 s for the single line; save_peak_over_MB under file + 64),
 //                       with a key sent 200 ms into the save timed until the window next
@@ -538,6 +546,8 @@ QString inputFor(const std::string &Kind)
         return bench_support::RealCssFile(100);
     if (Kind == "50MB_line")
         return bench_support::RealMinifiedLineFile(50000000);
+    if (Kind == "100MB_latin1")
+        return bench_support::RealCssLatin1File(100);
     if (Kind == "11MB")
         return bench_support::RealCssFile(11);
     if (Kind == "1GB")
@@ -674,8 +684,10 @@ QString writeKateConfig(const QString &Folder)
 
 struct XSamples {
     std::vector<double> Ms;
+    int NoChange = 0; // keys after which the window did not change within kNoChangeMs
     void put(Figures &Out, const std::string &Prefix)
     {
+        Out[Prefix + "_no_change"] = NoChange;
         if (Ms.empty())
             return;
         std::sort(Ms.begin(), Ms.end());
@@ -686,17 +698,24 @@ struct XSamples {
     }
 };
 
-// Keys paced as a quick typist types them, each timed from its sending until the window
-// changed (2 s at most: a key that changes nothing counts as 2 s).
+// A key whose window has not changed after this long is waited for no more and counted
+// apart (NoChange), not as this long.
+constexpr double kNoChangeMs = 10000;
+
+// Keys paced as a quick typist types them, each sent once the program answers (the window
+// manager's ping) and timed from its sending until the window changed.
 void xKeys(xlatency::TDamageWatch &W, int Count, const std::function<void(int)> &Send, XSamples &S)
 {
     for (int i = 0; i < Count; ++i) {
         W.Settle(20, 200); // what an earlier key left to paint
+        W.WaitAnswered(30000);
         QElapsedTimer k;
         k.start();
         Send(i);
-        W.Wait(2000);
-        S.Ms.push_back(xlatency::ElapsedMs(k));
+        if (W.Wait(kNoChangeMs))
+            S.Ms.push_back(xlatency::ElapsedMs(k));
+        else
+            ++S.NoChange;
         W.Settle(std::max(1.0, kPaceMs - xlatency::ElapsedMs(k)), kPaceMs);
     }
 }
@@ -717,7 +736,11 @@ bool xStart(Side S, const QString &File, bool WithFile, xlatency::TDisplay &Disp
     if (S == Side::Corvane) {
         env.insert("XDG_CONFIG_HOME", Home.filePath("config"));
         env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-        App.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane"));
+        // CORVANE_BIGBENCH_PROGRAM: another build of the program, for a before-and-after.
+        const QString other = qEnvironmentVariable("CORVANE_BIGBENCH_PROGRAM");
+        App.setProgram(other.isEmpty()
+                           ? QCoreApplication::applicationDirPath() + QStringLiteral("/corvane")
+                           : other);
     } else {
         env.insert("XDG_CONFIG_HOME", writeKateConfig(Home.filePath("kate")));
         App.setProgram(QStringLiteral("kate"));
@@ -744,6 +767,38 @@ bool xStart(Side S, const QString &File, bool WithFile, xlatency::TDisplay &Disp
     }
     Out["window_ms"] = xlatency::ElapsedMs(sinceStart);
     return true;
+
+// Go to Line (Ctrl+G, the number, Return) in both programs; the time from the Return
+// until the window changed, -1 when it did not.
+double xGoToLine(xlatency::TDisplay &D, xlatency::TDamageWatch &W, int Line)
+{
+    D.SendKey("g", true);
+    W.Settle(150, 3000);
+    static const char *const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const QChar c : QString::number(Line)) {
+        D.SendKey(digits[c.digitValue()]);
+        W.Wait(500);
+    }
+    W.Settle(100, 2000);
+    W.WaitAnswered(30000);
+    QElapsedTimer t;
+    t.start();
+    D.SendKey("Return");
+    return W.Wait(kNoChangeMs) ? xlatency::ElapsedMs(t) : -1;
+}
+
+int lineCount(const QString &File)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 breaks = 0;
+    QByteArray last;
+    while (!f.atEnd()) {
+        last = f.read(1 << 20);
+        breaks += last.count('\n');
+    }
+    return int(breaks + (last.endsWith('\n') ? 0 : 1));
 }
 
 bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Error)
@@ -777,46 +832,106 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     const double fileMB = WithFile ? double(QFileInfo(File).size()) / 1e6 : 0;
     Out["file_MB"] = fileMB;
     Out["rss_open_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
+    Out["peak_open_MB"] = xlatency::ProcessMB(pid, "VmHWM:");
+    if (WithFile) {
+        Out["rss_open_per_file"] = Out["rss_open_MB"] / std::max(fileMB, 1e-6);
+        Out["peak_open_per_file"] = Out["peak_open_MB"] / std::max(fileMB, 1e-6);
+    }
     if (!WithFile) {
         stop();
         return true;
     }
+    // From here on each step starts once the program is idle: what it still does after
+    // its window changed is its own business, not the next key's.
+    const auto idle = [&] { return xlatency::WaitIdle(pid, watch, 120000); };
+    Out["idle_after_open_ms"] = idle();
     display.Focus(win);
     const int keys = keysPerPlace();
-    // Typing at the end.
-    display.SendKey("End", true);
-    watch.Settle(800, 30000);
-    XSamples typed, moves;
+    const int lines = lineCount(File);
+    Out["lines"] = lines;
     static const char *const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
                                           "j", "k", "l", "m", "n", "o", "p", "q", "r",
                                           "s", "t", "u", "v", "w", "x", "y", "z"};
-    xKeys(
-        watch, keys, [&](int i) { display.SendKey(letters[i % 26]); }, typed);
-    typed.put(Out, "keys");
+    const auto typeAt = [&](const char *Prefix) {
+        XSamples typed;
+        xKeys(
+            watch, keys, [&](int i) { display.SendKey(letters[i % 26]); }, typed);
+        typed.put(Out, Prefix);
+        watch.Settle(800, 30000);
+    };
+    // Typing at the end, in the middle and at line 1,000,000.
+    display.SendKey("End", true);
     watch.Settle(800, 30000);
+    idle();
+    typeAt("keys");
     Out["rss_typed_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
     Out["rss_typed_per_file"] = Out["rss_typed_MB"] / std::max(fileMB, 1e-6);
-    // Caret moves, some pages down from the start.
-    display.SendKey("Home", true);
-    watch.Settle(500, 30000);
-    for (int i = 0; i < 40; ++i)
-        display.SendKey("Next");
-    watch.Settle(800, 30000);
+    const bool multiLine = lines > 2;
+    if (multiLine) {
+        xGoToLine(display, watch, lines / 2);
+        idle();
+        display.SendKey("End");
+        typeAt("keys_middle");
+        if (lines > 1000000) {
+            xGoToLine(display, watch, 1000000);
+            idle();
+            display.SendKey("End");
+            typeAt("keys_line1M");
+        }
+    }
+    // Caret moves a third of the way down (at the start of a single line).
+    if (multiLine)
+        xGoToLine(display, watch, lines / 3);
+    else
+        display.SendKey("Home", true);
+    idle();
+    XSamples moves, jumps, gotos;
     xKeys(
         watch, 2 * keys,
         [&](int i) {
             static const char *const order[] = {"Down", "Down", "Right", "Down", "Next",
                                                 "Up",   "Left", "End",   "Home", "Prior"};
-            if (i % 50 == 25)
-                display.SendKey("End", true);
-            else if (i % 50 == 49)
-                display.SendKey("Home", true);
-            else
-                display.SendKey(order[i % 10]);
+            display.SendKey(order[i % 10]);
         },
         moves);
     moves.put(Out, "moves");
     watch.Settle(800, 30000);
+    // Jumps to the end and the start, each once the program is idle again; the first of
+    // each kind is the one that finds the ends (a peer may lay out the whole document
+    // then) and is given apart.
+    if (multiLine) {
+        for (int i = 0; i < 12; ++i) {
+            idle();
+            watch.WaitAnswered(30000);
+            QElapsedTimer t;
+            t.start();
+            display.SendKey(i % 2 ? "Home" : "End", true);
+            const double ms = watch.Wait(kNoChangeMs) ? xlatency::ElapsedMs(t) : -1;
+            if (i < 2)
+                Out[i ? "first_ctrl_home_ms" : "first_ctrl_end_ms"] = ms;
+            else if (ms < 0)
+                ++jumps.NoChange;
+            else
+                jumps.Ms.push_back(ms);
+            watch.Settle(300, 30000);
+        }
+        jumps.put(Out, "jumps");
+        // Go to Line, to places far apart, after the first.
+        for (int i = 0; i < 8; ++i) {
+            idle();
+            const double ms = xGoToLine(display, watch, 1 + int((qint64(lines - 2) * ((i * 5) % 8)) / 8));
+            if (i == 0)
+                Out["first_goto_ms"] = ms;
+            else if (ms < 0)
+                ++gotos.NoChange;
+            else
+                gotos.Ms.push_back(ms);
+            watch.Settle(300, 30000);
+        }
+        gotos.put(Out, "goto");
+    }
+    display.SendKey("End", true);
+    idle();
     // The save: Ctrl+S until the file is replaced; a key sent 200 ms into it is timed
     // until painted; the resident size is sampled all along.
     // The file counts as saved at its last change once it stayed unchanged for half a
@@ -931,6 +1046,7 @@ X_ROW(Start_NoFile, "none", "settled_ms");
 X_ROW(Save_11MB, "11MB", "save_ms");
 X_ROW(Save_100MB, "100MB", "save_ms");
 X_ROW(Save_50MB_line, "50MB_line", "save_ms");
+X_ROW(Save_100MB_latin1, "100MB_latin1", "save_ms");
 
 // ---------------------------------------------------------------------------
 // Keys beside the live preview, from outside: the program started with a 500-line page or

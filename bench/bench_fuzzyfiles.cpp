@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +92,7 @@ void BM_GotoRankFilesFromList(benchmark::State &state)
     if (!enoughPaths(state))
         return;
     const QString q = QString::fromLatin1(kQueries[state.range(0)]);
+    qsizetype found = 0;
     for (auto _ : state) {
         QFile f(paths().listFile);
         if (!f.open(QIODevice::ReadOnly))
@@ -105,8 +107,10 @@ void BM_GotoRankFilesFromList(benchmark::State &state)
         for (qsizetype i = 0; i < r.size() && i < search::kGotoShownFiles; ++i)
             rows << search::FuzzyHighlight(q, r[i].FName) + search::FuzzyHighlight(q, r[i].FPath);
         benchmark::DoNotOptimize(rows);
+        found = r.size();
     }
     state.SetLabel(kQueries[state.range(0)]);
+    state.counters["results"] = double(found);
 }
 BENCHMARK(BM_GotoRankFilesFromList)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -144,11 +148,18 @@ void BM_FzfFilter(benchmark::State &state)
 {
     if (!enoughPaths(state))
         return;
+    // fzf lists every path its fuzzy match accepts; go to anything keeps fewer by design
+    // (its passes want the query's characters in the name or in order in the path), so
+    // both rows say how many they returned.
+    const QByteArray out = QDir::temp().filePath(QStringLiteral("fzf-rows.txt")).toUtf8();
     const QByteArray cmd = "fzf --filter='" + QByteArray(kQueries[state.range(0)]) + "' < '" +
-                           paths().listFile.toUtf8() + "' > /dev/null";
+                           paths().listFile.toUtf8() + "' > '" + out + "'";
     for (auto _ : state)
         if (std::system(cmd.constData()) == -1)
             state.SkipWithError("fzf could not be started");
+    QFile rows(QString::fromUtf8(out));
+    state.counters["results"] =
+        rows.open(QIODevice::ReadOnly) ? double(rows.readAll().count('\n')) : -1;
     state.SetLabel(kQueries[state.range(0)]);
 }
 BENCHMARK(BM_FzfFilter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1437,15 +1437,36 @@ void TCustomEasyEdit::UpdateCaret()
         FCaretTimer.start();
     else
         FCaretTimer.stop();
-    viewport()->update();
+    // A caret move repaints the cells the caret leaves and the ones it comes to, not
+    // the window: the rows a move changes otherwise (the current line, a selection,
+    // the brackets) are repainted by what changed them.
+    if (PageLayoutShown()) {
+        viewport()->update();
+        return;
+    }
+    const QRect now = caretCellRect();
+    if (!FCaretCells.isEmpty())
+        viewport()->update(FCaretCells);
+    if (!now.isEmpty())
+        viewport()->update(now);
+    FCaretCells = now;
+}
+
+QRect TCustomEasyEdit::caretCellRect() const
+{
+    const QPoint p = TextToPixelPoint(CurrentPosition());
+    if (p.x() == MaxInt || p.y() == MaxInt)
+        return QRect();
+    const QSize sz = FPainter->GetCaretSize();
+    return QRect(p.x() - 1, p.y(), sz.width() + 2, sz.height())
+        .intersected(QRect(QPoint(0, 0), viewport()->size()));
 }
 
 void TCustomEasyEdit::blinkCaret()
 {
     FCaretVisible = !FCaretVisible;
-    const QPoint p = TextToPixelPoint(CurrentPosition());
-    const QSize sz = FPainter->GetCaretSize();
-    viewport()->update(QRect(p.x() - 1, p.y(), sz.width() + 2, sz.height()));
+    FCaretCells = caretCellRect();
+    viewport()->update(FCaretCells);
 }
 
 void TCustomEasyEdit::focusInEvent(QFocusEvent *event)

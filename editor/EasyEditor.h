@@ -606,6 +606,8 @@ private:
     void invalidateAll();
     void followBlockUpdate(const TEasyBlockUpdate &u);
     void blinkCaret();
+    // The cells the caret covers at its current place, empty when it is not on screen.
+    QRect caretCellRect() const;
     int rowHeight() const;
     int charWidth() const;
 
@@ -682,6 +684,8 @@ private:
     // coloured provisionally and the parse catches up in the background.
     void parseForView(int first, int last);
     bool FCaretVisible = true;
+    // Where the caret was last asked to be painted: a move repaints that and its new place.
+    QRect FCaretCells;
     bool FInScrollUpdate = false;
 
     // ==== Pages and rulers: state (EasyEditorRuler.cpp) ====

@@ -373,6 +373,11 @@ void TCustomEasyEdit::ScrollWindowContent(int oldLine, int oldChar)
             const QRect band = lineChanged ? QRect(0, 0, text.right() + 1, vh)
                                            : QRect(text.x(), 0, text.width(), vh);
             viewport()->scroll(dx, dy, band);
+            // The caret drawn last moved with the pixels: its cells there are painted anew.
+            if (!FCaretCells.isEmpty()) {
+                FCaretCells.translate(dx, dy);
+                viewport()->update(FCaretCells);
+            }
             const int gw = FGutter->GetWidth();
             if (gw > 0 && (FGutter->Background().NeedPaint() ||
                            FGutter->Brush().toQBrush().style() != Qt::SolidPattern))

@@ -49,6 +49,9 @@ namespace editor {
 
 struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
     std::shared_ptr<foundation::TLargeBuffer> Bytes; // dropped once all is decoded
+    // The bytes are a single-byte code page's, each decoded through this table (its ASCII
+    // bytes stand for themselves), rather than UTF-8.
+    std::shared_ptr<const foundation::TByteTable> Table;
     std::unique_ptr<foundation::TLargeBuffer> Text;
     const char16_t *Begin = nullptr, *End = nullptr;
     // Chunk k holds the bytes ByteStart[k]..ByteStart[k+1] decoded at UnitStart[k]; each
@@ -162,8 +165,8 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
                 return P;
             Scratch.resize(size_t(UnitsOf(k)));
             const size_t from = size_t(ByteStart[size_t(k)]), to = size_t(ByteStart[size_t(k) + 1]);
-            foundation::DecodeUtf8Lines(Bytes->Data() + from, qsizetype(to - from), Scratch.data(),
-                                        Scratch.data() + Scratch.size());
+            DecodeLines(Bytes->Data() + from, qsizetype(to - from), Scratch.data(),
+                        Scratch.data() + Scratch.size());
             ScratchChunk = k;
         }
         return Scratch.data() + (off - UnitStart[size_t(k)]);
@@ -178,7 +181,8 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
     {
         Lines = 0;
         std::lock_guard<std::mutex> guard(Lock);
-        if (!Bytes || !Evictable)
+        // A code page's bytes are no UTF-8 to copy.
+        if (!Bytes || !Evictable || Table)
             return {};
         const char *from = Bytes->Data() + ByteStart[size_t(k)];
         const qsizetype n = ByteStart[size_t(k) + 1] - ByteStart[size_t(k)];
@@ -291,8 +295,12 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
             return;
         const size_t from = size_t(ByteStart[size_t(k)]), to = size_t(ByteStart[size_t(k) + 1]);
         auto *out = const_cast<char16_t *>(Begin) + UnitStart[size_t(k)];
-        DecodeChunk(Bytes->Data() + from, qsizetype(to - from), out,
-                    const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
+        if (Table)
+            DecodeLines(Bytes->Data() + from, qsizetype(to - from), out,
+                        const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
+        else
+            DecodeChunk(Bytes->Data() + from, qsizetype(to - from), out,
+                        const_cast<char16_t *>(Begin) + UnitStart[size_t(k) + 1]);
         Done[size_t(k)].store(true, std::memory_order_release);
         const bool last = Left.fetch_sub(1, std::memory_order_acq_rel) == 1;
         if (Evictable) {
@@ -313,6 +321,13 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         Bytes->Release(k == 0 ? 0 : size_t(ByteStart[size_t(k - (before ? 1 : 0))]),
                        k + 1 == Chunks() ? Bytes->Size()
                                          : size_t(ByteStart[size_t(k + (after ? 2 : 1))]));
+    }
+
+    // Whole lines of the bytes decoded, their breaks left out, as the loader counted them.
+    char16_t *DecodeLines(const char *From, qsizetype Size, char16_t *Out, char16_t *OutEnd) const
+    {
+        return Table ? foundation::DecodeSingleByteLines(From, Size, Out, OutEnd, *Table)
+                     : foundation::DecodeUtf8Lines(From, Size, Out, OutEnd);
     }
 
     // The UTF-16 units of well-formed UTF-8 bytes that start and end on a character's

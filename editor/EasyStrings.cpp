@@ -1971,13 +1971,28 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             qsizetype NextCut = 0;
             qsizetype UnitEnd = 0;
             qsizetype PrevUnits = 0;
+            std::shared_ptr<const foundation::TByteTable> Table;
             LazySink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
+            bool SingleByte(const std::shared_ptr<const foundation::TByteTable> &T) override
+            {
+                // The store looks for ASCII text in the bytes it keeps: a code page whose
+                // ASCII bytes are other characters is read the other way.
+                for (char16_t c = 0; c < 0x80; ++c)
+                    if ((*T)[c] != c)
+                        return false;
+                Table = T;
+                return true;
+            }
             void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes,
                        qsizetype Start) override
             {
                 R.Start();
                 Lazy = std::make_shared<TEasyLazyText>();
                 Lazy->Bytes = Bytes;
+                Lazy->Table = Table;
+                NextCut = 0;
+                UnitEnd = 0;
+                PrevUnits = 0;
                 const size_t units = Bytes->Size() - size_t(Start);
                 Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t));
                 Units = reinterpret_cast<char16_t *>(Lazy->Text->Data());
@@ -2004,8 +2019,8 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                 if (Marked && S.OnGet && Units_ == len) {
                     QString t(len, Qt::Uninitialized);
                     auto *out = reinterpret_cast<char16_t *>(t.data());
-                    foundation::DecodeUtf8Lines(Lazy->Bytes->Data() + ByteStart, ByteLength, out,
-                                                out + len);
+                    Lazy->DecodeLines(Lazy->Bytes->Data() + ByteStart, ByteLength, out,
+                                      out + len);
                     const QString decoded = t; // an edit in place would detach t from it
                     S.OnGet(&S, t, true);
                     if (t.constData() != decoded.constData() || t.size() != len) {

@@ -1035,8 +1035,10 @@ void reportUnreadableDocument(const QString &FileName)
 // very end adds no line.
 class TUtf8Scanner {
 public:
-    TUtf8Scanner(const unsigned char *Bytes, qsizetype Start, TUtf8LineSink *Sink, char Mark)
-        : FB(Bytes), FSink(Sink), FMark(Mark ? Mark : '\n'), FPos(Start), FLineStart(Start)
+    TUtf8Scanner(const unsigned char *Bytes, qsizetype Start, TUtf8LineSink *Sink, char Mark,
+                 bool SingleByte = false)
+        : FB(Bytes), FSink(Sink), FMark(Mark ? Mark : '\n'), FPos(Start), FLineStart(Start),
+          FSingleByte(SingleByte)
     {
     }
     // The bytes now reach N; Final: no more will come. False at a byte sequence that is
@@ -1081,6 +1083,10 @@ public:
                 FMarked |= c == uchar(FMark);
                 ++i;
                 ++unit;
+            } else if (FSingleByte) {
+                ++i;
+                ++unit;
+                FHigh = true;
             } else {
                 if (!Final && c >= 0xC2 && c <= 0xF4 &&
                     i + (c >= 0xF0 ? 3 : (c >= 0xE0 ? 2 : 1)) >= N)
@@ -1112,6 +1118,7 @@ private:
     qsizetype FLineUnit = 0;
     bool FMarked = false;
     bool FHigh = false;
+    bool FSingleByte = false;
 };
 
 } // namespace
@@ -1128,6 +1135,7 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
         auto bytes = std::make_shared<TLargeBuffer>(size_t(size) + 2);
         auto *b = reinterpret_cast<unsigned char *>(bytes->Data());
         qsizetype n = 0, start = 0;
+        bool singleByte = false;
         std::optional<TUtf8Scanner> scan;
         {
             // The pages are faulted in beside the reading, which copies into them.
@@ -1156,13 +1164,52 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
                     // The break the loader adds at the end.
                     b[n] = '\r';
                     b[n + 1] = '\n';
-                    if (!scan->Scan(n + 2, true))
-                        return TUtf8Load::NotUtf8;
+                    if (!scan->Scan(n + 2, true)) {
+                        singleByte = true;
+                        break;
+                    }
                     break;
                 }
-                if (!scan->Scan(n, false))
-                    return TUtf8Load::NotUtf8;
+                if (!scan->Scan(n, false)) {
+                    singleByte = true;
+                    break;
+                }
             }
+            if (singleByte) {
+                // Not UTF-8: the rest is read as it is, and the bytes decide below.
+                while (n < size) {
+                    const qint64 got = f.read(reinterpret_cast<char *>(b) + n,
+                                              std::min<qint64>(Block, size - n));
+                    if (got < 0)
+                        throw EFileError(f.errorString().toStdString());
+                    if (got == 0)
+                        break;
+                    n += qsizetype(got);
+                    warm.Written(size_t(n));
+                }
+                b[n] = '\r';
+                b[n + 1] = '\n';
+            }
+        }
+        if (singleByte) {
+            // The reader of any text would take it for UTF-8 still when most of its
+            // sequences are (a few bad ones become replacement characters), and would look
+            // for a charset in a small file: those are read by LoadDocumentLines. A big one
+            // that is no UTF-8 is the system code page's: when that has a byte per
+            // character its bytes are kept as they are, as UTF-8 ones are.
+            if (start != 0 || size < 32000 || LooksLikeUtf8(reinterpret_cast<const char *>(b), n))
+                return TUtf8Load::NotUtf8;
+            const TEncoding *fallback = TEncoding::Default();
+            const std::shared_ptr<const TByteTable> table = SingleByteTable(fallback);
+            if (!table || !Lines->SingleByte(table))
+                return TUtf8Load::NotUtf8;
+            Lines->Begin(bytes, 0);
+            TUtf8Scanner whole(b, 0, Lines, Mark, true);
+            whole.Scan(n + 2, true);
+            Encoding = fallback;
+            Detected = false;
+            applyAnsiUtf8Option(Encoding);
+            return TUtf8Load::Loaded;
         }
         Detected = false;
         if (start == 3) {
@@ -1231,6 +1278,35 @@ char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char
         }
     }
     return o;
+}
+
+char16_t *DecodeSingleByteLines(const char *Bytes, qsizetype Size, char16_t *Out,
+                                char16_t *OutEnd, const TByteTable &Table)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(Bytes);
+    char16_t *o = Out;
+    for (qsizetype i = 0; i < Size && o < OutEnd; ++i) {
+        const unsigned c = b[i];
+        if (c != '\n' && c != '\r')
+            *o++ = Table[c];
+    }
+    return o;
+}
+
+std::shared_ptr<const TByteTable> SingleByteTable(const TEncoding *Encoding)
+{
+    if (!Encoding || !Encoding->IsSingleByte())
+        return nullptr;
+    auto table = std::make_shared<TByteTable>();
+    for (int c = 0; c < 256; ++c) {
+        const char byte = char(c);
+        const QString one = Encoding->GetString(&byte, 1);
+        // A byte the code page does not decode to one character has no table.
+        if (one.size() != 1)
+            return nullptr;
+        (*table)[size_t(c)] = one.at(0).unicode();
+    }
+    return table;
 }
 
 bool LoadDocumentLines(const QString &FileName, QString &Text, const TEncoding *&Encoding,

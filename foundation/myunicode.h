@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -145,9 +146,20 @@ bool LoadDocumentText(const QString &FileName, QString &Text, const TEncoding *&
 // without the break, and where its UTF-16 text will stand in the lines' text decoded one
 // after another from Start on, without their breaks (DecodeUtf8Lines). Marked: the line
 // holds the mark byte asked for.
+// The characters of the 256 bytes of a single-byte code page.
+using TByteTable = std::array<char16_t, 256>;
+
 class TUtf8LineSink {
 public:
     virtual ~TUtf8LineSink() = default;
+    // Told before Begin when the bytes are a single-byte code page's after all, not UTF-8:
+    // each byte is then one character, decoded through Table (DecodeSingleByteLines). A
+    // sink that cannot keep such bytes answers false, and the file is read as NotUtf8.
+    virtual bool SingleByte(const std::shared_ptr<const TByteTable> &Table)
+    {
+        (void)Table;
+        return false;
+    }
     virtual void Begin(const std::shared_ptr<TLargeBuffer> &Bytes, qsizetype Start) = 0;
     virtual void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
                       qsizetype Units, bool Marked) = 0;
@@ -162,7 +174,9 @@ enum class TUtf8Load {
 
 // Reads a document as LoadDocumentLines does (the same encoding detected, the same lines,
 // a line break added at the end), but when the file is well-formed UTF-8, with or without
-// a byte-order mark, or plain ASCII, keeps its bytes as they are for decoding later
+// a byte-order mark, or plain ASCII, or a file too big for its charset to be looked for
+// that is read in the single-byte system code page (and the sink takes such bytes),
+// keeps its bytes as they are for decoding later
 // (DecodeUtf8Lines on whole lines decodes them exactly as the loader would): the only
 // memory written while reading is the bytes themselves. Mark (an ASCII byte, or 0 for
 // none) is looked for in every line.
@@ -175,5 +189,10 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
 // ends (as the sink was told): nothing is written there or beyond, so text already
 // decoded after it is left alone.
 char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd);
+// The same for the bytes of a single-byte code page, each the character Table gives it.
+char16_t *DecodeSingleByteLines(const char *Bytes, qsizetype Size, char16_t *Out,
+                                char16_t *OutEnd, const TByteTable &Table);
+// The table of a single-byte encoding; empty for any other.
+std::shared_ptr<const TByteTable> SingleByteTable(const TEncoding *Encoding);
 
 } // namespace foundation

@@ -196,7 +196,10 @@ struct TSlicedCopy {
     const TEncoding *Encoding = nullptr;
     std::unique_ptr<platform::CheckedFile> File;
 };
-constexpr int kSliceChars = 1 << 19;
+// A slice is read, encoded and written whole before the clock is looked at: small enough
+// that one slice (lines decoded for the first time among them, on a busy machine) stays
+// within a frame, so that a key that comes meanwhile is not kept waiting.
+constexpr int kSliceChars = 1 << 16;
 constexpr int kSliceBudgetMs = 4;
 
 std::map<QString, TSlicedCopy> &slicedCopies()

@@ -16,6 +16,8 @@
 
 namespace agents {
 
+struct TGlobFolder;
+
 using TGlobCompletedCallback = std::function<void(const QString &Text, bool Success)>;
 
 class TThreadedGlobber : public TToolWorker {
@@ -23,7 +25,8 @@ class TThreadedGlobber : public TToolWorker {
 public:
     struct TSettings {
         QString Pattern;
-        QString Cwd; // without trailing "/"
+        QString Cwd;  // without trailing "/"
+        QString Root; // every folder is opened beneath it, no link followed (empty: Cwd)
         QStringList Ignore;
         int MaxResults = 100;
         bool CaseSensitive = false;
@@ -51,7 +54,7 @@ private:
     struct TWalk;
     // Lists the tree under a folder and matches its files as they come;
     // false once the walk has to end (stop, time-out, result limit).
-    bool Walk(const QByteArray &Native, const QString &Folder, TWalk &W);
+    bool Walk(TGlobFolder *Listed, const QString &Folder, TWalk &W);
     bool Halted();
 
     TSettings FSettings;
@@ -65,11 +68,17 @@ public:
     bool Matches(const QString &Path) const;
     // False when no path ending in this file name can match.
     bool NameMayMatch(const QString &Name) const;
+    // The same for a name as the system gives it (its bytes).
+    bool NameMayMatch(const QByteArray &Native) const;
 
 private:
     bool LastSegmentMatches(const QString &LoweredName) const;
 
     std::vector<QStringList> FPieces;
+    // The last segment is "*" and an ASCII ending without wildcards ("*.css"): its
+    // ending, lowered, told on an ASCII name's bytes without decoding it.
+    QByteArray FEnding;
+    bool FByEnding = false;
     bool FOpenEnd = false;
     bool FCaseSensitive = false;
 };

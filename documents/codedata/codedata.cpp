@@ -216,6 +216,7 @@ void TCodeData::TextChanged()
     ++FGeneration;
     FNear = TNearCache();
     FNearList = TNearCache();
+    FNear.AfterEdit = FNearList.AfterEdit = true;
 }
 
 const TNearText &TCodeData::nearAt(QPoint At, int Chars, TNearCache &Cache) const
@@ -226,7 +227,20 @@ const TNearText &TCodeData::nearAt(QPoint At, int Chars, TNearCache &Cache) cons
     const int length = lines.LineLength(At.y());
     if (!Cache.Valid || Cache.At != At || Cache.Generation != FGeneration ||
         Cache.Lines != lines.Count() || Cache.LineLength != length) {
-        Cache.Near = ReadNearText(FEditor, At, Chars, Chars);
+        const qint64 place = LinearOffsetOf(FEditor, At);
+        if (Cache.AfterEdit) {
+            // Typing changes the text under every piece read: the wider one would be
+            // read again on the next key, for nothing.
+            Cache.Near = ReadNearText(FEditor, At, Chars, Chars);
+            Cache.WideValid = Cache.AfterEdit = false;
+        } else if (!Cache.WideValid || Cache.Lines != lines.Count() ||
+                   !CutNearText(Cache.Wide, place, Chars, Chars, Cache.Near)) {
+            const int wide = Chars + Chars / 2;
+            Cache.Wide = ReadNearText(FEditor, At, wide, wide);
+            Cache.WideValid = CutNearText(Cache.Wide, place, Chars, Chars, Cache.Near);
+            if (!Cache.WideValid)
+                Cache.Near = ReadNearText(FEditor, At, Chars, Chars);
+        }
         Cache.At = At;
         Cache.Generation = FGeneration;
         Cache.Lines = lines.Count();

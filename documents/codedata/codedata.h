@@ -110,6 +110,11 @@ public:
 private:
     struct TNearCache {
         TNearText Near;
+        // Read with half the bound again on each side: caret moves within it are
+        // answered by cutting the piece out of it instead of reading the lines again.
+        TNearText Wide;
+        bool WideValid = false;
+        bool AfterEdit = false; // the text changed since the last read
         QPoint At{-1, -1};
         quint64 Generation = 0;
         int Lines = -1;

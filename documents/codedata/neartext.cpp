@@ -98,4 +98,61 @@ TNearText ReadNearText(const editor::TCustomEasyEdit &Editor, QPoint At, int Bef
     return ReadNearText(lines, y, index, Before, After);
 }
 
+qint64 LinearOffsetOf(const editor::TCustomEasyEdit &Editor, QPoint At)
+{
+    const editor::TEasyStrings &lines = *Editor.Lines();
+    if (lines.Count() == 0)
+        return 0;
+    const int y = std::clamp(At.y(), 0, lines.Count() - 1);
+    const int index =
+        std::clamp(Editor.GetRealChar(y, std::max(At.x(), 0)), 0, lines.LineLength(y));
+    return lines.LineOffset(y) + index;
+}
+
+bool CutNearText(const TNearText &Wide, qint64 Place, int Before, int After, TNearText &Out)
+{
+    // The ends ReadNearText chooses, in linear offsets: Before and After characters
+    // from the place, the document's ends, and never half a line break (an end that
+    // falls between CR and LF leaves the break out).
+    const QChar *text = Wide.Text.constData();
+    const qint64 wideEnd = Wide.Base + Wide.Text.size() - (Wide.AtEnd ? 2 : 0);
+    if (Place < Wide.Base || Place > wideEnd)
+        return false;
+    qint64 start = std::max<qint64>(0, Place - std::max(Before, 0));
+    qint64 end = Place + std::max(After, 0);
+    if (start < Wide.Base) {
+        if (!Wide.AtStart)
+            return false;
+        start = Wide.Base;
+    }
+    if (end >= wideEnd) {
+        if (!Wide.AtEnd && end > wideEnd)
+            return false;
+        end = wideEnd;
+    }
+    if (start > Wide.Base && start < wideEnd && text[start - Wide.Base] == u'\n')
+        ++start;
+    if (end < wideEnd && end > start && text[end - Wide.Base] == u'\n')
+        --end;
+    const qsizetype from = qsizetype(start - Wide.Base);
+    const qsizetype length = qsizetype(end - start);
+    Out.AtStart = start == 0;
+    Out.AtEnd = Wide.AtEnd && end == wideEnd;
+    Out.Text.resize(length + (Out.AtEnd ? 2 : 0));
+    std::copy(text + from, text + from + length + (Out.AtEnd ? 2 : 0), Out.Text.data());
+    Out.Base = start;
+    Out.Place = int(Place - start);
+    // The line the piece starts on: the breaks of the wider piece before it.
+    int line = Wide.FirstLine;
+    qsizetype lineStart = -1;
+    for (qsizetype i = 0; i < from; ++i)
+        if (text[i] == u'\n') {
+            ++line;
+            lineStart = i;
+        }
+    Out.FirstLine = line;
+    Out.FirstChar = lineStart < 0 ? Wide.FirstChar + int(from) : int(from - lineStart - 1);
+    return true;
+}
+
 } // namespace documents

@@ -50,5 +50,10 @@ TNearText ReadNearText(const editor::TEasyStrings &Lines, int Line, int Index, i
                        int After);
 // The same around a text point (column, line) of an editor.
 TNearText ReadNearText(const editor::TCustomEasyEdit &Editor, QPoint At, int Before, int After);
+// The piece ReadNearText gives around the linear offset Place, cut from a wider piece
+// read earlier of the same text; false when Wide does not hold all of it.
+bool CutNearText(const TNearText &Wide, qint64 Place, int Before, int After, TNearText &Out);
+// The linear offset of a text point (column, line) of an editor, clamped to the text.
+qint64 LinearOffsetOf(const editor::TCustomEasyEdit &Editor, QPoint At);
 
 } // namespace documents

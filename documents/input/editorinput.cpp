@@ -442,9 +442,10 @@ void TEditorInput::keyUp(std::uint16_t Key, TShiftState Shift)
 {
     if (const auto &take = InputHooks().TakeKeyUpLock; take && take())
         return;
+    // Released with the key in the same batch of events: the features wait for the
+    // paint of the move.
     if (Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN)
-        if (const auto &features = ShellHooks().InvokeCodeFeatures)
-            features(175);
+        F.InvokeCodeFeaturesLater(175);
     if (editor::TEasyHint *hint = E.PopupHint(); hint && hint->Visible())
         RefreshParameterHint(F);
     const bool slash = Key == VK_DIVIDE || FSlashTyped;

@@ -600,6 +600,11 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
     if ((Watched == Editor && Event->type() == QEvent::KeyPress) ||
         (Watched == Editor->viewport() && Event->type() == QEvent::MouseButtonPress))
         CloseSmartTag();
+    // A key that came with the last one, before the loop came round, finds the command
+    // states and the code features up to date: a shortcut reads them before it runs.
+    if (FFollowPosted && Watched == Editor &&
+        (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress))
+        followCaret();
     if (Watched == Editor) {
         if (Event->type() == QEvent::FocusIn && !Editor->isVisible() &&
             givesFocusBack(static_cast<QFocusEvent *>(Event)->reason())) {
@@ -617,8 +622,7 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *Event)
             EditorExit();
         else if (Event->type() == QEvent::KeyRelease) {
             FoldingInput(Event);
-            if (const auto &manage = ShellHooks().ManageActns)
-                manage(true);
+            followCaretLater(true);
         }
     } else if (Watched == Editor->viewport()) {
         if (Event->type() == QEvent::MouseButtonRelease &&
@@ -742,8 +746,6 @@ void TChildForm::EditorSelectionChanged()
     // The per-file state (the caret) changed: the crash-recovery step stores it.
     FlagIsDirty = true;
     ResetCodeDataCache();
-    QString word;
-    GetCodeData(word, false);
     UpdateSelectedWordMarks();
     const auto &hooks = ShellHooks();
     const bool active = FormManager().ActiveChild() == this;
@@ -756,10 +758,12 @@ void TChildForm::EditorSelectionChanged()
     if (PauseTimer.isActive())
         return;
     if (active) {
+        // The states a command reads without the code (undo, a selection) stay exact
+        // at once: a command may run before the loop comes round.
         if (hooks.ManageActns)
             hooks.ManageActns(false);
-        if (hooks.CaretMoved)
-            hooks.CaretMoved(this);
+        FFollowMoved = true;
+        followCaretLater(false);
     }
     const auto &ai = AssistantHooks();
     if (ai.SelectionUpdated)
@@ -775,6 +779,54 @@ void TChildForm::EditorSelectionChanged()
         }
     }
     FireDocumentSignal(QStringLiteral("cursor_move"), this);
+}
+
+namespace {
+const QEvent::Type kFollowCaretEvent = QEvent::Type(QEvent::registerEventType());
+}
+
+void TChildForm::followCaretLater(bool FullCheck)
+{
+    FFollowFull = FFollowFull || FullCheck;
+    if (FFollowPosted)
+        return;
+    FFollowPosted = true;
+    // The repaint a key asks for is posted at low priority; posted after it at the
+    // same priority, this runs once the key's rows are painted, and only once for
+    // the moves and keys that came before it.
+    QCoreApplication::postEvent(this, new QEvent(kFollowCaretEvent), Qt::LowEventPriority);
+}
+
+void TChildForm::InvokeCodeFeaturesLater(unsigned Features)
+{
+    FFollowFeatures |= Features;
+    followCaretLater(false);
+}
+
+void TChildForm::followCaret()
+{
+    const bool full = FFollowFull, moved = FFollowMoved;
+    const unsigned features = FFollowFeatures;
+    FFollowPosted = FFollowFull = FFollowMoved = false;
+    FFollowFeatures = 0;
+    if (FlagClosed || FormManager().ActiveChild() != this)
+        return;
+    const auto &hooks = ShellHooks();
+    if (full && hooks.ManageActns)
+        hooks.ManageActns(true);
+    if (moved && !PauseTimer.isActive() && hooks.CaretMoved)
+        hooks.CaretMoved(this);
+    if (features && hooks.InvokeCodeFeatures)
+        hooks.InvokeCodeFeatures(features);
+}
+
+bool TChildForm::event(QEvent *Event)
+{
+    if (Event->type() == kFollowCaretEvent) {
+        followCaret();
+        return true;
+    }
+    return QWidget::event(Event);
 }
 
 void TChildForm::EditorClick()

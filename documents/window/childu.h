@@ -257,8 +257,19 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool event(QEvent *Event) override;
+
+public:
+    // The code features run after the paint of the key that asked for them, with
+    // whatever else follows the caret in that frame.
+    void InvokeCodeFeaturesLater(unsigned Features);
 
 private:
+    // What follows the caret beyond its paint (the command states, the code data at
+    // the caret, the panels that show it) runs once per frame, after the paint of the
+    // key that moved it: FullCheck also refreshes the states that read the code.
+    void followCaretLater(bool FullCheck);
+    void followCaret();
     void FormCreate();
     void FormShow();
     void FormDestroy();
@@ -310,6 +321,10 @@ private:
     std::unique_ptr<TPreviewEngine> FEngine;
     std::unique_ptr<TPreviewArea> FArea;
     QTimer FCaretSyncTimer;
+    bool FFollowPosted = false;
+    bool FFollowMoved = false;
+    bool FFollowFull = false;
+    unsigned FFollowFeatures = 0;
     QString FPreviewFile;
     // The page text the browser shows, when it showed a page it can update in place.
     QString FShownPageText;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,6 +110,14 @@ std::vector<TFileCase> FileCases()
     QByteArray big;
     for (int i = 0; i < 300; ++i)
         big += "a { color: red; } /* \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 */\r\n";
+    // Files too big for a charset to be looked for: a code page's bytes are kept too.
+    QByteArray latin1, latin1Mixed;
+    for (int i = 0; i < 1200; ++i)
+        latin1 += "p.caf\xE9 { content: \"\xE0 la \xAB\xBB \x80\"; }\r\n";
+    for (int i = 0; i < 16000; ++i)
+        latin1Mixed += i % 3 ? "\xE9\n" : (i % 5 ? "b\r" : "\r\n");
+    latin1Mixed += "x\xC3\xA9 no break at the end \xFF";
+    const QByteArray bigger = big + big + big;
     return {
         {"empty", "", false},
         {"lf", "a {\n  color: red;\n}\n", true},
@@ -128,6 +137,11 @@ std::vector<TFileCase> FileCases()
         {"html_meta_ascii", "<meta charset=\"iso-8859-1\">\n<p>x</p>\n", true},
         // Decoded as the file is read, as before.
         {"latin1", "caf\xE9 { color: red; }\n\xE0 la\n", false},
+        {"latin1_big", latin1, true},
+        {"latin1_big_breaks_and_a_utf8_pair", latin1Mixed, true},
+        {"latin1_big_first_byte", "\xE9" + latin1, true},
+        // Mostly UTF-8: read as UTF-8, the bad sequence replaced.
+        {"big_utf8_with_a_bad_sequence", bigger + "\xC3\x28 broken\n" + bigger, false},
         {"invalid_utf8_late", big + "\xC3\x28 broken\n" + big, false},
         {"overlong", "a\xC0\xAF\n", false},
         {"surrogate_encoded", "\xED\xA0\x80\n", false},
@@ -633,6 +647,26 @@ TEST(TextPieces, MayHoldLooksInDecodedAndUndecodedText)
     }
 }
 
+// The text written out as UTF-8 in small pieces, Raw counting what went out as the
+// file's own bytes.
+QByteArray WrittenAsUtf8(const TEasyStrings &L, TEasyLineBreak Break, qsizetype &Raw)
+{
+    QByteArray out;
+    EXPECT_TRUE(L.WriteText(
+        Break, false,
+        [&](QStringView Piece) {
+            out += Piece.toUtf8();
+            return true;
+        },
+        64,
+        [&](QByteArrayView Utf8) {
+            out += Utf8;
+            Raw += Utf8.size();
+            return true;
+        }));
+    return out;
+}
+
 // Lines not edited since they were read from a UTF-8 file go out as the file's bytes when the
 // text is written as UTF-8 with the file's own breaks: no decoding, no encoding. Everything
 // else (an edited line, other breaks) goes as text, and the whole is the same either way.
@@ -683,24 +717,34 @@ TEST(TextPieces, UnchangedUtf8LinesGoOutAsTheirBytes)
         bool detected = false;
         ASSERT_TRUE(source.LoadDocument(file, encoding, detected));
         c.Edit(source.Strings());
-        QByteArray out;
         qsizetype raw = 0;
-        EXPECT_TRUE(source.Strings().WriteText(
-            c.Break, false,
-            [&](QStringView Piece) {
-                out += Piece.toUtf8();
-                return true;
-            },
-            64,
-            [&](QByteArrayView Utf8) {
-                out += Utf8;
-                raw += Utf8.size();
-                return true;
-            }));
+        const QByteArray out = WrittenAsUtf8(source.Strings(), c.Break, raw);
         EXPECT_EQ(out, Expected(source.Strings(), c.Break, false).toUtf8()) << c.Name;
         EXPECT_EQ(raw > 0, c.AnyRaw) << c.Name;
         EXPECT_LT(raw, out.size()) << c.Name; // the last lines end with the loader's CR LF
     }
+}
+
+// A big code-page document is kept as its bytes too, but they are no UTF-8: written as
+// UTF-8 (its encoding changed, or the option that saves such files as UTF-8), every line
+// is decoded and encoded, none goes out as the file's bytes.
+TEST(TextPieces, CodePageLinesAreNeverWrittenAsUtf8Bytes)
+{
+    QTemporaryDir dir;
+    const QString file = RulesFile(dir, 2000, "caf\xE9", "\n");
+    TSmallChunks chunks(300);
+    TSmallBudget budget(600);
+    TEasyEditSource source;
+    const TLoaded loaded = Lazy(file, source);
+    ASSERT_TRUE(loaded.Encoding->IsSingleByte());
+    ASSERT_TRUE(source.Strings().HasUndecodedText());
+    qsizetype raw = 0;
+    const QByteArray out = WrittenAsUtf8(source.Strings(), TEasyLineBreak::lbLF, raw);
+    EXPECT_EQ(raw, 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out, loaded.Encoding->GetString(f.readAll()).toUtf8());
+    EXPECT_TRUE(out.contains("caf\xC3\xA9"));
 }
 
 } // namespace

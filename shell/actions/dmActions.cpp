@@ -338,10 +338,19 @@ TActionList *TDataActions::List(TActionListId Id) const
 
 QAction *TDataActions::Action(const QString &Name) const
 {
+    // A remembered action counts while it lives under the same name in a list of
+    // ours; one removed or renamed since is looked for again.
+    if (const auto it = FByName.constFind(Name); it != FByName.cend()) {
+        QAction *a = it.value();
+        if (a && a->objectName() == Name && ListOf(a))
+            return a;
+    }
     for (TActionList *list : Lists())
         for (QAction *a : list->Actions())
-            if (a->objectName() == Name)
+            if (a->objectName() == Name) {
+                FByName.insert(Name, a);
                 return a;
+            }
     return nullptr;
 }
 

@@ -164,6 +164,9 @@ private:
     QHash<QString, QString> FReasons;
     QHash<QString, QPointer<QObject>> FBarItems;
     QPointer<QWidget> FMainWindow;
+    // Action by name, filled as names are asked for: the caret's features ask for
+    // dozens of commands by name on every move, among several hundred.
+    mutable QHash<QString, QPointer<QAction>> FByName;
 };
 
 // The status tip of a command that is not built yet.

@@ -2,7 +2,10 @@
 
 #include "foundation/stringsu.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -15,6 +18,27 @@ void setPane(QLabel *Pane, const QString &Text)
 {
     if (Pane)
         Pane->setText(Text);
+}
+
+// A pane of its own size (position, size, encoding, modified) whose text changes on every
+// caret move: a label that can grow asks the whole main window to lay out again for each
+// new text, which costs more than painting the key that moved the caret. The pane keeps
+// a fixed size and grows, once, only when a text no longer fits.
+void setFixedPane(QLabel *Pane, const QString &Text)
+{
+    if (!Pane || Pane->text() == Text)
+        return;
+    const QFontMetrics metrics(Pane->font());
+    const QMargins margins = Pane->contentsMargins();
+    const int indent = Pane->indent() > 0 ? Pane->indent() : 0;
+    const int width = metrics.horizontalAdvance(Text) + margins.left() + margins.right() +
+                      2 * (Pane->margin() + indent) + 2 * Pane->frameWidth() + 4;
+    const int height = std::max(Pane->sizeHint().height(), Pane->minimumSizeHint().height());
+    if (Pane->minimumWidth() < width || Pane->maximumWidth() != Pane->minimumWidth())
+        Pane->setFixedWidth(std::max(width, Pane->minimumWidth()));
+    if (Pane->minimumHeight() != height || Pane->maximumHeight() != height)
+        Pane->setFixedHeight(height);
+    Pane->setText(Text);
 }
 
 } // namespace
@@ -47,7 +71,7 @@ void SetMacroRecordingQuery(bool (*Query)())
 
 void SetStatusPosition(int Col, int Line)
 {
-    setPane(StatusPanes().Position, QStringLiteral("%1 : %2").arg(Line).arg(Col));
+    setFixedPane(StatusPanes().Position, QStringLiteral("%1 : %2").arg(Line).arg(Col));
 }
 
 QString FormatStatusSize(qint64 Size)
@@ -62,12 +86,12 @@ QString FormatStatusSize(qint64 Size)
 
 void SetStatusSize(qint64 Size)
 {
-    setPane(StatusPanes().Size, FormatStatusSize(Size));
+    setFixedPane(StatusPanes().Size, FormatStatusSize(Size));
 }
 
 void SetStatusModified(bool Modified)
 {
-    setPane(StatusPanes().Modified, Modified ? foundation::Modif : QString());
+    setFixedPane(StatusPanes().Modified, Modified ? foundation::Modif : QString());
 }
 
 QString EncodingStatusText(int EncodingIndex)
@@ -100,7 +124,7 @@ QString EncodingStatusHint(int EncodingIndex)
 
 void SetStatusEncoding(int EncodingIndex)
 {
-    setPane(StatusPanes().Encoding, EncodingStatusText(EncodingIndex));
+    setFixedPane(StatusPanes().Encoding, EncodingStatusText(EncodingIndex));
     // The short text's star reads like a modified mark; the hint says what it is.
     if (QLabel *pane = StatusPanes().Encoding)
         pane->setToolTip(EncodingStatusHint(EncodingIndex));

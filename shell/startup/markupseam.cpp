@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 
 namespace shell {
 
@@ -49,11 +50,18 @@ public:
             FActions = actions;
             FMainWindow = Mirovel();
             FTargets.clear();
+            FMissing.clear();
         }
         for (const documents::TCommandState &s : States) {
             auto it = FTargets.find(s.Name);
-            if (it == FTargets.end() || !it.value())
-                it = FTargets.insert(s.Name, find(s.Name));
+            // A name the window does not have is not looked for again: a search of
+            // every widget of the window on each caret move costs more than the move.
+            if (it == FTargets.end() || (!it.value() && !FMissing.contains(s.Name))) {
+                QObject *found = find(s.Name);
+                it = FTargets.insert(s.Name, found);
+                if (!found)
+                    FMissing.insert(s.Name);
+            }
             QObject *o = it.value();
             if (auto *a = qobject_cast<QAction *>(o))
                 actions->SetRuleEnabled(a, s.Enabled);
@@ -76,6 +84,7 @@ private:
     QPointer<TDataActions> FActions;
     QPointer<QWidget> FMainWindow;
     QHash<QString, QPointer<QObject>> FTargets;
+    QSet<QString> FMissing;
 };
 
 TStateTargets &stateTargets()

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct TNearCase {
@@ -70,3 +72,49 @@ TEST(NearText, OnePlaceInAHugeLineReadsTheBoundsOnly)
 }
 
 } // namespace
+
+// Caret moves cut the piece out of a wider one read before: for every place of a text
+// with empty lines, a long line, a lone CR inside a line and no break at its end, the
+// cut piece is the one a fresh read gives, or the wider piece says it does not hold it.
+TEST(NearText, CutFromAWiderPieceIsTheFreshRead)
+{
+    const QString text = QStringLiteral("a {\n\n  color: red;\nb\rc\n\n%1\nz }")
+                             .arg(QString(40, u'x'));
+    editor::TEasyStrings lines;
+    lines.SetText(text);
+    for (const int chars : {1, 2, 3, 7, 20})
+        for (const int wide : {chars, chars + 3, chars * 2 + 5, 200})
+            for (int y = 0; y < lines.Count(); ++y)
+                for (int x = 0; x <= lines.LineLength(y); ++x) {
+                    SCOPED_TRACE(QStringLiteral("chars %1, wide %2, at %3:%4")
+                                     .arg(chars)
+                                     .arg(wide)
+                                     .arg(y)
+                                     .arg(x)
+                                     .toStdString());
+                    // The wider piece was read around another place nearby.
+                    const int fromY = std::max(0, y - 1);
+                    const documents::TNearText widePiece = documents::ReadNearText(
+                        lines, fromY, std::min(x, lines.LineLength(fromY)), wide, wide);
+                    const documents::TNearText fresh =
+                        documents::ReadNearText(lines, y, x, chars, chars);
+                    documents::TNearText cut;
+                    if (!documents::CutNearText(widePiece, lines.LineOffset(y) + x, chars, chars,
+                                                cut))
+                        continue;
+                    EXPECT_EQ(cut.Text, fresh.Text);
+                    EXPECT_EQ(cut.Base, fresh.Base);
+                    EXPECT_EQ(cut.Place, fresh.Place);
+                    EXPECT_EQ(cut.FirstLine, fresh.FirstLine);
+                    EXPECT_EQ(cut.FirstChar, fresh.FirstChar);
+                    EXPECT_EQ(cut.AtStart, fresh.AtStart);
+                    EXPECT_EQ(cut.AtEnd, fresh.AtEnd);
+                }
+    // A piece read around the place itself always holds the narrower one.
+    const documents::TNearText around = documents::ReadNearText(lines, 3, 1, 30, 30);
+    documents::TNearText cut;
+    EXPECT_TRUE(documents::CutNearText(around, lines.LineOffset(3) + 1, 10, 10, cut));
+    // One that ends before the place does not.
+    const documents::TNearText early = documents::ReadNearText(lines, 0, 0, 3, 3);
+    EXPECT_FALSE(documents::CutNearText(early, lines.LineOffset(6) + 5, 3, 3, cut));
+}
