@@ -21,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 
 # Tests that start Qt WebEngine (Chromium) in the test process: the preview suites (keys
-# in the previews among them), the menu walks, which run the preview commands with the
+# in the previews and the whole program's preview beside a page among them), the menu walks, which run the preview commands with the
 # rest, and the suites of pages the program hosts (code tools, plug-in browsers and
 # catalogue, the AI chat, the terminal). Chromium runs under ASan (its page processes are
 # separate, uninstrumented programs), but it frees an object through a base class of
@@ -31,7 +31,7 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|PreviewKeys'
 browser+='|MenuWalk|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
 browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
-browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand)\.'
+browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand|SitePreview)\.'
 browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$)'
 status=0
 ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -E "$browser" "$@" || status=$?
