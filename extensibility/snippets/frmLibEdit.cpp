@@ -36,9 +36,14 @@ TfmLibEdit::TfmLibEdit(QWidget *Parent) : QDialog(Parent)
 {
     setWindowTitle(QStringLiteral("Library Editor"));
     setObjectName(QStringLiteral("fmLibEdit"));
-    Tree = new QTreeWidget(this);
-    Tree->setHeaderHidden(true);
+    Tree = new TLibraryTree(this, TLibraryTree::TDropRules::Editor);
+    Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // A drop moves library items: the shortcut table follows their new paths.
+    Tree->OnChanged = [this] {
+        BuildKBShortcuts();
+        UpdateButtons();
+    };
     btnNewFolder = new QPushButton(QStringLiteral("New Folder"), this);
     btnSubfolder = new QPushButton(QStringLiteral("Subfolder"), this);
     btnNewSnippet = new QPushButton(QStringLiteral("New Snippet"), this);

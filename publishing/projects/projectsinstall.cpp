@@ -347,6 +347,7 @@ void InstallProjectStore()
         Folder.FileTypes = p.FileTypes;
         Folder.ExcludeFilters = p.ExcludeFilters;
         Folder.LibraryPaths = p.LibraryPaths;
+        Folder.AssetsBrowseDir = p.AssetsBrowseDir;
         return true;
     };
     shell::TPublishingHooks &h = shell::Hooks().Publishing;

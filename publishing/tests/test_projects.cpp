@@ -204,6 +204,10 @@ TEST_F(ProjectTest, CurrentProjectIsWhatTheProgramReads)
     ASSERT_TRUE(language::CurrentProjectHook(name, folder));
     EXPECT_EQ(folder.FileTypes, "*.html");
     EXPECT_EQ(CurrentProject().FileTypes, "*.css");
+    EXPECT_EQ(folder.AssetsBrowseDir, site); // a new project's pickers start at its root
+    SaveProjectBrowseFolder("Shop", site + "/img");
+    ASSERT_TRUE(language::CurrentProjectHook(name, folder));
+    EXPECT_EQ(folder.AssetsBrowseDir, site + "/img");
     SetCurrentProject("Unknown");
     EXPECT_FALSE(CurrentProject().Loaded);
     EXPECT_FALSE(language::CurrentProjectHook(name, folder));
