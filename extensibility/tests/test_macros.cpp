@@ -135,6 +135,9 @@ TEST_F(Macros, SaveStopsTheRecordingAsksAgainForATakenNameAndStoresIt)
     EXPECT_EQ(inputs, (QStringList{"Macro Name:=", "Macro Name:=first"}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("A macro with the specified name already exists."));
+    // Captioned as the main window is.
+    ASSERT_FALSE(messageCaptions.isEmpty());
+    EXPECT_EQ(messageCaptions.last(), window->windowTitle());
     EXPECT_TRUE(MacroStore().MacroExists("second"));
     EXPECT_TRUE(QFile::exists(macrosFile() + ".bak")) << "the second save keeps the first";
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 using namespace extensibility;
 
@@ -632,6 +633,31 @@ TEST_F(Snippets, TheSnippetEditorOpensItsHelpPages)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[0].endsWith("reuse/library/libadd.htm")) << opened[0].toStdString();
     EXPECT_TRUE(opened[1].endsWith("reuse/library/tokens.htm")) << opened[1].toStdString();
+}
+
+// Edit Library... opens the editor on the folders the shown panel has open,
+// and the panel keeps them open after its reload.
+TEST_F(Snippets, TheLibraryEditorOpensTheFoldersOpenInThePanel)
+{
+    fill();
+    TpnLibrary panel;
+    action("ActLibrary")->setChecked(true);
+    for (const char *folder : {"HTML", "Inline"})
+        find(panel.Tree, folder)->setExpanded(true);
+    find(panel.Tree, "CSS")->setExpanded(false);
+    QStringList editorTree;
+    QTimer::singleShot(0, [&] {
+        if (auto *editor = qobject_cast<TfmLibEdit *>(QApplication::activeModalWidget())) {
+            editorTree = treeText(editor->Tree);
+            editor->reject();
+        }
+    });
+    EditLibrary();
+    action("ActLibrary")->setChecked(false);
+    const QStringList open = {"HTML+",  "  Inline+", "    bold", "    note",
+                              "  para", "CSS",       "  reset"};
+    EXPECT_EQ(editorTree, open);
+    EXPECT_EQ(treeText(panel.Tree), open);
 }
 
 TEST_F(Snippets, ADraggedSnippetCarriesItsFormatAndItsText)
