@@ -455,7 +455,8 @@ QString ConfinedFolder::fullPathOf(const QString &rel) const
     return (m_root == QLatin1String("/") ? QString() : m_root) + u'/' + rel;
 }
 
-EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) const
+EntryKind ConfinedFolder::look(const QString &rel, ConfinedResult *result,
+                               qint64 *modifiedMsecs) const
 {
     ConfinedResult r;
     EntryKind kind = EntryKind::Missing;
@@ -482,11 +483,25 @@ EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) con
             kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
                    : S_ISDIR(st.st_mode) ? EntryKind::Folder
                                          : EntryKind::Other;
+            if (modifiedMsecs)
+                *modifiedMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         }
     }
     if (result)
         *result = r;
     return kind;
+}
+
+EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) const
+{
+    return look(rel, result, nullptr);
+}
+
+qint64 ConfinedFolder::modifiedMsecs(const QString &rel, ConfinedResult *result) const
+{
+    qint64 msecs = 0;
+    look(rel, result, &msecs);
+    return msecs;
 }
 
 int ConfinedFolder::openReadDescriptor(const QString &rel) const
