@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-QStringList numbered(int n)
+QStringList lineTexts(int n)
 {
     QStringList l;
     for (int i = 0; i < n; ++i)
@@ -135,7 +135,7 @@ TEST(EditorBinding, DestroyingTheSharedSourceLeavesTheEditorOnItsOwn)
 TEST(EditorBinding, TwoViewsOnOneSourceOnlyTheActiveOneScrolls)
 {
     TEasyEditSource src;
-    src.SetText(numbered(300).join(QLatin1Char(10)));
+    src.SetText(lineTexts(300).join(QLatin1Char(10)));
     TEasyEdit a, b;
     a.resize(300, 200);
     b.resize(300, 200);
@@ -275,8 +275,8 @@ TEST(EditorPaint, LineNumbersKeepClearOfTheGutterEdgeAndTheText)
                 last = std::max(last, x);
             }
     ASSERT_GE(last, 0);
-    EXPECT_GE(first, gw + 5);                 // clear of the gutter's edge line
-    EXPECT_LE(last, e.TextRect().x() - 4);    // and of the text
+    EXPECT_GE(first, gw + 5);              // clear of the gutter's edge line
+    EXPECT_LE(last, e.TextRect().x() - 4); // and of the text
     // Numbered down the window below the end of the file, the digits fit "14" and more.
     auto o = e.LineNumbers().Options();
     o += TEasyLineNumbersOption::lnPaintBeyondEof;
