@@ -79,7 +79,7 @@ bool editNumberValue(QString &Value, int Mode, const QStringList &Units)
     return true;
 }
 
-// A value typed as text, for the shadow and gradient editors not yet built.
+// A value typed as text, where no shadow or gradient builder is installed.
 std::function<bool(QString &)> textValue(const QString &Title, const QString &Label)
 {
     return [Title, Label](QString &Value) {
@@ -125,14 +125,23 @@ QString chooseFile(bool Image, const QString &StartFolder)
 
 void InstallValueChoosers()
 {
+    // The web tools install their builders and pickers before the main window
+    // (and with it this) is made: these plain choosers only stand in where
+    // nothing else did, never over a builder.
     documents::TValueChooserHooks &h = documents::ValueChooserHooks();
-    h.PickColor = [](QString &Value) { return PickColorText(owner(), Value); };
-    h.SelectFontFamily = selectFontFamily;
-    h.EditTextShadow = textValue(QStringLiteral("Text Shadow"), QStringLiteral("text-shadow:"));
-    h.EditBoxShadow = textValue(QStringLiteral("Box Shadow"), QStringLiteral("box-shadow:"));
-    h.EditCssGradient = textValue(QStringLiteral("Gradient"), QStringLiteral("Gradient:"));
-    h.EditNumberValue = editNumberValue;
-    h.ChooseFile = chooseFile;
+    const auto fallback = [](auto &Hook, auto Chooser) {
+        if (!Hook)
+            Hook = std::move(Chooser);
+    };
+    fallback(h.PickColor, [](QString &Value) { return PickColorText(owner(), Value); });
+    fallback(h.SelectFontFamily, selectFontFamily);
+    fallback(h.EditTextShadow,
+             textValue(QStringLiteral("Text Shadow"), QStringLiteral("text-shadow:")));
+    fallback(h.EditBoxShadow,
+             textValue(QStringLiteral("Box Shadow"), QStringLiteral("box-shadow:")));
+    fallback(h.EditCssGradient, textValue(QStringLiteral("Gradient"), QStringLiteral("Gradient:")));
+    fallback(h.EditNumberValue, editNumberValue);
+    fallback(h.ChooseFile, chooseFile);
 }
 
 } // namespace shell
