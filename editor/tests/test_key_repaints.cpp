@@ -6,6 +6,7 @@
 
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/tests/test_view_support.h"
 #include "testing/TestFolders.h"
 
 #include <QGuiApplication>
@@ -29,28 +30,14 @@ QString blocks()
     return t;
 }
 
-struct Painted : QObject {
-    QRegion Region;
-    bool eventFilter(QObject *, QEvent *ev) override
-    {
-        if (ev->type() == QEvent::Paint)
-            Region += static_cast<QPaintEvent *>(ev)->region();
-        return false;
-    }
-};
-
 struct MarkedView {
     TEasyEditorParser html;
     TEasyEdit e;
-    Painted painted;
+    view_test::TPaintedRegion painted;
     MarkedView()
     {
-        html.setObjectName("HTMLParser");
-        SetParserScriptsDir(testing_support::dataDir() + "/parsers");
-        EXPECT_TRUE(InitParserScript(html));
-        e.SetParser(&html);
+        view_test::UseHtmlParser(e, html);
         TCustomEasyEditSource *s = e.EditSource();
-        s->SetSupportedBrackets(TCharSet::Of("(){}[]"));
         s->AddSpecialSearchWord("<div", "ttag", 1, 1, 0, true, true, true);
         s->AddSpecialSearchWord("</div", "ttag", 2, 0, 0, true, true, true);
         e.SetOptions(e.Options() + TEasyEditorOption::eoHighlightBrackets);

@@ -1,5 +1,6 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/tests/test_view_support.h"
 #include "testing/TestFolders.h"
 
 #include <QApplication>
@@ -301,15 +302,7 @@ TEST(EditorPaint, ASelectionRepaintsOnlyWhatItCovers)
     e.SetLines(lines);
     e.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
-    struct Painted : QObject {
-        QRegion Region;
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            if (ev->type() == QEvent::Paint)
-                Region += static_cast<QPaintEvent *>(ev)->region();
-            return false;
-        }
-    } painted;
+    view_test::TPaintedRegion painted;
     e.viewport()->installEventFilter(&painted);
     QCoreApplication::processEvents();
     auto paintedBy = [&](TRect r, TEasySelType t) {
