@@ -19,6 +19,9 @@ QVBoxLayout *bareLayout(QWidget *Owner)
     return layout;
 }
 
+// How long a page asked to take the keyboard before its window appeared still takes it.
+constexpr qint64 kKeysOnceShownMs = 3000;
+
 // The property of a site's own window that leads back to the site.
 constexpr char kSiteProperty[] = "corvaneBrowserSite";
 
@@ -123,9 +126,12 @@ void TBrowserSite::takeKeyboard()
     if (!own || QGuiApplication::focusWindow() == own)
         return;
     // A window not yet on the screen (a panel shown a moment ago) cannot take the
-    // keyboard: it takes it as it appears.
+    // keyboard: it takes it as it appears, if that is soon (a panel shown much later,
+    // by the user, takes nothing from where they type).
     FKeysOnceShown = !own->isExposed();
-    if (!FKeysOnceShown)
+    if (FKeysOnceShown)
+        FKeysAsked.start();
+    else
         own->requestActivate();
 }
 
@@ -262,7 +268,8 @@ bool TBrowserSite::eventFilter(QObject *Watched, QEvent *Event)
         if (Event->type() == QEvent::Expose && FKeysOnceShown &&
             FHost->windowHandle()->isExposed()) {
             FKeysOnceShown = false;
-            FHost->windowHandle()->requestActivate();
+            if (FKeysAsked.elapsed() < kKeysOnceShownMs)
+                FHost->windowHandle()->requestActivate();
         }
     }
     return QWidget::eventFilter(Watched, Event);

@@ -12,6 +12,7 @@
 // The site's own window takes the keyboard when its page is clicked and gives
 // it back when a widget outside takes the focus; drags over it reach the page.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +67,7 @@ private:
     QRect FVisible;                // empty: all of the site
     QPointer<QWidget> FOuterFocus; // had the keys in the window around before the page
     bool FKeysOnceShown = false;   // the page takes the keyboard when its window appears
+    QElapsedTimer FKeysAsked;      // since the page was asked to take it
     bool FHadKeys = false;         // the page's window had the keyboard last
 };
 
