@@ -139,7 +139,10 @@ struct TEasyBracketItem {
     }
     QPoint Point() const { return QPoint(int(CharOpen >> 1), Line); }
     bool Open() const { return CharOpen & 1; }
-    void MoveChar(int Delta) { CharOpen = uint32_t(int(CharOpen >> 1) + Delta) << 1 | (CharOpen & 1); }
+    void MoveChar(int Delta)
+    {
+        CharOpen = uint32_t(int(CharOpen >> 1) + Delta) << 1 | (CharOpen & 1);
+    }
     int32_t Line = 0;
     uint32_t CharOpen = 0;
 };
@@ -609,7 +612,7 @@ protected:
     // Codes from its start for as much of a long line as a view shows at first.
     void ProvisionalLongLine(int Line, const TEasyParseCursor &Cur);
     std::unique_ptr<TLineParse> FLongParse;
-    int FDeferLong = 0;     // non-zero while long lines wait for the background
+    int FDeferLong = 0;      // non-zero while long lines wait for the background
     bool FLongWaits = false; // a long line waits: ParseStep has work
     // One highlighter run from pos (1-based): writes its code (when out is given) over
     // the characters from..to it covered and applies its state directives; reach rises
@@ -663,6 +666,10 @@ protected:
     TMarkBatch FMarkBatch;
     // The special-word occurrence of a run (1-based Start), if it is one; Highlight and
     // Collapse say which lists take it.
+    // The hash slot of the special word Word read with the parser's Code; -1 when none.
+    int specialWordSlot(int Code, QStringView Word) const;
+    // The hash slot of a key already in lower case (code digits, then the word).
+    int slotOfKey(QStringView Key) const;
     bool MakeSpecialWord(int Line, int Code, int Start, int Len, int &cacheRes, int &cacheLen,
                          int &cacheP, TEasySpecialWordItem &Item, bool &Highlight,
                          bool &Collapse) const;

@@ -2,8 +2,11 @@
 
 #include "editor/EasyEditSource.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace editor {
 
@@ -731,31 +734,53 @@ bool TCustomEasyEditSource::FindOpenBracket(QChar ch, QPoint &APoint)
 // ---------------------------------------------------------------------------
 // Special words
 
-static int SpcSrchWrdsHash(const QString &Key)
+static int SpcSrchWrdsHash(QStringView Key)
 {
     if (Key.isEmpty())
         return 0;
     int h = Key[0].isDigit() ? Key[0].digitValue() : Key[0].unicode();
-    for (int i = 1; i < Key.size(); ++i)
+    for (qsizetype i = 1; i < Key.size(); ++i)
         h += 2 * Key[i].unicode();
     return h % 256;
 }
 
 int TCustomEasyEditSource::GetSpcSrchWrdsHashIdx(const QString &aStr) const
 {
+    return slotOfKey(aStr.toLower());
+}
+
+int TCustomEasyEditSource::slotOfKey(QStringView Key) const
+{
     if (FSpcSrchWrdsHashTable.size() != 256)
         return -1;
-    const QString key = aStr.toLower();
-    const int start = SpcSrchWrdsHash(key);
+    const int start = SpcSrchWrdsHash(Key);
     for (int k = 0; k < 256; ++k) {
         const int slot = (start + k) % 256;
         const QString &s = FSpcSrchWrdsHashTable[size_t(slot)];
         if (s.isEmpty())
             return -1;
-        if (s == key)
+        if (s == Key)
             return slot;
     }
     return -1;
+}
+
+int TCustomEasyEditSource::specialWordSlot(int Code, QStringView Word) const
+{
+    // The key the table holds: the code's digits, then the word in lower case. Built
+    // on the stack: every bracket and tag of every line parsed comes here.
+    QVarLengthArray<char16_t, 64> key;
+    char digits[12];
+    const int n = std::snprintf(digits, sizeof digits, "%d", Code);
+    for (int i = 0; i < n; ++i)
+        key.append(char16_t(digits[i]));
+    for (const QChar c : Word) {
+        // Case mappings that change a word's length are left to QString.
+        if (c.unicode() >= 128)
+            return GetSpcSrchWrdsHashIdx(QString::number(Code) + Word.toString());
+        key.append(c.toLower().unicode());
+    }
+    return slotOfKey(QStringView(key.constData(), key.size()));
 }
 
 int TCustomEasyEditSource::AddSpecialSearchWord(const QString &SpecWord, const QString &TokenType,
@@ -907,8 +932,7 @@ bool TCustomEasyEditSource::MakeSpecialWord(int Line, int Code, int Start, int L
     const QChar first = text[Start - 1];
     if (first.unicode() < 256 && !FSpecialWordFirstChars.Contains(first.unicode()))
         return false;
-    const int slot =
-        GetSpcSrchWrdsHashIdx(QString::number(Code) + text.mid(Start - 1, Len).toString());
+    const int slot = specialWordSlot(Code, text.mid(Start - 1, Len));
     if (slot < 0)
         return false;
     const TEasySpecialWordSearchItem &w =

@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -1521,12 +1521,16 @@ void TCustomEasyEdit::paintEvent(QPaintEvent *event)
     QPainter p(viewport());
     // A scroll leaves two strips to paint (the uncovered rows and the minimap): each is
     // painted on its own rather than the rectangle that spans both.
+    FPaintingEvent = true;
+    FMinimapPaintedInEvent = false;
     for (const QRect &r : event->region()) {
         p.save();
         p.setClipRect(r);
         paintPass(p, r);
         p.restore();
     }
+    FPaintingEvent = false;
+    FMinimapPaintedInEvent = false;
 }
 
 QImage TCustomEasyEdit::Render()

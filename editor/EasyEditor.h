@@ -755,6 +755,9 @@ private:
     bool FUrlUnderCursor = false, FMouseOnGutter = false, FMouseOnMinimap = false;
     bool FMouseOnMinimapPage = false, FMouseOverMinimap = false;
     qint64 FMouseOverMinimapTime = 0;
+    // Within a paint event, and whether its minimap is painted yet.
+    bool FPaintingEvent = false;
+    bool FMinimapPaintedInEvent = false;
     bool FCursorIsUrl = false;
     QPoint FLastMouse{-1, -1};
     QPoint FDragPressPos{-1, -1};
@@ -778,6 +781,10 @@ private:
     bool replaceStep(int &count, bool wrap, QPoint &lastEmpty);
     bool replaceRun(int &count, bool wrap);
     void invalidateCell(QPoint textPoint, int width);
+    // The bracket pair and the special words around the caret worked out again, without
+    // repainting: their callers repaint only what changed.
+    void matchBrackets();
+    void matchSpecialWords();
     // The special words' pairing, kept while the words keep their kinds; the caret's
     // pair as indexes into the edit source's list of words.
     TEasySpecialWordMatch FSpecialMatch;

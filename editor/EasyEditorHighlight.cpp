@@ -92,7 +92,21 @@ void TCustomEasyEdit::ClearBracketMatch()
 
 void TCustomEasyEdit::UpdateBracketMatch()
 {
-    ClearBracketMatch();
+    // A pair that stays where it was is not repainted: each key inside a pair of braces
+    // would otherwise repaint both of them, far apart as they may be.
+    const QPoint wasOpen = FOpenBracket, wasClose = FCloseBracket;
+    FOpenBracket = FCloseBracket = QPoint(-1, -1);
+    matchBrackets();
+    for (const auto &[was, now] :
+         {std::pair(wasOpen, FOpenBracket), std::pair(wasClose, FCloseBracket)})
+        if (was != now) {
+            invalidateCell(was, 1);
+            invalidateCell(now, 1);
+        }
+}
+
+void TCustomEasyEdit::matchBrackets()
+{
     TCustomEasyEditSource *s = EditSource();
     const QPoint c0 = CurrentPosition();
     const QPoint caret(GetRealChar(c0.y(), c0.x()), c0.y());
@@ -136,8 +150,6 @@ void TCustomEasyEdit::UpdateBracketMatch()
         return;
     FOpenBracket = QPoint(GetRelativeChar(open.y(), open.x()), open.y());
     FCloseBracket = QPoint(GetRelativeChar(close.y(), close.x()), close.y());
-    invalidateCell(FOpenBracket, 1);
-    invalidateCell(FCloseBracket, 1);
 }
 
 bool TCustomEasyEdit::IsBracketHighlighted(int line, int aChar) const
@@ -190,10 +202,25 @@ void TCustomEasyEdit::invalidateSpecialWords(const std::vector<TEasySpecialWordI
 
 void TCustomEasyEdit::UpdateSpecialWordMatch()
 {
-    // The pair highlighted so far is repainted where it was.
-    for (const TEasySpecialWordItem &w : FSpecialPairShown)
-        invalidateCell(w.FPointDrawCheck, w.FLength);
-    FSpecialPairShown.clear();
+    std::vector<TEasySpecialWordItem> before;
+    before.swap(FSpecialPairShown);
+    matchSpecialWords();
+    // Only the words of the pair that came or went are repainted: every key typed between
+    // two tags would otherwise repaint both, however far apart they are.
+    const auto repaintGone = [this](const std::vector<TEasySpecialWordItem> &From,
+                                    const std::vector<TEasySpecialWordItem> &In) {
+        for (const TEasySpecialWordItem &w : From)
+            if (std::none_of(In.begin(), In.end(), [&w](const TEasySpecialWordItem &o) {
+                    return o.FPointDrawCheck == w.FPointDrawCheck && o.FLength == w.FLength;
+                }))
+                invalidateCell(w.FPointDrawCheck, w.FLength);
+    };
+    repaintGone(before, FSpecialPairShown);
+    repaintGone(FSpecialPairShown, before);
+}
+
+void TCustomEasyEdit::matchSpecialWords()
+{
     FSpecialPairOpen = FSpecialPairClose = -1;
     TCustomEasyEditSource *s = EditSource();
     TEasySpecialWordsList *list = s->SpecialWords();
@@ -251,11 +278,8 @@ void TCustomEasyEdit::UpdateSpecialWordMatch()
         FBracketIntervals = FSpecialMatch.BracketIntervals(words, pairs.Open, pairs.Close);
     else
         FBracketIntervals.clear();
-    if (pairs.Open >= 0) {
+    if (pairs.Open >= 0)
         FSpecialPairShown = {words[size_t(pairs.Close)], words[size_t(pairs.Open)]};
-        for (const TEasySpecialWordItem &w : FSpecialPairShown)
-            invalidateCell(w.FPointDrawCheck, w.FLength);
-    }
 }
 
 const std::vector<TEasySpecialWordItem> &TCustomEasyEdit::SpecialWordsDisplayed() const

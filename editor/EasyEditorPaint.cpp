@@ -78,9 +78,28 @@ void TCustomEasyEdit::InvalidateMinimapLines(int fromLine, int toLine)
     const int full = FMiniMap->GetFullWidth();
     if (full <= 0)
         return;
-    FMiniMap->InvalidateLines(fromLine, toLine);
-    const int w = viewport()->width();
-    viewport()->update(QRect(std::max(0, w - full), 0, std::min(w, full), viewport()->height()));
+    TEasyEditorMinimap &mm = *FMiniMap;
+    mm.InvalidateLines(fromLine, toLine);
+    const int w = viewport()->width(), h = viewport()->height();
+    QRect strip(std::max(0, w - full), 0, std::min(w, full), h);
+    // While the minimap stays where it was painted, only the rows of the lines waiting to
+    // be redrawn change on screen: a key repaints its line's two pixel rows, not the
+    // strip. When the minimap is about to move (the line count or the window changed its
+    // first row) the whole strip is repainted.
+    const int from = mm.InvalidatedLinesStart(), to = mm.InvalidatedLinesEnd();
+    const int top = mm.TopLine();
+    if (from >= 0 && to >= from && !(from == 0 && to == MaxInt) && mm.HasPicture() &&
+        MinimapFirstRow() == top) {
+        const long long y0 = 2LL * (RowOfPoint(QPoint(0, from), false) - top);
+        const long long y1 =
+            to == MaxInt ? h : 2LL * ((long long)RowOfPoint(QPoint(MaxInt, to), true) - top + 1);
+        const int t = int(std::clamp<long long>(y0, 0, h));
+        const int b = int(std::clamp<long long>(y1, 0, h));
+        strip.setTop(t);
+        strip.setBottom(b - 1);
+    }
+    if (!strip.isEmpty())
+        viewport()->update(strip);
 }
 
 int TCustomEasyEdit::PagesTextLeft() const
@@ -115,9 +134,14 @@ void TCustomEasyEdit::paintContent(QPainter &p, const QRect &area)
     paintView(p, area);
     if (FPageType == TEasyPageType::ptPageBreaks)
         paintPageBreaks(p); // EasyEditorPages.cpp
+    // Once per paint event: it draws all of its strip the event asks for, whichever of the
+    // event's rectangles is being painted.
     const int mw = FMiniMap->GetWidth();
-    if (mw > 0 && area.right() >= viewport()->width() - FMiniMap->GetFullWidth())
+    if (mw > 0 && !FMinimapPaintedInEvent &&
+        area.right() >= viewport()->width() - FMiniMap->GetFullWidth()) {
+        FMinimapPaintedInEvent = FPaintingEvent;
         paintMinimap(p);
+    }
 }
 
 int TCustomEasyEdit::foldButtonLeft() const
@@ -407,6 +431,8 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         FLineNumbers->Options().has(TEasyLineNumbersOption::lnPaintOnGutter);
     const int count = LineCount();
     using S = TEasyDrawState;
+    // Rows above the area are clipped away: a key's repaint of one row draws one number.
+    const int startRow = std::min(lastRow, firstRow + std::max(0, area.top() / std::max(1, lh)));
 
     if (gw > 0) {
         const QRect g(0, 0, gw - 2, vh);
@@ -434,7 +460,7 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
         const QColor numberColor = toQColor(FLineNumbers->Color());
         p.save();
         p.setClipRect(QRect(left, 0, width, vh), Qt::IntersectClip);
-        for (int r = firstRow; r < lastRow; ++r) {
+        for (int r = startRow; r < lastRow; ++r) {
             // A wrapped line is numbered on its first row only.
             const QPoint start = PointOfRow(r);
             const int line = start.y();
@@ -457,7 +483,7 @@ void TCustomEasyEdit::paintGutter(QPainter &p, const QRect &area, int firstRow, 
     p.save();
     // Intersected: page layout paints each page's gutter inside a clip of its own.
     p.setClipRect(QRect(0, 0, std::max(0, text.x()), vh).intersected(area), Qt::IntersectClip);
-    for (int r = firstRow; r < lastRow; ++r) {
+    for (int r = startRow; r < lastRow; ++r) {
         const QPoint start = PointOfRow(r);
         const int line = start.y();
         if (line < 0 || line >= count)
@@ -747,7 +773,11 @@ void TCustomEasyEdit::paintMinimap(QPainter &p)
     // The shadow strip left of the picture.
     mm.RefreshShadowBitmap(bg);
     const int strip = mm.ShadowWidth() + mm.PaddingWidth();
-    p.drawImage(QRect(std::max(0, vw - mm.GetFullWidth()), 0, strip, vh), mm.ShadowBitmap());
+    const QRect shadow(std::max(0, vw - mm.GetFullWidth()), 0, strip, vh);
+    p.save();
+    p.setClipRect(shadow);
+    p.drawImage(shadow, mm.ShadowBitmap());
+    p.restore();
 
     // The window's rows, lighter on a dark background and darker on a light one.
     const double L =

@@ -53,6 +53,7 @@ public:
     // The picture's rows no longer match any display row (width, height or everything
     // invalidated).
     void DropPicture() { FPictureTop = -1; }
+    bool HasPicture() const { return FPictureTop >= 0; }
     int PixelYToLine(int y) const;
 
     QImage &Bitmap() { return FBitmap; }

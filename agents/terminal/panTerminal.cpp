@@ -5,6 +5,7 @@
 #include "agents/tools/toolfiles.h"
 
 #include "documents/open/mz_documents.h"
+#include "documents/preview/browsersite.h"
 #include "documents/preview/chromiumhandlers.h"
 #include "documents/preview/pagehost.h"
 #include "foundation/constants.h"
@@ -309,9 +310,16 @@ void TpnTerminal::EnsureBrowser()
 
 void TpnTerminal::createBrowser()
 {
-    FBrowser = new documents::TPageHost(this);
+    // Made without a parent and shown in a window of its own, so that keys typed
+    // in the editor beside the terminal repaint only what they change (see
+    // TBrowserSite).
+    FBrowser = new documents::TPageHost;
     FBrowser->setObjectName(QStringLiteral("TerminalBrowser"));
-    layout()->addWidget(FBrowser);
+    if (!FBrowserSite) {
+        FBrowserSite = new documents::TBrowserSite(this);
+        layout()->addWidget(FBrowserSite);
+    }
+    FBrowserSite->SetView(FBrowser);
     FBrowser->OnPageMessage = [this](const documents::TPageMessage &M) {
         if (M.Name != QLatin1String(documents::kMsgToBrowser) ||
             M.Arg(0) != QLatin1String(documents::kChannelTerminal))
@@ -465,6 +473,10 @@ void TpnTerminal::HandlePageMessage(const QString &Text)
         FAwaitingAck = false;
         FCols = static_cast<int>(num("cols", FCols));
         FRows = static_cast<int>(num("rows", FRows));
+        if (FFocusWhenReady) {
+            FFocusWhenReady = false;
+            PostToPage(QStringLiteral("focus"), QString());
+        }
         if (FPendingStart) {
             FPendingStart = false;
             StartSessionNow();
@@ -627,9 +639,10 @@ bool TpnTerminal::SessionBusy() const
 
 void TpnTerminal::FocusTerminal()
 {
+    // A page still loading has no terminal to focus yet: it is told once ready.
+    FFocusWhenReady = !FPageReady;
     PostToPage(QStringLiteral("focus"), QString());
-    if (FBrowser)
-        FBrowser->setFocus();
+    documents::TBrowserSite::FocusView(FBrowser);
 }
 
 void TpnTerminal::PanelCopy()

@@ -26,6 +26,7 @@ class QMimeData;
 
 namespace documents {
 class TPageHost;
+class TBrowserSite;
 struct TPageMessage;
 } // namespace documents
 
@@ -98,9 +99,11 @@ private:
     void rendererGone();
 
     documents::TPageHost *FBrowser = nullptr;
+    documents::TBrowserSite *FBrowserSite = nullptr; // where FBrowser is shown
     std::unique_ptr<TConPtySession> FSession;
     TTerminalProfile FProfile;
     bool FPageReady = false;
+    bool FFocusWhenReady = false; // asked for the keyboard before the page was ready
     bool FPendingStart = false;
     bool FResolvedDark = true;
     int FCols = 100;

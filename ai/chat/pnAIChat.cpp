@@ -11,6 +11,7 @@
 #include "ai/tools/aitoolbackend.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
+#include "documents/preview/browsersite.h"
 #include "documents/preview/pagehost.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
@@ -244,9 +245,16 @@ void TpnAIChat::createBrowser()
         return;
     if (FHistoryLoadedOnce)
         resetPage();
-    WebkitBrowser = new documents::TPageHost(MainPanel);
+    // Made without a parent and shown in a window of its own: a browser view
+    // made inside the main window would make Qt compose all of it on every key
+    // typed in the editor (see TBrowserSite).
+    WebkitBrowser = new documents::TPageHost;
     WebkitBrowser->setObjectName(QStringLiteral("WebkitBrowser"));
-    MainPanel->layout()->addWidget(WebkitBrowser);
+    if (!BrowserSite) {
+        BrowserSite = new documents::TBrowserSite(MainPanel);
+        MainPanel->layout()->addWidget(BrowserSite);
+    }
+    BrowserSite->SetView(WebkitBrowser);
     WebkitBrowser->OnPageMessage = [this](const documents::TPageMessage &M) { onPageMessage(M); };
     WebkitBrowser->OnNavigationRequest = [this](const QUrl &Url,
                                                 QWebEnginePage::NavigationType Type, bool Main) {
@@ -721,8 +729,7 @@ void TpnAIChat::ReplyInsteadOfRound(const QString &Prompt, const QString &ShowPr
 
 bool TpnAIChat::HasFocus() const
 {
-    const QWidget *f = QApplication::focusWidget();
-    return f && (f == this || isAncestorOf(f));
+    return documents::TBrowserSite::Contains(this, QApplication::focusWidget());
 }
 
 // --- Page-to-host commands -----------------------------------------------------------------
@@ -965,7 +972,7 @@ void InstallAIChatPanel()
         TpnAIChat *p = ChatPanel();
         if (!p || !p->Browser())
             return false;
-        p->Browser()->setFocus(Qt::OtherFocusReason);
+        documents::TBrowserSite::FocusView(p->Browser());
         return true;
     };
     shell::SetToolPanelContent(shell::TToolPanel::AIChat, content);

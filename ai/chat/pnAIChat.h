@@ -20,6 +20,7 @@ class QToolBar;
 
 namespace documents {
 class TPageHost;
+class TBrowserSite;
 struct TPageMessage;
 } // namespace documents
 
@@ -110,6 +111,7 @@ private:
     QToolBar *Toolbar = nullptr;
     QWidget *MainPanel = nullptr;
     documents::TPageHost *WebkitBrowser = nullptr;
+    documents::TBrowserSite *BrowserSite = nullptr; // where WebkitBrowser is shown
     QTimer BrowserMessageTimer;
     QTimer AIRequestQueueTimer;
     QString FDefaultFile = QStringLiteral("chat.htm");

@@ -19,6 +19,12 @@ QVBoxLayout *bareLayout(QWidget *Owner)
     return layout;
 }
 
+// How long a page asked to take the keyboard before its window appeared still takes it.
+constexpr qint64 kKeysOnceShownMs = 3000;
+
+// The property of a site's own window that leads back to the site.
+constexpr char kSiteProperty[] = "corvaneBrowserSite";
+
 bool isDrag(QEvent::Type Type)
 {
     return Type == QEvent::DragEnter || Type == QEvent::DragMove || Type == QEvent::DragLeave ||
@@ -57,16 +63,34 @@ TBrowserSite::TBrowserSite(QWidget *Parent) : QWidget(Parent)
 
     FHost = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     FHost->setAttribute(Qt::WA_QuitOnClose, false);
+    FHost->setProperty(kSiteProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     bareLayout(FHost);
     FHost->installEventFilter(this);
     FHost->winId();
     placeHost();
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow *Window) { focusWindowChanged(Window); });
+    // Looked at once the focus settled: while the page's window is being activated, Qt
+    // hands the focus to the outer window's widget for a moment.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+        // The widget to give the keys back to when the page's window loses them:
+        // the last one of the window around that had them.
+        const auto around = [this](QWidget *W) {
+            return W && !FHost->isAncestorOf(W) && W->window() == window();
+        };
+        if (around(Now))
+            FOuterFocus = Now;
+        else if (!Now && around(Old))
+            FOuterFocus = Old;
+        if (Now && !FHost->isAncestorOf(Now))
+            QMetaObject::invokeMethod(
+                this, [this] { focusMovedOut(); }, Qt::QueuedConnection);
+    });
 }
 
 TBrowserSite::~TBrowserSite()
 {
+    handBackKeyboard();
     // The host's window is a child of the socket, which the container deletes
     // with itself: the host goes first, with whatever view is still in it.
     delete FHost;
@@ -82,6 +106,48 @@ void TBrowserSite::placeHost()
     own->installEventFilter(this);
     FHost->show();
     applyVisiblePart();
+}
+
+void TBrowserSite::FocusView(QWidget *View, Qt::FocusReason Reason)
+{
+    if (!View)
+        return;
+    View->setFocus(Reason);
+    QWidget *own = View->window();
+    if (auto *site =
+            own ? static_cast<TBrowserSite *>(own->property(kSiteProperty).value<QObject *>())
+                : nullptr)
+        site->takeKeyboard();
+}
+
+void TBrowserSite::takeKeyboard()
+{
+    QWindow *own = FHost ? FHost->windowHandle() : nullptr;
+    if (!own || QGuiApplication::focusWindow() == own)
+        return;
+    // A window not yet on the screen (a panel shown a moment ago) cannot take the
+    // keyboard: it takes it as it appears, if that is soon (a panel shown much later,
+    // by the user, takes nothing from where they type).
+    FKeysOnceShown = !own->isExposed();
+    if (FKeysOnceShown)
+        FKeysAsked.start();
+    else
+        own->requestActivate();
+}
+
+bool TBrowserSite::Contains(const QWidget *Ancestor, const QWidget *W)
+{
+    while (W && Ancestor) {
+        if (W == Ancestor)
+            return true;
+        if (W->isWindow()) {
+            QObject *site = W->property(kSiteProperty).value<QObject *>();
+            W = site ? static_cast<const QWidget *>(static_cast<TBrowserSite *>(site)) : nullptr;
+        } else {
+            W = W->parentWidget();
+        }
+    }
+    return false;
 }
 
 void TBrowserSite::SetVisiblePart(const QRect &Part)
@@ -124,13 +190,60 @@ void TBrowserSite::SetView(QWidget *View)
 
 void TBrowserSite::focusWindowChanged(QWindow *Window)
 {
-    if (!FHost || Window != FHost->windowHandle())
+    if (!FHost)
         return;
-    // The keys go to the page now: the widget that had them in the window
-    // around (the editor) must not go on showing a caret as if they were its.
+    if (Window && Window == FHost->windowHandle()) {
+        FHadKeys = true;
+        // The keys go to the page now: the widget that had them in the window
+        // around (the editor) must not go on showing a caret as if they were its.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && !FHost->isAncestorOf(focus)) {
+            FOuterFocus = focus;
+            focus->clearFocus();
+        }
+        return;
+    }
+    if (!FHadKeys)
+        return;
+    FHadKeys = false;
+    // The window system handed the keys back to the window around (the page's
+    // panel closed or hidden under them): the widget that had them before takes
+    // them again, unless another one already did.
+    if (Window && Window == window()->windowHandle() && !QApplication::focusWidget() &&
+        FOuterFocus && FOuterFocus->isVisible() && FOuterFocus->window() == window())
+        FOuterFocus->setFocus(Qt::OtherFocusReason);
+}
+
+void TBrowserSite::handBackKeyboard()
+{
+    // A site hidden or gone while its page had the keys (its panel closed by a
+    // shortcut typed in the page) leaves them to the window around, with the widget
+    // that had them before, or nobody would get the next key.
+    QWindow *own = FHost ? FHost->windowHandle() : nullptr;
+    if (!own || QGuiApplication::focusWindow() != own)
+        return;
+    if (QWindow *outer = window()->windowHandle())
+        outer->requestActivate();
+    if (FOuterFocus && FOuterFocus->isVisible())
+        FOuterFocus->setFocus(Qt::OtherFocusReason);
+}
+
+void TBrowserSite::hideEvent(QHideEvent *Event)
+{
+    QWidget::hideEvent(Event);
+    handBackKeyboard();
+}
+
+void TBrowserSite::focusMovedOut()
+{
+    // A widget outside took the focus by code (the editor after a command ran from
+    // the page): the keys follow it, not only its caret.
     QWidget *focus = QApplication::focusWidget();
-    if (focus && !FHost->isAncestorOf(focus))
-        focus->clearFocus();
+    QWindow *own = FHost->windowHandle();
+    if (!focus || FHost->isAncestorOf(focus) || !own || QGuiApplication::focusWindow() != own)
+        return;
+    if (QWindow *outer = focus->window()->windowHandle())
+        outer->requestActivate();
 }
 
 bool TBrowserSite::eventFilter(QObject *Watched, QEvent *Event)
@@ -152,6 +265,12 @@ bool TBrowserSite::eventFilter(QObject *Watched, QEvent *Event)
         if (Event->type() == QEvent::MouseButtonPress &&
             QGuiApplication::focusWindow() != FHost->windowHandle())
             FHost->windowHandle()->requestActivate();
+        if (Event->type() == QEvent::Expose && FKeysOnceShown &&
+            FHost->windowHandle()->isExposed()) {
+            FKeysOnceShown = false;
+            if (FKeysAsked.elapsed() < kKeysOnceShownMs)
+                FHost->windowHandle()->requestActivate();
+        }
     }
     return QWidget::eventFilter(Watched, Event);
 }

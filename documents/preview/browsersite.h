@@ -12,6 +12,8 @@
 // The site's own window takes the keyboard when its page is clicked and gives
 // it back when a widget outside takes the focus; drags over it reach the page.
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 class QWindow;
@@ -36,12 +38,24 @@ public:
     // Whether this platform gives browser views windows of their own.
     static bool OwnWindows();
 
+    // Gives View the keyboard. A view in a window of its own takes keys only once
+    // that window is the one the keyboard goes to: setFocus alone would leave
+    // them with the editor.
+    static void FocusView(QWidget *View, Qt::FocusReason Reason = Qt::OtherFocusReason);
+    // Whether W lies inside Ancestor, across the window of a site: a view's
+    // window of its own is no child widget of the panel that shows it.
+    static bool Contains(const QWidget *Ancestor, const QWidget *W);
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
 
 private:
     void focusWindowChanged(QWindow *Window);
+    void takeKeyboard();
+    void focusMovedOut();
+    void handBackKeyboard();
     // Puts the host's window into the socket, filling it.
     void placeHost();
     // The socket over the visible part, the host at the site's full size behind it.
@@ -51,6 +65,10 @@ private:
     QWindow *FSocket = nullptr;    // between the two windows, see the source
     QWidget *FContainer = nullptr; // the socket's place among the site's widgets
     QRect FVisible;                // empty: all of the site
+    QPointer<QWidget> FOuterFocus; // had the keys in the window around before the page
+    bool FKeysOnceShown = false;   // the page takes the keyboard when its window appears
+    QElapsedTimer FKeysAsked;      // since the page was asked to take it
+    bool FHadKeys = false;         // the page's window had the keyboard last
 };
 
 } // namespace documents

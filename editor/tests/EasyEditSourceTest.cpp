@@ -896,6 +896,14 @@ TEST(EditSource, SpecialWords)
     s.ClearSpecialSearchWords();
     EXPECT_TRUE(s.SpecDeleted);
     EXPECT_EQ(s.GetSpcSrchWrdsHashIdx("1div"), -1);
+
+    // Words beyond ASCII are found in any case as well.
+    ASSERT_EQ(s.AddSpecialSearchWord(QStringLiteral("Äb"), "tword", 3, 0, 0, true, true, true), 0);
+    s.SetText(QStringLiteral("<äB> x </ÄB>"));
+    s.ParseTo(0);
+    ASSERT_EQ(s.SpecialWords()->Count(), 2);
+    EXPECT_EQ(s.SpecialWords()->Items(0).FPoint, QPoint(1, 0));
+    EXPECT_EQ(s.SpecialWords()->Items(1).FPoint, QPoint(9, 0));
 }
 
 TEST(EditSource, LazyParsing)

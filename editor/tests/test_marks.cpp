@@ -1,6 +1,7 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
 #include "editor/EasySpecialMatch.h"
+#include "editor/tests/test_view_support.h"
 #include "testing/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,8 @@ struct HtmlView {
     TEasyEdit e;
     explicit HtmlView(const QString &text)
     {
-        html.setObjectName("HTMLParser");
-        SetParserScriptsDir(testing_support::dataDir() + "/parsers");
-        EXPECT_TRUE(InitParserScript(html));
-        e.SetParser(&html);
+        view_test::UseHtmlParser(e, html);
         TCustomEasyEditSource *s = e.EditSource();
-        s->SetSupportedBrackets(TCharSet::Of("(){}[]"));
         // The rule script gives a tag start one run: "<p" opens, "</p" closes.
         for (const char *tag : {"div", "p", "span", "ul"}) {
             const int id = int(s->SpecialSearchWords().size());
@@ -266,8 +263,9 @@ TEST(EditorMarks, BracketListTakesALinesBatchInPlace)
             if (std::find(lines.begin(), lines.end(), b.Point().y()) == lines.end())
                 expected.push_back(b);
         expected.insert(expected.end(), items.begin(), items.end());
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto &a, const auto &b) { return a.Point().y() < b.Point().y(); });
+        std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+            return a.Point().y() < b.Point().y();
+        });
         list.ReplaceLines(lines, items);
         ASSERT_EQ(list.Count(), int(expected.size())) << round;
         for (int i = 0; i < list.Count(); ++i)

@@ -1,5 +1,6 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/tests/test_view_support.h"
 #include "testing/TestFolders.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ using namespace platform;
 
 namespace {
 
-QStringList numbered(int n)
+QStringList lineTexts(int n)
 {
     QStringList l;
     for (int i = 0; i < n; ++i)
@@ -135,7 +136,7 @@ TEST(EditorBinding, DestroyingTheSharedSourceLeavesTheEditorOnItsOwn)
 TEST(EditorBinding, TwoViewsOnOneSourceOnlyTheActiveOneScrolls)
 {
     TEasyEditSource src;
-    src.SetText(numbered(300).join(QLatin1Char(10)));
+    src.SetText(lineTexts(300).join(QLatin1Char(10)));
     TEasyEdit a, b;
     a.resize(300, 200);
     b.resize(300, 200);
@@ -275,8 +276,8 @@ TEST(EditorPaint, LineNumbersKeepClearOfTheGutterEdgeAndTheText)
                 last = std::max(last, x);
             }
     ASSERT_GE(last, 0);
-    EXPECT_GE(first, gw + 5);                 // clear of the gutter's edge line
-    EXPECT_LE(last, e.TextRect().x() - 4);    // and of the text
+    EXPECT_GE(first, gw + 5);              // clear of the gutter's edge line
+    EXPECT_LE(last, e.TextRect().x() - 4); // and of the text
     // Numbered down the window below the end of the file, the digits fit "14" and more.
     auto o = e.LineNumbers().Options();
     o += TEasyLineNumbersOption::lnPaintBeyondEof;
@@ -301,15 +302,7 @@ TEST(EditorPaint, ASelectionRepaintsOnlyWhatItCovers)
     e.SetLines(lines);
     e.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
-    struct Painted : QObject {
-        QRegion Region;
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            if (ev->type() == QEvent::Paint)
-                Region += static_cast<QPaintEvent *>(ev)->region();
-            return false;
-        }
-    } painted;
+    view_test::TPaintedRegion painted;
     e.viewport()->installEventFilter(&painted);
     QCoreApplication::processEvents();
     auto paintedBy = [&](TRect r, TEasySelType t) {

@@ -1,5 +1,6 @@
 #include "extensibility/manager/plugincatalog.h"
 
+#include "documents/preview/browsersite.h"
 #include "documents/preview/pagehost.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
@@ -109,8 +110,8 @@ TPluginCatalogPage::~TPluginCatalogPage()
 
 void TPluginCatalogPage::showNotice(const QString &Text)
 {
-    if (FBrowser)
-        FBrowser->hide();
+    if (FSite)
+        FSite->hide();
     FNotice->setText(Text);
     FNotice->show();
 }
@@ -133,11 +134,15 @@ void TPluginCatalogPage::Activate()
         return;
     }
     if (!FBrowser) {
-        FBrowser = new documents::TPageHost(this);
+        // Made without a parent and shown in a window of its own: a browser view
+        // made inside a window makes Qt compose all of that window, for good.
+        FBrowser = new documents::TPageHost;
         FBrowser->setObjectName(QStringLiteral("CatalogBrowser"));
         // A remote page: it never talks to the program.
         FBrowser->SetBridgeEnabled(false);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(1, FBrowser, 1);
+        FSite = new documents::TBrowserSite(this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, FSite, 1);
+        FSite->SetView(FBrowser);
         // Downloads are a profile's business; only this page's are ours.
         connect(documents::TPageHost::SharedProfile(), &QWebEngineProfile::downloadRequested, this,
                 [this](QWebEngineDownloadRequest *Request) {
@@ -146,7 +151,7 @@ void TPluginCatalogPage::Activate()
                 });
     }
     FNotice->hide();
-    FBrowser->show();
+    FSite->show();
     FBrowser->Navigate(url);
 }
 

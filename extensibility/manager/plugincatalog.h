@@ -18,7 +18,8 @@ class QWebEngineDownloadRequest;
 
 namespace documents {
 class TPageHost;
-}
+class TBrowserSite;
+} // namespace documents
 
 namespace extensibility {
 
@@ -63,6 +64,7 @@ private:
 
     std::function<QString()> FAddress;
     documents::TPageHost *FBrowser = nullptr;
+    documents::TBrowserSite *FSite = nullptr; // where FBrowser is shown
     QLabel *FNotice = nullptr;
     QString FDownloadDir;
 };

@@ -162,13 +162,18 @@ TScriptableChromium::TScriptableChromium(TPluginScript *Owner, QWidget *Parent, 
                                          const QString &OnCreated)
     : TScriptablePageBase(Owner, Owner)
 {
-    auto *page = new documents::TPageHost(Parent);
+    // Made without a parent: a browser view made inside a window makes Qt
+    // compose all of it, for good. The page draws in a window of its own.
+    auto *page = new documents::TPageHost;
     if (Parent) {
         if (!Parent->layout()) {
             auto *layout = new QVBoxLayout(Parent);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        Parent->layout()->addWidget(page);
+        auto *site = new documents::TBrowserSite(Parent);
+        Parent->layout()->addWidget(site);
+        site->SetView(page);
+        FSite = site;
     }
     attach(page, Url);
     if (!OnCreated.isEmpty())
@@ -181,6 +186,7 @@ TScriptableChromium::~TScriptableChromium()
         for (const QString &channel : FSubscribedChannels)
             documents::ChromiumDataPipe().Unsubscribe(FScript, channel);
     delete FPage.data();
+    delete FSite.data();
 }
 
 void TScriptableChromium::Subscribe(const QString &ChannelName, const QString &Method)

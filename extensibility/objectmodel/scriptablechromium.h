@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "documents/preview/browsersite.h"
 #include "documents/preview/pagehost.h"
 
 namespace extensibility {
@@ -111,6 +112,7 @@ protected:
 
 private:
     QStringList FSubscribedChannels;
+    QPointer<documents::TBrowserSite> FSite; // where the page is shown in its parent
 };
 
 class TScriptableJsExecuter : public TScriptablePageBase {

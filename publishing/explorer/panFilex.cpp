@@ -13,6 +13,7 @@
 #include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
+#include "publishing/explorer/filextypes.h"
 #include "shell/datamodule/dmMain.h"
 
 #include <QAction>
@@ -125,6 +126,10 @@ int columnOfKind(int Kind)
 TFilexModel::TFilexModel(QObject *Parent)
     : QSortFilterProxyModel(Parent), FSource(new QFileSystemModel(this))
 {
+    // Shared and never freed: a model's folder thread may still ask it while
+    // the model goes.
+    static auto *types = new TFilexFileTypes;
+    FSource->setIconProvider(types);
     setSourceModel(FSource);
 }
 

@@ -25,9 +25,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -655,5 +657,48 @@ TEST(FilexModel, KeepsEveryEntryWhileGeneratedPagesComeAndGo)
             QFile::remove(copy);
         QTest::qWait(300);
         EXPECT_EQ(names().join(' ').toStdString(), all.join(' ').toStdString()) << round;
+    }
+}
+
+// The Type column tells a file's type by its name, as the desktop does, and
+// reads a file only when its name tells nothing (a script without a suffix).
+TEST(FilexModel, TypeColumnFromTheNameAndFromContentOnlyWhenTheNameTellsNothing)
+{
+    QTemporaryDir d;
+    struct Case {
+        const char *Name;
+        QByteArray Content;
+        const char *Mime; // the type the column describes
+    };
+    const Case cases[] = {
+        {"site.css", "<!DOCTYPE html><html></html>", "text/css"}, // the name wins
+        {"index.html", "body { color: red }", "text/html"},
+        {"app.js", "", "text/javascript"},
+        {"logo.svg", "x", "image/svg+xml"},
+        {"build", "#!/bin/sh\necho hi\n", "application/x-shellscript"},
+        {"folder/", "", "inode/directory"},
+    };
+    for (const Case &c : cases) {
+        if (QByteArray(c.Name).endsWith('/'))
+            QDir().mkpath(d.filePath(c.Name));
+        else
+            testing_support::writeFile(d.filePath(c.Name), c.Content);
+    }
+    TFilexModel model;
+    model.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
+    model.setRootPath(d.path());
+    ASSERT_TRUE(
+        WaitUntil([&] { return model.rowCount(model.index(d.path())) == int(std::size(cases)); }));
+    QMimeDatabase db;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = QDir::cleanPath(d.filePath(c.Name));
+        const QString expected = QByteArray(c.Name).endsWith('/')
+                                     ? QStringLiteral("Folder")
+                                     : db.mimeTypeForName(c.Mime).comment();
+        const auto shown = [&] { return model.data(model.index(path, 2)).toString(); };
+        ASSERT_TRUE(WaitUntil([&] { return shown() == expected; }))
+            << shown().toStdString() << " vs " << expected.toStdString();
+        EXPECT_FALSE(model.data(model.index(path, 0), Qt::DecorationRole).value<QIcon>().isNull());
     }
 }

@@ -670,9 +670,13 @@ TDocumentTabGroup *TDocumentArea::GroupOf(QWidget *Window) const
 void TDocumentArea::SetDocumentCaption(QWidget *Window, const QString &Caption, const QString &Hint)
 {
     if (TDocumentTabGroup *group = GroupOf(Window)) {
+        // Called on every key: a tab bar given its own text again lays the
+        // tab group out again, which repaints the whole document area.
         const int index = group->indexOf(Window);
-        group->setTabText(index, Caption);
-        group->setTabToolTip(index, Hint);
+        if (group->tabText(index) != Caption)
+            group->setTabText(index, Caption);
+        if (group->tabToolTip(index) != Hint)
+            group->setTabToolTip(index, Hint);
     }
 }
 

@@ -8,6 +8,9 @@
 #include "ShellFixture.h"
 
 #include "bench/XLatency.h"
+#include "foundation/datafiles.h"
+#include "shell/actions/dmActions.h"
+#include "shell/commands/frmShortcuts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,9 +56,12 @@ protected:
     }
 
     // Starts the program with File on the display; its main window, 0 when none came.
-    xlatency::WindowId start(xlatency::TDisplay &Display, const QString &File)
+    xlatency::WindowId start(xlatency::TDisplay &Display, const QString &File,
+                             const QString &Home = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!Home.isEmpty())
+            env.insert("HOME", Home);
         for (const char *v :
              {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
             env.insert(v, qEnvironmentVariable(v));
@@ -105,6 +111,25 @@ protected:
         return Display.Refocus(program.processId());
     }
 
+    // Clicks in the code (a few lines down, whatever the view), goes to the end of
+    // the page (a key before its doctype retypes the whole document) and types
+    // there: the keys arrive and each is painted as the lines, caret and status it
+    // changed, never as the whole window.
+    static void expectKeysPaintWhatTheyChange(xlatency::TDisplay &Display,
+                                              xlatency::WindowId Window)
+    {
+        constexpr int keys = 12;
+        xlatency::TDamageWatch watch(Display, Window);
+        Display.Click(Window, 300, 170);
+        watch.Settle(300, 5000);
+        Display.SendKey("End", true);
+        watch.Settle(300, 5000);
+        const int before = watch.Changes(), wholeBefore = watch.WholeWindowChanges();
+        type(Display, watch, keys);
+        EXPECT_GE(watch.Changes() - before, keys);
+        EXPECT_EQ(watch.WholeWindowChanges() - wholeBefore, 0);
+    }
+
     QProcess program;
 };
 
@@ -120,7 +145,6 @@ TEST_F(PreviewPaint, KeysBesideThePreviewRepaintOnlyWhatTheyChange)
         xlatency::TDamageWatch settle(display, window);
         settle.Settle(1500, 30000);
     }
-    constexpr int keys = 12;
     struct View {
         const char *Name;
         int Steps; // Ctrl+Page Down from the view before
@@ -132,20 +156,80 @@ TEST_F(PreviewPaint, KeysBesideThePreviewRepaintOnlyWhatTheyChange)
         SCOPED_TRACE(v.Name);
         window = nextView(display, v.Steps);
         ASSERT_NE(window, 0ul);
-        xlatency::TDamageWatch watch(display, window);
-        // A click in the code (a few lines down, whatever the view), then to the end of
-        // the page: a key before its doctype retypes the whole document.
-        display.Click(window, 300, 170);
-        watch.Settle(300, 5000);
-        display.SendKey("End", true);
-        watch.Settle(300, 5000);
-        const int before = watch.Changes(), wholeBefore = watch.WholeWindowChanges();
-        type(display, watch, keys);
-        // The keys arrived and were painted ...
-        EXPECT_GE(watch.Changes() - before, keys);
-        // ... each as the lines, caret and status it changed, never the whole window.
-        EXPECT_EQ(watch.WholeWindowChanges() - wholeBefore, 0);
+        expectKeysPaintWhatTheyChange(display, window);
     }
+}
+
+// The AI chat and a terminal are browser pages too. Shown beside the code, keys
+// typed there still repaint only what they change; keys typed while the terminal
+// has the keyboard reach its page, and a click in the code takes them back.
+TEST_F(PreviewPaint, KeysBesideChatAndTerminalRepaintOnlyWhatTheyChange)
+{
+    // The two panels on keys of their own (the file names every command's keys).
+    {
+        foundation::ForceFolders(foundation::SettingsFolder());
+        foundation::TMemDataFile keys(shell::KeyboardShortcutsFile());
+        for (const shell::TActionDef &d : shell::ActionIndex())
+            if (*d.ShortCut)
+                keys.WriteString("Shortcuts", d.Name, d.ShortCut);
+        keys.WriteString("Shortcuts", "ActAIChat", "Shift+Ctrl+F11");
+        keys.WriteString("Shortcuts", "ActAIClaudeCode", "Shift+Ctrl+F12");
+        keys.UpdateFile();
+        foundation::TRegistryAPI reg(false);
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(foundation::kOptionsKey) + "Settings", true));
+        reg.WriteString("AIServiceURL", "http://127.0.0.1:9/");
+        reg.Flush();
+    }
+    // The agent the terminal runs: writes each line it reads.
+    const QString typed = dir.filePath("typed.txt");
+    const QString agent =
+        writeFile("home/.local/bin/claude", "#!/bin/sh\nwhile IFS= read -r line; do printf '%s\\n' "
+                                            "\"$line\" >> '" +
+                                                typed.toUtf8() + "'; done\n");
+    QFile::setPermissions(agent,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString file = page();
+
+    xlatency::TDisplay display;
+    QString error;
+    ASSERT_TRUE(display.Start(error)) << error.toStdString();
+    xlatency::WindowId window = start(display, file, dir.filePath("home"));
+    ASSERT_NE(window, 0ul) << "the program showed no window";
+    display.Focus(window);
+    // Waits for the window to be still. The keyboard stays where it is: a page
+    // that has it holds it in a window of its own, inside the main window.
+    auto settle = [&](double QuietMs, double MaxMs) {
+        xlatency::TDamageWatch(display, window).Settle(QuietMs, MaxMs);
+        window = display.WindowOf(program.processId());
+    };
+    settle(1500, 30000);
+    window = display.Refocus(program.processId());
+    display.SendKey("F11", true, true);
+    settle(1500, 20000);
+    display.SendKey("F12", true, true);
+    settle(1500, 20000);
+
+    // The terminal has the keyboard once it is shown: a line typed reaches the agent.
+    QElapsedTimer clock;
+    clock.start();
+    auto arrived = [&] {
+        QFile f(typed);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("hello");
+    };
+    while (!arrived() && clock.elapsed() < 30000) {
+        for (const char *k : {"h", "e", "l", "l", "o", "Return"})
+            display.SendKey(k);
+        settle(1000, 5000);
+    }
+    EXPECT_TRUE(arrived()) << "keys typed in the terminal never reached it";
+
+    expectKeysPaintWhatTheyChange(display, window);
+    // The keys went to the code, not to the terminal: saved, the page ends with them.
+    display.SendKey("s", true);
+    settle(500, 5000);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().trimmed().endsWith("xxxxxxxxxxxx"));
 }
 
 // The preview's browser host is a top-level widget placed inside the main window: an end asked
@@ -165,6 +249,36 @@ TEST_F(PreviewPaint, TerminationEndsAProgramThatShowedAPreview)
     ASSERT_NE(nextView(display, 2), 0ul); // H-Split Preview
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(30000)) << "the program went on after SIGTERM";
+}
+
+// Go to Line opens a window of its own over the main window and closes it again: the
+// main window repaints the rows of the line it went to (and what the closed window
+// uncovered), never all of itself, as the keyboard goes and comes back.
+TEST_F(PreviewPaint, GoToLineRepaintsOnlyWhatItChanges)
+{
+    xlatency::TDisplay display;
+    QString error;
+    ASSERT_TRUE(display.Start(error)) << error.toStdString();
+    xlatency::WindowId window = start(display, page());
+    ASSERT_NE(window, 0ul) << "the program showed no window";
+    display.Focus(window);
+    xlatency::TDamageWatch watch(display, window);
+    watch.Settle(1500, 30000);
+    for (const char *line : {"250", "2", "480"}) {
+        SCOPED_TRACE(line);
+        const int before = watch.Changes(), wholeBefore = watch.WholeWindowChanges();
+        display.SendKey("g", true);
+        watch.Settle(300, 5000);
+        for (const char *c = line; *c; ++c) {
+            const char digit[] = {*c, 0};
+            display.SendKey(digit);
+        }
+        watch.Settle(300, 5000);
+        display.SendKey("Return");
+        watch.Settle(500, 5000);
+        EXPECT_GT(watch.Changes() - before, 0);
+        EXPECT_EQ(watch.WholeWindowChanges() - wholeBefore, 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+// What a key and a caret move repaint in an editor with line numbers, the minimap and the
+// tag and bracket marks: the rows they change, the minimap's rows of those lines and the
+// caret's cells, never the rest of the window; and what is on screen afterwards is what a
+// whole repaint draws. Regions are read from the viewport's paint events, the screen from
+// the offscreen platform's window store.
+
+#include "editor/EasyEditor.h"
+#include "editor/EasyParserScripts.h"
+#include "editor/tests/test_view_support.h"
+#include "testing/TestFolders.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+// 300 lines in blocks of four: "<div>", two lines of text with a bracket pair, "</div>".
+QString blocks()
+{
+    QString t;
+    for (int i = 0; i < 75; ++i)
+        t += QStringLiteral("<div>\n  text (one) %1\n  more {two}\n</div>\n").arg(i);
+    return t;
+}
+
+struct MarkedView {
+    TEasyEditorParser html;
+    TEasyEdit e;
+    view_test::TPaintedRegion painted;
+    MarkedView()
+    {
+        view_test::UseHtmlParser(e, html);
+        TCustomEasyEditSource *s = e.EditSource();
+        s->AddSpecialSearchWord("<div", "ttag", 1, 1, 0, true, true, true);
+        s->AddSpecialSearchWord("</div", "ttag", 2, 0, 0, true, true, true);
+        e.SetOptions(e.Options() + TEasyEditorOption::eoHighlightBrackets);
+        e.SetOptions2(e.Options2() + TEasyEditorOption2::eoHighlightSpecialWords +
+                      TEasyEditorOption2::eoMinimap);
+        e.SetText(blocks());
+        e.resize(700, 400);
+        e.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&e));
+        e.setFocus();
+        e.viewport()->installEventFilter(&painted);
+        settle();
+    }
+    ~MarkedView() { e.SetParser(nullptr); }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // What the viewport repainted for Act.
+    QRegion repaintOf(const std::function<void()> &Act)
+    {
+        settle();
+        painted.Region = QRegion();
+        Act();
+        settle();
+        return painted.Region;
+    }
+    int lh() { return e.Painter().GetDefaultLineHeight(); }
+    int rowY(int line) { return (line - e.WindowLine()) * lh(); }
+    // The rows of lines From..To across the viewport.
+    QRegion rows(int From, int To)
+    {
+        return QRect(0, rowY(From), e.viewport()->width(), (To - From + 1) * lh());
+    }
+    // The minimap's pixel rows of lines From..To (two per line, the document fitting it
+    // without scrolling it).
+    QRegion minimapRows(int From, int To)
+    {
+        const int full = e.MiniMap().GetFullWidth();
+        return QRect(e.viewport()->width() - full, 2 * (From - e.MiniMap().TopLine()), full,
+                     2 * (To - From + 1));
+    }
+    // The caret's cells blanked: it blinks on a timer of its own.
+    QImage withoutCaret(QImage Image)
+    {
+        const QPoint c = e.TextToPixelPoint(e.CurrentPosition());
+        QPainter(&Image).fillRect(QRect(c.x() - 2, c.y(), 8, lh()), Qt::magenta);
+        return Image;
+    }
+    QRegion minimapStrip()
+    {
+        const int full = e.MiniMap().GetFullWidth();
+        return QRect(e.viewport()->width() - full, 0, full, e.viewport()->height());
+    }
+    // The viewport as the screen shows it, and as a whole repaint draws it.
+    QImage onScreen()
+    {
+        const QPoint o = e.viewport()->mapTo(&e, QPoint(0, 0));
+        return withoutCaret(
+            QGuiApplication::primaryScreen()
+                ->grabWindow(e.winId(), o.x(), o.y(), e.viewport()->width(), e.viewport()->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32));
+    }
+    QImage repainted() { return withoutCaret(e.Render()); }
+};
+
+} // namespace
+
+TEST(KeyRepaints, AKeyOrAMoveRepaintsItsRowsAndTheirMinimapRowsOnly)
+{
+    MarkedView v;
+    TEasyEdit &e = v.e;
+    // Line 9 is the first text line of the third block: its tags are on lines 8 and 11.
+    e.SetCurrentPosition(QPoint(8, 9)); // inside "(one)"
+    v.settle();
+    ASSERT_GE(e.OpenBracket().x(), 0) << "the brackets around the caret are marked";
+    ASSERT_FALSE(e.SpecialWordsDisplayed().empty()) << "so are the tags";
+    QTest::keyClick(&e, Qt::Key_X); // the first key marks the document modified
+    struct {
+        const char *What;
+        std::function<void()> Act;
+        int From, To; // the lines whose rows may be repainted
+    } cases[] = {
+        {"a letter between two tags and two brackets", [&] { QTest::keyClick(&e, Qt::Key_Y); }, 9,
+         9},
+        {"a deletion", [&] { QTest::keyClick(&e, Qt::Key_Backspace); }, 9, 9},
+        {"Down, inside the same tags", [&] { QTest::keyClick(&e, Qt::Key_Down); }, 9, 10},
+        {"End", [&] { QTest::keyClick(&e, Qt::Key_End); }, 10, 10},
+        // Into the brackets on the same line: the marked pair comes, the tags stay.
+        {"Left into the braces",
+         [&] {
+             QTest::keyClick(&e, Qt::Key_Left);
+             QTest::keyClick(&e, Qt::Key_Left);
+         },
+         10, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QRegion r = v.repaintOf(c.Act);
+        EXPECT_FALSE(r.isEmpty());
+        const QRegion outside = r - v.rows(c.From, c.To) - v.minimapRows(c.From, c.To);
+        EXPECT_TRUE(outside.isEmpty())
+            << "repainted beyond its rows: " << outside.boundingRect().y() << "+"
+            << outside.boundingRect().height() << " at x " << outside.boundingRect().x();
+    }
+    // A new line moves the rows below it, and only those.
+    const QRegion r = v.repaintOf([&] { QTest::keyClick(&e, Qt::Key_Return); });
+    EXPECT_TRUE(((r - v.minimapStrip()) & v.rows(0, 9)).isEmpty());
+    EXPECT_TRUE((r & v.minimapRows(0, 9)).isEmpty());
+    EXPECT_EQ(v.onScreen(), v.repainted());
+}
+
+TEST(KeyRepaints, TheScreenMatchesAWholeRepaintAfterKeysThatMoveTheMinimap)
+{
+    MarkedView v;
+    TEasyEdit &e = v.e;
+    // Far enough down that the minimap, which holds fewer rows than the document, scrolls:
+    // new lines change where it starts.
+    e.SetWindowLine(150);
+    e.SetCurrentPosition(QPoint(4, 160));
+    v.settle();
+    ASSERT_GT(e.MiniMap().TopLine(), 0);
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Z, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Up,
+                      Qt::Key_Delete, Qt::Key_Delete}) {
+        QTest::keyClick(&e, k);
+        v.settle();
+        ASSERT_EQ(v.onScreen(), v.repainted()) << "after key " << k;
+    }
+}
