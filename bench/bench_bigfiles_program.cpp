@@ -767,6 +767,7 @@ bool xStart(Side S, const QString &File, bool WithFile, xlatency::TDisplay &Disp
     }
     Out["window_ms"] = xlatency::ElapsedMs(sinceStart);
     return true;
+}
 
 // Go to Line (Ctrl+G, the number, Return) in both programs; the time from the Return
 // until the window changed, -1 when it did not.
